@@ -1,0 +1,41 @@
+# mdr_add_library(<name> [DEPS <targets>...])
+# One static library from every .cpp/.h of the calling folder (not recursive).
+function(mdr_add_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC Qt6::Core ${A_DEPS})
+  target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QList> <QHash> <QDateTime> <QFile> <QDir>)
+endfunction()
+
+# mdr_add_tests(<folder-name> [DEPS <targets>...])
+# One test executable per test folder from every tst_*.cpp there plus the
+# shared runner; one CTest test per test class (file tst_Foo.cpp holds class
+# tst_Foo), so a failure names its class.
+function(mdr_add_tests folder)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  string(REPLACE "/" "_" _exe "tests_${folder}")
+  if(NOT TARGET mdr_testsupport)
+    add_library(mdr_testsupport STATIC ${CMAKE_SOURCE_DIR}/tests/common/mdrtest.h
+      ${CMAKE_SOURCE_DIR}/tests/common/mdrtest.cpp)
+    target_include_directories(mdr_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
+    target_link_libraries(mdr_testsupport PUBLIC Qt6::Core Qt6::Widgets Qt6::Test)
+  endif()
+  # The runner is compiled into each executable: its static registrars must
+  # not be dropped by the linker.
+  add_executable(${_exe} ${_src} ${CMAKE_SOURCE_DIR}/tests/common/testmain.cpp)
+  target_include_directories(${_exe} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${_exe} PRIVATE mdr_testsupport ${A_DEPS})
+  target_compile_definitions(${_exe} PRIVATE MDR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    MDR_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(${_exe} PRIVATE <QtTest>)
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(_t IN LISTS _tests)
+    get_filename_component(_cls ${_t} NAME_WE)
+    add_test(NAME ${folder}/${_cls} COMMAND ${_exe} ${_cls})
+    set_tests_properties(${folder}/${_cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  endforeach()
+endfunction()
