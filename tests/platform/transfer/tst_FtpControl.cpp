@@ -158,6 +158,38 @@ private slots:
     QCOMPARE(FtpControl::maskSessionLine(QStringLiteral("PASSIVE")), QStringLiteral("PASSIVE"));
   }
 
+  void ftpsVerifiesTheCertificate_data() {
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QString>("exempt");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("trusted ca") << mdrtest::peerEnv("MDR_PEER_TLS_CA") << "" << true;
+    QTest::newRow("exempt host") << "" << "127.0.0.1" << true;
+    QTest::newRow("untrusted") << "" << "" << false;
+    QTest::newRow("other host exempt") << "" << "ftp.example.com" << false;
+  }
+  void ftpsVerifiesTheCertificate() {
+    QFETCH(QString, caFile);
+    QFETCH(QString, exempt);
+    QFETCH(bool, ok);
+    QTemporaryDir tmp;
+    const QString local = writeFile(tmp.filePath("secure.txt"), "over TLS");
+    FtpControl ftp;
+    setUp(ftp, password);
+    ftp.setServerPort(mdrtest::peerEnv("MDR_PEER_FTPS_PORT").toInt());
+    ftp.setSecurity(FtpControl::ExplicitTls);
+    ftp.setTls({caFile, exempt});
+    try {
+      ftp.connectToServer();
+      ftp.sendFile(local, 0, QStringLiteral("secure.txt"), false);
+      QVERIFY(ok);
+      QCOMPARE(readFile(root + "/secure.txt"), QByteArray("over TLS"));
+      ftp.deleteFile(QStringLiteral("secure.txt"));
+    } catch (const FtpError &e) {
+      QVERIFY2(!ok, qPrintable(e.description()));
+      QCOMPARE(e.number(), FtpControl::ErrorBase + int(CURLE_PEER_FAILED_VERIFICATION));
+    }
+  }
+
   void abortEndsATransfer() {
     QTemporaryDir tmp;
     const QString local = writeFile(tmp.filePath("big.bin"), QByteArray(8 * 1024 * 1024, 'x'));
