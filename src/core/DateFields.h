@@ -1,0 +1,32 @@
+#pragma once
+// Calendar fields of the classic date value (days since 30 December 1899, the
+// time of day as the fraction) and back, by plain arithmetic. The helpers of
+// this folder use it where a QDateTime in local time would drag the machine's
+// time zone (and its daylight-saving gaps) into a value that has none.
+
+#include <QDate>
+#include <QString>
+
+namespace coredetail {
+
+struct DateFields {
+  QDate date;      // invalid when the value lies outside the calendar QDate can hold
+  int seconds = 0; // of the day, 0 to 86,399
+};
+
+// The value rounded to the whole second: the whole days (toward zero) give the
+// date, the absolute fraction the time of day, as the classic runtime reads it.
+DateFields fieldsOf(double dateValue);
+
+// The date value of a date and a time of day in seconds.
+double dateValueOf(const QDate &date, int secondsOfDay);
+double dateValueOf(const QDate &date, int hour, int minute, int second);
+
+// Two digits with a leading zero (the mask "00").
+QString twoDigits(int n);
+
+// Half away from zero after reducing to 15 significant digits, so that a
+// value such as 2.675 stored as 2.67499999... still rounds as it reads.
+double roundHalfAway(double x, int places = 0);
+
+} // namespace coredetail
