@@ -24,15 +24,23 @@ DateFields fieldsOf(double dateValue) {
 }
 
 double dateValueOf(const QDate &date, int secondsOfDay) {
-  const double days = static_cast<double>(kEpoch.daysTo(date));
-  const double time = secondsOfDay / 86400.0;
-  // Before the epoch the fraction still counts forward from midnight, so the
-  // value moves away from zero: 29 December 1899 06:00 is -1.25.
-  return days < 0 ? days - time : days + time;
+  return joinDayAndTime(static_cast<double>(kEpoch.daysTo(date)), secondsOfDay / 86400.0);
 }
 
 double dateValueOf(const QDate &date, int hour, int minute, int second) {
   return dateValueOf(date, hour * 3600 + minute * 60 + second);
+}
+
+double calendarDay(double dateValue) { return std::trunc(dateValue); }
+
+double timeOfDay(double dateValue) { return std::fabs(dateValue - std::trunc(dateValue)); }
+
+double joinDayAndTime(double day, double time) {
+  // A time rounded up to midnight moves to the next calendar day.
+  const double carry = std::floor(time);
+  day += carry;
+  time -= carry;
+  return day < 0 ? day - time : day + time;
 }
 
 QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }

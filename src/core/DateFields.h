@@ -22,6 +22,14 @@ DateFields fieldsOf(double dateValue);
 double dateValueOf(const QDate &date, int secondsOfDay);
 double dateValueOf(const QDate &date, int hour, int minute, int second);
 
+// The whole days and the time of day of a date value. Before 30 December 1899
+// the days count toward zero and the time still runs forward from midnight
+// (-1.25 is 29 December 06:00), so rounding down would give the day before.
+double calendarDay(double dateValue);
+double timeOfDay(double dateValue);
+// The inverse: whole days and a time of day (0 to 1) as one date value.
+double joinDayAndTime(double day, double time);
+
 // Two digits with a leading zero (the mask "00").
 QString twoDigits(int n);
 

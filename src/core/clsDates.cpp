@@ -8,11 +8,6 @@
 
 namespace {
 
-// The calendar day of a date value. Before 30 December 1899 the whole days
-// count toward zero and the time runs forward from them (-1.25 is 29 December
-// 06:00), so rounding down there would land on the day before.
-double calendarDay(double d) { return d < 0 ? std::ceil(d) : std::floor(d); }
-
 double todayValue() { return coredetail::dateValueOf(rt::clock().now().date(), 0); }
 
 // The number at the start of a word, read without regard to the region:
@@ -80,7 +75,7 @@ double clsDates::ConvertSpelledDate(const QString &text) const {
     rebuilt += number == 0 ? word : rt::CStr(rt::Variant(number));
   }
   const rt::Variant candidate(rebuilt);
-  return rt::IsDate(candidate) ? calendarDay(rt::CDate(candidate)) : EmptyDate();
+  return rt::IsDate(candidate) ? GetDatePart(rt::CDate(candidate)) : EmptyDate();
 }
 
 double clsDates::ConvertToDate(const rt::Variant &value) const {
@@ -90,7 +85,7 @@ double clsDates::ConvertToDate(const rt::Variant &value) const {
   }
   if (rt::IsDate(value)) {
     // No lower limit: a date before 1899 is a negative day and still a date.
-    return calendarDay(rt::CDate(value));
+    return GetDatePart(rt::CDate(value));
   }
   return ConvertSpelledDate(rt::TextOf(value));
 }
@@ -105,7 +100,7 @@ QString clsDates::FormatDateStampWithPunctuation(const rt::Variant &value) const
   return IsValidDate(value) ? clsTime::dateStamp(ConvertToDate(value), true) : QString();
 }
 
-double clsDates::GetDatePart(double d) const { return std::floor(d); }
+double clsDates::GetDatePart(double d) const { return coredetail::calendarDay(d); }
 
 bool clsDates::IsDateValueToday(double d) const {
   const rt::Variant v = rt::Variant::fromDate(d);

@@ -9,16 +9,18 @@
 #include <limits>
 #include <thread>
 
+using coredetail::calendarDay;
 using coredetail::dateValueOf;
+using coredetail::joinDayAndTime;
 using coredetail::fieldsOf;
 using coredetail::roundHalfAway;
 using coredetail::twoDigits;
 
 namespace {
 
-// The first and the day after the last day the date value may hold
-// (1 January 100 and 1 January 10000).
-constexpr double kFirstDay = -657434.0;
+// Just outside the date value's range on either side: before 1 January 100
+// (whose times lie between -657434 and -657435) and 1 January 10000.
+constexpr double kDayBeforeFirst = -657435.0;
 constexpr double kDayAfterLast = 2958466.0;
 
 QString timeSeparator() { return rt::regional().GetSetting(rt::LocaleItem::STIME); }
@@ -32,7 +34,7 @@ bool numberLike(const rt::Variant &value, double *x) {
 }
 
 double checkedDate(double d) {
-  if (!(d >= kFirstDay && d < kDayAfterLast)) {
+  if (!(d > kDayBeforeFirst && d < kDayAfterLast)) {
     rt::raise(rt::ErrOverflow);
   }
   return d;
@@ -192,7 +194,7 @@ QString clsTime::FormatTimeStampWithPunctuation(const rt::Variant &value) const 
   return IsValidTime(value) ? timeStamp(ConvertToTime(value), true) : QString();
 }
 
-double clsTime::GetTimePart(double d) const { return d - std::floor(d); }
+double clsTime::GetTimePart(double d) const { return coredetail::timeOfDay(d); }
 
 bool clsTime::IsValidDateTime(const rt::Variant &value) const {
   double x = 0;
@@ -200,7 +202,7 @@ bool clsTime::IsValidDateTime(const rt::Variant &value) const {
     return x >= 0 && x <= MaximumAllowedDateTime();
   }
   if (rt::IsDate(value)) {
-    return std::floor(rt::CDate(value)) > 0;
+    return calendarDay(rt::CDate(value)) > 0;
   }
   return false;
 }
@@ -268,21 +270,22 @@ double clsTime::MinimumTime(const rt::Variant &a, const rt::Variant &b) const {
 }
 
 double clsTime::RoundDateTimeToMinutes(double d) const {
-  return checkedDate(std::floor(d) + roundHalfAway(GetTimePart(d) * 1440) / 1440);
+  return checkedDate(joinDayAndTime(calendarDay(d), roundHalfAway(GetTimePart(d) * 1440) / 1440));
 }
 
 double clsTime::RoundDateTimeToSeconds(double d, std::int32_t stepSeconds) const {
   if (stepSeconds == 0) {
     rt::raise(rt::ErrDivisionByZero);
   }
-  return checkedDate(std::floor(d) + stepSeconds * roundHalfAway(GetTimePart(d) * 86400 / stepSeconds) / 86400);
+  return checkedDate(
+      joinDayAndTime(calendarDay(d), stepSeconds * roundHalfAway(GetTimePart(d) * 86400 / stepSeconds) / 86400));
 }
 
 double clsTime::TruncateDateTimeToMinutes(double d) const {
   // The minutes reduced to 15 digits first, so that a time stored a hair
   // below its whole minute (10:29 as 628.9999999999 minutes) keeps that minute.
   const double minutes = QString::number(GetTimePart(d) * 1440, 'g', 15).toDouble();
-  return checkedDate(std::floor(d) + std::floor(minutes) / 1440);
+  return checkedDate(joinDayAndTime(calendarDay(d), std::floor(minutes) / 1440));
 }
 
 clsTime &gTime() {
