@@ -33,6 +33,12 @@ bool numberLike(const rt::Variant &value, double *x) {
   return true;
 }
 
+// The time of day in seconds, to the millisecond. A date value near today
+// holds its time only to about a microsecond, so 23:59:30 comes back as
+// 1439.4999999984 minutes; reading the time to the millisecond first lets
+// the rounding and truncation see the time the value stands for.
+double secondsOfDay(double d) { return std::round(coredetail::timeOfDay(d) * 86400000.0) / 1000.0; }
+
 double checkedDate(double d) {
   if (!(d > kDayBeforeFirst && d < kDayAfterLast)) {
     rt::raise(rt::ErrOverflow);
@@ -270,7 +276,7 @@ double clsTime::MinimumTime(const rt::Variant &a, const rt::Variant &b) const {
 }
 
 double clsTime::RoundDateTimeToMinutes(double d) const {
-  return checkedDate(joinDayAndTime(calendarDay(d), roundHalfAway(GetTimePart(d) * 1440) / 1440));
+  return checkedDate(joinDayAndTime(calendarDay(d), roundHalfAway(secondsOfDay(d) / 60) / 1440));
 }
 
 double clsTime::RoundDateTimeToSeconds(double d, std::int32_t stepSeconds) const {
@@ -278,14 +284,11 @@ double clsTime::RoundDateTimeToSeconds(double d, std::int32_t stepSeconds) const
     rt::raise(rt::ErrDivisionByZero);
   }
   return checkedDate(
-      joinDayAndTime(calendarDay(d), stepSeconds * roundHalfAway(GetTimePart(d) * 86400 / stepSeconds) / 86400));
+      joinDayAndTime(calendarDay(d), stepSeconds * roundHalfAway(secondsOfDay(d) / stepSeconds) / 86400));
 }
 
 double clsTime::TruncateDateTimeToMinutes(double d) const {
-  // The minutes reduced to 15 digits first, so that a time stored a hair
-  // below its whole minute (10:29 as 628.9999999999 minutes) keeps that minute.
-  const double minutes = QString::number(GetTimePart(d) * 1440, 'g', 15).toDouble();
-  return checkedDate(joinDayAndTime(calendarDay(d), std::floor(minutes) / 1440));
+  return checkedDate(joinDayAndTime(calendarDay(d), std::floor(secondsOfDay(d) / 60) / 1440));
 }
 
 clsTime &gTime() {

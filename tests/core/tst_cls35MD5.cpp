@@ -34,9 +34,9 @@ private slots:
     QTest::newRow("message digest") << "message digest" << "f96b697d7cb7938d525a2f31aaf161d0";
     QTest::newRow("80 digits") << QString("1234567890").repeated(8) << "57edf4a22be3c955ac49da2e2107b67a";
     // One byte per character, not UTF-8.
-    QTest::newRow("e-acute is byte E9") << QString(u"é") << "3406877694691ddd1dfb0aca54681407";
-    QTest::newRow("euro is byte AC") << QString(u"€") << "20a7f30fb9f8e145422b66b3d4f4da70";
-    QTest::newRow("L-stroke is A") << QString(u"Ł") << "7fc56270e7a70fa81a5935b72eacbe29";
+    QTest::newRow("e-acute is byte E9") << QString("é") << "3406877694691ddd1dfb0aca54681407";
+    QTest::newRow("euro is byte AC") << QString("€") << "20a7f30fb9f8e145422b66b3d4f4da70";
+    QTest::newRow("L-stroke is A") << QString("Ł") << "7fc56270e7a70fa81a5935b72eacbe29";
     // Padding edges: 55 bytes fit one block, 56 and 64 need a second.
     const struct { int n; const char *digest; } edges[] = {
         {55, "0d7ae056b2f015cd7dc67494efd658f1"}, {56, "31fcfb5165169eb55898e7e4cf34d19a"},

@@ -89,15 +89,15 @@ private slots:
     row("SentenceCase", "bracketed", "[nOTE]", "[Note]");
     row("SentenceCase", "empty", "", "");
     row("StripAllCRLF", "lone breaks too", "a\r\nb\rc\nd", "abcd");
-    row("StripAllExceptAlphanumericAndHyphenChars", "mixed", u"Ab-1 é_x", "Ab-1x");
-    row("StripAllExceptAlphanumericChars", "mixed", u"Ab-1 é_x", "Ab1x");
+    row("StripAllExceptAlphanumericAndHyphenChars", "mixed", "Ab-1 é_x", "Ab-1x");
+    row("StripAllExceptAlphanumericChars", "mixed", "Ab-1 é_x", "Ab1x");
     row("StripAllExceptDecimalNumbers", "decimal point", "-1,234.50 $", "1234.50");
     row("StripAllExceptDigits", "phone", "(555) 123-4567 ext. 8", "55512345678");
     row("StripApostrophes", "apostrophes", "O'Neil's", "ONeils");
-    row("StripCharacterAccents", "table and others", u"Ærø Ångström Ñoño", u"Æro Angstrom Nono");
-    row("StripCharacterAccents", "not in the table", u"ÿß ł ő", u"ÿß ł ő");
+    row("StripCharacterAccents", "table and others", "Ærø Ångström Ñoño", "Æro Angstrom Nono");
+    row("StripCharacterAccents", "not in the table", "ÿß ł ő", "ÿß ł ő");
     row("StripCharacterAccents", "every entry",
-        u"àèìòùÀÈÌÒÙäëïöüÄËÏÖÜâêîôûÂÊÎÔÛáéíóúÁÉÍÓÚðÐýÝãñõÃÑÕšŠžŽçÇåÅøØ",
+        "àèìòùÀÈÌÒÙäëïöüÄËÏÖÜâêîôûÂÊÎÔÛáéíóúÁÉÍÓÚðÐýÝãñõÃÑÕšŠžŽçÇåÅøØ",
         "aeiouAEIOUaeiouAEIOUaeiouAEIOUaeiouAEIOUdDyYanoANOsSzZcCaAoO");
     row("StripHyphens", "hyphens", "a-b--c", "abc");
     row("StripSpaces", "only code 32", QString("a b\tc") + QChar(0xA0) + "d", QString("ab\tc") + QChar(0xA0) + "d");
@@ -105,12 +105,12 @@ private slots:
     row("TitleCase", "apostrophe", "JOHN o'NEIL", "John O'Neil");
     row("TitleCase", "hyphen", "o'neil-smith", "O'Neil-Smith");
     row("TitleCase", "digit", "3rd", "3Rd");
-    row("TitleCase", "accented letter starts a word", u"maría josé", u"MaríA José");
+    row("TitleCase", "accented letter starts a word", "maría josé", "MaríA José");
     row("TrimCRLF", "whole pairs", "\r\n\r\na\r\nb\r\n", "a\r\nb");
     row("TrimCRLF", "lone CR and LF stay", "\na\r", "\na\r");
-    row("UnicodeToHex", "four digits", u"A€", "004120AC");
+    row("UnicodeToHex", "four digits", "A€", "004120AC");
     row("UnicodeToHex", "highest code", QString(QChar(0xFFFF)), "FFFF");
-    row("TextToUnicodeHex", "four digits", u"A€", "004120AC");
+    row("TextToUnicodeHex", "four digits", "A€", "004120AC");
     row("StripTextTags", "lower case only", "<b>Bold</b> <B>x</B>", "Bold <B>x</B>");
     row("StripTextTags", "all five", "<i>a</i><u>b</u><red>c</red><blue>d</blue>", "abcd");
   }
@@ -168,8 +168,8 @@ private slots:
     QTest::newRow("digits: 0123") << "IsOnlyDigits" << "0123" << true;
     QTest::newRow("digits: space") << "IsOnlyDigits" << "12 3" << false;
     QTest::newRow("digits: sign") << "IsOnlyDigits" << "-1" << false;
-    QTest::newRow("unicode: 233") << "IsTextUnicode" << QString(u"é") << false;
-    QTest::newRow("unicode: euro") << "IsTextUnicode" << QString(u"€") << true;
+    QTest::newRow("unicode: 233") << "IsTextUnicode" << QString("é") << false;
+    QTest::newRow("unicode: euro") << "IsTextUnicode" << QString("€") << true;
     QTest::newRow("unicode: U+AC00") << "IsTextUnicode" << QString(QChar(0xAC00)) << true;
     QTest::newRow("unicode: empty") << "IsTextUnicode" << "" << false;
     QTest::newRow("unicode: long text") << "IsTextUnicode" << QString(40000, 'a') + QChar(0x100) << true;
@@ -225,7 +225,7 @@ private slots:
   void errorsReachTheCaller() {
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, S.PadLeft("a", -1));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, S.HexToUnicode("4G"));
-    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, S.MultiAsc(QString(u"\u00C0BCD")));
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, S.MultiAsc(QString("\u00C0BCD")));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError,
                              S.SortArrayListAlphabetically({rt::Variant("a"), rt::Variant::null()}, 1));
   }
@@ -262,7 +262,7 @@ private slots:
     QTest::newRow("ignoring case") << mixed << 2 << QStringList{"A", "a", "B", "b"};
     QTest::newRow("other mode") << mixed << 0 << mixed;
     QTest::newRow("one element") << QStringList{"x"} << 1 << QStringList{"x"};
-    QTest::newRow("accents by code") << QStringList{u"é", "z", "e"} << 1 << QStringList{"e", "z", u"é"};
+    QTest::newRow("accents by code") << QStringList{"é", "z", "e"} << 1 << QStringList{"e", "z", "é"};
   }
   void sorting() {
     QFETCH(QStringList, items);
@@ -287,8 +287,8 @@ private slots:
   void ansiPacking() {
     QCOMPARE(S.MultiChr(S.MultiAsc("ABCD")), QString("ABCD"));
     QCOMPARE(S.MultiAsc("AB"), 0x4142);
-    QCOMPARE(S.MultiAsc(u"€"), 0x80); // Windows-1252
-    QCOMPARE(S.MultiChr(0x80), QString(u"€"));
+    QCOMPARE(S.MultiAsc("€"), 0x80); // Windows-1252
+    QCOMPARE(S.MultiChr(0x80), QString("€"));
     QCOMPARE(S.MultiChr(0), QString());
     QCOMPARE(S.MultiChr(-5), QString());
   }
