@@ -79,7 +79,7 @@ double clsDates::ConvertSpelledDate(const QString &text) const {
 }
 
 double clsDates::ConvertToDate(const rt::Variant &value) const {
-  if (rt::IsNumeric(value)) {
+  if (clsTime::isNumberLike(value)) {
     const double n = std::floor(rt::CDbl(value));
     return n >= 1 && n <= MaximumAllowedDate() ? n : EmptyDate();
   }

@@ -26,7 +26,7 @@ constexpr double kDayAfterLast = 2958466.0;
 QString timeSeparator() { return rt::regional().GetSetting(rt::LocaleItem::STIME); }
 
 bool numberLike(const rt::Variant &value, double *x) {
-  if (!rt::IsNumeric(value)) {
+  if (!clsTime::isNumberLike(value)) {
     return false;
   }
   *x = rt::CDbl(value);
@@ -213,7 +213,9 @@ bool clsTime::IsValidDateTime(const rt::Variant &value) const {
   return false;
 }
 
-bool clsTime::IsValidTime(const rt::Variant &value) const { return rt::IsNumeric(value) || rt::IsDate(value); }
+bool clsTime::IsValidTime(const rt::Variant &value) const { return isNumberLike(value) || rt::IsDate(value); }
+
+bool clsTime::isNumberLike(const rt::Variant &value) { return !value.isEmpty() && rt::IsNumeric(value); }
 
 double clsTime::MaximumDateTime(const rt::Variant &a, const rt::Variant &b) const {
   const double x = ConvertToDateTime(a);

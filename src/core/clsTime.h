@@ -50,6 +50,9 @@ public:
   double RoundDateTimeToSeconds(double d, std::int32_t stepSeconds) const;
   double TruncateDateTimeToMinutes(double d) const;
 
+  // A number, or a text the regional number conversion reads (not the empty
+  // value, which the classic numeric test would let through).
+  static bool isNumberLike(const rt::Variant &value);
   // The stamp texts of a date value (shared with clsDates).
   static QString dateStamp(double d, bool punctuated);
   static QString timeStamp(double d, bool punctuated);

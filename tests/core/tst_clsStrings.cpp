@@ -123,6 +123,23 @@ private slots:
     QTEST(f(text), "expected");
   }
 
+  void escapedPatternMatchesOnlyItself_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("star") << "50% *off*" << "50% XoffX";
+    QTest::newRow("question mark") << "why?" << "whyy";
+    QTest::newRow("hash") << "#12" << "912";
+    QTest::newRow("brackets") << "[new] a]" << "n a]";
+  }
+  void escapedPatternMatchesOnlyItself() {
+    QFETCH(QString, text);
+    QFETCH(QString, other);
+    const QString pattern = S.FixTextLikePattern(text);
+    QVERIFY(rt::Like(text, pattern));
+    QVERIFY(!rt::Like(other, pattern));
+    QVERIFY(rt::Like("x" + text + "y", "*" + pattern + "*"));
+  }
+
   void decimalSymbolsFollowTheRegion() {
     rt::ScopedRegionalProvider region("de-DE");
     QCOMPARE(S.StripAllExceptDecimalNumbers("-1.234,50 €"), QString("1234,50"));
