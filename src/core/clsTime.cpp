@@ -46,6 +46,12 @@ double checkedDate(double d) {
   return d;
 }
 
+// A value that passed IsValidTime as a date value. A numeric text is a day
+// count here as everywhere in these helpers, not a date text to be read.
+double asDateValue(const rt::Variant &value) {
+  return clsTime::isNumberLike(value) ? rt::CDbl(value) : rt::CDate(value);
+}
+
 QString plural(std::int64_t n, const char *unit) {
   return QString::number(n) + QLatin1Char(' ') + QLatin1String(unit) + (n == 1 ? QString() : QStringLiteral("s"));
 }
@@ -252,10 +258,10 @@ double clsTime::MaximumTime(const rt::Variant &a, const rt::Variant &b) const {
   // Only one is a time: it comes back through the general date conversion,
   // date part and all.
   if (validA) {
-    return rt::CDate(a);
+    return asDateValue(a);
   }
   if (validB) {
-    return rt::CDate(b);
+    return asDateValue(b);
   }
   return 0.0;
 }
@@ -269,10 +275,10 @@ double clsTime::MinimumTime(const rt::Variant &a, const rt::Variant &b) const {
     return x < y ? x : y;
   }
   if (validA) {
-    return rt::CDate(a);
+    return asDateValue(a);
   }
   if (validB) {
-    return rt::CDate(b);
+    return asDateValue(b);
   }
   return 0.0;
 }

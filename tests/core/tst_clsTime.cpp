@@ -209,6 +209,7 @@ private slots:
     QCOMPARE(T.MaximumTime(empty, late), rt::CDate(late));
     QCOMPARE(T.MinimumTime(rt::Variant("x"), late), rt::CDate(late));
     QCOMPARE(T.MaximumTime(rt::Variant("x"), rt::Variant("y")), 0.0);
+    QCOMPARE(T.MaximumTime(rt::Variant("45000.5"), rt::Variant::null()), 45000.5);
   }
 
   void timeRemaining_data() {
