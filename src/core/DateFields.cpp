@@ -45,12 +45,4 @@ double joinDayAndTime(double day, double time) {
 
 QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
-double roundHalfAway(double x, int places) {
-  const double scale = std::pow(10.0, places);
-  double y = x * scale;
-  y += y < 0 ? -0.5 : (y > 0 ? 0.5 : 0.0);
-  y = QString::number(y, 'g', 15).toDouble();
-  return std::trunc(y) / scale;
-}
-
 } // namespace coredetail

@@ -33,8 +33,4 @@ double joinDayAndTime(double day, double time);
 // Two digits with a leading zero (the mask "00").
 QString twoDigits(int n);
 
-// Half away from zero after reducing to 15 significant digits, so that a
-// value such as 2.675 stored as 2.67499999... still rounds as it reads.
-double roundHalfAway(double x, int places = 0);
-
 } // namespace coredetail

@@ -1,6 +1,8 @@
 #include "core/clsStrings.h"
 
-#include "core/RegionalProvider.h"
+#include "core/clsMath.h"
+#include "core/clsRegionalCurrencies.h"
+#include "core/clsRegionalNumbers.h"
 #include "core/mod35Unicode.h"
 #include "core/TextCase.h"
 
@@ -31,26 +33,6 @@ template <typename Keep> QString keepOnly(const QString &text, Keep keep) {
     }
   }
   return out;
-}
-
-// A hexadecimal text as a Long, the way "&H" + text reads: up to eight
-// digits, eight-digit values from 80000000 on negative.
-std::int32_t hexToLong(const QString &hex) {
-  if (hex.isEmpty()) {
-    rt::raise(rt::ErrTypeMismatch);
-  }
-  std::uint32_t value = 0;
-  for (QChar c : hex) {
-    const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
-    if (digit < 0 || c.unicode() > 127) {
-      rt::raise(rt::ErrTypeMismatch);
-    }
-    value = value * 16 + static_cast<std::uint32_t>(digit);
-  }
-  if (hex.size() > 8) {
-    rt::raise(rt::ErrOverflow);
-  }
-  return static_cast<std::int32_t>(value);
 }
 
 QString parseField(const QStringList &items, const QString &fieldName) {
@@ -138,7 +120,7 @@ QString clsStrings::GetGUID() const {
 QString clsStrings::HexToUnicode(const QString &text) const {
   QString out;
   for (qsizetype i = 0; i < text.size(); i += 2) {
-    out.append(QChar(static_cast<char16_t>(hexToLong(text.mid(i, 2)))));
+    out.append(QChar(static_cast<char16_t>(gMath().Base16ToBase10(text.mid(i, 2)) & 0xFFFF)));
   }
   return out;
 }
@@ -326,8 +308,8 @@ QString clsStrings::StripAllExceptAlphanumericChars(const QString &text) const {
 }
 
 QString clsStrings::StripAllExceptDecimalNumbers(const QString &text) const {
-  const QString numberDecimal = rt::regional().GetSetting(rt::LocaleItem::SDECIMAL);
-  const QString currencyDecimal = rt::regional().GetSetting(rt::LocaleItem::SMONDECIMALSEP);
+  const QString numberDecimal = gRegionalNumbers().DecimalSymbol();
+  const QString currencyDecimal = gRegionalCurrencies().DecimalSymbol();
   return keepOnly(text, [&](QChar c) {
     return isDigit(c) || QString(c) == numberDecimal || QString(c) == currencyDecimal;
   });
@@ -385,7 +367,14 @@ QString clsStrings::TrimCRLF(const rt::Variant &value) const {
   return text;
 }
 
-QString clsStrings::UnicodeToHex(const QString &text) const { return mod35Unicode::TextToUnicodeHex(text); }
+QString clsStrings::UnicodeToHex(const QString &text) const {
+  QString out;
+  out.reserve(text.size() * 4);
+  for (QChar c : text) {
+    out += (QStringLiteral("0000") + gMath().Base10ToBase16(c.unicode(), 0)).right(4);
+  }
+  return out;
+}
 
 clsStrings &gStrings() {
   static clsStrings instance;

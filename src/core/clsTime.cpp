@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/DateFields.h"
-#include "core/RegionalProvider.h"
+#include "core/clsMath.h"
+#include "core/clsRegionalNumbers.h"
+#include "core/clsRegionalTime.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,7 +15,6 @@ using coredetail::calendarDay;
 using coredetail::dateValueOf;
 using coredetail::joinDayAndTime;
 using coredetail::fieldsOf;
-using coredetail::roundHalfAway;
 using coredetail::twoDigits;
 
 namespace {
@@ -23,7 +24,9 @@ namespace {
 constexpr double kDayBeforeFirst = -657435.0;
 constexpr double kDayAfterLast = 2958466.0;
 
-QString timeSeparator() { return rt::regional().GetSetting(rt::LocaleItem::STIME); }
+QString timeSeparator() { return gRegionalTime().TimeSeparatorSymbol(); }
+
+double roundHalfAway(double x) { return gMath().Round(x, 0); }
 
 bool numberLike(const rt::Variant &value, double *x) {
   if (!clsTime::isNumberLike(value)) {
@@ -194,7 +197,7 @@ QString clsTime::FormatDateTimeStampWithPunctuation(const rt::Variant &value) co
 QString clsTime::FormatMillisecondsAsSeconds(float milliseconds) const {
   const float x = milliseconds / 1000.0f;
   QString text = QString::number(static_cast<double>(x), 'f', 3);
-  text.replace(QLatin1Char('.'), rt::regional().GetSetting(rt::LocaleItem::SDECIMAL));
+  text.replace(QLatin1Char('.'), gRegionalNumbers().DecimalSymbol());
   return text + QStringLiteral(" seconds");
 }
 

@@ -1,6 +1,7 @@
 #include "core/clsVersionNumbers.h"
 
 #include "core/Variant.h"
+#include "core/clsMath.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,24 +14,11 @@ constexpr std::int64_t kMajorWeight = 10000000000LL;
 constexpr std::int64_t kMinorWeight = 100000LL;
 constexpr std::int32_t kPartMax = 99999;
 
-std::int32_t limitPart(std::int32_t part) { return part < 0 ? 0 : (part > kPartMax ? kPartMax : part); }
+std::int32_t limitPart(std::int32_t part) { return rt::CLng(gMath().LimitToRange(part, 0, kPartMax)); }
 
-// A version part as a Long: digits read as their number (halves to even, as
-// the classic Long conversion does), anything else ("*", "") as 0. A number
-// beyond a Long is an overflow, as it always was.
-std::int32_t readPart(const QString &part) {
-  bool ok = false;
-  const double value = part.trimmed().toDouble(&ok);
-  if (!ok || part.contains(QLatin1Char('*'))) {
-    return 0;
-  }
-  const double rounded = std::nearbyint(value);
-  if (rounded > std::numeric_limits<std::int32_t>::max() ||
-      rounded < std::numeric_limits<std::int32_t>::min()) {
-    rt::raise(rt::ErrOverflow);
-  }
-  return static_cast<std::int32_t>(rounded);
-}
+// A version part as a Long (halves to even, as the classic Long conversion
+// does); "*" and "" read as 0, and a number beyond a Long is an overflow.
+std::int32_t readPart(const QString &part) { return rt::CLng(rt::Variant(gMath().ToNumber(part))); }
 
 QString partAt(const QStringList &parts, int i) { return i < parts.size() ? parts.at(i) : QString(); }
 
