@@ -112,6 +112,8 @@ int SftpComponent::fail(const QString &message) {
 int SftpComponent::run(const QString &what) {
   m_abort = false;
   const CURLcode rc = m_pump.perform();
+  // The transfer has ended: an abort request is done.
+  m_abort = false;
   if (rc == CURLE_OK) {
     m_lastErrorText.clear();
     m_lastErrorXml.clear();

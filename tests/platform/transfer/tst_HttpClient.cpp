@@ -73,6 +73,18 @@ private slots:
     QVERIFY(!c.lastStatusText().isEmpty());
   }
 
+  void requestsGoThroughTheProxy() {
+    // The recording peer answers proxy requests too; the target port itself is closed.
+    HttpClient c;
+    c.setProxy("127.0.0.1:" + mdrtest::peerEnv("MDR_PEER_HTTP_PORT"));
+    const QString target = "http://127.0.0.1:" + mdrtest::peerEnv("MDR_PEER_CLOSED_PORT") + "/status/201";
+    QCOMPARE(c.quickGetStr(target), QString("status 201"));
+    QCOMPARE(c.lastStatus(), 201);
+    QFile log(mdrtest::peerEnv("MDR_PEER_HTTP_LOG"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(target.toUtf8()));
+  }
+
   void readTimeoutEndsTheRequest() {
     HttpClient c;
     c.setReadTimeoutMs(300);
