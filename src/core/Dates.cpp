@@ -40,8 +40,8 @@ namespace detail {
 
 DateParts decodeDate(double date) {
   DateParts p;
-  if (!std::isfinite(date)) {
-    return p;
+  if (!std::isfinite(date) || !dateInRange(date)) {
+    raise(ErrOverflow); // no calendar day: years 100 to 9999 only
   }
   double whole = std::trunc(date);
   const double t = std::fabs(date - whole);
@@ -625,6 +625,7 @@ static long long secondsOf(double date) { return std::llround(toLinear(date) * 8
 
 double DateAdd(const QString &interval, double number, double date) {
   const QString iv = interval.toLower();
+  decodeDate(date); // raises for a value outside the date range
   const double n = std::trunc(number);
   if (!std::isfinite(n) || std::fabs(n) > 1e9) {
     raise(ErrInvalidProcedureCall);
@@ -798,6 +799,9 @@ double TimeValue(const QString &text) {
 }
 
 QDateTime ToQDateTime(double date) {
+  if (!std::isfinite(date) || !dateInRange(date)) {
+    return QDateTime();
+  }
   double whole = std::trunc(date);
   long long ms = std::llround(timeFraction(date) * 86400000.0);
   if (ms >= 86400000) {

@@ -10,6 +10,7 @@
 
 #include "core/Decimal.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <stdexcept>

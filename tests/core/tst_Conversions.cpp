@@ -123,6 +123,11 @@ private slots:
     QCOMPARE(errorOf([] { rt::Val("9e999"); }), int(rt::ErrOverflow));
     QCOMPARE(errorOf([] { rt::CDbl(Variant::null()); }), int(rt::ErrInvalidUseOfNull));
     QCOMPARE(rt::CDbl(Variant()), 0.0);
+    QCOMPARE(errorOf([] { rt::Year(1e300); }), int(rt::ErrOverflow));
+    QCOMPARE(errorOf([] { rt::CStr(Variant::fromDate(NAN)); }), int(rt::ErrOverflow));
+    QCOMPARE(errorOf([] { rt::CDate(Variant(3e6)); }), int(rt::ErrOverflow));
+    QCOMPARE(errorOf([] { rt::DateAdd("h", 1, 1e300); }), int(rt::ErrOverflow));
+    QVERIFY(!rt::ToQDateTime(1e300).isValid());
   }
 
   void leadingNumber_data() {
