@@ -202,7 +202,8 @@ QHash<int, QString> readQtLocale() {
   t[STHOUSAND] = l.groupSeparator();
   t[SGROUPING] = l.groupSeparator().isEmpty() ? QStringLiteral("0;0") : QStringLiteral("3;0");
   t[SLIST] = l.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
-  t[IMEASURE] = l.measurementSystem() == QLocale::MetricSystem ? QStringLiteral("0") : QStringLiteral("1");
+  t[IMEASURE] =
+      l.measurementSystem() == QLocale::MetricSystem ? QStringLiteral("0") : QStringLiteral("1");
   t[IDIGITS] = QStringLiteral("2");
   t[ILZERO] = QStringLiteral("1");
   QString digits;
@@ -221,10 +222,11 @@ QHash<int, QString> readQtLocale() {
   t[SMONGROUPING] = t[SGROUPING];
   t[ICURRDIGITS] = QStringLiteral("2");
   t[ICURRENCY] = QString::number(currencyPattern(l, 1.5, {"SN", "NS", "S N", "N S"}, 0));
-  t[INEGCURR] = QString::number(currencyPattern(l, -1.5,
-                                                {"(SN)", "-SN", "S-N", "SN-", "(NS)", "-NS", "N-S", "NS-", "-N S",
-                                                 "-S N", "N S-", "S N-", "S -N", "N- S", "(S N)", "(N S)"},
-                                                1));
+  t[INEGCURR] = QString::number(
+      currencyPattern(l, -1.5,
+                      {"(SN)", "-SN", "S-N", "SN-", "(NS)", "-NS", "N-S", "NS-", "-N S", "-S N",
+                       "N S-", "S N-", "S -N", "N- S", "(S N)", "(N S)"},
+                      1));
 
   // Qt's short dates mostly carry two-digit years; a date written that way
   // reads back through the two-digit-year window and 1920 would come back as
@@ -245,15 +247,19 @@ QHash<int, QString> readQtLocale() {
   t[ILDATE] = QString::number(dateOrder(longDate));
   const bool twelve = longTime.contains(QLatin1String("tt"));
   t[ITIME] = twelve ? QStringLiteral("0") : QStringLiteral("1");
-  t[ITIMEMARKPOSN] = twelve && longTime.indexOf(QLatin1String("tt")) < longTime.indexOf(QLatin1Char('h'))
-                         ? QStringLiteral("1")
-                         : QStringLiteral("0");
-  t[ICENTURY] = shortDate.contains(QLatin1String("yyyy")) ? QStringLiteral("1") : QStringLiteral("0");
+  t[ITIMEMARKPOSN] =
+      twelve && longTime.indexOf(QLatin1String("tt")) < longTime.indexOf(QLatin1Char('h'))
+          ? QStringLiteral("1")
+          : QStringLiteral("0");
+  t[ICENTURY] =
+      shortDate.contains(QLatin1String("yyyy")) ? QStringLiteral("1") : QStringLiteral("0");
   t[ITLZERO] = (longTime.contains(QLatin1String("hh")) || longTime.contains(QLatin1String("HH")))
                    ? QStringLiteral("1")
                    : QStringLiteral("0");
-  t[IDAYLZERO] = shortDate.contains(QLatin1String("dd")) ? QStringLiteral("1") : QStringLiteral("0");
-  t[IMONLZERO] = shortDate.contains(QLatin1String("MM")) ? QStringLiteral("1") : QStringLiteral("0");
+  t[IDAYLZERO] =
+      shortDate.contains(QLatin1String("dd")) ? QStringLiteral("1") : QStringLiteral("0");
+  t[IMONLZERO] =
+      shortDate.contains(QLatin1String("MM")) ? QStringLiteral("1") : QStringLiteral("0");
   t[S1159] = l.amText();
   t[S2359] = l.pmText();
   for (int i = 0; i < 7; ++i) {
@@ -298,7 +304,8 @@ void readPinned(const QString &path, QHash<int, QString> &items, QString &twoDig
   while (!in.atEnd()) {
     const QString line = in.readLine();
     const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('[')) || trimmed.startsWith(QLatin1Char('#'))) {
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('[')) ||
+        trimmed.startsWith(QLatin1Char('#'))) {
       continue;
     }
     const int eq = line.indexOf(QLatin1Char('='));
@@ -307,7 +314,8 @@ void readPinned(const QString &path, QHash<int, QString> &items, QString &twoDig
     }
     const QString key = line.left(eq).trimmed();
     QString value = line.mid(eq + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+        value.endsWith(QLatin1Char('"'))) {
       value = value.mid(1, value.size() - 2);
     }
     if (key.compare(QLatin1String("TwoDigitYearMax"), Qt::CaseInsensitive) == 0) {

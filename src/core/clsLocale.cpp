@@ -1,7 +1,9 @@
 #include "core/clsLocale.h"
 #include "core/Variant.h"
 
-QString clsLocale::GetSetting(std::int32_t item) const { return rt::regional().GetSetting(item); }
+QString clsLocale::GetSetting(std::int32_t item) const {
+  return rt::regional().GetSetting(item);
+}
 
 std::int32_t clsLocale::GetWhole(std::int32_t item) const {
   const QString text = GetSetting(item);
@@ -19,4 +21,6 @@ bool clsLocale::GetFlag(std::int32_t item) const {
   return rt::CBool(rt::Variant(text));
 }
 
-clsLocale &gLocale() { return regional_detail::shared<clsLocale>(); }
+clsLocale &gLocale() {
+  return regional_detail::shared<clsLocale>();
+}
