@@ -1,8 +1,9 @@
 #include "core/clsLocale.h"
 #include "core/Variant.h"
 
+// The platform hands out at most 255 characters of an item.
 QString clsLocale::GetSetting(std::int32_t item) const {
-  return rt::regional().GetSetting(item);
+  return rt::regional().GetSetting(item).left(255);
 }
 
 std::int32_t clsLocale::GetWhole(std::int32_t item) const {

@@ -477,6 +477,10 @@ private slots:
     QCOMPARE(rt::Like(text, pattern, true), text_);
   }
 
+  void likeRejectsAnOpenBracket() {
+    QCOMPARE(errorOf([] { rt::Like("a", "[a"); }), 93);
+  }
+
   void comparisonRules() {
     bool isNull = false;
     QCOMPARE(rt::Compare(Variant(5), Variant("1"), false, &isNull), -1); // number below text
