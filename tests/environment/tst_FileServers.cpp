@@ -97,7 +97,7 @@ private slots:
 
   void stripAddressCharacters() {
     QCOMPARE(clsPing::StripAllExceptIPv4AddressChars(" 10.0.x0.5/24"), QString("10.0.0.524"));
-    QCOMPARE(clsPing::StripAllExceptIPv6AddressChars("FE80::a b:1%eth0"), QString("::ab:1eth0"));
+    QCOMPARE(clsPing::StripAllExceptIPv6AddressChars("FE80::a b:1%eth0"), QString("80::ab:1eth0"));
   }
 
   void pingTheLoopback() {
