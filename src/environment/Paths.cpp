@@ -57,7 +57,8 @@ QString nonClashingName(const QString &folder, const QString &fileName) {
   const QString base = dot > 0 ? fileName.left(dot) : fileName;
   const QString ext = dot > 0 ? fileName.mid(dot) : QString();
   for (int n = 2;; ++n) {
-    const QString candidate = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
+    const QString candidate =
+        base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
     if (!QFileInfo::exists(dir + candidate)) {
       return candidate;
     }

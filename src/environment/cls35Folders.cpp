@@ -41,7 +41,9 @@ cls35Folders::cls35Folders() {
   systemDesktop_ = userDesktop_;
 }
 
-void cls35Folders::CreateFolder(const QString &folder) { clsFileFolders::createFolderPath(folder); }
+void cls35Folders::CreateFolder(const QString &folder) {
+  clsFileFolders::createFolderPath(folder);
+}
 
 void cls35Folders::DeleteFileAfterChecking(const QString &file) {
   if (QFileInfo(file).isFile()) {
@@ -58,9 +60,13 @@ QString cls35Folders::BrowseToSelectFolder(const QString &startFolder, const QSt
   return modFileFoldersSubclass::BrowseForFolder(startFolder, title, includeFiles);
 }
 
-QString cls35Folders::GetLongFilename(const QString &path) { return gFiles().GetLongFilename(path); }
+QString cls35Folders::GetLongFilename(const QString &path) {
+  return gFiles().GetLongFilename(path);
+}
 
-QString cls35Folders::GetUNCPath(const QString &path) { return clsFileFolders::GetUNCPath(path); }
+QString cls35Folders::GetUNCPath(const QString &path) {
+  return clsFileFolders::GetUNCPath(path);
+}
 
 cls35Folders &g35Folders() {
   static cls35Folders f;

@@ -34,8 +34,7 @@ public:
 
   void CreateFolder(const QString &folder);
   void DeleteFileAfterChecking(const QString &file);
-  QString BrowseToSelectFolder(const QString &startFolder, const QString &title,
-                               bool includeFiles);
+  QString BrowseToSelectFolder(const QString &startFolder, const QString &title, bool includeFiles);
   QString GetLongFilename(const QString &path);
   QString GetUNCPath(const QString &path);
 

@@ -12,7 +12,7 @@
 
 class clsCommandLine {
 public:
-  clsCommandLine() = default; // reads the program's own arguments
+  clsCommandLine() = default;                          // reads the program's own arguments
   explicit clsCommandLine(const QString &commandLine); // a given text (tests, callers)
 
   QString CommandLine();

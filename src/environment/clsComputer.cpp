@@ -38,9 +38,13 @@ bool clsComputer::IsWindowsUserAdministrator() {
   return admin_;
 }
 
-bool clsComputer::IsDEPDisabledForExecutable(const QString &) { return false; }
+bool clsComputer::IsDEPDisabledForExecutable(const QString &) {
+  return false;
+}
 
-bool clsComputer::IsDEPDisabledForThisProgram() { return false; }
+bool clsComputer::IsDEPDisabledForThisProgram() {
+  return false;
+}
 
 clsComputer &gComputer() {
   static clsComputer c;

@@ -86,7 +86,9 @@ QString clsFileFolders::ALLUSERSPROFILE() {
 }
 
 // Linux has no public user folder.
-QString clsFileFolders::PUBLIC_() { return public_; }
+QString clsFileFolders::PUBLIC_() {
+  return public_;
+}
 
 // The service runs under an account of its own; its desktop is that
 // account's desktop folder.
@@ -125,8 +127,12 @@ QString clsFileFolders::computeApplication() {
   return AddEndBackslash(GetUNCPath(knownfolders::installationFolder()));
 }
 
-QString clsFileFolders::UserTemp() { return cached(userTemp_, &clsFileFolders::computeUserTemp); }
-QString clsFileFolders::computeUserTemp() { return AddEndBackslash(knownfolders::userTemp()); }
+QString clsFileFolders::UserTemp() {
+  return cached(userTemp_, &clsFileFolders::computeUserTemp);
+}
+QString clsFileFolders::computeUserTemp() {
+  return AddEndBackslash(knownfolders::userTemp());
+}
 
 QString clsFileFolders::UserVirtualStore() {
   return cached(userVirtualStore_, &clsFileFolders::computeUserVirtualStore);
@@ -208,7 +214,9 @@ void clsFileFolders::createFolderPath(const QString &folder) {
   }
 }
 
-void clsFileFolders::CreateFolder(const QString &folder) { createFolderPath(folder); }
+void clsFileFolders::CreateFolder(const QString &folder) {
+  createFolderPath(folder);
+}
 
 bool clsFileFolders::DoesFolderExist(const QString &folder) {
   if (folder.trimmed().isEmpty()) {

@@ -43,8 +43,7 @@ public:
   void MoveFolder(const QString &fromFolder, const QString &toFolder);
   void RenameFolder(const QString &fromFolder, const QString &toFolder);
   static QString AddEndBackslash(const QString &path);
-  QString BrowseToSelectFolder(const QString &startFolder, const QString &title,
-                               bool includeFiles);
+  QString BrowseToSelectFolder(const QString &startFolder, const QString &title, bool includeFiles);
   QString GetLongFilename(const QString &path);
   // No mapped drives on Linux: the absolute form of the path (network forms
   // unchanged, a trailing "/" kept).

@@ -41,7 +41,9 @@ bool clsFileServer::DoesServerExist() {
   return exists_;
 }
 
-QString clsFileServer::IPAddress() { return DoesServerExist() ? ipAddress_ : QString(); }
+QString clsFileServer::IPAddress() {
+  return DoesServerExist() ? ipAddress_ : QString();
+}
 
 clsFileServer &clsFileServers::Server(const QString &path) {
   const QString name =

@@ -4,9 +4,9 @@
 
 #include <QList>
 #include <QMap>
+#include <QString>
 #include <QStringList>
 #include <map>
-#include <QString>
 #include <memory>
 
 class clsFileServer {

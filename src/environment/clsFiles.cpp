@@ -50,9 +50,9 @@ namespace {
 QPixmap typeIcon(const QString &filename, int size) {
   static QMimeDatabase db;
   const QString suffix = QFileInfo(filename).suffix();
-  const QMimeType type = db.mimeTypeForFile(
-      QStringLiteral("X.") + (suffix.isEmpty() ? QStringLiteral("X") : suffix),
-      QMimeDatabase::MatchExtension);
+  const QMimeType type =
+      db.mimeTypeForFile(QStringLiteral("X.") + (suffix.isEmpty() ? QStringLiteral("X") : suffix),
+                         QMimeDatabase::MatchExtension);
   QIcon icon = QIcon::fromTheme(type.iconName());
   if (icon.isNull()) {
     icon = QIcon::fromTheme(type.genericIconName());
@@ -88,7 +88,9 @@ QString clsFiles::GetLongFilename(const QString &path) const {
   return out;
 }
 
-QString clsFiles::GetUNCPath(const QString &path) const { return path.trimmed(); }
+QString clsFiles::GetUNCPath(const QString &path) const {
+  return path.trimmed();
+}
 
 QStringList clsFiles::GetWildcardFilenames(const QString &pattern, bool includeFolder) const {
   QStringList out;

@@ -37,14 +37,9 @@ QString clsFiles::ByteSuffix(double size, int decimals) const {
     const char *unit;
   };
   static const Row rows[] = {
-      {1024.0, 1.0, "B"},
-      {1048576.0, 1024.0, "KB"},
-      {1073741824.0, 1048576.0, "MB"},
-      {1e12, 1073741824.0, "GB"},
-      {1e15, 1e12, "TB"},
-      {1e18, 1e15, "PB"},
-      {1e21, 1e18, "EB"},
-      {1e24, 1e21, "ZB"},
+      {1024.0, 1.0, "B"},         {1048576.0, 1024.0, "KB"}, {1073741824.0, 1048576.0, "MB"},
+      {1e12, 1073741824.0, "GB"}, {1e15, 1e12, "TB"},        {1e18, 1e15, "PB"},
+      {1e21, 1e18, "EB"},         {1e24, 1e21, "ZB"},
   };
   double divisor = 1e24;
   const char *unit = "YB";

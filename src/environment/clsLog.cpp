@@ -41,9 +41,13 @@ QString clsLog::Folder() const {
   return folder_.isEmpty() ? gMDRFileFolders().DatedSharedLog() : folder_;
 }
 
-QString clsLog::FolderAndFilename() const { return Folder() + Filename(); }
+QString clsLog::FolderAndFilename() const {
+  return Folder() + Filename();
+}
 
-bool clsLog::DoesLogFileExist() { return gFiles().DoesFileExist(FolderAndFilename()); }
+bool clsLog::DoesLogFileExist() {
+  return gFiles().DoesFileExist(FolderAndFilename());
+}
 
 QString clsLog::LogText() const {
   QFile f(FolderAndFilename());
@@ -53,13 +57,14 @@ QString clsLog::LogText() const {
   return ansitext::decode(f.readAll());
 }
 
-void clsLog::DeleteLogFile() { gFiles().DeleteFileIfItExists(FolderAndFilename()); }
+void clsLog::DeleteLogFile() {
+  gFiles().DeleteFileIfItExists(FolderAndFilename());
+}
 
 void clsLog::WriteText(const QString &text) {
   // One stamp for every line of this call.
-  const QString prefix =
-      rt::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-      QStringLiteral(" | Service | ");
+  const QString prefix = rt::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                         QStringLiteral(" | Service | ");
   const QString path = FolderAndFilename();
   QString lines;
   if (!headerWritten_) {

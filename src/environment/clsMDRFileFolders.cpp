@@ -37,16 +37,34 @@ clsMDRFileFolders::clsMDRFileFolders(clsFileFolders *given) {
   userDocuments_ = productRoot(folders.UserMyDocuments());
   tempRoot_ = productRoot(folders.UserTemp());
 
-  const QString created[] = {
-      DefaultSharedAttachedFiles(), DefaultSharedAttachedPhotos(),
-      DefaultSharedAttachedScannedDocuments(), DefaultSharedDatabaseBackups(),
-      SharedCustomDictionary(), SharedCustomMacros(), SharedCustomOfficeTemplates(),
-      SharedCustomEnglishReports(), SharedCustomFrenchReports(), SharedCustomSpanishReports(),
-      SharedDatabases(), SharedLog(), SharedSystem(),
-      DefaultUserTetheredCamera(), DefaultUserScannedDocuments(), UserCustomDictionary(),
-      UserCustomMacros(), UserCustomOfficeTemplates(), UserMyDocuments(), UserSystem(),
-      TempRoot(), TempMail(), TempExport(), TempImport(), TempFTP(),
-      TempGlobalPaymentsIntegrated(), TempPrint(), TempSystem()};
+  const QString created[] = {DefaultSharedAttachedFiles(),
+                             DefaultSharedAttachedPhotos(),
+                             DefaultSharedAttachedScannedDocuments(),
+                             DefaultSharedDatabaseBackups(),
+                             SharedCustomDictionary(),
+                             SharedCustomMacros(),
+                             SharedCustomOfficeTemplates(),
+                             SharedCustomEnglishReports(),
+                             SharedCustomFrenchReports(),
+                             SharedCustomSpanishReports(),
+                             SharedDatabases(),
+                             SharedLog(),
+                             SharedSystem(),
+                             DefaultUserTetheredCamera(),
+                             DefaultUserScannedDocuments(),
+                             UserCustomDictionary(),
+                             UserCustomMacros(),
+                             UserCustomOfficeTemplates(),
+                             UserMyDocuments(),
+                             UserSystem(),
+                             TempRoot(),
+                             TempMail(),
+                             TempExport(),
+                             TempImport(),
+                             TempFTP(),
+                             TempGlobalPaymentsIntegrated(),
+                             TempPrint(),
+                             TempSystem()};
   for (const QString &f : created) {
     folders.CreateFolder(f);
   }

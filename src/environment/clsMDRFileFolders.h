@@ -40,20 +40,34 @@ public:
   }
 
   QString SharedRoot() const { return sharedRoot_; }
-  QString DefaultSharedAttachedFiles() const { return sharedRoot_ + QStringLiteral("Attachments/Files/"); }
-  QString DefaultSharedAttachedPhotos() const { return sharedRoot_ + QStringLiteral("Attachments/Photos/"); }
+  QString DefaultSharedAttachedFiles() const {
+    return sharedRoot_ + QStringLiteral("Attachments/Files/");
+  }
+  QString DefaultSharedAttachedPhotos() const {
+    return sharedRoot_ + QStringLiteral("Attachments/Photos/");
+  }
   QString DefaultSharedAttachedScannedDocuments() const {
     return sharedRoot_ + QStringLiteral("Attachments/Scanned Documents/");
   }
-  QString DefaultSharedDatabaseBackups() const { return sharedRoot_ + QStringLiteral("Database Backups/"); }
-  QString SharedCustomDictionary() const { return sharedRoot_ + QStringLiteral("Custom/Dictionary/"); }
+  QString DefaultSharedDatabaseBackups() const {
+    return sharedRoot_ + QStringLiteral("Database Backups/");
+  }
+  QString SharedCustomDictionary() const {
+    return sharedRoot_ + QStringLiteral("Custom/Dictionary/");
+  }
   QString SharedCustomMacros() const { return sharedRoot_ + QStringLiteral("Custom/Macros/"); }
   QString SharedCustomOfficeTemplates() const {
     return sharedRoot_ + QStringLiteral("Custom/Office Templates/");
   }
-  QString SharedCustomEnglishReports() const { return sharedRoot_ + QStringLiteral("Custom/Reports/English/"); }
-  QString SharedCustomFrenchReports() const { return sharedRoot_ + QStringLiteral("Custom/Reports/French/"); }
-  QString SharedCustomSpanishReports() const { return sharedRoot_ + QStringLiteral("Custom/Reports/Spanish/"); }
+  QString SharedCustomEnglishReports() const {
+    return sharedRoot_ + QStringLiteral("Custom/Reports/English/");
+  }
+  QString SharedCustomFrenchReports() const {
+    return sharedRoot_ + QStringLiteral("Custom/Reports/French/");
+  }
+  QString SharedCustomSpanishReports() const {
+    return sharedRoot_ + QStringLiteral("Custom/Reports/Spanish/");
+  }
   QString SharedDatabases() const { return sharedRoot_ + QStringLiteral("Databases/"); }
   QString SharedLog() const { return sharedRoot_ + QStringLiteral("Log/"); }
   QString SharedSystem() const { return sharedRoot_ + QStringLiteral("System/"); }
@@ -61,13 +75,17 @@ public:
   QString DatedSharedLog();
 
   QString UserLocalDataRoot() const { return userLocalRoot_; }
-  QString DefaultUserTetheredCamera() const { return userLocalRoot_ + QStringLiteral("Tethered Camera/"); }
+  QString DefaultUserTetheredCamera() const {
+    return userLocalRoot_ + QStringLiteral("Tethered Camera/");
+  }
   QString DefaultUserScannedDocuments() const {
     return userLocalRoot_ + QStringLiteral("Scanned Documents/");
   }
   QString UserSystem() const { return userLocalRoot_ + QStringLiteral("System/"); }
   QString UserRoamingDataRoot() const { return userRoamingRoot_; }
-  QString UserCustomDictionary() const { return userRoamingRoot_ + QStringLiteral("Custom/Dictionary/"); }
+  QString UserCustomDictionary() const {
+    return userRoamingRoot_ + QStringLiteral("Custom/Dictionary/");
+  }
   QString UserCustomMacros() const { return userRoamingRoot_ + QStringLiteral("Custom/Macros/"); }
   QString UserCustomOfficeTemplates() const {
     return userRoamingRoot_ + QStringLiteral("Custom/Office Templates/");

@@ -47,7 +47,9 @@ std::int64_t clsMDRProgramVersion::EXEVersionInteger() {
   return integer_;
 }
 
-QString clsEXEProperties::field(const QString &) const { return QString(); }
+QString clsEXEProperties::field(const QString &) const {
+  return QString();
+}
 
 clsMDRProgramVersion &gMDRProgramVersion() {
   static clsMDRProgramVersion v;

@@ -13,7 +13,7 @@ public:
 
   QString EXEVersionDescription(); // "2020 October Release (20.10.002)"
   std::int64_t EXEVersionInteger();
-  QString EXEVersionNumber();      // "20.10.002"
+  QString EXEVersionNumber(); // "20.10.002"
   bool IsBetaVersion() const { return !beta_.isEmpty(); }
 
 private:

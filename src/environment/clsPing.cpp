@@ -67,8 +67,8 @@ void clsPing::resolve(const QString &text) {
   } else {
     const QHostInfo info = QHostInfo::fromName(name);
     if (name.isEmpty() || info.error() != QHostInfo::NoError) {
-      resolveResult_ = info.error() == QHostInfo::HostNotFound || name.isEmpty() ? ErrHostNotFound
-                                                                                  : ErrTryAgain;
+      resolveResult_ =
+          info.error() == QHostInfo::HostNotFound || name.isEmpty() ? ErrHostNotFound : ErrTryAgain;
     } else {
       QString found;
       for (const QHostAddress &a : info.addresses()) {

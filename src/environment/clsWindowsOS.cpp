@@ -25,9 +25,9 @@ void clsWindowsOS::loadDetails() {
   const auto os = sysinfo::osRelease(osReleaseFile_);
   QString name = os.value(QStringLiteral("PRETTY_NAME"));
   if (name.isEmpty()) {
-    name = (os.value(QStringLiteral("NAME")) + QLatin1Char(' ') +
-            os.value(QStringLiteral("VERSION")))
-               .trimmed();
+    name =
+        (os.value(QStringLiteral("NAME")) + QLatin1Char(' ') + os.value(QStringLiteral("VERSION")))
+            .trimmed();
   }
   long_ = (short_ + QLatin1Char(' ') + name).trimmed() + QStringLiteral(" (") +
           (Is64Bit() ? QStringLiteral("64") : QStringLiteral("32")) + QStringLiteral("-bit) (") +

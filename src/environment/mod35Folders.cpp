@@ -35,9 +35,10 @@ bool sameContent(const QString &a, const QString &b) {
   return !da.isEmpty() && da == digestOf(b);
 }
 
-// The original removes the file without forcing, so a read-only file stays.
+// Removed without forcing, so a read-only file (no write permission for its
+// owner, whoever runs the program) stays.
 void removeUnforced(const QString &path) {
-  if (QFileInfo(path).isWritable()) {
+  if (QFileInfo(path).permissions() & QFileDevice::WriteOwner) {
     QFile::remove(path);
   }
 }

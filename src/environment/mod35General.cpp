@@ -26,17 +26,25 @@ std::function<double()> &serverNow() {
 bool gTextLogVersionWritten = false;
 } // namespace
 
-void setServerNowReader(std::function<double()> reader) { serverNow() = std::move(reader); }
-void resetTextLogForTests() { gTextLogVersionWritten = false; }
+void setServerNowReader(std::function<double()> reader) {
+  serverNow() = std::move(reader);
+}
+void resetTextLogForTests() {
+  gTextLogVersionWritten = false;
+}
 
 QString GetSpecialFolderPath(int csidl) {
   const QString p = knownfolders::path(csidl);
   return p.size() > 1 ? clsFileFolders::RemoveEndBackslash(p) : p;
 }
 
-QString GetUNCPath(const QString &path) { return clsFileFolders::GetUNCPath(path); }
+QString GetUNCPath(const QString &path) {
+  return clsFileFolders::GetUNCPath(path);
+}
 
-void CreateFolderPath(const QString &folder) { clsFileFolders::createFolderPath(folder); }
+void CreateFolderPath(const QString &folder) {
+  clsFileFolders::createFolderPath(folder);
+}
 
 QString FormatByteSize(double bytes) {
   if (bytes < 1024) {
@@ -241,7 +249,7 @@ QString GetTimeZoneName() {
 void WriteTextLog(const QString &message) {
   const auto stamp = [] {
     const double now = serverNow() ? serverNow()() : rt::Now();
-    return rt::Format(rt::Variant::fromDate(now), QStringLiteral("mmm-dd-yyyy hh:nn:ss ")) ;
+    return rt::Format(rt::Variant::fromDate(now), QStringLiteral("mmm-dd-yyyy hh:nn:ss "));
   };
   const QString line = stamp() + message;
   systemjournal::write(systemjournal::Information, 110, line);

@@ -11,17 +11,17 @@ private slots:
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QStringList>("parameters");
     QTest::addColumn<QStringList>("quoted");
-    QTest::newRow("mixed") << "/log \"C:\\Data\\Shop.mdb\" -View extra" << QStringList{"LOG", "VIEW"}
+    QTest::newRow("mixed") << "/log \"C:\\Data\\Shop.mdb\" -View extra"
+                           << QStringList{"LOG", "VIEW"}
                            << QStringList{"/log", "C:\\Data\\Shop.mdb", "-View", "extra"}
                            << QStringList{"C:\\Data\\Shop.mdb"};
-    QTest::newRow("unclosed quote")
-        << "/x \"My Documents\\file with spaces" << QStringList{"X"}
-        << QStringList{"/x", "My Documents\\file with spaces"}
-        << QStringList{"My Documents\\file with spaces"};
-    QTest::newRow("quotes split a word") << "a\"b\"c" << QStringList{}
-                                         << QStringList{"a", "b", "c"} << QStringList{"b"};
-    QTest::newRow("bare switch signs") << "/ - -" << QStringList{} << QStringList{"/", "-", "-"}
-                                       << QStringList{};
+    QTest::newRow("unclosed quote") << "/x \"My Documents\\file with spaces" << QStringList{"X"}
+                                    << QStringList{"/x", "My Documents\\file with spaces"}
+                                    << QStringList{"My Documents\\file with spaces"};
+    QTest::newRow("quotes split a word")
+        << "a\"b\"c" << QStringList{} << QStringList{"a", "b", "c"} << QStringList{"b"};
+    QTest::newRow("bare switch signs")
+        << "/ - -" << QStringList{} << QStringList{"/", "-", "-"} << QStringList{};
     QTest::newRow("blank quoted") << "/a \"   \" b" << QStringList{"A"}
                                   << QStringList{"/a", "", "b"} << QStringList{""};
     QTest::newRow("empty") << "" << QStringList{} << QStringList{} << QStringList{};

@@ -59,7 +59,8 @@ private slots:
                                   << "Office Laser (from PC7) in session 5" << false;
     QTest::newRow("own case kept") << true << "Laser IN SESSION 12 x"
                                    << "Laser IN SESSION 5" << true;
-    QTest::newRow("no marker") << true << "Office Laser" << "Office Laser" << false;
+    QTest::newRow("no marker") << true << "Office Laser"
+                               << "Office Laser" << false;
     QTest::newRow("not remote") << false << "Office Laser (from PC7) in session 2"
                                 << "Office Laser (from PC7) in session 2" << false;
   }

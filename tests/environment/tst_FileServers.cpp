@@ -15,14 +15,22 @@ private slots:
   void parseServerName_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("server"); // "*" stands for this computer's name
-    QTest::newRow("unc backslashes") << "\\\\fs01\\share\\data" << "fs01";
-    QTest::newRow("unc slashes") << "//fs01/data" << "fs01";
-    QTest::newRow("scheme") << "ftp://fs01/in" << "fs01";
-    QTest::newRow("smb with spaces") << "  smb:// fs02 /share" << "fs02";
-    QTest::newRow("drive letter") << "C:\\Data" << "*";
-    QTest::newRow("local absolute") << "/var/lib/Mendora/Log/" << "*";
-    QTest::newRow("address") << "10.0.0.5" << "10.0.0.5";
-    QTest::newRow("bare name") << " fs01 " << "fs01";
+    QTest::newRow("unc backslashes") << "\\\\fs01\\share\\data"
+                                     << "fs01";
+    QTest::newRow("unc slashes") << "//fs01/data"
+                                 << "fs01";
+    QTest::newRow("scheme") << "ftp://fs01/in"
+                            << "fs01";
+    QTest::newRow("smb with spaces") << "  smb:// fs02 /share"
+                                     << "fs02";
+    QTest::newRow("drive letter") << "C:\\Data"
+                                  << "*";
+    QTest::newRow("local absolute") << "/var/lib/Mendora/Log/"
+                                    << "*";
+    QTest::newRow("address") << "10.0.0.5"
+                             << "10.0.0.5";
+    QTest::newRow("bare name") << " fs01 "
+                               << "fs01";
   }
   void parseServerName() {
     QFETCH(QString, text);

@@ -86,13 +86,20 @@ private slots:
   void fileTypes_data() {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("description");
-    QTest::newRow("registry") << "mdrregx" << "MDR registry settings";
-    QTest::newRow("upper case") << "MDRREGX" << "";
-    QTest::newRow("other") << "txt" << "";
-    QTest::newRow("xml") << "mdrxml" << "MDR general XML data";
-    QTest::newRow("repair") << "md~" << "MDR database repair in process";
-    QTest::newRow("log") << "mdrlog" << "MDR log";
-    QTest::newRow("with dot") << ".mdrlog" << "";
+    QTest::newRow("registry") << "mdrregx"
+                              << "MDR registry settings";
+    QTest::newRow("upper case") << "MDRREGX"
+                                << "";
+    QTest::newRow("other") << "txt"
+                           << "";
+    QTest::newRow("xml") << "mdrxml"
+                         << "MDR general XML data";
+    QTest::newRow("repair") << "md~"
+                            << "MDR database repair in process";
+    QTest::newRow("log") << "mdrlog"
+                         << "MDR log";
+    QTest::newRow("with dot") << ".mdrlog"
+                              << "";
   }
   void fileTypes() {
     QFETCH(QString, ext);

@@ -1,5 +1,6 @@
 #include "EnvRoots.h"
 #include "core/Clock.h"
+#include "core/Variant.h"
 #include "environment/clsFileFolders.h"
 #include "environment/clsMDRFileFolders.h"
 #include "mdrtest.h"
@@ -102,10 +103,18 @@ private slots:
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("added");
     QTest::addColumn<QString>("removed");
-    QTest::newRow("empty") << "" << "/" << "";
-    QTest::newRow("root") << "/" << "/" << "";
-    QTest::newRow("plain") << "/srv/in" << "/srv/in/" << "/srv/in";
-    QTest::newRow("two") << "/srv/in//" << "/srv/in//" << "/srv/in/";
+    QTest::newRow("empty") << ""
+                           << "/"
+                           << "";
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << "";
+    QTest::newRow("plain") << "/srv/in"
+                           << "/srv/in/"
+                           << "/srv/in";
+    QTest::newRow("two") << "/srv/in//"
+                         << "/srv/in//"
+                         << "/srv/in/";
   }
   void folderPathTexts() {
     QFETCH(QString, in);
@@ -148,6 +157,20 @@ private slots:
     QCOMPARE(contentOf(dst + "same.txt"), QByteArray("old"));
     // A copy keeps its source's time, so a second run copies nothing again.
     QCOMPARE(QFileInfo(dst + "a.txt").lastModified(), QFileInfo(src + "a.txt").lastModified());
+  }
+
+  void moveFolderRaisesItsFailure() {
+    clsFileFolders folders;
+    const QString from = roots->root() + "from/";
+    touch(from + "x.txt", "x");
+    folders.MoveFolder(from, roots->root() + "to/");
+    QVERIFY(QFileInfo(roots->root() + "to/x.txt").isFile());
+    try {
+      folders.RenameFolder(from, roots->root() + "again/");
+      QFAIL("a missing folder must raise");
+    } catch (const rt::RuntimeError &e) {
+      QCOMPARE(e.number(), 76);
+    }
   }
 };
 

@@ -29,7 +29,9 @@ QString fromEnv(const char *name, const QString &fallback) {
   return withSlash(fallback);
 }
 
-QString home() { return withSlash(QDir::cleanPath(QDir::homePath())); }
+QString home() {
+  return withSlash(QDir::cleanPath(QDir::homePath()));
+}
 
 QString runningFileFolder() {
   QString dir;
@@ -46,7 +48,9 @@ QString runningFileFolder() {
 
 } // namespace
 
-QString programFileFolder() { return runningFileFolder(); }
+QString programFileFolder() {
+  return runningFileFolder();
+}
 
 QString installationFolder() {
   const QString env = qEnvironmentVariable("MDR_INSTALL_DIR");
@@ -64,9 +68,13 @@ QString installationFolder() {
   return exe;
 }
 
-QString userTemp() { return fromEnv("XDG_CACHE_HOME", home() + QStringLiteral(".cache")); }
+QString userTemp() {
+  return fromEnv("XDG_CACHE_HOME", home() + QStringLiteral(".cache"));
+}
 
-QString windowsFolder() { return QStringLiteral("/usr/"); }
+QString windowsFolder() {
+  return QStringLiteral("/usr/");
+}
 
 QString path(int csidl) {
   switch (csidl) {

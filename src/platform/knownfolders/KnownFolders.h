@@ -26,17 +26,17 @@ namespace knownfolders {
 
 // The classic special-folder numbers the program asks for.
 enum Csidl : int {
-  Desktop = 0,           // the user's desktop
-  Personal = 5,          // the user's documents
-  CommonDesktop = 25,    // no Linux counterpart: empty
-  AppData = 26,          // per-user config
-  LocalAppData = 28,     // per-user data
-  CommonAppData = 35,    // machine-wide state
-  System = 37,           // system libraries
-  ProgramFiles = 38,     // add-on programs
-  Profile = 40,          // home
-  SystemX86 = 41,        // system libraries
-  CommonDocuments = 46,  // no Linux counterpart: empty
+  Desktop = 0,          // the user's desktop
+  Personal = 5,         // the user's documents
+  CommonDesktop = 25,   // no Linux counterpart: empty
+  AppData = 26,         // per-user config
+  LocalAppData = 28,    // per-user data
+  CommonAppData = 35,   // machine-wide state
+  System = 37,          // system libraries
+  ProgramFiles = 38,    // add-on programs
+  Profile = 40,         // home
+  SystemX86 = 41,       // system libraries
+  CommonDocuments = 46, // no Linux counterpart: empty
 };
 
 // The folder of a special-folder number; empty for a number Linux lacks.

@@ -80,8 +80,8 @@ bool echoWithSocket(quint32 ipv4, int timeoutMs, EchoResult *out) {
     unsigned char reply[64];
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n = ::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from),
-                                 &fromLen);
+    const ssize_t n =
+        ::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
     if (n >= 8 && reply[0] == ICMP_ECHOREPLY && from.sin_addr.s_addr == to.sin_addr.s_addr) {
       out->replied = true;
       out->error = 0;
@@ -107,9 +107,9 @@ EchoResult echoWithProgram(quint32 ipv4, int timeoutMs) {
   // process itself.
   const int seconds = qMax(1, (timeoutMs + 999) / 1000);
   QProcess ping;
-  ping.start(program, {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
-                       QStringLiteral("-W"), QString::number(seconds),
-                       QHostAddress(ipv4).toString()});
+  ping.start(program,
+             {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+              QString::number(seconds), QHostAddress(ipv4).toString()});
   if (!ping.waitForFinished(seconds * 1000 + 1000)) {
     ping.kill();
     ping.waitForFinished(1000);
@@ -136,4 +136,4 @@ EchoResult echo(quint32 ipv4, int timeoutMs) {
   return echoWithProgram(ipv4, timeoutMs);
 }
 
-} // namespace icmp
+} // namespace icmpecho

@@ -10,14 +10,14 @@ namespace icmpecho {
 
 // Error codes in the platform's numbering, so that callers compare the same values.
 enum : int {
-  ErrTimedOut = 11010,      // no reply within the time-out
+  ErrTimedOut = 11010,       // no reply within the time-out
   ErrGeneralFailure = 11050, // neither the socket nor the ping program could send
 };
 
 struct EchoResult {
   bool replied = false;
-  int error = 0;        // 0 on a reply
-  int roundTripMs = 0;  // of the reply
+  int error = 0;           // 0 on a reply
+  int roundTripMs = 0;     // of the reply
   bool viaProgram = false; // answered by the ping program fallback
 };
 
@@ -27,4 +27,4 @@ EchoResult echo(quint32 ipv4, int timeoutMs);
 // The fallback alone (used when the socket is refused, and by the tests).
 EchoResult echoWithProgram(quint32 ipv4, int timeoutMs);
 
-} // namespace icmp
+} // namespace icmpecho

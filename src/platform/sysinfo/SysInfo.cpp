@@ -84,9 +84,13 @@ QString userName() {
   return qEnvironmentVariable("USER");
 }
 
-bool isSuperUser() { return geteuid() == 0; }
+bool isSuperUser() {
+  return geteuid() == 0;
+}
 
-QString kernelVersion() { return QSysInfo::kernelVersion(); }
+QString kernelVersion() {
+  return QSysInfo::kernelVersion();
+}
 
 bool is64BitSystem() {
   return QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"));

@@ -29,8 +29,9 @@ QString recordText(int eventNumber, const QString &text) {
 void write(int eventType, int eventNumber, const QString &text, const QString &identifier) {
   QString ident = identifier;
   if (ident.isEmpty()) {
-    ident = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).baseName()
-                                         : QStringLiteral("MDRINet");
+    ident = QCoreApplication::instance()
+                ? QFileInfo(QCoreApplication::applicationFilePath()).baseName()
+                : QStringLiteral("MDRINet");
   }
   // openlog keeps the pointer: the identifier must outlive the call.
   static QByteArray identBytes;
