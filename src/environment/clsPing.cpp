@@ -107,7 +107,9 @@ bool clsPing::Ping() {
   }
   const icmpecho::EchoResult r = icmpecho::echo(host, timeoutMs_);
   if (!r.replied) {
-    pingResultReason_ = 3;
+    // Neither the ICMP socket nor the ping program could be used: the
+    // echo's handle could not be opened.
+    pingResultReason_ = r.error == icmpecho::ErrGeneralFailure ? 2 : 3;
     pingResult_ = r.error;
     return false;
   }
