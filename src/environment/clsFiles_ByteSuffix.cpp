@@ -1,33 +1,10 @@
 // The byte-size text; apart from the rest of clsFiles because it needs the
-// runtime's rounding and regional number text.
-#include "core/Decimal.h"
+// program's rounding and the regional number text.
 #include "core/Variant.h"
+#include "core/clsMath.h"
 #include "environment/clsFiles.h"
 
 #include <cmath>
-
-namespace {
-// Halves away from zero after the 15-significant-digit decimal step, so that
-// a size reads as it is written, not as the double stores it.
-double roundAwayFromZero(double value, int decimals) {
-  rt::Decimal scale = rt::Decimal::fromInt64(1);
-  for (int i = 0; i < decimals; ++i) {
-    scale = scale * rt::Decimal::fromInt64(10);
-  }
-  const rt::Decimal scaled = rt::Decimal::fromDouble(value) * scale;
-  rt::Decimal whole = scaled.truncated();
-  rt::Decimal rest = scaled - whole;
-  if (rest.isNegative()) {
-    rest = -rest;
-  }
-  rt::Decimal half;
-  rt::Decimal::parse(QStringLiteral("0.5"), &half);
-  if (rest.compare(half) >= 0) {
-    whole = whole + (scaled.isNegative() ? rt::Decimal::fromInt64(-1) : rt::Decimal::fromInt64(1));
-  }
-  return (whole / scale).toDouble();
-}
-} // namespace
 
 QString clsFiles::ByteSuffix(double size, int decimals) const {
   const double bytes = std::fabs(size);
@@ -50,6 +27,6 @@ QString clsFiles::ByteSuffix(double size, int decimals) const {
       break;
     }
   }
-  const double value = roundAwayFromZero(bytes / divisor, decimals);
+  const double value = gMath().Round(bytes / divisor, decimals);
   return rt::CStr(rt::Variant(value)) + QLatin1Char(' ') + QString::fromLatin1(unit);
 }

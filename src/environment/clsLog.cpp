@@ -1,6 +1,6 @@
 #include "environment/clsLog.h"
 
-#include "core/Clock.h"
+#include "core/clsTime.h"
 #include "environment/AnsiText.h"
 #include "environment/Paths.h"
 #include "environment/clsFiles.h"
@@ -63,8 +63,8 @@ void clsLog::DeleteLogFile() {
 
 void clsLog::WriteText(const QString &text) {
   // One stamp for every line of this call.
-  const QString prefix = rt::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                         QStringLiteral(" | Service | ");
+  const QString prefix =
+      gTime().DateTimeMillisecondsStampWithPunctuation() + QStringLiteral(" | Service | ");
   const QString path = FolderAndFilename();
   QString lines;
   if (!headerWritten_) {

@@ -1,6 +1,7 @@
 #include "environment/clsMDRProgramVersion.h"
 
 #include "core/Variant.h"
+#include "core/clsVersionNumbers.h"
 
 #ifndef MDR_VERSION_MAJOR
 #error "the build stamps the version numbers"
@@ -42,7 +43,7 @@ QString clsMDRProgramVersion::EXEVersionDescription() {
 std::int64_t clsMDRProgramVersion::EXEVersionInteger() {
   if (!integerDone_) {
     integerDone_ = true;
-    integer_ = std::int64_t(major_) * 10000000000LL + std::int64_t(minor_) * 100000LL + revision_;
+    integer_ = gVersionNumbers().ConvertVersionPartsToIntegerVersion(major_, minor_, revision_);
   }
   return integer_;
 }
