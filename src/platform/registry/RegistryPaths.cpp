@@ -1,6 +1,8 @@
 #include "platform/registry/RegistryPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace mdrregistry {
@@ -10,9 +12,24 @@ QString installationConfigFolder() {
   if (!fromEnv.isEmpty()) {
     return fromEnv;
   }
-  QString app = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                             : QStringLiteral(".");
-  return app + QStringLiteral("/config");
+  // The installation folder as the product's folder layout finds it; the
+  // auto-start program has no copy of that layer, so the rule is repeated here.
+  const QString install = qEnvironmentVariable("MDR_INSTALL_DIR");
+  if (!install.isEmpty() && QDir::isAbsolutePath(install)) {
+    return QDir::cleanPath(install) + QStringLiteral("/config");
+  }
+  QString exe = QCoreApplication::instance()
+                    ? QCoreApplication::applicationDirPath()
+                    : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+                          .absolutePath();
+  exe = QDir::cleanPath(exe);
+  if (QDir(exe).dirName() == QLatin1String("bin")) {
+    const QString shared = QDir::cleanPath(exe + QStringLiteral("/../share/mendora"));
+    if (QFileInfo(shared).isDir()) {
+      return shared + QStringLiteral("/config");
+    }
+  }
+  return exe + QStringLiteral("/config");
 }
 
 QString hiveFile(std::uint32_t hive) {

@@ -11,7 +11,9 @@
 namespace mdrregistry {
 
 // The installation's configuration folder (no trailing slash):
-// $MDR_INSTALL_CONFIG_DIR when set, else "config" beside the executable.
+// $MDR_INSTALL_CONFIG_DIR when set, else "config" in the installation folder
+// ($MDR_INSTALL_DIR, or the program's folder; <prefix>/share/mendora for a
+// program in <prefix>/bin).
 QString installationConfigFolder();
 
 // The file of a hive (handle numbers 0x80000000 classes root, 0x80000001
