@@ -129,7 +129,8 @@ bool clsXMLDocument::SaveXMLFile() {
   QFileInfo info(filename_);
   // A read-only settings file stays as it is; replacing it by rename would
   // otherwise succeed behind the owner's back.
-  if (info.exists() && !info.isWritable()) {
+  const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+  if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))) {
     return false;
   }
   if (!info.dir().exists()) {
