@@ -35,7 +35,7 @@ double limited(double v, double minimum, double maximum) {
   return v;
 }
 
-constexpr int kLockWaitMs = 10000;
+int gLockWaitMs = 10000;
 
 } // namespace
 
@@ -53,6 +53,7 @@ clsMDRRegistry::clsMDRRegistry(const QString &sharedFile, const QString &userFil
 }
 
 void clsMDRRegistry::setRunningAsService(bool on) { gServiceMode = on; }
+void clsMDRRegistry::setLockWaitMs(int ms) { gLockWaitMs = ms; }
 bool clsMDRRegistry::runningAsService() { return gServiceMode; }
 
 QString clsMDRRegistry::olderMachineKey(const QString &section) {
@@ -109,7 +110,7 @@ QString clsMDRRegistry::readFileText(const QString &file, const QString &key, co
 bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QString &text) {
   QLockFile lock(file + QStringLiteral(".lock"));
   lock.setStaleLockTime(30000);
-  if (!lock.tryLock(kLockWaitMs)) {
+  if (!lock.tryLock(gLockWaitMs)) {
     qCWarning(lcStore) << "settings file" << file << "is locked; value of" << key << "not saved";
     return false;
   }

@@ -80,6 +80,9 @@ public:
   static void setRunningAsService(bool on);
   static bool runningAsService();
 
+  // How long a write waits for another copy's lock on a settings file.
+  static void setLockWaitMs(int ms);
+
   // Names of the older stores.
   static QString olderMachineKey(const QString &section); // "~Machine" or "~SQL"
   static QString olderApplicationName();

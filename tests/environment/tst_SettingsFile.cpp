@@ -194,7 +194,7 @@ private slots:
     QCOMPARE(fileBytes(file_), before);
     bool found = true;
     readValue(file_, path, &found);
-    QCOMPARE(found, path == "A\\B");
+    QVERIFY(!found);
   }
 
   void malformedFileIsNotTouched() {
