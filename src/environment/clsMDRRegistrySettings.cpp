@@ -390,7 +390,8 @@ bool clsMDRRegistrySettings::setWillAutoStartVavarazoRozezuv(bool v) {
 }
 
 QString clsMDRRegistrySettings::autoStartEntryFile() {
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString config =
+      QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
   return config + QStringLiteral("/autostart/MDRINetAutoStart.desktop");
 }
 

@@ -38,7 +38,8 @@ QString hiveFile(std::uint32_t hive) {
     return installationConfigFolder() + QStringLiteral("/registry/HKEY_CLASSES_ROOT.xml");
   case 0x80000001u: {
     // QStandardPaths honours XDG_CONFIG_HOME.
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString config =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     return config + QStringLiteral("/Mendora/registry/HKEY_CURRENT_USER.xml");
   }
   case 0x80000002u:
