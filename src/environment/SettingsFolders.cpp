@@ -5,10 +5,16 @@
 
 namespace mdrsettings {
 
-QString sharedSystemFolder() { return gMDRFileFolders().SharedSystem(); }
+QString sharedSystemFolder() {
+  return gMDRFileFolders().SharedSystem();
+}
 
-QString userSystemFolder() { return gMDRFileFolders().UserSystem(); }
+QString userSystemFolder() {
+  return gMDRFileFolders().UserSystem();
+}
 
-QString currentUserName() { return gComputer().WindowsUserName(); }
+QString currentUserName() {
+  return gComputer().WindowsUserName();
+}
 
 } // namespace mdrsettings

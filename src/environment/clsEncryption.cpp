@@ -114,7 +114,7 @@ QString clsEncryption::loadPassPhrase(QString *error) {
   }
   QFileInfo info(file);
   if (info.exists() && (info.permissions() & (QFile::ReadGroup | QFile::ReadOther |
-                                               QFile::WriteGroup | QFile::WriteOther))) {
+                                              QFile::WriteGroup | QFile::WriteOther))) {
     qCWarning(lcEncryption) << "the credential pass phrase file" << file
                             << "could be read by other users; restricting it to its owner";
     QFile::setPermissions(file, kOwnerOnly);
@@ -130,9 +130,13 @@ QString clsEncryption::loadPassPhrase(QString *error) {
   return phrase;
 }
 
-clsEncryption::clsEncryption() { deriveKey(loadPassPhrase()); }
+clsEncryption::clsEncryption() {
+  deriveKey(loadPassPhrase());
+}
 
-clsEncryption::clsEncryption(const QString &passPhrase) { deriveKey(passPhrase); }
+clsEncryption::clsEncryption(const QString &passPhrase) {
+  deriveKey(passPhrase);
+}
 
 void clsEncryption::deriveKey(const QString &passPhrase) {
   key_.clear();

@@ -12,8 +12,8 @@
 class clsEncryptionLegacy {
 public:
   // The marks and bound shared by every writer and reader of the forms.
-  static constexpr QChar kSignLetter = u'W';      // before the digits of a negative number
-  static constexpr QChar kSeparatorLetter = u'X'; // inside the scrambled password body
+  static constexpr QChar kSignLetter = u'W';             // before the digits of a negative number
+  static constexpr QChar kSeparatorLetter = u'X';        // inside the scrambled password body
   static constexpr std::uint32_t kFillerBound = 1048576; // 32^4
 
   // random(bound) gives a whole number below bound; the default is the

@@ -20,7 +20,9 @@ Q_LOGGING_CATEGORY(lcStore, "mdr.settings")
 
 bool gServiceMode = false;
 
-QString leafName(const QString &key) { return key.mid(key.lastIndexOf(QLatin1Char('\\')) + 1); }
+QString leafName(const QString &key) {
+  return key.mid(key.lastIndexOf(QLatin1Char('\\')) + 1);
+}
 
 QString parentPath(const QString &key) {
   int at = key.lastIndexOf(QLatin1Char('\\'));
@@ -52,9 +54,15 @@ clsMDRRegistry::clsMDRRegistry(const QString &sharedFile, const QString &userFil
   }
 }
 
-void clsMDRRegistry::setRunningAsService(bool on) { gServiceMode = on; }
-void clsMDRRegistry::setLockWaitMs(int ms) { gLockWaitMs = ms; }
-bool clsMDRRegistry::runningAsService() { return gServiceMode; }
+void clsMDRRegistry::setRunningAsService(bool on) {
+  gServiceMode = on;
+}
+void clsMDRRegistry::setLockWaitMs(int ms) {
+  gLockWaitMs = ms;
+}
+bool clsMDRRegistry::runningAsService() {
+  return gServiceMode;
+}
 
 QString clsMDRRegistry::olderMachineKey(const QString &section) {
   return QStringLiteral("Software\\Mendora Software\\Mendora - Vavarazo Rozezuv\\") + section;

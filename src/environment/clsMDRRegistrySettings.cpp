@@ -1,9 +1,9 @@
 #include "environment/clsMDRRegistrySettings.h"
 
+#include "environment/SettingsFolders.h"
 #include "environment/clsEncryption.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistry.h"
-#include "environment/SettingsFolders.h"
 #include "environment/clsSettings.h"
 #include "environment/clsTerminalServer.h"
 #include "environment/clsXML.h"
@@ -64,7 +64,9 @@ clsMDRRegistrySettings::clsMDRRegistrySettings(clsMDRRegistry &store, clsEncrypt
 
 // --- reading and writing helpers
 
-QString clsMDRRegistrySettings::key(const QString &relative) const { return context_ + relative; }
+QString clsMDRRegistrySettings::key(const QString &relative) const {
+  return context_ + relative;
+}
 
 QString clsMDRRegistrySettings::readShared(const QString &relative) {
   return store_.GetLegacySharedTextValue(key(relative));
@@ -187,11 +189,19 @@ bool clsMDRRegistrySettings::setEmailSMTPServers(QString v) {
 }
 
 #define MDR_INT(Name, Key, Dflt)                                                                   \
-  int clsMDRRegistrySettings::Name() { return readInt(QStringLiteral(Key), Dflt); }               \
-  bool clsMDRRegistrySettings::set##Name(int v) { return saveShared(QStringLiteral(Key), v); }
+  int clsMDRRegistrySettings::Name() {                                                             \
+    return readInt(QStringLiteral(Key), Dflt);                                                     \
+  }                                                                                                \
+  bool clsMDRRegistrySettings::set##Name(int v) {                                                  \
+    return saveShared(QStringLiteral(Key), v);                                                     \
+  }
 #define MDR_BOOL(Name, Key, Dflt)                                                                  \
-  bool clsMDRRegistrySettings::Name() { return readBool(QStringLiteral(Key), Dflt); }             \
-  bool clsMDRRegistrySettings::set##Name(bool v) { return saveSharedBool(QStringLiteral(Key), v); }
+  bool clsMDRRegistrySettings::Name() {                                                            \
+    return readBool(QStringLiteral(Key), Dflt);                                                    \
+  }                                                                                                \
+  bool clsMDRRegistrySettings::set##Name(bool v) {                                                 \
+    return saveSharedBool(QStringLiteral(Key), v);                                                 \
+  }
 #define MDR_TEXT(Name, Key, DfltExpr)                                                              \
   QString clsMDRRegistrySettings::Name() {                                                         \
     const QString dflt = DfltExpr;                                                                 \
@@ -206,7 +216,9 @@ bool clsMDRRegistrySettings::setEmailSMTPServers(QString v) {
         QStringLiteral(Key), Legacy::Kind, [this] { return UserNameExpr; },                        \
         [this](const QString &v) { return set##Name(v); });                                        \
   }                                                                                                \
-  bool clsMDRRegistrySettings::set##Name(QString v) { return saveCredential(QStringLiteral(Key), v); }
+  bool clsMDRRegistrySettings::set##Name(QString v) {                                              \
+    return saveCredential(QStringLiteral(Key), v);                                                 \
+  }
 
 MDR_INT(EmailSMTPPort, "Email\\SMTPPort", 25)
 MDR_INT(EmailSSLType, "Email\\EmailSSLType", 0)
@@ -251,8 +263,7 @@ MDR_INT(ProxyPort, "Proxy\\ProxyPort", 1080)
 MDR_TEXT(RepairStatusWebSiteFTPServer, "RepairStatusWebSite\\FTPRSServer", QString())
 MDR_TEXT(RepairStatusWebSiteFTPFolder, "RepairStatusWebSite\\FTPRSFolder", QString())
 MDR_CRED(RepairStatusWebSiteFTPUserName, "RepairStatusWebSite\\FTPRSUserID", Scrambled, QString())
-MDR_CRED(RepairStatusWebSiteFTPPassword, "RepairStatusWebSite\\FTPRSPassword", Scrambled,
-         QString())
+MDR_CRED(RepairStatusWebSiteFTPPassword, "RepairStatusWebSite\\FTPRSPassword", Scrambled, QString())
 MDR_BOOL(WillAutoConfigureRepairStatusWebSite, "RepairStatusWebSite\\FTPRSAutoConfig", true)
 
 MDR_INT(MinimizeWindowTo, "Window\\MinimizeTo", 0)
@@ -450,9 +461,8 @@ QString clsMDRRegistrySettings::DefaultMailAccountKey() {
                                QStringLiteral("Software\\Microsoft\\Office\\Outlook\\OMI Account "
                                               "Manager")};
     for (const QString &root : roots) {
-      const QString account = gRegistry().GetValue(clsRegistry::HKEY_CURRENT_USER, root,
-                                                   QStringLiteral("Default Mail Account"),
-                                                   QString());
+      const QString account = gRegistry().GetValue(
+          clsRegistry::HKEY_CURRENT_USER, root, QStringLiteral("Default Mail Account"), QString());
       if (!account.isEmpty()) {
         mailKey_ = root + QStringLiteral("\\Accounts\\") + account;
         break;

@@ -100,8 +100,12 @@ public:
   bool setSQLPassword(const QString &server, const QString &value);
   bool SkipMessageBox(const QString &id);
   bool setSkipMessageBox(const QString &id, bool value);
-  bool SkipMessageBox(int id) { return SkipMessageBox(QString::number(id)); }
-  bool setSkipMessageBox(int id, bool value) { return setSkipMessageBox(QString::number(id), value); }
+  bool SkipMessageBox(int id) {
+    return SkipMessageBox(QString::number(id));
+  }
+  bool setSkipMessageBox(int id, bool value) {
+    return setSkipMessageBox(QString::number(id), value);
+  }
 
   QString RegistryReplyEmail();
   double ProgramInstallationDateTime();

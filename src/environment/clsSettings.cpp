@@ -16,7 +16,9 @@ bool isOnlyDigits(const QString &t) {
   return !t.isEmpty();
 }
 
-bool isNumberLike(const QString &t) { return rt::IsNumeric(rt::Variant(t)); }
+bool isNumberLike(const QString &t) {
+  return rt::IsNumeric(rt::Variant(t));
+}
 
 double toNumber(const QString &t) {
   try {
@@ -26,7 +28,9 @@ double toNumber(const QString &t) {
   }
 }
 
-bool isDateLike(const QString &t) { return rt::IsDate(rt::Variant(t)); }
+bool isDateLike(const QString &t) {
+  return rt::IsDate(rt::Variant(t));
+}
 
 double generalDate(const QString &t) {
   try {
@@ -93,7 +97,9 @@ double convertToDate(const QString &t) {
   return 0.0;
 }
 
-bool isValidTime(const QString &t) { return isNumberLike(t) || isDateLike(t); }
+bool isValidTime(const QString &t) {
+  return isNumberLike(t) || isDateLike(t);
+}
 
 double convertToTime(const QString &t) {
   if (isNumberLike(t)) {
@@ -107,14 +113,18 @@ double convertToTime(const QString &t) {
   return 0.0;
 }
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n) {
+  return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 QString dateStamp(double d) {
   return QStringLiteral("%1").arg(rt::Year(d), 4, 10, QLatin1Char('0')) + two(rt::Month(d)) +
          two(rt::Day(d));
 }
 
-QString timeStamp(double d) { return two(rt::Hour(d)) + two(rt::Minute(d)) + two(rt::Second(d)); }
+QString timeStamp(double d) {
+  return two(rt::Hour(d)) + two(rt::Minute(d)) + two(rt::Second(d));
+}
 
 } // namespace
 
@@ -138,7 +148,7 @@ QString clsSettings::FormatValue(const rt::Variant &value) const {
       if (datePart && timePart) {
         // The date-time stamp is valid only from 31 December 1899 on.
         return std::floor(d) > 0 && d <= kMaximumAllowedDateTime ? dateStamp(d) + timeStamp(d)
-                                                                  : QString();
+                                                                 : QString();
       }
       if (datePart) {
         return d <= kMaximumAllowedDateTime ? dateStamp(d) : QString();
@@ -231,11 +241,17 @@ bool clsSettings::IsDateValue(const QString &text) const {
   return readStamp(text, 8, &v) || convertToDate(text) != 0;
 }
 
-bool clsSettings::IsDecimalValue(const QString &text) const { return isNumberLike(text); }
+bool clsSettings::IsDecimalValue(const QString &text) const {
+  return isNumberLike(text);
+}
 
-bool clsSettings::IsIntegerValue(const QString &text) const { return isNumberLike(text); }
+bool clsSettings::IsIntegerValue(const QString &text) const {
+  return isNumberLike(text);
+}
 
-bool clsSettings::IsTextValue(const QString &text) const { return !text.isEmpty(); }
+bool clsSettings::IsTextValue(const QString &text) const {
+  return !text.isEmpty();
+}
 
 bool clsSettings::IsTimeValue(const QString &text) const {
   double v = 0;

@@ -8,9 +8,10 @@ namespace modRegionalRegistry {
 void InstallTwoDigitYearMaxReader() {
   rt::setTwoDigitYearMaxReader([] {
     // Value "1" is the Gregorian calendar's window.
-    return gRegistry().GetValue(clsRegistry::HKEY_CURRENT_USER,
-                                QStringLiteral("Control Panel\\Regional\\Calendars\\TwoDigitYearMax"),
-                                QStringLiteral("1"), QString());
+    return gRegistry().GetValue(
+        clsRegistry::HKEY_CURRENT_USER,
+        QStringLiteral("Control Panel\\Regional\\Calendars\\TwoDigitYearMax"), QStringLiteral("1"),
+        QString());
   });
 }
 

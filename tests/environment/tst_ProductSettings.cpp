@@ -28,38 +28,86 @@ struct Access {
 };
 
 #define INT_P(Name)                                                                                \
-  {#Name,                                                                                          \
-   {[](S &s) { return QString::number(s.Name()); },                                                \
-    [](S &s, const QString &v) { return s.set##Name(v.toInt()); }}}
+  {                                                                                                \
+#Name, {                                                                                       \
+      [](S &s) { return QString::number(s.Name()); },                                              \
+          [](S &s, const QString &v) { return s.set##Name(v.toInt()); }                            \
+    }                                                                                              \
+  }
 #define BOOL_P(Name)                                                                               \
-  {#Name,                                                                                          \
-   {[](S &s) { return QString(s.Name() ? "1" : "0"); },                                            \
-    [](S &s, const QString &v) { return s.set##Name(v == "1"); }}}
+  {                                                                                                \
+#Name, {                                                                                       \
+      [](S &s) { return QString(s.Name() ? "1" : "0"); },                                          \
+          [](S &s, const QString &v) { return s.set##Name(v == "1"); }                             \
+    }                                                                                              \
+  }
 #define TEXT_P(Name)                                                                               \
-  {#Name, {[](S &s) { return s.Name(); }, [](S &s, const QString &v) { return s.set##Name(v); }}}
+  {                                                                                                \
+#Name, {                                                                                       \
+      [](S &s) { return s.Name(); }, [](S &s, const QString &v) { return s.set##Name(v); }         \
+    }                                                                                              \
+  }
 #define CRED_P(Name)                                                                               \
-  {#Name,                                                                                          \
-   {[](S &s) { return s.Name(); }, [](S &s, const QString &v) { return s.set##Name(v); }, true}}
+  {                                                                                                \
+#Name, {                                                                                       \
+      [](S &s) { return s.Name(); }, [](S &s, const QString &v) { return s.set##Name(v); }, true   \
+    }                                                                                              \
+  }
 
 const std::map<QString, Access> &accessors() {
   static const std::map<QString, Access> m = {
-      INT_P(EmailMethod), TEXT_P(EmailSMTPServers), INT_P(EmailSMTPPort), INT_P(EmailSSLType),
-      BOOL_P(EmailESMTPAuthentication), CRED_P(EmailESMTPUserName), CRED_P(EmailESMTPPassword),
-      TEXT_P(EmailSMTPReplyEmail), TEXT_P(EmailMAPIProfile), TEXT_P(EmailMAPIReplyEmail),
-      INT_P(FaxMethod), INT_P(FaxEmailMethod), TEXT_P(FaxSMTPServers), INT_P(FaxSMTPPort),
-      INT_P(FaxSSLType), BOOL_P(FaxESMTPAuthentication), CRED_P(FaxESMTPUserName),
-      CRED_P(FaxESMTPPassword), TEXT_P(FaxReplyEmail), TEXT_P(FaxMAPIProfile), INT_P(SMSMethod),
-      INT_P(SMSEmailMethod), TEXT_P(SMSSMTPServers), INT_P(SMSSMTPPort), INT_P(SMSSSLType),
-      BOOL_P(SMSESMTPAuthentication), CRED_P(SMSESMTPUserName), CRED_P(SMSESMTPPassword),
-      TEXT_P(SMSReplyEmail), TEXT_P(SMSMAPIProfile), CRED_P(SMSUserName), CRED_P(SMSPassword),
-      CRED_P(SMSNetworkID), CRED_P(SMSSenderID), BOOL_P(SMSAuto1Prefix),
-      TEXT_P(VavarazoRozezuvPrinter), INT_P(ProxyType), TEXT_P(ProxyAddress), INT_P(ProxyPort),
-      TEXT_P(RepairStatusWebSiteFTPServer), TEXT_P(RepairStatusWebSiteFTPFolder),
-      CRED_P(RepairStatusWebSiteFTPUserName), CRED_P(RepairStatusWebSiteFTPPassword),
-      BOOL_P(WillAutoConfigureRepairStatusWebSite), TEXT_P(Language), INT_P(MinimizeWindowTo),
-      BOOL_P(WillStartMinimized), BOOL_P(WillDelayVavarazoRozezuvServiceStartup),
-      BOOL_P(WillAutoOpenDatabase), INT_P(MicrosoftSQLConnectionType),
-      INT_P(MySQLConnectionType), BOOL_P(WillAutoStartVavarazoRozezuv),
+      INT_P(EmailMethod),
+      TEXT_P(EmailSMTPServers),
+      INT_P(EmailSMTPPort),
+      INT_P(EmailSSLType),
+      BOOL_P(EmailESMTPAuthentication),
+      CRED_P(EmailESMTPUserName),
+      CRED_P(EmailESMTPPassword),
+      TEXT_P(EmailSMTPReplyEmail),
+      TEXT_P(EmailMAPIProfile),
+      TEXT_P(EmailMAPIReplyEmail),
+      INT_P(FaxMethod),
+      INT_P(FaxEmailMethod),
+      TEXT_P(FaxSMTPServers),
+      INT_P(FaxSMTPPort),
+      INT_P(FaxSSLType),
+      BOOL_P(FaxESMTPAuthentication),
+      CRED_P(FaxESMTPUserName),
+      CRED_P(FaxESMTPPassword),
+      TEXT_P(FaxReplyEmail),
+      TEXT_P(FaxMAPIProfile),
+      INT_P(SMSMethod),
+      INT_P(SMSEmailMethod),
+      TEXT_P(SMSSMTPServers),
+      INT_P(SMSSMTPPort),
+      INT_P(SMSSSLType),
+      BOOL_P(SMSESMTPAuthentication),
+      CRED_P(SMSESMTPUserName),
+      CRED_P(SMSESMTPPassword),
+      TEXT_P(SMSReplyEmail),
+      TEXT_P(SMSMAPIProfile),
+      CRED_P(SMSUserName),
+      CRED_P(SMSPassword),
+      CRED_P(SMSNetworkID),
+      CRED_P(SMSSenderID),
+      BOOL_P(SMSAuto1Prefix),
+      TEXT_P(VavarazoRozezuvPrinter),
+      INT_P(ProxyType),
+      TEXT_P(ProxyAddress),
+      INT_P(ProxyPort),
+      TEXT_P(RepairStatusWebSiteFTPServer),
+      TEXT_P(RepairStatusWebSiteFTPFolder),
+      CRED_P(RepairStatusWebSiteFTPUserName),
+      CRED_P(RepairStatusWebSiteFTPPassword),
+      BOOL_P(WillAutoConfigureRepairStatusWebSite),
+      TEXT_P(Language),
+      INT_P(MinimizeWindowTo),
+      BOOL_P(WillStartMinimized),
+      BOOL_P(WillDelayVavarazoRozezuvServiceStartup),
+      BOOL_P(WillAutoOpenDatabase),
+      INT_P(MicrosoftSQLConnectionType),
+      INT_P(MySQLConnectionType),
+      BOOL_P(WillAutoStartVavarazoRozezuv),
       {"RecentFile(3)",
        {[](S &s) { return s.RecentFile(3); },
         [](S &s, const QString &v) { return s.setRecentFile(3, v); }}},
@@ -127,7 +175,7 @@ private slots:
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("storeName");
     QTest::addColumn<QString>("dflt");
-    QTest::addColumn<QString>("value"); // written, then read back
+    QTest::addColumn<QString>("value");  // written, then read back
     QTest::addColumn<QString>("stored"); // the file's text (credentials: encrypted)
     auto row = [](const char *p, const char *k, const char *st, const char *d, const char *v,
                   const char *stored) {
@@ -142,8 +190,7 @@ private slots:
     row("EmailESMTPAuthentication", "RadavodAriradi\\Email\\ESMTPAuthentication", "shared", "0",
         "1", "1");
     row("EmailESMTPUserName", "RadavodAriradi\\Email\\ESMTPUser", "shared", "", "alice", enc);
-    row("EmailESMTPPassword", "RadavodAriradi\\Email\\ESMTPPassword", "shared", "", "p&ss<>",
-        enc);
+    row("EmailESMTPPassword", "RadavodAriradi\\Email\\ESMTPPassword", "shared", "", "p&ss<>", enc);
     row("EmailSMTPReplyEmail", "RadavodAriradi\\Email\\ReplyEmail", "shared", "", "r@x.org",
         "r@x.org");
     row("EmailMAPIProfile", "RadavodAriradi\\Email\\EmailMAPIProfile", "shared", "", "Outbox",
@@ -155,8 +202,8 @@ private slots:
     row("FaxSMTPServers", "RadavodAriradi\\Fax\\FaxSMTPServers", "shared", "", "f", "f");
     row("FaxSMTPPort", "RadavodAriradi\\Fax\\FaxSMTPPort", "shared", "25", "26", "26");
     row("FaxSSLType", "RadavodAriradi\\Fax\\FaxSSLType", "shared", "0", "1", "1");
-    row("FaxESMTPAuthentication", "RadavodAriradi\\Fax\\FaxESMTPAuthentication", "shared", "0",
-        "1", "1");
+    row("FaxESMTPAuthentication", "RadavodAriradi\\Fax\\FaxESMTPAuthentication", "shared", "0", "1",
+        "1");
     row("FaxESMTPUserName", "RadavodAriradi\\Fax\\FaxESMTPUser", "shared", "", "fu", enc);
     row("FaxESMTPPassword", "RadavodAriradi\\Fax\\FaxESMTPPassword", "shared", "", "fp", enc);
     row("FaxReplyEmail", "RadavodAriradi\\Fax\\FaxReplyEmail", "shared", "", "f@x", "f@x");
@@ -166,8 +213,8 @@ private slots:
     row("SMSSMTPServers", "RadavodAriradi\\SMS\\SMSSMTPServers", "shared", "", "s", "s");
     row("SMSSMTPPort", "RadavodAriradi\\SMS\\SMSSMTPPort", "shared", "25", "465", "465");
     row("SMSSSLType", "RadavodAriradi\\SMS\\SMSSSLType", "shared", "0", "2", "2");
-    row("SMSESMTPAuthentication", "RadavodAriradi\\SMS\\SMSESMTPAuthentication", "shared", "0",
-        "1", "1");
+    row("SMSESMTPAuthentication", "RadavodAriradi\\SMS\\SMSESMTPAuthentication", "shared", "0", "1",
+        "1");
     row("SMSESMTPUserName", "RadavodAriradi\\SMS\\SMSESMTPUser", "shared", "", "su", enc);
     row("SMSESMTPPassword", "RadavodAriradi\\SMS\\SMSESMTPPassword", "shared", "", "sp", enc);
     row("SMSReplyEmail", "RadavodAriradi\\SMS\\SMSReplyEmail", "shared", "", "s@x", "s@x");
@@ -200,10 +247,10 @@ private slots:
         "shared", "0", "1", "1");
     row("WillAutoOpenDatabase", "RadavodAriradi\\Database\\AutoOpenDatabase", "shared", "1", "0",
         "0");
-    row("MicrosoftSQLConnectionType", "RadavodAriradi\\Database\\SQLConnectionType", "shared",
-        "0", "1", "1");
-    row("MySQLConnectionType", "RadavodAriradi\\Database\\MySQLConnectionType", "shared", "2",
-        "0", "0");
+    row("MicrosoftSQLConnectionType", "RadavodAriradi\\Database\\SQLConnectionType", "shared", "0",
+        "1", "1");
+    row("MySQLConnectionType", "RadavodAriradi\\Database\\MySQLConnectionType", "shared", "2", "0",
+        "0");
     row("RecentFile(3)", "RadavodAriradi\\Database\\Recent\\RecentIFile3", "shared", "",
         "/data/shop.kvq", "/data/shop.kvq");
     row("SQLUserName(SRV\\SQLEXPRESS)", "RadavodAriradi\\Database\\SQL\\SRV_SQLEXPRESS_UserName",
@@ -306,17 +353,17 @@ private slots:
     const int p = S::kLegacyUserNameParameter;
     gRegistry().SaveValue(HKLM, kMachine, "ESMTPUser", 1, legacy.EncryptText("alice9", p));
     gRegistry().SaveValue(HKLM, kMachine, "ESMTPPassword", 1, legacy.EncryptText("Secret7", 6));
-    clsAppSettings::SaveSetting(clsMDRRegistry::olderApplicationName(), "~Machine",
-                                "FTPRSPassword", legacy.EncryptPassword("ftp-pw"));
+    clsAppSettings::SaveSetting(clsMDRRegistry::olderApplicationName(), "~Machine", "FTPRSPassword",
+                                legacy.EncryptPassword("ftp-pw"));
     auto s = fresh();
     // The password is decoded with the length of the (migrated) user name.
     QCOMPARE(s->EmailESMTPPassword(), QString("Secret7"));
     QCOMPARE(s->RepairStatusWebSiteFTPPassword(), QString("ftp-pw"));
     bool found = false;
-    for (auto [key, plain] : {std::pair{"RadavodAriradi\\Email\\ESMTPUser", "alice9"},
-                              std::pair{"RadavodAriradi\\Email\\ESMTPPassword", "Secret7"},
-                              std::pair{"RadavodAriradi\\RepairStatusWebSite\\FTPRSPassword",
-                                        "ftp-pw"}}) {
+    for (auto [key, plain] :
+         {std::pair{"RadavodAriradi\\Email\\ESMTPUser", "alice9"},
+          std::pair{"RadavodAriradi\\Email\\ESMTPPassword", "Secret7"},
+          std::pair{"RadavodAriradi\\RepairStatusWebSite\\FTPRSPassword", "ftp-pw"}}) {
       const QString text = fileValue(shared_, key, &found);
       QVERIFY(found);
       QCOMPARE(enc_->Decrypt(text), QString(plain));
@@ -351,9 +398,11 @@ private slots:
     QTest::newRow("instance") << "SRV\\SQLEXPRESS"
                               << "RadavodAriradi\\Database\\SQL\\SRV_SQLEXPRESS_UserName";
     QTest::newRow("not an XML name")
-        << "(local)" << "RadavodAriradi\\Database\\SQL\\__x0028_local_x0029__UserName";
+        << "(local)"
+        << "RadavodAriradi\\Database\\SQL\\__x0028_local_x0029__UserName";
     QTest::newRow("port after a comma")
-        << "db.shop, 1433" << "RadavodAriradi\\Database\\SQL\\db.shop_x002C_1433_UserName";
+        << "db.shop, 1433"
+        << "RadavodAriradi\\Database\\SQL\\db.shop_x002C_1433_UserName";
   }
   void legacySQLPairMigrates() {
     QFETCH(QString, server);
@@ -435,8 +484,8 @@ private slots:
              QString("a"));
     QCOMPARE(fileValue(shared_, "RadavodAriradi\\Database\\Recent\\RecentIFile1", &found),
              QString("b"));
-    QVERIFY(store_->SaveSharedXMLValue("RadavodAriradi\\Proxy\\ProxyPort",
-                                       rt::Variant("99999999999")));
+    QVERIFY(
+        store_->SaveSharedXMLValue("RadavodAriradi\\Proxy\\ProxyPort", rt::Variant("99999999999")));
     QCOMPARE(s->ProxyPort(), 1080); // beyond 32 bits: unreadable
     QVERIFY(s->SaveWindowsUserName());
     QVERIFY(!fileValue(user_, "User\\WindowsUserName", &found).isEmpty());
@@ -448,9 +497,8 @@ private slots:
   void printerName() {
     auto s = fresh();
     QCOMPARE(s->VavarazoRozezuvPrinter(), QString("Windows Default Printer"));
-    S::setPrinterResolver([](const QString &name) {
-      return name == "Installed" ? name : QString("DefaultDevice");
-    });
+    S::setPrinterResolver(
+        [](const QString &name) { return name == "Installed" ? name : QString("DefaultDevice"); });
     QVERIFY(s->setVavarazoRozezuvPrinter("Gone"));
     QCOMPARE(s->VavarazoRozezuvPrinter(), QString("DefaultDevice"));
     QVERIFY(s->setVavarazoRozezuvPrinter("Installed"));

@@ -100,12 +100,18 @@ private slots:
   void valuesReadBack_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("value");
-    QTest::newRow("cdata") << "RadavodAriradi\\Email\\Company" << "Smith & Sons";
-    QTest::newRow("cdata back to text") << "RadavodAriradi\\Email\\Name" << "Jones";
-    QTest::newRow("split cdata") << "RadavodAriradi\\Email\\Odd" << "x]]>y";
-    QTest::newRow("spaces removed") << "Radavod Ariradi\\ Email\\SMTP Port" << "26";
-    QTest::newRow("digit first") << "RadavodAriradi\\Database\\Recent\\1" << "one";
-    QTest::newRow("trailing backslash") << "RadavodAriradi\\Database\\Recent\\" << "blank";
+    QTest::newRow("cdata") << "RadavodAriradi\\Email\\Company"
+                           << "Smith & Sons";
+    QTest::newRow("cdata back to text") << "RadavodAriradi\\Email\\Name"
+                                        << "Jones";
+    QTest::newRow("split cdata") << "RadavodAriradi\\Email\\Odd"
+                                 << "x]]>y";
+    QTest::newRow("spaces removed") << "Radavod Ariradi\\ Email\\SMTP Port"
+                                    << "26";
+    QTest::newRow("digit first") << "RadavodAriradi\\Database\\Recent\\1"
+                                 << "one";
+    QTest::newRow("trailing backslash") << "RadavodAriradi\\Database\\Recent\\"
+                                        << "blank";
   }
   void valuesReadBack() {
     QFETCH(QString, path);
@@ -180,9 +186,12 @@ private slots:
   void refusedWritesLeaveTheFile_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("value");
-    QTest::newRow("parenthesis") << "RadavodAriradi\\Database\\SQL\\_(local)_UserName" << "x";
-    QTest::newRow("comma") << "A\\srv,1433" << "x";
-    QTest::newRow("colon") << "A\\b:c" << "x";
+    QTest::newRow("parenthesis") << "RadavodAriradi\\Database\\SQL\\_(local)_UserName"
+                                 << "x";
+    QTest::newRow("comma") << "A\\srv,1433"
+                           << "x";
+    QTest::newRow("colon") << "A\\b:c"
+                           << "x";
     QTest::newRow("control character in value") << "A\\B" << QString("a") + QChar(1);
   }
   void refusedWritesLeaveTheFile() {
@@ -224,13 +233,19 @@ private slots:
   void cleanElementName_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("digit") << "2nd Line" << "_2ndLine";
-    QTest::newRow("backslash") << "SRV\\SQLEXPRESS" << "SRV_SQLEXPRESS";
-    QTest::newRow("empty") << "" << "_";
+    QTest::newRow("digit") << "2nd Line"
+                           << "_2ndLine";
+    QTest::newRow("backslash") << "SRV\\SQLEXPRESS"
+                               << "SRV_SQLEXPRESS";
+    QTest::newRow("empty") << ""
+                           << "_";
     QTest::newRow("accented") << QString::fromUtf8("Émail") << QString::fromUtf8("_Émail");
-    QTest::newRow("underscore") << "_x" << "_x";
-    QTest::newRow("hyphen dot") << "a-b.c" << "a-b.c";
-    QTest::newRow("parenthesis") << "(local)" << "_(local)";
+    QTest::newRow("underscore") << "_x"
+                                << "_x";
+    QTest::newRow("hyphen dot") << "a-b.c"
+                                << "a-b.c";
+    QTest::newRow("parenthesis") << "(local)"
+                                 << "_(local)";
   }
   void cleanElementName() {
     QFETCH(QString, in);

@@ -3,6 +3,7 @@
 #include "EnvRoots.h"
 #include "core/RegionalProvider.h"
 #include "environment/clsMDRRegistry.h"
+#include "environment/modRegionalRegistry.h"
 #include "mdrtest.h"
 #include "platform/registry/clsAppSettings.h"
 #include "platform/registry/clsRegistry.h"
@@ -24,8 +25,12 @@ QByteArray fileBytes(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString machineKey() { return clsMDRRegistry::olderMachineKey("~Machine"); }
-QString app() { return clsMDRRegistry::olderApplicationName(); }
+QString machineKey() {
+  return clsMDRRegistry::olderMachineKey("~Machine");
+}
+QString app() {
+  return clsMDRRegistry::olderApplicationName();
+}
 
 } // namespace
 
@@ -87,7 +92,8 @@ private slots:
     QVERIFY(s.SaveSharedXMLValue("RadavodAriradi\\Flag", rt::Variant(true)));
     QVERIFY(s.SaveSharedXMLValue("RadavodAriradi\\Day",
                                  rt::Variant::fromDate(rt::DateSerial(2024, 3, 14))));
-    QVERIFY(s.SaveSharedXMLValue("RadavodAriradi\\At", rt::Variant::fromDate(rt::TimeSerial(9, 5, 0))));
+    QVERIFY(
+        s.SaveSharedXMLValue("RadavodAriradi\\At", rt::Variant::fromDate(rt::TimeSerial(9, 5, 0))));
     QVERIFY(s.SaveSharedXMLValue("RadavodAriradi\\Neg", rt::Variant("-3")));
     QVERIFY(s.SaveSharedXMLValue("RadavodAriradi\\Word", rt::Variant("seven")));
     QCOMPARE(s.GetSharedXMLIntegerValue("RadavodAriradi\\Email\\SMTPPort", 0), 25.0);
@@ -246,6 +252,16 @@ private slots:
     QCOMPARE(value, QString("1"));
   }
 
+  void twoDigitYearWindowComesFromTheRegistry() {
+    modRegionalRegistry::InstallTwoDigitYearMaxReader();
+    auto provider = rt::makeSystemRegionalProvider();
+    QCOMPARE(provider->TwoDigitYearMax(), QString());
+    gRegistry().SaveValue(HKCU, "Control Panel\\Regional\\Calendars\\TwoDigitYearMax", "1", 1,
+                          "2049");
+    QCOMPARE(provider->TwoDigitYearMax(), QString("2049"));
+    rt::setTwoDigitYearMaxReader(nullptr);
+  }
+
   void twoProcessesWriteAtOnce() {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -263,8 +279,9 @@ private slots:
     QCOMPARE(child.exitCode(), 0);
     for (const char *tag : {"Parent", "Child"}) {
       for (int i = 0; i < kWrites; ++i) {
-        QCOMPARE(s.GetSharedXMLTextValue(QString("RadavodAriradi\\%1\\V%2").arg(tag).arg(i), "lost"),
-                 QString::number(i));
+        QCOMPARE(
+            s.GetSharedXMLTextValue(QString("RadavodAriradi\\%1\\V%2").arg(tag).arg(i), "lost"),
+            QString::number(i));
       }
     }
   }

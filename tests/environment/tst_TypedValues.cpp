@@ -19,9 +19,9 @@ private slots:
     QTest::newRow("text") << rt::Variant("abc") << "abc";
     QTest::newRow("long") << rt::Variant(25) << "25";
     QTest::newRow("date") << rt::Variant::fromDate(rt::DateSerial(2024, 3, 14)) << "20240314";
-    QTest::newRow("date-time")
-        << rt::Variant::fromDate(rt::DateSerial(2024, 3, 14) + rt::TimeSerial(9, 5, 7))
-        << "20240314090507";
+    QTest::newRow("date-time") << rt::Variant::fromDate(rt::DateSerial(2024, 3, 14) +
+                                                        rt::TimeSerial(9, 5, 7))
+                               << "20240314090507";
     QTest::newRow("time") << rt::Variant::fromDate(rt::TimeSerial(9, 5, 7)) << "090507";
     QTest::newRow("zero date") << rt::Variant::fromDate(0) << "";
     QTest::newRow("before 1899 with time") << rt::Variant::fromDate(-3.25) << "";

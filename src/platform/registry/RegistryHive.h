@@ -21,7 +21,7 @@ struct RegValue {
 
 struct RegKey {
   QString name;
-  QList<RegValue> values;                // in the order they were created
+  QList<RegValue> values;                 // in the order they were created
   QList<std::shared_ptr<RegKey>> subkeys; // kept sorted without case
 
   RegKey *findSubkey(const QString &n) const;

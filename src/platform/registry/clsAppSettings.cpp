@@ -5,8 +5,7 @@
 namespace clsAppSettings {
 
 QString sectionKey(const QString &appName, const QString &section) {
-  return QStringLiteral("Software\\Application Settings\\") + appName + QLatin1Char('\\') +
-         section;
+  return QStringLiteral("Software\\Application Settings\\") + appName + QLatin1Char('\\') + section;
 }
 
 QString GetSetting(const QString &appName, const QString &section, const QString &key,

@@ -20,7 +20,9 @@ quint32 dwordOf(const QByteArray &d) {
          quint32(quint8(d[3])) << 24;
 }
 
-QString numberText(quint32 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+QString numberText(quint32 n) {
+  return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
 
 // The data as text without its terminating NUL.
 QString dataText(const QByteArray &data) {
@@ -170,9 +172,8 @@ QString clsRegistry::GetNextSubkey(std::uint32_t hive, const QString &key, int i
   return name.size() < kBufferChars ? name : QString();
 }
 
-std::unique_ptr<clsRegistryValue> clsRegistry::GetNextValueName(std::uint32_t hive,
-                                                                const QString &key,
-                                                                int index) const {
+std::unique_ptr<clsRegistryValue>
+clsRegistry::GetNextValueName(std::uint32_t hive, const QString &key, int index) const {
   auto out = std::make_unique<clsRegistryValue>();
   RegistryHive h(mdrregistry::hiveFile(hive));
   if (!h.load()) {

@@ -55,8 +55,8 @@ public:
 private:
   static QString TrimAtNullChar(const QString &text);
   bool DoesKeyExistInView(std::uint32_t hive, const QString &key, int view) const;
-  QString GetValueInView(std::uint32_t hive, const QString &key, const QString &valueName,
-                         int view, const QString &defaultText) const;
+  QString GetValueInView(std::uint32_t hive, const QString &key, const QString &valueName, int view,
+                         const QString &defaultText) const;
 
   int hklmAccess_ = -1; // -1 not tested yet, 0 no, 1 yes
 };

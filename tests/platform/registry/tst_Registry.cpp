@@ -46,12 +46,10 @@ private slots:
     QTest::newRow("dword 1234") << 4 << dw(1234) << "1234";
     QTest::newRow("dword all bits") << 4 << dw(0xFFFFFFFFu) << "4294967295";
     QTest::newRow("binary") << 3 << QByteArray("\x0A\xFF\x00", 3) << "0AFF00";
-    QTest::newRow("string without NUL keeps all")
-        << 1 << QByteArray("a\0b\0", 4) << "ab";
+    QTest::newRow("string without NUL keeps all") << 1 << QByteArray("a\0b\0", 4) << "ab";
     QTest::newRow("multi-string keeps inner NULs")
         << 7 << QByteArray("a\0\0\0b\0\0\0", 8) << QString("a") + QChar(0) + "b";
-    QTest::newRow("expandable not expanded")
-        << 2 << QByteArray("%\0H\0%\0\0\0", 8) << "%H%";
+    QTest::newRow("expandable not expanded") << 2 << QByteArray("%\0H\0%\0\0\0", 8) << "%H%";
     QTest::newRow("no data") << 1 << QByteArray() << "";
   }
   void rendering() {
