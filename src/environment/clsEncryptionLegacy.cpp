@@ -1,5 +1,7 @@
 #include "environment/clsEncryptionLegacy.h"
 
+#include "core/clsMath.h"
+
 #include <QRandomGenerator>
 #include <cmath>
 
@@ -20,37 +22,6 @@ clsEncryptionLegacy::clsEncryptionLegacy()
 
 clsEncryptionLegacy::clsEncryptionLegacy(RandomSource random) : random_(std::move(random)) {}
 
-QString clsEncryptionLegacy::Base10ToBase32(std::int64_t value) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-  QString out;
-  while (value > 0) {
-    out.prepend(QLatin1Char(digits[value % 32]));
-    value /= 32;
-  }
-  return out;
-}
-
-std::int32_t clsEncryptionLegacy::Base32ToBase10(const QString &text) {
-  const QString t = text.toUpper();
-  std::int64_t sum = 0;
-  for (int k = 0; k < t.size(); ++k) {
-    QChar c = t[t.size() - 1 - k];
-    if (k >= 7) {
-      rt::raise(rt::ErrOverflow);
-    }
-    std::int64_t weight = std::int64_t(1) << (5 * k);
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-      sum += (c.unicode() - '0') * weight;
-    } else if (c >= QLatin1Char('A') && c <= QLatin1Char('V')) {
-      sum += (c.unicode() - 55) * weight;
-    }
-    if (sum > INT32_MAX) {
-      rt::raise(rt::ErrOverflow);
-    }
-  }
-  return std::int32_t(sum);
-}
-
 QString clsEncryptionLegacy::EncryptNumber(double number) const {
   const double whole = std::trunc(number);
   if (!(std::fabs(whole) <= double(INT32_MAX))) {
@@ -61,16 +32,16 @@ QString clsEncryptionLegacy::EncryptNumber(double number) const {
     return QStringLiteral("0");
   }
   if (n < 0) {
-    return QString(kSignLetter) + Base10ToBase32(-n);
+    return QString(kSignLetter) + gMath().Base10ToBase32(std::int32_t(-n));
   }
-  return Base10ToBase32(n);
+  return gMath().Base10ToBase32(std::int32_t(n));
 }
 
 double clsEncryptionLegacy::DecryptNumber(const QString &text) const {
   if (text.startsWith(kSignLetter)) {
-    return -double(Base32ToBase10(text.mid(1)));
+    return -double(gMath().Base32ToBase10(text.mid(1)));
   }
-  return double(Base32ToBase10(text));
+  return double(gMath().Base32ToBase10(text));
 }
 
 QString clsEncryptionLegacy::EncryptText(const QString &text, int n) const {
@@ -111,17 +82,17 @@ QString clsEncryptionLegacy::EncryptPassword(const QString &plain) const {
   }
   QString d;
   for (QChar c : plain) {
-    d.prepend(padded(Base10ToBase32(c.unicode()), 2));
+    d.prepend(padded(gMath().Base10ToBase32(c.unicode()), 2));
   }
   const int k = (2 * int(plain.size())) / 3;
   d.insert(k, kSeparatorLetter);
-  const QString filler = padded(Base10ToBase32(random_(kFillerBound)), 4);
+  const QString filler = padded(gMath().Base10ToBase32(random_(kFillerBound)), 4);
   d.insert(1, filler);
   const int l = int(d.size());
   QString body = EncryptText(d, l);
   const int q = int(random_(std::uint32_t(l))) + 1;
   body = body.mid(q - 1) + body.left(q - 1);
-  body.insert(1, padded(Base10ToBase32(q), 2));
+  body.insert(1, padded(gMath().Base10ToBase32(q), 2));
   return body;
 }
 

@@ -30,11 +30,6 @@ public:
   QString EncryptPassword(const QString &plain) const;
   QString EncryptText(const QString &text, int n) const;
 
-  // Base-32 digits 0-9, A-V (zero gives empty text); the reader raises
-  // overflow for an eighth digit or a sum beyond a Long.
-  static QString Base10ToBase32(std::int64_t value);
-  static std::int32_t Base32ToBase10(const QString &text);
-
 private:
   RandomSource random_;
   int monthOfFirstFeb_ = 0; // month the regional settings give "01/02/2001"

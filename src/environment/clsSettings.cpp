@@ -1,11 +1,13 @@
 #include "environment/clsSettings.h"
 
+#include "core/clsDates.h"
+#include "core/clsMath.h"
+#include "core/clsTime.h"
+
 #include <QDate>
 #include <cmath>
 
 namespace {
-
-constexpr double kMaximumAllowedDateTime = 2958465.999988426;
 
 bool isOnlyDigits(const QString &t) {
   for (QChar c : t) {
@@ -71,59 +73,22 @@ bool readStamp(const QString &t, int digits, double *out) {
 
 // The general tests of the date and time helpers, for texts.
 bool isValidDateTime(const QString &t) {
-  if (isNumberLike(t)) {
-    double x = toNumber(t);
-    return x >= 0 && x <= kMaximumAllowedDateTime;
-  }
-  return isDateLike(t) && std::floor(generalDate(t)) > 0;
+  return gTime().IsValidDateTime(rt::Variant(t));
 }
-
 double convertToDateTime(const QString &t) {
-  if (isNumberLike(t)) {
-    double x = toNumber(t);
-    return (x >= 0 && x <= kMaximumAllowedDateTime) ? x : 0.0;
-  }
-  return isDateLike(t) ? generalDate(t) : 0.0;
+  return gTime().ConvertToDateTime(rt::Variant(t));
 }
-
 double convertToDate(const QString &t) {
-  if (isNumberLike(t)) {
-    double n = std::floor(toNumber(t));
-    return (n >= 1 && n <= 2958465) ? n : 0.0;
-  }
-  if (isDateLike(t)) {
-    return std::floor(generalDate(t));
-  }
-  return 0.0;
+  return gDates().ConvertToDate(rt::Variant(t));
 }
-
+bool isValidDate(const QString &t) {
+  return gDates().IsValidDate(rt::Variant(t));
+}
 bool isValidTime(const QString &t) {
-  return isNumberLike(t) || isDateLike(t);
+  return gTime().IsValidTime(rt::Variant(t));
 }
-
 double convertToTime(const QString &t) {
-  if (isNumberLike(t)) {
-    double x = toNumber(t);
-    return x - std::trunc(x);
-  }
-  if (isDateLike(t)) {
-    double d = generalDate(t);
-    return std::fabs(d - std::trunc(d));
-  }
-  return 0.0;
-}
-
-QString two(int n) {
-  return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-QString dateStamp(double d) {
-  return QStringLiteral("%1").arg(rt::Year(d), 4, 10, QLatin1Char('0')) + two(rt::Month(d)) +
-         two(rt::Day(d));
-}
-
-QString timeStamp(double d) {
-  return two(rt::Hour(d)) + two(rt::Minute(d)) + two(rt::Second(d));
+  return gTime().ConvertToTime(rt::Variant(t));
 }
 
 } // namespace
@@ -142,19 +107,16 @@ QString clsSettings::FormatValue(const rt::Variant &value) const {
     case rt::VarType::Boolean:
       return value.boolValue() ? QStringLiteral("1") : QStringLiteral("0");
     case rt::VarType::Date: {
-      const double d = value.doubleValue();
-      const bool datePart = std::floor(d) != 0;
-      const bool timePart = d - std::floor(d) != 0;
+      const bool datePart = gDates().DoesDatePartExist(value.doubleValue());
+      const bool timePart = gTime().DoesTimePartExist(value.doubleValue());
       if (datePart && timePart) {
-        // The date-time stamp is valid only from 31 December 1899 on.
-        return std::floor(d) > 0 && d <= kMaximumAllowedDateTime ? dateStamp(d) + timeStamp(d)
-                                                                 : QString();
+        return gTime().FormatDateTimeStamp(value);
       }
       if (datePart) {
-        return d <= kMaximumAllowedDateTime ? dateStamp(d) : QString();
+        return gDates().FormatDateStamp(value);
       }
       if (timePart) {
-        return timeStamp(d);
+        return gTime().FormatTimeStamp(value);
       }
       return QString();
     }
@@ -198,8 +160,7 @@ double clsSettings::GetDateValue(const QString &text, double dflt) const {
   if (readStamp(text, 8, &v)) {
     return v;
   }
-  double d = convertToDate(text);
-  return d != 0 ? d : dflt;
+  return isValidDate(text) ? convertToDate(text) : dflt;
 }
 
 double clsSettings::GetTimeValue(const QString &text, double dflt) const {
@@ -238,7 +199,7 @@ bool clsSettings::IsDateTimeValue(const QString &text) const {
 
 bool clsSettings::IsDateValue(const QString &text) const {
   double v = 0;
-  return readStamp(text, 8, &v) || convertToDate(text) != 0;
+  return readStamp(text, 8, &v) || isValidDate(text);
 }
 
 bool clsSettings::IsDecimalValue(const QString &text) const {
