@@ -8,6 +8,7 @@
 #include "environment/clsMDRRegistrySettings.h"
 #include "environment/clsXMLDocument.h"
 #include "mdrtest.h"
+#include "platform/registry/AutoStartFlag.h"
 #include "platform/registry/clsAppSettings.h"
 #include "platform/registry/clsRegistry.h"
 
@@ -461,10 +462,25 @@ private slots:
     QVERIFY(text.contains("\nType=Application\n"));
     QVERIFY(text.contains(QRegularExpression("\nExec=\"[^\"]*/MDRINetAutoStart\"\n")));
     QVERIFY(s->WillAutoStartVavarazoRozezuv());
+    QVERIFY(mdrregistry::readAutoStartFlag(user_)); // what the auto-start program reads
     QVERIFY(s->setWillAutoStartVavarazoRozezuv(false));
+    QVERIFY(!mdrregistry::readAutoStartFlag(user_));
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!s->WillAutoStartVavarazoRozezuv());
     QVERIFY(s->setWillAutoStartVavarazoRozezuv(false)); // no entry: nothing to remove
+  }
+
+  void autoStartProgramFindsTheFlag() {
+    // Both programs agree on where the user settings file lies.
+    QCOMPARE(mdrregistry::defaultUserSettingsFile(), clsMDRRegistry().UserXMLFilename());
+    const QString missing = roots_->root() + "none.mdrregx";
+    QVERIFY(!mdrregistry::readAutoStartFlag(missing));
+    // An older installation's registry value answers while the file has no flag.
+    gRegistry().SaveValue(HKCU, "Software\\Mendora Software\\Mendora\\RadavodAriradi\\Startup",
+                          "AutoStart", 1, "1");
+    QVERIFY(mdrregistry::readAutoStartFlag(missing));
+    QVERIFY(store_->SaveUserXMLValue("RadavodAriradi\\Startup\\AutoStart", rt::Variant(false)));
+    QVERIFY(!mdrregistry::readAutoStartFlag(user_));
   }
 
   void smallRules() {
