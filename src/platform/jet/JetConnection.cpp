@@ -169,7 +169,11 @@ bool setColumnDefault(QSqlDatabase &db, const QString &table, const QString &col
   if (!run(QStringLiteral("SAVEPOINT jet_set_default"))) {
     return false;
   }
-  bool ok = run(QStringLiteral("PRAGMA schema_version"));
+  // A column added by ALTER TABLE is missing from the records written
+  // before, and SQLite reads it there from the schema's default: rewrite
+  // those records first so that they keep the value they have now.
+  bool ok = run(QStringLiteral("UPDATE [%1] SET [%2]=[%2]").arg(table, column));
+  ok = ok && run(QStringLiteral("PRAGMA schema_version"));
   const int version = ok && q.next() ? q.value(0).toInt() : 0;
   q.finish();
   ok = ok && run(QStringLiteral("PRAGMA writable_schema=ON"));

@@ -379,7 +379,9 @@ public:
         expectOp(")");
         return n;
       }
-      if (peek(1).isOp("(") && (!isReserved(t) || t.isWord("LEFT") || t.isWord("RIGHT"))) {
+      // LEFT, RIGHT and ASC are keywords elsewhere and functions before "(".
+      if (peek(1).isOp("(") &&
+          (!isReserved(t) || t.isWord("LEFT") || t.isWord("RIGHT") || t.isWord("ASC"))) {
         n->kind = Node::Call;
         n->text = take().value;
         take(); // (
@@ -848,12 +850,29 @@ public:
     return out;
   }
 
-  QString orderBy(const QList<OrderItem> &items) {
+  // Text sorts without case. A plain column of a table sorts by its own
+  // declared collation (and can use its index); an expression, an alias of
+  // one, or a column of a derived table or a compound gets JETTEXT; a column
+  // number stays a column number.
+  QString orderBy(const QList<OrderItem> &items, const Select &s) {
+    QSet<QString> aliases;
+    bool derived = s.next != nullptr;
+    for (const Select *c = &s; c; c = c->next.get()) {
+      for (const SelectItem &item : c->items) {
+        if (item.alias.kind != Token::End) {
+          aliases.insert(item.alias.value.toUpper());
+        }
+      }
+      for (const FromP &f : c->from) {
+        derived = derived || hasDerived(f);
+      }
+    }
     QStringList out;
     for (const OrderItem &item : items) {
       QString text = expr(item.expr);
-      // Text sorts without case; a column number stays a column number.
-      if (item.expr->kind != Node::Num) {
+      const bool plainColumn = item.expr->kind == Node::Name && !derived &&
+                               !aliases.contains(item.expr->parts.last().value.toUpper());
+      if (item.expr->kind != Node::Num && !plainColumn) {
         text += QStringLiteral(" COLLATE JETTEXT");
       }
       if (!item.direction.isEmpty()) {
@@ -864,11 +883,25 @@ public:
     return QStringLiteral(" ORDER BY ") + out.join(QLatin1Char(','));
   }
 
+  static bool hasDerived(const FromP &f) {
+    switch (f->kind) {
+    case FromItem::Derived:
+      return true;
+    case FromItem::Join:
+      return hasDerived(f->left) || hasDerived(f->right);
+    case FromItem::Paren:
+      return hasDerived(f->inner);
+    case FromItem::Table:
+      return false;
+    }
+    return false;
+  }
+
   QString select(const SelectP &s) {
     if (!s->next) {
       QString out = core(*s);
       if (!s->orderBy.isEmpty()) {
-        out += orderBy(s->orderBy);
+        out += orderBy(s->orderBy, *s);
       }
       if (!s->top.isEmpty()) {
         out += QStringLiteral(" LIMIT ") + s->top;
@@ -888,7 +921,7 @@ public:
       }
     }
     if (!s->orderBy.isEmpty()) {
-      out += orderBy(s->orderBy);
+      out += orderBy(s->orderBy, *s);
     }
     return out;
   }
