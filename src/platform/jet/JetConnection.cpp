@@ -224,6 +224,18 @@ bool execute(QSqlDatabase &db, QSqlQuery &query, const QString &jetSql, QString 
   return true;
 }
 
+QString sqliteIndexName(const QString &table, const QString &index) {
+  return table + QLatin1Char('.') + index;
+}
+
+QString jetIndexName(const QString &table, const QString &sqliteName) {
+  const QString prefix = table + QLatin1Char('.');
+  if (!sqliteName.startsWith(prefix, Qt::CaseInsensitive)) {
+    return QString();
+  }
+  return sqliteName.mid(prefix.size());
+}
+
 QString declaredType(int adoType, int definedSize, bool autoNumber) {
   if (autoNumber) {
     return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");

@@ -1514,7 +1514,7 @@ Translation alterTable(const QList<Token> &tokens) {
 
 // Jet index names belong to their table; SQLite's are schema-wide.
 QString indexName(const Token &table, const Token &index) {
-  return QStringLiteral("[%1.%2]").arg(table.value, index.value);
+  return QLatin1Char('[') + sqliteIndexName(table.value, index.value) + QLatin1Char(']');
 }
 
 QString createIndex(const QList<Token> &tokens) {

@@ -710,6 +710,11 @@ void tst_JetSql::ddlAndDefaults() {
   QVERIFY(d.jet("CREATE UNIQUE INDEX PrimaryKey ON [Log] (LogKey) WITH PRIMARY"));
   QVERIFY(d.jet("CREATE UNIQUE INDEX PrimaryKey ON RepairOrders (RONo) WITH PRIMARY"));
   QVERIFY(!d.jet("INSERT INTO [Log] ([Log],LogKey) VALUES ('y',0)"));
+  QVERIFY(q.exec("SELECT name FROM pragma_index_list('Log')"));
+  QVERIFY(q.next());
+  QCOMPARE(jet::jetIndexName("Log", q.value(0).toString()), QString("PrimaryKey"));
+  QCOMPARE(jet::jetIndexName("RepairOrders", q.value(0).toString()), QString());
+  q.finish();
   QVERIFY(d.jet("DROP INDEX PrimaryKey ON [Log]"));
   QVERIFY(d.jet("INSERT INTO [Log] ([Log],LogKey) VALUES ('y',0)"));
 
