@@ -47,7 +47,8 @@ struct Node {
     Between,
     Paren,
     Subquery,
-    Exists
+    Exists,
+    Param
   };
   Kind kind = Null;
   QString text;          // Str: the text; Num: as written; Date: day literal; Call: name; ops
@@ -382,6 +383,12 @@ public:
           n->args << expr();
         }
         expectOp(")");
+        return n;
+      }
+      if (t.isOp("?")) {
+        // A bound value of a prepared statement.
+        take();
+        n->kind = Node::Param;
         return n;
       }
       fail(QStringLiteral("operand expected"));
@@ -744,6 +751,8 @@ public:
       return QStringLiteral("(%1)").arg(select(n->select));
     case Node::Exists:
       return QStringLiteral("EXISTS (%1)").arg(select(n->select));
+    case Node::Param:
+      return QStringLiteral("?");
     }
     return QString();
   }

@@ -655,6 +655,19 @@ void tst_JetSql::userTextsComeThroughUnchanged() {
 void tst_JetSql::identityOnTheSameConnection() {
   Database d;
   QVERIFY(d.createSchema());
+  // Prepared statements keep their bound values.
+  {
+    QSqlQuery p(d.db());
+    QVERIFY(p.prepare(jet::toSqlite("INSERT INTO Customers (CustNo,CustCode) VALUES (?,?)")));
+    p.addBindValue(1);
+    p.addBindValue("O'Neil & Co");
+    QVERIFY(p.exec());
+    QVERIFY(p.prepare(jet::toSqlite("SELECT CustNo FROM Customers WHERE CustCode=? AND CustNo>?")));
+    p.addBindValue("o'neil & co");
+    p.addBindValue(0);
+    QVERIFY(p.exec());
+    QCOMPARE(jettest::rowsOf(p), QStringList{"1"});
+  }
   QVERIFY(d.raw("INSERT INTO ScheduledReports (RptKey) VALUES (4)"));
   QVERIFY(
       d.jet("INSERT INTO ScheduledReports (RptName,RptDesc) VALUES ('New','O'+CHR(39)+'Brien')"));
