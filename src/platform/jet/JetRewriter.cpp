@@ -757,6 +757,37 @@ public:
     return QString();
   }
 
+  // A comparison used as a value is -1 or 0 in Jet (SQLite gives 1 or 0);
+  // Null stays Null.
+  QString value(const NodeP &n) {
+    if (isCondition(n)) {
+      return QStringLiteral("(- %1)").arg(expr(n));
+    }
+    return expr(n);
+  }
+
+  static bool isCondition(const NodeP &n) {
+    switch (n->kind) {
+    case Node::Not:
+    case Node::IsNull:
+    case Node::Like:
+    case Node::In:
+    case Node::Between:
+    case Node::Exists:
+      return true;
+    case Node::Paren:
+      return isCondition(n->args[0]);
+    case Node::Binary: {
+      static const QSet<QString> ops = {
+          QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),   QStringLiteral("<="),
+          QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("AND"), QStringLiteral("OR")};
+      return ops.contains(n->text);
+    }
+    default:
+      return false;
+    }
+  }
+
   // A text literal compared with something compares without case.
   QString comparand(const NodeP &n) {
     if (n->kind == Node::Str) {
@@ -852,7 +883,7 @@ public:
     QStringList items;
     int exprNumber = 1000;
     for (const SelectItem &item : s.items) {
-      QString text = expr(item.expr);
+      QString text = value(item.expr);
       if (item.alias.kind != Token::End) {
         text += aliasText(item.alias);
       } else if (item.expr->kind != Node::Name && item.expr->kind != Node::Star) {
@@ -1014,7 +1045,7 @@ QString updateStatement(Parser &p) {
   Writer w;
   QStringList setTexts;
   for (const Assignment &a : sets) {
-    setTexts << nameText(a.column) + QLatin1Char('=') + w.expr(a.value);
+    setTexts << nameText(a.column) + QLatin1Char('=') + w.value(a.value);
   }
   const QString setText = setTexts.join(QLatin1Char(','));
   FromItem *target = leftmostTable(from.first());
@@ -1178,7 +1209,7 @@ QString insertStatement(Parser &p) {
     p.expectOp("(");
     QStringList values;
     do {
-      values << w.expr(p.expr());
+      values << w.value(p.expr());
     } while (p.acceptOp(","));
     p.expectOp(")");
     out += QStringLiteral(" VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');

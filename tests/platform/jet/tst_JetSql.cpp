@@ -823,6 +823,12 @@ void tst_JetSql::operatorPrecedence_data() {
                                << "-4";
   QTest::newRow("TRUE") << "TRUE"
                         << "-1";
+  QTest::newRow("comparison as a value") << "(2>1)"
+                                         << "-1";
+  QTest::newRow("false comparison") << "1>2"
+                                    << "0";
+  QTest::newRow("Null comparison") << "IIF(NULL=1 IS NULL,1,0)"
+                                   << "1";
   QTest::newRow("FALSE") << "FALSE"
                          << "0";
   QTest::newRow("NOT below =") << "IIF(NOT 1=2, 1, 0)"
