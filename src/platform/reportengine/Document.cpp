@@ -19,6 +19,8 @@ void RenderedDocument::paintPage(QPainter &painter, int index) const {
       break;
     case DrawOp::Type::Image:
       painter.setRenderHint(QPainter::SmoothPixmapTransform, !op.pixelated);
+      // QR codes must keep their modules sharp; photos may be compressed.
+      painter.setRenderHint(QPainter::LosslessImageRendering, op.pixelated);
       painter.drawImage(op.rect, op.image);
       break;
     case DrawOp::Type::Line:

@@ -30,7 +30,9 @@ QImage qrCodeImage(const QString &text, int moduleSize) {
     }
   }
   QRcode_free(code);
-  return image;
+  // One bit a pixel: the PDF writer keeps such pictures lossless, where it
+  // would compress a grey one as a JPEG and blur the modules.
+  return image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }
 
 } // namespace reportengine

@@ -272,6 +272,8 @@ public:
     }
   }
 
+  void begin() { startFirstPage(); }
+
   std::shared_ptr<RenderedDocument> finish() {
     if (!pageOpen_) {
       startPage();
@@ -290,6 +292,7 @@ private:
   double bodyTop_ = 0;
   double bodyBottom_ = 0;
   bool pageOpen_ = false;
+  qsizetype headersOnPage_ = 0;
 
   const Report::PageSetup &page() const { return r_.pageSetup(); }
 
@@ -312,12 +315,31 @@ private:
     }
   }
 
-  void startPage() {
+  // The first page opens with the report header; its page header follows it.
+  void startFirstPage() {
+    startPage(false);
+    sectionsOf(SectionKind::ReportHeader);
+    placePageHeaders();
+  }
+
+  void startPage(bool withHeaders = true) {
     doc_->pages.append(RenderedPage());
     ctx_.page = int(doc_->pages.size());
     pageOpen_ = true;
     cursor_ = page().marginTop;
+    bodyTop_ = cursor_;
     bodyBottom_ = doc_->pageSize.height() - page().marginBottom - footerReserve_;
+    if (withHeaders) {
+      placePageHeaders();
+    }
+  }
+
+  void placePageHeaders() {
+    if (headersOnPage_ == doc_->pages.size()) {
+      return; // a report header that ran over onto this page already brought them
+    }
+    headersOnPage_ = doc_->pages.size();
+    const double start = cursor_;
     for (Section *s : pageHeaders_) {
       double h = 0;
       QList<DrawOp> ops;
@@ -327,7 +349,7 @@ private:
       }
     }
     bodyTop_ = cursor_;
-    if (bodyBottom_ - bodyTop_ < 1) {
+    if (bodyBottom_ - bodyTop_ < 1 && start <= page().marginTop) {
       throw ReportError(
           QStringLiteral("The page header and page footer of the report leave no room on the page."));
     }
@@ -631,7 +653,7 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   ctx.setRow(count > 0 ? 0 : -1);
   ctx.record = 1;
   ctx.group = 1;
-  layout.sectionsOf(SectionKind::ReportHeader);
+  layout.begin();
   int groupNumber = 0;
   for (int i = 0; i < count; ++i) {
     int changed = groupCount; // first group level whose value changes here
