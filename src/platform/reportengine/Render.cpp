@@ -426,6 +426,8 @@ private:
     font.setBold(o.bold());
     font.setItalic(o.italic());
     font.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a PDF reader searching or copying "first" must not find "ﬁrst".
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
   }
 
