@@ -7,6 +7,7 @@
 #include "platform/reportengine/RowSource.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
@@ -465,7 +466,21 @@ private:
       return QString();
     }
     const Formula f = parseOrFail(o.source(), what);
-    return guarded(what, [&] { return f.evaluate(ctx_); }).display(o.decimals(), o.thousands());
+    const Value v = guarded(what, [&] { return f.evaluate(ctx_); });
+    if (!o.dateFormat().isEmpty()) {
+      QDateTime when;
+      if (v.kind() == Value::Kind::DateTime) {
+        when = v.toDateTime();
+      } else if (v.kind() == Value::Kind::Number) {
+        // Day numbers count from 30 December 1899; the fraction is the time.
+        const qint64 ms = qRound64(v.toNumber() * 86400000.0);
+        when = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC).addMSecs(ms);
+      }
+      if (when.isValid()) {
+        return QLocale::c().toString(when, o.dateFormat());
+      }
+    }
+    return v.display(o.decimals(), o.thousands());
   }
 
   QList<DrawOp> layoutSection(Section &s, double *height) {

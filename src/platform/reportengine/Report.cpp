@@ -137,6 +137,9 @@ QVariant ReportObject::Property(const QString &name) const {
   if (n == QLatin1String("decimals")) {
     return decimals_;
   }
+  if (n == QLatin1String("dateformat")) {
+    return dateFormat_;
+  }
   if (n == QLatin1String("formattedpicture")) {
     return formattedPicture_;
   }
@@ -213,6 +216,10 @@ bool ReportObject::SetProperty(const QString &name, const QVariant &value) {
   }
   if (n == QLatin1String("suppressif")) {
     suppressIf_ = value.toString();
+    return true;
+  }
+  if (n == QLatin1String("dateformat")) {
+    dateFormat_ = value.toString();
     return true;
   }
   if (n == QLatin1String("fontname")) {

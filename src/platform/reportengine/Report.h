@@ -105,7 +105,7 @@ public:
   // Late-bound access by property name, without regard to case: "Kind",
   // "Name", "Left", "Top", "Width", "Height", "Suppress", "CssClass", "Text",
   // "Source", "CanGrow", "FontName", "FontSize", "Bold", "Italic",
-  // "Alignment" ("left", "center", "right"), "Decimals", "SuppressIf".
+  // "Alignment" ("left", "center", "right"), "Decimals", "DateFormat", "SuppressIf".
   // An unknown name gives an invalid QVariant / false.
   QVariant Property(const QString &name) const;
   bool SetProperty(const QString &name, const QVariant &value);
@@ -156,6 +156,11 @@ public:
   void setDecimals(int d) { decimals_ = d; }
   bool thousands() const { return thousands_; }
   void setThousands(bool on) { thousands_ = on; }
+  // A date mask ("M/d/yyyy", "dd.MM.yyyy h:mm"): the value is shown as a date;
+  // a number is taken as the shop database's day number (days since
+  // 30 December 1899, the time as the fraction).
+  QString dateFormat() const { return dateFormat_; }
+  void setDateFormat(const QString &mask) { dateFormat_ = mask; }
   QImage picture() const { return picture_; }
   void setPicture(const QImage &image) { picture_ = image; }
   bool hasOverrideText() const { return hasOverride_; }
@@ -181,6 +186,7 @@ private:
   QString alignment_ = QStringLiteral("left");
   int decimals_ = -1;
   bool thousands_ = false;
+  QString dateFormat_;
   QImage picture_;
   QImage formattedPicture_;
   bool hasOverride_ = false;

@@ -16,7 +16,8 @@
 //              suppressIf="formula">
 //       <text|field|picture|qrcode|line|box name="..." left top width height
 //             suppress suppressIf cssClass font size bold italic align canGrow
-//             source="formula" decimals thousands file="picture file">content</...>
+//             source="formula" decimals thousands dateFormat="M/d/yyyy"
+//             file="picture file">content</...>
 //     </section>
 //   </sections>
 // </report>
@@ -382,6 +383,7 @@ std::unique_ptr<ReportObject> TemplateReader::readObject() {
   o->setSource(attr("source"));
   o->setDecimals(intAttr("decimals", -1));
   o->setThousands(boolAttr("thousands", false));
+  o->setDateFormat(attr("dateFormat"));
   const QString file = attr("file");
   const QString content = xml_.readElementText();
   if (kind == KindText) {

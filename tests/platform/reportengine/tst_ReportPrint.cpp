@@ -3,6 +3,7 @@
 #include "platform/reportengine/Report.h"
 #include "mdrtest.h"
 
+#include <QPrinterInfo>
 #include <QtTest>
 
 using namespace reportengine;
@@ -95,6 +96,21 @@ private slots:
     QCOMPARE(job.request.userPaperWidth, 5100);
     QVERIFY2(pdfPageSize(job.pdfPath).startsWith(QLatin1String("612 x 792")),
              qPrintable(pdfPageSize(job.pdfPath)));
+  }
+
+  void systemPrintingWithoutPrintersFailsClearly() {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+      QSKIP("this machine has printers");
+    }
+    Application app; // the system's printers
+    auto report = app.OpenReport(fixture(QStringLiteral("RepairOrdersByCustomer.rpt")), 1);
+    connectEmbedded(*report, shop_);
+    try {
+      report->PrintOut(false, 1);
+      QFAIL("printed");
+    } catch (const ReportError &e) {
+      QCOMPARE(e.description(), QStringLiteral("No printer is installed."));
+    }
   }
 
   void printFailuresReachTheCaller() {

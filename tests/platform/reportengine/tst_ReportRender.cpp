@@ -294,6 +294,18 @@ private slots:
     QVERIFY2(!text.contains(QLatin1String("alpha beta gamma delta epsilon")), qPrintable(text));
   }
 
+  void datesFromDayNumbers() {
+    const QString db = itemsDatabase(dir_.path(),
+                                     QStringLiteral("INSERT INTO Items VALUES(46000, 0, 'x');\n"));
+    auto report = openText(QStringLiteral("dates.rpt"),
+                           itemsTemplate(QStringLiteral(
+                               "<field name=\"When\" width=\"4000\" dateFormat=\"M/d/yyyy h:mm\">"
+                               "{Items.ItemNo} + 0.75</field>")),
+                           db);
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("dates.pdf")));
+    QVERIFY2(text.contains(QLatin1String("12/9/2025 18:00")), qPrintable(text));
+  }
+
   void openFailsClearly_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("fragment");
@@ -386,6 +398,12 @@ private slots:
       QVERIFY2(e.description().contains(fragment), qPrintable(e.description()));
     }
     QVERIFY(!QFileInfo::exists(missing)); // no empty database left behind
+  }
+
+  void unwritablePdfFails() {
+    auto report = openFixture();
+    QVERIFY_THROWS_EXCEPTION(ReportError,
+                             report->ExportToPdf(dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))));
   }
 
   void objectsAnswerByPropertyName() {
