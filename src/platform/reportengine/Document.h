@@ -17,7 +17,7 @@ struct DrawOp {
   Type type = Type::Text;
   QRectF rect; // twips
   QString text;
-  QFont font; // pixel size in twips
+  QFont font;    // pixel size in twips
   int flags = 0; // Qt alignment flags of a text line
   QImage image;
   bool pixelated = false; // draw the image without smoothing (QR codes)

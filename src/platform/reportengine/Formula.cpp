@@ -163,7 +163,9 @@ struct Token {
   int pos = 0; // 1-based character position
 };
 
-QString at(int pos) { return QStringLiteral("at position %1").arg(pos); }
+QString at(int pos) {
+  return QStringLiteral("at position %1").arg(pos);
+}
 
 std::vector<Token> tokenize(const QString &s, QString *error) {
   std::vector<Token> out;
@@ -505,8 +507,8 @@ private:
         n->literal = Value::boolean(isKeyword(t, "true"));
         return n;
       }
-      static const QStringList reserved = {QStringLiteral("and"), QStringLiteral("or"),
-                                           QStringLiteral("not"), QStringLiteral("then"),
+      static const QStringList reserved = {QStringLiteral("and"),  QStringLiteral("or"),
+                                           QStringLiteral("not"),  QStringLiteral("then"),
                                            QStringLiteral("else"), QStringLiteral("if")};
       if (reserved.contains(t.text.toLower())) {
         fail(QStringLiteral("A value is missing before '%1' %2.").arg(t.text, at(t.pos)));
@@ -566,11 +568,10 @@ QString kindName(const Value &v) {
 
 // Windows-1252 for the codes 128 to 159; the rest of 0..255 is Latin-1.
 QChar ansiChar(int code) {
-  static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020,
-                                    0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,
-                                    0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D,
-                                    0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
-                                    0x0153, 0x9D,   0x017E, 0x0178};
+  static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   if (code >= 128 && code < 160) {
     return QChar(high[code - 128]);
   }
@@ -669,8 +670,9 @@ private:
         return Value::number(double(r.toDateTime().msecsTo(l.toDateTime())) / 86400000.0);
       }
       if (l.kind() != K::Number || r.kind() != K::Number) {
-        failAt(n, QStringLiteral("'%1' needs numbers, not %2 and %3")
-                      .arg(op, kindName(l), kindName(r)));
+        failAt(
+            n,
+            QStringLiteral("'%1' needs numbers, not %2 and %3").arg(op, kindName(l), kindName(r)));
       }
       const double a = l.toNumber();
       const double b = r.toNumber();
@@ -726,9 +728,10 @@ private:
   void arity(const FormulaNode &n, int least, int most) {
     const int count = int(n.kids.size());
     if (count < least || count > most) {
-      const QString wanted = least == most ? QString::number(least)
-                                           : QStringLiteral("%1 to %2").arg(least).arg(most);
-      failAt(n, QStringLiteral("%1 takes %2 argument(s), not %3").arg(n.name).arg(wanted).arg(count));
+      const QString wanted =
+          least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most);
+      failAt(n,
+             QStringLiteral("%1 takes %2 argument(s), not %3").arg(n.name).arg(wanted).arg(count));
     }
   }
 
@@ -777,8 +780,8 @@ private:
         QStringLiteral("right"),  QStringLiteral("mid"),       QStringLiteral("round"),
         QStringLiteral("replace")};
     if (!known.contains(f)) {
-      failAt(n, QStringLiteral("'%1' is not a function or value of the formula language")
-                    .arg(n.name));
+      failAt(n,
+             QStringLiteral("'%1' is not a function or value of the formula language").arg(n.name));
     }
     std::vector<Value> a;
     for (const auto &k : n.kids) {
@@ -921,8 +924,8 @@ Value Formula::evaluate(FormulaContext &context) const {
 bool Formula::test(FormulaContext &context) const {
   const Value v = evaluate(context);
   if (!v.isNull() && v.kind() != Value::Kind::Boolean) {
-    throw FormulaError(QStringLiteral("The condition gives %1 where True or False is needed.")
-                           .arg(kindName(v)));
+    throw FormulaError(
+        QStringLiteral("The condition gives %1 where True or False is needed.").arg(kindName(v)));
   }
   return Evaluator::truth(v);
 }

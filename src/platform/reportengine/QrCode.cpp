@@ -6,9 +6,8 @@ namespace reportengine {
 
 QImage qrCodeImage(const QString &text, int moduleSize) {
   const QByteArray data = text.toUtf8();
-  QRcode *code = QRcode_encodeData(int(data.size()),
-                                   reinterpret_cast<const unsigned char *>(data.constData()), 0,
-                                   QR_ECLEVEL_M);
+  QRcode *code = QRcode_encodeData(
+      int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0, QR_ECLEVEL_M);
   if (!code) {
     return QImage();
   }

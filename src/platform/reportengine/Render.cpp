@@ -19,13 +19,15 @@ namespace reportengine {
 Value ReportContext::field(const QString &table, const QString &column) {
   if (!data_) {
     if (!report_.Database().table(table)) {
-      throw FormulaError(QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
+      throw FormulaError(
+          QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
     }
     return Value();
   }
   const int t = data_->tableIndex.value(table.toLower(), -1);
   if (t < 0) {
-    throw FormulaError(QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
+    throw FormulaError(
+        QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
   }
   const TableData &td = data_->tables[size_t(t)];
   const int c = td.columns.value(column.toLower(), -1);
@@ -98,8 +100,8 @@ QString joinKey(const QVariant &v) {
 int columnOf(const TableData &t, const QString &column) {
   const int c = t.columns.value(column.toLower(), -1);
   if (c < 0) {
-    throw ReportError(QStringLiteral("The table %1 has no column %2 for its link.")
-                          .arg(t.name, column));
+    throw ReportError(
+        QStringLiteral("The table %1 has no column %2 for its link.").arg(t.name, column));
   }
   return c;
 }
@@ -351,8 +353,8 @@ private:
     }
     bodyTop_ = cursor_;
     if (bodyBottom_ - bodyTop_ < 1 && start <= page().marginTop) {
-      throw ReportError(
-          QStringLiteral("The page header and page footer of the report leave no room on the page."));
+      throw ReportError(QStringLiteral(
+          "The page header and page footer of the report leave no room on the page."));
     }
   }
 
@@ -493,8 +495,8 @@ private:
         continue;
       }
       if (!o.suppressIf().trimmed().isEmpty()) {
-        const QString sw = QStringLiteral("The suppression formula of %1 in section %2")
-                               .arg(o.Name(), s.Name());
+        const QString sw =
+            QStringLiteral("The suppression formula of %1 in section %2").arg(o.Name(), s.Name());
         const Formula f = parseOrFail(o.suppressIf(), sw);
         if (guarded(sw, [&] { return f.test(ctx_); })) {
           continue;
@@ -608,8 +610,8 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     for (size_t i = 0; i < data.rows.size(); ++i) {
       ctx.setRow(int(i));
       ctx.record = int(selected.size()) + 1;
-      if (selection.isEmpty() ||
-          guarded(QStringLiteral("The record selection formula"), [&] { return selection.test(ctx); })) {
+      if (selection.isEmpty() || guarded(QStringLiteral("The record selection formula"),
+                                         [&] { return selection.test(ctx); })) {
         selected.push_back(data.rows[i]);
       }
     }
@@ -633,8 +635,9 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   for (size_t i = 0; i < data.rows.size(); ++i) {
     ctx.setRow(int(i));
     for (size_t k = 0; k < keys.size(); ++k) {
-      keyValues[i].push_back(guarded(QStringLiteral("The group or sort formula %1").arg(keys[k].text()),
-                                     [&] { return keys[k].evaluate(ctx); }));
+      keyValues[i].push_back(
+          guarded(QStringLiteral("The group or sort formula %1").arg(keys[k].text()),
+                  [&] { return keys[k].evaluate(ctx); }));
     }
   }
   if (!keys.empty()) {

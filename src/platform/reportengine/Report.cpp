@@ -193,7 +193,7 @@ bool ReportObject::SetProperty(const QString &name, const QVariant &value) {
     *twips = v;
     return true;
   }
-  bool *flag = n == QLatin1String("suppress") ? &suppress_
+  bool *flag = n == QLatin1String("suppress")  ? &suppress_
                : n == QLatin1String("cangrow") ? &canGrow_
                : n == QLatin1String("bold")    ? &bold_
                : n == QLatin1String("italic")  ? &italic_
@@ -237,8 +237,7 @@ bool ReportObject::SetProperty(const QString &name, const QVariant &value) {
   }
   if (n == QLatin1String("alignment")) {
     const QString a = value.toString().trimmed().toLower();
-    if (a != QLatin1String("left") && a != QLatin1String("center") &&
-        a != QLatin1String("right")) {
+    if (a != QLatin1String("left") && a != QLatin1String("center") && a != QLatin1String("right")) {
       return false;
     }
     alignment_ = a;
@@ -353,7 +352,8 @@ std::shared_ptr<RenderedDocument> Report::render() {
 void Report::PrintOut(bool promptUser, int copies) {
   Q_UNUSED(promptUser) // unattended: never a dialog
   if (copies < 1) {
-    throw ReportError(QStringLiteral("The number of copies must be 1 or more, not %1.").arg(copies));
+    throw ReportError(
+        QStringLiteral("The number of copies must be 1 or more, not %1.").arg(copies));
   }
   if (!backend_) {
     throw ReportError(QStringLiteral("No printing is set up for reports."));
@@ -383,21 +383,21 @@ void Report::ExportToPdf(const QString &path) {
 
 void writePdf(const RenderedDocument &document, const QString &path, const QString &title) {
   if (QFileInfo::exists(path) && !QFile::remove(path)) {
-    throw ReportError(QStringLiteral("Unable to replace the file %1.")
-                          .arg(QDir::toNativeSeparators(path)));
+    throw ReportError(
+        QStringLiteral("Unable to replace the file %1.").arg(QDir::toNativeSeparators(path)));
   }
   QPdfWriter writer(path);
   writer.setResolution(1440); // one device unit is one twip
   writer.setCreator(QStringLiteral("MDRINet"));
   writer.setTitle(title);
   const QSizeF inches = document.pageSize / 1440.0;
-  writer.setPageLayout(QPageLayout(QPageSize(inches, QPageSize::Inch, QString(),
-                                             QPageSize::ExactMatch),
-                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  writer.setPageLayout(
+      QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   QPainter painter;
   if (!painter.begin(&writer)) {
-    throw ReportError(QStringLiteral("Unable to write the PDF file %1.")
-                          .arg(QDir::toNativeSeparators(path)));
+    throw ReportError(
+        QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path)));
   }
   for (int i = 0; i < document.pageCount(); ++i) {
     if (i > 0) {
@@ -407,8 +407,8 @@ void writePdf(const RenderedDocument &document, const QString &path, const QStri
   }
   painter.end();
   if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
-    throw ReportError(QStringLiteral("Unable to write the PDF file %1.")
-                          .arg(QDir::toNativeSeparators(path)));
+    throw ReportError(
+        QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path)));
   }
 }
 

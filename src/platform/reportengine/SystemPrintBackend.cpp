@@ -30,7 +30,8 @@ public:
     }
     const QPrinterInfo info = QPrinterInfo::printerInfo(request.printerName);
     if (info.isNull()) {
-      throw ReportError(QStringLiteral("The printer %1 is not installed.").arg(request.printerName));
+      throw ReportError(
+          QStringLiteral("The printer %1 is not installed.").arg(request.printerName));
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
@@ -49,17 +50,16 @@ public:
     if (document.landscape) {
       upright.transpose();
     }
-    const QPageSize size = request.paperSize == 256
-                               ? QPageSize(upright, QPageSize::Inch, QString(),
-                                           QPageSize::ExactMatch)
-                               : pageSizeForPaperCode(request.paperSize);
-    printer.setPageLayout(QPageLayout(size,
-                                      document.landscape ? QPageLayout::Landscape
-                                                         : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+    const QPageSize size = request.paperSize == 256 ? QPageSize(upright, QPageSize::Inch, QString(),
+                                                                QPageSize::ExactMatch)
+                                                    : pageSizeForPaperCode(request.paperSize);
+    printer.setPageLayout(
+        QPageLayout(size, document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&printer)) {
-      throw ReportError(QStringLiteral("Unable to print on the printer %1.").arg(request.printerName));
+      throw ReportError(
+          QStringLiteral("Unable to print on the printer %1.").arg(request.printerName));
     }
     const double scale = printer.resolution() / 1440.0;
     for (int i = 0; i < document.pageCount(); ++i) {
@@ -74,7 +74,8 @@ public:
       painter.restore();
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error) {
-      throw ReportError(QStringLiteral("Unable to print on the printer %1.").arg(request.printerName));
+      throw ReportError(
+          QStringLiteral("Unable to print on the printer %1.").arg(request.printerName));
     }
   }
 };

@@ -281,8 +281,8 @@ void TemplateReader::readSort() {
       fail(QStringLiteral("unknown element <%1> in <sort>").arg(xml_.name().toString()));
     }
     SortField s;
-    s.descending = attr("order").trimmed().compare(QLatin1String("descending"),
-                                                   Qt::CaseInsensitive) == 0;
+    s.descending =
+        attr("order").trimmed().compare(QLatin1String("descending"), Qt::CaseInsensitive) == 0;
     s.formula = xml_.readElementText().trimmed();
     r_.sorts_.append(s);
   }
@@ -442,6 +442,8 @@ void TemplateReader::validate() {
 }
 
 // Called by Application::OpenReport.
-void readTemplate(Report &report, const QString &path) { TemplateReader::read(report, path); }
+void readTemplate(Report &report, const QString &path) {
+  TemplateReader::read(report, path);
+}
 
 } // namespace reportengine

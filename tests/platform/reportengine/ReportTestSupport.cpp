@@ -103,23 +103,29 @@ static QString pdfInfoLine(const QString &pdf, const QString &key) {
   return QString();
 }
 
-int pdfPageCount(const QString &pdf) { return pdfInfoLine(pdf, QStringLiteral("Pages")).toInt(); }
+int pdfPageCount(const QString &pdf) {
+  return pdfInfoLine(pdf, QStringLiteral("Pages")).toInt();
+}
 
-QString pdfPageSize(const QString &pdf) { return pdfInfoLine(pdf, QStringLiteral("Page size")); }
+QString pdfPageSize(const QString &pdf) {
+  return pdfInfoLine(pdf, QStringLiteral("Page size"));
+}
 
 QStringList pdfImages(const QString &pdf, const QString &folder) {
   QDir().mkpath(folder);
-  run(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, QDir(folder).filePath(QStringLiteral("img"))});
+  run(QStringLiteral("pdfimages"),
+      {QStringLiteral("-png"), pdf, QDir(folder).filePath(QStringLiteral("img"))});
   QStringList out;
-  for (const QString &name : QDir(folder).entryList({QStringLiteral("img-*.png")}, QDir::Files,
-                                                    QDir::Name)) {
+  for (const QString &name :
+       QDir(folder).entryList({QStringLiteral("img-*.png")}, QDir::Files, QDir::Name)) {
     out << QDir(folder).filePath(name);
   }
   return out;
 }
 
 QList<QPair<QString, double>> pdfWords(const QString &pdf) {
-  const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  const QString xml =
+      run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
   static const QRegularExpression word(
       QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
   QList<QPair<QString, double>> out;

@@ -1,5 +1,5 @@
-#include "platform/reportengine/Formula.h"
 #include "mdrtest.h"
+#include "platform/reportengine/Formula.h"
 
 #include <QtTest>
 
@@ -86,29 +86,27 @@ private slots:
     QTest::newRow("not before a comparison") << "not 1 = 2" << truth << "True";
     QTest::newRow("field equals") << "{RepairOrders.RONo}=123" << truth << "True";
     QTest::newRow("field differs") << "{RepairOrders.RONo} <> 123" << truth << "False";
-    QTest::newRow("range")
-        << "{RepairOrders.RONo} >= 100 and {RepairOrders.RONo} < 200" << truth << "True";
+    QTest::newRow("range") << "{RepairOrders.RONo} >= 100 and {RepairOrders.RONo} < 200" << truth
+                           << "True";
     QTest::newRow("bracketed selection as combined")
         << "({RepairOrders.RONo}=123) AND ({Customers.CustName}='O''Brien')" << truth << "True";
     QTest::newRow("text order") << "'abc' < 'abd'" << truth << "True";
     QTest::newRow("IIf") << "IIf({RepairOrders.RONo} > 100, 'big', 'small')" << text << "big";
-    QTest::newRow("if then else")
-        << "if {RepairOrders.RONo} > 200 then 'a' else 'b'" << text << "b";
-    QTest::newRow("IsNull of an empty field") << "IsNull({RepairOrders.ROStatus})" << truth
-                                              << "True";
-    QTest::newRow("IsNull of a filled field") << "isnull({Customers.CustName})" << truth
-                                              << "False";
+    QTest::newRow("if then else") << "if {RepairOrders.RONo} > 200 then 'a' else 'b'" << text
+                                  << "b";
+    QTest::newRow("IsNull of an empty field")
+        << "IsNull({RepairOrders.ROStatus})" << truth << "True";
+    QTest::newRow("IsNull of a filled field") << "isnull({Customers.CustName})" << truth << "False";
     QTest::newRow("Null passes through +") << "{RepairOrders.ROStatus} + 'x'" << null << "";
     QTest::newRow("Null in a condition is False")
         << "{RepairOrders.ROStatus} = 'Open' or {RepairOrders.RONo} = 1" << truth << "False";
     QTest::newRow("Trim") << "Trim('  a b  ')" << text << "a b";
     QTest::newRow("ToText of a number") << "ToText({RepairOrders.ROTotal})" << text << "1,234.56";
-    QTest::newRow("ToText with decimals") << "ToText({RepairOrders.ROTotal}, 1)" << text
-                                          << "1,234.6";
+    QTest::newRow("ToText with decimals")
+        << "ToText({RepairOrders.ROTotal}, 1)" << text << "1,234.6";
     QTest::newRow("ToText with separators")
         << "ToText({RepairOrders.ROTotal}, 2, '.', ',')" << text << "1.234,56";
-    QTest::newRow("ToText of a whole number") << "ToText({RepairOrders.RONo}, 0)" << text
-                                              << "123";
+    QTest::newRow("ToText of a whole number") << "ToText({RepairOrders.RONo}, 0)" << text << "123";
     QTest::newRow("ToText of a truth value") << "ToText(1 = 1)" << text << "True";
     QTest::newRow("formula reference") << "{@CoName} + ' Ltd'" << text << "Shop Ltd";
     QTest::newRow("GroupNumber") << "GroupNumber" << number << "3";
@@ -134,25 +132,44 @@ private slots:
   void malformedFormulasGiveClearErrors_data() {
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("fragment");
-    QTest::newRow("open text") << "'unterminated" << "no closing quote";
-    QTest::newRow("apostrophe not doubled") << "'O'Brien'" << "no closing quote";
-    QTest::newRow("missing operand") << "1 +" << "ends where a value is expected";
-    QTest::newRow("missing bracket") << "(1 + 2" << "')' is missing";
-    QTest::newRow("open field") << "{RepairOrders.RONo" << "no closing brace";
-    QTest::newRow("field without table") << "{RONo}" << "{Table.Column}";
-    QTest::newRow("formula without name") << "{@}" << "no name";
-    QTest::newRow("two values") << "1 2" << "Unexpected";
-    QTest::newRow("stray character") << "1 $ 2" << "not part of the formula language";
-    QTest::newRow("operator without value") << "and True" << "value is missing";
-    QTest::newRow("text plus number") << "'a' + 1" << "cannot join";
-    QTest::newRow("division by zero") << "1 / 0" << "Division by zero";
-    QTest::newRow("unknown function") << "Bogus(1)" << "not a function";
-    QTest::newRow("character code too big") << "CHR(300)" << "character code";
-    QTest::newRow("IIf with two arguments") << "IIf(True, 1)" << "takes 3 argument";
-    QTest::newRow("unknown table") << "{Nope.Col} = 1" << "no table Nope";
-    QTest::newRow("number compared with text") << "1 = 'a'" << "cannot compare";
-    QTest::newRow("not of a number") << "not 5" << "truth values";
-    QTest::newRow("unknown formula") << "{@Missing}" << "no formula {@Missing}";
+    QTest::newRow("open text") << "'unterminated"
+                               << "no closing quote";
+    QTest::newRow("apostrophe not doubled") << "'O'Brien'"
+                                            << "no closing quote";
+    QTest::newRow("missing operand") << "1 +"
+                                     << "ends where a value is expected";
+    QTest::newRow("missing bracket") << "(1 + 2"
+                                     << "')' is missing";
+    QTest::newRow("open field") << "{RepairOrders.RONo"
+                                << "no closing brace";
+    QTest::newRow("field without table") << "{RONo}"
+                                         << "{Table.Column}";
+    QTest::newRow("formula without name") << "{@}"
+                                          << "no name";
+    QTest::newRow("two values") << "1 2"
+                                << "Unexpected";
+    QTest::newRow("stray character") << "1 $ 2"
+                                     << "not part of the formula language";
+    QTest::newRow("operator without value") << "and True"
+                                            << "value is missing";
+    QTest::newRow("text plus number") << "'a' + 1"
+                                      << "cannot join";
+    QTest::newRow("division by zero") << "1 / 0"
+                                      << "Division by zero";
+    QTest::newRow("unknown function") << "Bogus(1)"
+                                      << "not a function";
+    QTest::newRow("character code too big") << "CHR(300)"
+                                            << "character code";
+    QTest::newRow("IIf with two arguments") << "IIf(True, 1)"
+                                            << "takes 3 argument";
+    QTest::newRow("unknown table") << "{Nope.Col} = 1"
+                                   << "no table Nope";
+    QTest::newRow("number compared with text") << "1 = 'a'"
+                                               << "cannot compare";
+    QTest::newRow("not of a number") << "not 5"
+                                     << "truth values";
+    QTest::newRow("unknown formula") << "{@Missing}"
+                                     << "no formula {@Missing}";
   }
 
   void malformedFormulasGiveClearErrors() {

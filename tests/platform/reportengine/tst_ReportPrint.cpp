@@ -1,7 +1,7 @@
 #include "ReportTestSupport.h"
+#include "mdrtest.h"
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/Report.h"
-#include "mdrtest.h"
 
 #include <QPrinterInfo>
 #include <QtTest>

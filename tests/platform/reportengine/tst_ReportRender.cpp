@@ -1,9 +1,9 @@
 #include "ReportTestSupport.h"
+#include "mdrtest.h"
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/QrCode.h"
 #include "platform/reportengine/Report.h"
 #include "platform/reportengine/RowSource.h"
-#include "mdrtest.h"
 
 #include <QtTest>
 
@@ -33,9 +33,9 @@ QString itemsTemplate(const QString &details, const QString &extra = QString(),
 }
 
 QString itemsDatabase(const QString &folder, const QString &rows) {
-  return makeDatabase(folder, QStringLiteral("items.kvq"),
-                      QStringLiteral("CREATE TABLE Items(ItemNo INTEGER, Flag INTEGER, Body TEXT);\n") +
-                          rows);
+  return makeDatabase(
+      folder, QStringLiteral("items.kvq"),
+      QStringLiteral("CREATE TABLE Items(ItemNo INTEGER, Flag INTEGER, Body TEXT);\n") + rows);
 }
 
 } // namespace
@@ -98,17 +98,18 @@ private slots:
     QTest::addColumn<QString>("selection");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("hidden");
-    QTest::newRow("one order") << "{RepairOrders.RONo}=102" << QStringList{"Customer 1: Acme", "Battery"}
+    QTest::newRow("one order") << "{RepairOrders.RONo}=102"
+                               << QStringList{"Customer 1: Acme", "Battery"}
                                << QStringList{"101", "103", "O'Brien"};
     QTest::newRow("text with an apostrophe")
-        << "{Customers.CustName} = '  O''Brien Ltd '"
-        << QStringList{"101", "103"} << QStringList{"102", "Acme"};
+        << "{Customers.CustName} = '  O''Brien Ltd '" << QStringList{"101", "103"}
+        << QStringList{"102", "Acme"};
     QTest::newRow("combined as form printing does")
         << "({RepairOrders.ROStatus} = 'Done') AND ({RepairOrders.RONo}=103)"
         << QStringList{"103", "Done"} << QStringList{"101", "102"};
-    QTest::newRow("nothing selected") << "{RepairOrders.RONo} > 1000"
-                                      << QStringList{"Repair orders by customer", "Page 1"}
-                                      << QStringList{"Customer", "101"};
+    QTest::newRow("nothing selected")
+        << "{RepairOrders.RONo} > 1000" << QStringList{"Repair orders by customer", "Page 1"}
+        << QStringList{"Customer", "101"};
   }
 
   void selectionFormulaChoosesRows() {
@@ -149,8 +150,8 @@ private slots:
     QCOMPARE(pdfImages(without, dir_.filePath(QStringLiteral("img0"))).size(), 1);
 
     report->formulaField(QStringLiteral("PrintLogo"))->SetText(QStringLiteral("True"));
-    const QStringList images =
-        pdfImages(exportPdf(*report, QStringLiteral("logo.pdf")), dir_.filePath(QStringLiteral("img1")));
+    const QStringList images = pdfImages(exportPdf(*report, QStringLiteral("logo.pdf")),
+                                         dir_.filePath(QStringLiteral("img1")));
     QCOMPARE(images.size(), 2);
     const QImage logo(images[0]);
     QCOMPARE(logo.size(), QSize(40, 20));
@@ -158,9 +159,8 @@ private slots:
 
     // The QR code holds the text of its formula, module for module.
     const QImage qr = QImage(images[1]).convertToFormat(QImage::Format_Grayscale8);
-    const QImage expected =
-        qrCodeImage(QStringLiteral("https://shop.example/Repair Shop")).convertToFormat(
-            QImage::Format_Grayscale8);
+    const QImage expected = qrCodeImage(QStringLiteral("https://shop.example/Repair Shop"))
+                                .convertToFormat(QImage::Format_Grayscale8);
     QCOMPARE(qr.size(), expected.size());
     for (int y = 2; y < qr.height(); y += 4) {
       for (int x = 2; x < qr.width(); x += 4) {
@@ -176,7 +176,8 @@ private slots:
     QImage photo(30, 60, QImage::Format_RGB32);
     photo.fill(Qt::blue);
     connect(header, &Section::Format, this, [&](Section *s) {
-      QVERIFY(s->object(QStringLiteral("LOGO"))->SetProperty(QStringLiteral("FormattedPicture"), photo));
+      QVERIFY(s->object(QStringLiteral("LOGO"))
+                  ->SetProperty(QStringLiteral("FormattedPicture"), photo));
     });
     const QStringList images = pdfImages(exportPdf(*report, QStringLiteral("photo.pdf")),
                                          dir_.filePath(QStringLiteral("img2")));
@@ -185,19 +186,18 @@ private slots:
   }
 
   void suppressedObjectsAndSections() {
-    const QString db = itemsDatabase(dir_.path(),
-                                     QStringLiteral("INSERT INTO Items VALUES(1, 0, 'first'), "
-                                                    "(2, 1, 'second'), (3, 0, 'third');\n"));
-    const QString xml = itemsTemplate(
-        QStringLiteral(R"(
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES(1, 0, 'first'), "
+                                                  "(2, 1, 'second'), (3, 0, 'third');\n"));
+    const QString xml = itemsTemplate(QStringLiteral(R"(
       <field name="Body" width="3000">{Items.Body}</field>
       <text name="Never" left="3000" width="2000" suppress="true">NeverShown</text>
       <text name="Flagged" left="5000" width="2000" suppressIf="{Items.Flag} = 1">NotFlagged</text>
       <text name="Hidden" left="7000" width="2000">HiddenLater</text>)"),
-        QStringLiteral(R"(
+                                      QStringLiteral(R"(
     <section kind="reportHeader" name="Off" height="300" suppress="true"><text name="T">OffSection</text></section>
     <section kind="reportHeader" name="If" height="300" suppressIf="{@ShowIf} = False"><text name="T">IfSection</text></section>)"),
-        QStringLiteral("<formula name=\"ShowIf\">False</formula>"));
+                                      QStringLiteral("<formula name=\"ShowIf\">False</formula>"));
     auto report = openText(QStringLiteral("suppress.rpt"), xml, db);
     QVERIFY(report->section(QStringLiteral("Details"))
                 ->object(QStringLiteral("Hidden"))
@@ -226,14 +226,14 @@ private slots:
       QVERIFY(status->SetProperty(QStringLiteral("Suppress"), group == 2));
       ReportObject *desc = s->object(QStringLiteral("Description"));
       QVERIFY(desc->SetProperty(QStringLiteral("Left"), group == 2 ? 4320 : 1600));
-      s->object(QStringLiteral("RONo"))->Invoke(QStringLiteral("SetText"),
-                                                {QStringLiteral("G%1").arg(group)});
+      s->object(QStringLiteral("RONo"))
+          ->Invoke(QStringLiteral("SetText"), {QStringLiteral("G%1").arg(group)});
     });
     const QString pdf = exportPdf(*report, QStringLiteral("format.pdf"));
     QCOMPARE(groups, (QList<int>{1, 1, 2}));
     const QString text = pdfText(pdf);
-    QVERIFY2(text.contains(QLatin1String("Done")), qPrintable(text));   // group 1 keeps its status
-    QVERIFY(!text.contains(QLatin1String("Open")));                      // group 2 hides it
+    QVERIFY2(text.contains(QLatin1String("Done")), qPrintable(text)); // group 1 keeps its status
+    QVERIFY(!text.contains(QLatin1String("Open")));                   // group 2 hides it
     QCOMPARE(text.count(QLatin1String("G1")), 2);
     QCOMPARE(text.count(QLatin1String("G2")), 1);
     double replaceLeft = -1;
@@ -257,8 +257,8 @@ private slots:
     }
     const QString body = lines.join(QLatin1Char('\n'));
     const QString db = itemsDatabase(
-        dir_.path(), QStringLiteral("INSERT INTO Items VALUES(1, 0, '%1'), (2, 0, 'AFTER');\n")
-                         .arg(body));
+        dir_.path(),
+        QStringLiteral("INSERT INTO Items VALUES(1, 0, '%1'), (2, 0, 'AFTER');\n").arg(body));
     const QString xml = itemsTemplate(QStringLiteral(R"(
       <field name="Grows" width="3000" canGrow="true">{Items.Body}</field>
       <field name="Fixed" left="5000" width="3000">'Fixed ' + {Items.Body}</field>)"));
@@ -285,18 +285,19 @@ private slots:
         dir_.path(),
         QStringLiteral("INSERT INTO Items VALUES(1, 0, 'alpha beta gamma delta epsilon zeta eta "
                        "theta iota kappa lambda');\n"));
-    auto report = openText(QStringLiteral("wrap.rpt"),
-                           itemsTemplate(QStringLiteral(
-                               "<field name=\"Grows\" width=\"1440\" canGrow=\"true\">{Items.Body}</field>")),
-                           db);
+    auto report =
+        openText(QStringLiteral("wrap.rpt"),
+                 itemsTemplate(QStringLiteral(
+                     "<field name=\"Grows\" width=\"1440\" canGrow=\"true\">{Items.Body}</field>")),
+                 db);
     const QString text = pdfText(exportPdf(*report, QStringLiteral("wrap.pdf")));
     QVERIFY(text.contains(QLatin1String("alpha")) && text.contains(QLatin1String("lambda")));
     QVERIFY2(!text.contains(QLatin1String("alpha beta gamma delta epsilon")), qPrintable(text));
   }
 
   void datesFromDayNumbers() {
-    const QString db = itemsDatabase(dir_.path(),
-                                     QStringLiteral("INSERT INTO Items VALUES(46000, 0, 'x');\n"));
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES(46000, 0, 'x');\n"));
     auto report = openText(QStringLiteral("dates.rpt"),
                            itemsTemplate(QStringLiteral(
                                "<field name=\"When\" width=\"4000\" dateFormat=\"M/d/yyyy h:mm\">"
@@ -309,24 +310,28 @@ private slots:
   void openFailsClearly_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("fragment");
-    QTest::newRow("old binary template") << QByteArray::fromHex("D0CF11E0A1B11AE100000000")
-                                         << "old binary format";
+    QTest::newRow("old binary template")
+        << QByteArray::fromHex("D0CF11E0A1B11AE100000000") << "old binary format";
     QTest::newRow("plain text") << QByteArray("just some text") << "not a report template";
     QTest::newRow("other XML") << QByteArray("<?xml version=\"1.0\"?><html/>")
                                << "not a report template";
     QTest::newRow("empty") << QByteArray() << "not a report template";
     QTest::newRow("unknown element")
-        << QByteArray("<report><sections><section kind=\"details\"><blink/></section></sections></report>")
+        << QByteArray(
+               "<report><sections><section kind=\"details\"><blink/></section></sections></report>")
         << "unknown report object <blink>";
     QTest::newRow("bad number")
-        << QByteArray("<report><sections><section kind=\"details\" height=\"tall\"/></sections></report>")
+        << QByteArray(
+               "<report><sections><section kind=\"details\" height=\"tall\"/></sections></report>")
         << "not a whole number";
     QTest::newRow("link to an unknown table")
-        << QByteArray("<report><tables><table name=\"A\"/></tables><links><link from=\"A.x\" "
-                      "to=\"B.y\"/></links><sections><section kind=\"details\"/></sections></report>")
+        << QByteArray(
+               "<report><tables><table name=\"A\"/></tables><links><link from=\"A.x\" "
+               "to=\"B.y\"/></links><sections><section kind=\"details\"/></sections></report>")
         << "does not have";
     QTest::newRow("group section without a group")
-        << QByteArray("<report><sections><section kind=\"groupHeader\" group=\"1\"/></sections></report>")
+        << QByteArray(
+               "<report><sections><section kind=\"groupHeader\" group=\"1\"/></sections></report>")
         << "group 1";
     QTest::newRow("broken XML") << QByteArray("<report><sections><section kind=\"details\">")
                                 << "not valid";
@@ -353,20 +358,28 @@ private slots:
       app_.OpenReport(dir_.filePath(QStringLiteral("Print/FormRepairOrder.rpt")), 1);
       QFAIL("opened");
     } catch (const ReportError &e) {
-      QVERIFY2(e.description().contains(QLatin1String("does not exist")), qPrintable(e.description()));
+      QVERIFY2(e.description().contains(QLatin1String("does not exist")),
+               qPrintable(e.description()));
     }
   }
 
   void runFailuresAreClear_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("fragment");
-    QTest::newRow("no connection") << "noconnection" << "not connected to a database";
-    QTest::newRow("missing database file") << "missingfile" << "does not exist";
-    QTest::newRow("unknown provider") << "provider" << "describe no database";
-    QTest::newRow("malformed formula field") << "badformula" << "{@CoName} is not valid";
-    QTest::newRow("formula refers to itself") << "selfref" << "refers to itself";
-    QTest::newRow("malformed selection") << "badselection" << "record selection formula";
-    QTest::newRow("unknown column") << "badcolumn" << "has no column RONumber";
+    QTest::newRow("no connection") << "noconnection"
+                                   << "not connected to a database";
+    QTest::newRow("missing database file") << "missingfile"
+                                           << "does not exist";
+    QTest::newRow("unknown provider") << "provider"
+                                      << "describe no database";
+    QTest::newRow("malformed formula field") << "badformula"
+                                             << "{@CoName} is not valid";
+    QTest::newRow("formula refers to itself") << "selfref"
+                                              << "refers to itself";
+    QTest::newRow("malformed selection") << "badselection"
+                                         << "record selection formula";
+    QTest::newRow("unknown column") << "badcolumn"
+                                    << "has no column RONumber";
   }
 
   void runFailuresAreClear() {
@@ -402,8 +415,8 @@ private slots:
 
   void unwritablePdfFails() {
     auto report = openFixture();
-    QVERIFY_THROWS_EXCEPTION(ReportError,
-                             report->ExportToPdf(dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+    QVERIFY_THROWS_EXCEPTION(
+        ReportError, report->ExportToPdf(dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))));
   }
 
   void objectsAnswerByPropertyName() {
@@ -411,7 +424,8 @@ private slots:
     Section *header = report->section(QStringLiteral("ReportHeader"));
     ReportObject *title = header->object(QStringLiteral("Title"));
     QCOMPARE(title->Property(QStringLiteral("Kind")).toInt(), 2);
-    QCOMPARE(header->object(QStringLiteral("CoNameField"))->Property(QStringLiteral("kind")).toInt(), 1);
+    QCOMPARE(
+        header->object(QStringLiteral("CoNameField"))->Property(QStringLiteral("kind")).toInt(), 1);
     QCOMPARE(header->object(QStringLiteral("LOGO"))->Property(QStringLiteral("KIND")).toInt(), 6);
     QCOMPARE(title->Property(QStringLiteral("Name")).toString(), QStringLiteral("Title"));
     QCOMPARE(title->Property(QStringLiteral("Top")).toInt(), 400);
@@ -423,7 +437,8 @@ private slots:
     QVERIFY(!title->SetProperty(QStringLiteral("Width"), QStringLiteral("wide")));
     QVERIFY(title->SetProperty(QStringLiteral("CssClass"), QStringLiteral("Global: Title")));
     QVERIFY(title->Invoke(QStringLiteral("SetText"), {QStringLiteral("Orders by client")}));
-    QCOMPARE(title->Property(QStringLiteral("Text")).toString(), QStringLiteral("Orders by client"));
+    QCOMPARE(title->Property(QStringLiteral("Text")).toString(),
+             QStringLiteral("Orders by client"));
     QVERIFY(pdfText(exportPdf(*report, QStringLiteral("settext.pdf")))
                 .contains(QLatin1String("Orders by client")));
   }
@@ -453,12 +468,18 @@ private slots:
         << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop", "DATABASE", "MDR"}
         << "DSN=Shop;DATABASE=MDR;";
     QTest::newRow("SQL Server, Windows authentication")
-        << QStringList{"PROVIDER", "SQLOLEDB", "DATA SOURCE", "srv\\SQL", "INTEGRATED SECURITY",
-                       "TRUE", "INITIAL CATALOG", "MDR"}
+        << QStringList{"PROVIDER",
+                       "SQLOLEDB",
+                       "DATA SOURCE",
+                       "srv\\SQL",
+                       "INTEGRATED SECURITY",
+                       "TRUE",
+                       "INITIAL CATALOG",
+                       "MDR"}
         << "DRIVER={FreeTDS};SERVER=srv\\SQL;DATABASE=MDR;Trusted_Connection=Yes;";
     QTest::newRow("SQL Server login with a semicolon in the password")
-        << QStringList{"PROVIDER", "SQLOLEDB", "DATA SOURCE", "srv", "USER ID", "sa", "PASSWORD",
-                       "a;b}c", "INITIAL CATALOG", "MDR"}
+        << QStringList{"PROVIDER", "SQLOLEDB", "DATA SOURCE",     "srv", "USER ID", "sa",
+                       "PASSWORD", "a;b}c",    "INITIAL CATALOG", "MDR"}
         << "DRIVER={FreeTDS};SERVER=srv;DATABASE=MDR;UID=sa;PWD={a;b}}c};";
     QTest::newRow("embedded") << QStringList{"PROVIDER", "Microsoft.Jet.OLEDB.4.0", "DATA SOURCE",
                                              "/x.kvq"}
