@@ -1,5 +1,7 @@
 #include "platform/reportengine/Formula.h"
 
+#include "core/RegionalProvider.h"
+
 #include <QLocale>
 #include <cmath>
 #include <vector>
@@ -82,33 +84,54 @@ QVariant Value::toVariant() const {
   return QVariant();
 }
 
-static QString numberText(double d, int decimals, bool thousands) {
+// Separators as the regional settings have them, as the shop's forms always
+// showed numbers and dates.
+static QString regionalItem(int item, const char *fallback) {
+  const QString v = rt::regional().GetSetting(item);
+  return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+}
+
+static QString numberText(double d, int decimals, const QString &thousands, const QString &point) {
   QString s = QString::number(d, 'f', decimals);
-  if (!thousands) {
-    return s;
-  }
   const bool negative = s.startsWith(QLatin1Char('-'));
   if (negative) {
     s.remove(0, 1);
   }
-  int point = s.indexOf(QLatin1Char('.'));
-  if (point < 0) {
-    point = int(s.size());
+  int dot = int(s.indexOf(QLatin1Char('.')));
+  QString whole = dot < 0 ? s : s.left(dot);
+  const QString fraction = dot < 0 ? QString() : s.mid(dot + 1);
+  if (!thousands.isEmpty()) {
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3) {
+      whole.insert(i, thousands);
+    }
   }
-  for (int i = point - 3; i > 0; i -= 3) {
-    s.insert(i, QLatin1Char(','));
+  QString out = whole;
+  if (!fraction.isEmpty()) {
+    out += point + fraction;
   }
-  return negative ? QLatin1Char('-') + s : s;
+  if (negative && (d != 0.0)) {
+    out.prepend(QLatin1Char('-'));
+  }
+  return out;
+}
+
+static QString numberText(double d, int decimals, bool thousands) {
+  return numberText(d, decimals,
+                    thousands ? regionalItem(rt::LocaleItem::STHOUSAND, ",") : QString(),
+                    regionalItem(rt::LocaleItem::SDECIMAL, "."));
 }
 
 static QString dateText(const QDateTime &dt, bool dateOnly) {
-  // The shop's forms were always laid out with US dates; a template that needs
-  // another form writes its own formula.
+  // The regional short date (and time) masks; their letters read the same in
+  // Qt's masks except the AM/PM marker.
   const QLocale c = QLocale::c();
+  const QString date = c.toString(dt.date(), regionalItem(rt::LocaleItem::SSHORTDATE, "M/d/yyyy"));
   if (dateOnly || dt.time() == QTime(0, 0)) {
-    return c.toString(dt.date(), QStringLiteral("M/d/yyyy"));
+    return date;
   }
-  return c.toString(dt, QStringLiteral("M/d/yyyy h:mm:ss AP"));
+  QString timeMask = regionalItem(rt::LocaleItem::STIMEFORMAT, "h:mm:ss tt");
+  timeMask.replace(QLatin1String("tt"), QLatin1String("AP"));
+  return date + QLatin1Char(' ') + c.toString(dt.time(), timeMask);
 }
 
 QString Value::display(int decimals, bool thousands) const {
@@ -831,12 +854,11 @@ private:
     if (f == QLatin1String("totext") || f == QLatin1String("cstr")) {
       if (a[0].kind() == Value::Kind::Number) {
         const int decimals = a.size() > 1 ? int(numberArg(n, a[1])) : 2;
-        QString s = numberText(a[0].toNumber(), qBound(0, decimals, 15), true);
-        const QString thousands = a.size() > 2 ? textArg(n, a[2]) : QStringLiteral(",");
-        const QString point = a.size() > 3 ? textArg(n, a[3]) : QStringLiteral(".");
-        s.replace(QLatin1Char(','), QChar(0xE000)).replace(QLatin1Char('.'), point);
-        s.replace(QChar(0xE000), thousands);
-        return Value::text(s);
+        const QString thousands =
+            a.size() > 2 ? textArg(n, a[2]) : regionalItem(rt::LocaleItem::STHOUSAND, ",");
+        const QString point =
+            a.size() > 3 ? textArg(n, a[3]) : regionalItem(rt::LocaleItem::SDECIMAL, ".");
+        return Value::text(numberText(a[0].toNumber(), qBound(0, decimals, 15), thousands, point));
       }
       if (a.size() > 1) {
         failAt(n, QStringLiteral("%1 takes one argument for %2").arg(n.name, kindName(a[0])));

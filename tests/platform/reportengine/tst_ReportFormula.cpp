@@ -1,3 +1,4 @@
+#include "core/RegionalProvider.h"
 #include "mdrtest.h"
 #include "platform/reportengine/Formula.h"
 
@@ -55,6 +56,8 @@ QString errorOf(const QString &text) {
 
 class tst_ReportFormula : public QObject {
   Q_OBJECT
+  rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
+
 private slots:
   void evaluates_data() {
     QTest::addColumn<QString>("formula");
@@ -127,6 +130,42 @@ private slots:
     const Value v = f.evaluate(context);
     QCOMPARE(int(v.kind()), kind);
     QCOMPARE(v.display(), shown);
+  }
+
+  void numbersAndDatesFollowTheRegionalSettings_data() {
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("en-US number") << "en-US"
+                                  << "ToText(1234567.891)"
+                                  << "1,234,567.89";
+    QTest::newRow("de-DE number") << "de-DE"
+                                  << "ToText(1234567.891)"
+                                  << "1.234.567,89";
+    QTest::newRow("fr-FR number") << "fr-FR"
+                                  << "ToText(-1234.5, 1)" << QStringLiteral("-1\u202F234,5");
+    QTest::newRow("separators given") << "de-DE"
+                                      << "ToText(1234.5, 2, '', '.')"
+                                      << "1234.50";
+    QTest::newRow("de-DE plain decimal") << "de-DE"
+                                         << "7 / 2"
+                                         << "3,50";
+  }
+
+  void numbersAndDatesFollowTheRegionalSettings() {
+    QFETCH(QString, region);
+    QFETCH(QString, formula);
+    QFETCH(QString, shown);
+    rt::ScopedRegionalProvider scoped(region);
+    RecordContext context;
+    QCOMPARE(Formula::parse(formula).evaluate(context).display(), shown);
+  }
+
+  void datesShowTheRegionalShortDate() {
+    const Value d = Value::dateTime(QDateTime(QDate(2026, 3, 4), QTime(0, 0)), true);
+    QCOMPARE(d.display(), QStringLiteral("3/4/2026"));
+    rt::ScopedRegionalProvider scoped(QStringLiteral("de-DE"));
+    QCOMPARE(d.display(), QStringLiteral("04.03.2026"));
   }
 
   void malformedFormulasGiveClearErrors_data() {

@@ -1,4 +1,5 @@
 #include "ReportTestSupport.h"
+#include "core/RegionalProvider.h"
 #include "mdrtest.h"
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/Report.h"
@@ -12,6 +13,7 @@ using namespace reporttest;
 class tst_ReportPrint : public QObject {
   Q_OBJECT
 
+  rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
   QTemporaryDir dir_;
   QString shop_;
 

@@ -1,4 +1,5 @@
 #include "ReportTestSupport.h"
+#include "core/RegionalProvider.h"
 #include "mdrtest.h"
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/QrCode.h"
@@ -43,6 +44,7 @@ QString itemsDatabase(const QString &folder, const QString &rows) {
 class tst_ReportRender : public QObject {
   Q_OBJECT
 
+  rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
   QTemporaryDir dir_;
   QString shop_;
   Application app_;
