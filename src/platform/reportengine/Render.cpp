@@ -297,6 +297,18 @@ private:
   bool pageOpen_ = false;
   qsizetype headersOnPage_ = 0;
 
+  // Objects' formulas, parsed once for all their instances (a Format
+  // receiver may change a source; the new text is parsed when first seen).
+  QHash<QString, std::shared_ptr<Formula>> formulas_;
+
+  const Formula &parsed(const QString &text, const QString &what) {
+    auto it = formulas_.find(text);
+    if (it == formulas_.end()) {
+      it = formulas_.insert(text, std::make_shared<Formula>(parseOrFail(text, what)));
+    }
+    return **it;
+  }
+
   const Report::PageSetup &page() const { return r_.pageSetup(); }
 
   bool visible(const Section &s) {
@@ -307,7 +319,7 @@ private:
       return true;
     }
     const QString what = QStringLiteral("The suppression formula of section %1").arg(s.Name());
-    const Formula f = parseOrFail(s.suppressIf(), what);
+    const Formula &f = parsed(s.suppressIf(), what);
     return !guarded(what, [&] { return f.test(ctx_); });
   }
 
@@ -467,7 +479,7 @@ private:
     if (o.source().trimmed().isEmpty()) {
       return QString();
     }
-    const Formula f = parseOrFail(o.source(), what);
+    const Formula &f = parsed(o.source(), what);
     const Value v = guarded(what, [&] { return f.evaluate(ctx_); });
     if (!o.dateFormat().isEmpty()) {
       QDateTime when;
@@ -497,7 +509,7 @@ private:
       if (!o.suppressIf().trimmed().isEmpty()) {
         const QString sw =
             QStringLiteral("The suppression formula of %1 in section %2").arg(o.Name(), s.Name());
-        const Formula f = parseOrFail(o.suppressIf(), sw);
+        const Formula &f = parsed(o.suppressIf(), sw);
         if (guarded(sw, [&] { return f.test(ctx_); })) {
           continue;
         }
