@@ -193,8 +193,19 @@ public:
 
 } // namespace
 
+static QString odbcText(const ConnectionPropertyPairs &properties, const QString &sqlServerDriver);
+
 QString odbcConnectionText(const ConnectionPropertyPairs &properties,
                            const QString &sqlServerDriver) {
+  // MariaDB's driver refuses a connection text that ends with ";".
+  QString text = odbcText(properties, sqlServerDriver);
+  if (text.endsWith(QLatin1Char(';'))) {
+    text.chop(1);
+  }
+  return text;
+}
+
+static QString odbcText(const ConnectionPropertyPairs &properties, const QString &sqlServerDriver) {
   const QString provider = property(properties, QStringLiteral("PROVIDER"));
   const QString url = property(properties, QStringLiteral("Connection URL"));
   QString text;

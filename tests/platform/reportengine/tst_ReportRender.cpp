@@ -463,12 +463,12 @@ private slots:
         << QStringList{"Connection URL",
                        "PROVIDER=MSDASQL;DRIVER=MariaDB ODBC 3.1 Driver;DATABASE=shop;SERVER=db1;"
                        "USER ID=joe;PASSWORD=pw;OPTION=2"}
-        << "DRIVER={MariaDB ODBC 3.1 Driver};DATABASE=shop;SERVER=db1;UID=joe;PWD=pw;OPTION=2;";
+        << "DRIVER={MariaDB ODBC 3.1 Driver};DATABASE=shop;SERVER=db1;UID=joe;PWD=pw;OPTION=2";
     QTest::newRow("MySQL by DSN") << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop DSN"}
-                                  << "DSN=Shop DSN;";
+                                  << "DSN=Shop DSN";
     QTest::newRow("SQL Server by DSN")
         << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop", "DATABASE", "MDR"}
-        << "DSN=Shop;DATABASE=MDR;";
+        << "DSN=Shop;DATABASE=MDR";
     QTest::newRow("SQL Server, Windows authentication")
         << QStringList{"PROVIDER",
                        "SQLOLEDB",
@@ -478,11 +478,11 @@ private slots:
                        "TRUE",
                        "INITIAL CATALOG",
                        "MDR"}
-        << "DRIVER={FreeTDS};SERVER=srv\\SQL;DATABASE=MDR;Trusted_Connection=Yes;";
+        << "DRIVER={FreeTDS};SERVER=srv\\SQL;DATABASE=MDR;Trusted_Connection=Yes";
     QTest::newRow("SQL Server login with a semicolon in the password")
         << QStringList{"PROVIDER", "SQLOLEDB", "DATA SOURCE",     "srv", "USER ID", "sa",
                        "PASSWORD", "a;b}c",    "INITIAL CATALOG", "MDR"}
-        << "DRIVER={FreeTDS};SERVER=srv;DATABASE=MDR;UID=sa;PWD={a;b}}c};";
+        << "DRIVER={FreeTDS};SERVER=srv;DATABASE=MDR;UID=sa;PWD={a;b}}c}";
     QTest::newRow("embedded") << QStringList{"PROVIDER", "Microsoft.Jet.OLEDB.4.0", "DATA SOURCE",
                                              "/x.kvq"}
                               << "";
