@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPair>
+#include <QSizeF>
 #include <QString>
 #include <QVariant>
 #include <memory>
