@@ -4,6 +4,7 @@
 // current provider, so that tests can run under fixed en-US, de-DE and fr-FR
 // tables. Item numbers are the platform's classic locale item numbers.
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -35,6 +36,23 @@ public:
   virtual QString TwoDigitYearMax() const { return QString(); }
 };
 
+// A provider over a plain table of items; the fixed en-US, de-DE and fr-FR
+// tables are of this kind, and tests change single items of a copy.
+class TableRegionalProvider : public RegionalProvider {
+public:
+  explicit TableRegionalProvider(QHash<int, QString> items = {}, QString twoDigitYearMax = {})
+      : items_(std::move(items)), twoDigitYearMax_(std::move(twoDigitYearMax)) {}
+  QString GetSetting(int item) const override { return items_.value(item); }
+  QString TwoDigitYearMax() const override { return twoDigitYearMax_; }
+  void set(int item, const QString &text) { items_[item] = text; }
+  void setTwoDigitYearMax(const QString &text) { twoDigitYearMax_ = text; }
+  const QHash<int, QString> &items() const { return items_; }
+
+private:
+  QHash<int, QString> items_;
+  QString twoDigitYearMax_;
+};
+
 // The provider in force; the system provider until one is set.
 const RegionalProvider &regional();
 void setRegionalProvider(std::shared_ptr<const RegionalProvider> provider);
@@ -46,6 +64,12 @@ std::shared_ptr<const RegionalProvider> makeSystemRegionalProvider();
 
 // Fixed tables for "en-US", "de-DE" and "fr-FR"; null for any other name.
 std::shared_ptr<const RegionalProvider> makeFixedRegionalProvider(const QString &name);
+// A changeable copy of one of the fixed tables; null for any other name.
+std::shared_ptr<TableRegionalProvider> makeFixedRegionalTable(const QString &name);
+
+// Counts provider changes, so that caches of regional items (the regional
+// settings classes) can tell that the provider they read was replaced.
+unsigned regionalGeneration();
 
 // Where the system provider reads the two-digit-year window from once the
 // settings layer is up (the registry stand-in); empty reader means none.

@@ -71,6 +71,8 @@ public:
   Variant(std::int16_t i);
   Variant(int l); // Long
   Variant(std::int64_t ll);
+  Variant(long long ll); // qint64 and the database layer's whole numbers: LongLong
+  Variant(unsigned int u); // LongLong: a Long cannot hold it
   Variant(float s);
   Variant(double d);
   Variant(Currency c);

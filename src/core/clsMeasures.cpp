@@ -1,0 +1,6 @@
+#include "core/clsMeasures.h"
+
+clsMeasures &gMeasures() {
+  static clsMeasures instance;
+  return instance;
+}

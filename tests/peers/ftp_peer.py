@@ -1,0 +1,64 @@
+"""FTP test peer: one user with full rights on one folder.
+
+Plain FTP on --port and, when a certificate is given, explicit FTPS (AUTH TLS)
+on --tls-port. Passive data ports are taken from the system's free ports.
+"""
+import argparse
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.ioloop import IOLoop
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--tls-port", type=int, default=0)
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--user", required=True)
+    ap.add_argument("--password", required=True)
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--log")
+    a = ap.parse_args()
+
+    import logging
+    logging.basicConfig(filename=a.log, level=logging.INFO)
+
+    auth = DummyAuthorizer()
+    auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
+
+    ioloop = IOLoop.instance()
+    plain = type("PlainHandler", (FTPHandler,), {})
+    plain.authorizer = auth
+    plain.banner = "mdr test peer ready"
+    servers = [FTPServer((a.host, a.port), plain, ioloop=ioloop)]
+    if a.tls_port and a.cert and a.key:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        tls = type("TlsHandler", (TLS_FTPHandler,), {})
+        tls.authorizer = auth
+        from OpenSSL import SSL
+        ctx = SSL.Context(SSL.TLS_METHOD)
+        ctx.set_options(SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3)
+        ctx.use_certificate_chain_file(a.cert)
+        ctx.use_privatekey_file(a.key)
+        # Clients resume the control connection's TLS session on the data
+        # connection; that needs a session id context.
+        ctx.set_session_id(b"mdr-ftp-peer")
+        tls.certfile = a.cert
+        tls.keyfile = a.key
+        tls.ssl_context = ctx
+        tls.tls_control_required = True
+        tls.tls_data_required = True
+        servers.append(FTPServer((a.host, a.tls_port), tls, ioloop=ioloop))
+    try:
+        ioloop.loop()
+    finally:
+        for s in servers:
+            s.close_all()
+
+
+if __name__ == "__main__":
+    main()
