@@ -40,7 +40,11 @@ void writeSyslog(int eventType, int eventId, const QString &message) {
 } // namespace
 
 QString formatLine(int eventId, const QString &message) {
-  return QStringLiteral("[%1] %2").arg(eventId).arg(message);
+  // A syslog record is one line.
+  QString text = message;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return QStringLiteral("[%1] %2").arg(eventId).arg(text);
 }
 
 void write(int eventType, int eventId, const QString &message) {

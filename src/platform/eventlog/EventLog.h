@@ -14,7 +14,8 @@ enum EventType : int { Error = 1, Warning = 2, Information = 4 };
 // Writes one entry. Never fails towards the caller.
 void write(int eventType, int eventId, const QString &message);
 
-// The text as it goes to syslog: "[" + identifier + "] " + message.
+// The text as it goes to syslog: "[" + identifier + "] " + message, line
+// breaks as spaces.
 QString formatLine(int eventId, const QString &message);
 
 // Replaces where the entries go (tests capture them); nullptr restores syslog.
