@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QThread>
-#include <QTimeZone>
+#include "core/clsTimeZone.h"
 #include <cstdlib>
 #include <unistd.h>
 
@@ -58,7 +58,7 @@ DesktopHooks makeDefaults() {
   h.programInstallationDateTime = [] { return QDateTime(); };
   h.emailSMTPReplyEmail = [] { return QString(); };
   h.emailMAPIReplyEmail = [] { return QString(); };
-  h.localTimeZoneName = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
+  h.localTimeZoneName = [] { return gTimeZone().LocalTimeZoneName(); };
   h.isServer = [] { return false; };
   h.isDEPDisabledForExecutable = [](const QString &) { return false; };
   h.isUserAdministrator = [] { return ::geteuid() == 0; };

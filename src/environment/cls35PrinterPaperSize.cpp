@@ -1,13 +1,15 @@
 #include "environment/cls35PrinterPaperSize.h"
 
-#include <QLocale>
+#include "core/Variant.h"
+#include "core/clsMath.h"
+#include "core/clsRegionalMeasures.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
-// The plain text form of a single-precision number (seven significant digits).
-QString singleText(float v) { return QString::number(double(v), 'g', 7); }
+// The classic text form of a single-precision number (regional decimal symbol).
+QString singleText(float v) { return rt::CStr(rt::Variant(v)); }
 
 bool isWhole(float v) { return std::floor(v) == v; }
 
@@ -21,13 +23,7 @@ bool inList(int id, std::initializer_list<std::pair<int, int>> ranges) {
 }
 } // namespace
 
-double cls35PrinterPaperSize::Round(double value, int places) {
-  const double f = std::pow(10.0, places);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value * f);
-  const double scaled = std::strtod(buf, nullptr);
-  return std::copysign(std::floor(std::fabs(scaled) + 0.5), scaled) / f;
-}
+double cls35PrinterPaperSize::Round(double value, int places) { return gMath().Round(value, places); }
 
 QString cls35PrinterPaperSize::FormatAsFraction(float value, int largestDenominator, bool allowApproximation) {
   if (isWhole(value)) {
@@ -71,7 +67,7 @@ int cls35PrinterPaperSize::HeightPixels() const { return int(std::nearbyint(doub
 
 QString cls35PrinterPaperSize::DimensionsDescriptionMM() {
   if (dimensionsMM_.isEmpty()) {
-    dimensionsMM_ = QString::number(Round(WidthMM(), 0)) + QStringLiteral(" x ") + QString::number(Round(HeightMM(), 0)) +
+    dimensionsMM_ = rt::CStr(rt::Variant(Round(WidthMM(), 0))) + QStringLiteral(" x ") + rt::CStr(rt::Variant(Round(HeightMM(), 0))) +
                     QStringLiteral(" mm");
   }
   return dimensionsMM_;
@@ -101,7 +97,7 @@ QString cls35PrinterPaperSize::DimensionsDescription() {
   } else if (isWhole(WidthMM()) && isWhole(HeightMM())) {
     inches = false;
   } else {
-    inches = QLocale().measurementSystem() != QLocale::MetricSystem;
+    inches = gRegionalMeasures().MeasurementSystem() == 1;
   }
   dimensions_ = inches ? DimensionsDescriptionInches() : DimensionsDescriptionMM();
   return dimensions_;

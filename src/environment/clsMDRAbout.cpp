@@ -1,13 +1,14 @@
 #include "environment/clsMDRAbout.h"
 
 #include "core/Clock.h"
+#include "core/Variant.h"
+#include "core/clsRichText.h"
 #include "environment/DesktopHooks.h"
 #include "environment/clsShell.h"
 #include "environment/modMsgBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -27,13 +28,7 @@ clsMDRAbout &clsMDRAbout::instance() {
   return a;
 }
 
-QString clsMDRAbout::StripTextTags(const QString &text) {
-  QString t = text;
-  for (const char *tag : {"<b>", "</b>", "<red>", "</red>"}) {
-    t.remove(QLatin1String(tag), Qt::CaseInsensitive);
-  }
-  return t;
-}
+QString clsMDRAbout::StripTextTags(const QString &text) { return gRichText().StripTextTags(text); }
 
 QString clsMDRAbout::FormatWarning(const QString &text) {
   if (text.isEmpty()) {
@@ -46,17 +41,11 @@ QString clsMDRAbout::FormatWarning(const QString &text) {
 QString clsMDRAbout::BasicInformationRichText() {
   auto &h = desktop::hooks();
   const QDateTime now = rt::clock().now();
-  const QLocale loc;
+  const rt::Variant stamp = rt::Variant::fromDate(rt::FromQDateTime(now));
   QStringList lines;
   lines << QStringLiteral("<b>TIME STAMP</b>");
-  lines << line(QStringLiteral("Local date:"), loc.toString(now.date(), QStringLiteral("dddd, MMMM d, yyyy")));
-  const QTime t = now.time();
-  const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-  const QString time = QStringLiteral("%1:%2:%3 %4")
-                           .arg(hour12)
-                           .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                           .arg(t.second(), 2, 10, QLatin1Char('0'))
-                           .arg(t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+  lines << line(QStringLiteral("Local date:"), rt::Format(stamp, QStringLiteral("dddd, mmmm d, yyyy")));
+  const QString time = rt::Format(stamp, QStringLiteral("h:Nn:Ss am/pm"));
   lines << line(QStringLiteral("Local time:"), time + QLatin1Char(' ') + h.localTimeZoneName());
   QString text = lines.join(CRLF);
 
@@ -68,7 +57,8 @@ QString clsMDRAbout::BasicInformationRichText() {
   lines << line(QStringLiteral("Installer version:"), installer.isEmpty() ? QStringLiteral("Unknown") : installer);
   const QDateTime installed = h.programInstallationDateTime();
   lines << line(QStringLiteral("Installation date:"),
-                installed.isValid() ? loc.toString(installed, QLocale::ShortFormat) : QStringLiteral("Unknown"));
+                installed.isValid() ? rt::CStr(rt::Variant::fromDate(rt::FromQDateTime(installed)))
+                                    : QStringLiteral("Unknown"));
   const QString mdr = QStringLiteral("MDR.exe"), inet = QStringLiteral("MDRINet.exe");
   const bool mdrOff = h.isDEPDisabledForExecutable(mdr), inetOff = h.isDEPDisabledForExecutable(inet);
   QString dep = (mdrOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) + QStringLiteral(" for ") + mdr +

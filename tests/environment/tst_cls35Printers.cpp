@@ -1,3 +1,4 @@
+#include "core/RegionalProvider.h"
 #include "environment/cls35Printers.h"
 #include "mdrtest.h"
 #include "platform/printers/FakePrinterProvider.h"
@@ -10,6 +11,7 @@ class tst_cls35Printers : public QObject {
   Q_OBJECT
 
   std::shared_ptr<FakePrinterProvider> fake;
+  std::unique_ptr<rt::ScopedRegionalProvider> region;
 
   static FakePrinterProvider::Printer printer(const QString &name, const QString &driver, const QString &port) {
     FakePrinterProvider::Printer p;
@@ -19,6 +21,7 @@ class tst_cls35Printers : public QObject {
 
 private slots:
   void init() {
+    region = std::make_unique<rt::ScopedRegionalProvider>(QStringLiteral("en-US"));
     fake = std::make_shared<FakePrinterProvider>();
     setPrinterProvider(fake);
     cls35Printers::instance().setTerminalSession(false, 0);
@@ -27,6 +30,7 @@ private slots:
   void cleanup() {
     setPrinterProvider(nullptr);
     cls35Printers::instance().reset();
+    region.reset();
   }
 
   void faxPrintersByNameOrPort() {
@@ -168,6 +172,11 @@ private slots:
     QTest::newRow("approximate third") << 1.33f << 8 << true << "1 1/3";
     QTest::newRow("approximately whole") << 2.01f << 4 << true << "2 ";
   }
+  void roundedFractionUsesTheRegionalDecimal() {
+    rt::ScopedRegionalProvider german(QStringLiteral("de-DE"));
+    QCOMPARE(cls35PrinterPaperSize::FormatAsFraction(0.3f, 16, false), QStringLiteral("0,3"));
+  }
+
   void fractions() {
     QFETCH(float, value);
     QFETCH(int, largest);

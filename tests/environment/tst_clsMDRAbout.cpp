@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/RegionalProvider.h"
 #include "environment/DesktopHooks.h"
 #include "environment/clsMDRAbout.h"
 #include "environment/modMsgBox.h"
@@ -12,6 +13,7 @@ class tst_clsMDRAbout : public QObject {
   Q_OBJECT
 
   std::unique_ptr<desktop::ScopedHooks> scoped;
+  std::unique_ptr<rt::ScopedRegionalProvider> region;
 
   QString expectedProgram(const QString &depLine) {
     return QStringLiteral("<b>PROGRAM</b>\r\nExecutable:\t") +
@@ -24,7 +26,7 @@ class tst_clsMDRAbout : public QObject {
 private slots:
   void init() {
     scoped = std::make_unique<desktop::ScopedHooks>();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    region = std::make_unique<rt::ScopedRegionalProvider>(QStringLiteral("en-US"));
     rt::setClockProvider(std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9))));
     auto &h = desktop::hooks();
     h.versionDescription = [] { return QStringLiteral("2026 December Release (26.12.101)"); };
@@ -34,7 +36,7 @@ private slots:
   }
   void cleanup() {
     rt::setClockProvider(nullptr);
-    QLocale::setDefault(QLocale::c());
+    region.reset();
     scoped.reset();
   }
 
@@ -48,6 +50,11 @@ private slots:
     QString plain = expected;
     plain.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
     QCOMPARE(clsMDRAbout::instance().BasicInformationPlainText(), plain);
+  }
+
+  void datesFollowTheRegionalSettings() {
+    rt::ScopedRegionalProvider german(QStringLiteral("de-DE"));
+    QVERIFY(clsMDRAbout::instance().BasicInformationRichText().contains(QStringLiteral("Local date:\tMontag, März 2, 2026\r\n")));
   }
 
   void serverWarning_data() {
