@@ -1,12 +1,13 @@
 #include "environment/DesktopHooks.h"
 
+#include "core/clsTimeZone.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QLocale>
 #include <QThread>
-#include "core/clsTimeZone.h"
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@ namespace {
 
 QString defaultVersionDescription() {
   const int major = MDR_VERSION_MAJOR, minor = MDR_VERSION_MINOR, revision = MDR_VERSION_REVISION;
-  QString number = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision, 3, 10, QLatin1Char('0'));
-  QString month = minor >= 1 && minor <= 12 ? QLocale(QLocale::English).monthName(minor) : QString();
+  QString number =
+      QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision, 3, 10, QLatin1Char('0'));
+  QString month =
+      minor >= 1 && minor <= 12 ? QLocale(QLocale::English).monthName(minor) : QString();
   return QStringLiteral("20%1 %2 Release (%3)").arg(major).arg(month, number);
 }
 
@@ -34,7 +37,8 @@ QString &traceBuffer() {
 }
 
 QString programFolder() {
-  QString d = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+  QString d =
+      QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
   return d.endsWith(QLatin1Char('/')) ? d : d + QLatin1Char('/');
 }
 
@@ -49,7 +53,11 @@ DesktopHooks makeDefaults() {
   h.sendSupportMessage = [](const QString &, const QString &, const QString &, bool) {};
   h.databaseFormat = [] { return 0; };
   h.openOdbcAdministrator = [] {};
-  h.endProgram = [] { std::exit(0); };
+  h.endProgram = [] {
+    // At once, as the user asked: no clean-up of the caller.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }; };
   h.installedRoot = programFolder;
   h.installedDocuments = [] { return programFolder() + QStringLiteral("Documents/"); };
   h.skipMessageBox = [](const QString &id) { return skipAnswers().value(id, false); };

@@ -75,6 +75,8 @@ private:
 bool isHeadless();
 
 // The program title every box carries.
-inline QString programTitle() { return QStringLiteral("Mendora"); }
+inline QString programTitle() {
+  return QStringLiteral("Mendora");
+}
 
 } // namespace desktop

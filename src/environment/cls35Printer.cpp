@@ -170,14 +170,18 @@ bool cls35Printer::IsColorSupported() {
   return settings_.fields & 0x800;
 }
 
-bool cls35Printer::IsColorSelected() { return IsColorSupported() && settings_.color == 2; }
+bool cls35Printer::IsColorSelected() {
+  return IsColorSupported() && settings_.color == 2;
+}
 
 bool cls35Printer::IsDuplexSupported() {
   LoadDefaultSettings();
   return settings_.fields & 0x1000;
 }
 
-bool cls35Printer::IsDuplexSelected() { return IsDuplexSupported() && settings_.duplex != 1; }
+bool cls35Printer::IsDuplexSelected() {
+  return IsDuplexSupported() && settings_.duplex != 1;
+}
 
 QString cls35Printer::PaperSizeDescription(int paperId) {
   LoadPaperSizes();

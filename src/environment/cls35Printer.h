@@ -44,18 +44,42 @@ public:
   int TopUnprintableMarginPixels();
   int RightUnprintableMarginPixels();
   int BottomUnprintableMarginPixels();
-  float LeftUnprintableMarginInches() { return inches(LeftUnprintableMarginPixels(), HorizontalPixelsPerInch()); }
-  float TopUnprintableMarginInches() { return inches(TopUnprintableMarginPixels(), VerticalPixelsPerInch()); }
-  float RightUnprintableMarginInches() { return inches(RightUnprintableMarginPixels(), HorizontalPixelsPerInch()); }
-  float BottomUnprintableMarginInches() { return inches(BottomUnprintableMarginPixels(), VerticalPixelsPerInch()); }
-  float LeftUnprintableMarginCM() { return cm(LeftUnprintableMarginPixels(), HorizontalPixelsPerInch()); }
-  float TopUnprintableMarginCM() { return cm(TopUnprintableMarginPixels(), VerticalPixelsPerInch()); }
-  float RightUnprintableMarginCM() { return cm(RightUnprintableMarginPixels(), HorizontalPixelsPerInch()); }
-  float BottomUnprintableMarginCM() { return cm(BottomUnprintableMarginPixels(), VerticalPixelsPerInch()); }
-  int LeftUnprintableMarginTwips() { return twips(LeftUnprintableMarginPixels(), HorizontalPixelsPerInch()); }
-  int TopUnprintableMarginTwips() { return twips(TopUnprintableMarginPixels(), VerticalPixelsPerInch()); }
-  int RightUnprintableMarginTwips() { return twips(RightUnprintableMarginPixels(), HorizontalPixelsPerInch()); }
-  int BottomUnprintableMarginTwips() { return twips(BottomUnprintableMarginPixels(), VerticalPixelsPerInch()); }
+  float LeftUnprintableMarginInches() {
+    return inches(LeftUnprintableMarginPixels(), HorizontalPixelsPerInch());
+  }
+  float TopUnprintableMarginInches() {
+    return inches(TopUnprintableMarginPixels(), VerticalPixelsPerInch());
+  }
+  float RightUnprintableMarginInches() {
+    return inches(RightUnprintableMarginPixels(), HorizontalPixelsPerInch());
+  }
+  float BottomUnprintableMarginInches() {
+    return inches(BottomUnprintableMarginPixels(), VerticalPixelsPerInch());
+  }
+  float LeftUnprintableMarginCM() {
+    return cm(LeftUnprintableMarginPixels(), HorizontalPixelsPerInch());
+  }
+  float TopUnprintableMarginCM() {
+    return cm(TopUnprintableMarginPixels(), VerticalPixelsPerInch());
+  }
+  float RightUnprintableMarginCM() {
+    return cm(RightUnprintableMarginPixels(), HorizontalPixelsPerInch());
+  }
+  float BottomUnprintableMarginCM() {
+    return cm(BottomUnprintableMarginPixels(), VerticalPixelsPerInch());
+  }
+  int LeftUnprintableMarginTwips() {
+    return twips(LeftUnprintableMarginPixels(), HorizontalPixelsPerInch());
+  }
+  int TopUnprintableMarginTwips() {
+    return twips(TopUnprintableMarginPixels(), VerticalPixelsPerInch());
+  }
+  int RightUnprintableMarginTwips() {
+    return twips(RightUnprintableMarginPixels(), HorizontalPixelsPerInch());
+  }
+  int BottomUnprintableMarginTwips() {
+    return twips(BottomUnprintableMarginPixels(), VerticalPixelsPerInch());
+  }
 
   // Without a resolution (the settings could not be read) every converted
   // margin is 0.

@@ -9,9 +9,13 @@
 
 namespace {
 // The classic text form of a single-precision number (regional decimal symbol).
-QString singleText(float v) { return rt::CStr(rt::Variant(v)); }
+QString singleText(float v) {
+  return rt::CStr(rt::Variant(v));
+}
 
-bool isWhole(float v) { return std::floor(v) == v; }
+bool isWhole(float v) {
+  return std::floor(v) == v;
+}
 
 bool inList(int id, std::initializer_list<std::pair<int, int>> ranges) {
   for (auto r : ranges) {
@@ -23,9 +27,12 @@ bool inList(int id, std::initializer_list<std::pair<int, int>> ranges) {
 }
 } // namespace
 
-double cls35PrinterPaperSize::Round(double value, int places) { return gMath().Round(value, places); }
+double cls35PrinterPaperSize::Round(double value, int places) {
+  return gMath().Round(value, places);
+}
 
-QString cls35PrinterPaperSize::FormatAsFraction(float value, int largestDenominator, bool allowApproximation) {
+QString cls35PrinterPaperSize::FormatAsFraction(float value, int largestDenominator,
+                                                bool allowApproximation) {
   if (isWhole(value)) {
     return singleText(value);
   }
@@ -51,7 +58,9 @@ QString cls35PrinterPaperSize::FormatAsFraction(float value, int largestDenomina
         for (int num = 0; num < den; ++num) {
           const float q = float(num) / float(den);
           if (q - t <= frac && frac <= q + t) {
-            return wholePart + (num == 0 ? QString() : QString::number(num) + QLatin1Char('/') + QString::number(den));
+            return wholePart +
+                   (num == 0 ? QString()
+                             : QString::number(num) + QLatin1Char('/') + QString::number(den));
           }
         }
       }
@@ -60,15 +69,23 @@ QString cls35PrinterPaperSize::FormatAsFraction(float value, int largestDenomina
   return singleText(float(Round(double(value), places)));
 }
 
-float cls35PrinterPaperSize::WidthInches() const { return float(double(width_) / 25.4 / 10.0); }
-float cls35PrinterPaperSize::HeightInches() const { return float(double(height_) / 25.4 / 10.0); }
-int cls35PrinterPaperSize::WidthPixels() const { return int(std::nearbyint(double(dpiX_) * width_ / 25.4 / 10.0)); }
-int cls35PrinterPaperSize::HeightPixels() const { return int(std::nearbyint(double(dpiY_) * height_ / 25.4 / 10.0)); }
+float cls35PrinterPaperSize::WidthInches() const {
+  return float(double(width_) / 25.4 / 10.0);
+}
+float cls35PrinterPaperSize::HeightInches() const {
+  return float(double(height_) / 25.4 / 10.0);
+}
+int cls35PrinterPaperSize::WidthPixels() const {
+  return int(std::nearbyint(double(dpiX_) * width_ / 25.4 / 10.0));
+}
+int cls35PrinterPaperSize::HeightPixels() const {
+  return int(std::nearbyint(double(dpiY_) * height_ / 25.4 / 10.0));
+}
 
 QString cls35PrinterPaperSize::DimensionsDescriptionMM() {
   if (dimensionsMM_.isEmpty()) {
-    dimensionsMM_ = rt::CStr(rt::Variant(Round(WidthMM(), 0))) + QStringLiteral(" x ") + rt::CStr(rt::Variant(Round(HeightMM(), 0))) +
-                    QStringLiteral(" mm");
+    dimensionsMM_ = rt::CStr(rt::Variant(Round(WidthMM(), 0))) + QStringLiteral(" x ") +
+                    rt::CStr(rt::Variant(Round(HeightMM(), 0))) + QStringLiteral(" mm");
   }
   return dimensionsMM_;
 }

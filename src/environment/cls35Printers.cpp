@@ -16,7 +16,8 @@ void cls35Printers::reset() {
 }
 
 bool cls35Printers::IsNameInList(const QString &list, const QString &name) {
-  return (QLatin1Char('\t') + list + QLatin1Char('\t')).contains(QLatin1Char('\t') + name + QLatin1Char('\t'));
+  return (QLatin1Char('\t') + list + QLatin1Char('\t'))
+      .contains(QLatin1Char('\t') + name + QLatin1Char('\t'));
 }
 
 void cls35Printers::LoadPrinterList() {
@@ -34,7 +35,8 @@ void cls35Printers::LoadPrinterList() {
     printers_.insert(l.name, p);
     names_ += (anyPrinter_ ? QStringLiteral("\t") : QString()) + l.name;
     anyPrinter_ = true;
-    if (l.name.toUpper().contains(QLatin1String("FAX")) || l.port.toUpper().contains(QLatin1String("FAX"))) {
+    if (l.name.toUpper().contains(QLatin1String("FAX")) ||
+        l.port.toUpper().contains(QLatin1String("FAX"))) {
       faxNames_ += (anyFax_ ? QStringLiteral("\t") : QString()) + l.name;
       if (firstFax_.isEmpty()) {
         firstFax_ = l.name;
@@ -123,7 +125,8 @@ QString cls35Printers::AddPrinterTerminalSessionSuffix(const QString &name) {
     if (DoesPrinterExist(inSession)) {
       return inSession;
     }
-    const QString redirected = name + QStringLiteral(" (redirected ") + QString::number(sessionId_) + QLatin1Char(')');
+    const QString redirected =
+        name + QStringLiteral(" (redirected ") + QString::number(sessionId_) + QLatin1Char(')');
     if (DoesPrinterExist(redirected)) {
       return redirected;
     }

@@ -37,7 +37,9 @@ public:
   bool SaveSignatureToJPG();
 
   // The key handed to a pad: the caller's key padded with "0" or cut to 16.
-  static QString PadKey(const QString &key) { return (key + QString(16, QLatin1Char('0'))).left(16); }
+  static QString PadKey(const QString &key) {
+    return (key + QString(16, QLatin1Char('0'))).left(16);
+  }
 
 private:
   bool PrepareSigPlusControl();

@@ -44,7 +44,9 @@ QString clsForms::ActiveFormName() {
   return w ? w->objectName() : QString();
 }
 
-bool clsForms::IsMDIFormLoaded() { return MDIForm() != nullptr; }
+bool clsForms::IsMDIFormLoaded() {
+  return MDIForm() != nullptr;
+}
 
 QWidget *clsForms::MDIForm() {
   if (mdiForm_) {
@@ -134,7 +136,9 @@ void clsForms::ResumeVisibleObjectUpdates(QWidget *control) {
   }
 }
 
-QRect clsForms::WindowRectPixels(QWidget *w) { return w ? w->frameGeometry() : QRect(); }
+QRect clsForms::WindowRectPixels(QWidget *w) {
+  return w ? w->frameGeometry() : QRect();
+}
 
 QRect clsForms::WindowRectTwips(QWidget *w) {
   QRect r = WindowRectPixels(w);
@@ -211,7 +215,9 @@ bool clsControls::CanUndoLastTextEdit(QWidget *control) {
   return false;
 }
 
-bool clsControls::IsInControlArray(QWidget *control) { return control && control->property("Index").isValid(); }
+bool clsControls::IsInControlArray(QWidget *control) {
+  return control && control->property("Index").isValid();
+}
 
 int clsControls::GetControlArrayIndex(QWidget *control) {
   return IsInControlArray(control) ? control->property("Index").toInt() : -1;

@@ -25,6 +25,8 @@ public:
 
 class clsSendKeysVista {
 public:
-  void SendKeysPreVista(const QString &keys, bool wait) { clsKeyboard::instance().SendKeys(keys, wait); }
+  void SendKeysPreVista(const QString &keys, bool wait) {
+    clsKeyboard::instance().SendKeys(keys, wait);
+  }
   void SendKeysVista(const QString &keys) { clsKeyboard::instance().SendKeys(keys, true); }
 };

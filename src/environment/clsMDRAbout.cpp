@@ -20,7 +20,9 @@ QString executableName() {
   return (base.isEmpty() ? QStringLiteral("MDRINet") : base) + QStringLiteral(".exe");
 }
 
-QString line(const QString &label, const QString &value) { return label + QLatin1Char('\t') + value; }
+QString line(const QString &label, const QString &value) {
+  return label + QLatin1Char('\t') + value;
+}
 } // namespace
 
 clsMDRAbout &clsMDRAbout::instance() {
@@ -28,7 +30,9 @@ clsMDRAbout &clsMDRAbout::instance() {
   return a;
 }
 
-QString clsMDRAbout::StripTextTags(const QString &text) { return gRichText().StripTextTags(text); }
+QString clsMDRAbout::StripTextTags(const QString &text) {
+  return gRichText().StripTextTags(text);
+}
 
 QString clsMDRAbout::FormatWarning(const QString &text) {
   if (text.isEmpty()) {
@@ -44,7 +48,8 @@ QString clsMDRAbout::BasicInformationRichText() {
   const rt::Variant stamp = rt::Variant::fromDate(rt::FromQDateTime(now));
   QStringList lines;
   lines << QStringLiteral("<b>TIME STAMP</b>");
-  lines << line(QStringLiteral("Local date:"), rt::Format(stamp, QStringLiteral("dddd, mmmm d, yyyy")));
+  lines << line(QStringLiteral("Local date:"),
+                rt::Format(stamp, QStringLiteral("dddd, mmmm d, yyyy")));
   const QString time = rt::Format(stamp, QStringLiteral("h:Nn:Ss am/pm"));
   lines << line(QStringLiteral("Local time:"), time + QLatin1Char(' ') + h.localTimeZoneName());
   QString text = lines.join(CRLF);
@@ -54,15 +59,18 @@ QString clsMDRAbout::BasicInformationRichText() {
   lines << line(QStringLiteral("Executable:"), executableName());
   lines << line(QStringLiteral("Program version:"), h.versionDescription());
   const QString installer = h.programInstallerVersion();
-  lines << line(QStringLiteral("Installer version:"), installer.isEmpty() ? QStringLiteral("Unknown") : installer);
+  lines << line(QStringLiteral("Installer version:"),
+                installer.isEmpty() ? QStringLiteral("Unknown") : installer);
   const QDateTime installed = h.programInstallationDateTime();
   lines << line(QStringLiteral("Installation date:"),
                 installed.isValid() ? rt::CStr(rt::Variant::fromDate(rt::FromQDateTime(installed)))
                                     : QStringLiteral("Unknown"));
   const QString mdr = QStringLiteral("MDR.exe"), inet = QStringLiteral("MDRINet.exe");
-  const bool mdrOff = h.isDEPDisabledForExecutable(mdr), inetOff = h.isDEPDisabledForExecutable(inet);
-  QString dep = (mdrOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) + QStringLiteral(" for ") + mdr +
-                QStringLiteral("; ") + (inetOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
+  const bool mdrOff = h.isDEPDisabledForExecutable(mdr),
+             inetOff = h.isDEPDisabledForExecutable(inet);
+  QString dep = (mdrOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
+                QStringLiteral(" for ") + mdr + QStringLiteral("; ") +
+                (inetOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
                 QStringLiteral(" for ") + inet;
   if (h.isServer()) {
     QString still;
@@ -74,7 +82,8 @@ QString clsMDRAbout::BasicInformationRichText() {
       still = inet;
     }
     if (!still.isEmpty()) {
-      dep += FormatWarning(QStringLiteral("DEP should be disabled on Windows servers for ") + still);
+      dep +=
+          FormatWarning(QStringLiteral("DEP should be disabled on Windows servers for ") + still);
     }
   }
   lines << line(QStringLiteral("Data Execution Prevention:"), dep);
@@ -95,14 +104,17 @@ QString clsMDRAbout::BasicInformationRichText() {
   return text;
 }
 
-QString clsMDRAbout::BasicInformationPlainText() { return StripTextTags(BasicInformationRichText()); }
+QString clsMDRAbout::BasicInformationPlainText() {
+  return StripTextTags(BasicInformationRichText());
+}
 
 namespace clsMDRProgramVersionNotices {
 
 QString BetaDisclaimerText() {
-  return QStringLiteral("This is a beta release of Mendora - ") + QStringLiteral("MDR") + QLatin1Char(' ') +
-         desktop::hooks().versionDescription() + QStringLiteral(". ") +
-         QStringLiteral("While modules have been tested to a reasonable degree, by continuing you accept that there may yet be some unresolved issues. ") +
+  return QStringLiteral("This is a beta release of Mendora - ") + QStringLiteral("MDR") +
+         QLatin1Char(' ') + desktop::hooks().versionDescription() + QStringLiteral(". ") +
+         QStringLiteral("While modules have been tested to a reasonable degree, by continuing you "
+                        "accept that there may yet be some unresolved issues. ") +
          QStringLiteral("Please report any problems or issues immediately to ") +
          QStringLiteral("support@mendora-software.com") + QStringLiteral(".") + CRLF +
          QStringLiteral("Would you like to accept the above conditions and continue?");
@@ -114,14 +126,16 @@ void RequestUserToAcceptBetaVersionDisclaimer() {
     return;
   }
   h.closeSplashWindow();
-  if (modMsgBox::MsgBox(BetaDisclaimerText(), modMsgBox::vbYesNo | modMsgBox::vbQuestion) != modMsgBox::IDYES) {
+  if (modMsgBox::MsgBox(BetaDisclaimerText(), modMsgBox::vbYesNo | modMsgBox::vbQuestion) !=
+      modMsgBox::IDYES) {
     h.endProgram();
   }
 }
 
 void ViewReadMePDF() {
-  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() + QStringLiteral("ReadMe") +
-                                              QStringLiteral(".") + QStringLiteral("pdf"));
+  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
+                                              QStringLiteral("ReadMe") + QStringLiteral(".") +
+                                              QStringLiteral("pdf"));
 }
 
 } // namespace clsMDRProgramVersionNotices
@@ -132,6 +146,7 @@ clsMDRLicenseAgreement &clsMDRLicenseAgreement::instance() {
 }
 
 void clsMDRLicenseAgreement::ViewLicenseAgreementPDF() {
-  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() + QStringLiteral("LicenseAgreement") +
+  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
+                                              QStringLiteral("LicenseAgreement") +
                                               QStringLiteral(".") + QStringLiteral("pdf"));
 }

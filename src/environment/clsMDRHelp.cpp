@@ -17,7 +17,8 @@ QString clsMicrosoftInternetExplorer::ProxyServerFromEnvironment() {
     if (value.isEmpty()) {
       continue;
     }
-    QUrl url = QUrl::fromUserInput(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+    QUrl url = QUrl::fromUserInput(
+        value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
     if (url.host().isEmpty()) {
       continue;
     }
@@ -48,7 +49,9 @@ int clsMicrosoftInternetExplorer::ProxyPortOf(const QString &proxyServer) {
   return ok ? int(std::nearbyint(n)) : 0;
 }
 
-bool clsMicrosoftInternetExplorer::AreProxySettingsEnabled() const { return !ProxyServerFromEnvironment().isEmpty(); }
+bool clsMicrosoftInternetExplorer::AreProxySettingsEnabled() const {
+  return !ProxyServerFromEnvironment().isEmpty();
+}
 
 QString clsMicrosoftInternetExplorer::ProxyAddress() const {
   return AreProxySettingsEnabled() ? ProxyAddressOf(ProxyServerFromEnvironment()) : QString();
@@ -83,7 +86,9 @@ clsMDRHelp &clsMDRHelp::instance() {
   return h;
 }
 
-QString clsMDRHelp::HelpFilePath() { return desktop::hooks().installedRoot() + QStringLiteral("Help/mdr.chm"); }
+QString clsMDRHelp::HelpFilePath() {
+  return desktop::hooks().installedRoot() + QStringLiteral("Help/mdr.chm");
+}
 
 void clsMDRHelp::OpenHelpFile(int) {
   clsShell::instance().OpenDocumentInVisibleShell(HelpFilePath(), QString(), QString());

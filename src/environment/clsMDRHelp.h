@@ -35,9 +35,13 @@ class clsMDRWebSites {
 public:
   static clsMDRWebSites &instance(); // gMDRWebSites
 
-  static QString KnowledgeBaseAddress() { return QStringLiteral("https://www.mendora-software.com/support/knowledge-base/"); }
+  static QString KnowledgeBaseAddress() {
+    return QStringLiteral("https://www.mendora-software.com/support/knowledge-base/");
+  }
   static QString HomePageAddress() { return QStringLiteral("https://www.mendora-software.com/"); }
-  static QString DownloadsPageAddress() { return QStringLiteral("https://www.mendora-software.com/downloads/"); }
+  static QString DownloadsPageAddress() {
+    return QStringLiteral("https://www.mendora-software.com/downloads/");
+  }
 
   void ViewMDRWebSiteKnowledgeBase() { ViewWebSite(KnowledgeBaseAddress()); }
   void ViewMDRWebSiteHomePage() { ViewWebSite(HomePageAddress()); }

@@ -31,7 +31,8 @@ private:
 } // namespace
 
 clsNTService::clsNTService()
-    : executable_(QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString()) {}
+    : executable_(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                               : QString()) {}
 
 clsNTService &clsNTService::instance() {
   static clsNTService s = [] {
@@ -50,11 +51,17 @@ void clsNTService::setInternalServiceName(const QString &name) {
   }
 }
 
-void clsNTService::setServiceDisplayName(const QString &name) { displayName_ = name; }
+void clsNTService::setServiceDisplayName(const QString &name) {
+  displayName_ = name;
+}
 
-int clsNTService::Status() { return service::serviceManager().state(name_); }
+int clsNTService::Status() {
+  return service::serviceManager().state(name_);
+}
 
-bool clsNTService::IsServiceInstalled() { return Status() != service::NotInstalled; }
+bool clsNTService::IsServiceInstalled() {
+  return Status() != service::NotInstalled;
+}
 
 void clsNTService::LogEvent(int eventType, int eventId, const QString &message) {
   if (runningAsService_) {
@@ -64,7 +71,8 @@ void clsNTService::LogEvent(int eventType, int eventId, const QString &message) 
 
 void clsNTService::LogMessage(const QString &message) {
   if (runningAsService_) {
-    eventlog::write(eventlog::Information, message.toUpper().contains(QLatin1String("ERROR")) ? 109 : 110, message);
+    eventlog::write(eventlog::Information,
+                    message.toUpper().contains(QLatin1String("ERROR")) ? 109 : 110, message);
   }
 }
 
@@ -78,16 +86,19 @@ bool clsNTService::DoesCommandExist(const QStringList &arguments, const QString 
   return false;
 }
 
-void clsNTService::endProgram() { desktop::hooks().endProgram(); }
+void clsNTService::endProgram() {
+  desktop::hooks().endProgram();
+}
 
 void clsNTService::RunStartupSteps(const QStringList &arguments) {
   const QString dn = displayName_;
   auto &mgr = service::serviceManager();
   if (DoesCommandExist(arguments, QStringLiteral("INSTALL"))) {
     if (IsServiceInstalled()) {
-      modMsgBox::MsgBox(QStringLiteral("The '") + dn +
-                            QStringLiteral("' Windows service is already installed on this workstation."),
-                        modMsgBox::vbInformation);
+      modMsgBox::MsgBox(
+          QStringLiteral("The '") + dn +
+              QStringLiteral("' Windows service is already installed on this workstation."),
+          modMsgBox::vbInformation);
     } else {
       mgr.install(service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
     }
@@ -99,13 +110,17 @@ void clsNTService::RunStartupSteps(const QStringList &arguments) {
       if (Status() == service::Stopped) {
         mgr.uninstall(name_);
       } else {
-        modMsgBox::MsgBox(QStringLiteral("Stop the '") + dn +
-                              QStringLiteral("' Windows service using the Windows Service Manager before uninstalling it."),
-                          modMsgBox::vbExclamation);
+        modMsgBox::MsgBox(
+            QStringLiteral("Stop the '") + dn +
+                QStringLiteral(
+                    "' Windows service using the Windows Service Manager before uninstalling it."),
+            modMsgBox::vbExclamation);
       }
     } else {
-      modMsgBox::MsgBox(QStringLiteral("The '") + dn + QStringLiteral("' Windows service is not installed on this workstation."),
-                        modMsgBox::vbExclamation);
+      modMsgBox::MsgBox(
+          QStringLiteral("The '") + dn +
+              QStringLiteral("' Windows service is not installed on this workstation."),
+          modMsgBox::vbExclamation);
     }
     endProgram();
     return;
@@ -119,15 +134,18 @@ void clsNTService::RunStartupSteps(const QStringList &arguments) {
     return;
   }
   if (installed) {
-    modMsgBox::MsgBox(QStringLiteral("The '") + dn + QStringLiteral("' Windows service can be stopped from the Windows Service Manager.") +
-                          CRLF + CRLF + QStringLiteral("Then it may be uninstalled by running '") + executable_ +
-                          QStringLiteral("' with the /UNINSTALL command line parameter."),
-                      modMsgBox::vbInformation);
+    modMsgBox::MsgBox(
+        QStringLiteral("The '") + dn +
+            QStringLiteral("' Windows service can be stopped from the Windows Service Manager.") +
+            CRLF + CRLF + QStringLiteral("Then it may be uninstalled by running '") + executable_ +
+            QStringLiteral("' with the /UNINSTALL command line parameter."),
+        modMsgBox::vbInformation);
   } else {
-    modMsgBox::MsgBox(QStringLiteral("Install the '") + dn + QStringLiteral("' Windows service by running '") + executable_ +
-                          QStringLiteral("' with the /INSTALL command line parameter.") + CRLF + CRLF +
-                          QStringLiteral("Then it may be started using the Windows Service Manager."),
-                      modMsgBox::vbInformation);
+    modMsgBox::MsgBox(
+        QStringLiteral("Install the '") + dn + QStringLiteral("' Windows service by running '") +
+            executable_ + QStringLiteral("' with the /INSTALL command line parameter.") + CRLF +
+            CRLF + QStringLiteral("Then it may be started using the Windows Service Manager."),
+        modMsgBox::vbInformation);
   }
   endProgram();
 }
@@ -139,10 +157,14 @@ bool clsNTService::DoesWindowsUserHaveRightsToManageService(bool showMessage) {
   }
   if (showMessage) {
     if (h.isUserAccountControlEnabled()) {
-      modMsgBox::MsgBox(QStringLiteral("In order to manage services from within this application, you must either run the program as a Windows Administrator, or turn off User Account Control (UAC)."),
-                        modMsgBox::vbExclamation);
+      modMsgBox::MsgBox(
+          QStringLiteral(
+              "In order to manage services from within this application, you must either run the "
+              "program as a Windows Administrator, or turn off User Account Control (UAC)."),
+          modMsgBox::vbExclamation);
     } else {
-      modMsgBox::MsgBox(QStringLiteral("In order to manage services from within this application, you must run the program as a Windows Administrator."),
+      modMsgBox::MsgBox(QStringLiteral("In order to manage services from within this application, "
+                                       "you must run the program as a Windows Administrator."),
                         modMsgBox::vbExclamation);
     }
   }
@@ -155,7 +177,8 @@ bool clsNTService::InstallService() {
   }
   {
     WaitCursor wait;
-    service::serviceManager().install(service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
+    service::serviceManager().install(
+        service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
   }
   return IsServiceInstalled();
 }

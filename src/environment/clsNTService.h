@@ -12,8 +12,8 @@ public:
   clsNTService();
   static clsNTService &instance(); // gNTService
 
-  void setInternalServiceName(const QString &name);    // InternalServiceName (set)
-  void setServiceDisplayName(const QString &name);     // ServiceDisplayName (set)
+  void setInternalServiceName(const QString &name); // InternalServiceName (set)
+  void setServiceDisplayName(const QString &name);  // ServiceDisplayName (set)
   QString internalServiceName() const { return name_; }
   QString serviceDisplayName() const { return displayName_; }
   void setExecutablePath(const QString &path) { executable_ = path; }
@@ -52,6 +52,10 @@ namespace ntservice {
 // SIGTERM end the program. Start-up calls it before any window exists.
 bool DecideRunningAsService();
 // The product's service identity.
-inline QString ServiceName() { return QStringLiteral("MDRVavarazoRozezuv"); }
-inline QString ServiceDisplayName() { return QStringLiteral("MDR Vavarazo Rozezuv"); }
+inline QString ServiceName() {
+  return QStringLiteral("MDRVavarazoRozezuv");
+}
+inline QString ServiceDisplayName() {
+  return QStringLiteral("MDR Vavarazo Rozezuv");
+}
 } // namespace ntservice

@@ -48,7 +48,8 @@ void clsShell::RunCommandLine(const QStringList &command, bool visible) {
   p.startDetached();
 }
 
-QString clsShell::GetRegisteredCommandLineForFileExtension(const QString &extension, const QString &verb) {
+QString clsShell::GetRegisteredCommandLineForFileExtension(const QString &extension,
+                                                           const QString &verb) {
   if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0) {
     return QString(); // desktop entries register opening only
   }
@@ -61,10 +62,12 @@ QString clsShell::GetRegisteredProductDescriptionForFileExtension(const QString 
     return QString();
   }
   QString name = e.name.isEmpty() ? e.id : e.name;
-  return e.version.isEmpty() ? name : name + QStringLiteral(" (Version ") + e.version + QLatin1Char(')');
+  return e.version.isEmpty() ? name
+                             : name + QStringLiteral(" (Version ") + e.version + QLatin1Char(')');
 }
 
-bool clsShell::IsRegisteredCommandLineForFileExtension(const QString &extension, const QString &verb) {
+bool clsShell::IsRegisteredCommandLineForFileExtension(const QString &extension,
+                                                       const QString &verb) {
   return !GetRegisteredCommandLineForFileExtension(extension, verb).isEmpty();
 }
 
@@ -99,13 +102,15 @@ QString clsShell::ShellErrorText(int result) {
   }
 }
 
-QString clsShell::OpenFailureMessage(const QString &verb, const QString &errorText, const QString &document) {
+QString clsShell::OpenFailureMessage(const QString &verb, const QString &errorText,
+                                     const QString &document) {
   return QStringLiteral("Unable to ") + (verb.isEmpty() ? QStringLiteral("open") : verb.toLower()) +
-         QStringLiteral(" the following document due to the error \"") + errorText + QStringLiteral("\".") +
-         QStringLiteral("\r\n\r\n") + document;
+         QStringLiteral(" the following document due to the error \"") + errorText +
+         QStringLiteral("\".") + QStringLiteral("\r\n\r\n") + document;
 }
 
-bool clsShell::OpenDocumentInVisibleShell(const QString &document, const QString &extension, const QString &verb) {
+bool clsShell::OpenDocumentInVisibleShell(const QString &document, const QString &extension,
+                                          const QString &verb) {
   if (!extension.isEmpty()) {
     const QString exec = GetRegisteredCommandLineForFileExtension(extension, verb);
     if (!exec.isEmpty()) {
@@ -129,7 +134,8 @@ bool clsShell::OpenDocumentInVisibleShell(const QString &document, const QString
     error = 31;
   }
   if (error) {
-    modMsgBox::MsgBox(OpenFailureMessage(verb, ShellErrorText(error), document), modMsgBox::vbCritical);
+    modMsgBox::MsgBox(OpenFailureMessage(verb, ShellErrorText(error), document),
+                      modMsgBox::vbCritical);
     return false;
   }
   return true;
@@ -179,17 +185,20 @@ clsAdobeAcrobat &clsAdobeAcrobat::instance() {
 }
 
 bool clsAdobeAcrobat::IsPDFViewerProgramInstalled() {
-  return clsShell::instance().IsRegisteredCommandLineForFileExtension(QStringLiteral("pdf"), QStringLiteral("open"));
+  return clsShell::instance().IsRegisteredCommandLineForFileExtension(QStringLiteral("pdf"),
+                                                                      QStringLiteral("open"));
 }
 
 QString clsAdobeAcrobat::PDFViewerDescription() {
-  return clsShell::instance().GetRegisteredProductDescriptionForFileExtension(QStringLiteral("pdf"));
+  return clsShell::instance().GetRegisteredProductDescriptionForFileExtension(
+      QStringLiteral("pdf"));
 }
 
 void clsAdobeAcrobat::ViewPDFDocument(const QString &file) {
   if (IsPDFViewerProgramInstalled()) {
     clsShell::instance().OpenDocumentInVisibleShell(file, QStringLiteral("pdf"), QString());
   } else {
-    modMsgBox::MsgBox(QStringLiteral("There is not a PDF viewer program installed."), modMsgBox::vbCritical);
+    modMsgBox::MsgBox(QStringLiteral("There is not a PDF viewer program installed."),
+                      modMsgBox::vbCritical);
   }
 }

@@ -22,7 +22,8 @@ public:
   // desktop entry states its version; empty when nothing is registered.
   QString GetRegisteredProductDescriptionForFileExtension(const QString &extension);
   bool IsRegisteredCommandLineForFileExtension(const QString &extension, const QString &verb);
-  bool OpenDocumentInVisibleShell(const QString &document, const QString &extension, const QString &verb);
+  bool OpenDocumentInVisibleShell(const QString &document, const QString &extension,
+                                  const QString &verb);
   // True when the program ended within the limit (seconds; 0 waits without
   // end for a visible program and 60 seconds for a hidden one). Between polls
   // it sleeps briefly and lets window events run. At the limit the program is
@@ -31,7 +32,8 @@ public:
 
   static QString ShellErrorText(int result);
   // The message shown when the desktop cannot open a document.
-  static QString OpenFailureMessage(const QString &verb, const QString &errorText, const QString &document);
+  static QString OpenFailureMessage(const QString &verb, const QString &errorText,
+                                    const QString &document);
 };
 
 class clsAdobeAcrobat {

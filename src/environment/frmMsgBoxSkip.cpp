@@ -9,7 +9,9 @@
 
 namespace {
 // The window was laid out in twips; 15 twips make one pixel at 96 dots per inch.
-int px(int twips) { return twips / 15; }
+int px(int twips) {
+  return twips / 15;
+}
 } // namespace
 
 frmMsgBoxSkip::frmMsgBoxSkip(const QString &prompt, int defaultAnswer, const QString &caption1,

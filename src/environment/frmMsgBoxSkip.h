@@ -13,8 +13,8 @@ class QPushButton;
 class frmMsgBoxSkip : public QDialog {
   Q_OBJECT
 public:
-  frmMsgBoxSkip(const QString &prompt, int defaultAnswer, const QString &caption1, const QString &caption2,
-                QWidget *parent = nullptr);
+  frmMsgBoxSkip(const QString &prompt, int defaultAnswer, const QString &caption1,
+                const QString &caption2, QWidget *parent = nullptr);
 
   int answer() const { return answer_; }
   bool skipTicked() const { return skipTicked_; }

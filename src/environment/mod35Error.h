@@ -7,7 +7,8 @@
 
 namespace mod35Error {
 
-bool HandleError(const QString &message, int errorNumber, const QString &errorDescription, const QString &source);
+bool HandleError(const QString &message, int errorNumber, const QString &errorDescription,
+                 const QString &source);
 
 // The retry memory (for tests and for a fresh start).
 void ResetRetryMemory();
@@ -16,6 +17,7 @@ int RetryCount();
 // The general report's box text and the error report's body.
 QString GeneralReportText(const QString &message, int errorNumber, const QString &description,
                           const QString &explanation);
-QString ErrorReportBody(const QString &message, int errorNumber, const QString &description, const QString &source);
+QString ErrorReportBody(const QString &message, int errorNumber, const QString &description,
+                        const QString &source);
 
 } // namespace mod35Error

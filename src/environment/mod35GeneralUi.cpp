@@ -51,11 +51,12 @@ int MsgBoxWithCustomButtons(const QString &prompt, const QString &caption1, cons
   const int fullStyle = set + (style & ~0x0F);
   if (desktop::isHeadless()) {
     int answer = modMsgBox::defaultButtonForStyle(fullStyle);
-    desktop::hooks().traceWrite(QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
+    desktop::hooks().traceWrite(
+        QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
     return answer;
   }
-  QMessageBox box(modMsgBox::iconForStyle(style), title.isEmpty() ? desktop::programTitle() : title, prompt,
-                  QMessageBox::NoButton, QApplication::activeWindow());
+  QMessageBox box(modMsgBox::iconForStyle(style), title.isEmpty() ? desktop::programTitle() : title,
+                  prompt, QMessageBox::NoButton, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   const QString first = caption1.isEmpty() ? QStringLiteral("OK") : caption1;
   QList<QPair<QPushButton *, int>> buttons;
@@ -65,7 +66,8 @@ int MsgBoxWithCustomButtons(const QString &prompt, const QString &caption1, cons
     buttons << qMakePair(box.addButton(first, QMessageBox::YesRole), int(modMsgBox::IDYES));
     buttons << qMakePair(box.addButton(caption2, QMessageBox::NoRole), int(modMsgBox::IDNO));
     if (set == modMsgBox::vbYesNoCancel) {
-      buttons << qMakePair(box.addButton(caption3, QMessageBox::RejectRole), int(modMsgBox::IDCANCEL));
+      buttons << qMakePair(box.addButton(caption3, QMessageBox::RejectRole),
+                           int(modMsgBox::IDCANCEL));
     }
   }
   int defaultIndex = (style >> 8) & 0x03;
@@ -79,7 +81,9 @@ int MsgBoxWithCustomButtons(const QString &prompt, const QString &caption1, cons
   return set == modMsgBox::vbYesNoCancel ? int(modMsgBox::IDCANCEL) : buttons.first().second;
 }
 
-void ShowHelp() { clsMDRHelp::instance().OpenHelpFile(0); }
+void ShowHelp() {
+  clsMDRHelp::instance().OpenHelpFile(0);
+}
 
 namespace {
 bool movesOnEnter(QWidget *w) {
@@ -90,8 +94,9 @@ bool movesOnEnter(QWidget *w) {
     // The edit field of a combo box or spin box counts as its owner.
     return true;
   }
-  return qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QCheckBox *>(w) ||
-         qobject_cast<QRadioButton *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<QTabBar *>(w) ||
+  return qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+         qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w) ||
+         qobject_cast<QTabWidget *>(w) || qobject_cast<QTabBar *>(w) ||
          qobject_cast<QAbstractSpinBox *>(w);
 }
 } // namespace
@@ -139,7 +144,8 @@ int FilterAlphanumericKey(int keyCode, bool keepCase) {
 bool EnterKeyAsTabFilter::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress) {
     auto *ke = static_cast<QKeyEvent *>(event);
-    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ke->modifiers() == Qt::NoModifier) {
+    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+        ke->modifiers() == Qt::NoModifier) {
       if (EnterKeyAsTab(13) == 0) {
         return true;
       }

@@ -14,7 +14,8 @@ Presenter &currentPresenter() {
 }
 
 int showRealBox(const QString &prompt, int style, const QString &title) {
-  QMessageBox box(iconForStyle(style), title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
+  QMessageBox box(iconForStyle(style), title, prompt, QMessageBox::NoButton,
+                  QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   const QList<int> answers = buttonsForStyle(style);
   for (int a : answers) {
@@ -127,7 +128,9 @@ int answerForStandardButton(QMessageBox::StandardButton button) {
   }
 }
 
-void setPresenter(Presenter presenter) { currentPresenter() = std::move(presenter); }
+void setPresenter(Presenter presenter) {
+  currentPresenter() = std::move(presenter);
+}
 
 QString MessageBoxTitle() {
   return desktop::programTitle() + QStringLiteral(" - ") + QStringLiteral("Version ") +
@@ -137,7 +140,8 @@ QString MessageBoxTitle() {
 int MessageBoxUnicode(const QString &prompt, int style) {
   if (desktop::isHeadless()) {
     int answer = defaultButtonForStyle(style);
-    desktop::hooks().traceWrite(QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
+    desktop::hooks().traceWrite(
+        QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
     return answer;
   }
   if (currentPresenter()) {
@@ -146,6 +150,8 @@ int MessageBoxUnicode(const QString &prompt, int style) {
   return showRealBox(prompt, style, MessageBoxTitle());
 }
 
-int MsgBox(const QString &prompt, int buttons) { return MessageBoxUnicode(QString(prompt), buttons); }
+int MsgBox(const QString &prompt, int buttons) {
+  return MessageBoxUnicode(QString(prompt), buttons);
+}
 
 } // namespace modMsgBox

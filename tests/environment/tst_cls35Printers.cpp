@@ -13,7 +13,8 @@ class tst_cls35Printers : public QObject {
   std::shared_ptr<FakePrinterProvider> fake;
   std::unique_ptr<rt::ScopedRegionalProvider> region;
 
-  static FakePrinterProvider::Printer printer(const QString &name, const QString &driver, const QString &port) {
+  static FakePrinterProvider::Printer printer(const QString &name, const QString &driver,
+                                              const QString &port) {
     FakePrinterProvider::Printer p;
     p.listing = PrinterListing{name, driver, port};
     return p;
@@ -35,9 +36,12 @@ private slots:
 
   void faxPrintersByNameOrPort() {
     fake->add(printer(QStringLiteral("Fax"), QStringLiteral("Generic"), QStringLiteral("LPT1:")));
-    fake->add(printer(QStringLiteral("Office"), QStringLiteral("Generic"), QStringLiteral("SHRFAX:")));
-    fake->add(printer(QStringLiteral("Office 2"), QStringLiteral("Fax Driver"), QStringLiteral("USB001")));
-    fake->add(printer(QStringLiteral("Office"), QStringLiteral("Generic"), QStringLiteral("SHRFAX:")));
+    fake->add(
+        printer(QStringLiteral("Office"), QStringLiteral("Generic"), QStringLiteral("SHRFAX:")));
+    fake->add(printer(QStringLiteral("Office 2"), QStringLiteral("Fax Driver"),
+                      QStringLiteral("USB001")));
+    fake->add(
+        printer(QStringLiteral("Office"), QStringLiteral("Generic"), QStringLiteral("SHRFAX:")));
     auto &p = cls35Printers::instance();
     QCOMPARE(p.PrinterNamesList(), QStringLiteral("Fax\tOffice\tOffice 2"));
     QCOMPARE(p.FaxPrinterNamesArray(), (QStringList{"Fax", "Office"}));
@@ -50,11 +54,14 @@ private slots:
   }
 
   void printerByNameDefaultAndFreshRead() {
-    fake->add(printer(QStringLiteral("HP LaserJet"), QStringLiteral("hp"), QStringLiteral("usb://hp")));
-    fake->add(printer(QStringLiteral("Label"), QStringLiteral("zebra"), QStringLiteral("socket://10.0.0.5")));
+    fake->add(
+        printer(QStringLiteral("HP LaserJet"), QStringLiteral("hp"), QStringLiteral("usb://hp")));
+    fake->add(printer(QStringLiteral("Label"), QStringLiteral("zebra"),
+                      QStringLiteral("socket://10.0.0.5")));
     fake->defaultName = QStringLiteral("Label");
     auto &p = cls35Printers::instance();
-    QCOMPARE(p.Printer(QStringLiteral("Windows Default Printer"))->DeviceName(), QStringLiteral("Label"));
+    QCOMPARE(p.Printer(QStringLiteral("Windows Default Printer"))->DeviceName(),
+             QStringLiteral("Label"));
     QCOMPARE(p.Printer(QStringLiteral("HP LaserJet"))->PortName(), QStringLiteral("usb://hp"));
     QCOMPARE(fake->listCalls, 1);
     QCOMPARE(p.Printer(QStringLiteral("hp laserjet"))->DeviceName(), QStringLiteral("Label"));
@@ -78,13 +85,19 @@ private slots:
     fake->defaultName = QStringLiteral("Main");
     auto &p = cls35Printers::instance();
     p.setTerminalSession(true, 3);
-    QCOMPARE(p.AddPrinterTerminalSessionSuffix(QStringLiteral("Laser")), QStringLiteral("Laser (redirected 3)"));
+    QCOMPARE(p.AddPrinterTerminalSessionSuffix(QStringLiteral("Laser")),
+             QStringLiteral("Laser (redirected 3)"));
     QCOMPARE(p.AddPrinterTerminalSessionSuffix(QStringLiteral("Inkjet")), QStringLiteral("Main"));
-    QCOMPARE(p.AddPrinterTerminalSessionSuffix(QStringLiteral("Windows Default Printer")), QStringLiteral("Windows Default Printer"));
+    QCOMPARE(p.AddPrinterTerminalSessionSuffix(QStringLiteral("Windows Default Printer")),
+             QStringLiteral("Windows Default Printer"));
     p.setTerminalSession(false, 0);
     QCOMPARE(p.AddPrinterTerminalSessionSuffix(QStringLiteral("Laser")), QStringLiteral("Main"));
-    QCOMPARE(cls35Printers::RemovePrinterTerminalSessionSuffix(QStringLiteral("Laser (redirected 3)")), QStringLiteral("Laser"));
-    QCOMPARE(cls35Printers::RemovePrinterTerminalSessionSuffix(QStringLiteral("Laser in session 3")), QStringLiteral("Laser"));
+    QCOMPARE(
+        cls35Printers::RemovePrinterTerminalSessionSuffix(QStringLiteral("Laser (redirected 3)")),
+        QStringLiteral("Laser"));
+    QCOMPARE(
+        cls35Printers::RemovePrinterTerminalSessionSuffix(QStringLiteral("Laser in session 3")),
+        QStringLiteral("Laser"));
   }
 
   void paperSizesAndSources() {
@@ -97,7 +110,8 @@ private slots:
     p.settings.fields = 0x800;
     p.settings.color = 2;
     p.settings.duplex = 1;
-    p.sizes = {{1, QStringLiteral("Letter"), 2159, 2794}, {5, QStringLiteral("Legal"), 2159, 3556},
+    p.sizes = {{1, QStringLiteral("Letter"), 2159, 2794},
+               {5, QStringLiteral("Legal"), 2159, 3556},
                {1, QStringLiteral("Letter again"), 2159, 2794}};
     p.sources = {{1, QStringLiteral("Upper tray")}, {7, QStringLiteral("Automatically select")}};
     p.margins = {100, 50, 100, 50};
@@ -138,10 +152,12 @@ private slots:
     QTest::addColumn<QString>("description");
     QTest::newRow("letter") << 1 << "Letter" << 2159 << 2794 << "Letter   (8 1/2 x 11 inches)";
     QTest::newRow("a4") << 9 << "A4" << 2100 << 2970 << "A4   (210 x 297 mm)";
-    QTest::newRow("custom mm name") << 300 << "Label 100 x 150 mm" << 1000 << 1500 << "Label 100 x 150 mm   (100 x 150 mm)";
+    QTest::newRow("custom mm name")
+        << 300 << "Label 100 x 150 mm" << 1000 << 1500 << "Label 100 x 150 mm   (100 x 150 mm)";
     QTest::newRow("custom half inches") << 301 << "Card" << 1016 << 1524 << "Card   (4 x 6 inches)";
     QTest::newRow("custom whole mm") << 302 << "Slip" << 800 << 1230 << "Slip   (80 x 123 mm)";
-    QTest::newRow("envelope 10 in inches") << 20 << "Envelope #10" << 1048 << 2413 << "Envelope #10   (4 1/8 x 9 1/2 inches)";
+    QTest::newRow("envelope 10 in inches")
+        << 20 << "Envelope #10" << 1048 << 2413 << "Envelope #10   (4 1/8 x 9 1/2 inches)";
     QTest::newRow("no name") << 8 << "" << 2970 << 4200 << "(297 x 420 mm)";
   }
   void paperDescriptions() {

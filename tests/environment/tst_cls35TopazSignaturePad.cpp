@@ -10,9 +10,11 @@ class tst_cls35TopazSignaturePad : public QObject {
 private slots:
   void withoutTheControlEverythingPassesThrough() {
     cls35TopazSignaturePad pad;
-    QCOMPARE(pad.QuickDecrypt(QStringLiteral("ENC123"), QStringLiteral("key")), QStringLiteral("ENC123"));
+    QCOMPARE(pad.QuickDecrypt(QStringLiteral("ENC123"), QStringLiteral("key")),
+             QStringLiteral("ENC123"));
     QCOMPARE(pad.QuickDecrypt(QString(), QStringLiteral("key")), QString());
-    QCOMPARE(pad.QuickReEncrypt(QStringLiteral("ENC"), QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("ENC"));
+    QCOMPARE(pad.QuickReEncrypt(QStringLiteral("ENC"), QStringLiteral("a"), QStringLiteral("b")),
+             QStringLiteral("ENC"));
     pad.setUnencryptedSignatureData(QStringLiteral("SIG"));
     pad.setJPGFilename(mdrtest::scratchDir() + QStringLiteral("/sig.jpg"));
     QVERIFY(!pad.SaveSignatureToJPG());
@@ -24,8 +26,10 @@ private slots:
   }
 
   void padKeyIsSixteenCharacters() {
-    QCOMPARE(cls35TopazSignaturePad::PadKey(QStringLiteral("abc")), QStringLiteral("abc0000000000000"));
-    QCOMPARE(cls35TopazSignaturePad::PadKey(QStringLiteral("12345678901234567890")), QStringLiteral("1234567890123456"));
+    QCOMPARE(cls35TopazSignaturePad::PadKey(QStringLiteral("abc")),
+             QStringLiteral("abc0000000000000"));
+    QCOMPARE(cls35TopazSignaturePad::PadKey(QStringLiteral("12345678901234567890")),
+             QStringLiteral("1234567890123456"));
   }
 
   void checksTellTheUser() {
@@ -41,10 +45,13 @@ private slots:
     QVERIFY(!pad.IsSigPlusControlInstalled(true));
     QVERIFY(!pad.IsSignaturePadPluggedIn(true));
     modMsgBox::setPresenter(nullptr);
-    QCOMPARE(prompts, (QStringList{QStringLiteral("0 Unable to find an installed Topaz® signature pad.\r\n"
-                                                  "Please make sure it is properly installed and plugged in and try again."),
-                                   QStringLiteral("0 Unable to find a connected Topaz® signature pad.\r\n"
-                                                  "Please make sure it is plugged in and try again.")}));
+    QCOMPARE(
+        prompts,
+        (QStringList{QStringLiteral(
+                         "0 Unable to find an installed Topaz® signature pad.\r\n"
+                         "Please make sure it is properly installed and plugged in and try again."),
+                     QStringLiteral("0 Unable to find a connected Topaz® signature pad.\r\n"
+                                    "Please make sure it is plugged in and try again.")}));
   }
 };
 

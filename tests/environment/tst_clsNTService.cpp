@@ -27,7 +27,8 @@ class tst_clsNTService : public QObject {
   }
 
   void installFake(int state) {
-    fake->services.insert(QStringLiteral("MDRVavarazoRozezuv"), FakeServiceManager::Entry{{}, state});
+    fake->services.insert(QStringLiteral("MDRVavarazoRozezuv"),
+                          FakeServiceManager::Entry{{}, state});
   }
 
 private slots:
@@ -81,7 +82,8 @@ private slots:
   void installAndRemove() {
     clsNTService s = wrapper();
     QVERIFY(s.InstallService());
-    QCOMPARE(fake->services.value(QStringLiteral("MDRVavarazoRozezuv")).definition.executable, QStringLiteral("/opt/mdr/MDRINet"));
+    QCOMPARE(fake->services.value(QStringLiteral("MDRVavarazoRozezuv")).definition.executable,
+             QStringLiteral("/opt/mdr/MDRINet"));
     QCOMPARE(fake->services.value(QStringLiteral("MDRVavarazoRozezuv")).definition.startMode, 2);
     QVERIFY(s.InstallService()); // already installed: nothing more
     QCOMPARE(fake->calls.filter(QStringLiteral("install")).size(), 1);
@@ -154,24 +156,29 @@ private slots:
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("installed but stopped")
         << int(Stopped) << QStringList{}
-        << "64 The 'MDR Vavarazo Rozezuv' Windows service can be stopped from the Windows Service Manager.\r\n\r\n"
-           "Then it may be uninstalled by running '/opt/mdr/MDRINet' with the /UNINSTALL command line parameter."
+        << "64 The 'MDR Vavarazo Rozezuv' Windows service can be stopped from the Windows Service "
+           "Manager.\r\n\r\n"
+           "Then it may be uninstalled by running '/opt/mdr/MDRINet' with the /UNINSTALL command "
+           "line parameter."
         << QStringList{};
     QTest::newRow("not installed")
         << int(NotInstalled) << QStringList{}
-        << "64 Install the 'MDR Vavarazo Rozezuv' Windows service by running '/opt/mdr/MDRINet' with the /INSTALL command line "
+        << "64 Install the 'MDR Vavarazo Rozezuv' Windows service by running '/opt/mdr/MDRINet' "
+           "with the /INSTALL command line "
            "parameter.\r\n\r\nThen it may be started using the Windows Service Manager."
         << QStringList{};
     QTest::newRow("install") << int(NotInstalled) << QStringList{"/INSTALL"} << QString()
                              << QStringList{"install MDRVavarazoRozezuv"};
-    QTest::newRow("install when installed") << int(Stopped) << QStringList{"-install"}
-                                            << "64 The 'MDR Vavarazo Rozezuv' Windows service is already installed on this workstation."
-                                            << QStringList{};
+    QTest::newRow("install when installed")
+        << int(Stopped) << QStringList{"-install"}
+        << "64 The 'MDR Vavarazo Rozezuv' Windows service is already installed on this workstation."
+        << QStringList{};
     QTest::newRow("uninstall stopped") << int(Stopped) << QStringList{"/UNINSTALL"} << QString()
                                        << QStringList{"uninstall MDRVavarazoRozezuv"};
     QTest::newRow("uninstall running")
         << int(Running) << QStringList{"/UNINSTALL"}
-        << "48 Stop the 'MDR Vavarazo Rozezuv' Windows service using the Windows Service Manager before uninstalling it."
+        << "48 Stop the 'MDR Vavarazo Rozezuv' Windows service using the Windows Service Manager "
+           "before uninstalling it."
         << QStringList{};
   }
   void startupStepsTellTheUserAndEnd() {

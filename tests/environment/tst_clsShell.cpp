@@ -34,14 +34,18 @@ private slots:
     // The system's MIME database, but none of its desktop entries.
     QDir().mkpath(root + QStringLiteral("/mimeonly"));
     QFile::link(QStringLiteral("/usr/share/mime"), root + QStringLiteral("/mimeonly/mime"));
-    qputenv("XDG_DATA_DIRS", (root + QStringLiteral("/share:") + root + QStringLiteral("/mimeonly")).toUtf8());
+    qputenv("XDG_DATA_DIRS",
+            (root + QStringLiteral("/share:") + root + QStringLiteral("/mimeonly")).toUtf8());
     write(QStringLiteral("data/applications/viewer.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Doc Viewer\nX-AppVersion=3.2\nExec=docviewer --page 1 %U\n"
+          "[Desktop Entry]\nType=Application\nName=Doc Viewer\nX-AppVersion=3.2\nExec=docviewer "
+          "--page 1 %U\n"
           "[Desktop Action New]\nExec=other\n");
     write(QStringLiteral("share/applications/plain.desktop"),
           "[Desktop Entry]\nName=Plain Viewer\nExec=\"/opt/plain viewer/bin/pv\" --quiet\n");
-    write(QStringLiteral("config/mimeapps.list"), "[Default Applications]\napplication/pdf=missing.desktop;viewer.desktop;\n");
-    write(QStringLiteral("share/applications/mimeinfo.cache"), "[MIME Cache]\ntext/plain=plain.desktop;\n");
+    write(QStringLiteral("config/mimeapps.list"),
+          "[Default Applications]\napplication/pdf=missing.desktop;viewer.desktop;\n");
+    write(QStringLiteral("share/applications/mimeinfo.cache"),
+          "[MIME Cache]\ntext/plain=plain.desktop;\n");
     if (shell::mimeTypeForExtension(QStringLiteral("pdf")) != QLatin1String("application/pdf")) {
       QSKIP("no MIME database");
     }
@@ -60,12 +64,17 @@ private slots:
     auto &s = clsShell::instance();
     QCOMPARE(s.GetRegisteredCommandLineForFileExtension(QStringLiteral("pdf"), QString()),
              QStringLiteral("docviewer --page 1 %U"));
-    QCOMPARE(s.GetRegisteredCommandLineForFileExtension(QStringLiteral(".pdf"), QStringLiteral("open")),
-             QStringLiteral("docviewer --page 1 %U"));
-    QVERIFY(s.GetRegisteredCommandLineForFileExtension(QStringLiteral("pdf"), QStringLiteral("print")).isEmpty());
+    QCOMPARE(
+        s.GetRegisteredCommandLineForFileExtension(QStringLiteral(".pdf"), QStringLiteral("open")),
+        QStringLiteral("docviewer --page 1 %U"));
+    QVERIFY(
+        s.GetRegisteredCommandLineForFileExtension(QStringLiteral("pdf"), QStringLiteral("print"))
+            .isEmpty());
     QVERIFY(!s.IsRegisteredCommandLineForFileExtension(QStringLiteral("png"), QString()));
-    QCOMPARE(s.GetRegisteredProductDescriptionForFileExtension(QStringLiteral("pdf")), QStringLiteral("Doc Viewer (Version 3.2)"));
-    QCOMPARE(s.GetRegisteredProductDescriptionForFileExtension(QStringLiteral("txt")), QStringLiteral("Plain Viewer"));
+    QCOMPARE(s.GetRegisteredProductDescriptionForFileExtension(QStringLiteral("pdf")),
+             QStringLiteral("Doc Viewer (Version 3.2)"));
+    QCOMPARE(s.GetRegisteredProductDescriptionForFileExtension(QStringLiteral("txt")),
+             QStringLiteral("Plain Viewer"));
     QVERIFY(s.GetRegisteredProductDescriptionForFileExtension(QStringLiteral("png")).isEmpty());
     QVERIFY(clsAdobeAcrobat::instance().IsPDFViewerProgramInstalled());
   }
@@ -74,10 +83,13 @@ private slots:
     QTest::addColumn<QString>("exec");
     QTest::addColumn<QStringList>("command");
     const QString doc = QStringLiteral("/tmp/a b; rm -rf x.pdf");
-    QTest::newRow("field code") << "docviewer --page 1 %U" << QStringList{"docviewer", "--page", "1", doc};
+    QTest::newRow("field code") << "docviewer --page 1 %U"
+                                << QStringList{"docviewer", "--page", "1", doc};
     QTest::newRow("classic %1") << "viewer /open %1" << QStringList{"viewer", "/open", doc};
-    QTest::newRow("no place: appended") << "\"/opt/plain viewer/bin/pv\" --quiet" << QStringList{"/opt/plain viewer/bin/pv", "--quiet", doc};
-    QTest::newRow("other codes dropped") << "app %i %c --file=%f" << QStringList{"app", "--file=" + doc};
+    QTest::newRow("no place: appended") << "\"/opt/plain viewer/bin/pv\" --quiet"
+                                        << QStringList{"/opt/plain viewer/bin/pv", "--quiet", doc};
+    QTest::newRow("other codes dropped")
+        << "app %i %c --file=%f" << QStringList{"app", "--file=" + doc};
   }
   void documentBecomesOneArgument() {
     QFETCH(QString, exec);
@@ -88,9 +100,13 @@ private slots:
   void missingDocumentIsReported() {
     const QString doc = mdrtest::scratchDir() + QStringLiteral("/none.xyz");
     QVERIFY(!clsShell::instance().OpenDocumentInVisibleShell(doc, QString(), QString()));
-    QCOMPARE(prompts, QStringList{QStringLiteral("16 Unable to open the following document due to the error \"File not found\".\r\n\r\n") + doc});
-    QVERIFY(!clsShell::instance().OpenDocumentInVisibleShell(QStringLiteral("/no/such/folder/x"), QString(), QStringLiteral("Print")));
-    QVERIFY(prompts.value(1).startsWith(QStringLiteral("16 Unable to print the following document due to the error \"Path not found\".")));
+    QCOMPARE(prompts, QStringList{QStringLiteral("16 Unable to open the following document due to "
+                                                 "the error \"File not found\".\r\n\r\n") +
+                                  doc});
+    QVERIFY(!clsShell::instance().OpenDocumentInVisibleShell(QStringLiteral("/no/such/folder/x"),
+                                                             QString(), QStringLiteral("Print")));
+    QVERIFY(prompts.value(1).startsWith(QStringLiteral(
+        "16 Unable to print the following document due to the error \"Path not found\".")));
   }
 
   void helpFileComesFromTheInstallation() {
@@ -124,9 +140,12 @@ private slots:
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("port");
-    QTest::newRow("host and port") << "proxy.example:8080" << "proxy.example" << 8080;
-    QTest::newRow("per protocol") << "http=proxy:3128;https=proxy:3129" << "http=proxy" << 3128;
-    QTest::newRow("no colon") << "proxy.example" << "proxy.example" << 0;
+    QTest::newRow("host and port") << "proxy.example:8080"
+                                   << "proxy.example" << 8080;
+    QTest::newRow("per protocol") << "http=proxy:3128;https=proxy:3129"
+                                  << "http=proxy" << 3128;
+    QTest::newRow("no colon") << "proxy.example"
+                              << "proxy.example" << 0;
   }
   void proxyServerValues() {
     QFETCH(QString, value);
@@ -149,7 +168,8 @@ private slots:
     QVERIFY(ie.AreProxySettingsEnabled());
     QCOMPARE(ie.ProxyAddress(), QStringLiteral("proxy.example"));
     QCOMPARE(ie.ProxyPort(), 3128);
-    QVERIFY(!clsMicrosoftInternetExplorer::ProxyServerFromEnvironment().contains(QStringLiteral("secret")));
+    QVERIFY(!clsMicrosoftInternetExplorer::ProxyServerFromEnvironment().contains(
+        QStringLiteral("secret")));
     qunsetenv("http_proxy");
     QCOMPARE(ie.InstalledVersionDescription(), QStringLiteral("Not installed"));
   }

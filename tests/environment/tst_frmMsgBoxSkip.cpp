@@ -16,10 +16,14 @@ class tst_frmMsgBoxSkip : public QObject {
 
   void useStore() {
     desktop::hooks().skipMessageBox = [this](const QString &id) { return stored.value(id); };
-    desktop::hooks().setSkipMessageBox = [this](const QString &id, bool v) { stored.insert(id, v); };
+    desktop::hooks().setSkipMessageBox = [this](const QString &id, bool v) {
+      stored.insert(id, v);
+    };
   }
 
-  static frmMsgBoxSkip *shownForm() { return qobject_cast<frmMsgBoxSkip *>(QApplication::activeModalWidget()); }
+  static frmMsgBoxSkip *shownForm() {
+    return qobject_cast<frmMsgBoxSkip *>(QApplication::activeModalWidget());
+  }
 
 private slots:
   void init() { stored.clear(); }
@@ -38,8 +42,9 @@ private slots:
       QTest::keyClick(f->cmdButton1, Qt::Key_Space);
     };
     QTimer::singleShot(0, this, driveUntickedOk);
-    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Reply address changed."), QStringLiteral("ChangedReplyEmail"),
-                                                1, QStringLiteral("&OK"), QString()),
+    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Reply address changed."),
+                                                QStringLiteral("ChangedReplyEmail"), 1,
+                                                QStringLiteral("&OK"), QString()),
              1);
     QCOMPARE(shown, 1);
     QVERIFY(!stored.value(QStringLiteral("ChangedReplyEmail")));
@@ -52,8 +57,9 @@ private slots:
       QVERIFY(f->chkSkip->isChecked());
       QTest::keyClick(f->cmdButton1, Qt::Key_Space);
     });
-    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Reply address changed."), QStringLiteral("ChangedReplyEmail"),
-                                                1, QStringLiteral("&OK"), QString()),
+    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Reply address changed."),
+                                                QStringLiteral("ChangedReplyEmail"), 1,
+                                                QStringLiteral("&OK"), QString()),
              1);
     QCOMPARE(shown, 2);
     QVERIFY(stored.value(QStringLiteral("ChangedReplyEmail")));
@@ -65,8 +71,9 @@ private slots:
         shownForm()->cmdButton1->click();
       }
     });
-    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Reply address changed."), QStringLiteral("ChangedReplyEmail"),
-                                                1, QStringLiteral("&OK"), QString()),
+    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Reply address changed."),
+                                                QStringLiteral("ChangedReplyEmail"), 1,
+                                                QStringLiteral("&OK"), QString()),
              1);
     QCoreApplication::processEvents();
     QCOMPARE(shown, 2);
@@ -95,8 +102,9 @@ private slots:
       QVERIFY(f->isVisible());
       (defaultAnswer == 2 ? f->cmdButton2 : f->cmdButton1)->click();
     });
-    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Go on?"), QStringLiteral("Two"), defaultAnswer,
-                                                QStringLiteral("&Yes"), QStringLiteral("&No")),
+    QCOMPARE(mod35General::ShowSkippableMessage(QStringLiteral("Go on?"), QStringLiteral("Two"),
+                                                defaultAnswer, QStringLiteral("&Yes"),
+                                                QStringLiteral("&No")),
              defaultAnswer);
     QVERIFY(stored.value(QStringLiteral("Two")));
   }

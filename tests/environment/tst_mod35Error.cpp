@@ -49,8 +49,10 @@ private slots:
     h.sleepMs = [](int) {};
     h.endProgram = [this] { ++ended; };
     h.databaseFormat = [this] { return dbFormat; };
-    h.sendSupportMessage = [this](const QString &kind, const QString &subject, const QString &body, bool info) {
-      reports << kind << subject << body << (info ? QStringLiteral("info") : QStringLiteral("noinfo"));
+    h.sendSupportMessage = [this](const QString &kind, const QString &subject, const QString &body,
+                                  bool info) {
+      reports << kind << subject << body
+              << (info ? QStringLiteral("info") : QStringLiteral("noinfo"));
     };
     modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
       boxes << Box{prompt, style};
@@ -77,18 +79,22 @@ private slots:
       clock->advanceMs(300);
     }
     QVERIFY(boxes.isEmpty());
-    QCOMPARE(trace.filter(QStringLiteral("Retry ")), (QStringList{"Retry 1", "Retry 2", "Retry 3"}));
+    QCOMPARE(trace.filter(QStringLiteral("Retry ")),
+             (QStringList{"Retry 1", "Retry 2", "Retry 3"}));
     QCOMPARE(trace.value(0), QStringLiteral("Error 3218: Could not update; currently locked."));
-    QCOMPARE(trace.value(1), QStringLiteral("frmSQLOpen.cmdLogin (opening): Unable to open the database"));
+    QCOMPARE(trace.value(1),
+             QStringLiteral("frmSQLOpen.cmdLogin (opening): Unable to open the database"));
   }
 
   void eleventhTimeShowsTheBoxAndRetryResets_data() {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("firstSentence");
-    QTest::newRow("records locked") << -2147217997
-                                    << "Somebody else is trying to update the same records that you are trying to update.";
+    QTest::newRow("records locked")
+        << -2147217997
+        << "Somebody else is trying to update the same records that you are trying to update.";
     QTest::newRow("time-out") << -2147217871
-                              << "The SQL server did NOT process the requested task within the time limit configured on the server.";
+                              << "The SQL server did NOT process the requested task within the "
+                                 "time limit configured on the server.";
   }
   void eleventhTimeShowsTheBoxAndRetryResets() {
     QFETCH(int, number);
@@ -140,11 +146,15 @@ private slots:
       QVERIFY(handle(6));
     }
     answers << modMsgBox::IDNO << modMsgBox::IDNO;
-    QVERIFY(!handle(6, QStringLiteral("Unable to open the database"), QStringLiteral("x"), QStringLiteral("Overflow")));
+    QVERIFY(!handle(6, QStringLiteral("Unable to open the database"), QStringLiteral("x"),
+                    QStringLiteral("Overflow")));
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[0].style, 20);
-    QCOMPARE(boxes[0].prompt, QStringLiteral("Unable to open the database due to the following error:\r\nError 6: Overflow\r\n\r\n"
-                                             "Is it okay to send an error report to Mendora Software support?"));
+    QCOMPARE(
+        boxes[0].prompt,
+        QStringLiteral(
+            "Unable to open the database due to the following error:\r\nError 6: Overflow\r\n\r\n"
+            "Is it okay to send an error report to Mendora Software support?"));
     QCOMPARE(boxes[1].style, 292);
     QCOMPARE(boxes[1].prompt, QStringLiteral("Do you want to end the program?"));
     QCOMPARE(ended, 0);
@@ -170,15 +180,20 @@ private slots:
     answers << modMsgBox::IDNO << modMsgBox::IDNO;
     QVERIFY(!handle(-2147467259));
     QCOMPARE(boxes.value(0).style, style);
-    QCOMPARE(boxes.value(0).prompt.startsWith(QStringLiteral("The specified SQL server and database could not be found")),
+    QCOMPARE(boxes.value(0).prompt.startsWith(
+                 QStringLiteral("The specified SQL server and database could not be found")),
              style == 48);
   }
 
   void loginFailureTexts() {
-    QVERIFY(!handle(-2147217843, QString(), QStringLiteral("x"), QStringLiteral("Login failed. Not associated with a trusted connection.")));
-    QVERIFY(boxes[0].prompt.startsWith(QStringLiteral("The specified SQL server is not set for mixed mode authentication.\r\n\r\n")));
-    QVERIFY(!handle(-2147217843, QString(), QStringLiteral("x"), QStringLiteral("Login failed for user 'sa'.")));
-    QVERIFY(boxes[1].prompt.startsWith(QStringLiteral("The login failed on the specified SQL server.")));
+    QVERIFY(!handle(-2147217843, QString(), QStringLiteral("x"),
+                    QStringLiteral("Login failed. Not associated with a trusted connection.")));
+    QVERIFY(boxes[0].prompt.startsWith(QStringLiteral(
+        "The specified SQL server is not set for mixed mode authentication.\r\n\r\n")));
+    QVERIFY(!handle(-2147217843, QString(), QStringLiteral("x"),
+                    QStringLiteral("Login failed for user 'sa'.")));
+    QVERIFY(boxes[1].prompt.startsWith(
+        QStringLiteral("The login failed on the specified SQL server.")));
   }
 
   void mysqlDsnOffersTheAdministrator() {
@@ -193,13 +208,16 @@ private slots:
 
   void generalReportWithEmptyMessageAndReport() {
     answers << modMsgBox::IDYES << modMsgBox::IDYES;
-    QVERIFY(!handle(5, QString(), QStringLiteral("mod35Security.StartSecurity (open)"), QStringLiteral("Invalid procedure call")));
-    QVERIFY(boxes[0].prompt.startsWith(QStringLiteral("Error: Error 5: Invalid procedure call\r\n\r\n")));
+    QVERIFY(!handle(5, QString(), QStringLiteral("mod35Security.StartSecurity (open)"),
+                    QStringLiteral("Invalid procedure call")));
+    QVERIFY(boxes[0].prompt.startsWith(
+        QStringLiteral("Error: Error 5: Invalid procedure call\r\n\r\n")));
     QCOMPARE(reports.value(0), QStringLiteral("error report"));
     QCOMPARE(reports.value(1), QStringLiteral("MDR error (5)"));
     const QString body = reports.value(2);
-    QVERIFY(body.startsWith(QStringLiteral("ERROR\r\nError: Error 5: Invalid procedure call\r\nMessage: \r\n"
-                                           "Module: mod35Security.StartSecurity (open)\r\nForm: None\r\nControl: None\r\n\r\n")));
+    QVERIFY(body.startsWith(QStringLiteral(
+        "ERROR\r\nError: Error 5: Invalid procedure call\r\nMessage: \r\n"
+        "Module: mod35Security.StartSecurity (open)\r\nForm: None\r\nControl: None\r\n\r\n")));
     QVERIFY(body.contains(QStringLiteral("TIME STAMP")));
     QVERIFY(!body.contains(QLatin1Char('\t')));
     QVERIFY(body.endsWith(QStringLiteral("\r\n\r\nLOG\r\ntrace text")));
@@ -211,13 +229,15 @@ private slots:
   void explanationsJoinTheGeneralReport() {
     answers << modMsgBox::IDNO << modMsgBox::IDNO;
     QVERIFY(!handle(50003, QStringLiteral("Unable to print")));
-    QVERIFY(boxes[0].prompt.contains(QStringLiteral("To resolve this issue try each of the following steps in order:")));
+    QVERIFY(boxes[0].prompt.contains(
+        QStringLiteral("To resolve this issue try each of the following steps in order:")));
     QVERIFY(boxes[0].prompt.contains(QStringLiteral("download from https://")));
   }
 
   void startUpErrorsNeverAskToEnd() {
     answers << modMsgBox::IDNO;
-    QVERIFY(!handle(91, QStringLiteral("Start"), QStringLiteral("modMDRStartZevuzivIvazada.Main (folders)")));
+    QVERIFY(!handle(91, QStringLiteral("Start"),
+                    QStringLiteral("modMDRStartZevuzivIvazada.Main (folders)")));
     QCOMPARE(boxes.size(), 1);
   }
 
@@ -225,9 +245,11 @@ private slots:
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("event");
     QTest::newRow("general") << 91 << "2/110 Unable to open the database.";
-    QTest::newRow("printer") << 484 << "2/110 There is a problem communicating with the selected printer.";
-    QTest::newRow("mixed mode whatever the description") << -2147217843
-                                                         << "2/110 The specified SQL server is not set for mixed mode authentication.";
+    QTest::newRow("printer") << 484
+                             << "2/110 There is a problem communicating with the selected printer.";
+    QTest::newRow("mixed mode whatever the description")
+        << -2147217843
+        << "2/110 The specified SQL server is not set for mixed mode authentication.";
   }
   void serviceModeWritesTheEventLogOnly() {
     QFETCH(int, number);

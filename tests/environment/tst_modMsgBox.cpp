@@ -19,22 +19,33 @@ private slots:
     QTest::addColumn<int>("defaultAnswer");
     QTest::addColumn<int>("escapeAnswer");
     QTest::addColumn<int>("icon");
-    QTest::newRow("16 stop OK") << 16 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::Critical);
-    QTest::newRow("48 exclamation OK") << 48 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::Warning);
-    QTest::newRow("64 information OK") << 64 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::Information);
-    QTest::newRow("0 no icon") << 0 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::NoIcon);
-    QTest::newRow("36 yes/no question") << 36 << Answers{IDYES, IDNO} << int(IDYES) << 0 << int(QMessageBox::Question);
-    QTest::newRow("20 yes/no stop") << 20 << Answers{IDYES, IDNO} << int(IDYES) << 0 << int(QMessageBox::Critical);
-    QTest::newRow("53 retry/cancel") << 53 << Answers{IDRETRY, IDCANCEL} << int(IDRETRY) << int(IDCANCEL)
-                                     << int(QMessageBox::Warning);
-    QTest::newRow("49 ok/cancel") << 49 << Answers{IDOK, IDCANCEL} << int(IDOK) << int(IDCANCEL) << int(QMessageBox::Warning);
-    QTest::newRow("292 no as default") << 292 << Answers{IDYES, IDNO} << int(IDNO) << 0 << int(QMessageBox::Question);
-    QTest::newRow("308 no as default") << 308 << Answers{IDYES, IDNO} << int(IDNO) << 0 << int(QMessageBox::Warning);
-    QTest::newRow("2 abort/retry/ignore") << 2 << Answers{IDABORT, IDRETRY, IDIGNORE} << int(IDABORT) << 0
-                                          << int(QMessageBox::NoIcon);
-    QTest::newRow("3+512 third default") << 3 + 512 << Answers{IDYES, IDNO, IDCANCEL} << int(IDCANCEL) << int(IDCANCEL)
-                                         << int(QMessageBox::NoIcon);
-    QTest::newRow("second default on one button") << 256 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::NoIcon);
+    QTest::newRow("16 stop OK") << 16 << Answers{IDOK} << int(IDOK) << int(IDOK)
+                                << int(QMessageBox::Critical);
+    QTest::newRow("48 exclamation OK")
+        << 48 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::Warning);
+    QTest::newRow("64 information OK")
+        << 64 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::Information);
+    QTest::newRow("0 no icon") << 0 << Answers{IDOK} << int(IDOK) << int(IDOK)
+                               << int(QMessageBox::NoIcon);
+    QTest::newRow("36 yes/no question")
+        << 36 << Answers{IDYES, IDNO} << int(IDYES) << 0 << int(QMessageBox::Question);
+    QTest::newRow("20 yes/no stop")
+        << 20 << Answers{IDYES, IDNO} << int(IDYES) << 0 << int(QMessageBox::Critical);
+    QTest::newRow("53 retry/cancel") << 53 << Answers{IDRETRY, IDCANCEL} << int(IDRETRY)
+                                     << int(IDCANCEL) << int(QMessageBox::Warning);
+    QTest::newRow("49 ok/cancel") << 49 << Answers{IDOK, IDCANCEL} << int(IDOK) << int(IDCANCEL)
+                                  << int(QMessageBox::Warning);
+    QTest::newRow("292 no as default")
+        << 292 << Answers{IDYES, IDNO} << int(IDNO) << 0 << int(QMessageBox::Question);
+    QTest::newRow("308 no as default")
+        << 308 << Answers{IDYES, IDNO} << int(IDNO) << 0 << int(QMessageBox::Warning);
+    QTest::newRow("2 abort/retry/ignore") << 2 << Answers{IDABORT, IDRETRY, IDIGNORE}
+                                          << int(IDABORT) << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("3+512 third default")
+        << 3 + 512 << Answers{IDYES, IDNO, IDCANCEL} << int(IDCANCEL) << int(IDCANCEL)
+        << int(QMessageBox::NoIcon);
+    QTest::newRow("second default on one button")
+        << 256 << Answers{IDOK} << int(IDOK) << int(IDOK) << int(QMessageBox::NoIcon);
   }
   void styleGivesButtons() {
     QFETCH(int, style);
@@ -82,7 +93,9 @@ private slots:
   void realBoxAnswersTheButtonPressed() {
     QFETCH(int, press);
     desktop::ScopedHooks scoped;
-    desktop::hooks().versionDescription = [] { return QStringLiteral("2026 December Release (26.12.101)"); };
+    desktop::hooks().versionDescription = [] {
+      return QStringLiteral("2026 December Release (26.12.101)");
+    };
     QString title;
     QTimer::singleShot(0, this, [&] {
       auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

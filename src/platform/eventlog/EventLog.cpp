@@ -26,8 +26,9 @@ int priorityFor(int eventType) {
 void writeSyslog(int eventType, int eventId, const QString &message) {
   // The identity must outlive openlog; keep it for the whole run.
   static QByteArray ident = [] {
-    QString name = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                                                : QString();
+    QString name = QCoreApplication::instance()
+                       ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                       : QString();
     return (name.isEmpty() ? QStringLiteral("MDRINet") : name).toUtf8();
   }();
   static bool opened = false;
@@ -55,6 +56,8 @@ void write(int eventType, int eventId, const QString &message) {
   writeSyslog(eventType, eventId, message);
 }
 
-void setSink(Sink sink) { currentSink() = std::move(sink); }
+void setSink(Sink sink) {
+  currentSink() = std::move(sink);
+}
 
 } // namespace eventlog

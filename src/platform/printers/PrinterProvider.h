@@ -22,7 +22,7 @@ struct PrinterListing {
 // when the printer could not be asked.
 struct DefaultSettings {
   bool read = false;
-  int fields = 0; // 0x800 colour supported, 0x1000 duplex supported
+  int fields = 0;      // 0x800 colour supported, 0x1000 duplex supported
   int orientation = 0; // 1 portrait, 2 landscape
   int paperSize = 0;   // classic paper number
   int copies = 0;

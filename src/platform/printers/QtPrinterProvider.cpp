@@ -104,7 +104,8 @@ public:
     QList<PaperSizeInfo> out;
     for (const QPageSize &size : QPrinterInfo::printerInfo(printer).supportedPageSizes()) {
       QSizeF mm = size.size(QPageSize::Millimeter);
-      out << PaperSizeInfo{size.windowsId(), size.name(), qRound(mm.width() * 10), qRound(mm.height() * 10)};
+      out << PaperSizeInfo{size.windowsId(), size.name(), qRound(mm.width() * 10),
+                           qRound(mm.height() * 10)};
     }
     return out;
   }
@@ -144,7 +145,9 @@ PrinterProvider &printerProvider() {
   return *current();
 }
 
-void setPrinterProvider(std::shared_ptr<PrinterProvider> provider) { current() = std::move(provider); }
+void setPrinterProvider(std::shared_ptr<PrinterProvider> provider) {
+  current() = std::move(provider);
+}
 
 int binNumberForPaperSource(int qtPaperSource) {
   // The print framework numbers its sources from 0 (OnlyOne, the upper bin);
@@ -167,13 +170,17 @@ int binNumberForPaperSource(int qtPaperSource) {
 
 int binNumberForSlotName(const QString &slot) {
   static const QList<QPair<QString, int>> known = {
-      {QStringLiteral("auto"), 7},          {QStringLiteral("autoselect"), 7},   {QStringLiteral("default"), 7},
-      {QStringLiteral("upper"), 1},         {QStringLiteral("tray1"), 1},        {QStringLiteral("top"), 1},
-      {QStringLiteral("lower"), 2},         {QStringLiteral("tray2"), 2},        {QStringLiteral("bottom"), 2},
-      {QStringLiteral("middle"), 3},        {QStringLiteral("tray3"), 3},        {QStringLiteral("manual"), 4},
-      {QStringLiteral("manualfeed"), 4},    {QStringLiteral("envelope"), 5},     {QStringLiteral("envmanual"), 6},
-      {QStringLiteral("tractor"), 8},       {QStringLiteral("smallformat"), 9},  {QStringLiteral("largeformat"), 10},
-      {QStringLiteral("largecapacity"), 11}, {QStringLiteral("cassette"), 14},   {QStringLiteral("formsource"), 15},
+      {QStringLiteral("auto"), 7},           {QStringLiteral("autoselect"), 7},
+      {QStringLiteral("default"), 7},        {QStringLiteral("upper"), 1},
+      {QStringLiteral("tray1"), 1},          {QStringLiteral("top"), 1},
+      {QStringLiteral("lower"), 2},          {QStringLiteral("tray2"), 2},
+      {QStringLiteral("bottom"), 2},         {QStringLiteral("middle"), 3},
+      {QStringLiteral("tray3"), 3},          {QStringLiteral("manual"), 4},
+      {QStringLiteral("manualfeed"), 4},     {QStringLiteral("envelope"), 5},
+      {QStringLiteral("envmanual"), 6},      {QStringLiteral("tractor"), 8},
+      {QStringLiteral("smallformat"), 9},    {QStringLiteral("largeformat"), 10},
+      {QStringLiteral("largecapacity"), 11}, {QStringLiteral("cassette"), 14},
+      {QStringLiteral("formsource"), 15},
   };
   const QString key = slot.toLower();
   for (const auto &k : known) {
@@ -187,7 +194,8 @@ int binNumberForSlotName(const QString &slot) {
 InputSlots parseInputSlots(const QString &lpoptionsOutput) {
   InputSlots out;
   for (const QString &line : lpoptionsOutput.split(QLatin1Char('\n'))) {
-    if (!line.startsWith(QLatin1String("InputSlot/")) && !line.startsWith(QLatin1String("InputSlot:"))) {
+    if (!line.startsWith(QLatin1String("InputSlot/")) &&
+        !line.startsWith(QLatin1String("InputSlot:"))) {
       continue;
     }
     int colon = line.indexOf(QLatin1String(": "));
@@ -249,7 +257,8 @@ QString binName(int binNumber) {
   case 15:
     return QStringLiteral("Form source");
   default:
-    return binNumber >= 256 ? QStringLiteral("Custom tray %1").arg(binNumber - 255) : QStringLiteral("Unknown");
+    return binNumber >= 256 ? QStringLiteral("Custom tray %1").arg(binNumber - 255)
+                            : QStringLiteral("Unknown");
   }
 }
 

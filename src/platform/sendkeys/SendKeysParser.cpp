@@ -15,7 +15,9 @@ struct KeyName {
 const QHash<QString, KeyName> &keyNames() {
   static const QHash<QString, KeyName> table = [] {
     QHash<QString, KeyName> t;
-    auto add = [&t](int vk, const char *name, bool ext) { t.insert(QString::fromLatin1(name), KeyName{vk, ext}); };
+    auto add = [&t](int vk, const char *name, bool ext) {
+      t.insert(QString::fromLatin1(name), KeyName{vk, ext});
+    };
     add(VK_BACK, "BACKSPACE", false);
     add(VK_BACK, "BS", false);
     add(VK_BACK, "BKSP", false);
@@ -67,13 +69,14 @@ public:
       return 0x30 + (ch - u'0');
     }
     static const QHash<char16_t, int> other = {
-        {u' ', 0x20},   {u'\t', 0x09},  {u'\r', 0x0D},  {u'\n', 0x20D}, {u'\b', 0x08},  {u'\x1b', 0x1DB},
-        {u'-', 0xBD},   {u'=', 0xBB},   {u'[', 0xDB},   {u']', 0xDD},   {u'\\', 0xDC},  {u';', 0xBA},
-        {u'\'', 0xDE},  {u',', 0xBC},   {u'.', 0xBE},   {u'/', 0xBF},   {u'`', 0xC0},   {u'_', 0x1BD},
-        {u'+', 0x1BB},  {u'{', 0x1DB},  {u'}', 0x1DD},  {u'|', 0x1DC},  {u':', 0x1BA},  {u'"', 0x1DE},
-        {u'<', 0x1BC},  {u'>', 0x1BE},  {u'?', 0x1BF},  {u'~', 0x1C0},  {u'!', 0x131},  {u'@', 0x132},
-        {u'#', 0x133},  {u'$', 0x134},  {u'%', 0x135},  {u'^', 0x136},  {u'&', 0x137},  {u'*', 0x138},
-        {u'(', 0x139},  {u')', 0x130},
+        {u' ', 0x20},     {u'\t', 0x09}, {u'\r', 0x0D}, {u'\n', 0x20D}, {u'\b', 0x08},
+        {u'\x1b', 0x1DB}, {u'-', 0xBD},  {u'=', 0xBB},  {u'[', 0xDB},   {u']', 0xDD},
+        {u'\\', 0xDC},    {u';', 0xBA},  {u'\'', 0xDE}, {u',', 0xBC},   {u'.', 0xBE},
+        {u'/', 0xBF},     {u'`', 0xC0},  {u'_', 0x1BD}, {u'+', 0x1BB},  {u'{', 0x1DB},
+        {u'}', 0x1DD},    {u'|', 0x1DC}, {u':', 0x1BA}, {u'"', 0x1DE},  {u'<', 0x1BC},
+        {u'>', 0x1BE},    {u'?', 0x1BF}, {u'~', 0x1C0}, {u'!', 0x131},  {u'@', 0x132},
+        {u'#', 0x133},    {u'$', 0x134}, {u'%', 0x135}, {u'^', 0x136},  {u'&', 0x137},
+        {u'*', 0x138},    {u'(', 0x139}, {u')', 0x130},
     };
     return other.value(ch, -1);
   }
@@ -124,7 +127,8 @@ enum Modifier : int { ShiftBit = 1, CtrlBit = 2, AltBit = 4 };
 
 class Parser {
 public:
-  Parser(const QString &text, bool caps, const KeyboardLayout &layout) : text_(text), caps_(caps), layout_(layout) {}
+  Parser(const QString &text, bool caps, const KeyboardLayout &layout)
+      : text_(text), caps_(caps), layout_(layout) {}
 
   QList<KeyEvent> run() {
     while (pos_ < text_.size()) {
@@ -282,9 +286,13 @@ const KeyboardLayout &usLayout() {
   return layout;
 }
 
-int keyNameToVirtualKey(const QString &name) { return keyNames().value(name.toUpper(), KeyName{0, false}).vk; }
+int keyNameToVirtualKey(const QString &name) {
+  return keyNames().value(name.toUpper(), KeyName{0, false}).vk;
+}
 
-bool isExtendedKeyName(const QString &name) { return keyNames().value(name.toUpper(), KeyName{0, false}).extended; }
+bool isExtendedKeyName(const QString &name) {
+  return keyNames().value(name.toUpper(), KeyName{0, false}).extended;
+}
 
 QList<KeyEvent> parse(const QString &keys, bool capsLockOn, const KeyboardLayout &layout) {
   return Parser(keys, capsLockOn, layout).run();

@@ -15,11 +15,33 @@ namespace sendkeys {
 enum EventFlag : int { ExtendedKey = 1, KeyUp = 2, Unicode = 4 };
 
 enum VirtualKey : int {
-  VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-  VK_PAUSE = 19, VK_CAPITAL = 20, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
-  VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-  VK_SELECT = 41, VK_PRINT = 42, VK_SNAPSHOT = 44, VK_INSERT = 45, VK_DELETE = 46, VK_HELP = 47,
-  VK_F1 = 112, VK_NUMLOCK = 144, VK_SCROLL = 145,
+  VK_BACK = 8,
+  VK_TAB = 9,
+  VK_RETURN = 13,
+  VK_SHIFT = 16,
+  VK_CONTROL = 17,
+  VK_MENU = 18,
+  VK_PAUSE = 19,
+  VK_CAPITAL = 20,
+  VK_ESCAPE = 27,
+  VK_SPACE = 32,
+  VK_PRIOR = 33,
+  VK_NEXT = 34,
+  VK_END = 35,
+  VK_HOME = 36,
+  VK_LEFT = 37,
+  VK_UP = 38,
+  VK_RIGHT = 39,
+  VK_DOWN = 40,
+  VK_SELECT = 41,
+  VK_PRINT = 42,
+  VK_SNAPSHOT = 44,
+  VK_INSERT = 45,
+  VK_DELETE = 46,
+  VK_HELP = 47,
+  VK_F1 = 112,
+  VK_NUMLOCK = 144,
+  VK_SCROLL = 145,
 };
 
 struct KeyEvent {
@@ -49,6 +71,7 @@ bool isExtendedKeyName(const QString &name);
 
 // Reads the whole text. capsLockOn reverses Shift for the letters so that they
 // come out as written.
-QList<KeyEvent> parse(const QString &keys, bool capsLockOn = false, const KeyboardLayout &layout = usLayout());
+QList<KeyEvent> parse(const QString &keys, bool capsLockOn = false,
+                      const KeyboardLayout &layout = usLayout());
 
 } // namespace sendkeys

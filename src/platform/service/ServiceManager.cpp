@@ -17,7 +17,9 @@ ServiceManager &serviceManager() {
   return *current();
 }
 
-void setServiceManager(std::shared_ptr<ServiceManager> manager) { current() = std::move(manager); }
+void setServiceManager(std::shared_ptr<ServiceManager> manager) {
+  current() = std::move(manager);
+}
 
 bool startedByServiceManager() {
   return qEnvironmentVariable(kRunningAsServiceVariable) == QLatin1String("1");

@@ -12,8 +12,8 @@ namespace service {
 
 // Classic service states; 0 and -1 are the program's own answers.
 enum State : int {
-  NotInstalled = 0,   // no such service, or the manager cannot be reached
-  Unreadable = -1,    // the service exists but cannot be asked
+  NotInstalled = 0, // no such service, or the manager cannot be reached
+  Unreadable = -1,  // the service exists but cannot be asked
   Stopped = 1,
   StartPending = 2,
   StopPending = 3,
@@ -27,7 +27,7 @@ enum State : int {
 enum StartMode : int { Automatic = 2, Manual = 3, Disabled = 4 };
 
 struct ServiceDefinition {
-  QString name;          // the service's key name, also the unit's name
+  QString name; // the service's key name, also the unit's name
   QString displayName;
   QString executable;    // full path of the program to run
   QStringList arguments; // passed as they stand, one argument each

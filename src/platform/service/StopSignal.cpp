@@ -29,7 +29,8 @@ void onStopRequest(std::function<void()> a) {
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     return;
   }
-  auto *notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  auto *notifier =
+      new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char buf[16];
     while (::read(gPipe[0], buf, sizeof buf) > 0) {

@@ -34,10 +34,13 @@ QString escapeSpecifiers(QString s) {
 } // namespace
 
 SystemdServiceManager::SystemdServiceManager(QString unitFolder, Runner runner)
-    : unitFolder_(unitFolder.isEmpty() ? QStringLiteral("/etc/systemd/system") : std::move(unitFolder)),
+    : unitFolder_(unitFolder.isEmpty() ? QStringLiteral("/etc/systemd/system")
+                                       : std::move(unitFolder)),
       runner_(runner ? std::move(runner) : Runner(runWithQProcess)) {}
 
-QString SystemdServiceManager::unitName(const QString &name) { return name + QStringLiteral(".service"); }
+QString SystemdServiceManager::unitName(const QString &name) {
+  return name + QStringLiteral(".service");
+}
 
 QString SystemdServiceManager::unitFilePath(const QString &name) const {
   return QDir(unitFolder_).filePath(unitName(name));
@@ -110,8 +113,9 @@ CommandResult SystemdServiceManager::systemctl(const QStringList &arguments) {
 }
 
 int SystemdServiceManager::state(const QString &name) {
-  CommandResult r = systemctl({QStringLiteral("show"), QStringLiteral("--property=LoadState,ActiveState"),
-                               QStringLiteral("--"), unitName(name)});
+  CommandResult r =
+      systemctl({QStringLiteral("show"), QStringLiteral("--property=LoadState,ActiveState"),
+                 QStringLiteral("--"), unitName(name)});
   if (r.exitCode != 0) {
     return NotInstalled; // the manager cannot be reached
   }
@@ -150,12 +154,14 @@ bool SystemdServiceManager::uninstall(const QString &name) {
 }
 
 bool SystemdServiceManager::requestStart(const QString &name) {
-  return systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), QStringLiteral("--"), unitName(name)})
+  return systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), QStringLiteral("--"),
+                    unitName(name)})
              .exitCode == 0;
 }
 
 bool SystemdServiceManager::requestStop(const QString &name) {
-  return systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), QStringLiteral("--"), unitName(name)})
+  return systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), QStringLiteral("--"),
+                    unitName(name)})
              .exitCode == 0;
 }
 

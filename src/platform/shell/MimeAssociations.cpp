@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMimeDatabase>
 #include <QHash>
+#include <QMimeDatabase>
 #include <QTextStream>
 
 namespace shell {
@@ -17,13 +17,15 @@ QString envOr(const char *name, const QString &fallback) {
 
 QStringList configDirs() {
   QStringList dirs{envOr("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"))};
-  dirs << envOr("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  dirs << envOr("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"))
+              .split(QLatin1Char(':'), Qt::SkipEmptyParts);
   return dirs;
 }
 
 QStringList dataDirs() {
   QStringList dirs{envOr("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))};
-  dirs << envOr("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  dirs << envOr("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+              .split(QLatin1Char(':'), Qt::SkipEmptyParts);
   return dirs;
 }
 
@@ -96,12 +98,17 @@ DesktopEntry defaultEntryForMimeType(const QString &mimeType) {
   }
   QStringList candidates;
   for (const QString &l : lists) {
-    for (const QString &id : readGroup(l, QStringLiteral("Default Applications")).value(mimeType).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &id : readGroup(l, QStringLiteral("Default Applications"))
+                                 .value(mimeType)
+                                 .split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
       candidates << id.trimmed();
     }
   }
   for (const QString &d : dataDirs()) {
-    for (const QString &id : readGroup(d + QStringLiteral("/applications/mimeinfo.cache"), QStringLiteral("MIME Cache")).value(mimeType).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &id :
+         readGroup(d + QStringLiteral("/applications/mimeinfo.cache"), QStringLiteral("MIME Cache"))
+             .value(mimeType)
+             .split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
       candidates << id.trimmed();
     }
   }

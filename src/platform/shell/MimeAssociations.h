@@ -11,11 +11,11 @@
 namespace shell {
 
 struct DesktopEntry {
-  QString id;       // "evince.desktop"
-  QString path;     // the .desktop file read
-  QString name;     // Name=
-  QString exec;     // Exec=, field codes kept
-  QString version;  // X-AppVersion= when the entry states it
+  QString id;      // "evince.desktop"
+  QString path;    // the .desktop file read
+  QString name;    // Name=
+  QString exec;    // Exec=, field codes kept
+  QString version; // X-AppVersion= when the entry states it
   bool isValid() const { return !exec.isEmpty(); }
 };
 

@@ -27,9 +27,10 @@ private slots:
   }
 
   void cupsInputSlotsBecomeSources() {
-    const QString out = QStringLiteral("PageSize/Media Size: *Letter A4\n"
-                                       "InputSlot/Media Source: Auto *Tray1 Tray2 Manual PhotoTray\n"
-                                       "Duplex/2-Sided Printing: *None DuplexNoTumble\n");
+    const QString out =
+        QStringLiteral("PageSize/Media Size: *Letter A4\n"
+                       "InputSlot/Media Source: Auto *Tray1 Tray2 Manual PhotoTray\n"
+                       "Duplex/2-Sided Printing: *None DuplexNoTumble\n");
     InputSlots s = parseInputSlots(out);
     QCOMPARE(s.sources.size(), 5);
     QCOMPARE(s.sources[0].id, 7);

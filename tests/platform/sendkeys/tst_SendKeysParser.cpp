@@ -9,11 +9,19 @@ Q_DECLARE_METATYPE(Events)
 
 namespace {
 const auto &L = usLayout();
-KeyEvent down(int vk, int flags = 0) { return KeyEvent{vk, 0, flags}; }
-KeyEvent upMod(int vk) { return KeyEvent{vk, 0, KeyUp}; }
+KeyEvent down(int vk, int flags = 0) {
+  return KeyEvent{vk, 0, flags};
+}
+KeyEvent upMod(int vk) {
+  return KeyEvent{vk, 0, KeyUp};
+}
 // A key press as the parser adds it: down, then up with the scan code.
-Events press(int vk, bool extended = false) { return {down(vk, extended ? ExtendedKey : 0), KeyEvent{vk, L.scanCode(vk), KeyUp}}; }
-Events shifted(int vk) { return Events{down(VK_SHIFT)} + press(vk) + Events{upMod(VK_SHIFT)}; }
+Events press(int vk, bool extended = false) {
+  return {down(vk, extended ? ExtendedKey : 0), KeyEvent{vk, L.scanCode(vk), KeyUp}};
+}
+Events shifted(int vk) {
+  return Events{down(VK_SHIFT)} + press(vk) + Events{upMod(VK_SHIFT)};
+}
 Events times(const Events &e, int n) {
   Events out;
   for (int i = 0; i < n; ++i) {
@@ -41,22 +49,30 @@ private slots:
     QTest::newRow("closing brace") << "{}}" << false << shifted(0xDD);
     QTest::newRow("unknown name is its first character") << "{xyz}" << false << press(0x58);
     QTest::newRow("shift group") << "+(ab)" << false
-                                 << Events{down(VK_SHIFT)} + press(0x41) + press(0x42) + Events{upMod(VK_SHIFT)};
+                                 << Events{down(VK_SHIFT)} + press(0x41) + press(0x42) +
+                                        Events{upMod(VK_SHIFT)};
     QTest::newRow("group holds plain characters") << "(^a)" << false << shifted(0x36) + press(0x41);
     QTest::newRow("empty group sends the closing parenthesis") << "()" << false << shifted(0x30);
-    QTest::newRow("shift applies to one element") << "+ab" << false
-                                                   << Events{down(VK_SHIFT)} + press(0x41) + Events{upMod(VK_SHIFT)} + press(0x42);
-    QTest::newRow("tilde is enter") << "a~b" << false << press(0x41) + press(VK_RETURN) + press(0x42);
-    QTest::newRow("trailing prefix") << "abc+" << false
-                                     << press(0x41) + press(0x42) + press(0x43) + Events{down(VK_SHIFT), upMod(VK_SHIFT)};
+    QTest::newRow("shift applies to one element")
+        << "+ab" << false
+        << Events{down(VK_SHIFT)} + press(0x41) + Events{upMod(VK_SHIFT)} + press(0x42);
+    QTest::newRow("tilde is enter")
+        << "a~b" << false << press(0x41) + press(VK_RETURN) + press(0x42);
+    QTest::newRow("trailing prefix")
+        << "abc+" << false
+        << press(0x41) + press(0x42) + press(0x43) + Events{down(VK_SHIFT), upMod(VK_SHIFT)};
     QTest::newRow("capital letter needs shift") << "A" << false << shifted(0x41);
     QTest::newRow("caps lock reverses shift for a") << "a" << true << shifted(0x41);
     QTest::newRow("caps lock reverses shift for A") << "A" << true << press(0x41);
     QTest::newRow("caps lock leaves digits") << "1" << true << press(0x31);
-    QTest::newRow("not on the layout: unicode") << QString(QChar(0x4E2D)) << false
-                                                << Events{KeyEvent{0, 0x4E2D, Unicode}, KeyEvent{0, 0x4E2D, Unicode | KeyUp}};
-    QTest::newRow("ctrl prefix") << "^c" << false << Events{down(VK_CONTROL)} + press(0x43) + Events{upMod(VK_CONTROL)};
-    QTest::newRow("missing closing brace drops the brace") << "{ab" << false << press(0x41) + press(0x42);
+    QTest::newRow("not on the layout: unicode")
+        << QString(QChar(0x4E2D)) << false
+        << Events{KeyEvent{0, 0x4E2D, Unicode}, KeyEvent{0, 0x4E2D, Unicode | KeyUp}};
+    QTest::newRow("ctrl prefix") << "^c" << false
+                                 << Events{down(VK_CONTROL)} + press(0x43) +
+                                        Events{upMod(VK_CONTROL)};
+    QTest::newRow("missing closing brace drops the brace")
+        << "{ab" << false << press(0x41) + press(0x42);
     QTest::newRow("f12") << "{F12}" << false << press(VK_F1 + 11);
   }
 
