@@ -57,7 +57,7 @@ DesktopHooks makeDefaults() {
     // At once, as the user asked: no clean-up of the caller.
     std::fflush(nullptr);
     std::_Exit(0);
-  }; };
+  };
   h.installedRoot = programFolder;
   h.installedDocuments = [] { return programFolder() + QStringLiteral("Documents/"); };
   h.skipMessageBox = [](const QString &id) { return skipAnswers().value(id, false); };
