@@ -1,4 +1,5 @@
 #include "environment/DesktopHooks.h"
+#include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "mdrtest.h"
 
@@ -106,6 +107,54 @@ private slots:
     });
     QCOMPARE(MsgBox(QStringLiteral("Continue?"), 36), press);
     QCOMPARE(title, QStringLiteral("Mendora - Version 2026 December Release (26.12.101)"));
+  }
+
+  void customCaptions_data() {
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<int>("pressIndex");
+    QTest::addColumn<int>("buttonCount");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("more info") << "&More Info..."
+                               << "" << 1 << 2 << int(IDNO);
+    QTest::newRow("first of two") << "&More Info..."
+                                  << "" << 0 << 2 << int(IDYES);
+    QTest::newRow("third") << "&No"
+                           << "&Cancel" << 2 << 3 << int(IDCANCEL);
+    QTest::newRow("empty second: one button") << ""
+                                              << "&Cancel" << 0 << 1 << int(IDOK);
+  }
+  void customCaptions() {
+    QFETCH(QString, second);
+    QFETCH(QString, third);
+    QFETCH(int, pressIndex);
+    QFETCH(int, buttonCount);
+    QFETCH(int, answer);
+    QString title;
+    QStringList captions;
+    QTimer::singleShot(0, this, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      title = box->windowTitle();
+      QList<QAbstractButton *> buttons = box->buttons();
+      for (QAbstractButton *b : buttons) {
+        captions << b->text();
+      }
+      // The box lays its buttons out by role; find the one by caption order.
+      const QStringList order{QStringLiteral("&OK"), second, third};
+      for (QAbstractButton *b : buttons) {
+        if (b->text() == order[pressIndex]) {
+          b->click();
+        }
+      }
+    });
+    QCOMPARE(mod35General::MsgBoxWithCustomButtons(QStringLiteral("Create the view?"),
+                                                   QStringLiteral("&OK"), second, third, 48,
+                                                   QString()),
+             answer);
+    QCOMPARE(title, QStringLiteral("Mendora"));
+    QCOMPARE(captions.size(), buttonCount);
+    QVERIFY(captions.contains(QStringLiteral("&OK")));
   }
 };
 
