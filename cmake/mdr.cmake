@@ -1,3 +1,19 @@
+# The moc step of a target reruns only when a file in its dependency file
+# changes, and a source newly added to a globbed folder is not in it yet: its
+# moc output would be missing in an incremental build. When the source list
+# of a target changes, drop the step's time stamp so that it runs again.
+function(mdr_autogen_on_new_sources target sources)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}.sources)
+  set(_old "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+  endif()
+  if(NOT _old STREQUAL "${sources}")
+    file(WRITE ${_list} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # mdr_add_library(<name> [DEPS <targets>...])
 # One static library from every .cpp/.h of the calling folder (not recursive).
 function(mdr_add_library name)
@@ -7,6 +23,7 @@ function(mdr_add_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core ${A_DEPS})
+  mdr_autogen_on_new_sources(${name} "${_src}")
   target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QList> <QHash> <QDateTime> <QFile> <QDir>)
 endfunction()
 
@@ -32,6 +49,7 @@ function(mdr_add_tests folder)
   target_compile_definitions(${_exe} PRIVATE MDR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MDR_BUILD_DIR="${CMAKE_BINARY_DIR}")
   target_precompile_headers(${_exe} PRIVATE <QtTest>)
+  mdr_autogen_on_new_sources(${_exe} "${_src}")
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(_t IN LISTS _tests)
     get_filename_component(_cls ${_t} NAME_WE)
