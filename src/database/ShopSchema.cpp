@@ -242,6 +242,7 @@ QString columnName(const TableDef &table, const ColumnDef &column, int format) {
 QStringList createStatements(const Schema &schema, int format) {
   QStringList out;
   for (const TableDef &t : schema.tables) {
+    QString pendingIndex;
     QStringList defs;
     for (const ColumnDef &c : t.columns) {
       QString d = bracket(columnName(t, c, format), format) + QLatin1Char(' ') + typeIn(c, format);
@@ -253,11 +254,14 @@ QStringList createStatements(const Schema &schema, int format) {
       if (isKey && c.type != QLatin1String("AutoNumber") && format != 1 && c.type != QLatin1String("YesNo")) {
         d += QStringLiteral(" NOT NULL");
       }
+      if (format == 1 && t.autoNumberColumn().isEmpty() && t.key.size() == 1 && t.key[0] == c.name) {
+        d += QStringLiteral(" CONSTRAINT PrimaryKey PRIMARY KEY");
+      }
       defs << d;
     }
     // The columns that identify a row are its primary key, unless an
     // AutoNumber column is the key already.
-    if (t.autoNumberColumn().isEmpty() && !t.key.isEmpty()) {
+    if (t.autoNumberColumn().isEmpty() && !t.key.isEmpty() && !(format == 1 && t.key.size() == 1)) {
       QStringList keys;
       for (const QString &k : t.key) {
         for (const ColumnDef &c : t.columns) {
@@ -266,15 +270,22 @@ QStringList createStatements(const Schema &schema, int format) {
           }
         }
       }
-      defs << (format == 1 ? QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)")
-                           : QStringLiteral("PRIMARY KEY (%1)"))
-                  .arg(keys.join(QLatin1Char(',')));
+      if (format == 1) {
+        // A key of several columns: the unique index "PrimaryKey".
+        pendingIndex = QStringLiteral("CREATE UNIQUE INDEX PrimaryKey ON %1 (%2) WITH PRIMARY")
+                           .arg(bracket(t.name, format), keys.join(QLatin1Char(',')));
+      } else {
+        defs << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1Char(',')));
+      }
     }
     QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(bracket(t.name, format), defs.join(QStringLiteral(", ")));
     if (format == 3) {
       sql += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
     }
     out << sql;
+    if (!pendingIndex.isEmpty()) {
+      out << pendingIndex;
+    }
   }
   return out;
 }

@@ -271,7 +271,7 @@ private slots:
     QVERIFY(!QFile::exists(path_ + QStringLiteral(".compacting")));
     db_->OpenConnection();
     QCOMPARE(count(QStringLiteral("Cust")), 12);
-    QCOMPARE(db_->OpenReadOnlyRecordset(QStringLiteral("SELECT * FROM qSmall")).RecordCount(), 5);
+    QCOMPARE(db_->OpenReadOnlyRecordset(QStringLiteral("SELECT * FROM qSmall")).RecordCount(), 6);
     QCOMPARE(db_->OpenReadOnlyRecordset(QStringLiteral("SELECT CustName FROM Cust")).Field(0).definedSize, 30);
   }
 
