@@ -15,9 +15,11 @@ const QDate kEpoch(1899, 12, 30);
 const double kMinDate = -657435.0; // exclusive: before 1 January 100
 const double kMaxDate = 2958466.0; // exclusive: after 31 December 9999 23:59:59
 
-const char *const kEnglishMonths[] = {"january", "february", "march", "april", "may", "june", "july",
-                                     "august", "september", "october", "november", "december"};
-const char *const kEnglishDays[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+const char *const kEnglishMonths[] = {"january",   "february", "march",    "april",
+                                      "may",       "june",     "july",     "august",
+                                      "september", "october",  "november", "december"};
+const char *const kEnglishDays[] = {"monday", "tuesday",  "wednesday", "thursday",
+                                    "friday", "saturday", "sunday"};
 
 int systemFirstDayOfWeek() { // as the classic 1 = Sunday .. 7 = Saturday
   bool ok = false;
@@ -40,8 +42,8 @@ namespace detail {
 
 DateParts decodeDate(double date) {
   DateParts p;
-  if (!std::isfinite(date)) {
-    return p;
+  if (!std::isfinite(date) || !dateInRange(date)) {
+    raise(ErrOverflow); // no calendar day: years 100 to 9999 only
   }
   double whole = std::trunc(date);
   const double t = std::fabs(date - whole);
@@ -77,11 +79,17 @@ double fromLinear(double days) {
   return day >= 0 ? day + t : day - t;
 }
 
-std::int64_t wholeDays(double date) { return static_cast<std::int64_t>(std::floor(toLinear(date))); }
+std::int64_t wholeDays(double date) {
+  return static_cast<std::int64_t>(std::floor(toLinear(date)));
+}
 
-double timeFraction(double date) { return std::fabs(date - std::trunc(date)); }
+double timeFraction(double date) {
+  return std::fabs(date - std::trunc(date));
+}
 
-bool dateInRange(double date) { return date > kMinDate && date < kMaxDate; }
+bool dateInRange(double date) {
+  return date > kMinDate && date < kMaxDate;
+}
 
 int lastTwoDigitYear() {
   double n = 0;
@@ -117,7 +125,8 @@ QString dayName(int mondayBasedIndex, bool abbreviate) {
   if (mondayBasedIndex < 0 || mondayBasedIndex > 6) {
     return QString();
   }
-  return item((abbreviate ? LocaleItem::SABBREVDAYNAME1 : LocaleItem::SDAYNAME1) + mondayBasedIndex);
+  return item((abbreviate ? LocaleItem::SABBREVDAYNAME1 : LocaleItem::SDAYNAME1) +
+              mondayBasedIndex);
 }
 
 QString formatPicture(double date, const QString &picture) {
@@ -150,13 +159,17 @@ QString formatPicture(double date, const QString &picture) {
     auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
     switch (c.unicode()) {
     case 'd':
-      out += run == 1 ? QString::number(p.day) : run == 2 ? two(p.day) : dayName(mondayIdx, run == 3);
+      out += run == 1   ? QString::number(p.day)
+             : run == 2 ? two(p.day)
+                        : dayName(mondayIdx, run == 3);
       break;
     case 'M':
-      out += run == 1 ? QString::number(p.month) : run == 2 ? two(p.month) : monthName(p.month, run == 3);
+      out += run == 1   ? QString::number(p.month)
+             : run == 2 ? two(p.month)
+                        : monthName(p.month, run == 3);
       break;
     case 'y':
-      out += run == 1 ? QString::number(p.year % 100)
+      out += run == 1   ? QString::number(p.year % 100)
              : run == 2 ? two(p.year % 100)
                         : QString::number(p.year).rightJustified(4, QLatin1Char('0'));
       break;
@@ -195,7 +208,7 @@ QString generalDateText(double date) {
   const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
   const bool midnight = p.hour == 0 && p.minute == 0 && p.second == 0;
   const QString shortDate = item(LocaleItem::SSHORTDATE).isEmpty() ? QStringLiteral("M/d/yyyy")
-                                                                  : item(LocaleItem::SSHORTDATE);
+                                                                   : item(LocaleItem::SSHORTDATE);
   const QString longTime = item(LocaleItem::STIMEFORMAT).isEmpty() ? QStringLiteral("h:mm:ss tt")
                                                                    : item(LocaleItem::STIMEFORMAT);
   if (dayZero) {
@@ -229,7 +242,8 @@ int monthOfWord(const QString &word) {
   const QString w = bare(word);
   for (int m = 1; m <= 12; ++m) {
     if (w == bare(monthName(m, false)) || w == bare(monthName(m, true)) ||
-        w == QLatin1String(kEnglishMonths[m - 1]) || w == QString::fromLatin1(kEnglishMonths[m - 1]).left(3)) {
+        w == QLatin1String(kEnglishMonths[m - 1]) ||
+        w == QString::fromLatin1(kEnglishMonths[m - 1]).left(3)) {
       return m;
     }
   }
@@ -242,8 +256,8 @@ int monthOfWord(const QString &word) {
 bool isDayWord(const QString &word) {
   const QString w = bare(word);
   for (int d = 0; d < 7; ++d) {
-    if (w == bare(dayName(d, false)) || w == bare(dayName(d, true)) || w == QLatin1String(kEnglishDays[d]) ||
-        w == QString::fromLatin1(kEnglishDays[d]).left(3)) {
+    if (w == bare(dayName(d, false)) || w == bare(dayName(d, true)) ||
+        w == QLatin1String(kEnglishDays[d]) || w == QString::fromLatin1(kEnglishDays[d]).left(3)) {
       return true;
     }
   }
@@ -262,7 +276,9 @@ int ampmOfWord(const QString &word) { // 1 AM, 2 PM, 0 neither
   return 0;
 }
 
-bool validDate(int y, int m, int d) { return y >= 100 && y <= 9999 && m >= 1 && m <= 12 && QDate::isValid(y, m, d); }
+bool validDate(int y, int m, int d) {
+  return y >= 100 && y <= 9999 && m >= 1 && m <= 12 && QDate::isValid(y, m, d);
+}
 
 int fullYear(const Token &t) {
   if (t.text.size() <= 2) {
@@ -271,9 +287,13 @@ int fullYear(const Token &t) {
   return t.text.size() <= 4 ? t.value : -1;
 }
 
-bool clearlyYear(const Token &t) { return t.text.size() >= 3 || t.value > 31; }
+bool clearlyYear(const Token &t) {
+  return t.text.size() >= 3 || t.value > 31;
+}
 
-int currentYear() { return rt::clock().now().date().year(); }
+int currentYear() {
+  return rt::clock().now().date().year();
+}
 } // namespace
 
 bool parseDateText(const QString &text, double *out) {
@@ -281,13 +301,15 @@ bool parseDateText(const QString &text, double *out) {
   if (s.isEmpty() || s.size() > 200) {
     return false;
   }
-  static const QRegularExpression iso(QStringLiteral(
-      "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+  static const QRegularExpression iso(
+      QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T "
+                     "](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
   const auto im = iso.match(s);
   if (im.hasMatch()) {
     const int y = im.captured(1).toInt(), m = im.captured(2).toInt(), d = im.captured(3).toInt();
     const int h = im.captured(4).toInt(), n = im.captured(5).toInt(), sec = im.captured(6).toInt();
-    const double frac = im.captured(7).isEmpty() ? 0.0 : QString(QStringLiteral("0.") + im.captured(7)).toDouble();
+    const double frac =
+        im.captured(7).isEmpty() ? 0.0 : QString(QStringLiteral("0.") + im.captured(7)).toDouble();
     if (!validDate(y, m, d) || h > 23 || n > 59 || sec > 59) {
       return false;
     }
@@ -330,7 +352,8 @@ bool parseDateText(const QString &text, double *out) {
   const QString timeSep = item(LocaleItem::STIME);
   const QString dateSep = item(LocaleItem::SDATE);
   auto isTimeSep = [&](const Token &t) {
-    return t.kind == Token::Sep && (t.text == QLatin1String(":") || (t.text == timeSep && timeSep != dateSep));
+    return t.kind == Token::Sep &&
+           (t.text == QLatin1String(":") || (t.text == timeSep && timeSep != dateSep));
   };
 
   // Time: h:m[:s[.fff]] and an optional AM/PM word; or "h AM".
@@ -338,7 +361,8 @@ bool parseDateText(const QString &text, double *out) {
   int hour = 0, minute = 0, second = 0;
   double secFrac = 0;
   for (int i = 0; i + 2 < tokens.size(); ++i) {
-    if (tokens[i].kind == Token::Number && isTimeSep(tokens[i + 1]) && tokens[i + 2].kind == Token::Number) {
+    if (tokens[i].kind == Token::Number && isTimeSep(tokens[i + 1]) &&
+        tokens[i + 2].kind == Token::Number) {
       hour = tokens[i].value;
       minute = tokens[i + 2].value;
       tokens[i].used = tokens[i + 1].used = tokens[i + 2].used = true;
@@ -349,7 +373,8 @@ bool parseDateText(const QString &text, double *out) {
         k += 2;
         const QString dec = item(LocaleItem::SDECIMAL);
         if (k + 1 < tokens.size() && tokens[k].kind == Token::Sep &&
-            (tokens[k].text == QLatin1String(".") || tokens[k].text == dec) && tokens[k + 1].kind == Token::Number) {
+            (tokens[k].text == QLatin1String(".") || tokens[k].text == dec) &&
+            tokens[k + 1].kind == Token::Number) {
           secFrac = QString(QStringLiteral("0.") + tokens[k + 1].text).toDouble();
           tokens[k].used = tokens[k + 1].used = true;
         }
@@ -423,7 +448,8 @@ bool parseDateText(const QString &text, double *out) {
     } else {
       const QString &c = t.text;
       if (!(c == QLatin1String(" ") || c == QLatin1String("/") || c == QLatin1String("-") ||
-            c == QLatin1String(".") || c == QLatin1String(",") || c == dateSep || c == QLatin1String("\t"))) {
+            c == QLatin1String(".") || c == QLatin1String(",") || c == dateSep ||
+            c == QLatin1String("\t"))) {
         return false;
       }
     }
@@ -596,12 +622,24 @@ double TimeSerial(int hour, int minute, int second) {
   return r;
 }
 
-int Year(double date) { return decodeDate(date).year; }
-int Month(double date) { return decodeDate(date).month; }
-int Day(double date) { return decodeDate(date).day; }
-int Hour(double date) { return decodeDate(date).hour; }
-int Minute(double date) { return decodeDate(date).minute; }
-int Second(double date) { return decodeDate(date).second; }
+int Year(double date) {
+  return decodeDate(date).year;
+}
+int Month(double date) {
+  return decodeDate(date).month;
+}
+int Day(double date) {
+  return decodeDate(date).day;
+}
+int Hour(double date) {
+  return decodeDate(date).hour;
+}
+int Minute(double date) {
+  return decodeDate(date).minute;
+}
+int Second(double date) {
+  return decodeDate(date).second;
+}
 
 int Weekday(double date, int firstDayOfWeek) {
   const int first = resolveFirstDay(firstDayOfWeek);
@@ -621,10 +659,13 @@ static double addMonths(double date, long long months) {
   return encodeDate(int(y), m, d, timeFraction(date));
 }
 
-static long long secondsOf(double date) { return std::llround(toLinear(date) * 86400.0); }
+static long long secondsOf(double date) {
+  return std::llround(toLinear(date) * 86400.0);
+}
 
 double DateAdd(const QString &interval, double number, double date) {
   const QString iv = interval.toLower();
+  decodeDate(date); // raises for a value outside the date range
   const double n = std::trunc(number);
   if (!std::isfinite(n) || std::fabs(n) > 1e9) {
     raise(ErrInvalidProcedureCall);
@@ -653,7 +694,9 @@ double DateAdd(const QString &interval, double number, double date) {
   return r;
 }
 
-static long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+static long long floorDiv(long long a, long long b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 std::int64_t DateDiff(const QString &interval, double date1, double date2, int firstDayOfWeek) {
   const QString iv = interval.toLower();
@@ -798,6 +841,9 @@ double TimeValue(const QString &text) {
 }
 
 QDateTime ToQDateTime(double date) {
+  if (!std::isfinite(date) || !dateInRange(date)) {
+    return QDateTime();
+  }
   double whole = std::trunc(date);
   long long ms = std::llround(timeFraction(date) * 86400000.0);
   if (ms >= 86400000) {
@@ -817,7 +863,8 @@ double Now() {
   const QDateTime now = rt::clock().now();
   const QTime t = now.time();
   const QDate d = now.date();
-  return encodeDate(d.year(), d.month(), d.day(), (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0);
+  return encodeDate(d.year(), d.month(), d.day(),
+                    (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0);
 }
 
 double Today() {
@@ -830,6 +877,8 @@ double TimeOfDay() {
   return (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
 }
 
-double Timer() { return rt::clock().now().time().msecsSinceStartOfDay() / 1000.0; }
+double Timer() {
+  return rt::clock().now().time().msecsSinceStartOfDay() / 1000.0;
+}
 
 } // namespace rt

@@ -120,7 +120,8 @@ QString u128ToString(u128 v) {
 
 // Reduces a wide magnitude to 96 bits and at most 28 places, rounding half to
 // even as the classic decimal type does; raises overflow when it cannot.
-static void normalizeInto(Wide m, int scale, bool negative, u128 *mantissa, int *outScale, bool *outNeg) {
+static void normalizeInto(Wide m, int scale, bool negative, u128 *mantissa, int *outScale,
+                          bool *outNeg) {
   std::uint32_t last = 0;
   bool sticky = false;
   bool dropped = false;
@@ -301,7 +302,9 @@ Decimal Decimal::truncated() const {
   return d;
 }
 
-bool Decimal::hasFraction() const { return scale_ > 0 && mantissa_ % pow10u(scale_) != 0; }
+bool Decimal::hasFraction() const {
+  return scale_ > 0 && mantissa_ % pow10u(scale_) != 0;
+}
 
 static Wide scaledUp(u128 m, int by) {
   Wide w = Wide::from(m);
@@ -367,12 +370,14 @@ Decimal Decimal::operator-() const {
   return r;
 }
 
-Decimal Decimal::operator-(const Decimal &o) const { return *this + (-o); }
+Decimal Decimal::operator-(const Decimal &o) const {
+  return *this + (-o);
+}
 
 Decimal Decimal::operator*(const Decimal &o) const {
   Decimal r;
-  normalizeInto(Wide::mul(mantissa_, o.mantissa_), scale_ + o.scale_, isNegative() != o.isNegative(),
-                &r.mantissa_, &r.scale_, &r.negative_);
+  normalizeInto(Wide::mul(mantissa_, o.mantissa_), scale_ + o.scale_,
+                isNegative() != o.isNegative(), &r.mantissa_, &r.scale_, &r.negative_);
   return r;
 }
 
@@ -403,7 +408,8 @@ Decimal Decimal::operator/(const Decimal &o) const {
     }
   }
   Decimal r;
-  normalizeInto(Wide::from(q), scale, isNegative() != o.isNegative(), &r.mantissa_, &r.scale_, &r.negative_);
+  normalizeInto(Wide::from(q), scale, isNegative() != o.isNegative(), &r.mantissa_, &r.scale_,
+                &r.negative_);
   return r;
 }
 
@@ -413,7 +419,8 @@ int Decimal::compare(const Decimal &o) const {
     return an ? -1 : 1;
   }
   const int scale = std::max(scale_, o.scale_);
-  const int c = compareWide(scaledUp(mantissa_, scale - scale_), scaledUp(o.mantissa_, scale - o.scale_));
+  const int c =
+      compareWide(scaledUp(mantissa_, scale - scale_), scaledUp(o.mantissa_, scale - o.scale_));
   return an ? -c : c;
 }
 

@@ -62,8 +62,13 @@ bool sectionHas(const QString &section, const QString &chars, bool caseInsensiti
   return false;
 }
 
-bool isNumberSection(const QString &s) { return sectionHas(s, QStringLiteral("0#"), false); }
-bool isDateSection(const QString &s) { return sectionHas(s, QStringLiteral("dmyhnsqwc/:"), true) || sectionHas(s, QStringLiteral("t"), true); }
+bool isNumberSection(const QString &s) {
+  return sectionHas(s, QStringLiteral("0#"), false);
+}
+bool isDateSection(const QString &s) {
+  return sectionHas(s, QStringLiteral("dmyhnsqwc/:"), true) ||
+         sectionHas(s, QStringLiteral("t"), true);
+}
 
 // --- Numbers ---------------------------------------------------------------------------
 
@@ -122,8 +127,8 @@ bool allZeroDigits(const QString &s) {
   return true;
 }
 
-QString formatNumberSection(double value, const QString &section, const QString &dec, const QString &grp,
-                            bool *allZero) {
+QString formatNumberSection(double value, const QString &section, const QString &dec,
+                            const QString &grp, bool *allZero) {
   const QList<NumTok> toks = tokenizeNumber(section);
   int pointAt = -1, expAt = -1;
   for (int i = 0; i < toks.size(); ++i) {
@@ -315,7 +320,8 @@ QString formatNumberSection(double value, const QString &section, const QString 
   return out;
 }
 
-QString formatNumber(double v, bool isNullValue, const QString &mask, const QString &dec, const QString &grp) {
+QString formatNumber(double v, bool isNullValue, const QString &mask, const QString &dec,
+                     const QString &grp) {
   const QStringList sections = splitSections(mask);
   QString section;
   bool addSign = false;
@@ -359,7 +365,8 @@ QString formatDateSection(double date, const QString &section) {
         quoted = !quoted;
       } else if (!quoted && section[i] == QLatin1Char('\\')) {
         ++i;
-      } else if (!quoted && (lower.mid(i, 5) == QLatin1String("am/pm") || lower.mid(i, 3) == QLatin1String("a/p") ||
+      } else if (!quoted && (lower.mid(i, 5) == QLatin1String("am/pm") ||
+                             lower.mid(i, 3) == QLatin1String("a/p") ||
                              lower.mid(i, 4) == QLatin1String("ampm"))) {
         twelve = true;
       }
@@ -476,7 +483,8 @@ QString formatDateSection(double date, const QString &section) {
       }
       break;
     case 'w':
-      out += QString::number(t.run == 1 ? Weekday(date, 1) : DatePart(QStringLiteral("ww"), date, 1, 1));
+      out += QString::number(t.run == 1 ? Weekday(date, 1)
+                                        : DatePart(QStringLiteral("ww"), date, 1, 1));
       break;
     case 'm':
       if (t.run == 1) {
@@ -628,23 +636,40 @@ QString formatCurrency(double v) {
   }
   const QString sp = QStringLiteral(" ");
   switch (item(LocaleItem::INEGCURR).toInt()) {
-  case 0: return QLatin1Char('(') + sym + num + QLatin1Char(')');
-  case 1: return QLatin1Char('-') + sym + num;
-  case 2: return sym + QLatin1Char('-') + num;
-  case 3: return sym + num + QLatin1Char('-');
-  case 4: return QLatin1Char('(') + num + sym + QLatin1Char(')');
-  case 5: return QLatin1Char('-') + num + sym;
-  case 6: return num + QLatin1Char('-') + sym;
-  case 7: return num + sym + QLatin1Char('-');
-  case 8: return QLatin1Char('-') + num + sp + sym;
-  case 9: return QLatin1Char('-') + sym + sp + num;
-  case 10: return num + sp + sym + QLatin1Char('-');
-  case 11: return sym + sp + num + QLatin1Char('-');
-  case 12: return sym + sp + QLatin1Char('-') + num;
-  case 13: return num + QLatin1Char('-') + sp + sym;
-  case 14: return QLatin1Char('(') + sym + sp + num + QLatin1Char(')');
-  case 15: return QLatin1Char('(') + num + sp + sym + QLatin1Char(')');
-  default: return QLatin1Char('-') + sym + num;
+  case 0:
+    return QLatin1Char('(') + sym + num + QLatin1Char(')');
+  case 1:
+    return QLatin1Char('-') + sym + num;
+  case 2:
+    return sym + QLatin1Char('-') + num;
+  case 3:
+    return sym + num + QLatin1Char('-');
+  case 4:
+    return QLatin1Char('(') + num + sym + QLatin1Char(')');
+  case 5:
+    return QLatin1Char('-') + num + sym;
+  case 6:
+    return num + QLatin1Char('-') + sym;
+  case 7:
+    return num + sym + QLatin1Char('-');
+  case 8:
+    return QLatin1Char('-') + num + sp + sym;
+  case 9:
+    return QLatin1Char('-') + sym + sp + num;
+  case 10:
+    return num + sp + sym + QLatin1Char('-');
+  case 11:
+    return sym + sp + num + QLatin1Char('-');
+  case 12:
+    return sym + sp + QLatin1Char('-') + num;
+  case 13:
+    return num + QLatin1Char('-') + sp + sym;
+  case 14:
+    return QLatin1Char('(') + sym + sp + num + QLatin1Char(')');
+  case 15:
+    return QLatin1Char('(') + num + sp + sym + QLatin1Char(')');
+  default:
+    return QLatin1Char('-') + sym + num;
   }
 }
 
@@ -707,10 +732,10 @@ QString Format(const Variant &v, const QString &mask) {
   const QString dec = regionalOr(LocaleItem::SDECIMAL, ".");
   const QString grp = item(LocaleItem::STHOUSAND);
   auto textOf = [&]() { return v.isNull() ? QString() : CStr(v); };
-  static const QStringList dateNames = {QStringLiteral("general date"), QStringLiteral("long date"),
-                                        QStringLiteral("medium date"), QStringLiteral("short date"),
-                                        QStringLiteral("long time"),   QStringLiteral("medium time"),
-                                        QStringLiteral("short time")};
+  static const QStringList dateNames = {
+      QStringLiteral("general date"), QStringLiteral("long date"), QStringLiteral("medium date"),
+      QStringLiteral("short date"),   QStringLiteral("long time"), QStringLiteral("medium time"),
+      QStringLiteral("short time")};
   if (dateNames.contains(named)) {
     double d = 0;
     if (!dateOf(v, &d)) {
@@ -737,8 +762,8 @@ QString Format(const Variant &v, const QString &mask) {
     return formatDateSection(d, QStringLiteral("hh:nn"));
   }
   static const QStringList numberNames = {
-      QStringLiteral("general number"), QStringLiteral("currency"), QStringLiteral("fixed"),
-      QStringLiteral("standard"),       QStringLiteral("percent"),  QStringLiteral("scientific"),
+      QStringLiteral("general number"), QStringLiteral("currency"),   QStringLiteral("fixed"),
+      QStringLiteral("standard"),       QStringLiteral("percent"),    QStringLiteral("scientific"),
       QStringLiteral("yes/no"),         QStringLiteral("true/false"), QStringLiteral("on/off")};
   if (numberNames.contains(named)) {
     double x = 0;
@@ -774,8 +799,8 @@ QString Format(const Variant &v, const QString &mask) {
 
   const QStringList sections = splitSections(mask);
   const QString first = sections.value(0);
-  if (v.isString() && (sectionHas(mask, QStringLiteral("@&<>!"), false) ||
-                       (!IsNumeric(v) && !IsDate(v)))) {
+  if (v.isString() &&
+      (sectionHas(mask, QStringLiteral("@&<>!"), false) || (!IsNumeric(v) && !IsDate(v)))) {
     return formatText(v.stringValue(), mask);
   }
   if (isNumberSection(first) || (!isDateSection(first) && !v.isDate())) {

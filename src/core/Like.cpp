@@ -13,7 +13,9 @@ struct Elem {
   bool negated = false;
 };
 
-QChar fold(QChar c, bool textCompare) { return textCompare ? c.toCaseFolded() : c; }
+QChar fold(QChar c, bool textCompare) {
+  return textCompare ? c.toCaseFolded() : c;
+}
 
 QList<Elem> compile(const QString &pattern, bool textCompare) {
   QList<Elem> out;

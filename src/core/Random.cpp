@@ -34,6 +34,8 @@ void Randomize(double value) {
   seed() = (seed() & 0xFF0000FF) | (mix << 8);
 }
 
-void Randomize() { Randomize(Timer()); }
+void Randomize() {
+  Randomize(Timer());
+}
 
 } // namespace rt

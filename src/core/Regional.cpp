@@ -30,7 +30,9 @@ void setRegionalProvider(std::shared_ptr<const RegionalProvider> provider) {
   ++generation;
 }
 
-unsigned regionalGeneration() { return generation.load(); }
+unsigned regionalGeneration() {
+  return generation.load();
+}
 
 void setTwoDigitYearMaxReader(std::function<QString()> reader) {
   twoDigitYearMaxReader() = std::move(reader);
@@ -48,6 +50,8 @@ ScopedRegionalProvider::ScopedRegionalProvider(const QString &fixedName) : previ
   setRegionalProvider(std::move(p));
 }
 
-ScopedRegionalProvider::~ScopedRegionalProvider() { setRegionalProvider(std::move(previous_)); }
+ScopedRegionalProvider::~ScopedRegionalProvider() {
+  setRegionalProvider(std::move(previous_));
+}
 
 } // namespace rt

@@ -12,6 +12,7 @@
 namespace rt {
 
 namespace LocaleItem {
+// clang-format off
 enum : int {
   SLIST = 12, IMEASURE = 13, SDECIMAL = 14, STHOUSAND = 15, SGROUPING = 16, IDIGITS = 17,
   ILZERO = 18, SNATIVEDIGITS = 19, SCURRENCY = 20, SINTLSYMBOL = 21, SMONDECIMALSEP = 22,
@@ -24,6 +25,7 @@ enum : int {
   STIMEFORMAT = 4099, ITIMEMARKPOSN = 4101, ICALENDARTYPE = 4105, IFIRSTDAYOFWEEK = 4108,
   IFIRSTWEEKOFYEAR = 4109, SMONTHNAME13 = 4110, SABBREVMONTHNAME13 = 4111, INEGNUMBER = 4112,
 };
+// clang-format on
 } // namespace LocaleItem
 
 class RegionalProvider {

@@ -9,7 +9,9 @@
 
 namespace rt::detail {
 
-inline QString item(int id) { return regional().GetSetting(id); }
+inline QString item(int id) {
+  return regional().GetSetting(id);
+}
 
 // The significant decimal digits of a double: value = d1.d2d3... x 10^exp10.
 // digits is empty for zero; trailing zeros are dropped.
@@ -45,8 +47,8 @@ struct DateParts {
 };
 DateParts decodeDate(double date);
 double encodeDate(int year, int month, int day, double timeFraction); // fields valid
-double toLinear(double date);   // days as a straight axis (for arithmetic)
-double fromLinear(double days); // and back to the classic form
+double toLinear(double date);        // days as a straight axis (for arithmetic)
+double fromLinear(double days);      // and back to the classic form
 std::int64_t wholeDays(double date); // the calendar day number of a date value
 double timeFraction(double date);    // the time of day 0 <= t < 1
 

@@ -176,6 +176,25 @@ QHash<int, QString> readMonetary() {
   return t;
 }
 
+// Where Qt's locale puts the symbol and the sign of an amount, as the code of
+// the classic currency formats (the C library's items replace it when the
+// system has that locale installed).
+int currencyPattern(const QLocale &l, double amount, const QStringList &patterns, int fallback) {
+  const QString symbol = l.currencySymbol(QLocale::CurrencySymbol);
+  QString text = l.toCurrencyString(amount, symbol, 2);
+  if (symbol.isEmpty()) {
+    return fallback;
+  }
+  text.replace(l.toString(1.5, 'f', 2), QStringLiteral("N"));
+  text.replace(symbol, QStringLiteral("S"));
+  text.replace(QChar(0x00A0), QLatin1Char(' '));
+  text.replace(QChar(0x202F), QLatin1Char(' '));
+  text.replace(QChar(0x2212), QLatin1Char('-'));
+  text.replace(l.negativeSign(), QStringLiteral("-"));
+  const int code = patterns.indexOf(text);
+  return code >= 0 ? code : fallback;
+}
+
 QHash<int, QString> readQtLocale() {
   const QLocale l = QLocale::system();
   QHash<int, QString> t;
@@ -183,7 +202,8 @@ QHash<int, QString> readQtLocale() {
   t[STHOUSAND] = l.groupSeparator();
   t[SGROUPING] = l.groupSeparator().isEmpty() ? QStringLiteral("0;0") : QStringLiteral("3;0");
   t[SLIST] = l.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
-  t[IMEASURE] = l.measurementSystem() == QLocale::MetricSystem ? QStringLiteral("0") : QStringLiteral("1");
+  t[IMEASURE] =
+      l.measurementSystem() == QLocale::MetricSystem ? QStringLiteral("0") : QStringLiteral("1");
   t[IDIGITS] = QStringLiteral("2");
   t[ILZERO] = QStringLiteral("1");
   QString digits;
@@ -201,10 +221,21 @@ QHash<int, QString> readQtLocale() {
   t[SMONTHOUSANDSEP] = t[STHOUSAND];
   t[SMONGROUPING] = t[SGROUPING];
   t[ICURRDIGITS] = QStringLiteral("2");
-  t[ICURRENCY] = QStringLiteral("0");
-  t[INEGCURR] = QStringLiteral("1");
+  t[ICURRENCY] = QString::number(currencyPattern(l, 1.5, {"SN", "NS", "S N", "N S"}, 0));
+  t[INEGCURR] = QString::number(
+      currencyPattern(l, -1.5,
+                      {"(SN)", "-SN", "S-N", "SN-", "(NS)", "-NS", "N-S", "NS-", "-N S", "-S N",
+                       "N S-", "S N-", "S -N", "N- S", "(S N)", "(N S)"},
+                      1));
 
-  const QString shortDate = toWindowsPicture(l.dateFormat(QLocale::ShortFormat));
+  // Qt's short dates mostly carry two-digit years; a date written that way
+  // reads back through the two-digit-year window and 1920 would come back as
+  // 2020. The short date therefore always shows the full year, as Windows'
+  // own defaults do.
+  QString shortDate = toWindowsPicture(l.dateFormat(QLocale::ShortFormat));
+  if (!shortDate.contains(QLatin1String("yyy"))) {
+    shortDate.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  }
   const QString longDate = toWindowsPicture(l.dateFormat(QLocale::LongFormat));
   const QString longTime = toWindowsPicture(l.timeFormat(QLocale::LongFormat));
   t[SSHORTDATE] = shortDate;
@@ -216,15 +247,19 @@ QHash<int, QString> readQtLocale() {
   t[ILDATE] = QString::number(dateOrder(longDate));
   const bool twelve = longTime.contains(QLatin1String("tt"));
   t[ITIME] = twelve ? QStringLiteral("0") : QStringLiteral("1");
-  t[ITIMEMARKPOSN] = twelve && longTime.indexOf(QLatin1String("tt")) < longTime.indexOf(QLatin1Char('h'))
-                         ? QStringLiteral("1")
-                         : QStringLiteral("0");
-  t[ICENTURY] = shortDate.contains(QLatin1String("yyyy")) ? QStringLiteral("1") : QStringLiteral("0");
+  t[ITIMEMARKPOSN] =
+      twelve && longTime.indexOf(QLatin1String("tt")) < longTime.indexOf(QLatin1Char('h'))
+          ? QStringLiteral("1")
+          : QStringLiteral("0");
+  t[ICENTURY] =
+      shortDate.contains(QLatin1String("yyyy")) ? QStringLiteral("1") : QStringLiteral("0");
   t[ITLZERO] = (longTime.contains(QLatin1String("hh")) || longTime.contains(QLatin1String("HH")))
                    ? QStringLiteral("1")
                    : QStringLiteral("0");
-  t[IDAYLZERO] = shortDate.contains(QLatin1String("dd")) ? QStringLiteral("1") : QStringLiteral("0");
-  t[IMONLZERO] = shortDate.contains(QLatin1String("MM")) ? QStringLiteral("1") : QStringLiteral("0");
+  t[IDAYLZERO] =
+      shortDate.contains(QLatin1String("dd")) ? QStringLiteral("1") : QStringLiteral("0");
+  t[IMONLZERO] =
+      shortDate.contains(QLatin1String("MM")) ? QStringLiteral("1") : QStringLiteral("0");
   t[S1159] = l.amText();
   t[S2359] = l.pmText();
   for (int i = 0; i < 7; ++i) {
@@ -269,7 +304,8 @@ void readPinned(const QString &path, QHash<int, QString> &items, QString &twoDig
   while (!in.atEnd()) {
     const QString line = in.readLine();
     const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('[')) || trimmed.startsWith(QLatin1Char('#'))) {
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('[')) ||
+        trimmed.startsWith(QLatin1Char('#'))) {
       continue;
     }
     const int eq = line.indexOf(QLatin1Char('='));
@@ -278,7 +314,8 @@ void readPinned(const QString &path, QHash<int, QString> &items, QString &twoDig
     }
     const QString key = line.left(eq).trimmed();
     QString value = line.mid(eq + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+        value.endsWith(QLatin1Char('"'))) {
       value = value.mid(1, value.size() - 2);
     }
     if (key.compare(QLatin1String("TwoDigitYearMax"), Qt::CaseInsensitive) == 0) {
@@ -296,10 +333,16 @@ void readPinned(const QString &path, QHash<int, QString> &items, QString &twoDig
 class SystemRegionalProvider : public RegionalProvider {
 public:
   SystemRegionalProvider() {
-    items_ = readQtLocale();
-    const QHash<int, QString> monetary = readMonetary();
-    for (auto it = monetary.begin(); it != monetary.end(); ++it) {
-      items_[it.key()] = it.value();
+    if (QLocale::system().language() == QLocale::C) {
+      // An unconfigured system (the C or POSIX locale): the settings of a
+      // Windows machine set up for the United States, the classic default.
+      items_ = makeFixedRegionalTable(QStringLiteral("en-US"))->items();
+    } else {
+      items_ = readQtLocale();
+      const QHash<int, QString> monetary = readMonetary();
+      for (auto it = monetary.begin(); it != monetary.end(); ++it) {
+        items_[it.key()] = it.value();
+      }
     }
     readPinned(pinnedFilePath(), items_, pinnedYearMax_);
   }

@@ -66,8 +66,12 @@ static QString radixText(std::int64_t value, int base) {
   return QString::number(u, base).toUpper();
 }
 
-QString Hex(std::int64_t value) { return radixText(value, 16); }
-QString Oct(std::int64_t value) { return radixText(value, 8); }
+QString Hex(std::int64_t value) {
+  return radixText(value, 16);
+}
+QString Oct(std::int64_t value) {
+  return radixText(value, 8);
+}
 
 QString Mid(const QString &s, int start, int length) {
   if (start < 1) {
@@ -123,8 +127,14 @@ QString RTrim(const QString &s) {
   return s.left(e);
 }
 
-QString Trim(const QString &s) { return LTrim(RTrim(s)); }
-QString UCase(const QString &s) { return s.toUpper(); }
-QString LCase(const QString &s) { return s.toLower(); }
+QString Trim(const QString &s) {
+  return LTrim(RTrim(s));
+}
+QString UCase(const QString &s) {
+  return s.toUpper();
+}
+QString LCase(const QString &s) {
+  return s.toLower();
+}
 
 } // namespace rt

@@ -31,7 +31,9 @@ static QString errorDescription(int number) {
   }
 }
 
-void raise(int number) { throw RuntimeError(number, errorDescription(number)); }
+void raise(int number) {
+  throw RuntimeError(number, errorDescription(number));
+}
 
 // --- The value ----------------------------------------------------------------
 
@@ -116,7 +118,8 @@ Digits doubleDigits(double v, int significant) {
     return d;
   }
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
   *res.ptr = 0;
   const char *p = buf;
   if (*p == '-') {
@@ -261,7 +264,8 @@ Parse scanRegional(const QString &text, QByteArray *ascii, bool *isHexOct, doubl
     while (b < e && (t[b] == QLatin1Char(' ') || t[b] == QLatin1Char('\t') || isSpaceLike(t[b]))) {
       ++b;
     }
-    while (e > b && (t[e - 1] == QLatin1Char(' ') || t[e - 1] == QLatin1Char('\t') || isSpaceLike(t[e - 1]))) {
+    while (e > b && (t[e - 1] == QLatin1Char(' ') || t[e - 1] == QLatin1Char('\t') ||
+                     isSpaceLike(t[e - 1]))) {
       --e;
     }
     t = t.mid(b, e - b);
@@ -282,7 +286,11 @@ Parse scanRegional(const QString &text, QByteArray *ascii, bool *isHexOct, doubl
     }
     quint64 v = 0;
     for (const QChar c : digits) {
-      const int dv = c.isDigit() ? c.digitValue() : (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F') ? c.toUpper().unicode() - 'A' + 10 : 99);
+      const int dv = c.isDigit()
+                         ? c.digitValue()
+                         : (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F')
+                                ? c.toUpper().unicode() - 'A' + 10
+                                : 99);
       if (c.unicode() > 127 || dv >= base) {
         return Parse::NotNumber;
       }
@@ -296,7 +304,8 @@ Parse scanRegional(const QString &text, QByteArray *ascii, bool *isHexOct, doubl
     return Parse::Ok;
   }
 
-  const QString dec = item(LocaleItem::SDECIMAL).isEmpty() ? QStringLiteral(".") : item(LocaleItem::SDECIMAL);
+  const QString dec =
+      item(LocaleItem::SDECIMAL).isEmpty() ? QStringLiteral(".") : item(LocaleItem::SDECIMAL);
   const QString grp = item(LocaleItem::STHOUSAND);
   const QString cur = item(LocaleItem::SCURRENCY);
   const bool grpSpace = grp.size() == 1 && isSpaceLike(grp[0]);
@@ -365,8 +374,8 @@ Parse scanRegional(const QString &text, QByteArray *ascii, bool *isHexOct, doubl
   }
   int exponent = 0;
   bool hasExp = false;
-  if (i < s.size() && (s[i] == QLatin1Char('E') || s[i] == QLatin1Char('e') || s[i] == QLatin1Char('D') ||
-                       s[i] == QLatin1Char('d'))) {
+  if (i < s.size() && (s[i] == QLatin1Char('E') || s[i] == QLatin1Char('e') ||
+                       s[i] == QLatin1Char('D') || s[i] == QLatin1Char('d'))) {
     int j = i + 1;
     bool eneg = false;
     if (j < s.size() && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+'))) {
@@ -506,7 +515,8 @@ double Val(const QString &text) {
   int i = 0;
   const int n = text.size();
   auto skipWs = [&] {
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n'))) {
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') ||
+                     text[i] == QLatin1Char('\n'))) {
       ++i;
     }
   };
@@ -575,11 +585,12 @@ double Val(const QString &text) {
     return 0.0;
   }
   skipWs();
-  if (i < n && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e') || text[i] == QLatin1Char('D') ||
-                text[i] == QLatin1Char('d'))) {
+  if (i < n && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e') ||
+                text[i] == QLatin1Char('D') || text[i] == QLatin1Char('d'))) {
     int j = i + 1;
     QByteArray e = "e";
-    while (j < n && (text[j] == QLatin1Char(' ') || text[j] == QLatin1Char('\t') || text[j] == QLatin1Char('\n'))) {
+    while (j < n && (text[j] == QLatin1Char(' ') || text[j] == QLatin1Char('\t') ||
+                     text[j] == QLatin1Char('\n'))) {
       ++j;
     }
     if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+'))) {
@@ -589,7 +600,8 @@ double Val(const QString &text) {
     int ed = 0;
     long long ev = 0;
     for (; j < n; ++j) {
-      if (text[j] == QLatin1Char(' ') || text[j] == QLatin1Char('\t') || text[j] == QLatin1Char('\n')) {
+      if (text[j] == QLatin1Char(' ') || text[j] == QLatin1Char('\t') ||
+          text[j] == QLatin1Char('\n')) {
         continue;
       }
       if (text[j] < QLatin1Char('0') || text[j] > QLatin1Char('9')) {
@@ -644,7 +656,8 @@ static double numericDouble(const Variant &v) {
 
 static QString currencyText(std::int64_t scaled, const QString &dec) {
   const bool neg = scaled < 0;
-  const unsigned long long mag = neg ? (0ull - static_cast<unsigned long long>(scaled)) : static_cast<unsigned long long>(scaled);
+  const unsigned long long mag = neg ? (0ull - static_cast<unsigned long long>(scaled))
+                                     : static_cast<unsigned long long>(scaled);
   QString s = QString::number(mag / 10000);
   QString frac = QString::number(mag % 10000).rightJustified(4, QLatin1Char('0'));
   while (frac.endsWith(QLatin1Char('0'))) {
@@ -695,7 +708,9 @@ QString CStr(const Variant &v) {
   return QString();
 }
 
-QString TextOf(const Variant &v) { return v.isNull() ? QString() : CStr(v); }
+QString TextOf(const Variant &v) {
+  return v.isNull() ? QString() : CStr(v);
+}
 
 static bool boolWord(const QString &s, bool *out) {
   const QString t = s.trimmed();
@@ -755,8 +770,12 @@ double BankersRound(double x, int places) {
   return std::nearbyint(scaled) / p;
 }
 
-double Int(double x) { return std::floor(x); }
-double Fix(double x) { return std::trunc(x); }
+double Int(double x) {
+  return std::floor(x);
+}
+double Fix(double x) {
+  return std::trunc(x);
+}
 
 static std::int64_t roundedWhole(const Variant &v, double lo, double hi) {
   if (v.type() == VarType::Currency) {
@@ -791,9 +810,15 @@ static std::int64_t roundedWhole(const Variant &v, double lo, double hi) {
   return std::int64_t(d);
 }
 
-std::int32_t CLng(const Variant &v) { return std::int32_t(roundedWhole(v, -2147483648.0, 2147483647.0)); }
-std::int16_t CInt(const Variant &v) { return std::int16_t(roundedWhole(v, -32768.0, 32767.0)); }
-std::uint8_t CByte(const Variant &v) { return std::uint8_t(roundedWhole(v, 0.0, 255.0)); }
+std::int32_t CLng(const Variant &v) {
+  return std::int32_t(roundedWhole(v, -2147483648.0, 2147483647.0));
+}
+std::int16_t CInt(const Variant &v) {
+  return std::int16_t(roundedWhole(v, -32768.0, 32767.0));
+}
+std::uint8_t CByte(const Variant &v) {
+  return std::uint8_t(roundedWhole(v, 0.0, 255.0));
+}
 
 bool CBool(const Variant &v) {
   if (v.isNull()) {
@@ -900,8 +925,8 @@ int StrComp(const QString &a, const QString &b, bool textCompare) {
 }
 
 static bool isIntegral(VarType t) {
-  return t == VarType::Boolean || t == VarType::Byte || t == VarType::Integer || t == VarType::Long ||
-         t == VarType::LongLong || t == VarType::Empty;
+  return t == VarType::Boolean || t == VarType::Byte || t == VarType::Integer ||
+         t == VarType::Long || t == VarType::LongLong || t == VarType::Empty;
 }
 
 int Compare(const Variant &a, const Variant &b, bool textCompare, bool *isNull) {

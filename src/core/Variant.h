@@ -10,6 +10,7 @@
 
 #include "core/Decimal.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
@@ -20,8 +21,8 @@ namespace rt {
 enum class VarType : int {
   Empty = 0,
   Null = 1,
-  Integer = 2,  // 16-bit
-  Long = 3,     // 32-bit
+  Integer = 2, // 16-bit
+  Long = 3,    // 32-bit
   Single = 4,
   Double = 5,
   Currency = 6, // 64-bit scaled by 10,000
@@ -71,7 +72,7 @@ public:
   Variant(std::int16_t i);
   Variant(int l); // Long
   Variant(std::int64_t ll);
-  Variant(long long ll); // qint64 and the database layer's whole numbers: LongLong
+  Variant(long long ll);   // qint64 and the database layer's whole numbers: LongLong
   Variant(unsigned int u); // LongLong: a Long cannot hold it
   Variant(float s);
   Variant(double d);
@@ -116,14 +117,14 @@ private:
 
 // --- Conversions (classic names). Text conversions use the regional settings
 // of the current provider (core/RegionalProvider.h).
-QString CStr(const Variant &v);     // Null raises 94
-double CDbl(const Variant &v);      // non-numeric text raises 13
+QString CStr(const Variant &v); // Null raises 94
+double CDbl(const Variant &v);  // non-numeric text raises 13
 float CSng(const Variant &v);
 std::int32_t CLng(const Variant &v); // banker's rounding, overflow raises 6
 std::int16_t CInt(const Variant &v);
 std::uint8_t CByte(const Variant &v);
 bool CBool(const Variant &v);
-double CDate(const Variant &v);    // date value; unreadable text raises 13
+double CDate(const Variant &v); // date value; unreadable text raises 13
 Currency CCur(const Variant &v);
 Decimal CDec(const Variant &v);
 
@@ -132,8 +133,12 @@ QString TextOf(const Variant &v);
 
 bool IsNumeric(const Variant &v);
 bool IsDate(const Variant &v);
-inline bool IsNull(const Variant &v) { return v.isNull(); }
-inline bool IsEmpty(const Variant &v) { return v.isEmpty(); }
+inline bool IsNull(const Variant &v) {
+  return v.isNull();
+}
+inline bool IsEmpty(const Variant &v) {
+  return v.isEmpty();
+}
 
 // Region-independent leading-number reading ("7 days" -> 7, "&HFF" -> 255).
 double Val(const QString &text);
@@ -170,8 +175,8 @@ QString Format(const Variant &v, const QString &mask = QString());
 bool Like(const QString &text, const QString &pattern, bool textCompare = false);
 
 // --- Text helpers with the classic semantics where they differ from Qt's.
-QString Chr(int ansiCode);       // Windows-1252
-int Asc(const QString &text);    // Windows-1252 code of the first character; "" raises 5
+QString Chr(int ansiCode);    // Windows-1252
+int Asc(const QString &text); // Windows-1252 code of the first character; "" raises 5
 QString ChrW(int code);
 int AscW(const QString &text);
 QString Hex(std::int64_t value); // negative Long as 8 digits two's complement
@@ -180,7 +185,9 @@ QString Mid(const QString &s, int start, int length = -1); // 1-based
 QString Left(const QString &s, int length);
 QString Right(const QString &s, int length);
 int InStr(int start, const QString &s, const QString &find, bool textCompare = false);
-inline int InStr(const QString &s, const QString &find) { return InStr(1, s, find); }
+inline int InStr(const QString &s, const QString &find) {
+  return InStr(1, s, find);
+}
 QString Trim(const QString &s); // spaces only, like the classic Trim
 QString LTrim(const QString &s);
 QString RTrim(const QString &s);

@@ -1,7 +1,10 @@
 #include "core/clsLocale.h"
 #include "core/Variant.h"
 
-QString clsLocale::GetSetting(std::int32_t item) const { return rt::regional().GetSetting(item); }
+// The platform hands out at most 255 characters of an item.
+QString clsLocale::GetSetting(std::int32_t item) const {
+  return rt::regional().GetSetting(item).left(255);
+}
 
 std::int32_t clsLocale::GetWhole(std::int32_t item) const {
   const QString text = GetSetting(item);
@@ -19,4 +22,6 @@ bool clsLocale::GetFlag(std::int32_t item) const {
   return rt::CBool(rt::Variant(text));
 }
 
-clsLocale &gLocale() { return regional_detail::shared<clsLocale>(); }
+clsLocale &gLocale() {
+  return regional_detail::shared<clsLocale>();
+}

@@ -46,8 +46,12 @@ static QString toBase(std::int32_t value, int base) {
   return negative ? QLatin1Char('-') + s : s;
 }
 
-QString clsMath::Base10ToBase32(std::int32_t value) { return toBase(value, 32); }
-QString clsMath::Base10ToBase36(std::int32_t value) { return toBase(value, 36); }
+QString clsMath::Base10ToBase32(std::int32_t value) {
+  return toBase(value, 32);
+}
+QString clsMath::Base10ToBase36(std::int32_t value) {
+  return toBase(value, 36);
+}
 
 std::int32_t clsMath::Base16ToBase10(const QString &text) {
   return rt::CLng(Variant(QStringLiteral("&H") + text));
@@ -87,13 +91,18 @@ std::int32_t clsMath::fromBase(const QString &text, int base) {
   return std::int32_t(sum);
 }
 
-std::int32_t clsMath::Base32ToBase10(const QString &text) { return fromBase(text, 32); }
-std::int32_t clsMath::Base36ToBase10(const QString &text) { return fromBase(lettersAndDigitsOnly(text.toUpper()), 36); }
+std::int32_t clsMath::Base32ToBase10(const QString &text) {
+  return fromBase(text, 32);
+}
+std::int32_t clsMath::Base36ToBase10(const QString &text) {
+  return fromBase(lettersAndDigitsOnly(text.toUpper()), 36);
+}
 
 QString clsMath::lettersAndDigitsOnly(const QString &text) {
   QString out;
   for (const QChar c : text) {
-    if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+    if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+        (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
         (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
       out += c;
     }
@@ -125,19 +134,27 @@ static int luhnSum(const QString &digits, int doubledParity) {
   return sum;
 }
 
-std::int32_t clsMath::GetLuhnCheckDigit(const QString &digits) { return (9 * luhnSum(digits, 0)) % 10; }
-bool clsMath::ValidateLuhnCheckDigit(const QString &digits) { return luhnSum(digits, 1) % 10 == 0; }
+std::int32_t clsMath::GetLuhnCheckDigit(const QString &digits) {
+  return (9 * luhnSum(digits, 0)) % 10;
+}
+bool clsMath::ValidateLuhnCheckDigit(const QString &digits) {
+  return luhnSum(digits, 1) % 10 == 0;
+}
 
-bool clsMath::IsInteger(double value) { return value == std::floor(value); }
+bool clsMath::IsInteger(double value) {
+  return value == std::floor(value);
+}
 
-Variant clsMath::IsWithinRange(const Variant &value, const Variant &minimum, const Variant &maximum) {
+Variant clsMath::IsWithinRange(const Variant &value, const Variant &minimum,
+                               const Variant &maximum) {
   bool nullA = false, nullB = false;
   const int low = rt::Compare(value, minimum, false, &nullA);
   const int high = rt::Compare(value, maximum, false, &nullB);
   return Variant(!nullA && !nullB && low >= 0 && high <= 0);
 }
 
-Variant clsMath::LimitToRange(const Variant &value, const Variant &minimum, const Variant &maximum) {
+Variant clsMath::LimitToRange(const Variant &value, const Variant &minimum,
+                              const Variant &maximum) {
   return Minimum(Maximum(value, minimum), maximum);
 }
 
@@ -161,7 +178,9 @@ Variant clsMath::Minimum(const Variant &value1, const Variant &value2) {
   return rt::Compare(value1, value2) < 0 ? value1 : value2;
 }
 
-static double signOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+static double signOf(double v) {
+  return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0);
+}
 
 double clsMath::Round(double value, std::int32_t decimalPlaces) {
   // The 15-digit decimal step absorbs the binary error, so that 1.005 rounds
@@ -196,8 +215,9 @@ bool clsMath::ToBoolean(const Variant &value) {
   }
   if (!rt::IsNumeric(value) || value.isDate()) {
     const QString text = rt::CStr(value).toUpper();
-    return text == QLatin1String("T") || text == QLatin1String("TRUE") || text == QLatin1String("Y") ||
-           text == QLatin1String("YES") || text == rt::CStr(Variant(true)).toUpper();
+    return text == QLatin1String("T") || text == QLatin1String("TRUE") ||
+           text == QLatin1String("Y") || text == QLatin1String("YES") ||
+           text == rt::CStr(Variant(true)).toUpper();
   }
   return rt::CDbl(value) != 0;
 }
@@ -259,7 +279,9 @@ double clsMath::ToNumber(const Variant &value) {
   return rt::Val(text);
 }
 
-double clsMath::fractionalPart(double value) { return value - std::trunc(value); }
+double clsMath::fractionalPart(double value) {
+  return value - std::trunc(value);
+}
 
 clsMath &gMath() {
   static clsMath instance;

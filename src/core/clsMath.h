@@ -19,8 +19,10 @@ public:
   std::int32_t Base36ToBase10(const QString &text);
   std::int32_t GetLuhnCheckDigit(const QString &digits);
   bool IsInteger(double value);
-  rt::Variant IsWithinRange(const rt::Variant &value, const rt::Variant &minimum, const rt::Variant &maximum);
-  rt::Variant LimitToRange(const rt::Variant &value, const rt::Variant &minimum, const rt::Variant &maximum);
+  rt::Variant IsWithinRange(const rt::Variant &value, const rt::Variant &minimum,
+                            const rt::Variant &maximum);
+  rt::Variant LimitToRange(const rt::Variant &value, const rt::Variant &minimum,
+                           const rt::Variant &maximum);
   rt::Variant Maximum(const rt::Variant &value1, const rt::Variant &value2);
   rt::Variant Minimum(const rt::Variant &value1, const rt::Variant &value2);
   double Round(double value, std::int32_t decimalPlaces);

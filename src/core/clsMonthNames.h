@@ -32,5 +32,6 @@ public:
   void setMonth13(const QString &v) { month13_ = v; }
 
 private:
-  QString january_, february_, march_, april_, may_, june_, july_, august_, september_, october_, november_, december_, month13_;
+  QString january_, february_, march_, april_, may_, june_, july_, august_, september_, october_,
+      november_, december_, month13_;
 };

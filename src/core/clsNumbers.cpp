@@ -3,7 +3,9 @@
 
 #include <cmath>
 
-clsNumbers::clsNumbers() { rt::Randomize(); }
+clsNumbers::clsNumbers() {
+  rt::Randomize();
+}
 
 double clsNumbers::GetRandomInteger(double lowest, double highest) {
   return std::floor((highest - lowest + 1.0) * double(rt::Rnd()) + lowest);
@@ -19,8 +21,12 @@ static double clampFloor(double value, double lo, double hi) {
   return i < lo ? lo : (i > hi ? hi : i);
 }
 
-std::uint8_t clsNumbers::LimitToValidByteAmount(double value) { return std::uint8_t(clampFloor(value, 0, 255)); }
-std::int32_t clsNumbers::LimitToValidDoubleByteAmount(double value) { return std::int32_t(clampFloor(value, 0, 65535)); }
+std::uint8_t clsNumbers::LimitToValidByteAmount(double value) {
+  return std::uint8_t(clampFloor(value, 0, 255));
+}
+std::int32_t clsNumbers::LimitToValidDoubleByteAmount(double value) {
+  return std::int32_t(clampFloor(value, 0, 65535));
+}
 std::int16_t clsNumbers::LimitToValidIntegerAmount(double value) {
   return std::int16_t(clampFloor(value, -32768, 32767));
 }

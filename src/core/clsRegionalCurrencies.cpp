@@ -7,7 +7,9 @@ using namespace rt::LocaleItem;
 bool clsRegionalCurrencies::AreDigitsGroupedBy3() {
   return grouped_.get([] { return gLocale().GetSetting(SMONGROUPING) != QLatin1String("0;0"); });
 }
-QString clsRegionalCurrencies::CurrencyCode() { return code_.get([] { return gLocale().GetSetting(SINTLSYMBOL); }); }
+QString clsRegionalCurrencies::CurrencyCode() {
+  return code_.get([] { return gLocale().GetSetting(SINTLSYMBOL); });
+}
 
 // A symbol holding characters of the mask language ("kr." or "Fr.") would be
 // read as digit places and separators by the formatter; such a symbol goes
@@ -65,11 +67,14 @@ QString clsRegionalCurrencies::CurrencyDisplayFormatMask(std::int32_t places) {
       break; // empty: negative amounts take the positive form
     }
     const QString zero = place(zeroNumber);
-    return place(number) + QLatin1Char(';') + negative + QLatin1Char(';') + zero + QLatin1Char(';') + zero;
+    return place(number) + QLatin1Char(';') + negative + QLatin1Char(';') + zero +
+           QLatin1Char(';') + zero;
   });
 }
 
-QString clsRegionalCurrencies::CurrencySymbol() { return symbol_.get([] { return gLocale().GetSetting(SCURRENCY); }); }
+QString clsRegionalCurrencies::CurrencySymbol() {
+  return symbol_.get([] { return gLocale().GetSetting(SCURRENCY); });
+}
 std::int32_t clsRegionalCurrencies::DecimalPlaces() {
   return decimalPlaces_.get([] { return gLocale().GetWhole(ICURRDIGITS); });
 }
@@ -113,4 +118,6 @@ QString clsRegionalCurrencies::PositiveSignSymbol() {
   return positiveSign_.get([] { return gLocale().GetSetting(SPOSITIVESIGN); });
 }
 
-clsRegionalCurrencies &gRegionalCurrencies() { return regional_detail::shared<clsRegionalCurrencies>(); }
+clsRegionalCurrencies &gRegionalCurrencies() {
+  return regional_detail::shared<clsRegionalCurrencies>();
+}

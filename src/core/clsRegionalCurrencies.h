@@ -8,7 +8,8 @@ class clsRegionalCurrencies {
 public:
   bool AreDigitsGroupedBy3();
   QString CurrencyCode();
-  QString CurrencyDisplayFormatMask(std::int32_t places); // -1: the regional places; clamped to 0..4
+  QString
+  CurrencyDisplayFormatMask(std::int32_t places); // -1: the regional places; clamped to 0..4
   QString CurrencySymbol();
   std::int32_t DecimalPlaces();
   QString DecimalSymbol();
@@ -16,12 +17,12 @@ public:
   bool IsNegativeSpaceSeparator();
   bool IsPositiveSpaceSeparator();
   std::int32_t NegativeCurrencySymbolPosition();
-  std::int32_t NegativeFormat();     // 0 to 15
+  std::int32_t NegativeFormat(); // 0 to 15
   std::int32_t NegativeSignFormat();
   std::int32_t NegativeSignPosition();
   QString NegativeSignSymbol();
   std::int32_t PositiveCurrencySymbolPosition();
-  std::int32_t PositiveFormat();     // 0 to 3
+  std::int32_t PositiveFormat(); // 0 to 3
   std::int32_t PositiveSignPosition();
   QString PositiveSignSymbol();
 

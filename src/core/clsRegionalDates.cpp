@@ -38,14 +38,22 @@ std::int32_t clsRegionalDates::Last2DigitYearInCentury() {
 QString clsRegionalDates::LocalizedDayAbbreviation(std::int32_t index) {
   const auto r = LocalizedDayAbbreviations();
   switch (index) {
-  case 0: return r->Mon();
-  case 1: return r->Tue();
-  case 2: return r->Wed();
-  case 3: return r->Thu();
-  case 4: return r->Fri();
-  case 5: return r->Sat();
-  case 6: return r->Sun();
-  default: return QString();
+  case 0:
+    return r->Mon();
+  case 1:
+    return r->Tue();
+  case 2:
+    return r->Wed();
+  case 3:
+    return r->Thu();
+  case 4:
+    return r->Fri();
+  case 5:
+    return r->Sat();
+  case 6:
+    return r->Sun();
+  default:
+    return QString();
   }
 }
 
@@ -68,14 +76,22 @@ std::shared_ptr<clsDayAbbreviations> clsRegionalDates::LocalizedDayAbbreviations
 QString clsRegionalDates::LocalizedDayName(std::int32_t index) {
   const auto r = LocalizedDayNames();
   switch (index) {
-  case 0: return r->Monday();
-  case 1: return r->Tuesday();
-  case 2: return r->Wednesday();
-  case 3: return r->Thursday();
-  case 4: return r->Friday();
-  case 5: return r->Saturday();
-  case 6: return r->Sunday();
-  default: return QString();
+  case 0:
+    return r->Monday();
+  case 1:
+    return r->Tuesday();
+  case 2:
+    return r->Wednesday();
+  case 3:
+    return r->Thursday();
+  case 4:
+    return r->Friday();
+  case 5:
+    return r->Saturday();
+  case 6:
+    return r->Sunday();
+  default:
+    return QString();
   }
 }
 
@@ -98,20 +114,34 @@ std::shared_ptr<clsDayNames> clsRegionalDates::LocalizedDayNames() {
 QString clsRegionalDates::LocalizedMonthAbbreviation(std::int32_t month) {
   const auto r = LocalizedMonthAbbreviations();
   switch (month) {
-  case 1: return r->Jan();
-  case 2: return r->Feb();
-  case 3: return r->Mar();
-  case 4: return r->Apr();
-  case 5: return r->May();
-  case 6: return r->Jun();
-  case 7: return r->Jul();
-  case 8: return r->Aug();
-  case 9: return r->Sep();
-  case 10: return r->Oct();
-  case 11: return r->Nov();
-  case 12: return r->Dec();
-  case 13: return r->Month13();
-  default: return QString();
+  case 1:
+    return r->Jan();
+  case 2:
+    return r->Feb();
+  case 3:
+    return r->Mar();
+  case 4:
+    return r->Apr();
+  case 5:
+    return r->May();
+  case 6:
+    return r->Jun();
+  case 7:
+    return r->Jul();
+  case 8:
+    return r->Aug();
+  case 9:
+    return r->Sep();
+  case 10:
+    return r->Oct();
+  case 11:
+    return r->Nov();
+  case 12:
+    return r->Dec();
+  case 13:
+    return r->Month13();
+  default:
+    return QString();
   }
 }
 
@@ -141,20 +171,34 @@ std::shared_ptr<clsMonthAbbreviations> clsRegionalDates::LocalizedMonthAbbreviat
 QString clsRegionalDates::LocalizedMonthName(std::int32_t month) {
   const auto r = LocalizedMonthNames();
   switch (month) {
-  case 1: return r->January();
-  case 2: return r->February();
-  case 3: return r->March();
-  case 4: return r->April();
-  case 5: return r->May();
-  case 6: return r->June();
-  case 7: return r->July();
-  case 8: return r->August();
-  case 9: return r->September();
-  case 10: return r->October();
-  case 11: return r->November();
-  case 12: return r->December();
-  case 13: return r->Month13();
-  default: return QString();
+  case 1:
+    return r->January();
+  case 2:
+    return r->February();
+  case 3:
+    return r->March();
+  case 4:
+    return r->April();
+  case 5:
+    return r->May();
+  case 6:
+    return r->June();
+  case 7:
+    return r->July();
+  case 8:
+    return r->August();
+  case 9:
+    return r->September();
+  case 10:
+    return r->October();
+  case 11:
+    return r->November();
+  case 12:
+    return r->December();
+  case 13:
+    return r->Month13();
+  default:
+    return QString();
   }
 }
 
@@ -200,4 +244,6 @@ std::int32_t clsRegionalDates::ShortDateYearDigits() {
   return yearDigits_.get([] { return gLocale().GetWhole(ICENTURY); });
 }
 
-clsRegionalDates &gRegionalDates() { return regional_detail::shared<clsRegionalDates>(); }
+clsRegionalDates &gRegionalDates() {
+  return regional_detail::shared<clsRegionalDates>();
+}

@@ -15,7 +15,7 @@ public:
   bool DoesShortDateDayHaveLeadingZero();
   bool DoesShortDateMonthHaveLeadingZero();
   std::int32_t First2DigitYearInCentury();
-  std::int32_t FirstDayOfWeek();  // 0 Monday .. 6 Sunday
+  std::int32_t FirstDayOfWeek(); // 0 Monday .. 6 Sunday
   std::int32_t FirstWeekOfYear();
   std::int32_t Last2DigitYearInCentury();
   QString LocalizedDayAbbreviation(std::int32_t index); // 0 Monday .. 6 Sunday
@@ -27,11 +27,11 @@ public:
   QString LocalizedMonthName(std::int32_t month);
   std::shared_ptr<clsMonthNames> LocalizedMonthNames();
   QString LongDateFormatMask();
-  std::int32_t LongDateFormatOrder();  // 0 MDY, 1 DMY, 2 YMD
+  std::int32_t LongDateFormatOrder(); // 0 MDY, 1 DMY, 2 YMD
   QString ShortDateFormatMask();
   std::int32_t ShortDateFormatOrder(); // 0 MDY, 1 DMY, 2 YMD
   QString ShortDateSeparatorSymbol();
-  std::int32_t ShortDateYearDigits();  // the century code: 0 two digits, 1 four
+  std::int32_t ShortDateYearDigits(); // the century code: 0 two digits, 1 four
 
 private:
   regional_detail::Slot<std::int32_t> calendarType_;

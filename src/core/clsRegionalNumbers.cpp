@@ -37,8 +37,12 @@ QString clsRegionalNumbers::DecimalSymbol() {
 QString clsRegionalNumbers::DigitGroupingSymbol() {
   return groupingSymbol_.get([] { return gLocale().GetSetting(STHOUSAND); });
 }
-QString clsRegionalNumbers::IntegerDisplayFormatMask() { return DecimalDisplayFormatMask(0); }
-bool clsRegionalNumbers::IsLeadingZero() { return leadingZero_.get([] { return gLocale().GetFlag(ILZERO); }); }
+QString clsRegionalNumbers::IntegerDisplayFormatMask() {
+  return DecimalDisplayFormatMask(0);
+}
+bool clsRegionalNumbers::IsLeadingZero() {
+  return leadingZero_.get([] { return gLocale().GetFlag(ILZERO); });
+}
 QString clsRegionalNumbers::ListSeparatorSymbol() {
   return listSeparator_.get([] { return gLocale().GetSetting(SLIST); });
 }
@@ -64,4 +68,6 @@ QString clsRegionalNumbers::PositiveSignSymbol() {
   return positiveSign_.get([] { return gLocale().GetSetting(SPOSITIVESIGN); });
 }
 
-clsRegionalNumbers &gRegionalNumbers() { return regional_detail::shared<clsRegionalNumbers>(); }
+clsRegionalNumbers &gRegionalNumbers() {
+  return regional_detail::shared<clsRegionalNumbers>();
+}

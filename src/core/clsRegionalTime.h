@@ -4,7 +4,7 @@
 
 class clsRegionalTime {
 public:
-  std::int32_t AMPMPosition();   // 0 the AM/PM designator follows the time, 1 it precedes it
+  std::int32_t AMPMPosition(); // 0 the AM/PM designator follows the time, 1 it precedes it
   QString AMSymbol();
   bool DoesHourHaveLeadingZero();
   bool IsClock12Hour();

@@ -27,7 +27,8 @@ class tst_Conversions : public QObject {
   Q_OBJECT
 private slots:
   void init() {
-    rt::setClockProvider(std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(10, 0))));
+    rt::setClockProvider(
+        std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(10, 0))));
   }
   void cleanup() { rt::setClockProvider(nullptr); }
 
@@ -45,8 +46,10 @@ private slots:
     QTest::newRow("whole") << "de-DE" << 0 << 100.0 << "100";
     QTest::newRow("single 7 digits") << "en-US" << 3 << double(1.1f) << "1.1";
     QTest::newRow("currency") << "de-DE" << 2 << 12.5 << "12,5";
-    QTest::newRow("en date+time") << "en-US" << 1 << date(2029, 12, 31, 23, 59, 59) << "12/31/2029 11:59:59 PM";
-    QTest::newRow("de date+time") << "de-DE" << 1 << date(2029, 12, 31, 23, 59, 59) << "31.12.2029 23:59:59";
+    QTest::newRow("en date+time") << "en-US" << 1 << date(2029, 12, 31, 23, 59, 59)
+                                  << "12/31/2029 11:59:59 PM";
+    QTest::newRow("de date+time") << "de-DE" << 1 << date(2029, 12, 31, 23, 59, 59)
+                                  << "31.12.2029 23:59:59";
     QTest::newRow("fr date only") << "fr-FR" << 1 << date(2029, 1, 5) << "05/01/2029";
     QTest::newRow("en time only") << "en-US" << 1 << 0.25 << "6:00:00 AM";
     QTest::newRow("de day zero") << "de-DE" << 1 << 0.0 << "00:00:00";
@@ -58,7 +61,7 @@ private slots:
     QFETCH(double, value);
     QFETCH(QString, text);
     rt::ScopedRegionalProvider r(region);
-    Variant v = kind == 0 ? Variant(value)
+    Variant v = kind == 0   ? Variant(value)
                 : kind == 1 ? Variant::fromDate(value)
                 : kind == 2 ? Variant(rt::Currency{std::llround(value * 10000)})
                             : Variant(float(value));
@@ -77,29 +80,50 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("numeric");
     QTest::addColumn<double>("value");
-    QTest::newRow("en grouped") << "en-US" << "1,234.50" << true << 1234.5;
-    QTest::newRow("de grouped") << "de-DE" << "1.234,5" << true << 1234.5;
-    QTest::newRow("de comma") << "de-DE" << "12,5" << true << 12.5;
-    QTest::newRow("de period is grouping") << "de-DE" << "12.5" << true << 125.0;
-    QTest::newRow("en comma is grouping") << "en-US" << "12,5" << true << 125.0;
+    QTest::newRow("en grouped") << "en-US"
+                                << "1,234.50" << true << 1234.5;
+    QTest::newRow("de grouped") << "de-DE"
+                                << "1.234,5" << true << 1234.5;
+    QTest::newRow("de comma") << "de-DE"
+                              << "12,5" << true << 12.5;
+    QTest::newRow("de period is grouping") << "de-DE"
+                                           << "12.5" << true << 125.0;
+    QTest::newRow("en comma is grouping") << "en-US"
+                                          << "12,5" << true << 125.0;
     QTest::newRow("fr narrow space") << "fr-FR" << QString("1\u202F234,5") << true << 1234.5;
-    QTest::newRow("fr plain space") << "fr-FR" << "1 234,5" << true << 1234.5;
-    QTest::newRow("spaces sign") << "en-US" << "  -42  " << true << -42.0;
-    QTest::newRow("exponent E") << "en-US" << "1E3" << true << 1000.0;
-    QTest::newRow("exponent D") << "de-DE" << "2,5D-1" << true << 0.25;
-    QTest::newRow("hex") << "en-US" << "&HFF" << true << 255.0;
-    QTest::newRow("hex 8 digits") << "en-US" << "&HFFFFFFFF" << true << -1.0;
-    QTest::newRow("octal") << "de-DE" << "&O17" << true << 15.0;
-    QTest::newRow("trailing sign") << "en-US" << "5-" << true << -5.0;
-    QTest::newRow("parentheses") << "en-US" << "(5)" << true << -5.0;
+    QTest::newRow("fr plain space") << "fr-FR"
+                                    << "1 234,5" << true << 1234.5;
+    QTest::newRow("spaces sign") << "en-US"
+                                 << "  -42  " << true << -42.0;
+    QTest::newRow("exponent E") << "en-US"
+                                << "1E3" << true << 1000.0;
+    QTest::newRow("exponent D") << "de-DE"
+                                << "2,5D-1" << true << 0.25;
+    QTest::newRow("hex") << "en-US"
+                         << "&HFF" << true << 255.0;
+    QTest::newRow("hex 8 digits") << "en-US"
+                                  << "&HFFFFFFFF" << true << -1.0;
+    QTest::newRow("octal") << "de-DE"
+                           << "&O17" << true << 15.0;
+    QTest::newRow("trailing sign") << "en-US"
+                                   << "5-" << true << -5.0;
+    QTest::newRow("parentheses") << "en-US"
+                                 << "(5)" << true << -5.0;
     QTest::newRow("currency symbol") << "de-DE" << QString("12,50 €") << true << 12.5;
-    QTest::newRow("two decimals") << "en-US" << "1.2.3" << false << 0.0;
-    QTest::newRow("letters") << "en-US" << "12abc" << false << 0.0;
-    QTest::newRow("empty") << "en-US" << "" << false << 0.0;
-    QTest::newRow("lone point") << "en-US" << "." << false << 0.0;
-    QTest::newRow("exponent without digits") << "en-US" << "1E" << false << 0.0;
-    QTest::newRow("bad hex") << "en-US" << "&HFG" << false << 0.0;
-    QTest::newRow("tiny") << "en-US" << "1E-400" << true << 0.0;
+    QTest::newRow("two decimals") << "en-US"
+                                  << "1.2.3" << false << 0.0;
+    QTest::newRow("letters") << "en-US"
+                             << "12abc" << false << 0.0;
+    QTest::newRow("empty") << "en-US"
+                           << "" << false << 0.0;
+    QTest::newRow("lone point") << "en-US"
+                                << "." << false << 0.0;
+    QTest::newRow("exponent without digits") << "en-US"
+                                             << "1E" << false << 0.0;
+    QTest::newRow("bad hex") << "en-US"
+                             << "&HFG" << false << 0.0;
+    QTest::newRow("tiny") << "en-US"
+                          << "1E-400" << true << 0.0;
   }
   void regionalNumberReading() {
     QFETCH(QString, region);
@@ -123,6 +147,11 @@ private slots:
     QCOMPARE(errorOf([] { rt::Val("9e999"); }), int(rt::ErrOverflow));
     QCOMPARE(errorOf([] { rt::CDbl(Variant::null()); }), int(rt::ErrInvalidUseOfNull));
     QCOMPARE(rt::CDbl(Variant()), 0.0);
+    QCOMPARE(errorOf([] { rt::Year(1e300); }), int(rt::ErrOverflow));
+    QCOMPARE(errorOf([] { rt::CStr(Variant::fromDate(NAN)); }), int(rt::ErrOverflow));
+    QCOMPARE(errorOf([] { rt::CDate(Variant(3e6)); }), int(rt::ErrOverflow));
+    QCOMPARE(errorOf([] { rt::DateAdd("h", 1, 1e300); }), int(rt::ErrOverflow));
+    QVERIFY(!rt::ToQDateTime(1e300).isValid());
   }
 
   void leadingNumber_data() {
@@ -204,35 +233,64 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<double>("value");
-    QTest::newRow("en mdy") << "en-US" << "12/31/2029" << true << date(2029, 12, 31);
-    QTest::newRow("de dmy") << "de-DE" << "31.12.2029" << true << date(2029, 12, 31);
-    QTest::newRow("fr dmy") << "fr-FR" << "05/01/2029" << true << date(2029, 1, 5);
-    QTest::newRow("en order 1/5") << "en-US" << "1/5/2029" << true << date(2029, 1, 5);
-    QTest::newRow("de order 1.5") << "de-DE" << "1.5.2029" << true << date(2029, 5, 1);
-    QTest::newRow("en impossible order swaps") << "en-US" << "31/12/2029" << true << date(2029, 12, 31);
-    QTest::newRow("window 29") << "en-US" << "1/1/29" << true << date(2029, 1, 1);
-    QTest::newRow("window 30") << "de-DE" << "1.1.30" << true << date(1930, 1, 1);
-    QTest::newRow("window 99") << "de-DE" << "31.12.99" << true << date(1999, 12, 31);
-    QTest::newRow("iso") << "de-DE" << "2029-12-31" << true << date(2029, 12, 31);
-    QTest::newRow("iso time") << "en-US" << "2029-12-31 23:59:59" << true << date(2029, 12, 31, 23, 59, 59);
-    QTest::newRow("en month name") << "en-US" << "December 31, 2029" << true << date(2029, 12, 31);
-    QTest::newRow("de month name") << "de-DE" << QString("31. März 2029") << true << date(2029, 3, 31);
-    QTest::newRow("fr abbreviation") << "fr-FR" << QString("1 déc. 2029") << true << date(2029, 12, 1);
-    QTest::newRow("weekday ignored") << "en-US" << "Monday, December 31, 2029" << true << date(2029, 12, 31);
-    QTest::newRow("en pm") << "en-US" << "12/31/2029 11:59 PM" << true << date(2029, 12, 31, 23, 59);
-    QTest::newRow("en 12 am") << "en-US" << "1/1/2029 12:00:00 AM" << true << date(2029, 1, 1);
-    QTest::newRow("de time") << "de-DE" << "31.12.2029 23:59:59" << true << date(2029, 12, 31, 23, 59, 59);
-    QTest::newRow("time only") << "de-DE" << "06:00" << true << 0.25;
-    QTest::newRow("hour pm") << "en-US" << "6 PM" << true << 0.75;
-    QTest::newRow("no year") << "de-DE" << "24.12." << true << date(2026, 12, 24);
-    QTest::newRow("before 1899") << "en-US" << "12/29/1899 6:00 AM" << true << -1.25;
-    QTest::newRow("year 100") << "en-US" << "1/1/100" << true << -657434.0;
-    QTest::newRow("invalid day") << "de-DE" << "31.02.2029" << false << 0.0;
-    QTest::newRow("hour 25") << "de-DE" << "25:00" << false << 0.0;
-    QTest::newRow("word") << "en-US" << "hello" << false << 0.0;
-    QTest::newRow("number") << "en-US" << "5x" << false << 0.0;
-    QTest::newRow("empty") << "en-US" << "" << false << 0.0;
-    QTest::newRow("year 10000") << "en-US" << "1/1/10000" << false << 0.0;
+    QTest::newRow("en mdy") << "en-US"
+                            << "12/31/2029" << true << date(2029, 12, 31);
+    QTest::newRow("de dmy") << "de-DE"
+                            << "31.12.2029" << true << date(2029, 12, 31);
+    QTest::newRow("fr dmy") << "fr-FR"
+                            << "05/01/2029" << true << date(2029, 1, 5);
+    QTest::newRow("en order 1/5") << "en-US"
+                                  << "1/5/2029" << true << date(2029, 1, 5);
+    QTest::newRow("de order 1.5") << "de-DE"
+                                  << "1.5.2029" << true << date(2029, 5, 1);
+    QTest::newRow("en impossible order swaps") << "en-US"
+                                               << "31/12/2029" << true << date(2029, 12, 31);
+    QTest::newRow("window 29") << "en-US"
+                               << "1/1/29" << true << date(2029, 1, 1);
+    QTest::newRow("window 30") << "de-DE"
+                               << "1.1.30" << true << date(1930, 1, 1);
+    QTest::newRow("window 99") << "de-DE"
+                               << "31.12.99" << true << date(1999, 12, 31);
+    QTest::newRow("iso") << "de-DE"
+                         << "2029-12-31" << true << date(2029, 12, 31);
+    QTest::newRow("iso time") << "en-US"
+                              << "2029-12-31 23:59:59" << true << date(2029, 12, 31, 23, 59, 59);
+    QTest::newRow("en month name") << "en-US"
+                                   << "December 31, 2029" << true << date(2029, 12, 31);
+    QTest::newRow("de month name")
+        << "de-DE" << QString("31. März 2029") << true << date(2029, 3, 31);
+    QTest::newRow("fr abbreviation")
+        << "fr-FR" << QString("1 déc. 2029") << true << date(2029, 12, 1);
+    QTest::newRow("weekday ignored") << "en-US"
+                                     << "Monday, December 31, 2029" << true << date(2029, 12, 31);
+    QTest::newRow("en pm") << "en-US"
+                           << "12/31/2029 11:59 PM" << true << date(2029, 12, 31, 23, 59);
+    QTest::newRow("en 12 am") << "en-US"
+                              << "1/1/2029 12:00:00 AM" << true << date(2029, 1, 1);
+    QTest::newRow("de time") << "de-DE"
+                             << "31.12.2029 23:59:59" << true << date(2029, 12, 31, 23, 59, 59);
+    QTest::newRow("time only") << "de-DE"
+                               << "06:00" << true << 0.25;
+    QTest::newRow("hour pm") << "en-US"
+                             << "6 PM" << true << 0.75;
+    QTest::newRow("no year") << "de-DE"
+                             << "24.12." << true << date(2026, 12, 24);
+    QTest::newRow("before 1899") << "en-US"
+                                 << "12/29/1899 6:00 AM" << true << -1.25;
+    QTest::newRow("year 100") << "en-US"
+                              << "1/1/100" << true << -657434.0;
+    QTest::newRow("invalid day") << "de-DE"
+                                 << "31.02.2029" << false << 0.0;
+    QTest::newRow("hour 25") << "de-DE"
+                             << "25:00" << false << 0.0;
+    QTest::newRow("word") << "en-US"
+                          << "hello" << false << 0.0;
+    QTest::newRow("number") << "en-US"
+                            << "5x" << false << 0.0;
+    QTest::newRow("empty") << "en-US"
+                           << "" << false << 0.0;
+    QTest::newRow("year 10000") << "en-US"
+                                << "1/1/10000" << false << 0.0;
   }
   void dateReading() {
     QFETCH(QString, region);
@@ -242,7 +300,8 @@ private slots:
     rt::ScopedRegionalProvider r(region);
     QCOMPARE(rt::IsDate(Variant(text)), ok);
     if (ok) {
-      QVERIFY2(std::fabs(rt::CDate(Variant(text)) - value) < 1e-9, qPrintable(QString::number(rt::CDate(Variant(text)), 'f', 9)));
+      QVERIFY2(std::fabs(rt::CDate(Variant(text)) - value) < 1e-9,
+               qPrintable(QString::number(rt::CDate(Variant(text)), 'f', 9)));
     } else {
       QVERIFY(errorOf([&] { rt::CDate(Variant(text)); }) != 0);
     }
@@ -287,47 +346,88 @@ private slots:
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("text");
     const double dt = date(2029, 12, 31, 23, 5, 9);
-    QTest::newRow("en grouping") << "en-US" << Variant(1234567.891) << "#,##0.00" << "1,234,567.89";
-    QTest::newRow("de grouping") << "de-DE" << Variant(1234567.891) << "#,##0.00" << "1.234.567,89";
-    QTest::newRow("fr grouping") << "fr-FR" << Variant(1234.5) << "#,##0.00" << QString("1\u202F234,50");
-    QTest::newRow("half away in format") << "en-US" << Variant(2.675) << "0.00" << "2.68";
-    QTest::newRow("half away negative") << "en-US" << Variant(-0.125) << "0.00" << "-0.13";
-    QTest::newRow("hash decimals") << "en-US" << Variant(5.1) << "0.##" << "5.1";
-    QTest::newRow("leading hash") << "en-US" << Variant(0.5) << "#.00" << ".50";
-    QTest::newRow("percent") << "de-DE" << Variant(0.125) << "0.0%" << "12,5%";
-    QTest::newRow("sections negative") << "en-US" << Variant(-5.0) << "$#,##0.00;($#,##0.00);$0.00;$0.00" << "($5.00)";
-    QTest::newRow("sections zero") << "en-US" << Variant(0.0) << "0.00;-0.00;\"zero\"" << "zero";
-    QTest::newRow("empty negative section") << "de-DE" << Variant(-5.0) << QString("#,##0.00 €;;0.00 €") << QString("-5,00 €");
-    QTest::newRow("null section") << "en-US" << Variant::null() << "0.00;-0.00;0.00;\"n/a\"" << "n/a";
-    QTest::newRow("null without section") << "en-US" << Variant::null() << "0.00" << "";
-    QTest::newRow("rounds to zero no sign") << "en-US" << Variant(-0.001) << "0.00" << "0.00";
-    QTest::newRow("literals inside digits") << "en-US" << Variant(123456789) << "000-00-0000" << "123-45-6789";
-    QTest::newRow("scientific") << "de-DE" << Variant(12345.0) << "0.00E+00" << "1,23E+04";
-    QTest::newRow("thousands scaling") << "en-US" << Variant(1234567.0) << "#,##0," << "1,235";
-    QTest::newRow("escaped and quoted") << "en-US" << Variant(7) << "\\#0\" pcs\"" << "#7 pcs";
-    QTest::newRow("numeric text") << "de-DE" << Variant("12,5") << "0.00" << "12,50";
-    QTest::newRow("plain text stays") << "en-US" << Variant("abc") << "0.00" << "abc";
+    QTest::newRow("en grouping") << "en-US" << Variant(1234567.891) << "#,##0.00"
+                                 << "1,234,567.89";
+    QTest::newRow("de grouping") << "de-DE" << Variant(1234567.891) << "#,##0.00"
+                                 << "1.234.567,89";
+    QTest::newRow("fr grouping") << "fr-FR" << Variant(1234.5) << "#,##0.00"
+                                 << QString("1\u202F234,50");
+    QTest::newRow("half away in format") << "en-US" << Variant(2.675) << "0.00"
+                                         << "2.68";
+    QTest::newRow("half away negative") << "en-US" << Variant(-0.125) << "0.00"
+                                        << "-0.13";
+    QTest::newRow("hash decimals") << "en-US" << Variant(5.1) << "0.##"
+                                   << "5.1";
+    QTest::newRow("leading hash") << "en-US" << Variant(0.5) << "#.00"
+                                  << ".50";
+    QTest::newRow("percent") << "de-DE" << Variant(0.125) << "0.0%"
+                             << "12,5%";
+    QTest::newRow("sections negative")
+        << "en-US" << Variant(-5.0) << "$#,##0.00;($#,##0.00);$0.00;$0.00"
+        << "($5.00)";
+    QTest::newRow("sections zero") << "en-US" << Variant(0.0) << "0.00;-0.00;\"zero\""
+                                   << "zero";
+    QTest::newRow("empty negative section")
+        << "de-DE" << Variant(-5.0) << QString("#,##0.00 €;;0.00 €") << QString("-5,00 €");
+    QTest::newRow("null section") << "en-US" << Variant::null() << "0.00;-0.00;0.00;\"n/a\""
+                                  << "n/a";
+    QTest::newRow("null without section") << "en-US" << Variant::null() << "0.00"
+                                          << "";
+    QTest::newRow("rounds to zero no sign") << "en-US" << Variant(-0.001) << "0.00"
+                                            << "0.00";
+    QTest::newRow("literals inside digits") << "en-US" << Variant(123456789) << "000-00-0000"
+                                            << "123-45-6789";
+    QTest::newRow("scientific") << "de-DE" << Variant(12345.0) << "0.00E+00"
+                                << "1,23E+04";
+    QTest::newRow("thousands scaling") << "en-US" << Variant(1234567.0) << "#,##0,"
+                                       << "1,235";
+    QTest::newRow("escaped and quoted") << "en-US" << Variant(7) << "\\#0\" pcs\""
+                                        << "#7 pcs";
+    QTest::newRow("numeric text") << "de-DE" << Variant("12,5") << "0.00"
+                                  << "12,50";
+    QTest::newRow("plain text stays") << "en-US" << Variant("abc") << "0.00"
+                                      << "abc";
     QTest::newRow("huge") << "en-US" << Variant(1e300) << "0" << QString("1") + QString(300, '0');
-    QTest::newRow("stamp") << "de-DE" << Variant::fromDate(dt) << "yyyymmddHhNnSs" << "20291231230509";
-    QTest::newRow("punctuated en") << "en-US" << Variant::fromDate(dt) << "yyyy-mm-dd hh:nn:ss" << "2029-12-31 23:05:09";
-    QTest::newRow("regional separators") << "de-DE" << Variant::fromDate(dt) << "dd/mm/yy" << "31.12.29";
-    QTest::newRow("m after h is minute") << "en-US" << Variant::fromDate(dt) << "h:mm AM/PM" << "11:05 PM";
-    QTest::newRow("month names de") << "de-DE" << Variant::fromDate(dt) << "dddd d. mmmm" << "Montag 31. Dezember";
-    QTest::newRow("month abbreviation en") << "en-US" << Variant::fromDate(dt) << "mmm d" << "Dec 31";
-    QTest::newRow("date text with mask") << "de-DE" << Variant("31.12.2029") << "yyyy-mm-dd" << "2029-12-31";
-    QTest::newRow("general date") << "en-US" << Variant::fromDate(dt) << "General Date" << "12/31/2029 11:05:09 PM";
-    QTest::newRow("short date de") << "de-DE" << Variant::fromDate(dt) << "Short Date" << "31.12.2029";
-    QTest::newRow("long date en") << "en-US" << Variant::fromDate(dt) << "Long Date" << "Monday, December 31, 2029";
-    QTest::newRow("short time") << "en-US" << Variant::fromDate(dt) << "Short Time" << "23:05";
-    QTest::newRow("currency en") << "en-US" << Variant(-1234.5) << "Currency" << "($1,234.50)";
-    QTest::newRow("currency de") << "de-DE" << Variant(1234.5) << "Currency" << QString("1.234,50 €");
-    QTest::newRow("currency de neg") << "de-DE" << Variant(-1234.5) << "Currency" << QString("-1.234,50 €");
-    QTest::newRow("standard") << "de-DE" << Variant(1234.5) << "Standard" << "1.234,50";
-    QTest::newRow("fixed") << "en-US" << Variant(1234.5) << "Fixed" << "1234.50";
-    QTest::newRow("percent named") << "en-US" << Variant(0.5) << "Percent" << "50.00%";
-    QTest::newRow("yes/no") << "en-US" << Variant(0) << "Yes/No" << "No";
-    QTest::newRow("text placeholders") << "en-US" << Variant("abc") << ">@@@@" << " ABC";
-    QTest::newRow("no mask number") << "de-DE" << Variant(1.5) << "" << "1,5";
+    QTest::newRow("stamp") << "de-DE" << Variant::fromDate(dt) << "yyyymmddHhNnSs"
+                           << "20291231230509";
+    QTest::newRow("punctuated en") << "en-US" << Variant::fromDate(dt) << "yyyy-mm-dd hh:nn:ss"
+                                   << "2029-12-31 23:05:09";
+    QTest::newRow("regional separators") << "de-DE" << Variant::fromDate(dt) << "dd/mm/yy"
+                                         << "31.12.29";
+    QTest::newRow("m after h is minute") << "en-US" << Variant::fromDate(dt) << "h:mm AM/PM"
+                                         << "11:05 PM";
+    QTest::newRow("month names de") << "de-DE" << Variant::fromDate(dt) << "dddd d. mmmm"
+                                    << "Montag 31. Dezember";
+    QTest::newRow("month abbreviation en") << "en-US" << Variant::fromDate(dt) << "mmm d"
+                                           << "Dec 31";
+    QTest::newRow("date text with mask") << "de-DE" << Variant("31.12.2029") << "yyyy-mm-dd"
+                                         << "2029-12-31";
+    QTest::newRow("general date") << "en-US" << Variant::fromDate(dt) << "General Date"
+                                  << "12/31/2029 11:05:09 PM";
+    QTest::newRow("short date de") << "de-DE" << Variant::fromDate(dt) << "Short Date"
+                                   << "31.12.2029";
+    QTest::newRow("long date en") << "en-US" << Variant::fromDate(dt) << "Long Date"
+                                  << "Monday, December 31, 2029";
+    QTest::newRow("short time") << "en-US" << Variant::fromDate(dt) << "Short Time"
+                                << "23:05";
+    QTest::newRow("currency en") << "en-US" << Variant(-1234.5) << "Currency"
+                                 << "($1,234.50)";
+    QTest::newRow("currency de") << "de-DE" << Variant(1234.5) << "Currency"
+                                 << QString("1.234,50 €");
+    QTest::newRow("currency de neg")
+        << "de-DE" << Variant(-1234.5) << "Currency" << QString("-1.234,50 €");
+    QTest::newRow("standard") << "de-DE" << Variant(1234.5) << "Standard"
+                              << "1.234,50";
+    QTest::newRow("fixed") << "en-US" << Variant(1234.5) << "Fixed"
+                           << "1234.50";
+    QTest::newRow("percent named") << "en-US" << Variant(0.5) << "Percent"
+                                   << "50.00%";
+    QTest::newRow("yes/no") << "en-US" << Variant(0) << "Yes/No"
+                            << "No";
+    QTest::newRow("text placeholders") << "en-US" << Variant("abc") << ">@@@@"
+                                       << " ABC";
+    QTest::newRow("no mask number") << "de-DE" << Variant(1.5) << ""
+                                    << "1,5";
   }
   void format() {
     QFETCH(QString, region);
@@ -343,18 +443,30 @@ private slots:
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("binary");
     QTest::addColumn<bool>("text_");
-    QTest::newRow("star") << "aBBBa" << "a*a" << true << true;
-    QTest::newRow("question") << "F" << "?" << true << true;
-    QTest::newRow("digit") << "a2a" << "a#a" << true << true;
-    QTest::newRow("digit fails") << "aXa" << "a#a" << false << false;
-    QTest::newRow("range") << "F" << "[A-Z]" << true << true;
-    QTest::newRow("negated range") << "F" << "[!A-Z]" << false << false;
-    QTest::newRow("mixed") << "a2a" << "a[!b-m]#" << false << false;
-    QTest::newRow("case") << "abc" << "ABC" << false << true;
-    QTest::newRow("escape star") << "a*b" << "a[*]b" << true << true;
-    QTest::newRow("empty pattern") << "" << "" << true << true;
-    QTest::newRow("star empty") << "" << "*" << true << true;
-    QTest::newRow("many stars") << QString(60, 'a') + "b" << "*a*a*a*a*a*a*a*a*c" << false << false;
+    QTest::newRow("star") << "aBBBa"
+                          << "a*a" << true << true;
+    QTest::newRow("question") << "F"
+                              << "?" << true << true;
+    QTest::newRow("digit") << "a2a"
+                           << "a#a" << true << true;
+    QTest::newRow("digit fails") << "aXa"
+                                 << "a#a" << false << false;
+    QTest::newRow("range") << "F"
+                           << "[A-Z]" << true << true;
+    QTest::newRow("negated range") << "F"
+                                   << "[!A-Z]" << false << false;
+    QTest::newRow("mixed") << "a2a"
+                           << "a[!b-m]#" << false << false;
+    QTest::newRow("case") << "abc"
+                          << "ABC" << false << true;
+    QTest::newRow("escape star") << "a*b"
+                                 << "a[*]b" << true << true;
+    QTest::newRow("empty pattern") << ""
+                                   << "" << true << true;
+    QTest::newRow("star empty") << ""
+                                << "*" << true << true;
+    QTest::newRow("many stars") << QString(60, 'a') + "b"
+                                << "*a*a*a*a*a*a*a*a*c" << false << false;
   }
   void like() {
     QFETCH(QString, text);
@@ -363,6 +475,10 @@ private slots:
     QFETCH(bool, text_);
     QCOMPARE(rt::Like(text, pattern), binary);
     QCOMPARE(rt::Like(text, pattern, true), text_);
+  }
+
+  void likeRejectsAnOpenBracket() {
+    QCOMPARE(errorOf([] { rt::Like("a", "[a"); }), 93);
   }
 
   void comparisonRules() {

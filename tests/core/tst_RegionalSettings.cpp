@@ -1,10 +1,10 @@
 #include "core/RegionalProvider.h"
+#include "core/Variant.h"
 #include "core/clsRegionalCurrencies.h"
 #include "core/clsRegionalDates.h"
 #include "core/clsRegionalMeasures.h"
 #include "core/clsRegionalNumbers.h"
 #include "core/clsRegionalTime.h"
-#include "core/Variant.h"
 #include "mdrtest.h"
 
 #include <QtTest>
@@ -20,14 +20,22 @@ private slots:
     QTest::addColumn<int>("places");
     QTest::addColumn<QString>("decimalMask");
     QTest::addColumn<QString>("percentMask");
-    QTest::newRow("grouped 2") << "en-US" << "3;0" << 2 << "#,##0.00;-#,##0.00;0.00;0.00"
+    QTest::newRow("grouped 2") << "en-US"
+                               << "3;0" << 2 << "#,##0.00;-#,##0.00;0.00;0.00"
                                << "#,##0.00%;-#,##0.00%;0.00%;0.00%";
-    QTest::newRow("ungrouped 2") << "de-DE" << "0;0" << 2 << "0.00;-0.00;0.00;0.00" << "0.00%;-0.00%;0.00%;0.00%";
-    QTest::newRow("indian grouping") << "en-US" << "3;2;0" << 1 << "#,##0.0;-#,##0.0;0.0;0.0"
+    QTest::newRow("ungrouped 2") << "de-DE"
+                                 << "0;0" << 2 << "0.00;-0.00;0.00;0.00"
+                                 << "0.00%;-0.00%;0.00%;0.00%";
+    QTest::newRow("indian grouping") << "en-US"
+                                     << "3;2;0" << 1 << "#,##0.0;-#,##0.0;0.0;0.0"
                                      << "#,##0.0%;-#,##0.0%;0.0%;0.0%";
-    QTest::newRow("places 12 as 8, 9 as 4") << "de-DE" << "3;0" << 12 << "#,##0.00000000;-#,##0.00000000;0.00000000;0.00000000"
-                                            << "#,##0.0000%;-#,##0.0000%;0.0000%;0.0000%";
-    QTest::newRow("places -3 as 0") << "en-US" << "3;0" << -3 << "#,##0;-#,##0;0;0" << "#,##0%;-#,##0%;0%;0%";
+    QTest::newRow("places 12 as 8, 9 as 4")
+        << "de-DE"
+        << "3;0" << 12 << "#,##0.00000000;-#,##0.00000000;0.00000000;0.00000000"
+        << "#,##0.0000%;-#,##0.0000%;0.0000%;0.0000%";
+    QTest::newRow("places -3 as 0") << "en-US"
+                                    << "3;0" << -3 << "#,##0;-#,##0;0;0"
+                                    << "#,##0%;-#,##0%;0%;0%";
   }
   void numberMasks() {
     QFETCH(QString, region);
@@ -48,10 +56,12 @@ private slots:
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("currency");
-    QTest::newRow("en") << "en-US" << -1234.5 << "-1,234.50" << "($1,234.50)";
+    QTest::newRow("en") << "en-US" << -1234.5 << "-1,234.50"
+                        << "($1,234.50)";
     QTest::newRow("de") << "de-DE" << -1234.5 << "-1.234,50" << QString("-1.234,50 €");
     QTest::newRow("de zero") << "de-DE" << 0.0 << "0,00" << QString("0,00 €");
-    QTest::newRow("fr") << "fr-FR" << 1234.5 << QString("1\u202F234,50") << QString("1\u202F234,50 €");
+    QTest::newRow("fr") << "fr-FR" << 1234.5 << QString("1\u202F234,50")
+                        << QString("1\u202F234,50 €");
   }
   void masksFormatInTheRegion() {
     QFETCH(QString, region);
@@ -74,13 +84,17 @@ private slots:
     QTest::newRow("dollar") << "$" << 0 << 0 << 2 << "$#,##0.00;($#,##0.00);$0.00;$0.00";
     QTest::newRow("negative 1") << "$" << 0 << 1 << 2 << "$#,##0.00;-$#,##0.00;$0.00;$0.00";
     QTest::newRow("negative 8") << "$" << 0 << 8 << 2 << "$#,##0.00;;$0.00;$0.00";
-    QTest::newRow("euro after") << QString("€") << 3 << 8 << 2 << QString("#,##0.00 €;;0.00 €;0.00 €");
-    QTest::newRow("symbol first spaced") << "CHF" << 2 << 1 << 2 << "CHF #,##0.00;-CHF#,##0.00;CHF 0.00;CHF 0.00";
+    QTest::newRow("euro after") << QString("€") << 3 << 8 << 2
+                                << QString("#,##0.00 €;;0.00 €;0.00 €");
+    QTest::newRow("symbol first spaced")
+        << "CHF" << 2 << 1 << 2 << "CHF #,##0.00;-CHF#,##0.00;CHF 0.00;CHF 0.00";
     QTest::newRow("number then symbol") << "kr" << 1 << 8 << 0 << "#,##0kr;;0kr;0kr";
     QTest::newRow("unknown positive code") << "$" << 7 << 8 << 2 << ";;;";
-    QTest::newRow("regional places") << "$" << 0 << 0 << -1 << "$#,##0.000;($#,##0.000);$0.000;$0.000";
+    QTest::newRow("regional places")
+        << "$" << 0 << 0 << -1 << "$#,##0.000;($#,##0.000);$0.000;$0.000";
     QTest::newRow("-2 as 0 places") << "$" << 0 << 0 << -2 << "$#,##0;($#,##0);$0;$0";
-    QTest::newRow("symbol with a period is quoted") << "kr." << 3 << 8 << 2 << "#,##0.00 \"kr.\";;0.00 \"kr.\";0.00 \"kr.\"";
+    QTest::newRow("symbol with a period is quoted")
+        << "kr." << 3 << 8 << 2 << "#,##0.00 \"kr.\";;0.00 \"kr.\";0.00 \"kr.\"";
   }
   void currencyMasks() {
     QFETCH(QString, symbol);
@@ -118,10 +132,25 @@ private slots:
     QTest::addColumn<QString>("october");
     QTest::addColumn<QString>("sunday");
     QTest::addColumn<QString>("code");
-    QTest::newRow("en") << "en-US" << "." << "," << ":" << true << 1 << 0 << "M/d/yyyy" << "October" << "Sun" << "USD";
-    QTest::newRow("de") << "de-DE" << "," << "." << ":" << false << 0 << 1 << "dd.MM.yyyy" << "Oktober" << "So" << "EUR";
-    QTest::newRow("fr") << "fr-FR" << "," << QString(QChar(0x202F)) << ":" << false << 0 << 1 << "dd/MM/yyyy"
-                        << "octobre" << "dim." << "EUR";
+    QTest::newRow("en") << "en-US"
+                        << "."
+                        << ","
+                        << ":" << true << 1 << 0 << "M/d/yyyy"
+                        << "October"
+                        << "Sun"
+                        << "USD";
+    QTest::newRow("de") << "de-DE"
+                        << ","
+                        << "."
+                        << ":" << false << 0 << 1 << "dd.MM.yyyy"
+                        << "Oktober"
+                        << "So"
+                        << "EUR";
+    QTest::newRow("fr") << "fr-FR"
+                        << "," << QString(QChar(0x202F)) << ":" << false << 0 << 1 << "dd/MM/yyyy"
+                        << "octobre"
+                        << "dim."
+                        << "EUR";
   }
   void properties() {
     QFETCH(QString, region);
@@ -195,7 +224,8 @@ private slots:
     clsRegionalDates d;
     QCOMPARE(d.Last2DigitYearInCentury(), last);
     QCOMPARE(d.First2DigitYearInCentury(), first);
-    QCOMPARE(rt::Year(rt::CDate(rt::Variant(QString("1.1.%1").arg(last % 100, 2, 10, QChar('0'))))), last);
+    QCOMPARE(rt::Year(rt::CDate(rt::Variant(QString("1.1.%1").arg(last % 100, 2, 10, QChar('0'))))),
+             last);
   }
 
   void systemProviderReadsTheWindowThroughTheReader() {

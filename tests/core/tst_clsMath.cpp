@@ -129,9 +129,12 @@ private slots:
     QTest::newRow("max null,null") << 0 << n << n << Variant() << n;
     QTest::newRow("max 3,7") << 0 << Variant(3) << Variant(7) << Variant() << Variant(7);
     QTest::newRow("min 3,7") << 1 << Variant(3) << Variant(7) << Variant() << Variant(3);
-    QTest::newRow("max equal gives b") << 0 << Variant(2) << Variant(2.0) << Variant() << Variant(2.0);
-    QTest::newRow("max number below text") << 0 << Variant(100) << Variant("1") << Variant() << Variant("1");
-    QTest::newRow("max texts by code") << 0 << Variant("a") << Variant("B") << Variant() << Variant("a");
+    QTest::newRow("max equal gives b")
+        << 0 << Variant(2) << Variant(2.0) << Variant() << Variant(2.0);
+    QTest::newRow("max number below text")
+        << 0 << Variant(100) << Variant("1") << Variant() << Variant("1");
+    QTest::newRow("max texts by code")
+        << 0 << Variant("a") << Variant("B") << Variant() << Variant("a");
     QTest::newRow("max empty as 0") << 0 << Variant() << Variant(-1) << Variant() << Variant();
     QTest::newRow("range above") << 2 << Variant(15) << Variant(0) << Variant(10) << Variant(10);
     QTest::newRow("range below") << 2 << Variant(-3) << Variant(0) << Variant(10) << Variant(0);
@@ -144,7 +147,9 @@ private slots:
     QFETCH(Variant, b);
     QFETCH(Variant, c);
     QFETCH(Variant, result);
-    const Variant got = op == 0 ? gMath().Maximum(a, b) : op == 1 ? gMath().Minimum(a, b) : gMath().LimitToRange(a, b, c);
+    const Variant got = op == 0   ? gMath().Maximum(a, b)
+                        : op == 1 ? gMath().Minimum(a, b)
+                                  : gMath().LimitToRange(a, b, c);
     QVERIFY2(got == result, qPrintable(rt::TextOf(got)));
   }
 
@@ -306,7 +311,7 @@ private slots:
     QFETCH(double, value);
     QFETCH(int, result);
     clsNumbers n;
-    const int got = kind == 0 ? n.LimitToValidByteAmount(value)
+    const int got = kind == 0   ? n.LimitToValidByteAmount(value)
                     : kind == 1 ? n.LimitToValidDoubleByteAmount(value)
                     : kind == 2 ? n.LimitToValidIntegerAmount(value)
                                 : n.LimitToValidLongAmount(value);
