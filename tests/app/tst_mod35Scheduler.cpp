@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QUuid>
 
+Q_DECLARE_METATYPE(rt::Variant)
+
 using namespace mod35Scheduler;
 
 namespace {
@@ -150,7 +152,7 @@ private slots:
       }
     };
     // No row: the default itself, of its own type.
-    QCOMPARE(get(5).type(), rt::VarType::Long);
+    QVERIFY(get(5).type() == rt::VarType::Long);
     save(QStringLiteral("first"));
     save(value); // overwrites, no second row
     const rt::Variant back = get(5);
@@ -173,7 +175,7 @@ private slots:
     // Store choice and prefixes.
     SaveQueueProcessOption(3, QStringLiteral("ErrorAction"), 1);
     SaveQueueProcessOption(4, QStringLiteral("ErrorAction"), 2);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM GlobalOptions WHERE OptProperty='SchedFaxErrorAction'")).toString(),
+    QCOMPARE(rt::CStr(scalar(QStringLiteral("SELECT OptValue FROM GlobalOptions WHERE OptProperty='SchedFaxErrorAction'"))),
              QStringLiteral("1"));
     QCOMPARE(rt::CStr(GetQueueProcessOption(4, QStringLiteral("ErrorAction"), 0)), QStringLiteral("2"));
     QCOMPARE(GetProcessOption(3, 99, QStringLiteral("ErrorAction"), 0), QStringLiteral("1"));
