@@ -176,9 +176,9 @@ private slots:
     runner.timProcess_Timer();
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
     QCOMPARE(nextOf(1), at(10, 5));
-    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogErrType FROM VavarazoRozezuvLog WHERE LogMessage LIKE 'WARNING:*'"));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogErrType,LogMessage FROM VavarazoRozezuvLog WHERE LogErrType=1"));
     QCOMPARE(rs.RecordCount(), 1);
-    QCOMPARE(rt::CLng(rs.value(0)), 1);
+    QVERIFY(rt::CStr(rs.value(1)).startsWith(QStringLiteral("WARNING: No runner for process type ")));
   }
 
   // Mended: an error in a run no longer leaves the row running.

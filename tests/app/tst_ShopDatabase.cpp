@@ -1,6 +1,7 @@
 // Opening and closing the shop database and the queue repair, headless.
 #include "AppFixture.h"
 #include "app/ProcessQueue.h"
+#include "database/clsSQL.h"
 #include "mdrtest.h"
 
 #include <QTest>
@@ -74,7 +75,7 @@ private slots:
     QVERIFY(!gMultiLocation);
     QCOMPARE(db.AutoDeletePeriod(), 4);
     QVERIFY(w.queueVisible);
-    QVERIFY(w.databaseLabel.startsWith(QStringLiteral(format == dfAccess ? "MDR - " : "SQL - ")));
+    QVERIFY(w.databaseLabel.startsWith(QString::fromLatin1(format == dfAccess ? "MDR - " : "SQL - ")));
     QCOMPARE(w.statusTexts.last(), QStringLiteral("Idle..."));
     // The template rows were completed and disabled.
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), int(psDisabled));
@@ -82,7 +83,7 @@ private slots:
 
     db.CloseDatabase();
     QCOMPARE(gDatabaseFormat, int(dfNone));
-    QCOMPARE(gSQL().databaseFormat(), int(dfNone));
+    QCOMPARE(gSQL().databaseFormat(), int(dfAccess)); // the dialect object is Access while none is open
     QVERIFY(!gShopConnection.IsOpen());
     QVERIFY(!gShopReadConnection.IsOpen());
     QVERIFY(gDatabasePath.isEmpty());
