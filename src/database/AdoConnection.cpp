@@ -1,0 +1,548 @@
+// Connections: opening from the program's connection texts, statements,
+// transactions, identity and the server clock.
+
+#include "database/AdoInternal.h"
+
+#include "core/Clock.h"
+#include "database/ConnectionText.h"
+#include "platform/jet/Jet.h"
+#include "platform/jet/JetDate.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+namespace ado {
+
+namespace {
+
+QAtomicInt gConnectionCounter;
+
+struct TextItem {
+  QString key;
+  QString value;
+};
+
+// key=value items separated by ";", values optionally in braces ("}}" is a
+// brace inside).
+QList<TextItem> splitConnectionText(const QString &text) {
+  QList<TextItem> items;
+  int i = 0;
+  const int n = text.size();
+  while (i < n) {
+    int eq = text.indexOf(QLatin1Char('='), i);
+    int semi = text.indexOf(QLatin1Char(';'), i);
+    if (eq < 0 || (semi >= 0 && semi < eq)) {
+      i = semi < 0 ? n : semi + 1;
+      continue;
+    }
+    TextItem item;
+    item.key = text.mid(i, eq - i).trimmed();
+    int j = eq + 1;
+    if (j < n && text[j] == QLatin1Char('{')) {
+      ++j;
+      QString v;
+      while (j < n) {
+        if (text[j] == QLatin1Char('}')) {
+          if (j + 1 < n && text[j + 1] == QLatin1Char('}')) {
+            v += QLatin1Char('}');
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        v += text[j++];
+      }
+      item.value = v;
+      semi = text.indexOf(QLatin1Char(';'), j);
+      i = semi < 0 ? n : semi + 1;
+    } else {
+      const int end = semi < 0 ? n : semi;
+      item.value = text.mid(j, end - j).trimmed();
+      i = end + 1;
+    }
+    if (!item.key.isEmpty()) {
+      items << item;
+    }
+  }
+  return items;
+}
+
+QString itemValue(const QList<TextItem> &items, const char *key) {
+  for (const TextItem &it : items) {
+    if (it.key.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) {
+      return it.value;
+    }
+  }
+  return QString();
+}
+
+bool hasItem(const QList<TextItem> &items, const char *key) {
+  for (const TextItem &it : items) {
+    if (it.key.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int formatOfText(const QList<TextItem> &items) {
+  const QString provider = itemValue(items, "PROVIDER");
+  if (provider.contains(QLatin1String("JET"), Qt::CaseInsensitive) ||
+      provider.contains(QLatin1String("ACE.OLEDB"), Qt::CaseInsensitive)) {
+    return 1;
+  }
+  const QString driver = itemValue(items, "DRIVER");
+  if (driver.contains(QLatin1String("SQL SERVER"), Qt::CaseInsensitive) ||
+      driver.contains(QLatin1String("FREETDS"), Qt::CaseInsensitive) ||
+      driver.contains(QLatin1String("SQL NATIVE"), Qt::CaseInsensitive)) {
+    return 2;
+  }
+  if (hasItem(items, "DATA SOURCE") && !hasItem(items, "DRIVER") && !hasItem(items, "DSN")) {
+    return 1;
+  }
+  return 3;
+}
+
+// The ODBC text handed to unixODBC: the program's keys in the forms the
+// drivers here read, every value quoted so that none can add an item.
+QString odbcText(int format, const QList<TextItem> &items, const QString &user, const QString &password) {
+  QStringList out;
+  bool haveUser = false, havePassword = false;
+  for (const TextItem &it : items) {
+    const QString k = it.key.toUpper();
+    QString key = it.key;
+    QString value = it.value;
+    if (k == QLatin1String("PROVIDER")) {
+      continue; // MSDASQL: the ODBC text itself is what counts
+    }
+    if (k == QLatin1String("DRIVER") && format == 2 &&
+        value.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0) {
+      value = QStringLiteral("FreeTDS");
+    }
+    if (k == QLatin1String("USER ID") || k == QLatin1String("USER") || k == QLatin1String("UID")) {
+      key = QStringLiteral("UID");
+      haveUser = true;
+    } else if (k == QLatin1String("PASSWORD") || k == QLatin1String("PWD")) {
+      key = QStringLiteral("PWD");
+      havePassword = true;
+    } else if (k == QLatin1String("APP")) {
+      key = QStringLiteral("APP");
+    }
+    out << ConnectionText::odbcItem(key, value);
+  }
+  if (!haveUser && !user.isEmpty()) {
+    out << ConnectionText::odbcItem(QStringLiteral("UID"), user);
+  }
+  if (!havePassword && !password.isEmpty()) {
+    out << ConnectionText::odbcItem(QStringLiteral("PWD"), password);
+  }
+  return out.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Connection::Impl::~Impl() { close(); }
+
+void Connection::Impl::close() {
+  if (!connectionName.isEmpty()) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+      if (db.isOpen()) {
+        if (inTransaction) {
+          if (format == 1) {
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+          } else {
+            db.rollback();
+          }
+        }
+        db.close();
+      }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+  }
+  connectionName.clear();
+  handle = nullptr;
+  locks.reset();
+  isOpen = false;
+  inTransaction = false;
+  format = 0;
+  path.clear();
+  defaultDatabase.clear();
+}
+
+QSqlDatabase Connection::Impl::db() const { return QSqlDatabase::database(connectionName, false); }
+
+void Connection::Impl::requireOpen() const {
+  if (!isOpen) {
+    raise(ErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+  }
+}
+
+void Connection::Impl::applyBusyTimeout() {
+  if (format != 1 || !handle) {
+    return;
+  }
+  // Lock Retry 0 fails at once; otherwise wait for a busy file as long as
+  // a statement may run.
+  int ms = 0;
+  if (lockRetry > 0) {
+    ms = commandTimeout > 0 ? commandTimeout * 1000 : 24 * 3600 * 1000;
+  }
+  sqlite3_busy_timeout(handle, ms);
+}
+
+[[noreturn]] void Connection::Impl::raiseSqlite() const {
+  const int code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
+  const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("No connection");
+  throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+}
+
+// Runs one SQLite statement to its end; the count of changed rows.
+int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds) {
+  sqlite3_stmt *st = nullptr;
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+    raiseSqlite();
+  }
+  if (!st) {
+    return 0; // an empty statement
+  }
+  StatementGuard guard{st};
+  bindSqlite(st, binds);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    raiseSqlite();
+  }
+  return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(handle);
+}
+
+void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds) {
+  for (int i = 0; i < binds.size(); ++i) {
+    const QVariant &v = binds[i];
+    const int n = i + 1;
+    if (v.isNull()) {
+      sqlite3_bind_null(st, n);
+      continue;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UChar:
+      sqlite3_bind_int64(st, n, v.toLongLong());
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      sqlite3_bind_double(st, n, v.toDouble());
+      break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    default: {
+      const QByteArray t = v.toString().toUtf8();
+      sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    }
+  }
+}
+
+void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
+  if (commandTimeout <= 0) {
+    return;
+  }
+  const QVariant h = q.result() ? q.result()->handle() : QVariant();
+  if (!h.isValid()) {
+    return;
+  }
+  SQLHANDLE stmt = *static_cast<SQLHANDLE const *>(h.constData());
+  if (stmt) {
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(commandTimeout)), 0);
+  }
+}
+
+// Prepares and runs a server statement with bound values; raises on failure.
+void Connection::Impl::runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds) {
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) {
+    if (binds.isEmpty() && q.exec(sql)) {
+      return;
+    }
+    throw errorFrom(format, q.lastError());
+  }
+  setStatementTimeout(q);
+  for (const QVariant &v : binds) {
+    q.addBindValue(v);
+  }
+  if (!q.exec()) {
+    throw errorFrom(format, q.lastError());
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+Connection::Connection() : d_(std::make_shared<Impl>()) {}
+Connection::~Connection() = default;
+
+void Connection::Open(const QString &connectionString, int format, const QString &user,
+                      const QString &password) {
+  d_->close();
+  const QList<TextItem> items = splitConnectionText(connectionString);
+  if (format < 1 || format > 3) {
+    format = formatOfText(items);
+  }
+  const QString name = QStringLiteral("mdr_ado_%1").arg(gConnectionCounter.fetchAndAddRelaxed(1) + 1);
+  if (format == 1) {
+    const QString path = itemValue(items, "DATA SOURCE");
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+      raise(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    }
+    auto locks = std::make_unique<adoplat::RowLockFile>(path);
+    if (d_->mode == adModeShareExclusive) {
+      if (!locks->tryExclusive()) {
+        raise(ErrCouldNotUpdateLocked,
+              QStringLiteral("The database '%1' is opened by another user.").arg(path));
+      }
+    } else if (locks->isValid() && !locks->markOpen()) {
+      raise(ErrCouldNotUpdateLocked,
+            QStringLiteral("The database '%1' is opened exclusively by another user.").arg(path));
+    }
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      db.setDatabaseName(path);
+      if (d_->mode == adModeRead) {
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+      }
+      d_->connectionName = name;
+      if (!db.open()) {
+        const QString message = db.lastError().text();
+        d_->close();
+        raise(ErrUnrecognizedFormat, message);
+      }
+      QString error;
+      if (!jet::prepareConnection(db, &error)) {
+        d_->close();
+        raise(ErrUnrecognizedFormat, error);
+      }
+      const QVariant h = db.driver()->handle();
+      d_->handle = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    d_->format = 1;
+    d_->path = path;
+    d_->locks = std::move(locks);
+    d_->isOpen = true;
+    d_->applyBusyTimeout();
+    // A file that is not a database opens without complaint: read it now.
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) != SQLITE_OK) {
+      const int code = sqlite3_extended_errcode(d_->handle);
+      const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
+      d_->close();
+      throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) {
+      const int code = sqlite3_extended_errcode(d_->handle);
+      const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
+      d_->close();
+      throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+    }
+    return;
+  }
+
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+    db.setDatabaseName(odbcText(format, items, user, password));
+    QStringList options;
+    options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(d_->commandTimeout > 0 ? d_->commandTimeout : 30);
+    if (d_->mode == adModeRead) {
+      options << QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+    }
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    d_->connectionName = name;
+    d_->format = format;
+    if (!db.open()) {
+      const Error e = errorFrom(format, db.lastError());
+      d_->close();
+      throw e;
+    }
+  }
+  d_->defaultDatabase = itemValue(items, "DATABASE");
+  d_->isOpen = true;
+}
+
+void Connection::Close() { d_->close(); }
+bool Connection::IsOpen() const { return d_->isOpen; }
+int Connection::Format() const { return d_->format; }
+QString Connection::DatabasePath() const { return d_->path; }
+
+QString Connection::DefaultDatabase() const {
+  if (d_->isOpen && d_->format == 3) {
+    QSqlQuery q(d_->db());
+    if (q.exec(QStringLiteral("SELECT DATABASE()")) && q.next()) {
+      return q.value(0).toString();
+    }
+  }
+  return d_->defaultDatabase;
+}
+
+void Connection::setMode(int mode) { d_->mode = mode; }
+int Connection::Mode() const { return d_->mode; }
+
+void Connection::setCommandTimeout(int seconds) {
+  d_->commandTimeout = qMax(0, seconds);
+  d_->applyBusyTimeout();
+}
+int Connection::CommandTimeout() const { return d_->commandTimeout; }
+
+void Connection::setProperty(const QString &name, const rt::Variant &value) {
+  const QString key = name.toUpper();
+  if (key == QLatin1String("JET OLEDB:LOCK RETRY")) {
+    d_->lockRetry = qMax(0, int(rt::CLng(value)));
+    d_->applyBusyTimeout();
+  } else if (key == QLatin1String("JET OLEDB:LOCK DELAY")) {
+    d_->lockDelay = qMax(0, int(rt::CLng(value)));
+  }
+  d_->properties.insert(key, value);
+}
+
+rt::Variant Connection::property(const QString &name) const {
+  const QString key = name.toUpper();
+  if (key == QLatin1String("JET OLEDB:LOCK RETRY")) {
+    return rt::Variant(d_->lockRetry);
+  }
+  if (key == QLatin1String("JET OLEDB:LOCK DELAY")) {
+    return rt::Variant(d_->lockDelay);
+  }
+  return d_->properties.value(key);
+}
+
+int Connection::LockRetry() const { return d_->lockRetry; }
+int Connection::LockDelay() const { return d_->lockDelay; }
+
+int Connection::Execute(const QString &sql) {
+  d_->requireOpen();
+  if (d_->format == 1) {
+    const jet::Translation tr = jet::translate(sql);
+    if (tr.kind == jet::Translation::Error) {
+      raise(ErrSyntax, tr.error);
+    }
+    if (tr.kind == jet::Translation::SetDefault) {
+      QSqlDatabase db = d_->db();
+      QString error;
+      if (!jet::setColumnDefault(db, tr.table, tr.column, tr.sql, &error)) {
+        raise(errorNumberFor(1, SQLITE_ERROR, QString(), error), error);
+      }
+      return 0;
+    }
+    return d_->runSqlite(tr.sql);
+  }
+  QSqlQuery q(d_->db());
+  d_->runOdbc(q, sql);
+  const int n = q.numRowsAffected();
+  return n < 0 ? 0 : n;
+}
+
+void Connection::BeginTrans() {
+  d_->requireOpen();
+  if (d_->inTransaction) {
+    raise(ErrNotSupported, QStringLiteral("A transaction is already pending on the connection."));
+  }
+  if (d_->format == 1) {
+    d_->runSqlite(QStringLiteral("BEGIN"));
+  } else {
+    QSqlDatabase db = d_->db();
+    if (!db.transaction()) {
+      throw errorFrom(d_->format, db.lastError());
+    }
+  }
+  d_->inTransaction = true;
+}
+
+void Connection::CommitTrans() {
+  d_->requireOpen();
+  if (!d_->inTransaction) {
+    return;
+  }
+  if (d_->format == 1) {
+    d_->runSqlite(QStringLiteral("COMMIT"));
+  } else {
+    QSqlDatabase db = d_->db();
+    if (!db.commit()) {
+      throw errorFrom(d_->format, db.lastError());
+    }
+  }
+  d_->inTransaction = false;
+}
+
+void Connection::RollbackTrans() {
+  d_->requireOpen();
+  if (!d_->inTransaction) {
+    return;
+  }
+  d_->inTransaction = false;
+  if (d_->format == 1) {
+    d_->runSqlite(QStringLiteral("ROLLBACK"));
+  } else {
+    QSqlDatabase db = d_->db();
+    if (!db.rollback()) {
+      throw errorFrom(d_->format, db.lastError());
+    }
+  }
+}
+
+bool Connection::InTransaction() const { return d_->inTransaction; }
+
+rt::Variant Connection::LastIdentity() {
+  d_->requireOpen();
+  if (d_->format == 1) {
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(d_->handle);
+    return id == 0 ? rt::Variant() : rt::Variant(int(id));
+  }
+  QSqlQuery q(d_->db());
+  const QString sql = d_->format == 3 ? QStringLiteral("SELECT LAST_INSERT_ID()") : QStringLiteral("SELECT @@IDENTITY");
+  if (!q.exec(sql) || !q.next() || q.value(0).isNull()) {
+    return rt::Variant();
+  }
+  const qlonglong id = q.value(0).toLongLong();
+  if (id == 0) {
+    return rt::Variant();
+  }
+  return id > 0x7fffffffLL ? rt::Variant(static_cast<long long>(id)) : rt::Variant(int(id));
+}
+
+double Connection::ServerNow() {
+  d_->requireOpen();
+  if (d_->format == 1) {
+    return jet::nowDayNumber();
+  }
+  QSqlQuery q(d_->db());
+  const QString sql = d_->format == 3 ? QStringLiteral("SELECT NOW()") : QStringLiteral("SELECT GETDATE()");
+  d_->runOdbc(q, sql);
+  if (!q.next()) {
+    raise(ErrNoCurrentRecord, QStringLiteral("The server gave no time."));
+  }
+  return jet::toDayNumber(q.value(0).toDateTime());
+}
+
+QSqlDatabase Connection::database() const { return d_->db(); }
+
+} // namespace ado

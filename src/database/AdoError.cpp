@@ -1,0 +1,127 @@
+// The one table from back-end errors to the program's error numbers.
+
+#include "database/AdoError.h"
+
+#include <QSqlError>
+#include <sqlite3.h>
+
+namespace ado {
+
+Error::Error(int number, const QString &description, const QString &nativeCode)
+    : std::runtime_error(description.toStdString()), number_(number), description_(description),
+      native_(nativeCode) {}
+
+void raise(int number, const QString &description) { throw Error(number, description); }
+
+namespace {
+
+struct Row {
+  int format;          // 1, 2, 3; 0 for every format
+  int native;          // native code (SQLite primary result code), 0 for any
+  const char *state;   // ODBC state prefix, nullptr for any
+  const char *message; // text found in the message (upper case), nullptr for any
+  int number;
+};
+
+// First match wins. SQLite rows match the primary result code.
+const Row kTable[] = {
+    // --- Access stand-in (SQLite result codes).
+    {1, SQLITE_BUSY, nullptr, nullptr, ErrCouldNotUpdateLocked},
+    {1, SQLITE_LOCKED, nullptr, nullptr, ErrCouldNotUpdateLocked},
+    {1, SQLITE_IOERR, nullptr, nullptr, ErrDiskOrNetwork},
+    {1, SQLITE_FULL, nullptr, nullptr, ErrDiskOrNetwork},
+    {1, SQLITE_CANTOPEN, nullptr, nullptr, ErrFileNotFound},
+    {1, SQLITE_NOTADB, nullptr, nullptr, ErrUnrecognizedFormat},
+    {1, SQLITE_CORRUPT, nullptr, nullptr, ErrUnrecognizedFormat},
+    {1, SQLITE_READONLY, nullptr, nullptr, ErrReadOnly},
+    {1, SQLITE_CONSTRAINT, nullptr, "UNIQUE", ErrDuplicateKey},
+    {1, SQLITE_CONSTRAINT, nullptr, "PRIMARY KEY", ErrDuplicateKey},
+    {1, SQLITE_CONSTRAINT, nullptr, "TOO LONG", ErrFieldTooSmall},
+    {1, SQLITE_TOOBIG, nullptr, nullptr, ErrFieldTooSmall},
+    {1, SQLITE_ERROR, nullptr, "NO SUCH TABLE", ErrNoSuchTable},
+    {1, SQLITE_ERROR, nullptr, "NO SUCH COLUMN", ErrMissingValue},
+    {1, SQLITE_ERROR, nullptr, "TOO SMALL", ErrFieldTooSmall},
+    {1, 0, nullptr, nullptr, ErrSyntax},
+    // --- MySQL / MariaDB native errors.
+    {3, 1045, nullptr, nullptr, ErrLoginFailed},
+    {3, 1044, nullptr, nullptr, ErrLoginFailed},
+    {3, 1049, nullptr, nullptr, ErrServerNotFound}, // unknown database
+    {3, 2002, nullptr, nullptr, ErrServerNotFound},
+    {3, 2003, nullptr, nullptr, ErrServerNotFound},
+    {3, 2005, nullptr, nullptr, ErrServerNotFound},
+    {3, 2006, nullptr, nullptr, ErrServerNotFound},
+    {3, 2013, nullptr, nullptr, ErrServerNotFound},
+    {3, 1205, nullptr, nullptr, ErrServerLocked},  // lock wait time-out
+    {3, 1213, nullptr, nullptr, ErrServerLocked},  // deadlock
+    {3, 3024, nullptr, nullptr, ErrTimeout},       // statement time-out (MySQL)
+    {3, 1969, nullptr, nullptr, ErrTimeout},       // statement time-out (MariaDB)
+    {3, 1062, nullptr, nullptr, ErrIntegrity},
+    {3, 1146, nullptr, nullptr, ErrNoSuchTable},
+    {3, 1054, nullptr, nullptr, ErrSyntax},
+    {3, 1064, nullptr, nullptr, ErrSyntax},
+    {3, 0, "IM002", nullptr, ErrMySqlDataSource},
+    // --- SQL Server native errors.
+    {2, 18456, nullptr, nullptr, ErrLoginFailed},
+    {2, 1222, nullptr, nullptr, ErrServerLocked},  // lock request time-out
+    {2, 1205, nullptr, nullptr, ErrServerLocked},  // deadlock victim
+    {2, 2627, nullptr, nullptr, ErrIntegrity},
+    {2, 2601, nullptr, nullptr, ErrIntegrity},
+    {2, 208, nullptr, nullptr, ErrNoSuchTable},
+    {2, 102, nullptr, nullptr, ErrSyntax},
+    {2, 156, nullptr, nullptr, ErrSyntax},
+    // --- ODBC states on either server.
+    {0, 0, "HYT00", nullptr, ErrTimeout},
+    {0, 0, "HYT01", nullptr, ErrTimeout},
+    {0, 0, "28000", nullptr, ErrLoginFailed},
+    {0, 0, "08", nullptr, ErrServerNotFound},
+    {0, 0, "IM", nullptr, ErrServerNotFound},
+    {0, 0, "23", nullptr, ErrIntegrity},
+    {0, 0, "42S02", nullptr, ErrNoSuchTable},
+    {0, 0, "42", nullptr, ErrSyntax},
+    {0, 0, "40001", nullptr, ErrServerLocked},
+};
+
+} // namespace
+
+int errorNumberFor(int format, int nativeCode, const QString &sqlState, const QString &message) {
+  const QString upper = message.toUpper();
+  const int native = format == 1 ? (nativeCode & 0xff) : nativeCode;
+  for (const Row &r : kTable) {
+    if (r.format != 0 && r.format != format) {
+      continue;
+    }
+    if (r.native != 0 && r.native != native) {
+      continue;
+    }
+    if (r.state && !sqlState.startsWith(QLatin1String(r.state), Qt::CaseInsensitive)) {
+      continue;
+    }
+    if (r.message && !upper.contains(QLatin1String(r.message))) {
+      continue;
+    }
+    return r.number;
+  }
+  return ErrGeneral;
+}
+
+Error errorFrom(int format, const QSqlError &error) {
+  // QODBC reports "native;state" pieces in nativeErrorCode() for the first
+  // diagnostic record: the native number and the five-character state.
+  const QString code = error.nativeErrorCode();
+  int native = 0;
+  QString state;
+  const QStringList parts = code.split(QLatin1Char(';'));
+  for (const QString &p : parts) {
+    bool ok = false;
+    const int n = p.trimmed().toInt(&ok);
+    if (ok && native == 0) {
+      native = n;
+    } else if (p.trimmed().size() == 5 && state.isEmpty()) {
+      state = p.trimmed();
+    }
+  }
+  const QString text = error.text();
+  return Error(errorNumberFor(format, native, state, text), text, code);
+}
+
+} // namespace ado

@@ -1,0 +1,1539 @@
+// Recordsets: reading all rows with their field types, moving, finding,
+// clones, and the keyset write-back with its row locks.
+
+#include "database/AdoInternal.h"
+
+#include "platform/jet/Jet.h"
+#include "platform/jet/JetConvert.h"
+#include "platform/jet/JetDate.h"
+#include "platform/jet/JetTokenizer.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QThread>
+
+#include <cmath>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+namespace ado {
+
+StatementGuard::~StatementGuard() {
+  if (st) {
+    sqlite3_finalize(st);
+  }
+}
+
+int definedSizeOf(int adoType, int declaredSize) {
+  switch (adoType) {
+  case adSmallInt:
+    return 2;
+  case adInteger:
+  case adSingle:
+    return 4;
+  case adDouble:
+  case adCurrency:
+  case adDate:
+  case adBigInt:
+  case adDBTimeStamp:
+    return 8;
+  case adBoolean:
+    return 2;
+  case adTinyInt:
+  case adUnsignedTinyInt:
+    return 1;
+  case adVarWChar:
+  case adVarChar:
+  case adWChar:
+  case adChar:
+    return declaredSize > 0 ? declaredSize : 255;
+  case adLongVarWChar:
+  case adLongVarChar:
+    return 536870910;
+  case adLongVarBinary:
+    return 1073741823;
+  default:
+    return declaredSize;
+  }
+}
+
+namespace {
+
+QString latin1Of(const QByteArray &b) { return QString::fromLatin1(b); }
+
+rt::Variant integerVariant(qint64 v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) {
+    return rt::Variant(int(v));
+  }
+  return rt::Variant(static_cast<long long>(v));
+}
+
+// One SQLite value read as the field's ADO type says.
+rt::Variant readSqlite(sqlite3_stmt *st, int col, int adoType) {
+  const int storage = sqlite3_column_type(st, col);
+  if (storage == SQLITE_NULL) {
+    return rt::Variant::null();
+  }
+  auto text = [&] {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                             sqlite3_column_bytes(st, col));
+  };
+  auto number = [&]() -> double {
+    if (storage == SQLITE_TEXT) {
+      double d = 0;
+      return jet::readNumber(text(), &d) ? d : 0.0;
+    }
+    return sqlite3_column_double(st, col);
+  };
+  switch (adoType) {
+  case adDate: {
+    if (storage == SQLITE_TEXT) {
+      double d = 0;
+      if (jet::readDate(text(), &d)) {
+        return rt::Variant::fromDate(d);
+      }
+      return rt::Variant(text());
+    }
+    return rt::Variant::fromDate(sqlite3_column_double(st, col));
+  }
+  case adBoolean:
+    return rt::Variant(number() != 0.0);
+  case adSmallInt:
+    return rt::Variant(std::int16_t(std::llround(number())));
+  case adUnsignedTinyInt:
+    return rt::Variant(std::uint8_t(std::llround(number())));
+  case adInteger:
+  case adBigInt:
+    if (storage == SQLITE_INTEGER) {
+      return integerVariant(sqlite3_column_int64(st, col));
+    }
+    return integerVariant(std::llround(number()));
+  case adSingle:
+    return rt::Variant(float(number()));
+  case adDouble:
+    return rt::Variant(number());
+  case adCurrency:
+    return rt::Variant(rt::CCur(rt::Variant(number())));
+  case adVarWChar:
+  case adLongVarWChar:
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+      return rt::Variant(jet::numberText(sqlite3_column_double(st, col)));
+    }
+    if (storage == SQLITE_BLOB) {
+      break;
+    }
+    return rt::Variant(text());
+  default:
+    break;
+  }
+  switch (storage) {
+  case SQLITE_INTEGER:
+    return integerVariant(sqlite3_column_int64(st, col));
+  case SQLITE_FLOAT:
+    return rt::Variant(sqlite3_column_double(st, col));
+  case SQLITE_BLOB:
+    return rt::Variant(latin1Of(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
+                                           sqlite3_column_bytes(st, col))));
+  default:
+    return rt::Variant(text());
+  }
+}
+
+int typeOfStorage(int storage) {
+  switch (storage) {
+  case SQLITE_INTEGER:
+    return adInteger;
+  case SQLITE_FLOAT:
+    return adDouble;
+  case SQLITE_BLOB:
+    return adLongVarBinary;
+  default:
+    return adVarWChar;
+  }
+}
+
+// --- The types of Jet expressions, from their text.
+
+int typeOfFunction(const QString &name) {
+  const QString n = name.toUpper();
+  static const QHash<QString, int> types = {
+      {QStringLiteral("NOW"), adDate},        {QStringLiteral("DATE"), adDate},
+      {QStringLiteral("TIME"), adDate},       {QStringLiteral("CDATE"), adDate},
+      {QStringLiteral("CVDATE"), adDate},     {QStringLiteral("DATEVALUE"), adDate},
+      {QStringLiteral("TIMEVALUE"), adDate},  {QStringLiteral("DATESERIAL"), adDate},
+      {QStringLiteral("TIMESERIAL"), adDate}, {QStringLiteral("DATEADD"), adDate},
+      {QStringLiteral("COUNT"), adInteger},   {QStringLiteral("CLNG"), adInteger},
+      {QStringLiteral("LEN"), adInteger},     {QStringLiteral("INSTR"), adInteger},
+      {QStringLiteral("ASC"), adInteger},     {QStringLiteral("YEAR"), adInteger},
+      {QStringLiteral("MONTH"), adInteger},   {QStringLiteral("DAY"), adInteger},
+      {QStringLiteral("HOUR"), adInteger},    {QStringLiteral("MINUTE"), adInteger},
+      {QStringLiteral("SECOND"), adInteger},  {QStringLiteral("WEEKDAY"), adInteger},
+      {QStringLiteral("DATEDIFF"), adInteger}, {QStringLiteral("CINT"), adSmallInt},
+      {QStringLiteral("CBYTE"), adUnsignedTinyInt}, {QStringLiteral("CDBL"), adDouble},
+      {QStringLiteral("VAL"), adDouble},      {QStringLiteral("AVG"), adDouble},
+      {QStringLiteral("CSNG"), adSingle},     {QStringLiteral("CCUR"), adCurrency},
+      {QStringLiteral("CBOOL"), adBoolean},   {QStringLiteral("ISNULL"), adBoolean},
+      {QStringLiteral("ISDATE"), adBoolean},  {QStringLiteral("ISNUMERIC"), adBoolean},
+      {QStringLiteral("CSTR"), adVarWChar},   {QStringLiteral("LEFT"), adVarWChar},
+      {QStringLiteral("RIGHT"), adVarWChar},  {QStringLiteral("MID"), adVarWChar},
+      {QStringLiteral("UCASE"), adVarWChar},  {QStringLiteral("LCASE"), adVarWChar},
+      {QStringLiteral("TRIM"), adVarWChar},   {QStringLiteral("LTRIM"), adVarWChar},
+      {QStringLiteral("RTRIM"), adVarWChar},  {QStringLiteral("CHR"), adVarWChar},
+      {QStringLiteral("CHRW"), adVarWChar},   {QStringLiteral("FORMAT"), adVarWChar},
+      {QStringLiteral("SPACE"), adVarWChar},  {QStringLiteral("STRING"), adVarWChar},
+      {QStringLiteral("STR"), adVarWChar},
+  };
+  return types.value(n, 0);
+}
+
+// The type of the expression tokens [from, to).
+int typeOfTokens(const QList<jet::Token> &t, int from, int to);
+
+// The arguments of a call whose "(" is at open: [start, end) pairs.
+QList<QPair<int, int>> callArguments(const QList<jet::Token> &t, int open, int to) {
+  QList<QPair<int, int>> args;
+  int depth = 0;
+  int start = open + 1;
+  for (int i = open; i < to; ++i) {
+    if (t[i].isOp("(")) {
+      ++depth;
+    } else if (t[i].isOp(")")) {
+      if (--depth == 0) {
+        args << qMakePair(start, i);
+        break;
+      }
+    } else if (t[i].isOp(",") && depth == 1) {
+      args << qMakePair(start, i);
+      start = i + 1;
+    }
+  }
+  return args;
+}
+
+bool hasTopLevel(const QList<jet::Token> &t, int from, int to, const char *op) {
+  int depth = 0;
+  for (int i = from; i < to; ++i) {
+    if (t[i].isOp("(")) {
+      ++depth;
+    } else if (t[i].isOp(")")) {
+      --depth;
+    } else if (depth == 0 && (t[i].isOp(op) || t[i].isWord(op))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int typeOfTokens(const QList<jet::Token> &t, int from, int to) {
+  if (from >= to) {
+    return 0;
+  }
+  if (hasTopLevel(t, from, to, "&")) {
+    return adVarWChar;
+  }
+  for (const char *op : {"=", "<>", "<", ">", "<=", ">=", "LIKE", "AND", "OR", "NOT", "IS"}) {
+    if (hasTopLevel(t, from, to, op)) {
+      return adBoolean;
+    }
+  }
+  const jet::Token &first = t[from];
+  if (to - from == 1) {
+    switch (first.kind) {
+    case jet::Token::String:
+      return adVarWChar;
+    case jet::Token::Number:
+      return first.value.contains(QLatin1Char('.')) ? adDouble : adInteger;
+    case jet::Token::Date:
+      return adDate;
+    case jet::Token::Identity:
+      return adInteger;
+    default:
+      return 0;
+    }
+  }
+  if (first.kind == jet::Token::Name && from + 1 < to && t[from + 1].isOp("(")) {
+    const QString name = first.value.toUpper();
+    const QList<QPair<int, int>> args = callArguments(t, from + 1, to);
+    if (name == QLatin1String("IIF") && args.size() == 3) {
+      const int a = typeOfTokens(t, args[1].first, args[1].second);
+      return a ? a : typeOfTokens(t, args[2].first, args[2].second);
+    }
+    if ((name == QLatin1String("CHOOSE") || name == QLatin1String("SWITCH")) && args.size() >= 2) {
+      return typeOfTokens(t, args[1].first, args[1].second);
+    }
+    if (name == QLatin1String("NZ") && !args.isEmpty()) {
+      return typeOfTokens(t, args[0].first, args[0].second);
+    }
+    if ((name == QLatin1String("INT") || name == QLatin1String("FIX") || name == QLatin1String("ABS") ||
+         name == QLatin1String("ROUND")) &&
+        !args.isEmpty()) {
+      const int a = typeOfTokens(t, args[0].first, args[0].second);
+      return a ? a : adDouble;
+    }
+    return typeOfFunction(name);
+  }
+  if (first.isOp("(")) {
+    const QList<QPair<int, int>> args = callArguments(t, from, to);
+    if (args.size() == 1 && args[0].second == to - 1) {
+      return typeOfTokens(t, args[0].first, args[0].second);
+    }
+  }
+  if (first.isOp("-") && to - from == 2 && t[from + 1].kind == jet::Token::Number) {
+    return t[from + 1].value.contains(QLatin1Char('.')) ? adDouble : adInteger;
+  }
+  return 0;
+}
+
+// The top-level FROM table of a single-table SELECT; empty otherwise.
+QString singleTableOf(const QString &sql) {
+  QList<jet::Token> t;
+  QString error;
+  // Server texts can hold back-quoted names that the Jet tokenizer refuses;
+  // brackets stand in for them here.
+  QString text = sql;
+  bool inQuote = false;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('\'')) {
+      inQuote = !inQuote;
+    } else if (!inQuote && text[i] == QLatin1Char('`')) {
+      int j = text.indexOf(QLatin1Char('`'), i + 1);
+      if (j < 0) {
+        break;
+      }
+      text[i] = QLatin1Char('[');
+      text[j] = QLatin1Char(']');
+      i = j;
+    }
+  }
+  if (!jet::tokenize(text, &t, &error)) {
+    return QString();
+  }
+  int depth = 0;
+  for (int i = 0; i < t.size(); ++i) {
+    if (t[i].isOp("(")) {
+      ++depth;
+    } else if (t[i].isOp(")")) {
+      --depth;
+    } else if (depth == 0 && t[i].isWord("FROM")) {
+      int j = i + 1;
+      if (j >= t.size() || (t[j].kind != jet::Token::Name && t[j].kind != jet::Token::Bracket)) {
+        return QString();
+      }
+      QString name = t[j].value;
+      ++j;
+      // dbo.[Table] and database.table: the last part names the table.
+      while (j + 1 < t.size() && t[j].isOp(".")) {
+        name = t[j + 1].value;
+        j += 2;
+      }
+      if (j < t.size() && t[j].kind == jet::Token::Name && !t[j].isWord("WHERE") && !t[j].isWord("ORDER") &&
+          !t[j].isWord("GROUP") && !t[j].isWord("WITH") && !t[j].isWord("FOR") && !t[j].isWord("LIMIT")) {
+        if (t[j].isWord("AS")) {
+          j += 2;
+        } else {
+          ++j; // an alias
+        }
+      }
+      if (j < t.size() && t[j].kind != jet::Token::End && !t[j].isWord("WHERE") && !t[j].isWord("ORDER") &&
+          !t[j].isWord("GROUP") && !t[j].isWord("WITH") && !t[j].isWord("FOR") && !t[j].isWord("LIMIT") &&
+          !t[j].isOp(";")) {
+        return QString(); // a join or a second table
+      }
+      return name;
+    }
+  }
+  return QString();
+}
+
+QString quoteName(const QString &name, int format) {
+  switch (format) {
+  case 1:
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+  case 3:
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+  default:
+    return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
+  }
+}
+
+// The text of a row's key for the lock file: numbers in one form, texts
+// without case (Jet compares keys without case).
+QString lockKeyText(const QList<rt::Variant> &values) {
+  QStringList parts;
+  for (const rt::Variant &v : values) {
+    if (v.isNull() || v.isEmpty()) {
+      parts << QStringLiteral("\x01");
+    } else if (v.isNumber() || v.isBoolean() || v.isDate()) {
+      parts << QString::number(rt::CDbl(v), 'g', 17);
+    } else {
+      parts << rt::TextOf(v).toUpper();
+    }
+  }
+  return parts.join(QChar(0x1f));
+}
+
+void wait(int ms) {
+  if (ms > 0) {
+    QThread::msleep(ulong(ms));
+  }
+}
+
+QString odbcColumnText(SQLHSTMT stmt, int column, SQLUSMALLINT field) {
+  SQLWCHAR buffer[512];
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(column + 1), field, buffer, sizeof buffer, &length,
+                                      nullptr))) {
+    return QString();
+  }
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer),
+                            qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 511));
+}
+
+} // namespace
+
+// --- Conversions -------------------------------------------------------------
+
+int adoTypeOfOdbc(int sqlType, int columnSize, int *definedSize) {
+  int type = adVarWChar;
+  switch (sqlType) {
+  case SQL_SMALLINT:
+    type = adSmallInt;
+    break;
+  case SQL_INTEGER:
+    type = adInteger;
+    break;
+  case SQL_TINYINT:
+    type = adTinyInt;
+    break;
+  case SQL_BIGINT:
+    type = adBigInt;
+    break;
+  case SQL_BIT:
+    type = adBoolean;
+    break;
+  case SQL_REAL:
+    type = adSingle;
+    break;
+  case SQL_FLOAT:
+  case SQL_DOUBLE:
+    type = adDouble;
+    break;
+  case SQL_DECIMAL:
+  case SQL_NUMERIC:
+    type = adNumeric;
+    break;
+  case SQL_TYPE_DATE:
+  case SQL_DATE:
+    type = adDBDate;
+    break;
+  case SQL_TYPE_TIME:
+  case SQL_TIME:
+    type = adDBTime;
+    break;
+  case SQL_TYPE_TIMESTAMP:
+  case SQL_TIMESTAMP:
+    type = adDBTimeStamp;
+    break;
+  case SQL_CHAR:
+    type = adChar;
+    break;
+  case SQL_WCHAR:
+    type = adWChar;
+    break;
+  case SQL_VARCHAR:
+    type = adVarChar;
+    break;
+  case SQL_WVARCHAR:
+    type = adVarWChar;
+    break;
+  case SQL_LONGVARCHAR:
+    type = adLongVarChar;
+    break;
+  case SQL_WLONGVARCHAR:
+    type = adLongVarWChar;
+    break;
+  case SQL_BINARY:
+    type = adBinary;
+    break;
+  case SQL_VARBINARY:
+    type = adVarBinary;
+    break;
+  case SQL_LONGVARBINARY:
+    type = adLongVarBinary;
+    break;
+  default:
+    break;
+  }
+  // The drivers report long texts as variable texts of a huge size.
+  if ((type == adVarWChar || type == adVarChar) && columnSize > 8000) {
+    type = type == adVarWChar ? adLongVarWChar : adLongVarChar;
+  }
+  if (type == adVarBinary && columnSize > 8000) {
+    type = adLongVarBinary;
+  }
+  if (definedSize) {
+    *definedSize = definedSizeOf(type, columnSize);
+    if (type == adNumeric || type == adLongVarWChar || type == adLongVarChar || type == adLongVarBinary) {
+      *definedSize = columnSize > 0 ? columnSize : *definedSize;
+    }
+  }
+  return type;
+}
+
+rt::Variant fromQVariant(const QVariant &v, int adoType) {
+  if (!v.isValid() || v.isNull()) {
+    return rt::Variant::null();
+  }
+  switch (adoType) {
+  case adDate:
+  case adDBDate:
+  case adDBTime:
+  case adDBTimeStamp: {
+    if (v.typeId() == QMetaType::QDate) {
+      return rt::Variant::fromDate(jet::toDayNumber(v.toDate()));
+    }
+    if (v.typeId() == QMetaType::QTime) {
+      return rt::Variant::fromDate(jet::toDayNumber(QDate(1899, 12, 30), v.toTime()));
+    }
+    const QDateTime dt = v.toDateTime();
+    if (dt.isValid()) {
+      return rt::Variant::fromDate(jet::toDayNumber(dt));
+    }
+    return rt::Variant(v.toString());
+  }
+  case adBoolean:
+    return rt::Variant(v.toLongLong() != 0 || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+  case adSmallInt:
+  case adTinyInt:
+    return rt::Variant(std::int16_t(v.toInt()));
+  case adUnsignedTinyInt:
+    return rt::Variant(std::uint8_t(v.toUInt()));
+  case adInteger:
+  case adBigInt:
+    return integerVariant(v.toLongLong());
+  case adSingle:
+    return rt::Variant(v.toFloat());
+  case adDouble:
+    return rt::Variant(v.toDouble());
+  case adCurrency:
+    return rt::Variant(rt::CCur(rt::Variant(v.toDouble())));
+  case adNumeric:
+  case adDecimal: {
+    rt::Decimal d;
+    if (rt::Decimal::parse(v.toString(), &d)) {
+      return rt::Variant(d);
+    }
+    return rt::Variant(v.toDouble());
+  }
+  case adBinary:
+  case adVarBinary:
+  case adLongVarBinary:
+    return rt::Variant(latin1Of(v.toByteArray()));
+  default:
+    if (v.typeId() == QMetaType::QByteArray) {
+      return rt::Variant(QString::fromUtf8(v.toByteArray()));
+    }
+    return rt::Variant(v.toString());
+  }
+}
+
+// A value to bind for a column of the type; raises for a text longer than
+// the column's defined size, as Jet refuses it.
+QVariant toBindValue(const rt::Variant &v, int adoType, int definedSize, int format) {
+  if (v.isNull() || v.isEmpty()) {
+    if (adoType == adVarWChar && v.isEmpty() && format != 1) {
+      return QVariant(QMetaType(QMetaType::QString));
+    }
+    return format == 1 ? QVariant() : QVariant(QMetaType(QMetaType::QString));
+  }
+  switch (adoType) {
+  case adDate:
+  case adDBDate:
+  case adDBTime:
+  case adDBTimeStamp: {
+    const double days = v.isDate() || v.isNumber() ? rt::CDbl(v) : rt::CDate(v);
+    if (format == 1) {
+      return QVariant(days);
+    }
+    return QVariant(jet::fromDayNumber(days));
+  }
+  case adBoolean: {
+    const bool b = rt::CBool(v);
+    return format == 1 ? QVariant(b ? -1 : 0) : QVariant(b ? 1 : 0);
+  }
+  case adSmallInt:
+  case adTinyInt:
+  case adUnsignedTinyInt:
+  case adInteger:
+    return QVariant(qlonglong(rt::CLng(v)));
+  case adBigInt:
+    return QVariant(qlonglong(std::llround(rt::CDbl(v))));
+  case adSingle:
+    return QVariant(double(rt::CSng(v)));
+  case adDouble:
+    return QVariant(rt::CDbl(v));
+  case adCurrency:
+    return QVariant(double(rt::CCur(v).scaled) / 10000.0);
+  case adNumeric:
+  case adDecimal:
+    return format == 1 ? QVariant(rt::CDbl(v)) : QVariant(rt::CDec(v).toString());
+  case adBinary:
+  case adVarBinary:
+  case adLongVarBinary:
+    return QVariant(rt::TextOf(v).toLatin1());
+  default: {
+    const QString s = v.isString() ? v.stringValue() : rt::CStr(v);
+    if ((adoType == adVarWChar || adoType == adVarChar) && definedSize > 0 && s.size() > definedSize) {
+      raise(ErrFieldTooSmall,
+            QStringLiteral("The field is too small to accept the amount of data you attempted to add."));
+    }
+    return QVariant(s);
+  }
+  }
+}
+
+QList<int> jetExpressionTypes(const QString &jetSql) {
+  QList<int> types;
+  QList<jet::Token> t;
+  QString error;
+  if (!jet::tokenize(jetSql, &t, &error) || t.isEmpty() || !t[0].isWord("SELECT")) {
+    return types;
+  }
+  int i = 1;
+  if (i < t.size() && (t[i].isWord("DISTINCT") || t[i].isWord("DISTINCTROW"))) {
+    ++i;
+  }
+  if (i + 1 < t.size() && t[i].isWord("TOP")) {
+    i += 2;
+    if (i < t.size() && t[i].isWord("PERCENT")) {
+      ++i;
+    }
+  }
+  int depth = 0;
+  int start = i;
+  for (; i < t.size(); ++i) {
+    const jet::Token &k = t[i];
+    const bool endOfList = depth == 0 && (k.isWord("FROM") || k.kind == jet::Token::End || k.isOp(";"));
+    if (k.isOp("(")) {
+      ++depth;
+    } else if (k.isOp(")")) {
+      --depth;
+    }
+    if ((depth == 0 && k.isOp(",")) || endOfList) {
+      int end = i;
+      // "expr AS alias" and "expr alias": the alias is no part of the type.
+      if (end - start >= 3 && t[end - 2].isWord("AS")) {
+        end -= 2;
+      }
+      types << typeOfTokens(t, start, end);
+      start = i + 1;
+      if (endOfList) {
+        break;
+      }
+    }
+  }
+  return types;
+}
+
+// --- Reading ---------------------------------------------------------------
+
+namespace {
+
+void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
+  const jet::Translation tr = jet::translate(sql);
+  if (tr.kind == jet::Translation::Error) {
+    raise(ErrSyntax, tr.error);
+  }
+  sqlite3_stmt *st = nullptr;
+  const QByteArray text = tr.sql.toUtf8();
+  if (sqlite3_prepare_v2(c.handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+    c.raiseSqlite();
+  }
+  StatementGuard guard{st};
+  if (!st) {
+    raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
+  }
+  const int columns = sqlite3_column_count(st);
+  const QList<int> expressionTypes = jetExpressionTypes(sql);
+  QList<bool> unknown;
+  for (int i = 0; i < columns; ++i) {
+    FieldInfo f;
+    f.name = QString::fromUtf8(sqlite3_column_name(st, i));
+    const char *decl = sqlite3_column_decltype(st, i);
+    const char *table = sqlite3_column_table_name(st, i);
+    const char *origin = sqlite3_column_origin_name(st, i);
+    int size = 0;
+    int type = decl ? jet::adoTypeOfDeclared(QString::fromUtf8(decl), &size) : 0;
+    if (table && origin) {
+      f.baseTable = QString::fromUtf8(table);
+      f.baseColumn = QString::fromUtf8(origin);
+      int autoinc = 0;
+      if (sqlite3_table_column_metadata(c.handle, nullptr, table, origin, nullptr, nullptr, nullptr, nullptr,
+                                        &autoinc) == SQLITE_OK) {
+        f.autoIncrement = autoinc != 0;
+      }
+    }
+    if (type == 0 && i < expressionTypes.size()) {
+      type = expressionTypes[i];
+    }
+    unknown << (type == 0);
+    f.type = type == 0 ? adVarWChar : type;
+    f.definedSize = definedSizeOf(f.type, size);
+    data.fields << f;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    QList<rt::Variant> row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) {
+      if (unknown[i]) {
+        const int storage = sqlite3_column_type(st, i);
+        if (storage != SQLITE_NULL) {
+          // An expression the text did not tell: its first value does.
+          unknown[i] = false;
+          data.fields[i].type = typeOfStorage(storage);
+          data.fields[i].definedSize = definedSizeOf(data.fields[i].type, 0);
+        }
+      }
+      row << readSqlite(st, i, data.fields[i].type);
+    }
+    data.rows << row;
+  }
+  if (rc != SQLITE_DONE) {
+    c.raiseSqlite();
+  }
+}
+
+void readOdbc(Connection::Impl &c, const QString &sql, RecordsetData &data, const QList<QVariant> &binds = {}) {
+  QSqlQuery q(c.db());
+  c.runOdbc(q, sql, binds);
+  const QSqlRecord rec = q.record();
+  SQLHSTMT stmt = nullptr;
+  if (q.result()) {
+    const QVariant h = q.result()->handle();
+    if (h.isValid()) {
+      stmt = *static_cast<SQLHSTMT const *>(h.constData());
+    }
+  }
+  for (int i = 0; i < rec.count(); ++i) {
+    const QSqlField qf = rec.field(i);
+    FieldInfo f;
+    f.name = qf.name();
+    int size = 0;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    f.type = adoTypeOfOdbc(qf.typeID(), int(qf.length()), &size);
+    QT_WARNING_POP
+    f.definedSize = size;
+    f.autoIncrement = qf.isAutoValue();
+    if (stmt) {
+      f.baseTable = odbcColumnText(stmt, i, SQL_DESC_BASE_TABLE_NAME);
+      f.baseColumn = odbcColumnText(stmt, i, SQL_DESC_BASE_COLUMN_NAME);
+      if (f.baseTable.isEmpty()) {
+        f.baseColumn.clear();
+      }
+      SQLLEN autoUnique = 0;
+      if (SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(i + 1), SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0,
+                                         nullptr, &autoUnique))) {
+        f.autoIncrement = autoUnique == SQL_TRUE;
+      }
+      // SQL Server money and smallmoney: fixed point of 4 decimals.
+      if (f.type == adNumeric && c.format == 2) {
+        const QString typeName = odbcColumnText(stmt, i, SQL_DESC_TYPE_NAME).toLower();
+        if (typeName.contains(QLatin1String("money"))) {
+          f.type = adCurrency;
+          f.definedSize = 8;
+        }
+      }
+    }
+    data.fields << f;
+  }
+  while (q.next()) {
+    QList<rt::Variant> row;
+    row.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+      row << fromQVariant(q.value(i), data.fields[i].type);
+    }
+    data.rows << row;
+  }
+  if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
+    throw errorFrom(c.format, q.lastError());
+  }
+}
+
+QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
+  QStringList keys;
+  if (c.format == 1) {
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table, 1)).toUtf8();
+    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+      StatementGuard g{st};
+      QMap<int, QString> ordered;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const int pk = sqlite3_column_int(st, 5);
+        if (pk > 0) {
+          ordered.insert(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+        }
+      }
+      keys = ordered.values();
+    }
+    return keys;
+  }
+  const QSqlIndex index = c.db().primaryIndex(table);
+  for (int i = 0; i < index.count(); ++i) {
+    keys << index.fieldName(i);
+  }
+  return keys;
+}
+
+} // namespace
+
+Recordset Connection::OpenReadOnly(const QString &sql) {
+  d_->requireOpen();
+  auto data = std::make_shared<RecordsetData>();
+  if (d_->format == 1) {
+    readJet(*d_, sql, *data);
+  } else {
+    readOdbc(*d_, sql, *data);
+  }
+  data->deleted = QList<bool>(data->rows.size(), false);
+  Recordset rs;
+  rs.s_->data = data;
+  rs.s_->open = true;
+  rs.s_->pos = data->rows.isEmpty() ? 0 : 0;
+  return rs;
+}
+
+Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
+  Recordset rs = OpenReadOnly(sql);
+  RecordsetData &data = *rs.s_->data;
+  data.lockType = lockType == adLockPessimistic ? adLockPessimistic : adLockOptimistic;
+  data.connection = d_;
+  // The table the rows come from: the one base table of the fields, or the
+  // one table the statement reads.
+  QString table;
+  for (const FieldInfo &f : data.fields) {
+    if (!f.baseTable.isEmpty()) {
+      if (table.isEmpty()) {
+        table = f.baseTable;
+      } else if (table.compare(f.baseTable, Qt::CaseInsensitive) != 0) {
+        table.clear();
+        break;
+      }
+    }
+  }
+  if (table.isEmpty()) {
+    table = singleTableOf(sql);
+  }
+  if (table.isEmpty()) {
+    data.lockType = adLockReadOnly;
+    return rs;
+  }
+  data.table = table;
+  for (FieldInfo &f : data.fields) {
+    if (f.baseColumn.isEmpty() && f.baseTable.isEmpty() && d_->format != 1) {
+      // Servers that do not report the base column: the field's name is it.
+      f.baseColumn = f.name;
+    }
+  }
+  const QStringList keys = primaryKeyOf(*d_, table);
+  bool allPresent = !keys.isEmpty();
+  for (const QString &k : keys) {
+    if (rs.FieldIndex(k) < 0) {
+      allPresent = false;
+    }
+  }
+  if (allPresent) {
+    data.keyColumns = keys;
+  } else {
+    for (const FieldInfo &f : data.fields) {
+      if (f.autoIncrement) {
+        data.keyColumns = QStringList{f.baseColumn.isEmpty() ? f.name : f.baseColumn};
+        break;
+      }
+    }
+  }
+  return rs;
+}
+
+// --- Recordset ---------------------------------------------------------------
+
+Recordset::State::~State() { releaseLock(); }
+
+void Recordset::State::releaseLock() {
+  if (!lockHeld) {
+    return;
+  }
+  lockHeld = false;
+  auto c = data ? data->connection.lock() : nullptr;
+  if (!c || !c->isOpen) {
+    return;
+  }
+  if (c->format == 1) {
+    if (c->locks) {
+      c->locks->unlock(lockTable, lockKey);
+    }
+  } else if (lockTransaction) {
+    lockTransaction = false;
+    if (c->inTransaction) {
+      c->inTransaction = false;
+      c->db().rollback();
+    }
+  }
+}
+
+Recordset::Recordset() : s_(std::make_shared<State>()) {}
+Recordset::~Recordset() = default;
+
+bool Recordset::IsOpen() const { return s_->open; }
+
+void Recordset::Close() {
+  s_->releaseLock();
+  s_->editMode = 0;
+  s_->open = false;
+  s_->data.reset();
+}
+
+namespace {
+[[noreturn]] void raiseClosed() {
+  raise(ErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+} // namespace
+
+int Recordset::FieldCount() const { return s_->data ? int(s_->data->fields.size()) : 0; }
+
+int Recordset::FieldIndex(const QString &name) const {
+  if (!s_->data) {
+    return -1;
+  }
+  const QList<FieldInfo> &f = s_->data->fields;
+  for (int i = 0; i < f.size(); ++i) {
+    if (f[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+const FieldInfo &Recordset::Field(int index) const {
+  if (!s_->data) {
+    raiseClosed();
+  }
+  if (index < 0 || index >= s_->data->fields.size()) {
+    raise(ErrItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+  }
+  return s_->data->fields[index];
+}
+
+const FieldInfo &Recordset::Field(const QString &name) const { return Field(FieldIndex(name) < 0 ? -1 : FieldIndex(name)); }
+
+rt::Variant Recordset::value(int index) const {
+  Field(index);
+  if (s_->editMode != 0) {
+    return s_->buffer[index];
+  }
+  if (Eof() || Bof() || s_->data->deleted[s_->pos]) {
+    raise(ErrNoCurrentRecord,
+          QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  return s_->data->rows[s_->pos][index];
+}
+
+rt::Variant Recordset::value(const QString &name) const {
+  const int i = FieldIndex(name);
+  if (i < 0) {
+    Field(-1);
+  }
+  return value(i);
+}
+
+QByteArray Recordset::bytes(const QString &name) const {
+  const rt::Variant v = value(name);
+  return v.isNull() || v.isEmpty() ? QByteArray() : rt::TextOf(v).toLatin1();
+}
+
+void Recordset::setValue(int index, const rt::Variant &value) {
+  Field(index);
+  RecordsetData &data = *s_->data;
+  if (data.lockType == adLockReadOnly || data.table.isEmpty()) {
+    raise(ErrNotSupported, QStringLiteral("Current Recordset does not support updating."));
+  }
+  if (s_->editMode == 0) {
+    if (Eof() || Bof() || data.deleted[s_->pos]) {
+      raise(ErrNoCurrentRecord,
+            QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    }
+    if (data.lockType == adLockPessimistic) {
+      // Takes the row's lock or raises; the edit starts only with the lock.
+      auto c = data.connection.lock();
+      if (!c || !c->isOpen) {
+        raiseClosed();
+      }
+      QList<rt::Variant> key;
+      for (const QString &k : data.keyColumns) {
+        key << data.rows[s_->pos][FieldIndex(k)];
+      }
+      if (data.keyColumns.isEmpty()) {
+        key = data.rows[s_->pos];
+      }
+      if (c->format == 1) {
+        const QString keyText = lockKeyText(key);
+        bool ok = c->locks && c->locks->tryLock(data.table, keyText);
+        for (int attempt = 0; !ok && attempt < c->lockRetry; ++attempt) {
+          wait(c->lockDelay);
+          ok = c->locks->tryLock(data.table, keyText);
+        }
+        if (!ok) {
+          raise(ErrRecordLocked, QStringLiteral("Could not update; currently locked by another session on this machine."));
+        }
+        s_->lockTable = data.table;
+        s_->lockKey = keyText;
+        s_->lockHeld = true;
+      } else {
+        bool began = false;
+        if (!c->inTransaction) {
+          QSqlDatabase db = c->db();
+          if (!db.transaction()) {
+            throw errorFrom(c->format, db.lastError());
+          }
+          c->inTransaction = true;
+          began = true;
+        }
+        QStringList where;
+        QList<QVariant> binds;
+        for (int i = 0; i < data.keyColumns.size(); ++i) {
+          const int fi = FieldIndex(data.keyColumns[i]);
+          where << quoteName(data.keyColumns[i], c->format) + QStringLiteral("=?");
+          binds << toBindValue(key[i], data.fields[fi].type, 0, c->format);
+        }
+        const QString sql = c->format == 3
+                                ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 FOR UPDATE")
+                                      .arg(quoteName(data.table, 3), where.join(QStringLiteral(" AND ")))
+                                : QStringLiteral("SELECT 1 FROM %1 WITH (UPDLOCK, ROWLOCK) WHERE %2")
+                                      .arg(quoteName(data.table, 2), where.join(QStringLiteral(" AND ")));
+        try {
+          RecordsetData scratch;
+          readOdbc(*c, sql, scratch, binds);
+        } catch (...) {
+          if (began) {
+            c->inTransaction = false;
+            c->db().rollback();
+          }
+          throw;
+        }
+        s_->lockTransaction = began;
+        s_->lockHeld = true;
+      }
+    }
+    s_->editMode = 1;
+    s_->buffer = data.rows[s_->pos];
+    s_->assigned = QList<bool>(data.fields.size(), false);
+  }
+  s_->buffer[index] = value;
+  s_->assigned[index] = true;
+}
+
+void Recordset::setValue(const QString &name, const rt::Variant &value) {
+  const int i = FieldIndex(name);
+  if (i < 0) {
+    Field(-1);
+  }
+  setValue(i, value);
+}
+
+void Recordset::setBytes(const QString &name, const QByteArray &data) {
+  setValue(name, data.isNull() ? rt::Variant::null() : rt::Variant(QString::fromLatin1(data)));
+}
+
+bool Recordset::Eof() const {
+  if (!s_->data) {
+    return true;
+  }
+  return s_->pos >= s_->data->rows.size();
+}
+
+bool Recordset::Bof() const {
+  if (!s_->data) {
+    return true;
+  }
+  return s_->pos < 0 || s_->data->rows.isEmpty();
+}
+
+int Recordset::RecordCount() const {
+  if (!s_->data) {
+    return -1;
+  }
+  return int(s_->data->deleted.count(false));
+}
+
+int Recordset::AbsolutePosition() const {
+  if (Eof() || Bof()) {
+    return -1;
+  }
+  int n = 0;
+  for (int i = 0; i <= s_->pos; ++i) {
+    if (!s_->data->deleted[i]) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+namespace {
+void requireNoEdit(const Recordset::State &s) {
+  if (!s.data) {
+    raiseClosed();
+  }
+  Q_UNUSED(s);
+}
+} // namespace
+
+void Recordset::MoveFirst() {
+  requireNoEdit(*s_);
+  if (s_->editMode) {
+    Update();
+  }
+  s_->pos = 0;
+  while (s_->pos < s_->data->rows.size() && s_->data->deleted[s_->pos]) {
+    ++s_->pos;
+  }
+}
+
+void Recordset::MoveLast() {
+  requireNoEdit(*s_);
+  if (s_->editMode) {
+    Update();
+  }
+  s_->pos = int(s_->data->rows.size()) - 1;
+  while (s_->pos >= 0 && s_->data->deleted[s_->pos]) {
+    --s_->pos;
+  }
+  if (s_->pos < 0) {
+    s_->pos = int(s_->data->rows.size());
+  }
+}
+
+void Recordset::MoveNext() {
+  requireNoEdit(*s_);
+  if (s_->editMode) {
+    Update();
+  }
+  if (Eof()) {
+    raise(ErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  ++s_->pos;
+  while (s_->pos < s_->data->rows.size() && s_->data->deleted[s_->pos]) {
+    ++s_->pos;
+  }
+}
+
+void Recordset::MovePrevious() {
+  requireNoEdit(*s_);
+  if (s_->editMode) {
+    Update();
+  }
+  if (s_->pos < 0) {
+    raise(ErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  --s_->pos;
+  while (s_->pos >= 0 && s_->data->deleted[s_->pos]) {
+    --s_->pos;
+  }
+}
+
+void Recordset::Move(int rows) {
+  if (rows > 0) {
+    for (int i = 0; i < rows && !Eof(); ++i) {
+      MoveNext();
+    }
+  } else {
+    for (int i = 0; i < -rows && s_->pos >= 0; ++i) {
+      MovePrevious();
+    }
+  }
+}
+
+int Recordset::Bookmark() const {
+  if (Eof() || Bof()) {
+    raise(ErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  return s_->pos + 1;
+}
+
+void Recordset::setBookmark(int bookmark) {
+  requireNoEdit(*s_);
+  if (bookmark < 1 || bookmark > s_->data->rows.size() || s_->data->deleted[bookmark - 1]) {
+    raise(ErrNoCurrentRecord, QStringLiteral("The bookmark is invalid."));
+  }
+  s_->pos = bookmark - 1;
+}
+
+bool Recordset::Find(const QString &criteria, int skip, bool backward) {
+  requireNoEdit(*s_);
+  // Column, operator, value.
+  QList<jet::Token> t;
+  QString error;
+  if (!jet::tokenize(criteria, &t, &error) || t.size() < 4) {
+    raise(ErrSyntax, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."));
+  }
+  const int column = FieldIndex(t[0].value);
+  if (column < 0) {
+    Field(-1);
+  }
+  int i = 1;
+  QString op;
+  bool negated = false;
+  if (t[i].isWord("NOT") && t[i + 1].isWord("LIKE")) {
+    negated = true;
+    op = QStringLiteral("LIKE");
+    i += 2;
+  } else if (t[i].isWord("LIKE")) {
+    op = QStringLiteral("LIKE");
+    ++i;
+  } else if (t[i].kind == jet::Token::Op) {
+    op = t[i].value;
+    ++i;
+  }
+  rt::Variant target;
+  bool minus = false;
+  if (t[i].isOp("-")) {
+    minus = true;
+    ++i;
+  }
+  switch (t[i].kind) {
+  case jet::Token::String:
+    target = rt::Variant(t[i].value);
+    break;
+  case jet::Token::Number:
+    target = rt::Variant((minus ? -1 : 1) * t[i].value.toDouble());
+    break;
+  case jet::Token::Date: {
+    double d = 0;
+    jet::parseDateLiteral(t[i].value, &d);
+    target = rt::Variant::fromDate(d);
+    break;
+  }
+  default:
+    if (t[i].isWord("NULL")) {
+      target = rt::Variant::null();
+    } else {
+      raise(ErrSyntax, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."));
+    }
+  }
+  auto matches = [&](const rt::Variant &v) {
+    if (op == QLatin1String("LIKE")) {
+      if (v.isNull()) {
+        return false;
+      }
+      QString pattern = rt::TextOf(target);
+      pattern.replace(QLatin1Char('%'), QLatin1Char('*')).replace(QLatin1Char('_'), QLatin1Char('?'));
+      return rt::Like(rt::TextOf(v), pattern, true) != negated;
+    }
+    if (target.isNull()) {
+      return op == QLatin1String("=") ? v.isNull() : (op == QLatin1String("<>") && !v.isNull());
+    }
+    bool isNull = false;
+    int c = 0;
+    try {
+      c = rt::Compare(v, target, true, &isNull);
+    } catch (const rt::RuntimeError &) {
+      return false;
+    }
+    if (isNull) {
+      return false;
+    }
+    if (op == QLatin1String("=")) return c == 0;
+    if (op == QLatin1String("<>")) return c != 0;
+    if (op == QLatin1String("<")) return c < 0;
+    if (op == QLatin1String(">")) return c > 0;
+    if (op == QLatin1String("<=")) return c <= 0;
+    if (op == QLatin1String(">=")) return c >= 0;
+    return false;
+  };
+  const RecordsetData &data = *s_->data;
+  int p = s_->pos;
+  if (p < 0) {
+    p = 0;
+  }
+  if (p >= data.rows.size() && backward) {
+    p = int(data.rows.size()) - 1;
+  }
+  p += backward ? -skip : skip;
+  for (; p >= 0 && p < data.rows.size(); p += backward ? -1 : 1) {
+    if (!data.deleted[p] && matches(data.rows[p][column])) {
+      s_->pos = p;
+      return true;
+    }
+  }
+  s_->pos = backward ? -1 : int(data.rows.size());
+  return false;
+}
+
+Recordset Recordset::Clone() const {
+  if (!s_->data) {
+    raiseClosed();
+  }
+  Recordset rs;
+  rs.s_->data = s_->data;
+  rs.s_->open = true;
+  rs.MoveFirst();
+  return rs;
+}
+
+void Recordset::AddNew() {
+  requireNoEdit(*s_);
+  if (s_->data->lockType == adLockReadOnly || s_->data->table.isEmpty()) {
+    raise(ErrNotSupported, QStringLiteral("Current Recordset does not support updating."));
+  }
+  if (s_->editMode) {
+    Update();
+  }
+  s_->editMode = 2;
+  s_->buffer = QList<rt::Variant>(s_->data->fields.size(), rt::Variant::null());
+  s_->assigned = QList<bool>(s_->data->fields.size(), false);
+}
+
+void Recordset::CancelUpdate() {
+  s_->editMode = 0;
+  s_->buffer.clear();
+  s_->assigned.clear();
+  s_->releaseLock();
+}
+
+int Recordset::EditMode() const { return s_->editMode; }
+int Recordset::LockType() const { return s_->data ? s_->data->lockType : adLockReadOnly; }
+
+namespace {
+
+// The WHERE text and values that find the row by its key (or by all its
+// original values when the table has no key).
+void whereOfRow(const RecordsetData &data, const QList<rt::Variant> &row, int format, QStringList *where,
+                QList<QVariant> *binds) {
+  auto columnOf = [&](int i) {
+    return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
+  };
+  QList<int> columns;
+  for (const QString &k : data.keyColumns) {
+    for (int i = 0; i < data.fields.size(); ++i) {
+      if (columnOf(i).compare(k, Qt::CaseInsensitive) == 0) {
+        columns << i;
+        break;
+      }
+    }
+  }
+  if (columns.isEmpty()) {
+    for (int i = 0; i < data.fields.size(); ++i) {
+      if (!data.fields[i].baseColumn.isEmpty() || format != 1) {
+        const int t = data.fields[i].type;
+        if (t != adLongVarWChar && t != adLongVarBinary && t != adLongVarChar) {
+          columns << i;
+        }
+      }
+    }
+  }
+  for (int i : columns) {
+    if (row[i].isNull()) {
+      *where << quoteName(columnOf(i), format) + QStringLiteral(" IS NULL");
+    } else {
+      *where << quoteName(columnOf(i), format) + QStringLiteral("=?");
+      *binds << toBindValue(row[i], data.fields[i].type, 0, format);
+    }
+  }
+}
+
+} // namespace
+
+void Recordset::Update() {
+  requireNoEdit(*s_);
+  if (s_->editMode == 0) {
+    return;
+  }
+  RecordsetData &data = *s_->data;
+  auto c = data.connection.lock();
+  if (!c || !c->isOpen) {
+    raiseClosed();
+  }
+  const int format = c->format;
+  auto columnOf = [&](int i) {
+    return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
+  };
+  QStringList names;
+  QList<QVariant> values;
+  for (int i = 0; i < data.fields.size(); ++i) {
+    if (!s_->assigned[i]) {
+      continue;
+    }
+    if (format == 1 && data.fields[i].baseColumn.isEmpty()) {
+      raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(data.fields[i].name));
+    }
+    names << quoteName(columnOf(i), format);
+    values << toBindValue(s_->buffer[i], data.fields[i].type, data.fields[i].definedSize, format);
+  }
+  auto run = [&](const QString &sql, const QList<QVariant> &binds) -> int {
+    if (format == 1) {
+      return c->runSqlite(sql, binds);
+    }
+    QSqlQuery q(c->db());
+    c->runOdbc(q, sql, binds);
+    return q.numRowsAffected();
+  };
+  if (s_->editMode == 2) {
+    QString sql;
+    if (names.isEmpty()) {
+      sql = format == 3 ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(quoteName(data.table, format))
+                        : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(data.table, format));
+    } else {
+      QStringList marks;
+      for (int i = 0; i < names.size(); ++i) {
+        marks << QStringLiteral("?");
+      }
+      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteName(data.table, format), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }
+    run(sql, values);
+    QList<rt::Variant> row = s_->buffer;
+    // The identity the database gave the row.
+    for (int i = 0; i < data.fields.size(); ++i) {
+      if (data.fields[i].autoIncrement && !s_->assigned[i]) {
+        const rt::Variant id = [&] {
+          if (format == 1) {
+            return integerVariant(sqlite3_last_insert_rowid(c->handle));
+          }
+          QSqlQuery q(c->db());
+          q.exec(format == 3 ? QStringLiteral("SELECT LAST_INSERT_ID()") : QStringLiteral("SELECT @@IDENTITY"));
+          return q.next() ? integerVariant(q.value(0).toLongLong()) : rt::Variant::null();
+        }();
+        row[i] = id;
+      }
+    }
+    // Read the row back so that the defaults the database applied show.
+    bool keyKnown = !data.keyColumns.isEmpty();
+    for (const QString &k : data.keyColumns) {
+      const int fi = FieldIndex(k);
+      if (fi < 0 || row[fi].isNull()) {
+        keyKnown = false;
+      }
+    }
+    if (keyKnown) {
+      QStringList where;
+      QList<QVariant> binds;
+      whereOfRow(data, row, format, &where, &binds);
+      QStringList cols;
+      QList<int> indexes;
+      for (int i = 0; i < data.fields.size(); ++i) {
+        if (format != 1 || !data.fields[i].baseColumn.isEmpty()) {
+          cols << quoteName(columnOf(i), format);
+          indexes << i;
+        }
+      }
+      RecordsetData fresh;
+      const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(cols.join(QLatin1Char(',')), quoteName(data.table, format),
+                                   where.join(QStringLiteral(" AND ")));
+      if (format == 1) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(c->handle, text.constData(), -1, &st, nullptr) == SQLITE_OK) {
+          StatementGuard g{st};
+          Connection::Impl::bindSqlite(st, binds);
+          if (sqlite3_step(st) == SQLITE_ROW) {
+            for (int j = 0; j < indexes.size(); ++j) {
+              row[indexes[j]] = readSqlite(st, j, data.fields[indexes[j]].type);
+            }
+          }
+        }
+      } else {
+        try {
+          readOdbc(*c, sql, fresh, binds);
+          if (!fresh.rows.isEmpty()) {
+            for (int j = 0; j < indexes.size(); ++j) {
+              row[indexes[j]] = fresh.rows[0][j];
+            }
+          }
+        } catch (const Error &) {
+          // The row stands as written.
+        }
+      }
+    }
+    data.rows << row;
+    data.deleted << false;
+    s_->pos = int(data.rows.size()) - 1;
+  } else {
+    if (!names.isEmpty()) {
+      const QList<rt::Variant> &original = data.rows[s_->pos];
+      if (format == 1 && !s_->lockHeld && c->locks && !data.keyColumns.isEmpty()) {
+        QList<rt::Variant> key;
+        for (const QString &k : data.keyColumns) {
+          key << original[FieldIndex(k)];
+        }
+        if (c->locks->isLockedElsewhere(data.table, lockKeyText(key))) {
+          raise(ErrRecordLocked, QStringLiteral("Could not update; currently locked."));
+        }
+      }
+      QStringList sets;
+      for (const QString &n : names) {
+        sets << n + QStringLiteral("=?");
+      }
+      QStringList where;
+      QList<QVariant> binds = values;
+      whereOfRow(data, original, format, &where, &binds);
+      const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(quoteName(data.table, format), sets.join(QLatin1Char(',')),
+                                   where.join(QStringLiteral(" AND ")));
+      const int n = run(sql, binds);
+      if (n == 0 && format == 1) {
+        raise(ErrNoCurrentRecord, QStringLiteral("The row to update no longer exists."));
+      }
+    }
+    data.rows[s_->pos] = s_->buffer;
+    if (s_->lockTransaction) {
+      // The update lock's own transaction ends with the change.
+      s_->lockTransaction = false;
+      s_->lockHeld = false;
+      c->inTransaction = false;
+      QSqlDatabase db = c->db();
+      if (!db.commit()) {
+        throw errorFrom(format, db.lastError());
+      }
+    }
+  }
+  s_->editMode = 0;
+  s_->buffer.clear();
+  s_->assigned.clear();
+  s_->releaseLock();
+}
+
+void Recordset::Delete() {
+  requireNoEdit(*s_);
+  RecordsetData &data = *s_->data;
+  if (data.lockType == adLockReadOnly || data.table.isEmpty()) {
+    raise(ErrNotSupported, QStringLiteral("Current Recordset does not support updating."));
+  }
+  if (Eof() || Bof() || data.deleted[s_->pos]) {
+    raise(ErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  CancelUpdate();
+  auto c = data.connection.lock();
+  if (!c || !c->isOpen) {
+    raiseClosed();
+  }
+  QStringList where;
+  QList<QVariant> binds;
+  whereOfRow(data, data.rows[s_->pos], c->format, &where, &binds);
+  const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                          .arg(quoteName(data.table, c->format), where.join(QStringLiteral(" AND ")));
+  if (c->format == 1) {
+    c->runSqlite(sql, binds);
+  } else {
+    QSqlQuery q(c->db());
+    c->runOdbc(q, sql, binds);
+  }
+  data.deleted[s_->pos] = true;
+}
+
+} // namespace ado

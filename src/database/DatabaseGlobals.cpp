@@ -1,0 +1,5 @@
+#include "database/DatabaseGlobals.h"
+
+int gDatabaseFormat = dfNone;
+QString gNoLockHint;
+bool gDatabaseSwitching = false;
