@@ -56,6 +56,10 @@ struct RecordsetData {
   std::weak_ptr<Connection::Impl> connection;
   QString table;
   QStringList keyColumns; // empty: rows are found by all their original values
+  // The key values of each row when the key columns are not fields of the
+  // recordset (read alongside, parallel to rows); empty otherwise.
+  QList<QList<rt::Variant>> keyRows;
+  bool hiddenKey = false;
   int lockType = adLockReadOnly;
 };
 

@@ -377,6 +377,10 @@ QString lockKeyText(const QList<rt::Variant> &values) {
   return parts.join(QChar(0x1f));
 }
 
+void whereOfRow(const RecordsetData &data, int index, const QList<rt::Variant> &row, int format,
+                QStringList *where, QList<QVariant> *binds);
+QList<rt::Variant> keyOfRow(const RecordsetData &data, int index, const QList<rt::Variant> &row);
+
 void wait(int ms) {
   if (ms > 0) {
     QThread::msleep(ulong(ms));
@@ -766,6 +770,33 @@ void readOdbc(Connection::Impl &c, const QString &sql, RecordsetData &data, cons
   }
 }
 
+// The statement with the columns put first in its select list; empty when
+// the text is not a plain SELECT.
+QString withLeadingColumns(const QString &sql, const QStringList &columns, int format) {
+  QList<jet::Token> t;
+  QString error;
+  QString text = sql;
+  if (format == 3) {
+    text.replace(QLatin1Char('`'), QLatin1Char('"')); // only to find positions
+  }
+  if (!jet::tokenize(text, &t, &error) || t.isEmpty() || !t[0].isWord("SELECT")) {
+    return QString();
+  }
+  int i = 1;
+  if (t[i].isWord("DISTINCT") || t[i].isWord("DISTINCTROW")) {
+    return QString(); // the keys would change which rows there are
+  }
+  if (t[i].isWord("TOP")) {
+    i += 2;
+  }
+  QStringList quoted;
+  for (const QString &c : columns) {
+    quoted << (format == 1 ? QStringLiteral("[") + c + QStringLiteral("]") : quoteName(c, format));
+  }
+  const int at = t[i].pos;
+  return sql.left(at) + quoted.join(QLatin1Char(',')) + QStringLiteral(", ") + sql.mid(at);
+}
+
 QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
   QStringList keys;
   if (c.format == 1) {
@@ -850,6 +881,25 @@ Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
   }
   if (allPresent) {
     data.keyColumns = keys;
+  } else if (!keys.isEmpty()) {
+    // The statement does not read the key: read it alongside, so that each
+    // row (and its lock) is found by its key.
+    const QString withKeys = withLeadingColumns(sql, keys, d_->format);
+    if (!withKeys.isEmpty()) {
+      RecordsetData keyed;
+      if (d_->format == 1) {
+        readJet(*d_, withKeys, keyed);
+      } else {
+        readOdbc(*d_, withKeys, keyed);
+      }
+      if (keyed.rows.size() == data.rows.size()) {
+        data.keyColumns = keys;
+        data.hiddenKey = true;
+        for (const QList<rt::Variant> &row : keyed.rows) {
+          data.keyRows << row.mid(0, keys.size());
+        }
+      }
+    }
   } else {
     for (const FieldInfo &f : data.fields) {
       if (f.autoIncrement) {
@@ -974,13 +1024,7 @@ void Recordset::setValue(int index, const rt::Variant &value) {
       if (!c || !c->isOpen) {
         raiseClosed();
       }
-      QList<rt::Variant> key;
-      for (const QString &k : data.keyColumns) {
-        key << data.rows[s_->pos][FieldIndex(k)];
-      }
-      if (data.keyColumns.isEmpty()) {
-        key = data.rows[s_->pos];
-      }
+      const QList<rt::Variant> key = keyOfRow(data, s_->pos, data.rows[s_->pos]);
       if (c->format == 1) {
         const QString keyText = lockKeyText(key);
         bool ok = c->locks && c->locks->tryLock(data.table, keyText);
@@ -1006,11 +1050,7 @@ void Recordset::setValue(int index, const rt::Variant &value) {
         }
         QStringList where;
         QList<QVariant> binds;
-        for (int i = 0; i < data.keyColumns.size(); ++i) {
-          const int fi = FieldIndex(data.keyColumns[i]);
-          where << quoteName(data.keyColumns[i], c->format) + QStringLiteral("=?");
-          binds << toBindValue(key[i], data.fields[fi].type, 0, c->format);
-        }
+        whereOfRow(data, s_->pos, data.rows[s_->pos], c->format, &where, &binds);
         const QString sql = c->format == 3
                                 ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 FOR UPDATE")
                                       .arg(quoteName(data.table, 3), where.join(QStringLiteral(" AND ")))
@@ -1310,13 +1350,42 @@ int Recordset::LockType() const { return s_->data ? s_->data->lockType : adLockR
 
 namespace {
 
-// The WHERE text and values that find the row by its key (or by all its
-// original values when the table has no key).
-void whereOfRow(const RecordsetData &data, const QList<rt::Variant> &row, int format, QStringList *where,
-                QList<QVariant> *binds) {
+// A value bound for a column whose type the recordset does not know.
+QVariant bindOfUnknown(const rt::Variant &v, int format) {
+  if (v.isDate()) {
+    return toBindValue(v, adDate, 0, format);
+  }
+  if (v.isBoolean()) {
+    return toBindValue(v, adBoolean, 0, format);
+  }
+  if (v.isNumber()) {
+    return toBindValue(v, adDouble, 0, format);
+  }
+  return toBindValue(v, adVarWChar, 0, format);
+}
+
+// The WHERE text and values that find row `index` (with the values `row`)
+// by its key, or by all its original values when the table has no key.
+void whereOfRow(const RecordsetData &data, int index, const QList<rt::Variant> &row, int format,
+                QStringList *where, QList<QVariant> *binds) {
   auto columnOf = [&](int i) {
     return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
   };
+  auto add = [&](const QString &column, const rt::Variant &v, const QVariant &bound) {
+    if (v.isNull() || v.isEmpty()) {
+      *where << quoteName(column, format) + QStringLiteral(" IS NULL");
+    } else {
+      *where << quoteName(column, format) + QStringLiteral("=?");
+      *binds << bound;
+    }
+  };
+  if (!data.keyColumns.isEmpty() && data.hiddenKey) {
+    const QList<rt::Variant> &key = data.keyRows[index];
+    for (int k = 0; k < data.keyColumns.size(); ++k) {
+      add(data.keyColumns[k], key[k], bindOfUnknown(key[k], format));
+    }
+    return;
+  }
   QList<int> columns;
   for (const QString &k : data.keyColumns) {
     for (int i = 0; i < data.fields.size(); ++i) {
@@ -1337,13 +1406,29 @@ void whereOfRow(const RecordsetData &data, const QList<rt::Variant> &row, int fo
     }
   }
   for (int i : columns) {
-    if (row[i].isNull()) {
-      *where << quoteName(columnOf(i), format) + QStringLiteral(" IS NULL");
-    } else {
-      *where << quoteName(columnOf(i), format) + QStringLiteral("=?");
-      *binds << toBindValue(row[i], data.fields[i].type, 0, format);
+    add(columnOf(i), row[i], row[i].isNull() ? QVariant() : toBindValue(row[i], data.fields[i].type, 0, format));
+  }
+}
+
+// The key values of a row (all its values when the table has no key).
+QList<rt::Variant> keyOfRow(const RecordsetData &data, int index, const QList<rt::Variant> &row) {
+  if (data.keyColumns.isEmpty()) {
+    return row;
+  }
+  if (data.hiddenKey) {
+    return data.keyRows[index];
+  }
+  QList<rt::Variant> key;
+  for (const QString &k : data.keyColumns) {
+    for (int i = 0; i < data.fields.size(); ++i) {
+      const QString c = data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
+      if (c.compare(k, Qt::CaseInsensitive) == 0) {
+        key << row[i];
+        break;
+      }
     }
   }
+  return key;
 }
 
 } // namespace
@@ -1398,31 +1483,42 @@ void Recordset::Update() {
     run(sql, values);
     QList<rt::Variant> row = s_->buffer;
     // The identity the database gave the row.
+    const rt::Variant newIdentity = [&] {
+      if (format == 1) {
+        return integerVariant(sqlite3_last_insert_rowid(c->handle));
+      }
+      QSqlQuery q(c->db());
+      q.exec(format == 3 ? QStringLiteral("SELECT LAST_INSERT_ID()") : QStringLiteral("SELECT @@IDENTITY"));
+      return q.next() ? integerVariant(q.value(0).toLongLong()) : rt::Variant::null();
+    }();
     for (int i = 0; i < data.fields.size(); ++i) {
       if (data.fields[i].autoIncrement && !s_->assigned[i]) {
-        const rt::Variant id = [&] {
-          if (format == 1) {
-            return integerVariant(sqlite3_last_insert_rowid(c->handle));
-          }
-          QSqlQuery q(c->db());
-          q.exec(format == 3 ? QStringLiteral("SELECT LAST_INSERT_ID()") : QStringLiteral("SELECT @@IDENTITY"));
-          return q.next() ? integerVariant(q.value(0).toLongLong()) : rt::Variant::null();
-        }();
-        row[i] = id;
+        row[i] = newIdentity;
+      }
+    }
+    const int newIndex = int(data.rows.size());
+    bool keyKnown = !data.keyColumns.isEmpty();
+    if (data.hiddenKey) {
+      // The key is not a field: a single key takes the identity the row got.
+      QList<rt::Variant> key;
+      for (int k = 0; k < data.keyColumns.size(); ++k) {
+        key << (data.keyColumns.size() == 1 ? newIdentity : rt::Variant::null());
+      }
+      keyKnown = data.keyColumns.size() == 1 && !newIdentity.isNull();
+      data.keyRows << key;
+    } else {
+      for (const QString &k : data.keyColumns) {
+        const int fi = FieldIndex(k);
+        if (fi < 0 || row[fi].isNull()) {
+          keyKnown = false;
+        }
       }
     }
     // Read the row back so that the defaults the database applied show.
-    bool keyKnown = !data.keyColumns.isEmpty();
-    for (const QString &k : data.keyColumns) {
-      const int fi = FieldIndex(k);
-      if (fi < 0 || row[fi].isNull()) {
-        keyKnown = false;
-      }
-    }
     if (keyKnown) {
       QStringList where;
       QList<QVariant> binds;
-      whereOfRow(data, row, format, &where, &binds);
+      whereOfRow(data, newIndex, row, format, &where, &binds);
       QStringList cols;
       QList<int> indexes;
       for (int i = 0; i < data.fields.size(); ++i) {
@@ -1466,12 +1562,8 @@ void Recordset::Update() {
   } else {
     if (!names.isEmpty()) {
       const QList<rt::Variant> &original = data.rows[s_->pos];
-      if (format == 1 && !s_->lockHeld && c->locks && !data.keyColumns.isEmpty()) {
-        QList<rt::Variant> key;
-        for (const QString &k : data.keyColumns) {
-          key << original[FieldIndex(k)];
-        }
-        if (c->locks->isLockedElsewhere(data.table, lockKeyText(key))) {
+      if (format == 1 && !s_->lockHeld && c->locks) {
+        if (c->locks->isLockedElsewhere(data.table, lockKeyText(keyOfRow(data, s_->pos, original)))) {
           raise(ErrRecordLocked, QStringLiteral("Could not update; currently locked."));
         }
       }
@@ -1481,7 +1573,7 @@ void Recordset::Update() {
       }
       QStringList where;
       QList<QVariant> binds = values;
-      whereOfRow(data, original, format, &where, &binds);
+      whereOfRow(data, s_->pos, original, format, &where, &binds);
       const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoteName(data.table, format), sets.join(QLatin1Char(',')),
                                    where.join(QStringLiteral(" AND ")));
@@ -1524,7 +1616,7 @@ void Recordset::Delete() {
   }
   QStringList where;
   QList<QVariant> binds;
-  whereOfRow(data, data.rows[s_->pos], c->format, &where, &binds);
+  whereOfRow(data, s_->pos, data.rows[s_->pos], c->format, &where, &binds);
   const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
                           .arg(quoteName(data.table, c->format), where.join(QStringLiteral(" AND ")));
   if (c->format == 1) {
