@@ -127,7 +127,17 @@ bool setDataSourceValue(const QString &dsn, const QString &key, const QString &v
     return false;
   }
   const QByteArray s = dsn.toUtf8(), k = key.toUtf8(), v = value.toUtf8();
-  return SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), "odbc.ini") != 0;
+  // Written into the file that defines the data source: the user's when it
+  // is a user data source, the system's otherwise.
+  char probe[8] = {};
+  SQLSetConfigMode(ODBC_USER_DSN);
+  const bool userDsn = SQLGetPrivateProfileString(s.constData(), nullptr, "", probe, sizeof probe, "odbc.ini") > 0;
+  if (!userDsn) {
+    SQLSetConfigMode(ODBC_SYSTEM_DSN);
+  }
+  const bool written = SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), "odbc.ini") != 0;
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+  return written;
 }
 
 QString driverValue(const QString &driver, const QString &key) {
