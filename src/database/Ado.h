@@ -22,6 +22,8 @@
 //
 // Every failure is raised as ado::Error (database/AdoError.h).
 
+#include <QDateTime> // core/Variant.h uses it
+
 #include "core/Variant.h"
 #include "database/AdoError.h"
 

@@ -9,6 +9,7 @@
 #include "platform/jet/JetDate.h"
 
 #include <QAtomicInt>
+#include <optional>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -324,6 +325,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
       raise(ErrCouldNotUpdateLocked,
             QStringLiteral("The database '%1' is opened exclusively by another user.").arg(path));
     }
+    QString jetFailure;
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
       db.setDatabaseName(path);
@@ -331,18 +333,20 @@ void Connection::Open(const QString &connectionString, int format, const QString
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
       }
       d_->connectionName = name;
-      if (!db.open()) {
-        const QString message = db.lastError().text();
-        d_->close();
-        raise(ErrUnrecognizedFormat, message);
-      }
       QString error;
-      if (!jet::prepareConnection(db, &error)) {
-        d_->close();
-        raise(ErrUnrecognizedFormat, error);
+      if (!db.open()) {
+        error = db.lastError().text();
+      } else if (jet::prepareConnection(db, &error)) {
+        const QVariant h = db.driver()->handle();
+        d_->handle = *static_cast<sqlite3 *const *>(h.constData());
       }
-      const QVariant h = db.driver()->handle();
-      d_->handle = *static_cast<sqlite3 *const *>(h.constData());
+      if (!d_->handle) {
+        jetFailure = error.isEmpty() ? QStringLiteral("The database cannot be opened.") : error;
+      }
+    }
+    if (!jetFailure.isEmpty()) {
+      d_->close();
+      raise(ErrUnrecognizedFormat, jetFailure);
     }
     d_->format = 1;
     d_->path = path;
@@ -368,6 +372,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
     return;
   }
 
+  std::optional<Error> failure;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
     db.setDatabaseName(odbcText(format, items, user, password));
@@ -380,10 +385,12 @@ void Connection::Open(const QString &connectionString, int format, const QString
     d_->connectionName = name;
     d_->format = format;
     if (!db.open()) {
-      const Error e = errorFrom(format, db.lastError());
-      d_->close();
-      throw e;
+      failure.emplace(errorFrom(format, db.lastError()));
     }
+  }
+  if (failure) {
+    d_->close();
+    throw *failure;
   }
   d_->defaultDatabase = itemValue(items, "DATABASE");
   d_->isOpen = true;

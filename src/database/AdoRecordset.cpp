@@ -813,6 +813,16 @@ QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
       }
       keys = ordered.values();
     }
+    if (keys.isEmpty()) {
+      // A key of several columns is the unique index "PrimaryKey".
+      const QByteArray ix = QStringLiteral("PRAGMA index_info(%1)").arg(quoteName(table + QStringLiteral(".PrimaryKey"), 1)).toUtf8();
+      if (sqlite3_prepare_v2(c.handle, ix.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        StatementGuard g{st};
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+        }
+      }
+    }
     return keys;
   }
   const QSqlIndex index = c.db().primaryIndex(table);

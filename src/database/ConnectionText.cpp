@@ -19,9 +19,13 @@ QString odbcValue(const QString &value) {
   return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
-QString odbcItem(const QString &key, const QString &value) { return key + QLatin1Char('=') + odbcValue(value); }
+QString odbcItem(const QString &key, const QString &value) {
+  return key + QLatin1Char('=') + odbcValue(value);
+}
 
-bool isJetValueAcceptable(const QString &value) { return !value.contains(QLatin1Char(';')); }
+bool isJetValueAcceptable(const QString &value) {
+  return !value.contains(QLatin1Char(';'));
+}
 
 QString jetConnectionText(const QString &path, const QString &password, QString *error) {
   if (!isJetValueAcceptable(path) || !isJetValueAcceptable(password)) {

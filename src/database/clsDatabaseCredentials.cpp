@@ -47,7 +47,9 @@ QString fieldValue(const QString &text, const QString &key) {
 }
 
 // The lenient number reader, then the nearest whole number, halves to even.
-int codeOf(const QString &text) { return rt::CLng(rt::Variant(rt::Val(text))); }
+int codeOf(const QString &text) {
+  return rt::CLng(rt::Variant(rt::Val(text)));
+}
 
 } // namespace
 
@@ -83,7 +85,8 @@ QString clsDatabaseCredentials::CredentialList() const {
       QStringLiteral("Password=") + password_,
       QStringLiteral("ServerName=") + serverName_,
       QStringLiteral("UserID=") + userID_,
-  }.join(QLatin1Char('\t'));
+  }
+      .join(QLatin1Char('\t'));
 }
 
 void clsDatabaseCredentials::setCredentialList(const QString &list) {

@@ -6,8 +6,12 @@
 #include "database/mod35General.h"
 
 namespace {
-bool isMySQL(int f) { return f == dfMySQL; }
-bool isSQLServer(int f) { return f == dfSQLServer; }
+bool isMySQL(int f) {
+  return f == dfMySQL;
+}
+bool isSQLServer(int f) {
+  return f == dfSQLServer;
+}
 } // namespace
 
 void clsSQL::setDatabaseFormat(int format) {
@@ -41,7 +45,8 @@ QString clsSQL::CurrentUTCDateTime() const {
     return QStringLiteral("UTC_TIMESTAMP()");
   }
   const QDateTime utc = rt::clock().now().toUTC();
-  return FormatDateTime(rt::Variant::fromDate(rt::FromQDateTime(QDateTime(utc.date(), utc.time()))));
+  return FormatDateTime(
+      rt::Variant::fromDate(rt::FromQDateTime(QDateTime(utc.date(), utc.time()))));
 }
 
 QString clsSQL::ModulusSymbol() const {
@@ -52,24 +57,30 @@ QString clsSQL::NoLock() const {
   return isSQLServer(format_) ? QStringLiteral(" (NOLOCK) ") : QStringLiteral(" ");
 }
 
-int clsSQL::TrueValue() const { return format_ == dfAccess ? -1 : 1; }
+int clsSQL::TrueValue() const {
+  return format_ == dfAccess ? -1 : 1;
+}
 
 QString clsSQL::AccentInsensitiveMatch(const QString &expression, const QString &text) const {
   const QString t = FormatText(rt::Variant(text));
   const QString length = isMySQL(format_) ? QStringLiteral("CHAR_LENGTH(") : QStringLiteral("LEN(");
-  return QStringLiteral("((") + expression + QStringLiteral(">='") + t + QStringLiteral("') AND (") + expression +
-         QStringLiteral("<'") + t + QChar(0x01BE) + QStringLiteral("') AND (") + length + expression +
-         QStringLiteral(")=") + QString::number(text.size()) + QStringLiteral("))");
+  return QStringLiteral("((") + expression + QStringLiteral(">='") + t +
+         QStringLiteral("') AND (") + expression + QStringLiteral("<'") + t + QChar(0x01BE) +
+         QStringLiteral("') AND (") + length + expression + QStringLiteral(")=") +
+         QString::number(text.size()) + QStringLiteral("))");
 }
 
 QString clsSQL::AddDaysToDate(const QString &date, const QString &days) const {
   if (isMySQL(format_)) {
-    return QStringLiteral("DATE_ADD(") + date + QStringLiteral(", INTERVAL ") + days + QStringLiteral(" DAY)");
+    return QStringLiteral("DATE_ADD(") + date + QStringLiteral(", INTERVAL ") + days +
+           QStringLiteral(" DAY)");
   }
   return date + QStringLiteral("+(") + days + QLatin1Char(')');
 }
 
-QString clsSQL::Brackets(const QString &name) const { return sqldialect::brackets(name, format_); }
+QString clsSQL::Brackets(const QString &name) const {
+  return sqldialect::brackets(name, format_);
+}
 
 QString clsSQL::Choose(const QString &index, const QString &list) const {
   return sqldialect::choose(index, list, format_);
@@ -96,7 +107,9 @@ QString clsSQL::FormatCurrency(rt::Currency amount, int decimals) const {
   return FormatDecimal(double(amount.scaled) / 10000.0, decimals);
 }
 
-QString clsSQL::FormatDate(const rt::Variant &value) const { return sqldialect::dateLiteral(value, format_, false); }
+QString clsSQL::FormatDate(const rt::Variant &value) const {
+  return sqldialect::dateLiteral(value, format_, false);
+}
 
 QString clsSQL::FormatDateTime(const rt::Variant &value) const {
   return sqldialect::dateLiteral(value, format_, true);
@@ -139,9 +152,12 @@ QString clsSQL::FormatText(const rt::Variant &value, int format) const {
   }
 }
 
-QString clsSQL::FormatWildcards(const QString &pattern) const { return sqldialect::wildcards(pattern, format_); }
+QString clsSQL::FormatWildcards(const QString &pattern) const {
+  return sqldialect::wildcards(pattern, format_);
+}
 
-QString clsSQL::IfThen(const QString &condition, const QString &truePart, const QString &falsePart) const {
+QString clsSQL::IfThen(const QString &condition, const QString &truePart,
+                       const QString &falsePart) const {
   return sqldialect::iif(condition, truePart, falsePart, format_);
 }
 
@@ -153,12 +169,14 @@ QString clsSQL::IntegerDivision(const QString &dividend, const QString &divisor)
 }
 
 QString clsSQL::IntegerPart(const QString &expression) const {
-  return (format_ == dfAccess ? QStringLiteral("INT(") : QStringLiteral("FLOOR(")) + expression + QLatin1Char(')');
+  return (format_ == dfAccess ? QStringLiteral("INT(") : QStringLiteral("FLOOR(")) + expression +
+         QLatin1Char(')');
 }
 
 QString clsSQL::IsADate(const QString &expression) const {
   if (isMySQL(format_)) {
-    return QStringLiteral("(DATE_ADD(") + expression + QStringLiteral(", INTERVAL 0 DAY) IS NOT NULL)");
+    return QStringLiteral("(DATE_ADD(") + expression +
+           QStringLiteral(", INTERVAL 0 DAY) IS NOT NULL)");
   }
   return QStringLiteral("ISDATE(") + expression + QLatin1Char(')');
 }
@@ -168,7 +186,8 @@ QString clsSQL::IsANumber(const QString &expression) const {
     return QStringLiteral("ISNUMERIC(") + expression + QLatin1Char(')');
   }
   if (isMySQL(format_)) {
-    return QStringLiteral("CASE WHEN CAST(") + expression + QStringLiteral(" AS signed)=0 THEN 0 ELSE 1 END");
+    return QStringLiteral("CASE WHEN CAST(") + expression +
+           QStringLiteral(" AS signed)=0 THEN 0 ELSE 1 END");
   }
   return QStringLiteral("ABS(ISNUMERIC(") + expression + QStringLiteral("))");
 }
@@ -182,39 +201,47 @@ QString clsSQL::MidString(const QString &text, const QString &start, const QStri
 }
 
 QString clsSQL::NumberSign(const QString &expression) const {
-  return (format_ == dfAccess ? QStringLiteral("SGN(") : QStringLiteral("SIGN(")) + expression + QLatin1Char(')');
+  return (format_ == dfAccess ? QStringLiteral("SGN(") : QStringLiteral("SIGN(")) + expression +
+         QLatin1Char(')');
 }
 
 QString clsSQL::Round(const QString &expression, const QString &decimals) const {
   if (format_ == dfAccess) {
     return QStringLiteral("(FIX(") + expression + QStringLiteral(" * (10 ^ ") + decimals +
-           QStringLiteral(") + 0.5 * SGN(") + expression + QStringLiteral(")) / (10 ^ ") + decimals +
-           QStringLiteral("))");
+           QStringLiteral(") + 0.5 * SGN(") + expression + QStringLiteral(")) / (10 ^ ") +
+           decimals + QStringLiteral("))");
   }
   return QStringLiteral("ROUND(") + expression + QLatin1Char(',') + decimals + QLatin1Char(')');
 }
 
-QString clsSQL::Switch(const QString &list) const { return sqldialect::switchOf(list, format_); }
+QString clsSQL::Switch(const QString &list) const {
+  return sqldialect::switchOf(list, format_);
+}
 
-QString clsSQL::ToAscii(const QString &expression) const { return sqldialect::ascii(expression, format_); }
+QString clsSQL::ToAscii(const QString &expression) const {
+  return sqldialect::ascii(expression, format_);
+}
 
-int clsSQL::ToBoolean(bool flag) const { return flag ? TrueValue() : FalseValue(); }
+int clsSQL::ToBoolean(bool flag) const {
+  return flag ? TrueValue() : FalseValue();
+}
 
 QString clsSQL::ToCharacter(const QString &code) const {
-  return (format_ == dfAccess ? QStringLiteral("CHR(") : QStringLiteral("CHAR(")) + code + QLatin1Char(')');
+  return (format_ == dfAccess ? QStringLiteral("CHR(") : QStringLiteral("CHAR(")) + code +
+         QLatin1Char(')');
 }
 
 QString clsSQL::ToNumber(const QString &expression) const {
   if (isSQLServer(format_)) {
     // Through float, not the 4-byte real, so that amounts keep their digits.
-    return QStringLiteral("CASE ISNUMERIC(") + expression + QStringLiteral(") WHEN 1 THEN CAST(") + expression +
-           QStringLiteral(" AS float) ELSE 0 END");
+    return QStringLiteral("CASE ISNUMERIC(") + expression + QStringLiteral(") WHEN 1 THEN CAST(") +
+           expression + QStringLiteral(" AS float) ELSE 0 END");
   }
   if (isMySQL(format_)) {
     return QStringLiteral("CAST(") + expression + QStringLiteral(" AS signed)");
   }
-  return QStringLiteral("IIF(ISNUMERIC(CSTR(") + expression + QStringLiteral(")),CDBL(CSTR(") + expression +
-         QStringLiteral(")),0)");
+  return QStringLiteral("IIF(ISNUMERIC(CSTR(") + expression + QStringLiteral(")),CDBL(CSTR(") +
+         expression + QStringLiteral(")),0)");
 }
 
 QString clsSQL::ToText(const QString &expression) const {
@@ -237,7 +264,9 @@ QString clsSQL::ToUnicodeCharacter(const QString &code) const {
   return QStringLiteral("CHRW(") + code + QLatin1Char(')');
 }
 
-QString clsSQL::ToUpperCase(const QString &expression) const { return sqldialect::upperCase(expression, format_); }
+QString clsSQL::ToUpperCase(const QString &expression) const {
+  return sqldialect::upperCase(expression, format_);
+}
 
 QString clsSQL::TrimString(const QString &expression) const {
   if (format_ == dfAccess) {

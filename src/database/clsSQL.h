@@ -52,7 +52,8 @@ public:
   QString IsADate(const QString &expression) const;
   QString IsANumber(const QString &expression) const;
   QString IsInString(const QString &text, const QString &find) const;
-  QString MidString(const QString &text, const QString &start, const QString &length = QString()) const;
+  QString MidString(const QString &text, const QString &start,
+                    const QString &length = QString()) const;
   QString NumberSign(const QString &expression) const;
   QString Round(const QString &expression, const QString &decimals) const;
   QString Switch(const QString &list) const;

@@ -11,7 +11,9 @@ int normalised(int format) {
   return (format == dfSQLServer || format == dfMySQL) ? format : dfAccess;
 }
 
-int resolve(int formatArgument) { return formatArgument == -1 ? gDatabaseFormat : formatArgument; }
+int resolve(int formatArgument) {
+  return formatArgument == -1 ? gDatabaseFormat : formatArgument;
+}
 
 QString quoteText(const QString &text, int format) {
   QString s = text;
@@ -76,7 +78,9 @@ bool isEmptyValue(const rt::Variant &v) {
   return v.isEmpty() || v.isNull() || (v.isString() && v.stringValue().isEmpty());
 }
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n) {
+  return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -89,11 +93,13 @@ QString dateLiteral(const rt::Variant &value, int format, bool withTime) {
   const double d = rt::CDate(value);
   const int f = normalised(format);
   const QString year = QStringLiteral("%1").arg(rt::Year(d), 4, 10, QLatin1Char('0'));
-  QString text = f == dfMySQL ? year + QLatin1Char('-') + two(rt::Month(d)) + QLatin1Char('-') + two(rt::Day(d))
-                              : two(rt::Month(d)) + QLatin1Char('/') + two(rt::Day(d)) + QLatin1Char('/') + year;
+  QString text =
+      f == dfMySQL
+          ? year + QLatin1Char('-') + two(rt::Month(d)) + QLatin1Char('-') + two(rt::Day(d))
+          : two(rt::Month(d)) + QLatin1Char('/') + two(rt::Day(d)) + QLatin1Char('/') + year;
   if (withTime) {
-    text += QLatin1Char(' ') + two(rt::Hour(d)) + QLatin1Char(':') + two(rt::Minute(d)) + QLatin1Char(':') +
-            two(rt::Second(d));
+    text += QLatin1Char(' ') + two(rt::Hour(d)) + QLatin1Char(':') + two(rt::Minute(d)) +
+            QLatin1Char(':') + two(rt::Second(d));
   }
   const QChar delimiter = f == dfAccess ? QLatin1Char('#') : QLatin1Char('\'');
   return delimiter + text + delimiter;
@@ -128,7 +134,9 @@ QString decimalLiteral(double value, int decimals, int format) {
   return QStringLiteral("(%1/%2)").arg(n).arg(p);
 }
 
-QString trueText(int format) { return normalised(format) == dfAccess ? QStringLiteral("-1") : QStringLiteral("1"); }
+QString trueText(int format) {
+  return normalised(format) == dfAccess ? QStringLiteral("-1") : QStringLiteral("1");
+}
 
 QString dateOnly(const QString &expression, int format) {
   switch (normalised(format)) {
@@ -166,7 +174,8 @@ QString mid(const QString &text, const QString &start, const QString &length, in
   }
 }
 
-QString iif(const QString &condition, const QString &truePart, const QString &falsePart, int format) {
+QString iif(const QString &condition, const QString &truePart, const QString &falsePart,
+            int format) {
   switch (normalised(format)) {
   case dfSQLServer:
     return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(condition, truePart, falsePart);
@@ -181,8 +190,8 @@ QString choose(const QString &index, const QString &list, int format) {
   const QStringList items = list.split(QLatin1Char('|'));
   if (normalised(format) == dfAccess) {
     // The Jet function counts from 1.
-    return QStringLiteral("CHOOSE(") + index + QStringLiteral("+1,") + items.join(QLatin1Char(',')) +
-           QLatin1Char(')');
+    return QStringLiteral("CHOOSE(") + index + QStringLiteral("+1,") +
+           items.join(QLatin1Char(',')) + QLatin1Char(')');
   }
   QString out = QStringLiteral("CASE ") + index;
   for (int i = 0; i < items.size(); ++i) {
@@ -193,7 +202,8 @@ QString choose(const QString &index, const QString &list, int format) {
 
 QString switchOf(const QString &list, int format) {
   if (normalised(format) == dfAccess) {
-    return QStringLiteral("SWITCH(") + list.split(QLatin1Char('|')).join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("SWITCH(") + list.split(QLatin1Char('|')).join(QLatin1Char(',')) +
+           QLatin1Char(')');
   }
   const QStringList items = list.split(QLatin1Char('|'));
   const QString trueCondition = trueText(format);
@@ -209,13 +219,13 @@ QString switchOf(const QString &list, int format) {
 }
 
 QString upperCase(const QString &expression, int format) {
-  return (normalised(format) == dfAccess ? QStringLiteral("UCASE(") : QStringLiteral("UPPER(")) + expression +
-         QLatin1Char(')');
+  return (normalised(format) == dfAccess ? QStringLiteral("UCASE(") : QStringLiteral("UPPER(")) +
+         expression + QLatin1Char(')');
 }
 
 QString ascii(const QString &expression, int format) {
-  return (normalised(format) == dfAccess ? QStringLiteral("ASC(") : QStringLiteral("ASCII(")) + expression +
-         QLatin1Char(')');
+  return (normalised(format) == dfAccess ? QStringLiteral("ASC(") : QStringLiteral("ASCII(")) +
+         expression + QLatin1Char(')');
 }
 
 } // namespace sqldialect
@@ -232,13 +242,21 @@ SqlPart::SqlPart(double d) {
   }
 }
 
-QString QuoteSQLText(const QString &text, int format) { return quoteText(text, resolve(format)); }
+QString QuoteSQLText(const QString &text, int format) {
+  return quoteText(text, resolve(format));
+}
 
-QString QuoteSQLLikeText(const QString &text) { return quoteLikeText(text, gDatabaseFormat); }
+QString QuoteSQLLikeText(const QString &text) {
+  return quoteLikeText(text, gDatabaseFormat);
+}
 
-QString SQLWildcards(const QString &pattern, int format) { return wildcards(pattern, resolve(format)); }
+QString SQLWildcards(const QString &pattern, int format) {
+  return wildcards(pattern, resolve(format));
+}
 
-QString SQLBrackets(const QString &name) { return brackets(name, gDatabaseFormat); }
+QString SQLBrackets(const QString &name) {
+  return brackets(name, gDatabaseFormat);
+}
 
 QString SQLConcatSymbol() {
   switch (gDatabaseFormat) {
@@ -259,9 +277,13 @@ QString QuoteFormulaText(const QString &text) {
   return s;
 }
 
-QString SQLDate(const rt::Variant &value) { return dateLiteral(value, gDatabaseFormat, false); }
+QString SQLDate(const rt::Variant &value) {
+  return dateLiteral(value, gDatabaseFormat, false);
+}
 
-QString SQLDateTime(const rt::Variant &value, int format) { return dateLiteral(value, resolve(format), true); }
+QString SQLDateTime(const rt::Variant &value, int format) {
+  return dateLiteral(value, resolve(format), true);
+}
 
 QString SQLDate(const QDate &date) {
   if (!date.isValid()) {
@@ -277,9 +299,13 @@ QString SQLDateTime(const QDateTime &dateTime, int format) {
   return SQLDateTime(rt::Variant::fromDate(rt::FromQDateTime(dateTime)), format);
 }
 
-QString SQLDecimal(double value, int decimals) { return decimalLiteral(value, decimals, gDatabaseFormat); }
+QString SQLDecimal(double value, int decimals) {
+  return decimalLiteral(value, decimals, gDatabaseFormat);
+}
 
-QString SQLTrue() { return trueText(gDatabaseFormat); }
+QString SQLTrue() {
+  return trueText(gDatabaseFormat);
+}
 
 int SQLBooleanNumber(bool flag) {
   if (!flag) {
@@ -288,9 +314,14 @@ int SQLBooleanNumber(bool flag) {
   return normalised(gDatabaseFormat) == dfAccess ? -1 : 1;
 }
 
-QString SQLModSymbol() { return normalised(gDatabaseFormat) == dfAccess ? QStringLiteral("MOD") : QStringLiteral("%"); }
+QString SQLModSymbol() {
+  return normalised(gDatabaseFormat) == dfAccess ? QStringLiteral("MOD") : QStringLiteral("%");
+}
 
-QString SQLNow() { return normalised(gDatabaseFormat) == dfSQLServer ? QStringLiteral("GETDATE()") : QStringLiteral("NOW()"); }
+QString SQLNow() {
+  return normalised(gDatabaseFormat) == dfSQLServer ? QStringLiteral("GETDATE()")
+                                                    : QStringLiteral("NOW()");
+}
 
 QString SQLCurrentDate() {
   switch (normalised(gDatabaseFormat)) {
@@ -303,13 +334,21 @@ QString SQLCurrentDate() {
   }
 }
 
-QString SQLDateOnly(const QString &expression) { return dateOnly(expression, gDatabaseFormat); }
+QString SQLDateOnly(const QString &expression) {
+  return dateOnly(expression, gDatabaseFormat);
+}
 
-QString SQLAsc(const QString &expression) { return ascii(expression, gDatabaseFormat); }
+QString SQLAsc(const QString &expression) {
+  return ascii(expression, gDatabaseFormat);
+}
 
-QString SQLUpperCase(const QString &expression) { return upperCase(expression, gDatabaseFormat); }
+QString SQLUpperCase(const QString &expression) {
+  return upperCase(expression, gDatabaseFormat);
+}
 
-QString SQLInString(const QString &text, const QString &find) { return inString(text, find, gDatabaseFormat); }
+QString SQLInString(const QString &text, const QString &find) {
+  return inString(text, find, gDatabaseFormat);
+}
 
 QString SQLMid(const QString &text, const QString &start, const QString &length) {
   return mid(text, start, length, gDatabaseFormat);
@@ -319,9 +358,13 @@ QString SQLIf(const QString &condition, const SqlPart &truePart, const SqlPart &
   return iif(condition, truePart.text, falsePart.text, gDatabaseFormat);
 }
 
-QString SQLChoose(const QString &index, const QString &list) { return choose(index, list, gDatabaseFormat); }
+QString SQLChoose(const QString &index, const QString &list) {
+  return choose(index, list, gDatabaseFormat);
+}
 
-QString SQLSwitch(const QString &list) { return switchOf(list, gDatabaseFormat); }
+QString SQLSwitch(const QString &list) {
+  return switchOf(list, gDatabaseFormat);
+}
 
 int SQLServerMajorVersionFromText(const QString &versionText) {
   const int separator = versionText.indexOf(QLatin1String(" - "));
@@ -331,11 +374,13 @@ int SQLServerMajorVersionFromText(const QString &versionText) {
   return int(std::floor(rt::Val(rest)));
 }
 
-QString FieldListSQL(const QString &table, const QStringList &columns, bool withTableNames, int format) {
+QString FieldListSQL(const QString &table, const QStringList &columns, bool withTableNames,
+                     int format) {
   const int f = resolve(format);
   QStringList items;
   for (const QString &c : columns) {
-    items << (withTableNames ? brackets(table, f) + QLatin1Char('.') + brackets(c, f) : brackets(c, f));
+    items << (withTableNames ? brackets(table, f) + QLatin1Char('.') + brackets(c, f)
+                             : brackets(c, f));
   }
   return QLatin1Char(' ') + items.join(QLatin1Char(','));
 }

@@ -38,7 +38,7 @@ QString QuoteFormulaText(const QString &text);
 // gives NULL in every format.
 QString SQLDate(const rt::Variant &value);
 QString SQLDateTime(const rt::Variant &value, int format = -1);
-QString SQLDate(const QDate &date);                            // null date: NULL
+QString SQLDate(const QDate &date);                              // null date: NULL
 QString SQLDateTime(const QDateTime &dateTime, int format = -1); // invalid: NULL
 QString SQLDecimal(double value, int decimals);
 QString SQLTrue();
@@ -86,7 +86,8 @@ QString trueText(int format);
 QString dateOnly(const QString &expression, int format);
 QString inString(const QString &text, const QString &find, int format);
 QString mid(const QString &text, const QString &start, const QString &length, int format);
-QString iif(const QString &condition, const QString &truePart, const QString &falsePart, int format);
+QString iif(const QString &condition, const QString &truePart, const QString &falsePart,
+            int format);
 QString choose(const QString &index, const QString &list, int format);
 QString switchOf(const QString &list, int format);
 QString upperCase(const QString &expression, int format);

@@ -36,7 +36,17 @@ def main():
     plain.banner = "mdr test peer ready"
     servers = [FTPServer((a.host, a.port), plain, ioloop=ioloop)]
     if a.tls_port and a.cert and a.key:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class PatientTlsDTP(TLS_DTPHandler):
+            # pyftpdlib takes a data connection that is readable before its
+            # command as closed; clients that connect first (libcurl) then
+            # lose it during the TLS accept. Wait for the command instead.
+            def readable(self):
+                if not self.receive and not self._initialized:
+                    return False
+                return super().readable()
+
         tls = type("TlsHandler", (TLS_FTPHandler,), {})
         tls.authorizer = auth
         from OpenSSL import SSL
@@ -50,6 +60,7 @@ def main():
         tls.certfile = a.cert
         tls.keyfile = a.key
         tls.ssl_context = ctx
+        tls.dtp_handler = PatientTlsDTP
         tls.tls_control_required = True
         tls.tls_data_required = True
         servers.append(FTPServer((a.host, a.tls_port), tls, ioloop=ioloop))

@@ -58,6 +58,13 @@ bool execute(QSqlDatabase &db, QSqlQuery &query, const QString &jetSql, QString 
 bool setColumnDefault(QSqlDatabase &db, const QString &table, const QString &column,
                       const QString &sqliteDefault, QString *error = nullptr);
 
+// Jet index names belong to their table, SQLite's to the whole file: an
+// index is stored as "<table>.<index>". CREATE INDEX and DROP INDEX ... ON
+// are translated so; the schema layer maps names back with jetIndexName.
+QString sqliteIndexName(const QString &table, const QString &index);
+// The Jet name of a stored index of the table; empty when it is not one.
+QString jetIndexName(const QString &table, const QString &sqliteName);
+
 // The declared SQLite type of a column of an ADO type (2, 3, 4, 5, 6, 7, 11,
 // 17, 202 with its size, 203, 205); an autonumber is INTEGER PRIMARY KEY
 // AUTOINCREMENT. Empty for a type the stand-in does not store.

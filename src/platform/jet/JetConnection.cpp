@@ -59,8 +59,9 @@ bool findColumn(const QString &createSql, const QString &column, int *start, int
     }
     if (atItemStart && depth == 1) {
       atItemStart = false;
-      const bool named = (t.kind == Token::Name || t.kind == Token::Bracket || t.kind == Token::String) &&
-                         t.value.compare(column, Qt::CaseInsensitive) == 0;
+      const bool named =
+          (t.kind == Token::Name || t.kind == Token::Bracket || t.kind == Token::String) &&
+          t.value.compare(column, Qt::CaseInsensitive) == 0;
       if (!named) {
         continue;
       }
@@ -140,7 +141,8 @@ bool prepareConnection(QSqlDatabase &db, QString *error) {
 bool setColumnDefault(QSqlDatabase &db, const QString &table, const QString &column,
                       const QString &sqliteDefault, QString *error) {
   QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"));
+  q.prepare(
+      QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"));
   q.addBindValue(table);
   if (!q.exec() || !q.next()) {
     setError(error, QStringLiteral("The table '%1' does not exist").arg(table));
@@ -178,7 +180,8 @@ bool setColumnDefault(QSqlDatabase &db, const QString &table, const QString &col
   q.finish();
   ok = ok && run(QStringLiteral("PRAGMA writable_schema=ON"));
   if (ok) {
-    q.prepare(QStringLiteral("UPDATE sqlite_schema SET sql=? WHERE type='table' AND name=? COLLATE NOCASE"));
+    q.prepare(QStringLiteral(
+        "UPDATE sqlite_schema SET sql=? WHERE type='table' AND name=? COLLATE NOCASE"));
     q.addBindValue(newSql);
     q.addBindValue(table);
     ok = q.exec();
@@ -219,6 +222,18 @@ bool execute(QSqlDatabase &db, QSqlQuery &query, const QString &jetSql, QString 
     return false;
   }
   return true;
+}
+
+QString sqliteIndexName(const QString &table, const QString &index) {
+  return table + QLatin1Char('.') + index;
+}
+
+QString jetIndexName(const QString &table, const QString &sqliteName) {
+  const QString prefix = table + QLatin1Char('.');
+  if (!sqliteName.startsWith(prefix, Qt::CaseInsensitive)) {
+    return QString();
+  }
+  return sqliteName.mid(prefix.size());
 }
 
 QString declaredType(int adoType, int definedSize, bool autoNumber) {
@@ -271,7 +286,7 @@ int adoTypeOfDeclared(const QString &declared, int *definedSize) {
     int type;
   };
   static const Pair pairs[] = {
-      {"SMALLINT", 2}, {"INTEGER", 3}, {"FLOAT", 4},   {"DOUBLE", 5},    {"CURRENCY", 6},
+      {"SMALLINT", 2}, {"INTEGER", 3}, {"FLOAT", 4},    {"DOUBLE", 5},     {"CURRENCY", 6},
       {"DATETIME", 7}, {"BIT", 11},    {"TINYINT", 17}, {"LONGTEXT", 203}, {"BLOB", 205},
   };
   for (const Pair &p : pairs) {

@@ -33,7 +33,9 @@ bool readNumber(const QString &text, double *out) {
   }
 }
 
-double leadingNumber(const QString &text) { return rt::Val(text); }
+double leadingNumber(const QString &text) {
+  return rt::Val(text);
+}
 
 bool readBoolean(const QString &text, bool isText, bool *out) {
   try {

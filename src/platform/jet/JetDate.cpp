@@ -17,7 +17,9 @@ double toDayNumber(const QDate &date, const QTime &time) {
   return days >= 0 ? double(days) + frac : double(days) - frac;
 }
 
-double toDayNumber(const QDateTime &dt) { return toDayNumber(dt.date(), dt.time()); }
+double toDayNumber(const QDateTime &dt) {
+  return toDayNumber(dt.date(), dt.time());
+}
 
 QDateTime fromDayNumber(double days) {
   double whole = std::trunc(days);
@@ -140,6 +142,8 @@ double nowDayNumber() {
   return toDayNumber(now);
 }
 
-double todayDayNumber() { return double(kEpoch.daysTo(rt::clock().now().date())); }
+double todayDayNumber() {
+  return double(kEpoch.daysTo(rt::clock().now().date()));
+}
 
 } // namespace jet

@@ -19,7 +19,9 @@ namespace {
 
 const char kInvalidCall[] = "Invalid procedure call or argument";
 
-bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool isNull(sqlite3_value *v) {
+  return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 QString textOf(sqlite3_value *v) {
   switch (sqlite3_value_type(v)) {
@@ -114,7 +116,8 @@ void fnChrW(sqlite3_context *ctx, int, sqlite3_value **argv) {
 
 void fnChoose(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   if (argc < 2) {
-    return sqlite3_result_error(ctx, "Wrong number of arguments used with function in query expression 'CHOOSE'", -1);
+    return sqlite3_result_error(
+        ctx, "Wrong number of arguments used with function in query expression 'CHOOSE'", -1);
   }
   if (isNull(argv[0])) {
     return sqlite3_result_null(ctx);
@@ -131,7 +134,8 @@ void fnChoose(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 
 void fnSwitch(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   if (argc < 2 || argc % 2 != 0) {
-    return sqlite3_result_error(ctx, "Wrong number of arguments used with function in query expression 'SWITCH'", -1);
+    return sqlite3_result_error(
+        ctx, "Wrong number of arguments used with function in query expression 'SWITCH'", -1);
   }
   for (int i = 0; i < argc; i += 2) {
     if (truthOf(argv[i])) {
@@ -141,7 +145,9 @@ void fnSwitch(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   sqlite3_result_null(ctx);
 }
 
-void fnNow(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_double(ctx, nowDayNumber()); }
+void fnNow(sqlite3_context *ctx, int, sqlite3_value **) {
+  sqlite3_result_double(ctx, nowDayNumber());
+}
 
 void fnDate(sqlite3_context *ctx, int, sqlite3_value **) {
   sqlite3_result_double(ctx, todayDayNumber());
@@ -196,8 +202,12 @@ void fnLeftRight(sqlite3_context *ctx, sqlite3_value **argv, bool left) {
   resultText(ctx, left ? s.left(count) : s.right(count));
 }
 
-void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv) { fnLeftRight(ctx, argv, true); }
-void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv) { fnLeftRight(ctx, argv, false); }
+void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  fnLeftRight(ctx, argv, true);
+}
+void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  fnLeftRight(ctx, argv, false);
+}
 
 void fnAsc(sqlite3_context *ctx, int, sqlite3_value **argv) {
   if (isNull(argv[0])) {
@@ -267,7 +277,8 @@ void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv) {
   if (!numberOf(argv[0], &a) || !numberOf(argv[1], &b)) {
     return sqlite3_result_error(ctx, "Data type mismatch in criteria expression", -1);
   }
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
+      sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
     return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
   }
   sqlite3_result_double(ctx, a + b);
@@ -321,13 +332,25 @@ void fnRounding(sqlite3_context *ctx, sqlite3_value **argv, double (*how)(double
   resultNumber(ctx, how(d));
 }
 
-double floorOf(double d) { return std::floor(d); }
-double truncOf(double d) { return std::trunc(d); }
-double signOf(double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
+double floorOf(double d) {
+  return std::floor(d);
+}
+double truncOf(double d) {
+  return std::trunc(d);
+}
+double signOf(double d) {
+  return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
 
-void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv) { fnRounding(ctx, argv, floorOf); }
-void fnFix(sqlite3_context *ctx, int, sqlite3_value **argv) { fnRounding(ctx, argv, truncOf); }
-void fnSgn(sqlite3_context *ctx, int, sqlite3_value **argv) { fnRounding(ctx, argv, signOf); }
+void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  fnRounding(ctx, argv, floorOf);
+}
+void fnFix(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  fnRounding(ctx, argv, truncOf);
+}
+void fnSgn(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  fnRounding(ctx, argv, signOf);
+}
 
 void fnNz(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   if (!isNull(argv[0])) {

@@ -13,7 +13,9 @@ struct Element {
   QList<QPair<QChar, QChar>> ranges; // folded
 };
 
-QChar fold(QChar c) { return c.toCaseFolded(); }
+QChar fold(QChar c) {
+  return c.toCaseFolded();
+}
 
 bool compile(const QString &pattern, QList<Element> *out) {
   for (int i = 0; i < pattern.size(); ++i) {

@@ -29,8 +29,27 @@ using SelectP = std::shared_ptr<Select>;
 using FromP = std::shared_ptr<FromItem>;
 
 struct Node {
-  enum Kind { Str, Num, Null, Date, Identity, Name, Star, Call, Unary, Binary, Not, IsNull, Like, In,
-              Between, Paren, Subquery, Exists };
+  enum Kind {
+    Str,
+    Num,
+    Null,
+    Date,
+    Identity,
+    Name,
+    Star,
+    Call,
+    Unary,
+    Binary,
+    Not,
+    IsNull,
+    Like,
+    In,
+    Between,
+    Paren,
+    Subquery,
+    Exists,
+    Param
+  };
   Kind kind = Null;
   QString text;          // Str: the text; Num: as written; Date: day literal; Call: name; ops
   QList<Token> parts;    // Name and Star: the dotted path (Star: the qualifier)
@@ -47,7 +66,7 @@ struct FromItem {
   Token alias;       // kind End when none
   SelectP select;    // Derived
   FromP left, right, inner;
-  QString joinType;  // "INNER", "LEFT", "RIGHT"
+  QString joinType; // "INNER", "LEFT", "RIGHT"
   NodeP on;
 };
 
@@ -76,20 +95,20 @@ struct Select {
 
 const QSet<QString> &reservedWords() {
   static const QSet<QString> words = {
-      QStringLiteral("SELECT"), QStringLiteral("FROM"),   QStringLiteral("WHERE"),
-      QStringLiteral("GROUP"),  QStringLiteral("BY"),     QStringLiteral("HAVING"),
-      QStringLiteral("ORDER"),  QStringLiteral("UNION"),  QStringLiteral("ALL"),
-      QStringLiteral("AS"),     QStringLiteral("ON"),     QStringLiteral("INNER"),
-      QStringLiteral("LEFT"),   QStringLiteral("RIGHT"),  QStringLiteral("OUTER"),
-      QStringLiteral("JOIN"),   QStringLiteral("SET"),    QStringLiteral("VALUES"),
-      QStringLiteral("INTO"),   QStringLiteral("ASC"),    QStringLiteral("DESC"),
-      QStringLiteral("AND"),    QStringLiteral("OR"),     QStringLiteral("XOR"),
-      QStringLiteral("NOT"),    QStringLiteral("IS"),     QStringLiteral("LIKE"),
-      QStringLiteral("IN"),     QStringLiteral("BETWEEN"), QStringLiteral("DISTINCT"),
-      QStringLiteral("TOP"),    QStringLiteral("MOD"),    QStringLiteral("EXISTS"),
-      QStringLiteral("NULL"),   QStringLiteral("DISTINCTROW"), QStringLiteral("FULL"),
-      QStringLiteral("CROSS"),  QStringLiteral("DEFAULT"), QStringLiteral("PRIMARY"),
-      QStringLiteral("CONSTRAINT"), QStringLiteral("UNIQUE"), QStringLiteral("WITH"),
+      QStringLiteral("SELECT"),     QStringLiteral("FROM"),        QStringLiteral("WHERE"),
+      QStringLiteral("GROUP"),      QStringLiteral("BY"),          QStringLiteral("HAVING"),
+      QStringLiteral("ORDER"),      QStringLiteral("UNION"),       QStringLiteral("ALL"),
+      QStringLiteral("AS"),         QStringLiteral("ON"),          QStringLiteral("INNER"),
+      QStringLiteral("LEFT"),       QStringLiteral("RIGHT"),       QStringLiteral("OUTER"),
+      QStringLiteral("JOIN"),       QStringLiteral("SET"),         QStringLiteral("VALUES"),
+      QStringLiteral("INTO"),       QStringLiteral("ASC"),         QStringLiteral("DESC"),
+      QStringLiteral("AND"),        QStringLiteral("OR"),          QStringLiteral("XOR"),
+      QStringLiteral("NOT"),        QStringLiteral("IS"),          QStringLiteral("LIKE"),
+      QStringLiteral("IN"),         QStringLiteral("BETWEEN"),     QStringLiteral("DISTINCT"),
+      QStringLiteral("TOP"),        QStringLiteral("MOD"),         QStringLiteral("EXISTS"),
+      QStringLiteral("NULL"),       QStringLiteral("DISTINCTROW"), QStringLiteral("FULL"),
+      QStringLiteral("CROSS"),      QStringLiteral("DEFAULT"),     QStringLiteral("PRIMARY"),
+      QStringLiteral("CONSTRAINT"), QStringLiteral("UNIQUE"),      QStringLiteral("WITH"),
   };
   return words;
 }
@@ -101,10 +120,10 @@ bool isReserved(const Token &t) {
 // Functions whose result is text: "+" next to one of them joins texts.
 bool isTextFunction(const QString &name) {
   static const QSet<QString> names = {
-      QStringLiteral("CHR"),   QStringLiteral("CHRW"),  QStringLiteral("MID"),
-      QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("UCASE"),
-      QStringLiteral("LCASE"), QStringLiteral("TRIM"),  QStringLiteral("LTRIM"),
-      QStringLiteral("RTRIM"), QStringLiteral("CSTR"),  QStringLiteral("FORMAT"),
+      QStringLiteral("CHR"),   QStringLiteral("CHRW"),   QStringLiteral("MID"),
+      QStringLiteral("LEFT"),  QStringLiteral("RIGHT"),  QStringLiteral("UCASE"),
+      QStringLiteral("LCASE"), QStringLiteral("TRIM"),   QStringLiteral("LTRIM"),
+      QStringLiteral("RTRIM"), QStringLiteral("CSTR"),   QStringLiteral("FORMAT"),
       QStringLiteral("SPACE"), QStringLiteral("STRING"),
   };
   return names.contains(name.toUpper());
@@ -127,7 +146,8 @@ public:
   }
   bool atEnd() const { return peek().kind == Token::End; }
   [[noreturn]] void fail(const QString &what) const {
-    throw ParseError{QStringLiteral("Syntax error (%1) at position %2").arg(what).arg(peek().pos + 1)};
+    throw ParseError{
+        QStringLiteral("Syntax error (%1) at position %2").arg(what).arg(peek().pos + 1)};
   }
   void expectOp(const char *op) {
     if (!peek().isOp(op)) {
@@ -340,7 +360,8 @@ public:
     case Token::Date: {
       double days = 0;
       if (!parseDateLiteral(t.value, &days)) {
-        throw ParseError{QStringLiteral("Syntax error in date in query expression '#%1#'").arg(t.value)};
+        throw ParseError{
+            QStringLiteral("Syntax error in date in query expression '#%1#'").arg(t.value)};
       }
       take();
       n->kind = Node::Date;
@@ -362,6 +383,12 @@ public:
           n->args << expr();
         }
         expectOp(")");
+        return n;
+      }
+      if (t.isOp("?")) {
+        // A bound value of a prepared statement.
+        take();
+        n->kind = Node::Param;
         return n;
       }
       fail(QStringLiteral("operand expected"));
@@ -593,7 +620,8 @@ public:
     }
     if (acceptWord("AS")) {
       f->alias = aliasToken();
-    } else if ((peek().kind == Token::Name && !isReserved(peek())) || peek().kind == Token::Bracket) {
+    } else if ((peek().kind == Token::Name && !isReserved(peek())) ||
+               peek().kind == Token::Bracket) {
       f->alias = take();
     }
     return f;
@@ -723,8 +751,41 @@ public:
       return QStringLiteral("(%1)").arg(select(n->select));
     case Node::Exists:
       return QStringLiteral("EXISTS (%1)").arg(select(n->select));
+    case Node::Param:
+      return QStringLiteral("?");
     }
     return QString();
+  }
+
+  // A comparison used as a value is -1 or 0 in Jet (SQLite gives 1 or 0);
+  // Null stays Null.
+  QString value(const NodeP &n) {
+    if (isCondition(n)) {
+      return QStringLiteral("(- %1)").arg(expr(n));
+    }
+    return expr(n);
+  }
+
+  static bool isCondition(const NodeP &n) {
+    switch (n->kind) {
+    case Node::Not:
+    case Node::IsNull:
+    case Node::Like:
+    case Node::In:
+    case Node::Between:
+    case Node::Exists:
+      return true;
+    case Node::Paren:
+      return isCondition(n->args[0]);
+    case Node::Binary: {
+      static const QSet<QString> ops = {
+          QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),   QStringLiteral("<="),
+          QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("AND"), QStringLiteral("OR")};
+      return ops.contains(n->text);
+    }
+    default:
+      return false;
+    }
   }
 
   // A text literal compared with something compares without case.
@@ -748,7 +809,8 @@ public:
       args << expr(a);
     }
     return QStringLiteral("%1(%2%3)")
-        .arg(name, n->distinct ? QStringLiteral("DISTINCT ") : QString(), args.join(QLatin1Char(',')));
+        .arg(name, n->distinct ? QStringLiteral("DISTINCT ") : QString(),
+             args.join(QLatin1Char(',')));
   }
 
   QString binary(const NodeP &n) {
@@ -821,7 +883,7 @@ public:
     QStringList items;
     int exprNumber = 1000;
     for (const SelectItem &item : s.items) {
-      QString text = expr(item.expr);
+      QString text = value(item.expr);
       if (item.alias.kind != Token::End) {
         text += aliasText(item.alias);
       } else if (item.expr->kind != Node::Name && item.expr->kind != Node::Star) {
@@ -983,7 +1045,7 @@ QString updateStatement(Parser &p) {
   Writer w;
   QStringList setTexts;
   for (const Assignment &a : sets) {
-    setTexts << nameText(a.column) + QLatin1Char('=') + w.expr(a.value);
+    setTexts << nameText(a.column) + QLatin1Char('=') + w.value(a.value);
   }
   const QString setText = setTexts.join(QLatin1Char(','));
   FromItem *target = leftmostTable(from.first());
@@ -1024,7 +1086,8 @@ QString updateStatement(Parser &p) {
     if (where) {
       conditions << w.expr(where);
     }
-    QString out = QStringLiteral("UPDATE %1 SET %2 FROM %3").arg(targetText, setText, w.fromList(others));
+    QString out =
+        QStringLiteral("UPDATE %1 SET %2 FROM %3").arg(targetText, setText, w.fromList(others));
     if (!conditions.isEmpty()) {
       out += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -1046,7 +1109,8 @@ QString deleteStatement(Parser &p) {
   } else if (!p.peek().isWord("FROM")) {
     // DELETE t.* FROM ...
     targetName << p.take();
-    while (p.peek().isOp(".") && (p.peek(1).kind == Token::Name || p.peek(1).kind == Token::Bracket)) {
+    while (p.peek().isOp(".") &&
+           (p.peek(1).kind == Token::Name || p.peek(1).kind == Token::Bracket)) {
       p.take();
       targetName << p.take();
     }
@@ -1116,7 +1180,8 @@ QString insertStatement(Parser &p) {
   }
   QList<Token> table;
   table << p.take();
-  while (p.peek().isOp(".") && (p.peek(1).kind == Token::Name || p.peek(1).kind == Token::Bracket)) {
+  while (p.peek().isOp(".") &&
+         (p.peek(1).kind == Token::Name || p.peek(1).kind == Token::Bracket)) {
     p.take();
     table << p.take();
   }
@@ -1144,7 +1209,7 @@ QString insertStatement(Parser &p) {
     p.expectOp("(");
     QStringList values;
     do {
-      values << w.expr(p.expr());
+      values << w.value(p.expr());
     } while (p.acceptOp(","));
     p.expectOp(")");
     out += QStringLiteral(" VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -1201,14 +1266,16 @@ QString mapType(const QString &jetType, const QList<int> &size, bool *autoNumber
       t == QLatin1String("CHARACTER")) {
     return QStringLiteral("VARCHAR(%1) COLLATE JETTEXT").arg(sized(255));
   }
-  if (t == QLatin1String("MEMO") || t == QLatin1String("LONGTEXT") || t == QLatin1String("LONGCHAR") ||
-      t == QLatin1String("NOTE") || t == QLatin1String("NTEXT")) {
+  if (t == QLatin1String("MEMO") || t == QLatin1String("LONGTEXT") ||
+      t == QLatin1String("LONGCHAR") || t == QLatin1String("NOTE") || t == QLatin1String("NTEXT")) {
     return QStringLiteral("LONGTEXT COLLATE JETTEXT");
   }
-  if (t == QLatin1String("BYTE") || t == QLatin1String("TINYINT") || t == QLatin1String("INTEGER1")) {
+  if (t == QLatin1String("BYTE") || t == QLatin1String("TINYINT") ||
+      t == QLatin1String("INTEGER1")) {
     return QStringLiteral("TINYINT");
   }
-  if (t == QLatin1String("SHORT") || t == QLatin1String("SMALLINT") || t == QLatin1String("INTEGER2")) {
+  if (t == QLatin1String("SHORT") || t == QLatin1String("SMALLINT") ||
+      t == QLatin1String("INTEGER2")) {
     return QStringLiteral("SMALLINT");
   }
   if (t == QLatin1String("LONG") || t == QLatin1String("INT") || t == QLatin1String("INTEGER") ||
@@ -1241,8 +1308,8 @@ QString mapType(const QString &jetType, const QList<int> &size, bool *autoNumber
     return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
   }
   if (t == QLatin1String("LONGBINARY") || t == QLatin1String("OLEOBJECT") ||
-      t == QLatin1String("GENERAL") || t == QLatin1String("BINARY") || t == QLatin1String("VARBINARY") ||
-      t == QLatin1String("IMAGE")) {
+      t == QLatin1String("GENERAL") || t == QLatin1String("BINARY") ||
+      t == QLatin1String("VARBINARY") || t == QLatin1String("IMAGE")) {
     return QStringLiteral("BLOB");
   }
   if (t == QLatin1String("DECIMAL") || t == QLatin1String("NUMERIC") || t == QLatin1String("DEC")) {
@@ -1421,7 +1488,8 @@ QString createTable(const QList<Token> &tokens) {
     }
     columns << joinTokens(c);
   }
-  return QStringLiteral("CREATE TABLE %1 (%2)").arg(pathText(name), columns.join(QStringLiteral(", ")));
+  return QStringLiteral("CREATE TABLE %1 (%2)")
+      .arg(pathText(name), columns.join(QStringLiteral(", ")));
 }
 
 Translation alterTable(const QList<Token> &tokens) {
@@ -1446,7 +1514,8 @@ Translation alterTable(const QList<Token> &tokens) {
       }
       def << p.take();
     }
-    tr.sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(nameText(table), columnDefinition(def, nullptr));
+    tr.sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                 .arg(nameText(table), columnDefinition(def, nullptr));
     return tr;
   }
   if (p.acceptWord("ALTER")) {
@@ -1485,7 +1554,7 @@ Translation alterTable(const QList<Token> &tokens) {
 
 // Jet index names belong to their table; SQLite's are schema-wide.
 QString indexName(const Token &table, const Token &index) {
-  return QStringLiteral("[%1.%2]").arg(table.value, index.value);
+  return QLatin1Char('[') + sqliteIndexName(table.value, index.value) + QLatin1Char(']');
 }
 
 QString createIndex(const QList<Token> &tokens) {
@@ -1542,7 +1611,8 @@ Translation translateTokens(QList<Token> tokens, const QString &original) {
   foldTextLiterals(&tokens);
   const Token &first = tokens[0];
   Parser p(tokens);
-  if (first.isWord("SELECT") || (first.isOp("(") && tokens.size() > 1 && tokens[1].isWord("SELECT"))) {
+  if (first.isWord("SELECT") ||
+      (first.isOp("(") && tokens.size() > 1 && tokens[1].isWord("SELECT"))) {
     Writer w;
     SelectP s;
     if (first.isOp("(")) {
@@ -1565,10 +1635,12 @@ Translation translateTokens(QList<Token> tokens, const QString &original) {
   } else if (first.isWord("CREATE") && tokens.size() > 2 && tokens[1].isWord("TABLE")) {
     tr.sql = createTable(tokens);
   } else if (first.isWord("CREATE") && tokens.size() > 2 &&
-             (tokens[1].isWord("INDEX") || (tokens[1].isWord("UNIQUE") && tokens[2].isWord("INDEX")))) {
+             (tokens[1].isWord("INDEX") ||
+              (tokens[1].isWord("UNIQUE") && tokens[2].isWord("INDEX")))) {
     tr.sql = createIndex(tokens);
   } else if (first.isWord("CREATE") && tokens.size() > 3 &&
-             (tokens[1].isWord("VIEW") || tokens[1].isWord("PROCEDURE")) && tokens[3].isWord("AS")) {
+             (tokens[1].isWord("VIEW") || tokens[1].isWord("PROCEDURE")) &&
+             tokens[3].isWord("AS")) {
     p.setPosition(4);
     Writer w;
     SelectP s = p.selectStatement();
@@ -1585,7 +1657,8 @@ Translation translateTokens(QList<Token> tokens, const QString &original) {
     }
     tr.sql = QStringLiteral("DROP INDEX %1").arg(indexName(tokens[4], tokens[2]));
   } else if (first.isWord("DROP") && tokens.size() > 2 &&
-             (tokens[1].isWord("TABLE") || tokens[1].isWord("VIEW") || tokens[1].isWord("PROCEDURE"))) {
+             (tokens[1].isWord("TABLE") || tokens[1].isWord("VIEW") ||
+              tokens[1].isWord("PROCEDURE"))) {
     if (tokens.size() != 4) {
       throw ParseError{QStringLiteral("Syntax error in DROP statement")};
     }
@@ -1648,6 +1721,8 @@ Translation translate(const QString &jetSql) {
   return tr;
 }
 
-QString toSqlite(const QString &jetSql) { return translate(jetSql).sql; }
+QString toSqlite(const QString &jetSql) {
+  return translate(jetSql).sql;
+}
 
 } // namespace jet

@@ -6,8 +6,12 @@ namespace jet {
 
 namespace {
 
-bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isNameStart(QChar c) {
+  return c.isLetter() || c == u'_';
+}
+bool isNameChar(QChar c) {
+  return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // Reads a quoted text starting at sql[i] (the opening quote); the quote
 // character doubled stands for itself.
@@ -183,8 +187,8 @@ int textOperandAt(const QList<Token> &tokens, int i, QString *text) {
 }
 
 bool isArithmetic(const Token &t) {
-  return t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("\\") ||
-         t.isOp("^") || t.isWord("MOD");
+  return t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("\\") || t.isOp("^") ||
+         t.isWord("MOD");
 }
 
 } // namespace

@@ -1,0 +1,378 @@
+#include "database/ShopSchema.h"
+
+#include "database/mod35General.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace shopschema {
+
+namespace {
+
+const QStringList &knownTypes() {
+  static const QStringList types = {
+      QStringLiteral("AutoNumber"), QStringLiteral("Long"),     QStringLiteral("Integer"),
+      QStringLiteral("Single"),     QStringLiteral("Double"),   QStringLiteral("Currency"),
+      QStringLiteral("YesNo"),      QStringLiteral("DateTime"), QStringLiteral("Text"),
+      QStringLiteral("Memo"),       QStringLiteral("LongBinary"),
+  };
+  return types;
+}
+
+QString bracket(const QString &name, int format) {
+  if (format == 3) {
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+  }
+  return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
+}
+
+// A default literal of the file in the form of the format.
+QString defaultIn(const ColumnDef &c, int format) {
+  const QString d = c.defaultLiteral;
+  if (d.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+    return format == 1 ? QStringLiteral("FALSE") : QStringLiteral("0");
+  }
+  if (d.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+    return format == 1 ? QStringLiteral("TRUE") : QStringLiteral("1");
+  }
+  if (d.startsWith(QLatin1Char('\''))) {
+    // A text: re-quote it for the format, so that any character is data.
+    QString inner = d.mid(1, d.size() - 2);
+    inner.replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (format == 1) {
+      return QLatin1Char('\'') + QString(inner).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+    return QLatin1Char('\'') + mod35General::QuoteSQLText(inner, format) + QLatin1Char('\'');
+  }
+  return d; // a number
+}
+
+QString typeIn(const ColumnDef &c, int format) {
+  const QString &t = c.type;
+  if (format == 1) {
+    if (t == QLatin1String("AutoNumber")) return QStringLiteral("COUNTER");
+    if (t == QLatin1String("Long")) return QStringLiteral("LONG");
+    if (t == QLatin1String("Integer")) return QStringLiteral("SHORT");
+    if (t == QLatin1String("Single")) return QStringLiteral("SINGLE");
+    if (t == QLatin1String("Double")) return QStringLiteral("DOUBLE");
+    if (t == QLatin1String("Currency")) return QStringLiteral("CURRENCY");
+    if (t == QLatin1String("YesNo")) return QStringLiteral("YESNO");
+    if (t == QLatin1String("DateTime")) return QStringLiteral("DATETIME");
+    if (t == QLatin1String("Text")) return QStringLiteral("TEXT(%1)").arg(c.size);
+    if (t == QLatin1String("Memo")) return QStringLiteral("MEMO");
+    return QStringLiteral("LONGBINARY");
+  }
+  if (format == 3) {
+    if (t == QLatin1String("AutoNumber")) return QStringLiteral("INT NOT NULL AUTO_INCREMENT PRIMARY KEY");
+    if (t == QLatin1String("Long")) return QStringLiteral("INT");
+    if (t == QLatin1String("Integer")) return QStringLiteral("SMALLINT");
+    if (t == QLatin1String("Single")) return QStringLiteral("FLOAT");
+    if (t == QLatin1String("Double")) return QStringLiteral("DOUBLE");
+    if (t == QLatin1String("Currency")) return QStringLiteral("DECIMAL(19,4)");
+    if (t == QLatin1String("YesNo")) return QStringLiteral("TINYINT(1) NOT NULL");
+    if (t == QLatin1String("DateTime")) return QStringLiteral("DATETIME");
+    if (t == QLatin1String("Text")) return QStringLiteral("VARCHAR(%1)").arg(c.size);
+    if (t == QLatin1String("Memo")) return QStringLiteral("LONGTEXT");
+    return QStringLiteral("LONGBLOB");
+  }
+  if (t == QLatin1String("AutoNumber")) return QStringLiteral("int IDENTITY(1,1) PRIMARY KEY");
+  if (t == QLatin1String("Long")) return QStringLiteral("int");
+  if (t == QLatin1String("Integer")) return QStringLiteral("smallint");
+  if (t == QLatin1String("Single")) return QStringLiteral("real");
+  if (t == QLatin1String("Double")) return QStringLiteral("float");
+  if (t == QLatin1String("Currency")) return QStringLiteral("money");
+  if (t == QLatin1String("YesNo")) return QStringLiteral("bit NOT NULL");
+  if (t == QLatin1String("DateTime")) return QStringLiteral("datetime");
+  if (t == QLatin1String("Text")) return QStringLiteral("nvarchar(%1)").arg(c.size);
+  if (t == QLatin1String("Memo")) return QStringLiteral("nvarchar(max)");
+  return QStringLiteral("varbinary(max)");
+}
+
+QString insertOf(const TableDef &t, const QList<QPair<QString, QString>> &values, int format) {
+  QStringList cols, vals;
+  for (const auto &v : values) {
+    for (const ColumnDef &c : t.columns) {
+      if (c.name == v.first) {
+        cols << bracket(columnName(t, c, format), format);
+        vals << v.second;
+      }
+    }
+  }
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+      .arg(bracket(t.name, format), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+int ColumnDef::adoType() const {
+  if (type == QLatin1String("AutoNumber") || type == QLatin1String("Long")) return ado::adInteger;
+  if (type == QLatin1String("Integer")) return ado::adSmallInt;
+  if (type == QLatin1String("Single")) return ado::adSingle;
+  if (type == QLatin1String("Double")) return ado::adDouble;
+  if (type == QLatin1String("Currency")) return ado::adCurrency;
+  if (type == QLatin1String("YesNo")) return ado::adBoolean;
+  if (type == QLatin1String("DateTime")) return ado::adDate;
+  if (type == QLatin1String("Text")) return ado::adVarWChar;
+  if (type == QLatin1String("Memo")) return ado::adLongVarWChar;
+  return ado::adLongVarBinary;
+}
+
+QString TableDef::autoNumberColumn() const {
+  for (const ColumnDef &c : columns) {
+    if (c.type == QLatin1String("AutoNumber")) {
+      return c.name;
+    }
+  }
+  return QString();
+}
+
+const TableDef *Schema::table(const QString &name) const {
+  for (const TableDef &t : tables) {
+    if (t.name.compare(name, Qt::CaseInsensitive) == 0) {
+      return &t;
+    }
+  }
+  return nullptr;
+}
+
+bool parse(const QString &text, Schema *schema, QString *error) {
+  schema->tables.clear();
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  static const QRegularExpression columnLine(
+      QStringLiteral("^(\\S+)\\s+([A-Za-z]+)(?:\\((\\d+)\\))?(?:\\s+DEFAULT\\s+(.+?))?\\s*$"));
+  QStringList pendingKey;
+  auto finishTable = [&] {
+    if (schema->tables.isEmpty()) {
+      return;
+    }
+    TableDef &t = schema->tables.last();
+    QStringList key;
+    for (const QString &k : pendingKey) {
+      for (const ColumnDef &c : t.columns) {
+        if (c.name.compare(k, Qt::CaseInsensitive) == 0) {
+          key << c.name;
+        }
+      }
+    }
+    t.key = key;
+    pendingKey.clear();
+  };
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+      continue;
+    }
+    auto fail = [&](const QString &why) {
+      if (error) {
+        *error = QStringLiteral("line %1: %2").arg(i + 1).arg(why);
+      }
+      return false;
+    };
+    if (line.startsWith(QLatin1String("TABLE "))) {
+      finishTable();
+      TableDef t;
+      t.name = line.mid(6).trimmed();
+      schema->tables << t;
+      continue;
+    }
+    if (schema->tables.isEmpty()) {
+      return fail(QStringLiteral("a column before the first TABLE"));
+    }
+    if (line.startsWith(QLatin1String("KEY "))) {
+      for (const QString &k : line.mid(4).split(QLatin1Char(','))) {
+        if (!k.trimmed().isEmpty()) {
+          pendingKey << k.trimmed();
+        }
+      }
+      continue;
+    }
+    const QRegularExpressionMatch m = columnLine.match(line);
+    if (!m.hasMatch() || !knownTypes().contains(m.captured(2))) {
+      return fail(QStringLiteral("not a column line: %1").arg(line));
+    }
+    ColumnDef c;
+    c.name = m.captured(1);
+    c.type = m.captured(2);
+    c.size = m.captured(3).isEmpty() ? (c.type == QLatin1String("Text") ? 255 : 0) : m.captured(3).toInt();
+    c.defaultLiteral = m.captured(4).trimmed();
+    schema->tables.last().columns << c;
+  }
+  finishTable();
+  return true;
+}
+
+bool load(const QString &path, Schema *schema, QString *error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (error) {
+      *error = f.errorString();
+    }
+    return false;
+  }
+  return parse(QString::fromUtf8(f.readAll()), schema, error);
+}
+
+QString schemaFolder() {
+  const QString env = qEnvironmentVariable("MDR_SCHEMA_DIR");
+  if (!env.isEmpty()) {
+    return env;
+  }
+  QDir dir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
+  for (int up = 0; up < 5; ++up) {
+    if (QFileInfo(dir.filePath(QStringLiteral("schema/shop.schema"))).isFile()) {
+      return dir.filePath(QStringLiteral("schema"));
+    }
+    if (!dir.cdUp()) {
+      break;
+    }
+  }
+  return QStringLiteral("schema");
+}
+
+QString columnName(const TableDef &table, const ColumnDef &column, int format) {
+  if (format == 3 && table.name == QLatin1String("Conditions") && column.name == QLatin1String("Condition")) {
+    return QStringLiteral("Condition_");
+  }
+  return column.name;
+}
+
+QStringList createStatements(const Schema &schema, int format) {
+  QStringList out;
+  for (const TableDef &t : schema.tables) {
+    QString pendingIndex;
+    QStringList defs;
+    for (const ColumnDef &c : t.columns) {
+      QString d = bracket(columnName(t, c, format), format) + QLatin1Char(' ') + typeIn(c, format);
+      const bool isKey = t.key.contains(c.name) || c.type == QLatin1String("AutoNumber");
+      if (!c.defaultLiteral.isEmpty() && c.type != QLatin1String("AutoNumber") &&
+          !(format == 3 && (c.type == QLatin1String("Memo") || c.type == QLatin1String("LongBinary")))) {
+        d += QStringLiteral(" DEFAULT ") + defaultIn(c, format);
+      }
+      if (isKey && c.type != QLatin1String("AutoNumber") && format != 1 && c.type != QLatin1String("YesNo")) {
+        d += QStringLiteral(" NOT NULL");
+      }
+      if (format == 1 && t.autoNumberColumn().isEmpty() && t.key.size() == 1 && t.key[0] == c.name) {
+        d += QStringLiteral(" CONSTRAINT PrimaryKey PRIMARY KEY");
+      }
+      defs << d;
+    }
+    // The columns that identify a row are its primary key, unless an
+    // AutoNumber column is the key already.
+    if (t.autoNumberColumn().isEmpty() && !t.key.isEmpty() && !(format == 1 && t.key.size() == 1)) {
+      QStringList keys;
+      for (const QString &k : t.key) {
+        for (const ColumnDef &c : t.columns) {
+          if (c.name == k) {
+            keys << bracket(columnName(t, c, format), format);
+          }
+        }
+      }
+      if (format == 1) {
+        // A key of several columns: the unique index "PrimaryKey".
+        pendingIndex = QStringLiteral("CREATE UNIQUE INDEX PrimaryKey ON %1 (%2) WITH PRIMARY")
+                           .arg(bracket(t.name, format), keys.join(QLatin1Char(',')));
+      } else {
+        defs << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1Char(',')));
+      }
+    }
+    QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(bracket(t.name, format), defs.join(QStringLiteral(", ")));
+    if (format == 3) {
+      sql += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+    }
+    out << sql;
+    if (!pendingIndex.isEmpty()) {
+      out << pendingIndex;
+    }
+  }
+  return out;
+}
+
+QStringList seedStatements(const Schema &schema, const QString &kind, int format) {
+  QStringList out;
+  auto add = [&](const char *table, const QList<QPair<QString, QString>> &values) {
+    const TableDef *t = schema.table(QLatin1String(table));
+    if (t) {
+      out << insertOf(*t, values, format);
+    }
+  };
+  using V = QList<QPair<QString, QString>>;
+  if (kind == QLatin1String("security")) {
+    add("Users", V{{QStringLiteral("UserName"), QStringLiteral("'Administrator'")},
+                   {QStringLiteral("UserGroup"), QStringLiteral("'Administrators'")}});
+    return out;
+  }
+  if (kind != QLatin1String("shop")) {
+    return out;
+  }
+  add("Users", V{{QStringLiteral("UserName"), QStringLiteral("'Administrator'")}});
+  add("Company", V{{QStringLiteral("CoKey"), QStringLiteral("0")}});
+  add("NumberRanges", V{{QStringLiteral("RngGroup"), QStringLiteral("100")}, {QStringLiteral("RngCoKey"), QStringLiteral("0")}});
+  if (const TableDef *t = schema.table(QStringLiteral("FormOptions"))) {
+    // One row of defaults: a first column assigned its own default.
+    const ColumnDef &c = t->columns.first();
+    add("FormOptions", V{{c.name, defaultIn(c, format).isEmpty() ? QStringLiteral("0") : defaultIn(c, format)}});
+  }
+  if (const TableDef *t = schema.table(QStringLiteral("ModuleOptions"))) {
+    const ColumnDef &c = t->columns.first();
+    add("ModuleOptions", V{{c.name, defaultIn(c, format).isEmpty() ? QStringLiteral("''") : defaultIn(c, format)}});
+  }
+  add("Version", V{{QStringLiteral("Major"), QStringLiteral("2")},
+                   {QStringLiteral("Minor"), QStringLiteral("7")},
+                   {QStringLiteral("Build"), QStringLiteral("0")}});
+  add("Customers", V{{QStringLiteral("CustNo"), QStringLiteral("0")}});
+  add("Vendors", V{{QStringLiteral("VendNo"), QStringLiteral("0")}});
+  int id = 1;
+  for (int type : {1, 2, 3, 5, 9}) {
+    add("VavarazoRozezuvQueue", V{{QStringLiteral("IUQID"), QString::number(id++)},
+                                  {QStringLiteral("IUQType"), QString::number(type)},
+                                  {QStringLiteral("IUQDesc"), QStringLiteral("''")},
+                                  {QStringLiteral("IUQStatus"), QStringLiteral("0")}});
+  }
+  return out;
+}
+
+QString sqlServerScript(const Schema &schema, const QString &kind) {
+  QStringList all = createStatements(schema, 2) + seedStatements(schema, kind, 2);
+  return all.join(QStringLiteral("\nGO\n")) + QStringLiteral("\nGO\n");
+}
+
+void createInto(ado::Connection &connection, const Schema &schema, const QString &kind) {
+  const int format = connection.Format();
+  const QStringList statements = createStatements(schema, format) + seedStatements(schema, kind, format);
+  for (const QString &sql : statements) {
+    try {
+      connection.Execute(sql);
+    } catch (const ado::Error &e) {
+      throw ado::Error(e.number(), e.description() + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'),
+                       e.nativeCode());
+    }
+  }
+}
+
+void createAccessDatabase(const QString &path, const Schema &schema, const QString &kind) {
+  if (QFileInfo::exists(path)) {
+    ado::raise(ado::ErrNotSupported, QStringLiteral("The file '%1' exists already.").arg(path));
+  }
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+      ado::raise(ado::ErrDiskOrNetwork, f.errorString());
+    }
+  }
+  try {
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
+    c.BeginTrans();
+    createInto(c, schema, kind);
+    c.CommitTrans();
+    c.Close();
+  } catch (...) {
+    QFile::remove(path);
+    throw;
+  }
+}
+
+} // namespace shopschema

@@ -1,0 +1,69 @@
+#pragma once
+// The database templates in schema/*.schema (the shop database and the
+// program's own Jet files) and the creation of an empty database of any
+// format from them, with the rows a new database needs.
+//
+// File format (see the top of each file): "TABLE <name>", optionally
+// "KEY <column>[,<column>...]", then one line per column
+// "<name> <type> [DEFAULT <literal>]" with the types AutoNumber, Long,
+// Integer, Single, Double, Currency, YesNo, DateTime, Text(n), Memo,
+// LongBinary; "#" starts a comment line.
+
+#include "database/Ado.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace shopschema {
+
+struct ColumnDef {
+  QString name;
+  QString type;     // as written: "Long", "Text", ...
+  int size = 0;     // Text(n)
+  QString defaultLiteral; // as written ("''", "0", "False", "'I'"); empty: none
+  int adoType() const;
+};
+
+struct TableDef {
+  QString name;
+  QStringList key; // the columns that identify a row (names that are no column are dropped)
+  QList<ColumnDef> columns;
+  // The AutoNumber column, or empty.
+  QString autoNumberColumn() const;
+};
+
+struct Schema {
+  QList<TableDef> tables;
+  const TableDef *table(const QString &name) const;
+};
+
+// Reads a schema text; false with *error naming the line for anything else.
+bool parse(const QString &text, Schema *schema, QString *error);
+bool load(const QString &path, Schema *schema, QString *error);
+
+// The schema folder: MDR_SCHEMA_DIR when set, else "schema" beside the
+// program or above it (the source tree in a build).
+QString schemaFolder();
+
+// The column's name in a database of the format (Conditions.Condition is
+// Condition_ on MySQL).
+QString columnName(const TableDef &table, const ColumnDef &column, int format);
+
+// The statements that create the schema's tables: Jet DDL for the Access
+// stand-in (1), SQL Server (2) and MySQL (3) DDL.
+QStringList createStatements(const Schema &schema, int format);
+// The statements that add the rows a new database of that kind needs
+// (kind: "shop" or "security"; other kinds need none).
+QStringList seedStatements(const Schema &schema, const QString &kind, int format);
+// Both, for SQL Server, as one script with "GO" between batches.
+QString sqlServerScript(const Schema &schema, const QString &kind);
+
+// Creates an empty Access stand-in file at path (which must not exist) with
+// every table of the schema and its seed rows. Raises ado::Error.
+void createAccessDatabase(const QString &path, const Schema &schema, const QString &kind);
+// Creates the tables and seed rows through an open connection (any format;
+// the database must be empty).
+void createInto(ado::Connection &connection, const Schema &schema, const QString &kind);
+
+} // namespace shopschema

@@ -1,0 +1,44 @@
+#pragma once
+// The current stored-credential form: Twofish-128 over the text's UTF-16LE
+// bytes, given out as Base64. The key comes from the installation's pass
+// phrase, which lives in a file of the installation's configuration folder
+// that only the program's user may read; it is never part of the program.
+
+#include <QByteArray>
+#include <QString>
+
+class clsEncryption {
+public:
+  // Reads (or, on a new installation, creates) the pass phrase file.
+  clsEncryption();
+  explicit clsEncryption(const QString &passPhrase);
+
+  // Plain text; empty for empty input and for text this key cannot decrypt.
+  QString Decrypt(const QString &stored) const;
+  // Stored credential text; empty for empty input.
+  QString Encrypt(const QString &plain) const;
+
+  // Whether the text has the shape of the current form: strict Base64 of a
+  // whole number of cipher blocks. A text of that shape that does not decrypt
+  // was made with another pass phrase, not by an older scrambler.
+  static bool IsCurrentForm(const QString &stored);
+
+  // Passwords that only this program reads back (process options) are kept
+  // in the keyed form behind a marker; reading still accepts the older
+  // scrambled form that earlier versions wrote.
+  static QString ProcessPasswordMarker() { return QStringLiteral("~K~"); }
+  QString EncryptProcessPassword(const QString &plain) const;
+  QString DecryptProcessPassword(const QString &stored) const;
+
+  bool isReady() const { return key_.size() == 16; }
+
+  // Where the pass phrase is kept and how it is read or created there.
+  static QString passPhraseFile();
+  static QString loadPassPhrase(QString *error = nullptr);
+
+private:
+  void deriveKey(const QString &passPhrase);
+  QByteArray key_;
+};
+
+clsEncryption &gEncryption();

@@ -1,0 +1,38 @@
+#pragma once
+// The program's own older, keyless scrambler. Its four forms (numbers, dates,
+// reflected text, scrambled passwords) are stored in option tables and
+// published web files, so they must stay exactly as they are.
+
+#include "core/Variant.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class clsEncryptionLegacy {
+public:
+  // The marks and bound shared by every writer and reader of the forms.
+  static constexpr QChar kSignLetter = u'W';             // before the digits of a negative number
+  static constexpr QChar kSeparatorLetter = u'X';        // inside the scrambled password body
+  static constexpr std::uint32_t kFillerBound = 1048576; // 32^4
+
+  // random(bound) gives a whole number below bound; the default is the
+  // system's generator, tests pass a seeded one.
+  using RandomSource = std::function<std::uint32_t(std::uint32_t bound)>;
+  clsEncryptionLegacy();
+  explicit clsEncryptionLegacy(RandomSource random);
+
+  double DecryptNumber(const QString &text) const;
+  QString DecryptPassword(const QString &text) const;
+  QString DecryptText(const QString &text, int n) const { return EncryptText(text, n); }
+  QString EncryptDate(const rt::Variant &value);
+  QString EncryptNumber(double number) const;
+  QString EncryptPassword(const QString &plain) const;
+  QString EncryptText(const QString &text, int n) const;
+
+private:
+  RandomSource random_;
+  int monthOfFirstFeb_ = 0; // month the regional settings give "01/02/2001"
+};
+
+clsEncryptionLegacy &gEncryptionLegacy();

@@ -1,0 +1,258 @@
+#include "platform/mail/MimeMessage.h"
+
+#include "core/Clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+// GLib names a struct member "signals", which Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+
+namespace mdr::mail {
+
+namespace {
+void ensureInit() {
+  static bool done = [] {
+    g_mime_init();
+    return true;
+  }();
+  (void)done;
+}
+
+QByteArray toCrlf(QByteArray bytes) {
+  bytes.replace("\r\n", "\n");
+  bytes.replace('\n', "\r\n");
+  return bytes;
+}
+
+GMimeDataWrapper *wrapperFor(const QByteArray &bytes) {
+  GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
+  GMimeDataWrapper *w = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+  g_object_unref(stream);
+  return w;
+}
+
+QByteArray partContent(GMimePart *part) {
+  GMimeDataWrapper *w = g_mime_part_get_content(part);
+  if (!w) {
+    return QByteArray();
+  }
+  GMimeStream *mem = g_mime_stream_mem_new();
+  g_mime_data_wrapper_write_to_stream(w, mem);
+  GByteArray *ba = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));
+  QByteArray out(reinterpret_cast<const char *>(ba->data), qsizetype(ba->len));
+  g_object_unref(mem);
+  return out;
+}
+
+void readAddresses(InternetAddressList *list, QList<MailAddress> &out) {
+  if (!list) {
+    return;
+  }
+  for (int i = 0; i < internet_address_list_length(list); ++i) {
+    InternetAddress *a = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+      out.append({QString::fromUtf8(internet_address_get_name(a)),
+                  QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)))});
+    } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+      readAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out);
+    }
+  }
+}
+
+void collectParts(GMimeObject *parent, GMimeObject *part, gpointer ud) {
+  auto *out = static_cast<ParsedMail *>(ud);
+  (void)parent;
+  if (GMIME_IS_MESSAGE_PART(part)) {
+    // A forwarded message travels as an attachment of its own.
+    GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    if (inner) {
+      char *text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
+      const char *subj = g_mime_message_get_subject(inner);
+      out->attachments.append({QString::fromUtf8(subj ? subj : "message") + QStringLiteral(".eml"),
+                               QStringLiteral("message/rfc822"), QByteArray(text)});
+      g_free(text);
+    }
+    return;
+  }
+  if (!GMIME_IS_PART(part)) {
+    return;
+  }
+  GMimePart *p = GMIME_PART(part);
+  GMimeContentType *ct = g_mime_object_get_content_type(part);
+  const QString type = QString::fromUtf8(g_mime_content_type_get_mime_type(ct)).toLower();
+  const char *fn = g_mime_part_get_filename(p);
+  if (g_mime_part_is_attachment(p) || (fn && *fn) || !type.startsWith(QLatin1String("text/"))) {
+    out->attachments.append({QString::fromUtf8(fn ? fn : "attachment"), type, partContent(p)});
+    return;
+  }
+  char *text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
+  const QString t = QString::fromUtf8(text ? text : "");
+  g_free(text);
+  if (type == QLatin1String("text/html")) {
+    if (out->htmlBody.isEmpty()) {
+      out->htmlBody = t;
+    }
+  } else if (out->bodyText.isEmpty()) {
+    out->bodyText = t;
+  }
+}
+} // namespace
+
+QString addressOfRecipient(const QString &text) {
+  QString t = text.trimmed();
+  if (t.startsWith(QLatin1String("SMTP:"), Qt::CaseInsensitive)) {
+    t = t.mid(5).trimmed();
+  }
+  const int lt = t.lastIndexOf(QLatin1Char('<'));
+  const int gt = t.lastIndexOf(QLatin1Char('>'));
+  if (lt >= 0 && gt > lt) {
+    t = t.mid(lt + 1, gt - lt - 1).trimmed();
+  }
+  return t;
+}
+
+bool isPlausibleAddress(const QString &address) {
+  static const QRegularExpression re(QStringLiteral("^[^@\\s<>()\\[\\],;:\"]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+  return re.match(address).hasMatch();
+}
+
+QByteArray composeMail(const OutgoingMail &mail, QString *error) {
+  ensureInit();
+  GMimeMessage *msg = g_mime_message_new(TRUE);
+  const QByteArray charset = mail.charset.isEmpty() ? QByteArray("UTF-8") : mail.charset.toLatin1();
+  auto add = [&](GMimeAddressType kind, const MailAddress &a) {
+    g_mime_message_add_mailbox(msg, kind, a.name.isEmpty() ? nullptr : a.name.toUtf8().constData(),
+                               a.address.toUtf8().constData());
+  };
+  add(GMIME_ADDRESS_TYPE_FROM, mail.from);
+  if (!mail.replyTo.isEmpty()) {
+    add(GMIME_ADDRESS_TYPE_REPLY_TO, {QString(), mail.replyTo});
+  }
+  for (const auto &a : mail.to) {
+    add(GMIME_ADDRESS_TYPE_TO, a);
+  }
+  for (const auto &a : mail.cc) {
+    add(GMIME_ADDRESS_TYPE_CC, a);
+  }
+  g_mime_message_set_subject(msg, mail.subject.toUtf8().constData(), charset.constData());
+  GDateTime *date = g_date_time_new_from_unix_local(rt::clock().now().toSecsSinceEpoch());
+  g_mime_message_set_date(msg, date);
+  g_date_time_unref(date);
+  const QString domain = mail.from.address.section(QLatin1Char('@'), 1).isEmpty()
+                             ? QStringLiteral("localhost")
+                             : mail.from.address.section(QLatin1Char('@'), 1);
+  const QString id = QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1Char('.') +
+                     QString::number(rt::clock().now().toMSecsSinceEpoch(), 36) + QLatin1Char('@') + domain;
+  g_mime_message_set_message_id(msg, id.toUtf8().constData());
+  if (mail.priority == 1) {
+    g_mime_object_set_header(GMIME_OBJECT(msg), "X-Priority", "1", nullptr);
+  } else if (mail.priority == 2) {
+    g_mime_object_set_header(GMIME_OBJECT(msg), "X-Priority", "5", nullptr);
+  }
+
+  // The text in the asked character set when it holds every character.
+  QByteArray textBytes;
+  QByteArray usedCharset = charset;
+  {
+    QStringEncoder enc(charset.constData());
+    if (enc.isValid()) {
+      textBytes = enc.encode(mail.body);
+      if (enc.hasError()) {
+        textBytes.clear();
+      }
+    }
+    if (textBytes.isEmpty() && !mail.body.isEmpty()) {
+      textBytes = mail.body.toUtf8();
+      usedCharset = "UTF-8";
+    }
+  }
+  GMimeTextPart *text = g_mime_text_part_new_with_subtype(mail.html ? "html" : "plain");
+  GMimeDataWrapper *tw = wrapperFor(textBytes);
+  g_mime_part_set_content(GMIME_PART(text), tw);
+  g_object_unref(tw);
+  g_mime_text_part_set_charset(text, usedCharset.constData());
+  g_mime_part_set_content_encoding(GMIME_PART(text), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+
+  GMimeObject *top = GMIME_OBJECT(text);
+  if (!mail.attachments.isEmpty()) {
+    GMimeMultipart *mixed = g_mime_multipart_new_with_subtype("mixed");
+    g_mime_multipart_add(mixed, GMIME_OBJECT(text));
+    g_object_unref(text);
+    QMimeDatabase types;
+    for (const QString &path : mail.attachments) {
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly)) {
+        if (error) {
+          *error = QStringLiteral("Cannot read the attachment ") + path;
+        }
+        g_object_unref(mixed);
+        g_object_unref(msg);
+        return QByteArray();
+      }
+      const QByteArray data = f.readAll();
+      const QString mime = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+      const QByteArray mt = mime.section(QLatin1Char('/'), 0, 0).toLatin1();
+      const QByteArray st = mime.section(QLatin1Char('/'), 1).toLatin1();
+      GMimePart *att = g_mime_part_new_with_type(mt.constData(), st.constData());
+      GMimeDataWrapper *aw = wrapperFor(data);
+      g_mime_part_set_content(att, aw);
+      g_object_unref(aw);
+      g_mime_object_set_disposition(GMIME_OBJECT(att), "attachment");
+      g_mime_part_set_filename(att, QFileInfo(path).fileName().toUtf8().constData());
+      g_mime_part_set_content_encoding(att, GMIME_CONTENT_ENCODING_BASE64);
+      g_mime_multipart_add(mixed, GMIME_OBJECT(att));
+      g_object_unref(att);
+    }
+    top = GMIME_OBJECT(mixed);
+  }
+  g_mime_message_set_mime_part(msg, top);
+  g_object_unref(top);
+
+  GMimeFormatOptions *fo = g_mime_format_options_new();
+  g_mime_format_options_set_newline_format(fo, GMIME_NEWLINE_FORMAT_DOS);
+  char *s = g_mime_object_to_string(GMIME_OBJECT(msg), fo);
+  QByteArray out = toCrlf(QByteArray(s));
+  g_free(s);
+  g_mime_format_options_free(fo);
+  g_object_unref(msg);
+  return out;
+}
+
+bool parseMail(const QByteArray &raw, ParsedMail &out) {
+  ensureInit();
+  out = ParsedMail();
+  out.raw = raw;
+  GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+  GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+  g_object_unref(stream);
+  GMimeMessage *msg = g_mime_parser_construct_message(parser, nullptr);
+  g_object_unref(parser);
+  if (!msg) {
+    return false;
+  }
+  QList<MailAddress> from;
+  readAddresses(g_mime_message_get_from(msg), from);
+  if (!from.isEmpty()) {
+    out.fromAddr = from.first().address;
+    out.fromName = from.first().name;
+  }
+  readAddresses(g_mime_message_get_to(msg), out.to);
+  readAddresses(g_mime_message_get_cc(msg), out.cc);
+  const char *subject = g_mime_message_get_subject(msg);
+  out.subject = QString::fromUtf8(subject ? subject : "");
+  const char *mid = g_mime_message_get_message_id(msg);
+  out.messageId = QString::fromUtf8(mid ? mid : "");
+  g_mime_message_foreach(msg, &collectParts, &out);
+  g_object_unref(msg);
+  return true;
+}
+
+} // namespace mdr::mail

@@ -1,0 +1,122 @@
+#pragma once
+// The POP3 mail component: connect, count, sizes, headers, download (one or
+// all), delete and disconnect over libcurl; downloaded messages are parsed by
+// GMime into message objects whose attachments can be saved. Results follow
+// the component's codes (the texts of mod35Comm.POP3ErrorText): 0 or a
+// positive value on success, a failure code (negated where a count or a
+// position is the result).
+#include "platform/mail/MimeMessage.h"
+#include "platform/mail/SslObject.h"
+#include "platform/transfer/CurlPump.h"
+
+#include <QList>
+#include <memory>
+
+namespace mdr::mail {
+
+class Pop3Attachment {
+public:
+  QString Filename() const { return m_att.filename; }
+  QString ContentType() const { return m_att.contentType; }
+  QByteArray Data() const { return m_att.data; }
+  qint64 Size() const { return m_att.data.size(); }
+  // 0 saved, 256 file error; an existing file is kept unless overwrite is set.
+  int Save(const QString &path, bool overwrite) const;
+
+  explicit Pop3Attachment(MailAttachment a) : m_att(std::move(a)) {}
+
+private:
+  MailAttachment m_att;
+};
+
+class Pop3Message {
+public:
+  QString FromAddr() const { return m_mail.fromAddr; }
+  QString FromName() const { return m_mail.fromName; }
+  QString Subject() const { return m_mail.subject; }
+  // The plain text, or the HTML text when the message has no plain part.
+  QString BodyText() const { return m_mail.bodyText.isEmpty() ? m_mail.htmlBody : m_mail.bodyText; }
+  QString HtmlBody() const { return m_mail.htmlBody; }
+  QByteArray Raw() const { return m_mail.raw; }
+  int MailboxNumber() const { return m_number; }
+  // Attachments by number from 1.
+  int AttachmentCount() const { return int(m_attachments.size()); }
+  const Pop3Attachment &Attachment(int n) const { return m_attachments.at(n - 1); }
+
+  Pop3Message(ParsedMail m, int number);
+
+private:
+  ParsedMail m_mail;
+  int m_number;
+  QList<Pop3Attachment> m_attachments;
+};
+
+class Pop3Mail {
+public:
+  enum Result {
+    Ok = 0,
+    ConnectError = 1,
+    LoginFailed = 4,
+    ParseError = 5,
+    AlreadyConnected = 6,
+    Cancelled = 7,
+    ConnectionLost = 8,
+    Exception = 9,
+    ResolveError = 11,
+    ConnectTimeout = 13,
+    NotConnected = 16,
+    SocketError = 32,
+    FileError = 256,
+    InvalidResponse = 1055,
+  };
+
+  Pop3Mail();
+  ~Pop3Mail();
+
+  void setMailServer(const QString &s) { m_server = s; }
+  void setAccount(const QString &a) { m_account = a; }
+  void setPassword(const QString &p) { m_password = p; }
+  // With an SSL object the connection uses implicit TLS (or STLS when set).
+  void setSSL(SslObject *ssl) { m_ssl = ssl; }
+  void setStartTls(bool v) { m_startTls = v; }
+  void setPort(int p) { m_port = p; }
+  void setTimeoutSeconds(int s) { m_timeout = s; }
+
+  int connect();
+  int getMessageCount();
+  qint64 getMailboxSize();
+  qint64 getMessageSize(int number);
+  // Position (from 1) of the downloaded message in messages(), or a negated code.
+  int downloadSingleMessage(int number);
+  // Downloads every message of the mailbox into messages(); 0 or a code.
+  int download(int flags = 1);
+  // The header block of a message (TOP n 0), parsed; a negated code when it fails.
+  int downloadHeaders(int number, ParsedMail &out);
+  int deleteSingleMessage(int number);
+  int disconnect();
+  void cancel() { m_pump.abort(); }
+
+  const QList<std::shared_ptr<Pop3Message>> &messages() const { return m_messages; }
+  // Message at a position from 1.
+  const Pop3Message &message(int position) const { return *m_messages.at(position - 1); }
+  QString errorDesc() const { return m_errorDesc; }
+
+private:
+  QByteArray url(const QString &path) const;
+  CURL *prepare(const QString &path);
+  int run(QByteArray *body);
+  int list();
+
+  mdr::net::CurlPump m_pump;
+  QString m_server, m_account, m_password;
+  int m_port = 110, m_timeout = 60;
+  bool m_startTls = false;
+  SslObject *m_ssl = nullptr;
+  bool m_connected = false;
+  QList<qint64> m_sizes;
+  QList<std::shared_ptr<Pop3Message>> m_messages;
+  QString m_errorDesc;
+  QByteArray m_buffer;
+};
+
+} // namespace mdr::mail

@@ -1,0 +1,98 @@
+#pragma once
+// The SMTP mail component: one object per message, set up in the order the
+// senders call it, composed with GMime and sent over libcurl. Send answers a
+// result code: 0 sent, otherwise one of the component's failure codes (the
+// texts of mod35Comm.SMTPErrorText), with a detail text in errorDesc().
+#include "platform/mail/MimeMessage.h"
+#include "platform/mail/SslObject.h"
+#include "platform/transfer/CurlPump.h"
+
+#include <QObject>
+
+namespace mdr::mail {
+
+class SmtpMail : public QObject {
+  Q_OBJECT
+public:
+  enum RecipientKind { To = 1, CC = 2, BCC = 3 };
+  enum Result {
+    Ok = 0,
+    Exception = 1,
+    NoMessage = 2,
+    BodyOrAttachment = 4,
+    StartConversation = 5,
+    FromRejected = 7,
+    RecipientRejected = 8,
+    ConnectError = 9,
+    FileOpenError = 10,
+    FileReadError = 11,
+    NoMailServer = 15,
+    SocketError = 16,
+    ResolveError = 17,
+    BadResponse = 18,
+    Cancelled = 20,
+    ConnectTimeout = 22,
+    AuthFailed = 24,
+    AuthNotSupported = 25,
+    SocketTimeout = 27,
+  };
+
+  explicit SmtpMail(QObject *parent = nullptr);
+  ~SmtpMail() override;
+
+  // Option flags of the component; kept for the callers that set them.
+  void setOptionFlags(int f) { m_options = f; }
+  int optionFlags() const { return m_options; }
+  void setCharset(const QString &c) { m_mail.charset = c; }
+  // One server or a semicolon list, tried in turn.
+  void setMailServer(const QString &s) { m_servers = s; }
+  QString mailServer() const { return m_servers; }
+  void setPort(int p) { m_port = p; }
+  // With an SSL object the connection is encrypted: implicit TLS, or STARTTLS
+  // when the TLS mode is 1.
+  void setSSL(SslObject *ssl) { m_ssl = ssl; }
+  void setTLS(int mode) { m_tlsMode = mode; }
+  void setAuthMode(int m) { m_authMode = m; }
+  void setUserName(const QString &u) { m_user = u; }
+  void setPassword(const QString &p) { m_password = p; }
+  void setFromName(const QString &n) { m_mail.from.name = n; }
+  void setFromAddr(const QString &a) { m_mail.from.address = a; }
+  QString fromAddr() const { return m_mail.from.address; }
+  void setReplyTo(const QString &a) { m_mail.replyTo = a; }
+  int addRecipient(const QString &name, const QString &address, int kind);
+  void setSubject(const QString &s) { m_mail.subject = s; }
+  void setBodyText(const QString &t) { m_mail.body = t; }
+  QString bodyText() const { return m_mail.body; }
+  // 0 plain text, 1 HTML.
+  void setBodyFormat(int f) { m_mail.html = f == 1; }
+  void setPriority(int p) { m_mail.priority = p; }
+  // 0 when the file is there; the file is read when the message is sent.
+  int addAttachment(const QString &path, int option = 0);
+  void setTimeoutSeconds(int s) { m_timeout = s; }
+
+  int send();
+  QString errorDesc() const { return m_errorDesc; }
+  void cancel() { m_pump.abort(); }
+
+  // The composed message of the last send (for tests and logs).
+  QByteArray lastMessage() const { return m_lastMessage; }
+
+signals:
+  void progress(qint64 bytesSent, qint64 bytesTotal);
+
+private:
+  int sendTo(const QString &server, const QByteArray &message);
+  int resultFor(CURLcode rc, bool connected) const;
+  static int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self);
+
+  mdr::net::CurlPump m_pump;
+  OutgoingMail m_mail;
+  QString m_servers, m_user, m_password;
+  int m_port = 25, m_tlsMode = 0, m_authMode = 0, m_options = 0, m_timeout = 60;
+  SslObject *m_ssl = nullptr;
+  QString m_errorDesc;
+  QStringList m_serverReplies;
+  QByteArray m_lastMessage;
+};
+
+} // namespace mdr::mail

@@ -1,0 +1,48 @@
+#pragma once
+// A laid-out report: pages of drawing steps in twips from the paper's top
+// left corner, ready to be painted on a PDF writer or a printer.
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace reportengine {
+
+struct DrawOp {
+  enum class Type { Text, Image, Line, Box };
+  Type type = Type::Text;
+  QRectF rect; // twips
+  QString text;
+  QFont font;    // pixel size in twips
+  int flags = 0; // Qt alignment flags of a text line
+  QImage image;
+  bool pixelated = false; // draw the image without smoothing (QR codes)
+};
+
+struct RenderedPage {
+  QList<DrawOp> ops;
+};
+
+class RenderedDocument {
+public:
+  QSizeF pageSize; // twips
+  bool landscape = false;
+  QList<RenderedPage> pages;
+
+  int pageCount() const { return int(pages.size()); }
+  // Paints one page; the painter's coordinates must be twips (scale it by
+  // the device's dots per inch over 1440 first).
+  void paintPage(QPainter &painter, int index) const;
+  // All text of a page, line by line, for tests and diagnostics.
+  QStringList pageText(int index) const;
+};
+
+// Writes the document as a PDF file; throws ReportError when it cannot.
+void writePdf(const RenderedDocument &document, const QString &path,
+              const QString &title = QString());
+
+} // namespace reportengine

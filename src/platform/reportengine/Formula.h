@@ -1,0 +1,117 @@
+#pragma once
+// The formula language of the report templates: the expressions that the
+// program writes into formula fields and selection formulas, and that the
+// shipped templates use for fields, conditions and suppression.
+//
+//   texts      'single' or "double" quoted, a doubled quote inside stands for itself
+//   numbers    12, 3.5        truth values True, False
+//   fields     {Table.Column}  formulas {@Name}
+//   operators  + - * / & = <> < > <= >= and or not, ( ), if c then a else b
+//   functions  CHR, IIf, IsNull, Trim, ToText, UpperCase, LowerCase, Length, Left,
+//              Right, Mid, Round, Replace; GroupNumber, RecordNumber, PageNumber
+//
+// A Null (an empty database value) passes through operators and functions as
+// Null, except IsNull; in a condition it counts as False.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace reportengine {
+
+class Value {
+public:
+  enum class Kind { Null, Boolean, Number, Text, DateTime };
+
+  Value() = default; // Null
+  static Value boolean(bool b);
+  static Value number(double d, bool whole = false);
+  static Value text(const QString &s);
+  static Value dateTime(const QDateTime &dt, bool dateOnly = false);
+  static Value fromVariant(const QVariant &v);
+
+  Kind kind() const { return kind_; }
+  bool isNull() const { return kind_ == Kind::Null; }
+  bool toBool() const { return kind_ == Kind::Boolean && b_; }
+  double toNumber() const { return d_; }
+  QString toText() const { return s_; }
+  QDateTime toDateTime() const { return dt_; }
+  // Came from a whole-number column: shown without decimals.
+  bool isWhole() const { return whole_; }
+  bool isDateOnly() const { return dateOnly_; }
+
+  QVariant toVariant() const;
+  // The text a field object shows: decimals < 0 picks the default (none for
+  // whole numbers, two otherwise).
+  QString display(int decimals = -1, bool thousands = false) const;
+  bool operator==(const Value &o) const;
+
+private:
+  Kind kind_ = Kind::Null;
+  bool b_ = false;
+  bool whole_ = false;
+  bool dateOnly_ = false;
+  double d_ = 0.0;
+  QString s_;
+  QDateTime dt_;
+};
+
+// What an expression reads from the running report. Errors are thrown as
+// FormulaError by the implementation.
+class FormulaContext {
+public:
+  virtual ~FormulaContext() = default;
+  virtual Value field(const QString &table, const QString &column) = 0;
+  virtual Value formula(const QString &name) = 0;
+  virtual int groupNumber() { return 1; }
+  virtual int recordNumber() { return 1; }
+  virtual int pageNumber() { return 1; }
+};
+
+class FormulaError : public std::runtime_error {
+public:
+  explicit FormulaError(const QString &message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  QString message() const { return message_; }
+
+private:
+  QString message_;
+};
+
+struct FormulaNode;
+
+// One parsed expression. Parsing never throws: a malformed text gives a
+// formula whose error() says what is wrong and where.
+class Formula {
+public:
+  Formula();
+  ~Formula();
+  Formula(const Formula &) = delete;
+  Formula &operator=(const Formula &) = delete;
+  Formula(Formula &&) noexcept;
+  Formula &operator=(Formula &&) noexcept;
+
+  static Formula parse(const QString &text);
+
+  bool ok() const { return error_.isEmpty(); }
+  QString error() const { return error_; }
+  bool isEmpty() const { return !root_ && ok(); }
+  QString text() const { return text_; }
+
+  // Throws FormulaError for an error at evaluation (a malformed formula, a
+  // mismatch of types, an unknown field, a division by zero).
+  Value evaluate(FormulaContext &context) const;
+
+  // A condition: True only for the truth value True (Null counts as False).
+  bool test(FormulaContext &context) const;
+
+private:
+  QString text_;
+  QString error_;
+  std::unique_ptr<FormulaNode> root_;
+};
+
+// Evaluates a text once with a context (parse and evaluate); throws FormulaError.
+Value evaluateFormula(const QString &text, FormulaContext &context);
+
+} // namespace reportengine

@@ -1,0 +1,731 @@
+// Running a report: reading and joining its tables, selecting and sorting the
+// records, and laying the sections out on pages (Format events included).
+#include "platform/reportengine/Document.h"
+#include "platform/reportengine/QrCode.h"
+#include "platform/reportengine/Report.h"
+#include "platform/reportengine/ReportContext.h"
+#include "platform/reportengine/RowSource.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace reportengine {
+
+// ---------------------------------------------------------------- context
+
+Value ReportContext::field(const QString &table, const QString &column) {
+  if (!data_) {
+    if (!report_.Database().table(table)) {
+      throw FormulaError(
+          QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
+    }
+    return Value();
+  }
+  const int t = data_->tableIndex.value(table.toLower(), -1);
+  if (t < 0) {
+    throw FormulaError(
+        QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
+  }
+  const TableData &td = data_->tables[size_t(t)];
+  const int c = td.columns.value(column.toLower(), -1);
+  if (c < 0) {
+    throw FormulaError(QStringLiteral("The table %1 has no column %2.").arg(td.name, column));
+  }
+  if (row_ < 0 || size_t(row_) >= data_->rows.size()) {
+    return Value();
+  }
+  const int r = data_->rows[size_t(row_)][size_t(t)];
+  if (r < 0) {
+    return Value();
+  }
+  return Value::fromVariant(td.rows[r].value(c));
+}
+
+Value ReportContext::formula(const QString &name) {
+  FormulaField *f = report_.formulaField(name);
+  if (!f) {
+    throw FormulaError(QStringLiteral("The report has no formula {@%1}.").arg(name));
+  }
+  const QString key = f->FormulaFieldName().trimmed().toLower();
+  if (stack_.contains(key)) {
+    throw FormulaError(
+        QStringLiteral("The formula {@%1} refers to itself.").arg(f->FormulaFieldName()));
+  }
+  const Formula &parsed = f->parsed();
+  if (!parsed.ok()) {
+    throw FormulaError(QStringLiteral("The formula {@%1} is not valid: %2")
+                           .arg(f->FormulaFieldName(), parsed.error()));
+  }
+  stack_.append(key);
+  struct Pop {
+    QStringList &s;
+    ~Pop() { s.removeLast(); }
+  } pop{stack_};
+  try {
+    return parsed.evaluate(*this);
+  } catch (const FormulaError &e) {
+    if (e.message().startsWith(QLatin1String("The formula {@"))) {
+      throw;
+    }
+    throw FormulaError(
+        QStringLiteral("The formula {@%1}: %2").arg(f->FormulaFieldName(), e.message()));
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------- data
+
+QString joinKey(const QVariant &v) {
+  const Value value = Value::fromVariant(v);
+  switch (value.kind()) {
+  case Value::Kind::Null:
+    return QString();
+  case Value::Kind::Number:
+    return QStringLiteral("n:") + QString::number(value.toNumber(), 'g', 17);
+  case Value::Kind::Boolean:
+    return value.toBool() ? QStringLiteral("b:1") : QStringLiteral("b:0");
+  case Value::Kind::Text:
+    // Text keys match without regard to case, as the shop database compares them.
+    return QStringLiteral("s:") + value.toText().toCaseFolded();
+  case Value::Kind::DateTime:
+    return QStringLiteral("d:") + value.toDateTime().toString(Qt::ISODateWithMs);
+  }
+  return QString();
+}
+
+int columnOf(const TableData &t, const QString &column) {
+  const int c = t.columns.value(column.toLower(), -1);
+  if (c < 0) {
+    throw ReportError(
+        QStringLiteral("The table %1 has no column %2 for its link.").arg(t.name, column));
+  }
+  return c;
+}
+
+ReportData loadData(Report &report, RowSourceFactory &factory) {
+  ReportData data;
+  std::vector<std::pair<ConnectionPropertyPairs, std::unique_ptr<RowSource>>> sources;
+  const auto &tables = report.Database().Tables();
+  for (const auto &table : tables) {
+    const ConnectionPropertyPairs &props = table->ConnectionProperties().items();
+    if (props.isEmpty()) {
+      throw ReportError(QStringLiteral("The table %1 of the report is not connected to a database.")
+                            .arg(table->Name()));
+    }
+    RowSource *source = nullptr;
+    for (auto &s : sources) {
+      if (s.first == props) {
+        source = s.second.get();
+      }
+    }
+    TableData td;
+    td.name = table->Name();
+    try {
+      if (!source) {
+        sources.emplace_back(props, factory.open(props));
+        source = sources.back().second.get();
+      }
+      TableRows rows = source->readTable(table->Location());
+      for (int i = 0; i < rows.columns.size(); ++i) {
+        td.columns.insert(rows.columns[i].toLower(), i);
+      }
+      td.rows = std::move(rows.rows);
+    } catch (const ReportError &e) {
+      throw ReportError(QStringLiteral("The table %1 of the report cannot be read: %2")
+                            .arg(table->Name(), e.description()));
+    }
+    data.tableIndex.insert(td.name.toLower(), int(data.tables.size()));
+    data.tables.push_back(std::move(td));
+  }
+  if (data.tables.empty()) {
+    data.rows.push_back({}); // a report without tables prints its sections once
+    return data;
+  }
+  const size_t n = data.tables.size();
+  for (int i = 0; i < data.tables[0].rows.size(); ++i) {
+    std::vector<int> row(n, -1);
+    row[0] = i;
+    data.rows.push_back(std::move(row));
+  }
+  for (size_t t = 1; t < n; ++t) {
+    const TableData &target = data.tables[t];
+    const TableLink *link = nullptr;
+    for (const TableLink &l : report.links()) {
+      if (l.toTable.compare(target.name, Qt::CaseInsensitive) == 0) {
+        link = &l;
+        break;
+      }
+    }
+    std::vector<std::vector<int>> joined;
+    if (!link) {
+      // An unlinked table (the company row, say) goes with every record.
+      for (const auto &row : data.rows) {
+        if (target.rows.isEmpty()) {
+          joined.push_back(row);
+        }
+        for (int m = 0; m < target.rows.size(); ++m) {
+          auto copy = row;
+          copy[t] = m;
+          joined.push_back(std::move(copy));
+        }
+      }
+    } else {
+      const int from = data.tableIndex.value(link->fromTable.toLower());
+      const TableData &source = data.tables[size_t(from)];
+      const int fromColumn = columnOf(source, link->fromColumn);
+      const int toColumn = columnOf(target, link->toColumn);
+      QHash<QString, QList<int>> index;
+      for (int m = 0; m < target.rows.size(); ++m) {
+        const QString key = joinKey(target.rows[m].value(toColumn));
+        if (!key.isEmpty()) {
+          index[key].append(m);
+        }
+      }
+      for (const auto &row : data.rows) {
+        QList<int> matches;
+        if (row[size_t(from)] >= 0) {
+          const QString key = joinKey(source.rows[row[size_t(from)]].value(fromColumn));
+          if (!key.isEmpty()) {
+            matches = index.value(key);
+          }
+        }
+        if (matches.isEmpty()) {
+          if (!link->inner) {
+            joined.push_back(row);
+          }
+          continue;
+        }
+        for (int m : matches) {
+          auto copy = row;
+          copy[t] = m;
+          joined.push_back(std::move(copy));
+        }
+      }
+    }
+    data.rows = std::move(joined);
+  }
+  return data;
+}
+
+int compareValues(const Value &a, const Value &b) {
+  if (a.kind() != b.kind()) {
+    return int(a.kind()) < int(b.kind()) ? -1 : 1; // Null first
+  }
+  switch (a.kind()) {
+  case Value::Kind::Null:
+    return 0;
+  case Value::Kind::Boolean:
+    return int(a.toBool()) - int(b.toBool());
+  case Value::Kind::Number:
+    return a.toNumber() < b.toNumber() ? -1 : (a.toNumber() > b.toNumber() ? 1 : 0);
+  case Value::Kind::Text:
+    return QString::compare(a.toText(), b.toText(), Qt::CaseInsensitive);
+  case Value::Kind::DateTime:
+    return a.toDateTime() < b.toDateTime() ? -1 : (a.toDateTime() > b.toDateTime() ? 1 : 0);
+  }
+  return 0;
+}
+
+Formula parseOrFail(const QString &text, const QString &what) {
+  Formula f = Formula::parse(text);
+  if (!f.ok()) {
+    throw ReportError(QStringLiteral("%1 is not valid: %2").arg(what, f.error()));
+  }
+  return f;
+}
+
+template <typename F> auto guarded(const QString &what, F &&f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const FormulaError &e) {
+    throw ReportError(QStringLiteral("%1: %2").arg(what, e.message()));
+  }
+}
+
+// ---------------------------------------------------------------- layout
+
+class Layout {
+public:
+  Layout(Report &report, ReportContext &context) : r_(report), ctx_(context) {
+    const QSizeF size = report.pageSizeTwips();
+    doc_ = std::make_shared<RenderedDocument>();
+    doc_->pageSize = size;
+    doc_->landscape = size.width() > size.height();
+    for (const auto &s : report.Sections()) {
+      if (s->kind() == SectionKind::PageHeader) {
+        pageHeaders_.push_back(s.get());
+      } else if (s->kind() == SectionKind::PageFooter) {
+        pageFooters_.push_back(s.get());
+        if (!s->Suppress()) {
+          footerReserve_ += s->Height();
+        }
+      }
+    }
+  }
+
+  void sectionsOf(SectionKind kind, int level = 0) {
+    for (const auto &s : r_.Sections()) {
+      if (s->kind() == kind && s->groupLevel() == level) {
+        place(*s);
+      }
+    }
+  }
+
+  void begin() { startFirstPage(); }
+
+  std::shared_ptr<RenderedDocument> finish() {
+    if (!pageOpen_) {
+      startPage();
+    }
+    finishPage();
+    return doc_;
+  }
+
+private:
+  Report &r_;
+  ReportContext &ctx_;
+  std::shared_ptr<RenderedDocument> doc_;
+  std::vector<Section *> pageHeaders_, pageFooters_;
+  double footerReserve_ = 0;
+  double cursor_ = 0;
+  double bodyTop_ = 0;
+  double bodyBottom_ = 0;
+  bool pageOpen_ = false;
+  qsizetype headersOnPage_ = 0;
+
+  // Objects' formulas, parsed once for all their instances (a Format
+  // receiver may change a source; the new text is parsed when first seen).
+  QHash<QString, std::shared_ptr<Formula>> formulas_;
+
+  const Formula &parsed(const QString &text, const QString &what) {
+    auto it = formulas_.find(text);
+    if (it == formulas_.end()) {
+      it = formulas_.insert(text, std::make_shared<Formula>(parseOrFail(text, what)));
+    }
+    return **it;
+  }
+
+  const Report::PageSetup &page() const { return r_.pageSetup(); }
+
+  bool visible(const Section &s) {
+    if (s.Suppress()) {
+      return false;
+    }
+    if (s.suppressIf().trimmed().isEmpty()) {
+      return true;
+    }
+    const QString what = QStringLiteral("The suppression formula of section %1").arg(s.Name());
+    const Formula &f = parsed(s.suppressIf(), what);
+    return !guarded(what, [&] { return f.test(ctx_); });
+  }
+
+  void append(const QList<DrawOp> &ops, double y) {
+    for (DrawOp op : ops) {
+      op.rect.translate(page().marginLeft, y);
+      doc_->pages.last().ops.append(op);
+    }
+  }
+
+  // The first page opens with the report header; its page header follows it.
+  void startFirstPage() {
+    startPage(false);
+    sectionsOf(SectionKind::ReportHeader);
+    placePageHeaders();
+  }
+
+  void startPage(bool withHeaders = true) {
+    doc_->pages.append(RenderedPage());
+    ctx_.page = int(doc_->pages.size());
+    pageOpen_ = true;
+    cursor_ = page().marginTop;
+    bodyTop_ = cursor_;
+    bodyBottom_ = doc_->pageSize.height() - page().marginBottom - footerReserve_;
+    if (withHeaders) {
+      placePageHeaders();
+    }
+  }
+
+  void placePageHeaders() {
+    if (headersOnPage_ == doc_->pages.size()) {
+      return; // a report header that ran over onto this page already brought them
+    }
+    headersOnPage_ = doc_->pages.size();
+    const double start = cursor_;
+    for (Section *s : pageHeaders_) {
+      double h = 0;
+      QList<DrawOp> ops;
+      if (format(*s, &ops, &h)) {
+        append(ops, cursor_);
+        cursor_ += h;
+      }
+    }
+    bodyTop_ = cursor_;
+    if (bodyBottom_ - bodyTop_ < 1 && start <= page().marginTop) {
+      throw ReportError(QStringLiteral(
+          "The page header and page footer of the report leave no room on the page."));
+    }
+  }
+
+  void finishPage() {
+    double y = doc_->pageSize.height() - page().marginBottom - footerReserve_;
+    for (Section *s : pageFooters_) {
+      double h = 0;
+      QList<DrawOp> ops;
+      if (format(*s, &ops, &h)) {
+        append(ops, y);
+        y += h;
+      }
+    }
+    pageOpen_ = false;
+  }
+
+  // Formats one instance of a section: false when it is suppressed.
+  bool format(Section &s, QList<DrawOp> *ops, double *height) {
+    if (!visible(s)) {
+      return false;
+    }
+    emit s.Format(&s);
+    *ops = layoutSection(s, height);
+    return true;
+  }
+
+  void place(Section &s) {
+    if (!pageOpen_) {
+      startPage();
+    }
+    double h = 0;
+    QList<DrawOp> ops;
+    if (!format(s, &ops, &h)) {
+      return;
+    }
+    if (cursor_ + h <= bodyBottom_ + 0.5) {
+      append(ops, cursor_);
+      cursor_ += h;
+      return;
+    }
+    if (cursor_ > bodyTop_ && h <= bodyBottom_ - bodyTop_) {
+      finishPage();
+      startPage();
+      append(ops, cursor_);
+      cursor_ += h;
+      return;
+    }
+    // Taller than a page: continue it on the next pages, line by line.
+    std::stable_sort(ops.begin(), ops.end(),
+                     [](const DrawOp &a, const DrawOp &b) { return a.rect.top() < b.rect.top(); });
+    double base = cursor_;
+    double shift = 0;
+    for (DrawOp op : ops) {
+      double y = base + op.rect.top() - shift;
+      if (y + op.rect.height() > bodyBottom_ + 0.5 && op.rect.top() - shift > 0) {
+        finishPage();
+        startPage();
+        base = cursor_;
+        shift = op.rect.top();
+        y = base;
+      }
+      op.rect.moveTop(y - 0);
+      op.rect.translate(page().marginLeft, 0);
+      doc_->pages.last().ops.append(op);
+    }
+    cursor_ = base + h - shift;
+  }
+
+  static QFont fontOf(const ReportObject &o) {
+    QFont font(o.fontName());
+    font.setPixelSize(qMax(1, qRound(o.fontSize() * 20.0))); // points to twips
+    font.setBold(o.bold());
+    font.setItalic(o.italic());
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a PDF reader searching or copying "first" must not find "ﬁrst".
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+  }
+
+  static QStringList wrap(const QString &text, const QFont &font, double width) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines;
+    for (const QString &para : text.split(breaks)) {
+      if (para.isEmpty()) {
+        lines << QString();
+        continue;
+      }
+      QTextLayout layout(para, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1.0, width));
+        QString part = para.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QLatin1Char(' '))) {
+          part.chop(1);
+        }
+        lines << part;
+      }
+      layout.endLayout();
+    }
+    return lines;
+  }
+
+  QString valueText(const ReportObject &o, const QString &what) {
+    if (o.hasOverrideText()) {
+      return o.overrideText();
+    }
+    if (o.source().trimmed().isEmpty()) {
+      return QString();
+    }
+    const Formula &f = parsed(o.source(), what);
+    const Value v = guarded(what, [&] { return f.evaluate(ctx_); });
+    if (!o.dateFormat().isEmpty()) {
+      QDateTime when;
+      if (v.kind() == Value::Kind::DateTime) {
+        when = v.toDateTime();
+      } else if (v.kind() == Value::Kind::Number) {
+        // Day numbers count from 30 December 1899; the fraction is the time.
+        const qint64 ms = qRound64(v.toNumber() * 86400000.0);
+        when = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC).addMSecs(ms);
+      }
+      if (when.isValid()) {
+        return QLocale::c().toString(when, o.dateFormat());
+      }
+    }
+    return v.display(o.decimals(), o.thousands());
+  }
+
+  QList<DrawOp> layoutSection(Section &s, double *height) {
+    QList<DrawOp> ops;
+    double h = s.Height();
+    for (const auto &object : s.ReportObjects()) {
+      const ReportObject &o = *object;
+      const QString what = QStringLiteral("The object %1 of section %2").arg(o.Name(), s.Name());
+      if (o.Suppress()) {
+        continue;
+      }
+      if (!o.suppressIf().trimmed().isEmpty()) {
+        const QString sw =
+            QStringLiteral("The suppression formula of %1 in section %2").arg(o.Name(), s.Name());
+        const Formula &f = parsed(o.suppressIf(), sw);
+        if (guarded(sw, [&] { return f.test(ctx_); })) {
+          continue;
+        }
+      }
+      const QRectF rect(o.Left(), o.Top(), o.Width(), o.Height());
+      switch (o.Kind()) {
+      case KindText:
+      case KindField: {
+        const QString text = o.Kind() == KindText ? o.Text() : valueText(o, what);
+        const QFont font = fontOf(o);
+        const double lineHeight = QFontMetricsF(font).lineSpacing();
+        QStringList lines = wrap(text, font, rect.width());
+        if (!o.canGrow()) {
+          const int fit = qMax(1, int((rect.height() + 0.5) / lineHeight));
+          while (lines.size() > fit) {
+            lines.removeLast();
+          }
+        }
+        int flags = Qt::AlignTop | Qt::TextSingleLine;
+        flags |= o.alignment() == QLatin1String("center")  ? Qt::AlignHCenter
+                 : o.alignment() == QLatin1String("right") ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+        for (int i = 0; i < lines.size(); ++i) {
+          if (lines[i].isEmpty()) {
+            continue;
+          }
+          DrawOp op;
+          op.type = DrawOp::Type::Text;
+          op.rect = QRectF(rect.left(), rect.top() + i * lineHeight, rect.width(), lineHeight);
+          op.text = lines[i];
+          op.font = font;
+          op.flags = flags;
+          ops.append(op);
+        }
+        const double grown = lines.size() * lineHeight;
+        if (o.canGrow() && grown > rect.height()) {
+          h = qMax(h, s.Height() + grown - rect.height());
+          h = qMax(h, rect.top() + grown);
+        }
+        break;
+      }
+      case KindPicture: {
+        const QImage image = o.FormattedPicture().isNull() ? o.picture() : o.FormattedPicture();
+        if (image.isNull() || rect.isEmpty()) {
+          break;
+        }
+        DrawOp op;
+        op.type = DrawOp::Type::Image;
+        op.rect = rect;
+        op.image = image;
+        ops.append(op);
+        break;
+      }
+      case KindQrCode: {
+        const QString text = valueText(o, what);
+        if (text.isEmpty()) {
+          break;
+        }
+        const QImage image = qrCodeImage(text);
+        if (image.isNull()) {
+          throw ReportError(QStringLiteral("%1: the text is too long for a QR code.").arg(what));
+        }
+        const double side = qMin(rect.width(), rect.height());
+        DrawOp op;
+        op.type = DrawOp::Type::Image;
+        op.rect = QRectF(rect.left(), rect.top(), side, side);
+        op.image = image;
+        op.pixelated = true;
+        ops.append(op);
+        break;
+      }
+      case KindLine:
+      case KindBox: {
+        DrawOp op;
+        op.type = o.Kind() == KindLine ? DrawOp::Type::Line : DrawOp::Type::Box;
+        op.rect = rect;
+        ops.append(op);
+        break;
+      }
+      default:
+        break;
+      }
+    }
+    *height = h;
+    return ops;
+  }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the run
+
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory) {
+  ReportData data = loadData(report, factory);
+  ReportContext ctx(report, &data);
+
+  struct ActiveGuard {
+    Report &r;
+    ~ActiveGuard() { r.setActiveContext(nullptr); }
+  } guard{report};
+  report.setActiveContext(&ctx);
+
+  // Record selection.
+  const Formula selection =
+      parseOrFail(report.RecordSelectionFormula(), QStringLiteral("The record selection formula"));
+  std::vector<std::vector<int>> selected;
+  if (report.Database().Tables().empty()) {
+    selected = data.rows;
+  } else {
+    for (size_t i = 0; i < data.rows.size(); ++i) {
+      ctx.setRow(int(i));
+      ctx.record = int(selected.size()) + 1;
+      if (selection.isEmpty() || guarded(QStringLiteral("The record selection formula"),
+                                         [&] { return selection.test(ctx); })) {
+        selected.push_back(data.rows[i]);
+      }
+    }
+  }
+  data.rows = std::move(selected);
+
+  // Groups, then the sort fields.
+  const int groupCount = int(report.groupFormulas().size());
+  std::vector<Formula> keys;
+  std::vector<bool> descending;
+  for (int g = 0; g < groupCount; ++g) {
+    keys.push_back(parseOrFail(report.groupFormulas()[g],
+                               QStringLiteral("The formula of group %1").arg(g + 1)));
+    descending.push_back(false);
+  }
+  for (const SortField &s : report.sortFields()) {
+    keys.push_back(parseOrFail(s.formula, QStringLiteral("The sort formula %1").arg(s.formula)));
+    descending.push_back(s.descending);
+  }
+  std::vector<std::vector<Value>> keyValues(data.rows.size());
+  for (size_t i = 0; i < data.rows.size(); ++i) {
+    ctx.setRow(int(i));
+    for (size_t k = 0; k < keys.size(); ++k) {
+      keyValues[i].push_back(
+          guarded(QStringLiteral("The group or sort formula %1").arg(keys[k].text()),
+                  [&] { return keys[k].evaluate(ctx); }));
+    }
+  }
+  if (!keys.empty()) {
+    std::vector<size_t> order(data.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      for (size_t k = 0; k < keys.size(); ++k) {
+        int c = compareValues(keyValues[a][k], keyValues[b][k]);
+        if (descending[k]) {
+          c = -c;
+        }
+        if (c != 0) {
+          return c < 0;
+        }
+      }
+      return false;
+    });
+    std::vector<std::vector<int>> rows;
+    std::vector<std::vector<Value>> values;
+    for (size_t i : order) {
+      rows.push_back(std::move(data.rows[i]));
+      values.push_back(std::move(keyValues[i]));
+    }
+    data.rows = std::move(rows);
+    keyValues = std::move(values);
+  }
+
+  // Layout.
+  Layout layout(report, ctx);
+  const int count = int(data.rows.size());
+  ctx.setRow(count > 0 ? 0 : -1);
+  ctx.record = 1;
+  ctx.group = 1;
+  layout.begin();
+  int groupNumber = 0;
+  for (int i = 0; i < count; ++i) {
+    int changed = groupCount; // first group level whose value changes here
+    if (i == 0) {
+      changed = 0;
+    } else {
+      for (int g = 0; g < groupCount; ++g) {
+        if (compareValues(keyValues[size_t(i)][size_t(g)], keyValues[size_t(i - 1)][size_t(g)]) !=
+            0) {
+          changed = g;
+          break;
+        }
+      }
+    }
+    if (i > 0 && changed < groupCount) {
+      ctx.setRow(i - 1);
+      ctx.record = i;
+      for (int g = groupCount - 1; g >= changed; --g) {
+        layout.sectionsOf(SectionKind::GroupFooter, g + 1);
+      }
+    }
+    ctx.setRow(i);
+    ctx.record = i + 1;
+    if (changed < groupCount || (i == 0 && groupCount == 0)) {
+      ctx.group = ++groupNumber;
+    }
+    for (int g = changed; g < groupCount; ++g) {
+      layout.sectionsOf(SectionKind::GroupHeader, g + 1);
+    }
+    layout.sectionsOf(SectionKind::Details);
+  }
+  if (count > 0) {
+    ctx.setRow(count - 1);
+    ctx.record = count;
+    for (int g = groupCount - 1; g >= 0; --g) {
+      layout.sectionsOf(SectionKind::GroupFooter, g + 1);
+    }
+  }
+  layout.sectionsOf(SectionKind::ReportFooter);
+  return layout.finish();
+}
+
+} // namespace reportengine

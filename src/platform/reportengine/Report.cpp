@@ -1,0 +1,432 @@
+#include "platform/reportengine/Report.h"
+
+#include "platform/reportengine/Document.h"
+#include "platform/reportengine/PaperCodes.h"
+#include "platform/reportengine/PrintBackend.h"
+#include "platform/reportengine/ReportContext.h"
+#include "platform/reportengine/RowSource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace reportengine {
+
+void readTemplate(Report &report, const QString &path);
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &rows);
+
+// ---------------------------------------------------------------- small parts
+
+QString ConnectionPropertyList::Item(const QString &name) const {
+  for (const auto &p : items_) {
+    if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
+      return p.second;
+    }
+  }
+  return QString();
+}
+
+Table *ReportDatabase::table(const QString &name) const {
+  for (const auto &t : tables_) {
+    if (t->Name().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+      return t.get();
+    }
+  }
+  return nullptr;
+}
+
+void FormulaField::SetText(const QString &text) {
+  text_ = text;
+  parsed_.reset();
+}
+
+const Formula &FormulaField::parsed() const {
+  if (!parsed_) {
+    parsed_ = std::make_unique<Formula>(Formula::parse(text_));
+  }
+  return *parsed_;
+}
+
+QVariant FormulaField::Value() const {
+  FormulaContext *active = report_->activeContext();
+  try {
+    if (active) {
+      return active->formula(name_).toVariant();
+    }
+    ReportContext idle(*report_);
+    return idle.formula(name_).toVariant();
+  } catch (const FormulaError &e) {
+    throw ReportError(e.message());
+  }
+}
+
+ReportObject *Section::object(const QString &name) const {
+  for (const auto &o : objects_) {
+    if (o->Name().compare(name, Qt::CaseInsensitive) == 0) {
+      return o.get();
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- objects by name
+
+void ReportObject::SetText(const QString &text) {
+  if (kind_ == KindText) {
+    text_ = text;
+  } else {
+    hasOverride_ = true;
+    overrideText_ = text;
+  }
+}
+
+QVariant ReportObject::Property(const QString &name) const {
+  const QString n = name.trimmed().toLower();
+  if (n == QLatin1String("kind")) {
+    return int(kind_);
+  }
+  if (n == QLatin1String("name")) {
+    return name_;
+  }
+  if (n == QLatin1String("left")) {
+    return left_;
+  }
+  if (n == QLatin1String("top")) {
+    return top_;
+  }
+  if (n == QLatin1String("width")) {
+    return width_;
+  }
+  if (n == QLatin1String("height")) {
+    return height_;
+  }
+  if (n == QLatin1String("suppress")) {
+    return suppress_;
+  }
+  if (n == QLatin1String("cssclass")) {
+    return cssClass_;
+  }
+  if (n == QLatin1String("text")) {
+    return Text();
+  }
+  if (n == QLatin1String("source")) {
+    return source_;
+  }
+  if (n == QLatin1String("suppressif")) {
+    return suppressIf_;
+  }
+  if (n == QLatin1String("cangrow")) {
+    return canGrow_;
+  }
+  if (n == QLatin1String("fontname")) {
+    return fontName_;
+  }
+  if (n == QLatin1String("fontsize")) {
+    return fontSize_;
+  }
+  if (n == QLatin1String("bold")) {
+    return bold_;
+  }
+  if (n == QLatin1String("italic")) {
+    return italic_;
+  }
+  if (n == QLatin1String("alignment")) {
+    return alignment_;
+  }
+  if (n == QLatin1String("decimals")) {
+    return decimals_;
+  }
+  if (n == QLatin1String("dateformat")) {
+    return dateFormat_;
+  }
+  if (n == QLatin1String("formattedpicture")) {
+    return formattedPicture_;
+  }
+  return QVariant();
+}
+
+static bool twipsOf(const QVariant &v, int *out) {
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok || d < -1e9 || d > 1e9) {
+    return false;
+  }
+  *out = qRound(d);
+  return true;
+}
+
+static bool truthOf(const QVariant &v, bool *out) {
+  if (v.typeId() == QMetaType::QString) {
+    const QString s = v.toString().trimmed().toLower();
+    if (s == QLatin1String("true") || s == QLatin1String("false")) {
+      *out = s == QLatin1String("true");
+      return true;
+    }
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    *out = d != 0.0;
+    return ok;
+  }
+  if (!v.canConvert<bool>()) {
+    return false;
+  }
+  *out = v.toBool();
+  return true;
+}
+
+bool ReportObject::SetProperty(const QString &name, const QVariant &value) {
+  const QString n = name.trimmed().toLower();
+  if (!value.isValid()) {
+    return false;
+  }
+  int *twips = n == QLatin1String("left")     ? &left_
+               : n == QLatin1String("top")    ? &top_
+               : n == QLatin1String("width")  ? &width_
+               : n == QLatin1String("height") ? &height_
+                                              : nullptr;
+  if (twips) {
+    int v = 0;
+    if (!twipsOf(value, &v) || (v < 0 && twips != &left_ && twips != &top_)) {
+      return false;
+    }
+    *twips = v;
+    return true;
+  }
+  bool *flag = n == QLatin1String("suppress")  ? &suppress_
+               : n == QLatin1String("cangrow") ? &canGrow_
+               : n == QLatin1String("bold")    ? &bold_
+               : n == QLatin1String("italic")  ? &italic_
+                                               : nullptr;
+  if (flag) {
+    return truthOf(value, flag);
+  }
+  if (n == QLatin1String("text")) {
+    SetText(value.toString());
+    return true;
+  }
+  if (n == QLatin1String("cssclass")) {
+    cssClass_ = value.toString();
+    return true;
+  }
+  if (n == QLatin1String("source")) {
+    source_ = value.toString();
+    hasOverride_ = false;
+    return true;
+  }
+  if (n == QLatin1String("suppressif")) {
+    suppressIf_ = value.toString();
+    return true;
+  }
+  if (n == QLatin1String("dateformat")) {
+    dateFormat_ = value.toString();
+    return true;
+  }
+  if (n == QLatin1String("fontname")) {
+    fontName_ = value.toString();
+    return true;
+  }
+  if (n == QLatin1String("fontsize")) {
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || d <= 0 || d > 1000) {
+      return false;
+    }
+    fontSize_ = d;
+    return true;
+  }
+  if (n == QLatin1String("alignment")) {
+    const QString a = value.toString().trimmed().toLower();
+    if (a != QLatin1String("left") && a != QLatin1String("center") && a != QLatin1String("right")) {
+      return false;
+    }
+    alignment_ = a;
+    return true;
+  }
+  if (n == QLatin1String("decimals")) {
+    bool ok = false;
+    const int d = value.toInt(&ok);
+    if (!ok || d > 15) {
+      return false;
+    }
+    decimals_ = d;
+    return true;
+  }
+  if (n == QLatin1String("formattedpicture")) {
+    const QImage image = value.value<QImage>();
+    if (image.isNull()) {
+      return false;
+    }
+    formattedPicture_ = image;
+    return true;
+  }
+  return false;
+}
+
+bool ReportObject::Invoke(const QString &method, const QVariantList &arguments) {
+  if (method.trimmed().compare(QLatin1String("SetText"), Qt::CaseInsensitive) == 0 &&
+      arguments.size() == 1) {
+    SetText(arguments.first().toString());
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- Report
+
+Report::Report() = default;
+Report::~Report() = default;
+
+FormulaField *Report::formulaField(const QString &name) const {
+  const QString wanted = name.trimmed();
+  for (const auto &f : formulas_) {
+    if (f->FormulaFieldName().trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
+      return f.get();
+    }
+  }
+  return nullptr;
+}
+
+Section *Report::section(const QString &name) const {
+  for (const auto &s : sections_) {
+    if (s->Name().compare(name, Qt::CaseInsensitive) == 0) {
+      return s.get();
+    }
+  }
+  return nullptr;
+}
+
+void Report::SelectPrinter(const QString &driverName, const QString &printerName,
+                           const QString &portName) {
+  driverName_ = driverName;
+  printerName_ = printerName;
+  portName_ = portName;
+}
+
+QString Report::PrinterName() const {
+  if (!printerName_.isEmpty() || !backend_) {
+    return printerName_;
+  }
+  return backend_->defaultPrinterName();
+}
+
+void Report::SetUserPaperSize(int length, int width) {
+  userLength_ = length;
+  userWidth_ = width;
+}
+
+QSizeF Report::pageSizeTwips() const {
+  QSizeF size(page_.widthTwips, page_.heightTwips);
+  if (paperSize_ == PaperUser) {
+    if (userLength_ > 0 && userWidth_ > 0 && backend_) {
+      const int dpi = backend_->resolution(PrinterName());
+      if (dpi > 0) {
+        size = QSizeF(userWidth_ * 1440.0 / dpi, userLength_ * 1440.0 / dpi);
+      }
+    }
+  } else {
+    size = pageSizeForPaperCode(paperSize_).size(QPageSize::Inch) * 1440.0;
+  }
+  const bool wide = size.width() > size.height();
+  if ((orientation_ == OrientationLandscape) != wide) {
+    size.transpose();
+  }
+  return size;
+}
+
+void Report::setRowSourceFactory(std::shared_ptr<RowSourceFactory> factory) {
+  rowSources_ = std::move(factory);
+}
+
+void Report::setPrintBackend(std::shared_ptr<PrintBackend> backend) {
+  backend_ = std::move(backend);
+}
+
+std::shared_ptr<RenderedDocument> Report::render() {
+  if (!rowSources_) {
+    rowSources_ = makeQtSqlRowSourceFactory();
+  }
+  return renderReport(*this, *rowSources_);
+}
+
+void Report::PrintOut(bool promptUser, int copies) {
+  Q_UNUSED(promptUser) // unattended: never a dialog
+  if (copies < 1) {
+    throw ReportError(
+        QStringLiteral("The number of copies must be 1 or more, not %1.").arg(copies));
+  }
+  if (!backend_) {
+    throw ReportError(QStringLiteral("No printing is set up for reports."));
+  }
+  const std::shared_ptr<RenderedDocument> document = render();
+  PrintRequest request;
+  request.printerName = PrinterName();
+  request.driverName = driverName_;
+  request.portName = portName_;
+  request.paperSource = paperSource_;
+  request.paperSize = paperSize_;
+  request.orientation = orientation_;
+  request.userPaperLength = userLength_;
+  request.userPaperWidth = userWidth_;
+  request.duplex = duplex_;
+  request.copies = copies;
+  request.documentName = QFileInfo(filePath_).completeBaseName();
+  backend_->print(request, *document);
+}
+
+void Report::ExportToPdf(const QString &path) {
+  const std::shared_ptr<RenderedDocument> document = render();
+  writePdf(*document, path, QFileInfo(filePath_).completeBaseName());
+}
+
+// ---------------------------------------------------------------- PDF
+
+void writePdf(const RenderedDocument &document, const QString &path, const QString &title) {
+  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    throw ReportError(
+        QStringLiteral("Unable to replace the file %1.").arg(QDir::toNativeSeparators(path)));
+  }
+  QPdfWriter writer(path);
+  writer.setResolution(1440); // one device unit is one twip
+  writer.setCreator(QStringLiteral("MDRINet"));
+  writer.setTitle(title);
+  const QSizeF inches = document.pageSize / 1440.0;
+  writer.setPageLayout(
+      QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  QPainter painter;
+  if (!painter.begin(&writer)) {
+    throw ReportError(
+        QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path)));
+  }
+  for (int i = 0; i < document.pageCount(); ++i) {
+    if (i > 0) {
+      writer.newPage();
+    }
+    document.paintPage(painter, i);
+  }
+  painter.end();
+  if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+    throw ReportError(
+        QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path)));
+  }
+}
+
+// ---------------------------------------------------------------- Application
+
+Application::Application()
+    : rowSources_(makeQtSqlRowSourceFactory()), backend_(makeSystemPrintBackend()) {}
+
+Application::~Application() = default;
+
+std::unique_ptr<Report> Application::OpenReport(const QString &path, int openMethod) {
+  Q_UNUSED(openMethod)
+  auto report = std::make_unique<Report>();
+  report->filePath_ = path;
+  readTemplate(*report, path);
+  report->setRowSourceFactory(rowSources_);
+  report->setPrintBackend(backend_);
+  return report;
+}
+
+} // namespace reportengine

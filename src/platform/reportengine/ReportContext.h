@@ -1,0 +1,53 @@
+#pragma once
+// The formula context of a running report: the joined rows of its tables,
+// the current record, group and page, and its formula fields. Internal to
+// the engine.
+#include "platform/reportengine/Formula.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace reportengine {
+
+class Report;
+
+struct TableData {
+  QString name;
+  QHash<QString, int> columns; // lower-case column name -> index
+  QList<QVariantList> rows;
+};
+
+struct ReportData {
+  std::vector<TableData> tables;
+  QHash<QString, int> tableIndex;     // lower-case table name -> index
+  std::vector<std::vector<int>> rows; // per joined record: row of each table, -1 for none
+};
+
+class ReportContext : public FormulaContext {
+public:
+  explicit ReportContext(Report &report, const ReportData *data = nullptr)
+      : report_(report), data_(data) {}
+
+  void setRow(int index) { row_ = index; }
+  int row() const { return row_; }
+
+  Value field(const QString &table, const QString &column) override;
+  Value formula(const QString &name) override;
+  int groupNumber() override { return group; }
+  int recordNumber() override { return record; }
+  int pageNumber() override { return page; }
+
+  int group = 1;
+  int record = 1;
+  int page = 1;
+
+private:
+  Report &report_;
+  const ReportData *data_;
+  int row_ = -1;
+  QStringList stack_;
+};
+
+} // namespace reportengine

@@ -1,0 +1,397 @@
+#include "platform/transfer/FtpControl.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <cstdio>
+
+namespace mdr::net {
+
+namespace {
+size_t writeToBuffer(char *ptr, size_t size, size_t n, void *ud) {
+  static_cast<QByteArray *>(ud)->append(ptr, qsizetype(size * n));
+  return size * n;
+}
+size_t writeToFile(char *ptr, size_t size, size_t n, void *ud) {
+  return size_t(static_cast<QFile *>(ud)->write(ptr, qint64(size * n)));
+}
+size_t readFromFile(char *ptr, size_t size, size_t n, void *ud) {
+  const qint64 got = static_cast<QFile *>(ud)->read(ptr, qint64(size * n));
+  return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+QString describe(CURLcode code) {
+  switch (code) {
+  case CURLE_LOGIN_DENIED:
+    return QStringLiteral("Login refused by the server.");
+  case CURLE_COULDNT_CONNECT:
+    return QStringLiteral("Could not connect to the server.");
+  case CURLE_COULDNT_RESOLVE_HOST:
+    return QStringLiteral("Could not resolve the server name.");
+  case CURLE_COULDNT_RESOLVE_PROXY:
+    return QStringLiteral("Could not resolve the firewall name.");
+  case CURLE_REMOTE_FILE_NOT_FOUND:
+    return QStringLiteral("The remote file was not found.");
+  case CURLE_REMOTE_ACCESS_DENIED:
+    return QStringLiteral("The server refused access to the remote file or folder.");
+  case CURLE_ABORTED_BY_CALLBACK:
+    return QStringLiteral("The operation was aborted.");
+  case CURLE_OPERATION_TIMEDOUT:
+    return QStringLiteral("The operation timed out.");
+  case CURLE_PEER_FAILED_VERIFICATION:
+    return QStringLiteral("The server's certificate could not be verified.");
+  case CURLE_QUOTE_ERROR:
+    return QStringLiteral("The server refused the command.");
+  default:
+    return QString::fromUtf8(curl_easy_strerror(code));
+  }
+}
+} // namespace
+
+FtpControl::FtpControl(QObject *parent) : QObject(parent) {
+  m_pump.setProgress([this](qint64 dlt, qint64 dln, qint64 ult, qint64 uln) {
+    const qint64 total = ult > 0 ? ult : (dlt > 0 ? dlt : m_fileSize);
+    const qint64 now = ult > 0 ? uln : dln;
+    if (!m_localFile.isEmpty() && (now > 0 || total > 0)) {
+      emit fileTransferStatus(m_localFile, m_remoteFile, total, now);
+    }
+  });
+}
+
+FtpControl::~FtpControl() = default;
+
+QString FtpControl::maskSessionLine(const QString &line) {
+  static const QRegularExpression secret(QStringLiteral("^\\s*(PASS|ACCT)\\s+.*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  auto m = secret.match(line);
+  if (m.hasMatch()) {
+    return m.captured(1).toUpper() + QStringLiteral(" ********");
+  }
+  return line;
+}
+
+int FtpControl::debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *ud) {
+  auto *self = static_cast<FtpControl *>(ud);
+  if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) {
+    return 0;
+  }
+  const QString text = QString::fromUtf8(data, qsizetype(size));
+  for (const QString &raw : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    QString line = raw;
+    line.remove(QLatin1Char('\n'));
+    if (line.isEmpty()) {
+      continue;
+    }
+    if (type == CURLINFO_HEADER_IN) {
+      self->m_lastReply = line;
+    }
+    emit self->sessionLine(maskSessionLine(line), type == CURLINFO_HEADER_IN ? 1 : 0);
+  }
+  return 0;
+}
+
+QByteArray FtpControl::baseUrl() const {
+  const char *scheme = m_security == ImplicitTls ? "ftps://" : "ftp://";
+  return QByteArray(scheme) + QUrl::toAce(m_server) + ':' + QByteArray::number(m_port) + '/';
+}
+
+QString FtpControl::remotePath(const QString &remoteName) const {
+  if (remoteName.startsWith(QLatin1Char('/'))) {
+    return remoteName.mid(1);
+  }
+  return m_folder + remoteName;
+}
+
+QString FtpControl::commandPath(const QString &remoteName) const {
+  if (remoteName.startsWith(QLatin1Char('/'))) {
+    return remoteName;
+  }
+  return m_entryPath + m_folder + remoteName;
+}
+
+QByteArray FtpControl::urlFor(const QString &remoteName) const {
+  return baseUrl() + encodePath(remotePath(remoteName));
+}
+
+CURL *FtpControl::prepare(const QByteArray &url) {
+  CURL *e = m_pump.easy();
+  curl_easy_setopt(e, CURLOPT_URL, url.constData());
+  curl_easy_setopt(e, CURLOPT_USERNAME, m_user.toUtf8().constData());
+  curl_easy_setopt(e, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(m_timeout));
+  curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+  curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &FtpControl::debugCallback);
+  curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+  if (!m_passive) {
+    curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
+  }
+  if (m_security == ExplicitTls) {
+    curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+  }
+  if (m_security != Plain) {
+    applyTls(e, m_server, m_tls);
+  }
+  if (m_fwType == Socks4 || m_fwType == Socks5) {
+    curl_easy_setopt(e, CURLOPT_PROXY, m_fwAddress.toUtf8().constData());
+    curl_easy_setopt(e, CURLOPT_PROXYPORT, long(m_fwPort));
+    curl_easy_setopt(e, CURLOPT_PROXYTYPE, long(m_fwType == Socks4 ? CURLPROXY_SOCKS4 : CURLPROXY_SOCKS5));
+  } else {
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+  }
+  m_lastReply.clear();
+  return e;
+}
+
+void FtpControl::run(const QString &what) {
+  const CURLcode rc = m_pump.perform();
+  m_localFile.clear();
+  m_remoteFile.clear();
+  if (rc == CURLE_OK) {
+    return;
+  }
+  QString text = what + QStringLiteral(": ") + describe(rc);
+  if (!m_lastReply.isEmpty() && m_lastReply.at(0) >= QLatin1Char('4')) {
+    text += QStringLiteral(" (") + m_lastReply + QLatin1Char(')');
+  }
+  // A failure that ends the session leaves the control not connected.
+  if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_QUOTE_ERROR && rc != CURLE_REMOTE_ACCESS_DENIED &&
+      rc != CURLE_UPLOAD_FAILED && rc != CURLE_WRITE_ERROR && rc != CURLE_READ_ERROR) {
+    m_connected = false;
+    m_pump.closeConnections();
+  }
+  throw FtpError(ErrorBase + int(rc), text);
+}
+
+void FtpControl::requireConnected() const {
+  if (!m_connected) {
+    throw FtpError(ErrorBase + 0xFFF, QStringLiteral("Not connected to an FTP server."));
+  }
+}
+
+void FtpControl::connectToServer() {
+  if (m_connected) {
+    disconnectFromServer();
+  }
+  m_folder.clear();
+  CURL *e = prepare(baseUrl());
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  run(QStringLiteral("Connect"));
+  // Commands sent on their own (delete, rename) name absolute paths: the
+  // server's current folder follows whatever the last transfer needed.
+  char *entry = nullptr;
+  curl_easy_getinfo(e, CURLINFO_FTP_ENTRY_PATH, &entry);
+  m_entryPath = entry ? QString::fromUtf8(entry) : QString();
+  if (!m_entryPath.endsWith(QLatin1Char('/'))) {
+    m_entryPath += QLatin1Char('/');
+  }
+  m_connected = true;
+}
+
+void FtpControl::changeCurrentFolder(const QString &folder) {
+  requireConnected();
+  QString f = folder;
+  f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QString target;
+  if (f.startsWith(QLatin1Char('/'))) {
+    target = f.mid(1);
+  } else if (f == QLatin1String("..")) {
+    QStringList parts = m_folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty()) {
+      parts.removeLast();
+    }
+    target = parts.join(QLatin1Char('/'));
+  } else {
+    target = m_folder + f;
+  }
+  if (!target.isEmpty() && !target.endsWith(QLatin1Char('/'))) {
+    target += QLatin1Char('/');
+  }
+  CURL *e = prepare(baseUrl() + encodePath(target));
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+  run(QStringLiteral("Change folder"));
+  m_folder = target;
+}
+
+bool FtpControl::parseListLine(const QString &line, FtpEntry &entry) {
+  static const QRegularExpression unixRe(QStringLiteral(
+      "^([\\-dlbcps])[rwxsStTl\\-+.@]{9,}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+(\\S+\\s+\\S+\\s+\\S+)\\s(.+)$"));
+  static const QRegularExpression dosRe(QStringLiteral(
+      "^\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}(AM|PM)?\\s+(<DIR>|\\d+)\\s+(.+)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  auto m = unixRe.match(line);
+  if (m.hasMatch()) {
+    const QChar t = m.captured(1).at(0);
+    entry.kind = t == QLatin1Char('d') ? 1 : (t == QLatin1Char('l') ? 2 : (t == QLatin1Char('-') ? 0 : 3));
+    entry.size = m.captured(2).toLongLong();
+    entry.name = m.captured(4);
+    if (entry.kind == 2) {
+      const int arrow = entry.name.indexOf(QStringLiteral(" -> "));
+      if (arrow >= 0) {
+        entry.name.truncate(arrow);
+      }
+    }
+    return entry.name != QLatin1String(".") && entry.name != QLatin1String("..");
+  }
+  m = dosRe.match(line);
+  if (m.hasMatch()) {
+    const bool dir = m.captured(2).compare(QLatin1String("<DIR>"), Qt::CaseInsensitive) == 0;
+    entry.kind = dir ? 1 : 0;
+    entry.size = dir ? 0 : m.captured(2).toLongLong();
+    entry.name = m.captured(3);
+    return true;
+  }
+  return false;
+}
+
+QList<FtpEntry> FtpControl::listFolderContents(const QString &mask, int format) {
+  requireConnected();
+  QByteArray body;
+  CURL *e = prepare(baseUrl() + encodePath(m_folder));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToBuffer);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+  run(QStringLiteral("List folder"));
+  QList<FtpEntry> out;
+  const QRegularExpression re(mask.isEmpty() ? QString()
+                                             : QRegularExpression::wildcardToRegularExpression(mask),
+                              QRegularExpression::CaseInsensitiveOption);
+  for (const QString &line : QString::fromUtf8(body).split(QLatin1Char('\n'))) {
+    FtpEntry entry;
+    if (parseListLine(line.trimmed(), entry) && (mask.isEmpty() || re.match(entry.name).hasMatch())) {
+      out.append(entry);
+    }
+  }
+  return out;
+}
+
+void FtpControl::sendFile(const QString &localPath, qint64 startOffset, const QString &remoteName, bool append) {
+  requireConnected();
+  QFile file(localPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FtpError(ErrorBase + int(CURLE_READ_ERROR), QStringLiteral("Send file: cannot open ") + localPath);
+  }
+  if (startOffset > 0) {
+    file.seek(startOffset);
+  }
+  CURL *e = prepare(urlFor(remoteName));
+  curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(e, CURLOPT_READFUNCTION, &readFromFile);
+  curl_easy_setopt(e, CURLOPT_READDATA, &file);
+  curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size() - qMax<qint64>(0, startOffset)));
+  if (append) {
+    curl_easy_setopt(e, CURLOPT_APPEND, 1L);
+  } else if (startOffset > 0) {
+    curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, curl_off_t(startOffset));
+  }
+  m_localFile = localPath;
+  m_remoteFile = remoteName;
+  m_fileSize = file.size();
+  run(QStringLiteral("Send file ") + remoteName);
+}
+
+void FtpControl::receiveFile(const QString &remoteName, qint64 startOffset, const QString &localPath) {
+  requireConnected();
+  const QString part = localPath + QStringLiteral(".part");
+  QFile file(startOffset > 0 ? localPath : part);
+  if (!file.open(startOffset > 0 ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly)) {
+    throw FtpError(ErrorBase + int(CURLE_WRITE_ERROR), QStringLiteral("Receive file: cannot write ") + localPath);
+  }
+  CURL *e = prepare(urlFor(remoteName));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToFile);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &file);
+  if (startOffset > 0) {
+    curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, curl_off_t(startOffset));
+  }
+  m_localFile = localPath;
+  m_remoteFile = remoteName;
+  m_fileSize = 0;
+  try {
+    run(QStringLiteral("Receive file ") + remoteName);
+  } catch (...) {
+    file.close();
+    if (startOffset <= 0) {
+      file.remove();
+    }
+    throw;
+  }
+  file.close();
+  // A failed download never leaves a half file under the caller's name.
+  if (startOffset <= 0) {
+    QFile::remove(localPath);
+    file.rename(localPath);
+  }
+}
+
+void FtpControl::deleteFile(const QString &remoteName) {
+  requireConnected();
+  CURL *e = prepare(baseUrl());
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_slist *cmds = curl_slist_append(nullptr, ("DELE " + commandPath(remoteName)).toUtf8().constData());
+  curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
+  try {
+    run(QStringLiteral("Delete file ") + remoteName);
+  } catch (...) {
+    curl_slist_free_all(cmds);
+    throw;
+  }
+  curl_slist_free_all(cmds);
+}
+
+void FtpControl::renameFile(const QString &oldName, const QString &newName) {
+  requireConnected();
+  CURL *e = prepare(baseUrl());
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_slist *cmds = curl_slist_append(nullptr, ("RNFR " + commandPath(oldName)).toUtf8().constData());
+  cmds = curl_slist_append(cmds, ("RNTO " + commandPath(newName)).toUtf8().constData());
+  curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
+  try {
+    run(QStringLiteral("Rename file ") + oldName);
+  } catch (...) {
+    curl_slist_free_all(cmds);
+    throw;
+  }
+  curl_slist_free_all(cmds);
+}
+
+void FtpControl::createFolder(const QString &name) {
+  requireConnected();
+  CURL *e = prepare(baseUrl());
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_slist *cmds = curl_slist_append(nullptr, ("MKD " + commandPath(name)).toUtf8().constData());
+  curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
+  try {
+    run(QStringLiteral("Create folder ") + name);
+  } catch (...) {
+    curl_slist_free_all(cmds);
+    throw;
+  }
+  curl_slist_free_all(cmds);
+}
+
+void FtpControl::disconnectFromServer() {
+  if (m_pump.busy()) {
+    m_pump.abort();
+    return;
+  }
+  m_pump.closeConnections();
+  m_connected = false;
+  m_folder.clear();
+}
+
+void FtpControl::setAbort(bool v) {
+  if (v) {
+    m_pump.abort();
+  }
+}
+
+int FtpControl::currentState() const {
+  if (m_pump.busy()) {
+    return m_connected ? Busy : Connecting;
+  }
+  return m_connected ? Idle : NotConnected;
+}
+
+} // namespace mdr::net

@@ -1,0 +1,113 @@
+#pragma once
+// The program's FTP control: log-in through an optional SOCKS firewall, a
+// current folder, listing, send, receive, delete, rename, abort and a state,
+// with progress and session-line events. Failed operations raise FtpError,
+// the run-time error the callers catch. Session lines never carry the
+// password: PASS and ACCT arguments are masked.
+#include "platform/transfer/CurlPump.h"
+
+#include <QObject>
+#include <QString>
+#include <QList>
+#include <stdexcept>
+
+namespace mdr::net {
+
+class FtpError : public std::runtime_error {
+public:
+  FtpError(int number, const QString &description)
+      : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+  int number() const { return m_number; }
+  QString description() const { return m_description; }
+
+private:
+  int m_number;
+  QString m_description;
+};
+
+// One entry of a folder listing. Kind: 0 plain file, 1 folder, 2 link.
+struct FtpEntry {
+  QString name;
+  int kind = 0;
+  qint64 size = 0;
+};
+
+class FtpControl : public QObject {
+  Q_OBJECT
+public:
+  enum State { NotConnected = 0, Connecting = 1, Idle = 2, Busy = 3 };
+  enum FirewallType { NoFirewall = 0, Socks4 = 4, Socks5 = 5 };
+  // 0 plain FTP, 1 explicit TLS (AUTH TLS, required), 2 implicit TLS.
+  enum Security { Plain = 0, ExplicitTls = 1, ImplicitTls = 2 };
+  // Error numbers of the control: the COM range for application objects plus
+  // the transfer library's code.
+  static constexpr int ErrorBase = int(0x80040000u) + 0x1000;
+
+  explicit FtpControl(QObject *parent = nullptr);
+  ~FtpControl() override;
+
+  void setServerAddress(const QString &v) { m_server = v; }
+  QString serverAddress() const { return m_server; }
+  void setServerPort(int v) { m_port = v; }
+  int serverPort() const { return m_port; }
+  void setUserName(const QString &v) { m_user = v; }
+  QString userName() const { return m_user; }
+  void setPassword(const QString &v) { m_password = v; }
+  void setFirewallType(int v) { m_fwType = v; }
+  int firewallType() const { return m_fwType; }
+  void setFirewallAddress(const QString &v) { m_fwAddress = v; }
+  void setFirewallPort(int v) { m_fwPort = v; }
+  void setSecurity(int v) { m_security = v; }
+  void setPassive(bool v) { m_passive = v; }
+  void setTls(const TlsSettings &t) { m_tls = t; }
+  // Seconds of no progress after which a transfer fails.
+  void setTimeoutSeconds(int s) { m_timeout = s; }
+
+  void connectToServer();
+  void changeCurrentFolder(const QString &folder);
+  QString currentFolder() const { return m_folder; }
+  QList<FtpEntry> listFolderContents(const QString &mask = QString(), int format = 0);
+  void sendFile(const QString &localPath, qint64 startOffset, const QString &remoteName, bool append);
+  void receiveFile(const QString &remoteName, qint64 startOffset, const QString &localPath);
+  void deleteFile(const QString &remoteName);
+  void renameFile(const QString &oldName, const QString &newName);
+  void createFolder(const QString &name);
+  void disconnectFromServer();
+  void setAbort(bool v);
+  int currentState() const;
+
+  // Session line with the secrets masked; public so the masking can be checked.
+  static QString maskSessionLine(const QString &line);
+  // Parses one line of a LIST reply (Unix or DOS form); false for lines that
+  // name no entry ("total 12").
+  static bool parseListLine(const QString &line, FtpEntry &entry);
+
+signals:
+  void fileTransferStatus(const QString &localFile, const QString &remoteFile, qint64 fileSize,
+                          qint64 bytesTransferred);
+  void sessionLine(const QString &line, int kind);
+
+private:
+  QByteArray baseUrl() const;
+  QByteArray urlFor(const QString &remoteName) const;
+  QString remotePath(const QString &remoteName) const;
+  QString commandPath(const QString &remoteName) const;
+  CURL *prepare(const QByteArray &url);
+  void run(const QString &what);
+  void requireConnected() const;
+  static int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self);
+
+  CurlPump m_pump;
+  QString m_server, m_user, m_password, m_fwAddress;
+  int m_port = 21, m_fwType = 0, m_fwPort = 1080, m_security = 0, m_timeout = 60;
+  bool m_passive = true;
+  TlsSettings m_tls;
+  QString m_folder;
+  QString m_entryPath = QStringLiteral("/");
+  bool m_connected = false;
+  QString m_lastReply;
+  QString m_localFile, m_remoteFile;
+  qint64 m_fileSize = 0;
+};
+
+} // namespace mdr::net

@@ -1,0 +1,276 @@
+// The recordset kinds on the Access stand-in and on the MariaDB peer.
+#include "DbFixture.h"
+
+#include "core/Clock.h"
+#include "platform/jet/JetDate.h"
+
+#include <QTest>
+
+using namespace ado;
+
+class tst_AdoRecordset : public QObject {
+  Q_OBJECT
+
+  Connection c_;
+  QString table_;
+  QString backend_;
+
+  QString t() const { return backend_ == QLatin1String("mysql") ? QLatin1Char('`') + table_ + QLatin1Char('`') : QLatin1Char('[') + table_ + QLatin1Char(']'); }
+  QString date(const char *iso) const {
+    return backend_ == QLatin1String("mysql") ? QStringLiteral("'%1'").arg(QLatin1String(iso))
+                                              : QStringLiteral("#%1#").arg(QLatin1String(iso));
+  }
+
+  // Parts(PartKey auto, PartNo text(20) default 'NEW', Qty long default 5,
+  // Price currency, Added date, Active yes/no default true, Notes memo) with
+  // the rows A-1 and B-2.
+  void setUpTable() {
+    QFETCH(QString, backend);
+    backend_ = backend;
+    c_ = Connection();
+    DB_OPEN(backend, c_);
+    table_ = QStringLiteral("Parts_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+    if (backend == QLatin1String("mysql")) {
+      c_.Execute(QStringLiteral("CREATE TABLE %1 (PartKey INT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+                                "PartNo VARCHAR(20) DEFAULT 'NEW', Qty INT DEFAULT 5, Price DECIMAL(19,4) DEFAULT 0, "
+                                "Added DATETIME, Active TINYINT(1) NOT NULL DEFAULT 1, Notes LONGTEXT) "
+                                "DEFAULT CHARSET=utf8mb4")
+                     .arg(t()));
+    } else {
+      c_.Execute(QStringLiteral("CREATE TABLE %1 (PartKey COUNTER, PartNo TEXT(20) DEFAULT 'NEW', Qty LONG DEFAULT 5, "
+                                "Price CURRENCY DEFAULT 0, Added DATETIME, Active YESNO DEFAULT TRUE, Notes MEMO)")
+                     .arg(t()));
+    }
+    QCOMPARE(c_.Execute(QStringLiteral("INSERT INTO %1 (PartNo, Qty, Price, Added, Active, Notes) VALUES "
+                                       "('A-1', 3, 1.25, %2, 0, 'first')")
+                            .arg(t(), date("2024-03-05 10:30:00"))),
+             1);
+    c_.Execute(QStringLiteral("INSERT INTO %1 (PartNo, Qty, Notes) VALUES ('B-2', 7, NULL)").arg(t()));
+  }
+
+  void tearDown() {
+    if (c_.IsOpen() && backend_ == QLatin1String("mysql") && !table_.isEmpty()) {
+      try {
+        if (c_.InTransaction()) {
+          c_.RollbackTrans();
+        }
+        c_.Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t()));
+      } catch (...) {
+      }
+    }
+    c_.Close();
+  }
+
+  void backends() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("access") << QStringLiteral("access");
+    QTest::newRow("mysql") << QStringLiteral("mysql");
+  }
+
+private slots:
+  void cleanup() { tearDown(); }
+
+  void readsFieldsValuesAndTypes_data() { backends(); }
+  void readsFieldsValuesAndTypes() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    Recordset rs = c_.OpenReadOnly(QStringLiteral("SELECT * FROM %1 ORDER BY PartKey").arg(t()));
+    QCOMPARE(rs.RecordCount(), 2);
+    QVERIFY(!rs.Eof());
+    QCOMPARE(rs.FieldCount(), 7);
+    QCOMPARE(rs.Field(0).name, QStringLiteral("PartKey"));
+    QCOMPARE(rs.Field(QStringLiteral("partno")).type, int(adVarWChar));
+    QCOMPARE(rs.Field(QStringLiteral("PartNo")).definedSize, 20);
+    QCOMPARE(rs.Field(QStringLiteral("Qty")).type, int(adInteger));
+    QVERIFY(rs.Field(QStringLiteral("PartKey")).autoIncrement);
+    QCOMPARE(rs.Field(QStringLiteral("Notes")).type, int(adLongVarWChar));
+    if (backend_ == QLatin1String("access")) {
+      QCOMPARE(rs.Field(QStringLiteral("Price")).type, int(adCurrency));
+      QCOMPARE(rs.Field(QStringLiteral("Added")).type, int(adDate));
+      QCOMPARE(rs.Field(QStringLiteral("Active")).type, int(adBoolean));
+    } else {
+      QCOMPARE(rs.Field(QStringLiteral("Price")).type, int(adNumeric));
+      QCOMPARE(rs.Field(QStringLiteral("Added")).type, int(adDBTimeStamp));
+      QVERIFY(rs.Field(QStringLiteral("Active")).type == adTinyInt || rs.Field(QStringLiteral("Active")).type == adBoolean);
+    }
+    QCOMPARE(rt::CStr(rs.value(QStringLiteral("PartNo"))), QStringLiteral("A-1"));
+    QCOMPARE(rt::CLng(rs.value(2)), 3);
+    QCOMPARE(rt::CDbl(rs.value(QStringLiteral("Price"))), 1.25);
+    QCOMPARE(rt::CDbl(rs.value(QStringLiteral("Added"))), jet::toDayNumber(QDateTime(QDate(2024, 3, 5), QTime(10, 30))));
+    QVERIFY(!rt::CBool(rs.value(QStringLiteral("Active"))));
+    rs.MoveNext();
+    QVERIFY(rs.value(QStringLiteral("Notes")).isNull());
+    QVERIFY(rs.value(QStringLiteral("Added")).isNull());
+    QCOMPARE(rs.AbsolutePosition(), 2);
+    rs.MoveNext();
+    QVERIFY(rs.Eof());
+    try {
+      rs.value(0);
+      QFAIL("a value at EOF");
+    } catch (const Error &e) {
+      QCOMPARE(e.number(), int(ErrNoCurrentRecord));
+    }
+    rs.MovePrevious();
+    rs.MovePrevious();
+    QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("A-1"));
+    rs.MovePrevious();
+    QVERIFY(rs.Bof());
+    rs.MoveLast();
+    QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("B-2"));
+    QVERIFY_THROWS_EXCEPTION(Error, rs.value(QStringLiteral("NoSuchField")));
+    // Read-only: no changes.
+    QVERIFY_THROWS_EXCEPTION(Error, rs.setValue(1, rt::Variant("x")));
+  }
+
+  void expressionTypesWithoutRows_data() { backends(); }
+  void expressionTypesWithoutRows() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    const QString now = backend_ == QLatin1String("mysql") ? QStringLiteral("NOW()") : QStringLiteral("NOW()");
+    const QString concat = backend_ == QLatin1String("mysql") ? QStringLiteral("CONCAT(PartNo,'x')")
+                                                              : QStringLiteral("PartNo & 'x'");
+    Recordset rs = c_.OpenReadOnly(QStringLiteral("SELECT COUNT(*) AS N, %1 AS T, %2 AS S, Qty FROM %3 WHERE 1=0 GROUP BY PartNo, Qty")
+                                       .arg(now, concat, t()));
+    QVERIFY(rs.Eof());
+    QCOMPARE(rs.RecordCount(), 0);
+    QCOMPARE(rs.FieldCount(), 4);
+    if (backend_ == QLatin1String("access")) {
+      QCOMPARE(rs.Field(0).type, int(adInteger));
+      QCOMPARE(rs.Field(1).type, int(adDate));
+    } else {
+      QCOMPARE(rs.Field(0).type, int(adBigInt));
+      QCOMPARE(rs.Field(1).type, int(adDBTimeStamp));
+    }
+    QVERIFY(rs.Field(2).type == adVarWChar || rs.Field(2).type == adVarChar || rs.Field(2).type == adLongVarWChar);
+    QCOMPARE(rs.Field(3).type, int(adInteger));
+  }
+
+  void addNewWritesOnlyAssignedColumns_data() { backends(); }
+  void addNewWritesOnlyAssignedColumns() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    // The empty recordset for adding rows.
+    Recordset rs = c_.OpenKeyset(QStringLiteral("SELECT * FROM %1 WHERE PartKey=-1").arg(t()));
+    QVERIFY(rs.Eof());
+    rs.AddNew();
+    rs.setValue(QStringLiteral("Notes"), rt::Variant("added"));
+    rs.Update();
+    const rt::Variant id = rs.value(QStringLiteral("PartKey"));
+    QCOMPARE(rt::CLng(id), 3);
+    QCOMPARE(rt::CLng(c_.LastIdentity()), 3);
+    // The defaults of the columns not assigned apply, and show in the row.
+    QCOMPARE(rt::CStr(rs.value(QStringLiteral("PartNo"))), QStringLiteral("NEW"));
+    QCOMPARE(rt::CLng(rs.value(QStringLiteral("Qty"))), 5);
+    Recordset check = c_.OpenReadOnly(QStringLiteral("SELECT PartNo, Qty, Active, Notes FROM %1 WHERE PartKey=3").arg(t()));
+    QCOMPARE(check.RecordCount(), 1);
+    QCOMPARE(rt::CStr(check.value(0)), QStringLiteral("NEW"));
+    QCOMPARE(rt::CLng(check.value(1)), 5);
+    QVERIFY(rt::CBool(check.value(2)));
+    QCOMPARE(rt::CStr(check.value(3)), QStringLiteral("added"));
+    // A recordset that does not read the key still writes back by key.
+    Recordset noKey = c_.OpenKeyset(QStringLiteral("SELECT Qty FROM %1 WHERE PartNo='B-2'").arg(t()));
+    noKey.setValue(0, rt::Variant(70));
+    noKey.Update();
+    QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT Qty FROM %1 WHERE PartKey=2").arg(t())).value(0)), 70);
+    QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT Qty FROM %1 WHERE PartKey=1").arg(t())).value(0)), 3);
+  }
+
+  void updateAndDeleteByKey_data() { backends(); }
+  void updateAndDeleteByKey() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    Recordset rs = c_.OpenKeyset(QStringLiteral("SELECT PartKey, PartNo, Qty, Added, Active FROM %1 ORDER BY PartKey").arg(t()));
+    rs.MoveNext();
+    rs.setValue(QStringLiteral("Qty"), rt::Variant(11));
+    rs.setValue(QStringLiteral("Added"), rt::Variant::fromDate(45000.5));
+    rs.setValue(QStringLiteral("Active"), rt::Variant(true));
+    QCOMPARE(rs.EditMode(), 1);
+    rs.Update();
+    QCOMPARE(rs.EditMode(), 0);
+    Recordset check = c_.OpenReadOnly(QStringLiteral("SELECT Qty, Added, Active FROM %1 WHERE PartKey=2").arg(t()));
+    QCOMPARE(rt::CLng(check.value(0)), 11);
+    QCOMPARE(rt::CDbl(check.value(1)), 45000.5);
+    QVERIFY(rt::CBool(check.value(2)));
+    QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT Qty FROM %1 WHERE PartKey=1").arg(t())).value(0)), 3);
+    // A text longer than the column is refused, as Jet refuses it.
+    rs.MoveFirst();
+    rs.setValue(QStringLiteral("PartNo"), rt::Variant(QString(21, QLatin1Char('x'))));
+    QVERIFY_THROWS_EXCEPTION(Error, rs.Update());
+    rs.CancelUpdate();
+    rs.Delete();
+    QCOMPARE(rs.RecordCount(), 1);
+    QCOMPARE(c_.OpenReadOnly(QStringLiteral("SELECT * FROM %1").arg(t())).RecordCount(), 1);
+  }
+
+  void findBookmarksAndClone_data() { backends(); }
+  void findBookmarksAndClone() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    c_.Execute(QStringLiteral("INSERT INTO %1 (PartNo, Qty) VALUES ('C-3', 7)").arg(t()));
+    Recordset rs = c_.OpenReadOnly(QStringLiteral("SELECT PartKey, PartNo, Qty FROM %1 ORDER BY PartKey").arg(t()));
+    QVERIFY(rs.Find(QStringLiteral("Qty = 7")));
+    QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("B-2"));
+    const int mark = rs.Bookmark();
+    QVERIFY(rs.Find(QStringLiteral("Qty = 7"), 1));
+    QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("C-3"));
+    QVERIFY(!rs.Find(QStringLiteral("Qty = 7"), 1));
+    QVERIFY(rs.Eof());
+    rs.setBookmark(mark);
+    QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("B-2"));
+    rs.MoveLast();
+    QVERIFY(rs.Find(QStringLiteral("PartNo LIKE 'a*'"), 0, true)); // backward, without case
+    QCOMPARE(rt::CLng(rs.value(0)), 1);
+    QVERIFY(rs.Find(QStringLiteral("[PartNo] = 'c-3'")));
+    Recordset clone = rs.Clone();
+    QCOMPARE(clone.AbsolutePosition(), 1);
+    clone.setBookmark(mark);
+    QCOMPARE(rt::CStr(clone.value(1)), QStringLiteral("B-2"));
+    QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("C-3")); // its own position
+  }
+
+  void transactionsCommitAndRollBack_data() { backends(); }
+  void transactionsCommitAndRollBack() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    c_.BeginTrans();
+    QCOMPARE(c_.Execute(QStringLiteral("UPDATE %1 SET Qty=Qty+1").arg(t())), 2);
+    c_.RollbackTrans();
+    QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT SUM(Qty) FROM %1").arg(t())).value(0)), 10);
+    c_.BeginTrans();
+    c_.Execute(QStringLiteral("DELETE FROM %1 WHERE Qty=7").arg(t()));
+    c_.CommitTrans();
+    QCOMPARE(c_.OpenReadOnly(QStringLiteral("SELECT * FROM %1").arg(t())).RecordCount(), 1);
+    QVERIFY(!c_.InTransaction());
+  }
+
+  void serverClock_data() { backends(); }
+  void serverClock() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    if (backend_ == QLatin1String("access")) {
+      auto clock = std::make_shared<rt::FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+      rt::setClockProvider(clock);
+      QCOMPARE(c_.ServerNow(), jet::toDayNumber(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
+      rt::setClockProvider(nullptr);
+    } else {
+      QVERIFY(c_.ServerNow() > 45000.0); // after 2023
+    }
+  }
+};
+
+MDR_TEST(tst_AdoRecordset)
+#include "tst_AdoRecordset.moc"

@@ -1,0 +1,155 @@
+// The schema templates and the empty databases made from them.
+#include "DbFixture.h"
+
+#include "database/JetCatalog.h"
+#include "database/ShopSchema.h"
+
+#include <QTest>
+
+using namespace ado;
+
+class tst_ShopSchema : public QObject {
+  Q_OBJECT
+
+  static shopschema::Schema load(const QString &name) {
+    shopschema::Schema s;
+    QString error;
+    const bool ok = shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/") + name, &s, &error);
+    if (!ok) {
+      qWarning() << error;
+    }
+    return s;
+  }
+
+private slots:
+  void readsEverySchemaFile_data() {
+    QTest::addColumn<QString>("file");
+    for (const char *f : {"shop.schema", "security.schema", "staticdata.schema", "reports.schema", "exports.schema",
+                          "printfile.schema"}) {
+      QTest::newRow(f) << QString::fromLatin1(f);
+    }
+  }
+  void readsEverySchemaFile() {
+    QFETCH(QString, file);
+    shopschema::Schema s;
+    QString error;
+    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/") + file, &s, &error), qPrintable(error));
+    QVERIFY(!s.tables.isEmpty());
+    for (const shopschema::TableDef &t : s.tables) {
+      QVERIFY2(!t.columns.isEmpty(), qPrintable(t.name));
+    }
+  }
+
+  void refusesLinesItCannotRead() {
+    shopschema::Schema s;
+    QString error;
+    QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nA Blob\n"), &s, &error));
+    QVERIFY(error.startsWith(QLatin1String("line 2")));
+    QVERIFY(shopschema::parse(QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
+    QCOMPARE(s.tables[0].key, QStringList{QStringLiteral("A")});
+    QCOMPARE(s.tables[0].columns[0].size, 4);
+  }
+
+  void createsACompleteEmptyShopDatabase() {
+    const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
+    QCOMPARE(schema.tables.size(), 74);
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("newshop.kvq"));
+    shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
+    Connection c;
+    c.Open(dbtest::accessText(path), 1);
+    int tables = 0;
+    for (const jetcat::TableEntry &t : jetcat::tables(c)) {
+      tables += t.type == QLatin1String("TABLE") ? 1 : 0;
+    }
+    QCOMPARE(tables, 74);
+    // Every column with its type and size.
+    for (const shopschema::TableDef &t : schema.tables) {
+      const QList<jetcat::Column> cols = jetcat::columns(c, t.name);
+      QCOMPARE(cols.size(), t.columns.size());
+      for (int i = 0; i < cols.size(); ++i) {
+        QCOMPARE(cols[i].name, t.columns[i].name);
+        QCOMPARE(cols[i].type, t.columns[i].adoType());
+        if (t.columns[i].type == QLatin1String("Text")) {
+          QCOMPARE(cols[i].definedSize, t.columns[i].size);
+        }
+      }
+    }
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
+    // The rows a new shop needs.
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Users WHERE UserName='Administrator'")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Company WHERE CoKey=0")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM NumberRanges WHERE RngCoKey=0")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM FormOptions")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM ModuleOptions")).RecordCount(), 1);
+    Recordset version = c.OpenReadOnly(QStringLiteral("SELECT Major*1000000+Minor*10000+Build FROM Version"));
+    QVERIFY(rt::CLng(version.value(0)) >= 2070000);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Customers WHERE CustNo=0")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Vendors WHERE VendNo=0")).RecordCount(), 1);
+    Recordset queue = c.OpenReadOnly(QStringLiteral("SELECT IUQType FROM VavarazoRozezuvQueue ORDER BY IUQType"));
+    QStringList types;
+    for (; !queue.Eof(); queue.MoveNext()) {
+      types << rt::CStr(queue.value(0));
+    }
+    QCOMPARE(types.join(QLatin1Char(',')), QStringLiteral("1,2,3,5,9"));
+    // The defaults apply to new rows.
+    Recordset add = c.OpenKeyset(QStringLiteral("SELECT * FROM EmailQueue WHERE QueKey=-1"));
+    add.AddNew();
+    add.Update();
+    QCOMPARE(rt::CLng(add.value(QStringLiteral("QueKey"))), 1);
+    QCOMPARE(rt::CStr(add.value(QStringLiteral("QueEmailTo"))), QString());
+    // A file that exists is never overwritten.
+    QVERIFY_THROWS_EXCEPTION(Error, shopschema::createAccessDatabase(path, schema, QStringLiteral("shop")));
+  }
+
+  void securityDatabaseHasItsAdministrator() {
+    const shopschema::Schema schema = load(QStringLiteral("security.schema"));
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("security.kvq"));
+    shopschema::createAccessDatabase(path, schema, QStringLiteral("security"));
+    Connection c;
+    c.Open(dbtest::accessText(path), 1);
+    QCOMPARE(rt::CStr(c.OpenReadOnly(QStringLiteral("SELECT UserGroup FROM Users WHERE UserName='Administrator'")).value(0)),
+             QStringLiteral("Administrators"));
+  }
+
+  void sqlServerScript() {
+    const QString script = shopschema::sqlServerScript(load(QStringLiteral("shop.schema")), QStringLiteral("shop"));
+    QVERIFY(script.contains(QLatin1String("CREATE TABLE [EmailQueue] ([QueKey] int IDENTITY(1,1) PRIMARY KEY")));
+    QVERIFY(script.contains(QLatin1String("[CoKey] int NOT NULL")));
+    QVERIFY(script.contains(QLatin1String("[Condition] nvarchar(20)")));
+    QVERIFY(script.contains(QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
+  }
+
+  void createsTheMySqlShopDatabase() {
+    if (!dbtest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    const QString name = QStringLiteral("MDR_tpl_%1").arg(QCoreApplication::applicationPid());
+    Connection admin;
+    admin.Open(dbtest::mysqlText(), 3);
+    admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
+    admin.Execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name));
+    {
+      Connection c;
+      c.Open(dbtest::mysqlText(name), 3);
+      const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
+      shopschema::createInto(c, schema, QStringLiteral("shop"));
+      QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
+                                          .arg(name))
+                            .value(0)),
+               74);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT Condition_ FROM Conditions")).FieldCount(), 1);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(), 5);
+      Recordset add = c.OpenKeyset(QStringLiteral("SELECT * FROM EmailQueue WHERE QueKey=0"));
+      add.AddNew();
+      add.setValue(QStringLiteral("QueEmailTo"), rt::Variant("a@b.c"));
+      add.Update();
+      QCOMPARE(rt::CLng(add.value(QStringLiteral("QueKey"))), 1);
+      c.Close();
+    }
+    admin.Execute(QStringLiteral("DROP DATABASE `%1`").arg(name));
+  }
+};
+
+MDR_TEST(tst_ShopSchema)
+#include "tst_ShopSchema.moc"

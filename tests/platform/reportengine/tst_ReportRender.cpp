@@ -1,0 +1,504 @@
+#include "ReportTestSupport.h"
+#include "core/RegionalProvider.h"
+#include "mdrtest.h"
+#include "platform/reportengine/PrintBackend.h"
+#include "platform/reportengine/QrCode.h"
+#include "platform/reportengine/Report.h"
+#include "platform/reportengine/RowSource.h"
+
+#include <QtTest>
+
+using namespace reportengine;
+using namespace reporttest;
+
+namespace {
+
+// A template around one details section; the tables are Items(ItemNo, Flag, Body).
+QString itemsTemplate(const QString &details, const QString &extra = QString(),
+                      const QString &formulas = QString()) {
+  return QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <page paperSize="1" orientation="1"/>
+  <tables><table name="Items"/></tables>
+  <formulas>%3</formulas>
+  <sort><by>{Items.ItemNo}</by></sort>
+  <sections>
+    %2
+    <section kind="details" name="Details" height="300">%1</section>
+    <section kind="pageFooter" name="PageFooter" height="300">
+      <field name="PageNo" width="3000">'Page ' + ToText(PageNumber, 0)</field>
+    </section>
+  </sections>
+</report>)")
+      .arg(details, extra, formulas);
+}
+
+QString itemsDatabase(const QString &folder, const QString &rows) {
+  return makeDatabase(
+      folder, QStringLiteral("items.kvq"),
+      QStringLiteral("CREATE TABLE Items(ItemNo INTEGER, Flag INTEGER, Body TEXT);\n") + rows);
+}
+
+} // namespace
+
+class tst_ReportRender : public QObject {
+  Q_OBJECT
+
+  rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
+  QTemporaryDir dir_;
+  QString shop_;
+  Application app_;
+
+  std::unique_ptr<Report> openFixture() {
+    auto report = app_.OpenReport(fixture(QStringLiteral("RepairOrdersByCustomer.rpt")), 1);
+    connectEmbedded(*report, shop_);
+    return report;
+  }
+
+  QString exportPdf(Report &report, const QString &name) {
+    const QString pdf = dir_.filePath(name);
+    report.ExportToPdf(pdf);
+    return pdf;
+  }
+
+  std::unique_ptr<Report> openText(const QString &name, const QString &xml, const QString &db) {
+    auto report = app_.OpenReport(writeFile(dir_.path(), name, xml));
+    connectEmbedded(*report, db);
+    return report;
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    shop_ = makeShopDatabase(dir_.path());
+  }
+
+  void fieldsFromLinkedTablesAndGroups() {
+    auto report = openFixture();
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("groups.pdf")));
+    // The customer comes from the linked table, trimmed; the group number counts the customers.
+    const int first = int(text.indexOf(QLatin1String("Customer 1: O'Brien Ltd")));
+    const int second = int(text.indexOf(QLatin1String("Customer 2: Acme")));
+    QVERIFY2(first >= 0 && second > first, qPrintable(text));
+    // Orders sorted within their customer, the empty status through IsNull.
+    const int o101 = int(text.indexOf(QLatin1String("101")));
+    const int o103 = int(text.indexOf(QLatin1String("103")));
+    const int o102 = int(text.indexOf(QLatin1String("102")));
+    QVERIFY(first < o101 && o101 < o103 && o103 < second && second < o102);
+    QVERIFY(text.contains(QLatin1String("no status")));
+    QCOMPARE(text.count(QLatin1String("End of customer")), 2);
+    // The unlinked company table goes with every record; the customer without orders is absent.
+    QVERIFY(text.contains(QLatin1String("1 Main Street")));
+    QVERIFY(!text.contains(QLatin1String("Nobody")));
+    // The report header comes before the page header on the first page.
+    QVERIFY(text.indexOf(QLatin1String("Repair orders by customer")) <
+            text.indexOf(QLatin1String("Description")));
+    QVERIFY(text.contains(QLatin1String("Page 1")));
+  }
+
+  void selectionFormulaChoosesRows_data() {
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::newRow("one order") << "{RepairOrders.RONo}=102"
+                               << QStringList{"Customer 1: Acme", "Battery"}
+                               << QStringList{"101", "103", "O'Brien"};
+    QTest::newRow("text with an apostrophe")
+        << "{Customers.CustName} = '  O''Brien Ltd '" << QStringList{"101", "103"}
+        << QStringList{"102", "Acme"};
+    QTest::newRow("combined as form printing does")
+        << "({RepairOrders.ROStatus} = 'Done') AND ({RepairOrders.RONo}=103)"
+        << QStringList{"103", "Done"} << QStringList{"101", "102"};
+    QTest::newRow("nothing selected")
+        << "{RepairOrders.RONo} > 1000" << QStringList{"Repair orders by customer", "Page 1"}
+        << QStringList{"Customer", "101"};
+  }
+
+  void selectionFormulaChoosesRows() {
+    QFETCH(QString, selection);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    auto report = openFixture();
+    report->SetRecordSelectionFormula(selection);
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("selection.pdf")));
+    for (const QString &s : shown) {
+      QVERIFY2(text.contains(s), qPrintable(s + QLatin1String(" missing in\n") + text));
+    }
+    for (const QString &s : hidden) {
+      QVERIFY2(!text.contains(s), qPrintable(s + QLatin1String(" shown in\n") + text));
+    }
+  }
+
+  void formulaTextsSetByTheProgram() {
+    auto report = openFixture();
+    report->formulaField(QStringLiteral(" coname "))
+        ->SetText(QStringLiteral("'Joe''s Repairs'+CHR(13)+'Since 1990'"));
+    const QString pdf = exportPdf(*report, QStringLiteral("formulas.pdf"));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QLatin1String("Joe's Repairs")), qPrintable(text));
+    // The line break of the formula text begins a new line.
+    QVERIFY(!text.contains(QLatin1String("Joe's Repairs Since")));
+    QStringList words;
+    for (const auto &w : pdfWords(pdf)) {
+      words << w.first;
+    }
+    QVERIFY(words.contains(QLatin1String("Since")) && words.contains(QLatin1String("1990")));
+  }
+
+  void picturesAndQrCode() {
+    auto report = openFixture();
+    const QString without = exportPdf(*report, QStringLiteral("nologo.pdf"));
+    // The logo is suppressed by its formula: only the QR code is drawn.
+    QCOMPARE(pdfImages(without, dir_.filePath(QStringLiteral("img0"))).size(), 1);
+
+    report->formulaField(QStringLiteral("PrintLogo"))->SetText(QStringLiteral("True"));
+    const QStringList images = pdfImages(exportPdf(*report, QStringLiteral("logo.pdf")),
+                                         dir_.filePath(QStringLiteral("img1")));
+    QCOMPARE(images.size(), 2);
+    const QImage logo(images[0]);
+    QCOMPARE(logo.size(), QSize(40, 20));
+    QCOMPARE(logo.pixelColor(10, 10).red() > 150 && logo.pixelColor(10, 10).blue() < 80, true);
+
+    // The QR code holds the text of its formula, module for module.
+    const QImage qr = QImage(images[1]).convertToFormat(QImage::Format_Grayscale8);
+    const QImage expected = qrCodeImage(QStringLiteral("https://shop.example/Repair Shop"))
+                                .convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(qr.size(), expected.size());
+    for (int y = 2; y < qr.height(); y += 4) {
+      for (int x = 2; x < qr.width(); x += 4) {
+        QCOMPARE(qGray(qr.pixel(x, y)) < 128, qGray(expected.pixel(x, y)) < 128);
+      }
+    }
+  }
+
+  void formattedPictureReplacesTheDesignedOne() {
+    auto report = openFixture();
+    report->formulaField(QStringLiteral("PrintLogo"))->SetText(QStringLiteral("True"));
+    Section *header = report->section(QStringLiteral("ReportHeader"));
+    QImage photo(30, 60, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    connect(header, &Section::Format, this, [&](Section *s) {
+      QVERIFY(s->object(QStringLiteral("LOGO"))
+                  ->SetProperty(QStringLiteral("FormattedPicture"), photo));
+    });
+    const QStringList images = pdfImages(exportPdf(*report, QStringLiteral("photo.pdf")),
+                                         dir_.filePath(QStringLiteral("img2")));
+    QCOMPARE(images.size(), 2);
+    QCOMPARE(QImage(images[0]).size(), QSize(30, 60));
+  }
+
+  void suppressedObjectsAndSections() {
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES(1, 0, 'first'), "
+                                                  "(2, 1, 'second'), (3, 0, 'third');\n"));
+    const QString xml = itemsTemplate(QStringLiteral(R"(
+      <field name="Body" width="3000">{Items.Body}</field>
+      <text name="Never" left="3000" width="2000" suppress="true">NeverShown</text>
+      <text name="Flagged" left="5000" width="2000" suppressIf="{Items.Flag} = 1">NotFlagged</text>
+      <text name="Hidden" left="7000" width="2000">HiddenLater</text>)"),
+                                      QStringLiteral(R"(
+    <section kind="reportHeader" name="Off" height="300" suppress="true"><text name="T">OffSection</text></section>
+    <section kind="reportHeader" name="If" height="300" suppressIf="{@ShowIf} = False"><text name="T">IfSection</text></section>)"),
+                                      QStringLiteral("<formula name=\"ShowIf\">False</formula>"));
+    auto report = openText(QStringLiteral("suppress.rpt"), xml, db);
+    QVERIFY(report->section(QStringLiteral("Details"))
+                ->object(QStringLiteral("Hidden"))
+                ->SetProperty(QStringLiteral("Suppress"), true));
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("suppress.pdf")));
+    QVERIFY2(text.contains(QLatin1String("first")) && text.contains(QLatin1String("third")),
+             qPrintable(text));
+    QCOMPARE(text.count(QLatin1String("NotFlagged")), 2);
+    for (const char *hidden : {"NeverShown", "HiddenLater", "OffSection", "IfSection"}) {
+      QVERIFY2(!text.contains(QLatin1String(hidden)), hidden);
+    }
+    report->formulaField(QStringLiteral("ShowIf"))->SetText(QStringLiteral("True"));
+    QVERIFY(pdfText(exportPdf(*report, QStringLiteral("suppress2.pdf")))
+                .contains(QLatin1String("IfSection")));
+  }
+
+  void formatCallbackMovesAndHidesObjects() {
+    auto report = openFixture();
+    Section *details = report->section(QStringLiteral("Details"));
+    QList<int> groups;
+    connect(details, &Section::Format, this, [&](Section *s) {
+      // The group number is the formula's value while the section is formatted.
+      const int group = report->formulaField(QStringLiteral("BatchGroup"))->Value().toInt();
+      groups << group;
+      ReportObject *status = s->object(QStringLiteral("Status"));
+      QVERIFY(status->SetProperty(QStringLiteral("Suppress"), group == 2));
+      ReportObject *desc = s->object(QStringLiteral("Description"));
+      QVERIFY(desc->SetProperty(QStringLiteral("Left"), group == 2 ? 4320 : 1600));
+      s->object(QStringLiteral("RONo"))
+          ->Invoke(QStringLiteral("SetText"), {QStringLiteral("G%1").arg(group)});
+    });
+    const QString pdf = exportPdf(*report, QStringLiteral("format.pdf"));
+    QCOMPARE(groups, (QList<int>{1, 1, 2}));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QLatin1String("Done")), qPrintable(text)); // group 1 keeps its status
+    QVERIFY(!text.contains(QLatin1String("Open")));                   // group 2 hides it
+    QCOMPARE(text.count(QLatin1String("G1")), 2);
+    QCOMPARE(text.count(QLatin1String("G2")), 1);
+    double replaceLeft = -1;
+    double batteryLeft = -1;
+    for (const auto &w : pdfWords(pdf)) {
+      if (w.first == QLatin1String("Replace")) {
+        replaceLeft = w.second;
+      } else if (w.first == QLatin1String("Battery")) {
+        batteryLeft = w.second;
+      }
+    }
+    // Margin 720 twips plus the object's left, in points (20 twips each).
+    QVERIFY2(qAbs(replaceLeft - (720 + 1600) / 20.0) < 2, qPrintable(QString::number(replaceLeft)));
+    QVERIFY2(qAbs(batteryLeft - (720 + 4320) / 20.0) < 2, qPrintable(QString::number(batteryLeft)));
+  }
+
+  void canGrowTextOverLinesAndPages() {
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i) {
+      lines << QStringLiteral("Line %1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    const QString body = lines.join(QLatin1Char('\n'));
+    const QString db = itemsDatabase(
+        dir_.path(),
+        QStringLiteral("INSERT INTO Items VALUES(1, 0, '%1'), (2, 0, 'AFTER');\n").arg(body));
+    const QString xml = itemsTemplate(QStringLiteral(R"(
+      <field name="Grows" width="3000" canGrow="true">{Items.Body}</field>
+      <field name="Fixed" left="5000" width="3000">'Fixed ' + {Items.Body}</field>)"));
+    auto report = openText(QStringLiteral("grow.rpt"), xml, db);
+    const QString pdf = exportPdf(*report, QStringLiteral("grow.pdf"));
+    const int pages = pdfPageCount(pdf);
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    const QString all = pdfText(pdf);
+    // Every line once: the object that cannot grow shows only its first line.
+    QCOMPARE(all.count(lines[0]), 2);
+    for (int i = 1; i < lines.size(); ++i) {
+      QVERIFY2(all.count(lines[i]) == 1, qPrintable(lines[i]));
+    }
+    QVERIFY(pdfText(pdf, 1).contains(QLatin1String("Line 001")));
+    QVERIFY(pdfText(pdf, 2).contains(QLatin1String("Page 2")));
+    const QString last = pdfText(pdf, pages);
+    QVERIFY2(last.contains(QLatin1String("Line 150")) && last.contains(QLatin1String("AFTER")),
+             qPrintable(last));
+    QVERIFY(all.contains(QLatin1String("Fixed Line 001")));
+  }
+
+  void longWordsWrapWithinTheObject() {
+    const QString db = itemsDatabase(
+        dir_.path(),
+        QStringLiteral("INSERT INTO Items VALUES(1, 0, 'alpha beta gamma delta epsilon zeta eta "
+                       "theta iota kappa lambda');\n"));
+    auto report =
+        openText(QStringLiteral("wrap.rpt"),
+                 itemsTemplate(QStringLiteral(
+                     "<field name=\"Grows\" width=\"1440\" canGrow=\"true\">{Items.Body}</field>")),
+                 db);
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("wrap.pdf")));
+    QVERIFY(text.contains(QLatin1String("alpha")) && text.contains(QLatin1String("lambda")));
+    QVERIFY2(!text.contains(QLatin1String("alpha beta gamma delta epsilon")), qPrintable(text));
+  }
+
+  void datesFromDayNumbers() {
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES(46000, 0, 'x');\n"));
+    auto report = openText(QStringLiteral("dates.rpt"),
+                           itemsTemplate(QStringLiteral(
+                               "<field name=\"When\" width=\"4000\" dateFormat=\"M/d/yyyy h:mm\">"
+                               "{Items.ItemNo} + 0.75</field>")),
+                           db);
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("dates.pdf")));
+    QVERIFY2(text.contains(QLatin1String("12/9/2025 18:00")), qPrintable(text));
+  }
+
+  void openFailsClearly_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("old binary template")
+        << QByteArray::fromHex("D0CF11E0A1B11AE100000000") << "old binary format";
+    QTest::newRow("plain text") << QByteArray("just some text") << "not a report template";
+    QTest::newRow("other XML") << QByteArray("<?xml version=\"1.0\"?><html/>")
+                               << "not a report template";
+    QTest::newRow("empty") << QByteArray() << "not a report template";
+    QTest::newRow("unknown element")
+        << QByteArray(
+               "<report><sections><section kind=\"details\"><blink/></section></sections></report>")
+        << "unknown report object <blink>";
+    QTest::newRow("bad number")
+        << QByteArray(
+               "<report><sections><section kind=\"details\" height=\"tall\"/></sections></report>")
+        << "not a whole number";
+    QTest::newRow("link to an unknown table")
+        << QByteArray(
+               "<report><tables><table name=\"A\"/></tables><links><link from=\"A.x\" "
+               "to=\"B.y\"/></links><sections><section kind=\"details\"/></sections></report>")
+        << "does not have";
+    QTest::newRow("group section without a group")
+        << QByteArray(
+               "<report><sections><section kind=\"groupHeader\" group=\"1\"/></sections></report>")
+        << "group 1";
+    QTest::newRow("broken XML") << QByteArray("<report><sections><section kind=\"details\">")
+                                << "not valid";
+  }
+
+  void openFailsClearly() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, fragment);
+    const QString path = dir_.filePath(QStringLiteral("bad.rpt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    try {
+      app_.OpenReport(path, 1);
+      QFAIL("opened");
+    } catch (const ReportError &e) {
+      QVERIFY2(e.description().contains(fragment), qPrintable(e.description()));
+    }
+  }
+
+  void missingTemplateFails() {
+    try {
+      app_.OpenReport(dir_.filePath(QStringLiteral("Print/FormRepairOrder.rpt")), 1);
+      QFAIL("opened");
+    } catch (const ReportError &e) {
+      QVERIFY2(e.description().contains(QLatin1String("does not exist")),
+               qPrintable(e.description()));
+    }
+  }
+
+  void runFailuresAreClear_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("no connection") << "noconnection"
+                                   << "not connected to a database";
+    QTest::newRow("missing database file") << "missingfile"
+                                           << "does not exist";
+    QTest::newRow("unknown provider") << "provider"
+                                      << "describe no database";
+    QTest::newRow("malformed formula field") << "badformula"
+                                             << "{@CoName} is not valid";
+    QTest::newRow("formula refers to itself") << "selfref"
+                                              << "refers to itself";
+    QTest::newRow("malformed selection") << "badselection"
+                                         << "record selection formula";
+    QTest::newRow("unknown column") << "badcolumn"
+                                    << "has no column RONumber";
+  }
+
+  void runFailuresAreClear() {
+    QFETCH(QString, setup);
+    QFETCH(QString, fragment);
+    auto report = openFixture();
+    const QString missing = dir_.filePath(QStringLiteral("gone.kvq"));
+    Table *orders = report->Database().table(QStringLiteral("RepairOrders"));
+    if (setup == QLatin1String("noconnection")) {
+      orders->ConnectionProperties().DeleteAll();
+    } else if (setup == QLatin1String("missingfile")) {
+      connectEmbedded(*report, missing);
+    } else if (setup == QLatin1String("provider")) {
+      orders->ConnectionProperties().DeleteAll();
+      orders->ConnectionProperties().Add(QStringLiteral("PROVIDER"), QStringLiteral("Nothing"));
+    } else if (setup == QLatin1String("badformula")) {
+      report->formulaField(QStringLiteral("CoName"))->SetText(QStringLiteral("'Joe's'"));
+    } else if (setup == QLatin1String("selfref")) {
+      report->formulaField(QStringLiteral("CoName"))->SetText(QStringLiteral("{@CoName} + 'x'"));
+    } else if (setup == QLatin1String("badselection")) {
+      report->SetRecordSelectionFormula(QStringLiteral("{RepairOrders.RONo} = "));
+    } else if (setup == QLatin1String("badcolumn")) {
+      report->SetRecordSelectionFormula(QStringLiteral("{RepairOrders.RONumber} = 1"));
+    }
+    try {
+      report->ExportToPdf(dir_.filePath(QStringLiteral("fail.pdf")));
+      QFAIL("exported");
+    } catch (const ReportError &e) {
+      QVERIFY2(e.description().contains(fragment), qPrintable(e.description()));
+    }
+    QVERIFY(!QFileInfo::exists(missing)); // no empty database left behind
+  }
+
+  void unwritablePdfFails() {
+    auto report = openFixture();
+    QVERIFY_THROWS_EXCEPTION(
+        ReportError, report->ExportToPdf(dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+  }
+
+  void objectsAnswerByPropertyName() {
+    auto report = openFixture();
+    Section *header = report->section(QStringLiteral("ReportHeader"));
+    ReportObject *title = header->object(QStringLiteral("Title"));
+    QCOMPARE(title->Property(QStringLiteral("Kind")).toInt(), 2);
+    QCOMPARE(
+        header->object(QStringLiteral("CoNameField"))->Property(QStringLiteral("kind")).toInt(), 1);
+    QCOMPARE(header->object(QStringLiteral("LOGO"))->Property(QStringLiteral("KIND")).toInt(), 6);
+    QCOMPARE(title->Property(QStringLiteral("Name")).toString(), QStringLiteral("Title"));
+    QCOMPARE(title->Property(QStringLiteral("Top")).toInt(), 400);
+    QCOMPARE(title->Property(QStringLiteral("Width")).toInt(), 6000);
+    QCOMPARE(title->Property(QStringLiteral("Text")).toString(),
+             QStringLiteral("Repair orders by customer"));
+    QVERIFY(!title->Property(QStringLiteral("NoSuchThing")).isValid());
+    QVERIFY(!title->SetProperty(QStringLiteral("NoSuchThing"), 1));
+    QVERIFY(!title->SetProperty(QStringLiteral("Width"), QStringLiteral("wide")));
+    QVERIFY(title->SetProperty(QStringLiteral("CssClass"), QStringLiteral("Global: Title")));
+    QVERIFY(title->Invoke(QStringLiteral("SetText"), {QStringLiteral("Orders by client")}));
+    QCOMPARE(title->Property(QStringLiteral("Text")).toString(),
+             QStringLiteral("Orders by client"));
+    QVERIFY(pdfText(exportPdf(*report, QStringLiteral("settext.pdf")))
+                .contains(QLatin1String("Orders by client")));
+  }
+
+  void formulaFieldsByPosition() {
+    auto report = openFixture();
+    const auto &formulas = report->FormulaFields();
+    QVERIFY(formulas.size() >= 3);
+    QCOMPARE(formulas[0]->FormulaFieldName(), QStringLiteral("CoName"));
+    QCOMPARE(formulas[0]->Value().toString(), QStringLiteral("Repair Shop"));
+    // Outside a run the group number is 1 and fields have no record.
+    QCOMPARE(report->formulaField(QStringLiteral("BATCHGROUP"))->Value().toInt(), 1);
+    QVERIFY(report->formulaField(QStringLiteral("nothing")) == nullptr);
+  }
+
+  void odbcConnectionTexts_data() {
+    QTest::addColumn<QStringList>("properties"); // name, value, name, value ...
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("MySQL by driver")
+        << QStringList{"Connection URL",
+                       "PROVIDER=MSDASQL;DRIVER=MariaDB ODBC 3.1 Driver;DATABASE=shop;SERVER=db1;"
+                       "USER ID=joe;PASSWORD=pw;OPTION=2"}
+        << "DRIVER={MariaDB ODBC 3.1 Driver};DATABASE=shop;SERVER=db1;UID=joe;PWD=pw;OPTION=2";
+    QTest::newRow("MySQL by DSN") << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop DSN"}
+                                  << "DSN=Shop DSN";
+    QTest::newRow("SQL Server by DSN")
+        << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop", "DATABASE", "MDR"}
+        << "DSN=Shop;DATABASE=MDR";
+    QTest::newRow("SQL Server, Windows authentication")
+        << QStringList{"PROVIDER",
+                       "SQLOLEDB",
+                       "DATA SOURCE",
+                       "srv\\SQL",
+                       "INTEGRATED SECURITY",
+                       "TRUE",
+                       "INITIAL CATALOG",
+                       "MDR"}
+        << "DRIVER={FreeTDS};SERVER=srv\\SQL;DATABASE=MDR;Trusted_Connection=Yes";
+    QTest::newRow("SQL Server login with a semicolon in the password")
+        << QStringList{"PROVIDER", "SQLOLEDB", "DATA SOURCE",     "srv", "USER ID", "sa",
+                       "PASSWORD", "a;b}c",    "INITIAL CATALOG", "MDR"}
+        << "DRIVER={FreeTDS};SERVER=srv;DATABASE=MDR;UID=sa;PWD={a;b}}c}";
+    QTest::newRow("embedded") << QStringList{"PROVIDER", "Microsoft.Jet.OLEDB.4.0", "DATA SOURCE",
+                                             "/x.kvq"}
+                              << "";
+    QTest::newRow("nothing") << QStringList{} << "";
+  }
+
+  void odbcConnectionTexts() {
+    QFETCH(QStringList, properties);
+    QFETCH(QString, expected);
+    ConnectionPropertyPairs pairs;
+    for (int i = 0; i + 1 < properties.size(); i += 2) {
+      pairs.append({properties[i], properties[i + 1]});
+    }
+    QCOMPARE(odbcConnectionText(pairs), expected);
+  }
+};
+
+MDR_TEST(tst_ReportRender)
+#include "tst_ReportRender.moc"
