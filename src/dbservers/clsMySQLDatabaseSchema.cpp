@@ -193,8 +193,23 @@ void clsMySQLDatabase::rebuildColumn(const QString &field, const QString &addDef
     Execute(QStringLiteral("UPDATE ") + name(tableName_) + QStringLiteral(" SET ") + name(field) +
             QLatin1Char('=') + fillValue);
     if (movedAside) {
-      Execute(QStringLiteral("UPDATE ") + name(tableName_) + QStringLiteral(" SET ") + name(field) +
-              QLatin1Char('=') + conversionExpression(old, typeText) + copyCondition);
+      const QString copy = QStringLiteral("UPDATE ") + name(tableName_) + QStringLiteral(" SET ") + name(field) +
+                           QLatin1Char('=') + conversionExpression(old, typeText) + copyCondition;
+      if (typeText == QLatin1String("datetime")) {
+        // The condition is there to pass over texts that are no dates; a
+        // strict server would stop at the first of them instead.
+        Execute(QStringLiteral("SET @mdr_sql_mode=@@SESSION.sql_mode"));
+        Execute(QStringLiteral("SET SESSION sql_mode=''"));
+        try {
+          Execute(copy);
+        } catch (...) {
+          Execute(QStringLiteral("SET SESSION sql_mode=@mdr_sql_mode"));
+          throw;
+        }
+        Execute(QStringLiteral("SET SESSION sql_mode=@mdr_sql_mode"));
+      } else {
+        Execute(copy);
+      }
       DeleteField(old);
     }
   } catch (...) {

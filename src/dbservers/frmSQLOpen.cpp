@@ -228,9 +228,12 @@ void frmSQLOpen::build() {
       sync();
     }
   });
-  connect(lstDatabaseName_, &QListWidget::currentRowChanged, this, [this](int row) {
+  // Chosen means selected: the list's focus makes a row current without
+  // choosing it.
+  connect(lstDatabaseName_, &QListWidget::itemSelectionChanged, this, [this] {
     if (!syncing_) {
-      logic_.selectDatabase(row);
+      const QList<QListWidgetItem *> chosen = lstDatabaseName_->selectedItems();
+      logic_.selectDatabase(chosen.isEmpty() ? -1 : lstDatabaseName_->row(chosen.first()));
       sync();
     }
   });
@@ -348,7 +351,11 @@ void frmSQLOpen::sync() {
     lstDatabaseName_->clear();
     lstDatabaseName_->addItems(logic_.databases());
   }
-  lstDatabaseName_->setCurrentRow(logic_.selectedDatabase());
+  if (logic_.selectedDatabase() >= 0) {
+    lstDatabaseName_->setCurrentRow(logic_.selectedDatabase());
+  } else {
+    lstDatabaseName_->clearSelection();
+  }
   cmdOpen_->setEnabled(logic_.openEnabled());
   tabDetails_->setTabEnabled(frmSQLOpenLogic::DatabaseTab, logic_.databaseTabEnabled());
   tabDetails_->setCurrentIndex(logic_.currentTab());
