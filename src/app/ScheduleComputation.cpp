@@ -129,7 +129,7 @@ std::optional<double> calendarPeriod(const Settings &s, qint64 N, qint64 L) {
   const QDate nowDate = dateOf(today);
 
   const double periodDay = s.number("TriggerPeriodDay", "0");
-  if (periodDay == PeriodDaily) {
+  if (periodDay == double(PeriodDaily)) {
     const int D = s.whole("TriggerDailyInterval", "1");
     if (L != 0) {
       const qint64 candidate = at(dayOf(L) + D, T);
@@ -140,7 +140,7 @@ std::optional<double> calendarPeriod(const Settings &s, qint64 N, qint64 L) {
     return toDate(todayOrTomorrow);
   }
 
-  if (periodDay == PeriodWeekly) {
+  if (periodDay == double(PeriodWeekly)) {
     const int W = s.whole("TriggerWeeklyInterval", "1");
     bool selected[8] = {false};
     int Z = 0;
@@ -167,7 +167,7 @@ std::optional<double> calendarPeriod(const Settings &s, qint64 N, qint64 L) {
     return std::nullopt;
   }
 
-  if (periodDay == PeriodMonthly) {
+  if (periodDay == double(PeriodMonthly)) {
     const double type = s.number("TriggerMonthlyType", "0");
     if (type == 0) {
       const int F = s.whole("TriggerMonthlySetDay", "1");
@@ -204,7 +204,7 @@ std::optional<double> calendarPeriod(const Settings &s, qint64 N, qint64 L) {
     return std::nullopt;
   }
 
-  if (periodDay == PeriodYearly) {
+  if (periodDay == double(PeriodYearly)) {
     const double type = s.number("TriggerYearlyType", "0");
     if (type != 0 && type != 1) {
       return std::nullopt;
@@ -242,20 +242,20 @@ std::optional<double> ComputeNextRunTime(int processType, const ScheduleOptionRe
   const qint64 N = wholeMinute(now);
   const qint64 L = lastRun ? wholeMinute(*lastRun) : 0;
 
-  double kind = TriggerCalendarPeriod;
+  double kind = double(TriggerCalendarPeriod);
   if (processType == 1 || processType == 2 || processType == 3 || processType == 9) {
-    kind = TriggerEveryXMinutes;
+    kind = double(TriggerEveryXMinutes);
   } else if (processType >= 6 && processType <= 8) {
     kind = s.number("TriggerType", "1");
   }
 
-  if (kind == TriggerEveryXMinutes) {
+  if (kind == double(TriggerEveryXMinutes)) {
     return everyXMinutes(s, "TriggerEveryXMinutes", "TriggerEveryXMinutesInterval", "60", N, L);
   }
-  if (kind == TriggerPOP3Check) {
+  if (kind == double(TriggerPOP3Check)) {
     return everyXMinutes(s, "TriggerPOP3", "TriggerPOP3Minutes", "5", N, L);
   }
-  if (kind == TriggerCalendarPeriod) {
+  if (kind == double(TriggerCalendarPeriod)) {
     return calendarPeriod(s, N, L);
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include "mdrtest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,19 @@
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  // No test may touch the real home or the machine-wide state folder: every
+  // root starts in a scratch folder (a test may point them elsewhere again).
+  // A copy of a test program started by a test keeps the roots it was given.
+  if (qEnvironmentVariableIsEmpty("MDR_TEST_ROOTS")) {
+    const QString roots = mdrtest::scratchDir() + "/roots";
+    for (const char *root : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "MDR_SHARED_DIR"}) {
+      const QString dir = roots + "/" + QString::fromLatin1(root);
+      QDir().mkpath(dir);
+      qputenv(root, dir.toLocal8Bit());
+    }
+    qputenv("MDR_TEST_ROOTS", roots.toLocal8Bit());
   }
   QApplication app(argc, argv);
   QStringList args = app.arguments();

@@ -1,0 +1,152 @@
+#include "environment/clsMDRAbout.h"
+
+#include "core/Clock.h"
+#include "core/Variant.h"
+#include "core/clsRichText.h"
+#include "environment/DesktopHooks.h"
+#include "environment/clsShell.h"
+#include "environment/modMsgBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+QString executableName() {
+  QString base = QCoreApplication::instance()
+                     ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                     : QString();
+  return (base.isEmpty() ? QStringLiteral("MDRINet") : base) + QStringLiteral(".exe");
+}
+
+QString line(const QString &label, const QString &value) {
+  return label + QLatin1Char('\t') + value;
+}
+} // namespace
+
+clsMDRAbout &clsMDRAbout::instance() {
+  static clsMDRAbout a;
+  return a;
+}
+
+QString clsMDRAbout::StripTextTags(const QString &text) {
+  return gRichText().StripTextTags(text);
+}
+
+QString clsMDRAbout::FormatWarning(const QString &text) {
+  if (text.isEmpty()) {
+    return QString();
+  }
+  QString t = text.startsWith(QLatin1String("; ")) ? text.mid(2) : text;
+  return QStringLiteral("   <red>(") + t + QStringLiteral(")</red>");
+}
+
+QString clsMDRAbout::BasicInformationRichText() {
+  auto &h = desktop::hooks();
+  const QDateTime now = rt::clock().now();
+  const rt::Variant stamp = rt::Variant::fromDate(rt::FromQDateTime(now));
+  QStringList lines;
+  lines << QStringLiteral("<b>TIME STAMP</b>");
+  lines << line(QStringLiteral("Local date:"),
+                rt::Format(stamp, QStringLiteral("dddd, mmmm d, yyyy")));
+  const QString time = rt::Format(stamp, QStringLiteral("h:Nn:Ss am/pm"));
+  lines << line(QStringLiteral("Local time:"), time + QLatin1Char(' ') + h.localTimeZoneName());
+  QString text = lines.join(CRLF);
+
+  lines.clear();
+  lines << QStringLiteral("<b>PROGRAM</b>");
+  lines << line(QStringLiteral("Executable:"), executableName());
+  lines << line(QStringLiteral("Program version:"), h.versionDescription());
+  const QString installer = h.programInstallerVersion();
+  lines << line(QStringLiteral("Installer version:"),
+                installer.isEmpty() ? QStringLiteral("Unknown") : installer);
+  const QDateTime installed = h.programInstallationDateTime();
+  lines << line(QStringLiteral("Installation date:"),
+                installed.isValid() ? rt::CStr(rt::Variant::fromDate(rt::FromQDateTime(installed)))
+                                    : QStringLiteral("Unknown"));
+  const QString mdr = QStringLiteral("MDR.exe"), inet = QStringLiteral("MDRINet.exe");
+  const bool mdrOff = h.isDEPDisabledForExecutable(mdr),
+             inetOff = h.isDEPDisabledForExecutable(inet);
+  QString dep = (mdrOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
+                QStringLiteral(" for ") + mdr + QStringLiteral("; ") +
+                (inetOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
+                QStringLiteral(" for ") + inet;
+  if (h.isServer()) {
+    QString still;
+    if (!mdrOff && !inetOff) {
+      still = mdr + QStringLiteral(" and ") + inet;
+    } else if (!mdrOff) {
+      still = mdr;
+    } else if (!inetOff) {
+      still = inet;
+    }
+    if (!still.isEmpty()) {
+      dep +=
+          FormatWarning(QStringLiteral("DEP should be disabled on Windows servers for ") + still);
+    }
+  }
+  lines << line(QStringLiteral("Data Execution Prevention:"), dep);
+  text += CRLF + CRLF + lines.join(CRLF);
+
+  lines.clear();
+  lines << QStringLiteral("<b>USER</b>");
+  lines << QStringLiteral("Not logged in");
+  const QString smtp = h.emailSMTPReplyEmail(), mapi = h.emailMAPIReplyEmail();
+  if (!smtp.isEmpty() || !mapi.isEmpty()) {
+    QString email = smtp;
+    if (!mapi.isEmpty() && !smtp.contains(mapi)) {
+      email += (email.isEmpty() ? QString() : QStringLiteral("; ")) + mapi;
+    }
+    lines << line(QStringLiteral("Email:"), email);
+  }
+  text += CRLF + CRLF + lines.join(CRLF);
+  return text;
+}
+
+QString clsMDRAbout::BasicInformationPlainText() {
+  return StripTextTags(BasicInformationRichText());
+}
+
+namespace clsMDRProgramVersionNotices {
+
+QString BetaDisclaimerText() {
+  return QStringLiteral("This is a beta release of Mendora - ") + QStringLiteral("MDR") +
+         QLatin1Char(' ') + desktop::hooks().versionDescription() + QStringLiteral(". ") +
+         QStringLiteral("While modules have been tested to a reasonable degree, by continuing you "
+                        "accept that there may yet be some unresolved issues. ") +
+         QStringLiteral("Please report any problems or issues immediately to ") +
+         QStringLiteral("support@mendora-software.com") + QStringLiteral(".") + CRLF +
+         QStringLiteral("Would you like to accept the above conditions and continue?");
+}
+
+void RequestUserToAcceptBetaVersionDisclaimer() {
+  auto &h = desktop::hooks();
+  if (!h.isBetaVersion()) {
+    return;
+  }
+  h.closeSplashWindow();
+  if (modMsgBox::MsgBox(BetaDisclaimerText(), modMsgBox::vbYesNo | modMsgBox::vbQuestion) !=
+      modMsgBox::IDYES) {
+    h.endProgram();
+  }
+}
+
+void ViewReadMePDF() {
+  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
+                                              QStringLiteral("ReadMe") + QStringLiteral(".") +
+                                              QStringLiteral("pdf"));
+}
+
+} // namespace clsMDRProgramVersionNotices
+
+clsMDRLicenseAgreement &clsMDRLicenseAgreement::instance() {
+  static clsMDRLicenseAgreement l;
+  return l;
+}
+
+void clsMDRLicenseAgreement::ViewLicenseAgreementPDF() {
+  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
+                                              QStringLiteral("LicenseAgreement") +
+                                              QStringLiteral(".") + QStringLiteral("pdf"));
+}

@@ -1,0 +1,95 @@
+#include "environment/clsMDRHelp.h"
+
+#include "environment/DesktopHooks.h"
+#include "environment/clsShell.h"
+
+#include <QUrl>
+#include <cmath>
+
+clsMicrosoftInternetExplorer &clsMicrosoftInternetExplorer::instance() {
+  static clsMicrosoftInternetExplorer i;
+  return i;
+}
+
+QString clsMicrosoftInternetExplorer::ProxyServerFromEnvironment() {
+  for (const char *name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
+    const QString value = qEnvironmentVariable(name).trimmed();
+    if (value.isEmpty()) {
+      continue;
+    }
+    QUrl url = QUrl::fromUserInput(
+        value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+    if (url.host().isEmpty()) {
+      continue;
+    }
+    int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.host() + QLatin1Char(':') + QString::number(port);
+  }
+  return QString();
+}
+
+QString clsMicrosoftInternetExplorer::ProxyAddressOf(const QString &proxyServer) {
+  int colon = proxyServer.indexOf(QLatin1Char(':'));
+  return colon < 0 ? proxyServer.trimmed() : proxyServer.left(colon);
+}
+
+int clsMicrosoftInternetExplorer::ProxyPortOf(const QString &proxyServer) {
+  int colon = proxyServer.indexOf(QLatin1Char(':'));
+  if (colon < 0) {
+    return 0;
+  }
+  // The leading number of the rest, as the classic number reading takes it.
+  const QString rest = proxyServer.mid(colon + 1).trimmed();
+  int end = 0;
+  while (end < rest.size() && (rest[end].isDigit() || rest[end] == QLatin1Char('.'))) {
+    ++end;
+  }
+  bool ok = false;
+  double n = rest.left(end).toDouble(&ok);
+  return ok ? int(std::nearbyint(n)) : 0;
+}
+
+bool clsMicrosoftInternetExplorer::AreProxySettingsEnabled() const {
+  return !ProxyServerFromEnvironment().isEmpty();
+}
+
+QString clsMicrosoftInternetExplorer::ProxyAddress() const {
+  return AreProxySettingsEnabled() ? ProxyAddressOf(ProxyServerFromEnvironment()) : QString();
+}
+
+int clsMicrosoftInternetExplorer::ProxyPort() const {
+  return AreProxySettingsEnabled() ? ProxyPortOf(ProxyServerFromEnvironment()) : 0;
+}
+
+clsMDRWebSites &clsMDRWebSites::instance() {
+  static clsMDRWebSites w;
+  return w;
+}
+
+void clsMDRWebSites::ViewWebSite(const QString &address) {
+  const QString a = address.trimmed();
+  if (a.isEmpty()) {
+    return;
+  }
+  clsShell::instance().OpenDocumentInVisibleShell(a, QStringLiteral("htm"), QString());
+}
+
+void clsMDRWebSites::ViewWebSiteAfterThirdPartyWarning(const QString &address) {
+  const QString a = address.trimmed();
+  if (!a.isEmpty() && ContinueToThirdPartyWebSite()) {
+    ViewWebSite(a);
+  }
+}
+
+clsMDRHelp &clsMDRHelp::instance() {
+  static clsMDRHelp h;
+  return h;
+}
+
+QString clsMDRHelp::HelpFilePath() {
+  return desktop::hooks().installedRoot() + QStringLiteral("Help/mdr.chm");
+}
+
+void clsMDRHelp::OpenHelpFile(int) {
+  clsShell::instance().OpenDocumentInVisibleShell(HelpFilePath(), QString(), QString());
+}

@@ -1,0 +1,157 @@
+#include "environment/modMsgBox.h"
+
+#include "environment/DesktopHooks.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace modMsgBox {
+
+namespace {
+Presenter &currentPresenter() {
+  static Presenter p;
+  return p;
+}
+
+int showRealBox(const QString &prompt, int style, const QString &title) {
+  QMessageBox box(iconForStyle(style), title, prompt, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  const QList<int> answers = buttonsForStyle(style);
+  for (int a : answers) {
+    box.addButton(standardButtonFor(a));
+  }
+  box.setDefaultButton(standardButtonFor(defaultButtonForStyle(style)));
+  int escape = escapeButtonForStyle(style);
+  if (escape) {
+    box.setEscapeButton(standardButtonFor(escape));
+  }
+  box.exec();
+  QAbstractButton *clicked = box.clickedButton();
+  if (clicked) {
+    int a = answerForStandardButton(box.standardButton(clicked));
+    if (a) {
+      return a;
+    }
+  }
+  return escape ? escape : defaultButtonForStyle(style);
+}
+} // namespace
+
+QList<int> buttonsForStyle(int style) {
+  switch (style & 0x0F) {
+  case vbOKCancel:
+    return {IDOK, IDCANCEL};
+  case vbAbortRetryIgnore:
+    return {IDABORT, IDRETRY, IDIGNORE};
+  case vbYesNoCancel:
+    return {IDYES, IDNO, IDCANCEL};
+  case vbYesNo:
+    return {IDYES, IDNO};
+  case vbRetryCancel:
+    return {IDRETRY, IDCANCEL};
+  default:
+    return {IDOK};
+  }
+}
+
+int defaultButtonForStyle(int style) {
+  const QList<int> b = buttonsForStyle(style);
+  int index = (style >> 8) & 0x03;
+  // A default beyond the box's buttons falls back to the first, as the
+  // classic box did.
+  return index < b.size() ? b[index] : b.first();
+}
+
+int escapeButtonForStyle(int style) {
+  const QList<int> b = buttonsForStyle(style);
+  if (b.contains(IDCANCEL)) {
+    return IDCANCEL;
+  }
+  return b.size() == 1 ? b.first() : 0;
+}
+
+QMessageBox::Icon iconForStyle(int style) {
+  switch (style & 0x70) {
+  case vbCritical:
+    return QMessageBox::Critical;
+  case vbQuestion:
+    return QMessageBox::Question;
+  case vbExclamation:
+    return QMessageBox::Warning;
+  case vbInformation:
+    return QMessageBox::Information;
+  default:
+    return QMessageBox::NoIcon;
+  }
+}
+
+QMessageBox::StandardButton standardButtonFor(int answer) {
+  switch (answer) {
+  case IDOK:
+    return QMessageBox::Ok;
+  case IDCANCEL:
+    return QMessageBox::Cancel;
+  case IDABORT:
+    return QMessageBox::Abort;
+  case IDRETRY:
+    return QMessageBox::Retry;
+  case IDIGNORE:
+    return QMessageBox::Ignore;
+  case IDYES:
+    return QMessageBox::Yes;
+  case IDNO:
+    return QMessageBox::No;
+  default:
+    return QMessageBox::NoButton;
+  }
+}
+
+int answerForStandardButton(QMessageBox::StandardButton button) {
+  switch (button) {
+  case QMessageBox::Ok:
+    return IDOK;
+  case QMessageBox::Cancel:
+    return IDCANCEL;
+  case QMessageBox::Abort:
+    return IDABORT;
+  case QMessageBox::Retry:
+    return IDRETRY;
+  case QMessageBox::Ignore:
+    return IDIGNORE;
+  case QMessageBox::Yes:
+    return IDYES;
+  case QMessageBox::No:
+    return IDNO;
+  default:
+    return 0;
+  }
+}
+
+void setPresenter(Presenter presenter) {
+  currentPresenter() = std::move(presenter);
+}
+
+QString MessageBoxTitle() {
+  return desktop::programTitle() + QStringLiteral(" - ") + QStringLiteral("Version ") +
+         desktop::hooks().versionDescription();
+}
+
+int MessageBoxUnicode(const QString &prompt, int style) {
+  if (desktop::isHeadless()) {
+    int answer = defaultButtonForStyle(style);
+    desktop::hooks().traceWrite(
+        QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
+    return answer;
+  }
+  if (currentPresenter()) {
+    return currentPresenter()(prompt, style, MessageBoxTitle());
+  }
+  return showRealBox(prompt, style, MessageBoxTitle());
+}
+
+int MsgBox(const QString &prompt, int buttons) {
+  return MessageBoxUnicode(QString(prompt), buttons);
+}
+
+} // namespace modMsgBox
