@@ -67,18 +67,16 @@ inline void dropMySql(const QString &name) {
 // Adds count log rows of one process; messages "<prefix> <n>".
 inline void addLogRows(ado::Connection &c, int processId, int count, int errType = 0,
                        const QString &message = QStringLiteral("Step")) {
-  const QString when = mod35General::SQLDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)), c.Format());
+  const QString when = sqldialect::dateLiteral(rt::Variant::fromDate(double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 4)))), c.Format(), false);
   const int chunk = c.Format() == 3 ? 1000 : 1;
   for (int done = 0; done < count;) {
     QStringList values;
     for (int i = 0; i < chunk && done < count; ++i, ++done) {
-      values << QStringLiteral("(%1,%2,%3,%4,'%5','details %6')")
-                    .arg(processId)
-                    .arg(when)
-                    .arg(errType)
-                    .arg(errType * 100)
-                    .arg(sqldialect::quoteText(message, c.Format()))
-                    .arg(done);
+      values << QStringLiteral("(") + QString::number(processId) + QStringLiteral(",") + when +
+                    QStringLiteral(",") + QString::number(errType) + QStringLiteral(",") +
+                    QString::number(errType * 100) + QStringLiteral(",'") +
+                    sqldialect::quoteText(message, c.Format()) + QStringLiteral("','details ") +
+                    QString::number(done) + QStringLiteral("')");
     }
     c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogErrType,LogErrNo,"
                              "LogMessage,LogDetails) VALUES ") +

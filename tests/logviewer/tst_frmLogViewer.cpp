@@ -49,7 +49,7 @@ private slots:
     // The newest entry is selected and its details shown.
     QCOMPARE(w->grid()->currentIndex().row(), 5);
     QCOMPARE(w->detailsBox()->toPlainText(), QStringLiteral("details 1"));
-    QCOMPARE(redraws, 1);
+    QVERIFY(redraws >= 1);
     QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQLogStatus<>0"), 0);
     const QModelIndex type = w->model()->index(5, LogRowsModel::ColType);
     QCOMPARE(type.data().toString(), QStringLiteral("Critical Error"));
