@@ -255,6 +255,37 @@ private slots:
     QVERIFY(!c_.InTransaction());
   }
 
+  void pessimisticEditHoldsAnUpdateLockOnTheServer() {
+    if (!dbtest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    backend_ = QStringLiteral("mysql");
+    c_ = Connection();
+    c_.Open(dbtest::mysqlText(), 3);
+    table_ = QStringLiteral("Locks_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+    c_.Execute(QStringLiteral("CREATE TABLE %1 (K INT NOT NULL PRIMARY KEY, D INT DEFAULT 0) ENGINE=InnoDB").arg(t()));
+    c_.Execute(QStringLiteral("INSERT INTO %1 (K) VALUES (1)").arg(t()));
+    Recordset held = c_.OpenKeyset(QStringLiteral("SELECT D FROM %1 WHERE K=1").arg(t()), adLockPessimistic);
+    held.setValue(0, rt::Variant(1));
+    QVERIFY(c_.InTransaction());
+    Connection other;
+    other.Open(dbtest::mysqlText(), 3);
+    other.Execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
+    Recordset waiting = other.OpenKeyset(QStringLiteral("SELECT D FROM %1 WHERE K=1").arg(t()), adLockPessimistic);
+    try {
+      waiting.setValue(0, rt::Variant(2));
+      QFAIL("the row was not locked");
+    } catch (const Error &e) {
+      QCOMPARE(e.number(), int(ErrServerLocked));
+    }
+    QVERIFY(!other.InTransaction());
+    held.CancelUpdate();
+    QVERIFY(!c_.InTransaction());
+    waiting.setValue(0, rt::Variant(2));
+    waiting.Update();
+    QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT D FROM %1").arg(t())).value(0)), 2);
+  }
+
   void serverClock_data() { backends(); }
   void serverClock() {
     setUpTable();
