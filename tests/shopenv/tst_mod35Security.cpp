@@ -1,5 +1,6 @@
 #include "ShopFixture.h"
 #include "database/JetCatalog.h"
+#include "database/mod35General.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/modMsgBox.h"
 #include "shopenv/mod35Security.h"
@@ -169,6 +170,10 @@ private slots:
       gSecurityConnection.Close();
     QFile::remove(path);
     {
+      QFile empty(path);
+      QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    try {
       ado::Connection c;
       c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
       c.Execute(QStringLiteral("CREATE TABLE Users (UserID COUNTER, UserName TEXT(20), [Password] TEXT(10), "
@@ -186,6 +191,8 @@ private slots:
       c.Execute(QStringLiteral("INSERT INTO Users (UserName,[Password],UserLocation) VALUES ('Clerk','0123456789','y')"));
       c.Execute(QStringLiteral("INSERT INTO UserSecurity (UserID,ModuleName,ReadAccess,WriteAccess) VALUES (1,'Reports',-1,0)"));
       c.Close();
+    } catch (const ado::Error &e) {
+      QFAIL(qPrintable(e.description()));
     }
     mod35Security::StartSecurity();
     QVERIFY2(reports_.isEmpty(), qPrintable(reports_.value(0).description + reports_.value(0).source));
