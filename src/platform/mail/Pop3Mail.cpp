@@ -1,4 +1,5 @@
 #include "platform/mail/Pop3Mail.h"
+#include "platform/transfer/CurlIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,12 +8,9 @@
 
 namespace mdr::mail {
 
-namespace {
-size_t writeToBuffer(char *ptr, size_t size, size_t n, void *ud) {
-  static_cast<QByteArray *>(ud)->append(ptr, qsizetype(size * n));
-  return size * n;
-}
-} // namespace
+using mdr::net::curlio::readFromFile;
+using mdr::net::curlio::writeToBuffer;
+using mdr::net::curlio::writeToFile;
 
 int Pop3Attachment::Save(const QString &path, bool overwrite) const {
   if (QFileInfo::exists(path)) {

@@ -1,15 +1,13 @@
 #include "platform/transfer/HttpClient.h"
+#include "platform/transfer/CurlIo.h"
 
 #include <QUrl>
 
 namespace mdr::net {
 
-namespace {
-size_t writeToBuffer(char *ptr, size_t size, size_t n, void *ud) {
-  static_cast<QByteArray *>(ud)->append(ptr, qsizetype(size * n));
-  return size * n;
-}
-} // namespace
+using mdr::net::curlio::readFromFile;
+using mdr::net::curlio::writeToBuffer;
+using mdr::net::curlio::writeToFile;
 
 void HttpClient::setHeader(const QByteArray &name, const QByteArray &value) {
   for (auto &h : m_headers) {

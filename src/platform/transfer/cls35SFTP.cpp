@@ -1,4 +1,5 @@
 #include "platform/transfer/cls35SFTP.h"
+#include "platform/transfer/CurlIo.h"
 
 #include "core/Clock.h"
 #include "platform/transfer/FtpControl.h"
@@ -14,18 +15,11 @@
 
 namespace mdr::net {
 
+using mdr::net::curlio::readFromFile;
+using mdr::net::curlio::writeToBuffer;
+using mdr::net::curlio::writeToFile;
+
 namespace {
-size_t writeToBuffer(char *ptr, size_t size, size_t n, void *ud) {
-  static_cast<QByteArray *>(ud)->append(ptr, qsizetype(size * n));
-  return size * n;
-}
-size_t writeToFile(char *ptr, size_t size, size_t n, void *ud) {
-  return size_t(static_cast<QFile *>(ud)->write(ptr, qint64(size * n)));
-}
-size_t readFromFile(char *ptr, size_t size, size_t n, void *ud) {
-  const qint64 got = static_cast<QFile *>(ud)->read(ptr, qint64(size * n));
-  return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
-}
 QString xmlEscape(QString s) {
   return s.replace(QLatin1Char('&'), QLatin1String("&amp;"))
       .replace(QLatin1Char('<'), QLatin1String("&lt;"))

@@ -1,0 +1,433 @@
+#include "logviewer/frmLogViewer.h"
+
+#include "database/DatabaseGlobals.h"
+#include "database/mod35General.h"
+#include "environment/mod35GeneralUi.h"
+#include "environment/modMsgBox.h"
+#include "logviewer/LogRowsModel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace logviewer {
+
+namespace {
+
+const QString kOrderKey = QStringLiteral("VavarazoRozezuvLogOrderBy");
+// Sizes below are written in twips as the layout was drawn: 15 to a pixel.
+constexpr int px(int twips) { return twips / 15; }
+
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      ctx_(context) {
+  setObjectName(QStringLiteral("frmVavarazoRozezuvLog"));
+  setWindowTitle(QStringLiteral("Vavarazo Rozezuv Log"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(px(9180), px(5475));
+
+  auto *outer = new QVBoxLayout(this);
+  auto *title = new QLabel(QStringLiteral("Vavarazo Rozezuv Log"), this);
+  QFont titleFont(QStringLiteral("Arial"));
+  titleFont.setPointSize(14);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(title);
+  buttons->addStretch();
+  auto button = [this, buttons](const QString &caption, const QString &tip) {
+    auto *b = new QPushButton(caption, this);
+    b->setToolTip(tip);
+    buttons->addWidget(b);
+    return b;
+  };
+  cmdRefresh_ = button(QStringLiteral("&Refresh"), QStringLiteral("Click here to refresh the browse"));
+  cmdDelete_ = button(QStringLiteral("&Delete"),
+                      QStringLiteral("Click here to delete log entries for the selected process"));
+  cmdExport_ = button(QStringLiteral("&Export"),
+                      QStringLiteral("Click here to export log entries for the selected process"));
+  cmdSend_ = button(QStringLiteral("&Send"),
+                    QStringLiteral("Click here to send the entire log file to Mendora technical support via e-mail"));
+  cmdHelp_ = button(QStringLiteral("&Help"), QStringLiteral("Click here for help"));
+  cmdClose_ = button(QStringLiteral("&Close"), QStringLiteral("Click here to close this window"));
+  cmdDelete_->setEnabled(false);
+  cmdExport_->setEnabled(false);
+  cmdSend_->setEnabled(false);
+  outer->addLayout(buttons);
+
+  tabLog_ = new QTabWidget(this);
+  tabLog_->setObjectName(QStringLiteral("tabLog"));
+  outer->addWidget(tabLog_, 1);
+
+  // Browse frame.
+  auto *fraBrowse = new QFrame;
+  fraBrowse->setObjectName(QStringLiteral("fraBrowse"));
+  auto *grid = new QGridLayout(fraBrowse);
+  cmbProcess_ = new QComboBox;
+  cmbProcess_->setToolTip(QStringLiteral("Select a process to view the log entries for that process"));
+  cmbLogType_ = new QComboBox;
+  cmbLogType_->setToolTip(QStringLiteral("Select a message type to view log entries for that message type"));
+  txtFilter_ = new QLineEdit;
+  lblTotal_ = new QLabel;
+  lblTotal_->setAutoFillBackground(true);
+  lblTotal_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto label = [](const QString &text, QWidget *buddy) {
+    auto *l = new QLabel(text);
+    l->setBuddy(buddy);
+    return l;
+  };
+  grid->addWidget(label(QStringLiteral("Vavarazo Rozezuv &Process:"), cmbProcess_), 0, 0);
+  grid->addWidget(cmbProcess_, 0, 1, 1, 2);
+  grid->addWidget(label(QStringLiteral("Message &Type:"), cmbLogType_), 1, 0);
+  grid->addWidget(cmbLogType_, 1, 1);
+  grid->addWidget(label(QStringLiteral("Message &Filter:"), txtFilter_), 2, 0);
+  grid->addWidget(txtFilter_, 2, 1);
+  grid->addWidget(lblTotal_, 2, 2);
+  dbgBrowse_ = new QTableView;
+  dbgBrowse_->setObjectName(QStringLiteral("dbgBrowse"));
+  model_ = new LogRowsModel(this);
+  dbgBrowse_->setModel(model_);
+  dbgBrowse_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dbgBrowse_->setSelectionMode(QAbstractItemView::SingleSelection);
+  dbgBrowse_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgBrowse_->verticalHeader()->setVisible(false);
+  dbgBrowse_->horizontalHeader()->setStretchLastSection(true);
+  dbgBrowse_->horizontalHeader()->setSectionsClickable(true);
+  dbgBrowse_->setColumnWidth(LogRowsModel::ColProcess, px(900));
+  dbgBrowse_->setColumnWidth(LogRowsModel::ColDateTime, px(1900));
+  dbgBrowse_->setColumnWidth(LogRowsModel::ColType, px(1000));
+  dbgBrowse_->setColumnWidth(LogRowsModel::ColErrNo, px(1200));
+  grid->addWidget(dbgBrowse_, 3, 0, 1, 3);
+  grid->setRowStretch(3, 1);
+  txtLogDetails_ = new QPlainTextEdit;
+  txtLogDetails_->setReadOnly(true);
+  txtLogDetails_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette pal = txtLogDetails_->palette();
+  pal.setColor(QPalette::Base, QColor(224, 224, 224));
+  txtLogDetails_->setPalette(pal);
+  txtLogDetails_->setMaximumHeight(px(1400));
+  grid->addWidget(txtLogDetails_, 4, 0, 1, 3);
+  tabLog_->addTab(fraBrowse, QStringLiteral("&Browse Log"));
+
+  // Export frame: laid out; the export itself runs through the export engine.
+  auto *fraExport = new QFrame;
+  fraExport->setObjectName(QStringLiteral("fraExport"));
+  auto *eg = new QGridLayout(fraExport);
+  cmbFileType_ = new QComboBox;
+  cmbFileType_->setToolTip(QStringLiteral("Select the desired export file type"));
+  const struct {
+    const char *start;
+    const char *ext;
+    int code;
+  } types[] = {{"Comma-Separated Values (.", "csv", 0}, {"Comma-Separated Values (.", "txt", 1},
+               {"Microsoft Excel (.", "xls", 3},         {"Microsoft Excel (.", "xlsb", 4},
+               {"Microsoft Excel (.", "xlsx", 5},        {"Semicolon-Separated Values (.", "ssv", 13},
+               {"Tab-Separated Values (.", "tab", 12},   {"Tab-Separated Values (.", "tsv", 13},
+               {"Tab-Separated Values (.", "txt", 6},    {"XML (.", "xml", 7}};
+  for (const auto &t : types) {
+    cmbFileType_->addItem(QString::fromUtf8(t.start) + QString::fromUtf8(t.ext) + QStringLiteral(")"), t.code);
+  }
+  cmbFileType_->setCurrentIndex(0);
+  txtDiskFolder_ = new QLineEdit;
+  txtDiskFolder_->setToolTip(QStringLiteral("Enter the folder path to which the exported data file will be saved"));
+  eg->addWidget(label(QStringLiteral("File &Type:"), cmbFileType_), 0, 0);
+  eg->addWidget(cmbFileType_, 0, 1);
+  eg->addWidget(label(QStringLiteral("Destination &Folder:"), txtDiskFolder_), 1, 0);
+  eg->addWidget(txtDiskFolder_, 1, 1);
+  eg->setRowStretch(2, 1);
+  tabLog_->addTab(fraExport, QStringLiteral("E&xport Log"));
+
+  auto *fraSend = new QFrame;
+  fraSend->setObjectName(QStringLiteral("fraSend"));
+  auto *sl = new QVBoxLayout(fraSend);
+  sl->addWidget(new QLabel(QStringLiteral("Send Entire Log to Mendora Technical Support via E-mail")));
+  sl->addStretch();
+  tabLog_->addTab(fraSend, QStringLiteral("Se&nd Log"));
+
+  // Load.
+  loading_ = true;
+  if (QScreen *screen = QApplication::primaryScreen()) {
+    const QSize s = screen->availableGeometry().size();
+    resize(qMax(minimumWidth(), s.width() * 6 / 10), qMax(minimumHeight(), s.height() * 6 / 10));
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  loadProcessList();
+  cmbLogType_->addItems(LogViewerLogic::logTypeItems());
+  cmbLogType_->setCurrentIndex(0);
+  loading_ = false;
+
+  connect(cmbProcess_, &QComboBox::activated, this, [this] { RefreshBrowseGrid(false); });
+  connect(cmbLogType_, &QComboBox::activated, this, [this] { RefreshBrowseGrid(false); });
+  connect(txtFilter_, &QLineEdit::textChanged, this, [this] { filterChanged(); });
+  connect(cmdRefresh_, &QPushButton::clicked, this, [this] { RefreshBrowseGrid(false); });
+  connect(cmdDelete_, &QPushButton::clicked, this, [this] { deleteEntries(); });
+  connect(cmdHelp_, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
+  connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
+  connect(dbgBrowse_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { headClick(column); });
+  connect(dbgBrowse_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { showDetails(); });
+  connect(tabLog_, &QTabWidget::currentChanged, this, [this](int i) { tabSwitch(i); });
+  tabLog_->setCurrentIndex(0);
+  tabSwitch(0);
+}
+
+frmLogViewer::~frmLogViewer() = default;
+
+void frmLogViewer::loadProcessList() {
+  cmbProcess_->clear();
+  cmbProcess_->addItem(QStringLiteral("All Processes"), -1);
+  cmbProcess_->addItem(QStringLiteral("System (000)"), 0);
+  ado::Recordset rs = ctx_.read.OpenReadOnly(QStringLiteral("SELECT IUQDesc,IUQID FROM VavarazoRozezuvQueue ") +
+                                             LogViewerLogic::noLockHint(ctx_.read.Format()) +
+                                             QStringLiteral("ORDER BY IUQDesc"));
+  while (!rs.Eof()) {
+    const rt::Variant desc = rs.value(QStringLiteral("IUQDesc"));
+    const qint32 id = rt::CLng(rs.value(QStringLiteral("IUQID")));
+    cmbProcess_->addItem(LogViewerLogic::processItemText(desc.isNull() ? QString() : rt::CStr(desc), id), id);
+    rs.MoveNext();
+  }
+  cmbProcess_->setCurrentIndex(0);
+}
+
+LogFilter frmLogViewer::currentFilter() const {
+  LogFilter f;
+  f.processId = cmbProcess_->currentIndex() > 0 ? cmbProcess_->currentData().toInt() : -1;
+  f.logTypeIndex = qMax(0, cmbLogType_->currentIndex());
+  f.text = txtFilter_->text();
+  return f;
+}
+
+qint32 frmLogViewer::readCount(const QString &sql) {
+  ado::Recordset rs = ctx_.read.OpenReadOnly(sql);
+  return rt::CLng(rs.value(QStringLiteral("Total")));
+}
+
+void frmLogViewer::RefreshBrowseGrid(bool countOnly) {
+  if (sortOrder_.isEmpty()) {
+    return;
+  }
+  WaitCursor wait;
+  const qint32 remembered = selectedLogKey_;
+  const int format = ctx_.read.Format();
+  const LogFilter filter = currentFilter();
+  const qint32 count = readCount(LogViewerLogic::countSql(filter, format));
+  if (!countOnly) {
+    model_->load(ctx_.read.OpenReadOnly(LogViewerLogic::browseSql(filter, sortOrder_, count, format)));
+    const bool hasRows = model_->rowCount() > 0;
+    cmdDelete_->setEnabled(hasRows);
+    int row = model_->rowOfKey(remembered);
+    if (row < 0 && hasRows) {
+      row = 0;
+    }
+    if (row >= 0) {
+      dbgBrowse_->setCurrentIndex(model_->index(row, LogRowsModel::ColDateTime));
+    } else {
+      txtLogDetails_->clear();
+    }
+    dbgBrowse_->horizontalHeader()->setSortIndicatorShown(true);
+    dbgBrowse_->horizontalHeader()->setSortIndicator(
+        LogRowsModel::ColDateTime,
+        LogViewerLogic::isDescending(sortOrder_) ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+  lblTotal_->setText(LogViewerLogic::totalLabelText(count));
+  QPalette pal = lblTotal_->palette();
+  const auto colour = LogViewerLogic::totalLabelColor(count);
+  pal.setColor(QPalette::Window, colour ? *colour : QApplication::palette().color(QPalette::Button));
+  lblTotal_->setPalette(pal);
+}
+
+void frmLogViewer::showDetails() {
+  const QModelIndex current = dbgBrowse_->currentIndex();
+  if (!current.isValid() || current.row() >= model_->rowCount()) {
+    txtLogDetails_->clear();
+    return;
+  }
+  const LogRow &r = model_->rows().at(current.row());
+  selectedLogKey_ = r.logKey;
+  txtLogDetails_->setPlainText(r.details);
+}
+
+void frmLogViewer::headClick(int column) {
+  if (column == LogRowsModel::ColDateTime) {
+    sortOrder_ = LogViewerLogic::toggledSortOrder(sortOrder_);
+  }
+  saveGlobalSetting(kOrderKey, sortOrder_);
+  RefreshBrowseGrid(false);
+}
+
+void frmLogViewer::filterChanged() {
+  if (loading_) {
+    return;
+  }
+  ++filterDepth_;
+  QCoreApplication::processEvents();
+  --filterDepth_;
+  if (filterDepth_ == 0) {
+    RefreshBrowseGrid(false);
+  }
+}
+
+void frmLogViewer::activateLog() {
+  QCoreApplication::processEvents();
+  sortOrder_ = LogViewerLogic::acceptedSortOrder(globalSetting(kOrderKey, QString()));
+  RefreshBrowseGrid(false);
+  if (!LogViewerLogic::isDescending(sortOrder_) && model_->rowCount() > 0) {
+    dbgBrowse_->setCurrentIndex(model_->index(model_->rowCount() - 1, LogRowsModel::ColDateTime));
+    dbgBrowse_->scrollToBottom();
+  }
+  dbgBrowse_->setVisible(true);
+  txtLogDetails_->setVisible(true);
+  ctx_.shop.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=0"));
+  if (ctx_.drawProcessQueue) {
+    ctx_.drawProcessQueue();
+  }
+}
+
+void frmLogViewer::deleteEntries() {
+  const bool all = cmbProcess_->currentIndex() == 0;
+  const int answer = modMsgBox::MsgBox(LogViewerLogic::deleteQuestion(all),
+                                       modMsgBox::vbYesNo | modMsgBox::vbQuestion | modMsgBox::vbDefaultButton2);
+  if (answer != modMsgBox::IDYES) {
+    return;
+  }
+  QList<int> ids;
+  if (all) {
+    for (int i = 1; i < cmbProcess_->count(); ++i) {
+      ids.append(cmbProcess_->itemData(i).toInt());
+    }
+  } else {
+    ids.append(cmbProcess_->currentData().toInt());
+  }
+  {
+    WaitCursor wait;
+    LogViewerLogic::deleteProcesses(ctx_.shop, ctx_.read, ids, ctx_.sqlServerVersion, [this] {
+      QCoreApplication::processEvents();
+      try {
+        RefreshBrowseGrid(true);
+      } catch (const ado::Error &) {
+        // The final reload below shows what is left.
+      }
+    });
+  }
+  RefreshBrowseGrid(false);
+}
+
+void frmLogViewer::tabSwitch(int index) {
+  setUpdatesEnabled(false);
+  cmdDelete_->setVisible(index == 0);
+  cmdExport_->setVisible(index == 1);
+  cmdSend_->setVisible(index == 2);
+  // Sending runs through the export engine, which this window does not
+  // reach yet; the count still tells whether there is anything to send.
+  if (index == 2) {
+    readCount(LogViewerLogic::totalSql(ctx_.read.Format()));
+    cmdSend_->setEnabled(false);
+  }
+  QCoreApplication::processEvents();
+  setUpdatesEnabled(true);
+  if (isVisible()) {
+    if (index == 0) {
+      cmbProcess_->setFocus();
+    } else if (index == 1) {
+      cmbFileType_->setFocus();
+    }
+  }
+}
+
+bool frmLogViewer::event(QEvent *e) {
+  if (e->type() == QEvent::WindowActivate) {
+    const bool r = QWidget::event(e);
+    try {
+      activateLog();
+    } catch (const ado::Error &) {
+      // The window shows what it could load; Refresh tries again.
+    }
+    return r;
+  }
+  return QWidget::event(e);
+}
+
+void frmLogViewer::keyPressEvent(QKeyEvent *e) {
+  if (e->modifiers() == Qt::AltModifier && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+    if (tabKeySkip_) {
+      tabKeySkip_ = false;
+      return;
+    }
+    tabKeySkip_ = tabLog_->hasFocus() || tabLog_->tabBar()->hasFocus();
+    const int n = tabLog_->count();
+    int i = tabLog_->currentIndex();
+    for (int step = 0; step < n; ++step) {
+      i = e->key() == Qt::Key_PageUp ? (i + 1) % n : (i + n - 1) % n;
+      if (tabLog_->isTabEnabled(i) && tabLog_->isTabVisible(i)) {
+        break;
+      }
+    }
+    tabLog_->setCurrentIndex(i);
+    return;
+  }
+  if (e->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void frmLogViewer::closeEvent(QCloseEvent *e) {
+  QApplication::restoreOverrideCursor();
+  e->accept();
+}
+
+QString frmLogViewer::globalSetting(const QString &key, const QString &defaultValue) const {
+  if (ctx_.getGlobalSetting) {
+    return ctx_.getGlobalSetting(key, defaultValue);
+  }
+  ado::Connection read = ctx_.read;
+  ado::Recordset rs = read.OpenReadOnly(QStringLiteral("SELECT OptValue FROM GlobalOptions WHERE OptProperty='") +
+                                        sqldialect::quoteText(key, read.Format()) + QStringLiteral("'"));
+  if (rs.Eof()) {
+    return defaultValue;
+  }
+  const rt::Variant v = rs.value(QStringLiteral("OptValue"));
+  return v.isNull() ? QString() : rt::CStr(v);
+}
+
+void frmLogViewer::saveGlobalSetting(const QString &key, const QString &value) {
+  if (ctx_.saveGlobalSetting) {
+    ctx_.saveGlobalSetting(key, value);
+    return;
+  }
+  const int format = ctx_.shop.Format();
+  const QString k = QStringLiteral("'") + sqldialect::quoteText(key, format) + QStringLiteral("'");
+  const QString v = QStringLiteral("'") + sqldialect::quoteText(value, format) + QStringLiteral("'");
+  if (ctx_.shop.Execute(QStringLiteral("UPDATE GlobalOptions SET OptValue=") + v +
+                        QStringLiteral(" WHERE OptProperty=") + k) == 0) {
+    ctx_.shop.Execute(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES (") + k +
+                      QStringLiteral(",") + v + QStringLiteral(")"));
+  }
+}
+
+} // namespace logviewer

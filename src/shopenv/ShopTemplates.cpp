@@ -1,0 +1,104 @@
+#include "shopenv/ShopTemplates.h"
+
+#include "database/AdoError.h"
+#include "database/ShopSchema.h"
+#include "database/clsSQL.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace shoptemplates {
+
+QString schemaFile(const QString &name) {
+  const QString layered = QDir(shopschema::schemaFolder()).filePath(name);
+  if (QFileInfo::exists(layered))
+    return layered;
+  return QDir(QStringLiteral(MDR_SCHEMA_SOURCE_DIR)).filePath(name);
+}
+
+QString dataFolder() {
+  const QString env = qEnvironmentVariable("MDR_DATA_DIR");
+  return env.isEmpty() ? QStringLiteral(MDR_DATA_SOURCE) : env;
+}
+
+static shopschema::Schema loadSchema(const QString &name) {
+  shopschema::Schema schema;
+  QString error;
+  if (!shopschema::load(schemaFile(name), &schema, &error))
+    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the schema %1: %2").arg(name, error));
+  return schema;
+}
+
+// One content file: tab-separated rows in the column order given; "#" lines
+// are comments.
+static void fillTable(ado::Connection &c, const QString &file, const QString &table, const QStringList &columns,
+                      const QList<bool> &numeric) {
+  QFile f(QDir(dataFolder()).filePath(file));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the content file %1").arg(file));
+  clsSQL sql;
+  sql.setDatabaseFormat(1);
+  QTextStream in(&f);
+  in.setEncoding(QStringConverter::Utf8);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+      continue;
+    const QStringList cells = line.split(QLatin1Char('\t'));
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i) {
+      const QString cell = i < cells.size() ? cells.at(i) : QString();
+      if (numeric.value(i))
+        values << QString::number(cell.toLongLong());
+      else if (cell.isEmpty() && i > 0 && table == QLatin1String("Translation"))
+        values << QStringLiteral("NULL");
+      else
+        values << QLatin1Char('\'') + sql.FormatText(cell) + QLatin1Char('\'');
+    }
+    c.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+  }
+}
+
+static ado::Connection openNew(const QString &path) {
+  ado::Connection c;
+  c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
+  return c;
+}
+
+void createSecurityDatabase(const QString &path) {
+  shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("security.schema")), QStringLiteral("security"));
+}
+
+void createStaticDataDatabase(const QString &path) {
+  shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("staticdata.schema")),
+                                   QStringLiteral("staticdata"));
+  ado::Connection c = openNew(path);
+  c.BeginTrans();
+  try {
+    fillTable(c, QStringLiteral("colors.txt"), QStringLiteral("Colors"),
+              {QStringLiteral("ColorID"), QStringLiteral("ColorRGB"), QStringLiteral("ColorName")}, {true, true, false});
+    fillTable(c, QStringLiteral("countries.txt"), QStringLiteral("Countries"), {QStringLiteral("Country")}, {false});
+    fillTable(c, QStringLiteral("provinces.txt"), QStringLiteral("Provinces"),
+              {QStringLiteral("Country"), QStringLiteral("ProvCode"), QStringLiteral("ProvCodeDisplay"),
+               QStringLiteral("ProvName"), QStringLiteral("GeoGroup")},
+              {});
+    fillTable(c, QStringLiteral("cities.txt"), QStringLiteral("Cities"),
+              {QStringLiteral("PostalCode"), QStringLiteral("Country"), QStringLiteral("City"),
+               QStringLiteral("ProvCode"), QStringLiteral("GeoGroup")},
+              {});
+    fillTable(c, QStringLiteral("translations.txt"), QStringLiteral("Translation"),
+              {QStringLiteral("Phrase"), QStringLiteral("PhraseF"), QStringLiteral("PhraseS")}, {});
+    c.CommitTrans();
+  } catch (...) {
+    c.RollbackTrans();
+    c.Close();
+    QFile::remove(path);
+    throw;
+  }
+  c.Close();
+}
+
+} // namespace shoptemplates

@@ -1,0 +1,21 @@
+#pragma once
+// The program's own Jet files in the stand-in format, made from the schema
+// texts and the small content files of the data folder rather than shipped as
+// binaries.
+
+#include <QString>
+
+namespace shoptemplates {
+
+// The schema file of that name ("security.schema"): from the schema folder of
+// the database layer, else from the source tree.
+QString schemaFile(const QString &name);
+// The content folder: MDR_DATA_DIR when set, else the source tree's data/.
+QString dataFolder();
+
+// Create the file at path (replacing nothing: it must not exist). Raise
+// ado::Error on failure.
+void createSecurityDatabase(const QString &path);
+void createStaticDataDatabase(const QString &path);
+
+} // namespace shoptemplates

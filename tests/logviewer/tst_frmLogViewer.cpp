@@ -1,0 +1,120 @@
+#include "LogDb.h"
+#include "environment/modMsgBox.h"
+#include "logviewer/LogRowsModel.h"
+#include "logviewer/frmLogViewer.h"
+#include "mdrtest.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using logviewer::frmLogViewer;
+using logviewer::LogRowsModel;
+
+class tst_frmLogViewer : public QObject {
+  Q_OBJECT
+private slots:
+  void browseFilterSortAndDelete() {
+    ado::Connection c = lvtest::newAccessShop();
+    c.Execute("DELETE FROM VavarazoRozezuvQueue");
+    c.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQDesc,IUQLogStatus) VALUES (3,'Import Orders',1)");
+    c.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQDesc,IUQLogStatus) VALUES (12,'Export Parts',1)");
+    lvtest::addLogRows(c, 0, 1, 0, "Program started");
+    lvtest::addLogRows(c, 3, 3, 1, "Order O'Neil skipped");
+    lvtest::addLogRows(c, 12, 2, 3, "Export failed");
+    // A stored order that is no sort order is read as ascending.
+    c.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('VavarazoRozezuvLogOrderBy','LogKey;X')");
+
+    int redraws = 0;
+    logviewer::LogViewerContext ctx;
+    ctx.shop = c;
+    ctx.read = c;
+    ctx.drawProcessQueue = [&] { ++redraws; };
+    auto *w = new frmLogViewer(ctx);
+    QPointer<frmLogViewer> guard(w);
+    QCOMPARE(w->processList()->count(), 4);
+    QCOMPARE(w->processList()->itemText(2), QStringLiteral("Export Parts (012)"));
+    QCOMPARE(w->processList()->itemText(3), QStringLiteral("Import Orders (003)"));
+    w->show();
+    w->activateLog();
+
+    QCOMPARE(w->sortOrder(), QStringLiteral("LogKey"));
+    QCOMPARE(w->totalLabel()->text(), QStringLiteral("6 Log Entries"));
+    QCOMPARE(w->model()->rowCount(), 6);
+    QVERIFY(w->deleteButton()->isEnabled());
+    // The newest entry is selected and its details shown.
+    QCOMPARE(w->grid()->currentIndex().row(), 5);
+    QCOMPARE(w->detailsBox()->toPlainText(), QStringLiteral("details 1"));
+    QVERIFY(redraws >= 1);
+    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQLogStatus<>0"), 0);
+    const QModelIndex type = w->model()->index(5, LogRowsModel::ColType);
+    QCOMPARE(type.data().toString(), QStringLiteral("Critical Error"));
+    QCOMPARE(type.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 128, 128));
+
+    // Filter with an apostrophe.
+    w->filterField()->setText("  O'Neil ");
+    QCOMPARE(w->totalLabel()->text(), QStringLiteral("3 Log Entries"));
+    QCOMPARE(w->model()->rowCount(), 3);
+
+    // Sort: a click on Date/Time reverses the order and stores it.
+    w->filterField()->clear();
+    const qint32 firstKey = w->model()->rows().first().logKey;
+    w->headClick(LogRowsModel::ColDateTime);
+    QCOMPARE(w->sortOrder(), QStringLiteral("LogKey DESC"));
+    QVERIFY(w->model()->rows().first().logKey > firstKey);
+    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM GlobalOptions WHERE OptProperty='VavarazoRozezuvLogOrderBy' "
+                                "AND OptValue='LogKey DESC'"),
+             1);
+    w->headClick(LogRowsModel::ColMessage);
+    QCOMPARE(w->sortOrder(), QStringLiteral("LogKey DESC"));
+
+    // Delete the entries of "Import Orders (003)" after a Yes.
+    QString asked;
+    modMsgBox::setPresenter([&](const QString &prompt, int style, const QString &) {
+      asked = prompt;
+      return style == 292 ? int(modMsgBox::IDYES) : int(modMsgBox::IDNO);
+    });
+    w->processList()->setCurrentIndex(3);
+    emit w->processList()->activated(3);
+    QCOMPARE(w->totalLabel()->text(), QStringLiteral("3 Log Entries"));
+    w->deleteEntries();
+    modMsgBox::setPresenter(nullptr);
+    QCOMPARE(asked, QStringLiteral("Are you sure you want to delete log entries for the selected process?"));
+    QCOMPARE(w->totalLabel()->text(), QStringLiteral("0 Log Entries"));
+    QCOMPARE(w->model()->rowCount(), 0);
+    QVERIFY(!w->deleteButton()->isEnabled());
+    QVERIFY(w->detailsBox()->toPlainText().isEmpty());
+    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogIUQID=3"), 0);
+    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvLog"), 3);
+
+    w->close();
+    QTRY_VERIFY(guard.isNull());
+  }
+
+  void answeringNoDeletesNothing() {
+    ado::Connection c = lvtest::newAccessShop();
+    lvtest::addLogRows(c, 0, 2);
+    logviewer::LogViewerContext ctx;
+    ctx.shop = c;
+    ctx.read = c;
+    frmLogViewer w(ctx);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.activateLog();
+    QString asked;
+    modMsgBox::setPresenter([&](const QString &prompt, int, const QString &) {
+      asked = prompt;
+      return int(modMsgBox::IDNO);
+    });
+    w.deleteEntries();
+    modMsgBox::setPresenter(nullptr);
+    QCOMPARE(asked, QStringLiteral("Are you sure you want to delete all log entries for all processes?"));
+    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvLog"), 2);
+  }
+};
+
+MDR_TEST(tst_frmLogViewer)
+#include "tst_frmLogViewer.moc"

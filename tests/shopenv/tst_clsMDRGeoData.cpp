@@ -1,0 +1,240 @@
+#include "ShopFixture.h"
+#include "environment/clsMDRFileFolders.h"
+#include "shopenv/clsMDRGeoData.h"
+#include "shopenv/clsMDRStaticData.h"
+#include "shopenv/mod35Language.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTest>
+
+class tst_clsMDRGeoData : public QObject {
+  Q_OBJECT
+
+  QMap<QString, rt::Variant> options_;
+
+  void useOptions() {
+    clsMDRGeoData::setOptionReader([this](bool, const QString &name, const rt::Variant &dflt) {
+      return options_.contains(name) ? options_.value(name) : dflt;
+    });
+  }
+
+private slots:
+  void initTestCase() {
+    qputenv("MDR_INSTALL_DIR", (mdrtest::scratchDir() + QStringLiteral("/install")).toLocal8Bit());
+    QDir().mkpath(mdrtest::scratchDir() + QStringLiteral("/install"));
+  }
+  void init() {
+    options_.clear();
+    clsMDRGeoData::setOptionReader(nullptr);
+    resetMDRGeoData();
+    shoptest::closeShop();
+  }
+  void cleanupTestCase() {
+    clsMDRGeoData::setOptionReader(nullptr);
+    resetMDRGeoData();
+    resetMDRStaticData();
+    shoptest::closeShop();
+  }
+
+  // The default selection read through the shop's own options on Access.
+  void defaultsOnAccess() {
+    shoptest::openShop(QStringLiteral("access"), {});
+    clsMDRGeoData g;
+    QCOMPARE(g.SelectedCityGeoGroups(), QStringLiteral("02"));
+    QCOMPARE(g.SelectedProvinceGeoGroups(), QStringLiteral("02"));
+    QCOMPARE(g.CitiesSQL(), QStringLiteral("SELECT PostalCode,Country AS CountryX,City AS CityX,ProvCode AS ProvCodeX "
+                                           "FROM Cities WHERE INSTR('02',GeoGroup)<>0"));
+    ado::Recordset cities = g.CitiesRecordset();
+    QCOMPARE(cities.RecordCount(), 7);
+    ado::Recordset provinces = g.ProvincesRecordset();
+    QCOMPARE(provinces.RecordCount(), 7);
+    QCOMPARE(rt::TextOf(provinces.value(3)), QStringLiteral("British Columbia"));
+    QCOMPARE(g.CountriesRecordset().RecordCount(), 5);
+  }
+
+  void sqlPerDialect_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("cap");
+    QTest::addColumn<QString>("provinces");
+    QTest::addColumn<QString>("countries");
+    QTest::addColumn<QString>("cities");
+    QTest::newRow("access") << 1 << false
+                            << "SELECT Country AS CountryX,ProvCode AS ProvinceX,ProvCodeDisplay,ProvName FROM Provinces "
+                               "WHERE INSTR('02',GeoGroup)<>0 ORDER BY ProvName"
+                            << "SELECT Country AS CountryX FROM Countries"
+                            << "SELECT PostalCode,Country AS CountryX,City AS CityX,ProvCode AS ProvCodeX FROM Cities "
+                               "WHERE INSTR('02',GeoGroup)<>0";
+    QTest::newRow("sqlserver") << 2 << false
+                               << "SELECT Country AS CountryX,ProvCode AS ProvinceX,ProvCodeDisplay,ProvName FROM "
+                                  "Provinces  (NOLOCK) WHERE CHARINDEX(GeoGroup,'02')<>0 ORDER BY ProvName"
+                               << "SELECT Country AS CountryX FROM Countries (NOLOCK) "
+                               << "SELECT PostalCode,Country AS CountryX,City AS CityX,ProvCode AS ProvCodeX FROM Cities "
+                                  "WHERE GeoGroup=''";
+    QTest::newRow("mysql") << 3 << false
+                           << "SELECT Country AS CountryX,ProvCode AS ProvinceX,ProvCodeDisplay,ProvName FROM Provinces "
+                              "WHERE INSTR('02',GeoGroup)<>0 ORDER BY ProvName"
+                           << "SELECT Country AS CountryX FROM Countries"
+                           << "SELECT PostalCode,Country AS CountryX,City AS CityX,ProvCode AS ProvCodeX FROM Cities "
+                              "WHERE GeoGroup=''";
+    QTest::newRow("sqlserver capitals")
+        << 2 << true
+        << "SELECT UPPER(Country) AS CountryX,UPPER(ProvCode) AS ProvinceX,ProvCodeDisplay,UPPER(ProvName) FROM "
+           "Provinces  (NOLOCK) WHERE CHARINDEX(GeoGroup,'02')<>0 ORDER BY ProvName"
+        << "SELECT UPPER(Country) AS CountryX FROM Countries (NOLOCK) "
+        << "SELECT PostalCode,UCASE(Country) AS CountryX,UCASE(City) AS CityX,UCASE(ProvCode) AS ProvCodeX FROM Cities "
+           "WHERE GeoGroup=''";
+    QTest::newRow("access capitals")
+        << 1 << true
+        << "SELECT UCASE(Country) AS CountryX,UCASE(ProvCode) AS ProvinceX,ProvCodeDisplay,UCASE(ProvName) FROM "
+           "Provinces WHERE INSTR('02',GeoGroup)<>0 ORDER BY ProvName"
+        << "SELECT UCASE(Country) AS CountryX FROM Countries"
+        << "SELECT PostalCode,UCASE(Country) AS CountryX,UCASE(City) AS CityX,UCASE(ProvCode) AS ProvCodeX FROM Cities "
+           "WHERE INSTR('02',GeoGroup)<>0";
+  }
+  void sqlPerDialect() {
+    QFETCH(int, format);
+    QFETCH(bool, cap);
+    QFETCH(QString, provinces);
+    QFETCH(QString, countries);
+    QFETCH(QString, cities);
+    useOptions();
+    shoptest::setGlobals(format);
+    options_[QStringLiteral("CapitalizeGeoLists")] = rt::Variant(cap ? QStringLiteral("1") : QStringLiteral("0"));
+    clsMDRGeoData g;
+    QCOMPARE(g.ProvincesSQL(), provinces);
+    QCOMPARE(g.CountriesSQL(), countries);
+    QCOMPARE(g.CitiesSQL(), cities);
+    QCOMPARE(g.AreAnyCityGeoGroupsSelected(), format == 1);
+  }
+
+  void singleAndNoGroup() {
+    useOptions();
+    shoptest::setGlobals(3);
+    options_[QStringLiteral("ProvincesQuery0")] = rt::Variant(QStringLiteral("0"));
+    options_[QStringLiteral("CitiesQuery5")] = rt::Variant(QStringLiteral("1"));
+    clsMDRGeoData g;
+    QVERIFY(g.ProvincesSQL().endsWith(QLatin1String("WHERE GeoGroup='2' ORDER BY ProvName")));
+    QVERIFY(g.CitiesSQL().endsWith(QLatin1String("WHERE GeoGroup='5'")));
+    options_[QStringLiteral("ProvincesQuery2")] = rt::Variant(QStringLiteral("0"));
+    QCOMPARE(g.AreAnyProvinceGeoGroupsSelected(), false);
+    QVERIFY(g.ProvincesSQL().endsWith(QLatin1String("WHERE GeoGroup='' ORDER BY ProvName")));
+  }
+
+  void cachedClones() {
+    shoptest::setGlobals(1);
+    clsMDRStaticData &s = gMDRStaticData();
+    const QString sql = QStringLiteral("SELECT City FROM Cities ORDER BY City");
+    const int before = s.queryCount();
+    ado::Recordset a = s.CitiesRecordset(sql);
+    ado::Recordset b = s.CitiesRecordset(sql);
+    QCOMPARE(s.queryCount(), before + 1);
+    a.MoveNext();
+    QCOMPARE(rt::TextOf(b.value(0)), QStringLiteral("Austin"));
+    QCOMPARE(rt::TextOf(a.value(0)), QStringLiteral("Guadalajara"));
+    a.Close();
+    QCOMPARE(rt::TextOf(b.value(0)), QStringLiteral("Austin"));
+    QCOMPARE(s.CitiesRecordset(sql + QStringLiteral(" DESC")).RecordCount(), 10);
+    QCOMPARE(s.queryCount(), before + 2);
+    s.ColorsRecordset();
+    s.ColorsRecordset();
+    s.CustomCaptionsRecordset();
+    s.CustomCaptionsRecordset();
+    QCOMPARE(s.queryCount(), before + 4);
+    QVERIFY(QFile::exists(s.WorkingPath()));
+    const QString working = s.WorkingPath();
+    resetMDRStaticData();
+    QVERIFY(!QFile::exists(working));
+  }
+
+  void countryOfProvince() {
+    shoptest::openShop(QStringLiteral("access"), {});
+    clsMDRGeoData g;
+    QCOMPARE(g.GetCountryOfProvince(QString()), QString());
+    QCOMPARE(g.lookupCount(), 0);
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("ON")), QStringLiteral("Canada"));
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("ON")), QStringLiteral("Canada"));
+    QCOMPARE(g.lookupCount(), 1);
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("O'X")), QString());
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("ON")), QStringLiteral("Canada"));
+  }
+
+  // On MySQL the provinces come from the shop database; capitals apply to
+  // the country found.
+  void countryOfProvinceOnMySql() {
+    SHOP_OPEN(QStringLiteral("mysql"), QStringList({QStringLiteral("GlobalOptions"), QStringLiteral("UserOptions"),
+                                                    QStringLiteral("Provinces"), QStringLiteral("Countries")}));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO Provinces (Country,ProvCode,ProvCodeDisplay,ProvName,GeoGroup) "
+                                           "VALUES ('Canada','ON','ON','Ontario','0'),('Canada','Q''C','QC','Quebec','2')"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('CapitalizeGeoLists','1')"));
+    clsMDRGeoData g;
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("Q'C")), QStringLiteral("CANADA"));
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("XX")), QString());
+    ado::Recordset p = g.ProvincesRecordset();
+    QCOMPARE(p.RecordCount(), 2);
+    QCOMPARE(rt::TextOf(p.value(0)), QStringLiteral("CANADA"));
+    QCOMPARE(g.CitiesRecordset().RecordCount(), 0);
+  }
+
+  void translate_data() {
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("french") << "Storage Bin" << "F" << 0 << "Casier" << "Storage Bin/Casier";
+    QTest::newRow("style 1") << "Storage Bin" << "F" << 1 << "Casier" << "Storage Bin/\r\nCasier";
+    QTest::newRow("style 2") << "Storage Bin" << "S" << 2 << "Casillero" << "Storage Bin/<br>Casillero";
+    QTest::newRow("apostrophe") << "Customer's Vehicle" << "F" << 0 << "Vehicule du client"
+                                << "Customer's Vehicle/Vehicule du client";
+    QTest::newRow("empty translation") << "Arrived" << "F" << 2 << "Arrived" << "Arrived";
+    QTest::newRow("missing") << "Unknown' phrase" << "F" << 2 << "Unknown' phrase" << "Unknown' phrase";
+    QTest::newRow("english") << "Storage Bin" << "" << 2 << "Storage Bin" << "Storage Bin";
+    QTest::newRow("empty") << "" << "F" << 2 << "" << "";
+    QTest::newRow("long missing") << QString(300, QLatin1Char('z')) << "F" << 0 << QString(300, QLatin1Char('z'))
+                                  << QString(300, QLatin1Char('z'));
+  }
+  void translate() {
+    QFETCH(QString, phrase);
+    QFETCH(QString, letter);
+    QFETCH(int, style);
+    QFETCH(QString, plain);
+    QFETCH(QString, html);
+    for (int format : {1, 2, 3}) {
+      shoptest::setGlobals(format);
+      gLanguageCode = letter;
+      QCOMPARE(mod35Language::TranslatePhrase(phrase), plain);
+      QCOMPARE(mod35Language::TranslateHTMLPhrase(phrase, style), html);
+      gLanguageCode.clear();
+      QCOMPARE(mod35Language::TranslatePhrase(phrase, letter), plain);
+    }
+  }
+
+  // English makes no query; a long phrase is looked up under its short key.
+  void longPhraseKey() {
+    gLanguageCode.clear();
+    const int before = gMDRStaticData().queryCount();
+    mod35Language::TranslatePhrase(QStringLiteral("Storage Bin"));
+    QCOMPARE(gMDRStaticData().queryCount(), before);
+
+    const QString phrase = QString(260, QLatin1Char('a')) + QString(40, QLatin1Char('b'));
+    QCOMPARE(mod35Language::TranslationKey(phrase), QStringLiteral(">255-") + QString(250, QLatin1Char('a')));
+    QCOMPARE(mod35Language::TranslationKey(phrase).size(), 255);
+    // A row under the short key in the installed file.
+    resetMDRStaticData();
+    {
+      ado::Connection c;
+      c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + gMDRFileFolders().InstalledData() +
+                 QStringLiteral("StaticData.mdrmdb"),
+             1);
+      c.Execute(QStringLiteral("INSERT INTO [Translation] (Phrase,PhraseF) VALUES ('") +
+                mod35Language::TranslationKey(phrase) + QStringLiteral("','longue')"));
+      c.Close();
+    }
+    QCOMPARE(mod35Language::TranslatePhrase(phrase, QStringLiteral("F")), QStringLiteral("longue"));
+    QCOMPARE(mod35Language::TranslateHTMLPhrase(phrase, 0, QStringLiteral("F")), phrase + QStringLiteral("/longue"));
+  }
+};
+
+MDR_TEST(tst_clsMDRGeoData)
+#include "tst_clsMDRGeoData.moc"
