@@ -19,12 +19,15 @@ QString captionOfLetter(const QString &letter) {
   ado::Recordset rs = readConnection().OpenReadOnly(QStringLiteral("SELECT StaCustomCaption FROM Statuses ") + gNoLockHint +
                                                     QStringLiteral("WHERE StaLetter='") + QuoteSQLText(letter, -1) +
                                                     QStringLiteral("'"));
+  // A status the shop no longer has reads with an empty caption: the change
+  // itself is still worth its note.
   if (rs.Eof())
-    throw ado::Error(ado::ErrNoCurrentRecord, QStringLiteral("There is no status with the letter ") + letter);
+    return QString();
   return rt::TextOf(rs.value(0));
 }
 
-// A status number turned into its letter; the caption comes with it.
+// A status number turned into its letter; the caption comes with it. An
+// unknown number keeps its digits and gets an empty caption.
 QString letterOfNumber(const QString &number, QString *caption) {
   bool ok = false;
   const qint32 n = number.trimmed().toInt(&ok);
@@ -32,8 +35,10 @@ QString letterOfNumber(const QString &number, QString *caption) {
     throw ado::Error(ado::ErrMissingValue, QStringLiteral("The status number is not a whole number"));
   ado::Recordset rs = readConnection().OpenReadOnly(QStringLiteral("SELECT StaLetter,StaCustomCaption FROM Statuses ") +
                                                     gNoLockHint + QStringLiteral("WHERE StaNumber=") + QString::number(n));
-  if (rs.Eof())
-    throw ado::Error(ado::ErrNoCurrentRecord, QStringLiteral("There is no status with the number ") + QString::number(n));
+  if (rs.Eof()) {
+    caption->clear();
+    return QString::number(n);
+  }
   *caption = rt::TextOf(rs.value(1));
   return rt::TextOf(rs.value(0));
 }

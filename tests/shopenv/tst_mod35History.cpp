@@ -98,16 +98,35 @@ private slots:
     QCOMPARE(roChanges(100), QString());
   }
 
-  // A status number that is no number, or a status the shop does not have,
-  // fails before anything is written: no note, no change row.
+  // A status number that is no number fails before anything is written: no
+  // note, no change row.
   void badStatusWritesNothing_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::newRow("number text") << "N" << "3" << "5 OR 1=1";
-    QTest::newRow("unknown number") << "N" << "3" << "77";
-    QTest::newRow("unknown letter") << "S" << "A" << "Q";
-    QTest::newRow("letter with quote") << "S" << "A" << "B' OR ''='";
+  }
+
+  // A status the shop does not have reads with an empty caption; the change
+  // is still written, note and row together.
+  void unknownStatusHasEmptyCaption_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown number") << "N" << "3" << "77" << " to 77-";
+    QTest::newRow("unknown letter") << "S" << "A" << "Q" << " to Q-";
+    QTest::newRow("letter with quote") << "S" << "A" << "B' OR ''='" << " to B' OR ''='-";
+  }
+  void unknownStatusHasEmptyCaption() {
+    QFETCH(QString, type);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, expected);
+    open();
+    mod35General::AddRepairOrderChange(100, type, from, to);
+    QCOMPARE(shoptest::count(QStringLiteral("SELECT COUNT(*) FROM ROChanges")), 1);
+    QVERIFY2(roChanges(100).contains(expected), qPrintable(roChanges(100)));
   }
   void badStatusWritesNothing() {
     QFETCH(QString, type);
