@@ -151,7 +151,14 @@ private slots:
     server.setPassword(peer_.password);
     QVERIFY_THROWS_EXCEPTION(ado::Error, server.DatabaseNameList(QString()));
     server.OpenConnection();
-    QCOMPARE(server.DatabaseNameList(QStringLiteral("MDR\\_%")), QStringLiteral("MDR_Branch\tMDR_Main"));
+    // Other tests may create MDR_ databases on the same server at the same time.
+    const QStringList mdr = server.DatabaseNameList(QStringLiteral("MDR\\_%")).split(QLatin1Char('\t'));
+    QVERIFY(mdr.contains(QStringLiteral("MDR_Branch")) && mdr.contains(QStringLiteral("MDR_Main")));
+    QVERIFY(!mdr.contains(QStringLiteral("MDRX")));
+    for (const QString &name : mdr) {
+      QVERIFY2(name.startsWith(QStringLiteral("MDR_")), qPrintable(name));
+    }
+    QVERIFY(mdr.indexOf(QStringLiteral("MDR_Branch")) < mdr.indexOf(QStringLiteral("MDR_Main")));
     QCOMPARE(server.DatabaseNameList(QStringLiteral("O'B%")), QStringLiteral("O'Brien"));
     const QStringList all = server.DatabaseNameList(QString()).split(QLatin1Char('\t'));
     QVERIFY(all.contains(QStringLiteral("information_schema")) && all.contains(QStringLiteral("MDRX")));
