@@ -1,5 +1,7 @@
 #include "environment/clsMDRRegistrySettings.h"
 
+#include <optional>
+
 #include "environment/SettingsFolders.h"
 #include "environment/clsEncryption.h"
 #include "environment/clsEncryptionLegacy.h"
@@ -112,6 +114,26 @@ bool clsMDRRegistrySettings::saveCredential(const QString &relative, const QStri
   return saveSharedText(relative, stored);
 }
 
+namespace {
+// A stored credential in the current form: its plain text, or empty when it
+// was made with another pass phrase (a copied settings file, a changed
+// installation) — decoding that as an old scramble would overwrite the real
+// value with garbage. No result means the text is an older form.
+std::optional<QString> decryptCurrentForm(const clsEncryption &encryption, const QString &stored,
+                                          const QString &what) {
+  const QString plain = encryption.Decrypt(stored);
+  if (!plain.isEmpty()) {
+    return plain;
+  }
+  if (clsEncryption::IsCurrentForm(stored)) {
+    qCWarning(lcSettings) << "credential" << what
+                          << "does not decrypt with this installation's key; left unchanged";
+    return QString();
+  }
+  return std::nullopt;
+}
+} // namespace
+
 QString clsMDRRegistrySettings::readCredential(const QString &relative, Legacy legacy,
                                                const std::function<QString()> &userName,
                                                const std::function<bool(const QString &)> &setter) {
@@ -119,17 +141,8 @@ QString clsMDRRegistrySettings::readCredential(const QString &relative, Legacy l
   if (stored.isEmpty()) {
     return QString();
   }
-  const QString plain = encryption_.Decrypt(stored);
-  if (!plain.isEmpty()) {
-    return plain;
-  }
-  if (clsEncryption::IsCurrentForm(stored)) {
-    // Made with another pass phrase (a copied settings file, a changed
-    // installation): decoding it as an old scramble would overwrite the real
-    // value with garbage.
-    qCWarning(lcSettings) << "credential" << relative
-                          << "does not decrypt with this installation's key; left unchanged";
-    return QString();
+  if (const auto current = decryptCurrentForm(encryption_, stored, relative)) {
+    return *current;
   }
   QString decoded;
   switch (legacy) {
@@ -326,14 +339,8 @@ QString clsMDRRegistrySettings::sqlCredential(const QString &server, bool wantUs
   if (stored.isEmpty()) {
     return QString();
   }
-  const QString plain = encryption_.Decrypt(stored);
-  if (!plain.isEmpty()) {
-    return plain;
-  }
-  if (clsEncryption::IsCurrentForm(stored)) {
-    qCWarning(lcSettings) << "database credential of" << server
-                          << "does not decrypt with this installation's key; left unchanged";
-    return QString();
+  if (const auto current = decryptCurrentForm(encryption_, stored, server)) {
+    return *current;
   }
   const int comma = int(stored.indexOf(QLatin1Char(',')));
   if (comma < 0) {
