@@ -1,12 +1,20 @@
 #include "app/AppGlobals.h"
 
 #include "environment/clsMDRRegistrySettings.h"
+#include "shopenv/ShopConnections.h"
 
-ado::Connection gShopConnection;
-ado::Connection gShopReadConnection;
+#include "platform/jet/JetDate.h"
+
+#include <cmath>
+
 int gCurrentProcessID = 0;
 int gCurrentProcessLogLevel = 0;
 int gLogProcessIDOverride = 0;
+bool gExportRunAgain = false;
+int gEmailMethod = 0;
+int gSMSMethod = 0;
+int gFaxMethod = 0;
+bool gServiceInstalled = false;
 QString gProgressCaption;
 bool gProgressStarted = false;
 qint64 gFTPBytesDone = 0;
@@ -28,4 +36,19 @@ void LoadEmailCommunicationSettings(clsMDRRegistrySettings &s) {
   gCommunicationSettings = c;
 }
 QString gProgramFolder;
-QString gJetDatabasePassword;
+
+namespace mdrapp {
+
+double localNow() { return jet::nowDayNumber(); }
+
+double serverNow() { return mod35General::GetServerNow(); }
+
+qint64 minuteNumber(double dateTime) {
+  // Whole minutes as integers: a small allowance absorbs the binary error of
+  // a date value that stands exactly on a minute.
+  return static_cast<qint64>(std::floor(dateTime * 1440.0 + 1e-6));
+}
+
+double truncateToMinute(double dateTime) { return static_cast<double>(minuteNumber(dateTime)) / 1440.0; }
+
+} // namespace mdrapp

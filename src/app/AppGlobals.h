@@ -1,22 +1,32 @@
 #pragma once
-// The program core's shared state: the shop connections the opener sets, the
-// running process as the queue runner sets it, the run-wide progress state,
-// and the e-mail part of the communication settings loaded at start.
+// The program core's shared state: the running process as the queue runner
+// sets it, the run-wide progress state, the message channels, and the e-mail
+// part of the communication settings loaded at start. The shop database's
+// state (connections, server database, shop facts) is in
+// database/ShopGlobals.h; the service flag in environment/DesktopHooks.h.
 #include "database/Ado.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+#include "environment/DesktopHooks.h"
+
 #include <QString>
 
 class clsMDRRegistrySettings;
-
-// The shop database: writes go through gShopConnection, reads may use
-// gShopReadConnection (the same connection when the opener makes no second one).
-extern ado::Connection gShopConnection;
-extern ado::Connection gShopReadConnection;
 
 // The running process: its IUQID and IUQLogLevel, 0 while none runs.
 extern int gCurrentProcessID;
 extern int gCurrentProcessLogLevel;
 // When not 0, lines meant for the running process are filed under this IUQID.
 extern int gLogProcessIDOverride;
+// Set by an export that wants to run again at once.
+extern bool gExportRunAgain;
+// The channel settings of the message queues; 0: the channel is not set up.
+extern int gEmailMethod;
+extern int gSMSMethod;
+extern int gFaxMethod;
+// A desktop copy beside an installed service: it shows the queue and runs
+// nothing.
+extern bool gServiceInstalled;
 
 // Run-wide progress state, reset by the queue runner before each run.
 extern QString gProgressCaption;
@@ -44,7 +54,18 @@ extern EmailCommunicationSettings gCommunicationSettings;
 // Fills gCommunicationSettings from the program's configuration.
 void LoadEmailCommunicationSettings(clsMDRRegistrySettings &settings);
 
-// Set by start-up: the program folder (ending with a separator) and the Jet
-// database password of the product's own Access files.
+// Set by start-up: the program folder (ending with a separator).
 extern QString gProgramFolder;
-extern QString gJetDatabasePassword;
+
+namespace mdrapp {
+
+// The server's clock as a date value; the local clock while a database is
+// being switched, while none is open or when the server cannot answer.
+double serverNow();
+// The date value with its seconds dropped.
+double truncateToMinute(double dateTime);
+// The whole minute number of a date value (minutes since the date origin).
+qint64 minuteNumber(double dateTime);
+double localNow();
+
+} // namespace mdrapp

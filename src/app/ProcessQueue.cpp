@@ -1,6 +1,6 @@
 #include "ProcessQueue.h"
 
-#include "ShopGlobals.h"
+#include "app/AppGlobals.h"
 #include "database/mod35General.h"
 
 #include <QColor>

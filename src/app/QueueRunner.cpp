@@ -1,7 +1,8 @@
 #include "QueueRunner.h"
 
 #include "ProcessQueue.h"
-#include "ShopGlobals.h"
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
 #include "core/Clock.h"
 #include "database/AdoError.h"
 #include "database/mod35General.h"
@@ -31,7 +32,7 @@ QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services, Process
   connect(&timer_, &QTimer::timeout, this, &QueueRunner::timProcess_Timer);
 }
 
-QueueRunner::~QueueRunner() { setRetryMinutesSink({}); }
+QueueRunner::~QueueRunner() = default;
 
 void QueueRunner::start() { timer_.start(); }
 void QueueRunner::stop() { timer_.stop(); }
@@ -76,7 +77,6 @@ void QueueRunner::timProcess_Timer() {
 }
 
 void QueueRunner::runPass() {
-  setRetryMinutesSink([this](int m) { retryMinutes_ = m; });
   while (runOneRow()) {
   }
   emit passFinished();
@@ -219,7 +219,7 @@ bool QueueRunner::runOneRow() {
     }
     lockHeld = true;
     view_.SetStatusText(1, QStringLiteral("Starting Process..."));
-    retryMinutes_ = 5;
+    processHost().setRetryMinutes(5);
     if (autoDeletePeriod_ != 0) {
       trimLog();
     }
@@ -250,9 +250,12 @@ bool QueueRunner::runOneRow() {
     double lastRun = 0;
     std::optional<double> next;
     if (ok) {
-      lastRun = truncateToMinute(serverNow());
+      // One reading of the server clock is the last run and the "now" of
+      // the next-run computation.
+      const double reading = serverNow();
+      lastRun = truncateToMinute(reading);
       const int key = (run.type >= ptReport && run.type <= ptExport) ? run.processKey : 0;
-      next = services_.GetNextRunTime(run.type, key, lastRun);
+      next = services_.GetNextRunTime(run.type, key, lastRun, reading);
     }
     double end = serverNow();
     if (end < start) {
@@ -265,9 +268,9 @@ bool QueueRunner::runOneRow() {
                  DurationText(start, end, startMs, endMs) + QStringLiteral("',IUQNextTime=") +
                  (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) + QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
-    } else if (retryMinutes_ != 0) {
+    } else if (processHost().RetryMinutes() != 0) {
       log(QStringLiteral("Rescheduling Failed Process: ") + run.description, 0);
-      const double retryAt = double(minuteNumber(serverNow()) + retryMinutes_) / 1440.0;
+      const double retryAt = double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
       lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") + dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
     }
@@ -303,8 +306,8 @@ bool QueueRunner::runOneRow() {
     // go, so no process stays "running" until the next opening.
     if (marked) {
       try {
-        if (retryMinutes_ != 0) {
-          const double retryAt = double(minuteNumber(serverNow()) + retryMinutes_) / 1440.0;
+        if (processHost().RetryMinutes() != 0) {
+          const double retryAt = double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
           gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") + dateLiteral(retryAt) +
                                   QStringLiteral(" WHERE IUQID=") + QString::number(run.id));
         }

@@ -69,8 +69,6 @@ public:
   bool IsStopRequested() const { return isStopRequested_; }
   // The service's stop event: the program ends after the current pass.
   void RequestStop() { isStopRequested_ = true; }
-  int RetryMinutes() const { return retryMinutes_; }
-  void setRetryMinutes(int minutes) { retryMinutes_ = minutes; }
   int AutoDeletePeriod() const { return autoDeletePeriod_; }
   void setAutoDeletePeriod(int period) { autoDeletePeriod_ = period; }
   // Run Process Once Now resets the minute so the next tick acts.
@@ -106,7 +104,6 @@ private:
   qint64 lastRunMinute_ = 0;
   bool isProcessing_ = false;
   bool isStopRequested_ = false;
-  int retryMinutes_ = 5;
   int autoDeletePeriod_ = 0;
   QString lastSql_;
 };

@@ -7,7 +7,6 @@
 // working stand-in over the shop tables.
 
 #include <QString>
-#include <memory>
 #include <optional>
 
 namespace mdrapp {
@@ -34,9 +33,10 @@ public:
   // The process log writer. processId -1: the override or the running process.
   virtual void WriteProcessLog(const QString &message, int level, int processId, int logType = -1,
                                int errorNumber = 0, const QString &details = QString()) = 0;
-  // Next run of a process from its schedule options; empty when it cannot
-  // be computed.
-  virtual std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun) = 0;
+  // Next run of a process from its schedule options, after the last run
+  // (minute) with `now` the server reading the last run was taken from;
+  // empty when it cannot be computed.
+  virtual std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun, double now) = 0;
   // A shop-wide option as text, or the default when it is missing.
   virtual QString GetGlobalSetting(const QString &name, const QString &defaultValue) = 0;
   // The custom captions from the static data; may do nothing.
@@ -48,41 +48,32 @@ public:
   virtual QString LatestMySQLODBCDriverName() = 0;
 };
 
-// Hands the log writer's change of the retry minutes to the running queue
-// runner (set by QueueRunner while it runs a row).
-void setRetryMinutesOfRunner(int minutes);
-
+// The program's own services: the session and record locks of
+// database/mod35Session, the version check of mod35Version, and the log
+// writer, option stores and next-run computation of mod35Scheduler. Tests
+// override single members.
 class DefaultShopServices : public IShopServices {
 public:
   bool CheckDatabaseVersion() override;
   void StartSession(int sessionType) override;
   void EndSession(bool keepSession) override;
-  int SessionID() const override { return sessionId_; }
+  int SessionID() const override;
   int SetRecordLock(const QString &moduleCode, int recordKey) override;
   void ReleaseRecordLock(const QString &moduleCode, int recordKey) override;
   void WriteProcessLog(const QString &message, int level, int processId, int logType = -1, int errorNumber = 0,
                        const QString &details = QString()) override;
-  std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun) override;
+  std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun, double now) override;
   QString GetGlobalSetting(const QString &name, const QString &defaultValue) override;
+  void UpdateCustomCaptionsFromStaticData() override;
   QString LatestMySQLODBCDriverName() override;
 
-  // A process option (the single-instance processes keep theirs in
-  // GlobalOptions under "Sched" and the type prefix, the others in the
-  // report, import and export option tables).
+  // A process option by the process's type and key, as text.
   virtual QString GetProcessOption(int processType, int processKey, const QString &name,
                                    const QString &defaultValue);
   void setMySQLDriverName(const QString &name) { driver_ = name; }
 
 private:
-  struct HeldLock;
-  int sessionId_ = 0;
   QString driver_;
-  std::shared_ptr<void> locks_;
 };
 
 } // namespace mdrapp
-
-#include <functional>
-namespace mdrapp {
-void setRetryMinutesSink(std::function<void(int)> sink);
-}

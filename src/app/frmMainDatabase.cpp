@@ -1,6 +1,6 @@
 #include "frmMainDatabase.h"
 
-#include "ShopGlobals.h"
+#include "app/AppGlobals.h"
 #include "database/AdoError.h"
 #include "database/ConnectionText.h"
 #include "database/clsSQL.h"

@@ -7,6 +7,7 @@
 
 #include "MainWindowView.h"
 #include "database/Ado.h"
+#include "database/ShopGlobals.h"
 #include "ShopServices.h"
 
 #include <QString>
@@ -26,7 +27,8 @@ public:
   // the security services; here only the names and the zero locations).
   void LogInAsAdministrator();
 
-  // The Jet database password of the shop files (a setting; default "tbnQRV").
+  // The Jet database password of the shop files (gJetDatabasePassword unless
+  // a caller sets another).
   void setAccessPassword(const QString &password) { accessPassword_ = password; }
   QString accessPassword() const { return accessPassword_; }
   // LogAutoDeletePeriod loaded at opening.
@@ -48,7 +50,7 @@ private:
 
   IMainWindowView &view_;
   IShopServices &services_;
-  QString accessPassword_ = QStringLiteral("tbnQRV");
+  QString accessPassword_ = gJetDatabasePassword;
   int autoDeletePeriod_ = 4;
   QString step_;
 };

@@ -233,7 +233,7 @@ void StartSession(qint32 sessionType) {
   gCurrentStep = QStringLiteral("Create session print file 5");
   gPrintFileConnection = ado::Connection();
   gPrintFileConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + gPrintFilePath +
-                                QStringLiteral(";Jet OLEDB:Database Password=") + gPrintFilePassword +
+                                QStringLiteral(";Jet OLEDB:Database Password=") + gJetDatabasePassword +
                                 QStringLiteral(";Jet OLEDB:Database Locking Mode=1"),
                             dfAccess);
   gCurrentStep = QStringLiteral("Create session print file 6");

@@ -4,7 +4,7 @@
 // through frmMainDatabase with a headless window.
 
 #include "app/QueueRunner.h"
-#include "app/ShopGlobals.h"
+#include "app/AppGlobals.h"
 #include "app/frmMainDatabase.h"
 #include "core/Clock.h"
 #include "database/ShopSchema.h"
@@ -78,7 +78,7 @@ public:
   int lockCalls = 0;
 
   QString GetProcessOption(int, int, const QString &name, const QString &def) override { return options.value(name, def); }
-  std::optional<double> GetNextRunTime(int, int, double lastRun) override { return lastRun + nextRunMinutes / 1440.0; }
+  std::optional<double> GetNextRunTime(int, int, double lastRun, double) override { return lastRun + nextRunMinutes / 1440.0; }
   int SetRecordLock(const QString &code, int key) override {
     ++lockCalls;
     if (lockHook) {
