@@ -1,0 +1,28 @@
+#pragma once
+// The program's start: service or desktop, the desktop checks with the
+// splash window, the folders, number formats, language and security
+// database, then the main window's own start.
+#include <QString>
+
+class frmMain;
+
+// The number and currency formats of the computer's regional settings.
+extern QString gCurrencySymbol;
+extern int gCurrencyDecimals;
+extern QString gAmountDecimalFormat;
+extern double gMaximumAmount;
+extern QString gNegativeCurrencyFormat;
+// The local application-data folder of the program, ending with a separator.
+extern QString gLocalDataFolder;
+
+namespace modMDRStartVavarazoRozezuv {
+
+// The whole start; the main window it made (none when the program ends at
+// once: a refusal, or service mode without a database). *exitCode tells how
+// the program ends in that case.
+frmMain *Main(int *exitCode);
+void InitializeNumberFormats();
+// The program language (gLanguageCode) from the Language setting.
+void InitializeLanguage();
+
+} // namespace modMDRStartVavarazoRozezuv
