@@ -1,0 +1,30 @@
+// MDRINet: the unattended worker beside the shop database. On the desktop it
+// shows the process queue; started by the service manager it runs the queue
+// without a window until it is stopped.
+#include "environment/DesktopHooks.h"
+#include "mdrinet/ProgramServices.h"
+#include "mdrinet/frmMain.h"
+#include "mdrinet/modMDRStartVavarazoRozezuv.h"
+#include "platform/service/ServiceManager.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+int main(int argc, char **argv) {
+  // The service has no display: it runs on the offscreen platform so that
+  // the window machinery works without one.
+  if (service::startedByServiceManager() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("MDRINet"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  int exitCode = 0;
+  std::unique_ptr<frmMain> window(modMDRStartVavarazoRozezuv::Main(&exitCode));
+  if (!window || gProgramEndRequested) {
+    return exitCode;
+  }
+  return QApplication::exec();
+}
