@@ -18,6 +18,7 @@
 #include "mdrinet/ProgramServices.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
+#include "platform/service/ServiceManager.h"
 #include "platform/service/StopSignal.h"
 #include "shopenv/mod35Security.h"
 
@@ -102,12 +103,15 @@ frmMain *runSteps(QString &step, int *exitCode) {
   gServiceInstalled = mod35Service::IsServiceInstalled(kServiceName);
 
   step = QStringLiteral("Starting Vavarazo Rozezuv as a service");
-  if (gServiceInstalled) {
+  // The unit's environment says that the service manager starts this copy
+  // (systemd reports a simple service as active once it runs, so the state
+  // cannot tell); it also lets a foreground run act as the service where no
+  // service manager runs.
+  if (gServiceInstalled || service::startedByServiceManager()) {
     trace(step);
-    // The unit's environment says that the service manager starts this copy
-    // (systemd reports a simple service as active once it runs).
     if (mod35Service::GetServiceState(kServiceName) == 2 || ntservice::DecideRunningAsService()) {
       gRunningAsService = true;
+      gServiceInstalled = true;
     }
   }
   programservices::InstallProgramServices();
@@ -188,6 +192,8 @@ frmMain *runSteps(QString &step, int *exitCode) {
   gProgramFolder = program;
   gLocalDataFolder = gMDRFileFolders().UserLocalDataRoot();
   mod35Folders::CreateDataFolders(gLocalDataFolder);
+  gDataFolder = gLocalDataFolder;
+  gInstalledRoot = gMDRFileFolders().InstalledRoot();
 
   InitializeNumberFormats();
 

@@ -1,54 +1,122 @@
-// Creates the embedded demo shop database (when missing) from the schema
-// template and shows its process queue with the next run of each process as
-// the queue runner computes it from the process's schedule settings.
+// The demo's helper. "mdrdemo setup FOLDER" creates, once, the embedded demo
+// shop database with a few processes and the print-file template of the
+// installation folder, points the program's settings at the database, makes
+// the processes due, and shows the queue with the next run of each process.
+// "mdrdemo log DATABASE" prints the process log as it grows, until stopped.
 #include "app/ScheduleComputation.h"
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
+#include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
+#include "database/mod35General.h"
+#include "environment/clsMDRRegistrySettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdio>
+
+namespace {
+
+shopschema::Schema loadSchema(const QString &name) {
+  shopschema::Schema schema;
+  QString error;
+  if (!shopschema::load(shopschema::schemaFolder() + "/" + name, &schema, &error)) {
+    throw std::runtime_error(error.toStdString());
+  }
+  return schema;
+}
+
+ado::Connection openDatabase(const QString &path) {
+  ado::Connection db;
+  QString error;
+  db.Open(ConnectionText::jetConnectionText(path, gJetDatabasePassword, &error), 1);
+  return db;
+}
+
+int setup(const QString &folder) {
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).absoluteFilePath("demo.mdr");
+  const bool fresh = !QFileInfo::exists(path);
+  if (fresh) {
+    shopschema::createAccessDatabase(path, loadSchema("shop.schema"), "shop");
+    std::printf("Created the demo shop database %s\n", qPrintable(path));
+  }
+  // The session's print file is copied from the installation's template.
+  const QString install = qEnvironmentVariable("MDR_INSTALL_DIR");
+  if (!install.isEmpty()) {
+    const QString tmpl = QDir(install).filePath("Custom/dbtemplate.kvq");
+    if (!QFileInfo::exists(tmpl)) {
+      QDir().mkpath(QFileInfo(tmpl).absolutePath());
+      shopschema::createAccessDatabase(tmpl, loadSchema("printfile.schema"), "print");
+    }
+  }
+  ado::Connection db = openDatabase(path);
+  if (fresh) {
+    db.Execute("UPDATE Company SET CoName='Demo Repair Shop' WHERE CoKey=0");
+    db.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+               "VALUES (6,6,'Daily Repair Summary',1,5,1)");
+    db.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+               "VALUES (7,8,'Nightly Parts Export',1,5,1)");
+  }
+  // Every shown process waits and is due at once.
+  const double now = rt::Now();
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +
+             mod35General::SQLDateTime(rt::Variant::fromDate(now - 1.0 / 1440)) + " WHERE IUQType<>0");
+  auto &settings = gMDRRegistrySettings();
+  settings.setRecentFile(0, "MDR|" + path);
+  settings.setWillAutoOpenDatabase(true);
+
+  ado::Recordset rs = db.OpenReadOnly("SELECT IUQID,IUQType,IUQDesc,IUQStatus FROM VavarazoRozezuvQueue "
+                                      "WHERE IUQType<>0 ORDER BY IUQID");
+  std::printf("%-5s %-5s %-8s %-19s %s\n", "ID", "Type", "Status", "Next scheduled run", "Description");
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const int type = rt::CLng(rs.value("IUQType"));
+    // A new queue row has no settings rows yet: every setting takes its default.
+    const auto next = mod35Scheduler::ComputeNextRunTime(
+        type, [](const QString &, const QString &def) { return def; }, now, std::nullopt);
+    std::printf("%-5s %-5d %-8d %-19s %s\n", qPrintable(rt::Format(rs.value("IUQID"), "000")), type,
+                rt::CLng(rs.value("IUQStatus")),
+                qPrintable(next ? rt::Format(rt::Variant::fromDate(*next), "yyyy-mm-dd hh:nn") : "-"),
+                qPrintable(rt::TextOf(rs.value("IUQDesc"))));
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+int followLog(const QString &path) {
+  ado::Connection db = openDatabase(path);
+  qint64 last = 0;
+  for (;;) {
+    ado::Recordset rs = db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "
+                                        "WHERE LogKey>" +
+                                        QString::number(last) + " ORDER BY LogKey");
+    for (; !rs.Eof(); rs.MoveNext()) {
+      last = rt::CLng(rs.value("LogKey"));
+      std::printf("%s  %s  %s\n", qPrintable(rt::Format(rs.value("LogDateTime"), "yyyy-mm-dd hh:nn:ss")),
+                  qPrintable(rt::Format(rs.value("LogIUQID"), "000")), qPrintable(rt::TextOf(rs.value("LogMessage"))));
+    }
+    rs.Close();
+    std::fflush(stdout);
+    QThread::msleep(1000);
+  }
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: mdrdemo DATABASE-FILE\n");
+  if (args.size() != 3 || (args[1] != "setup" && args[1] != "log")) {
+    std::fprintf(stderr, "usage: mdrdemo setup DEMO-FOLDER | mdrdemo log DATABASE-FILE\n");
     return 2;
   }
-  const QString path = QFileInfo(args[1]).absoluteFilePath();
   try {
-    if (!QFileInfo::exists(path)) {
-      shopschema::Schema schema;
-      QString error;
-      if (!shopschema::load(shopschema::schemaFolder() + "/shop.schema", &schema, &error)) {
-        std::fprintf(stderr, "mdrdemo: %s\n", qPrintable(error));
-        return 1;
-      }
-      shopschema::createAccessDatabase(path, schema, "shop");
-      std::printf("Created the demo shop database %s\n", qPrintable(path));
-    }
-    ado::Connection db;
-    db.Open(ConnectionText::jetConnectionText(path, QString()), 1);
-    const double now = rt::Now();
-    ado::Recordset rs = db.OpenReadOnly(
-        "SELECT IUQID,IUQType,IUQDesc,IUQStatus FROM VavarazoRozezuvQueue ORDER BY IUQID");
-    std::printf("%-5s %-5s %-8s %-19s %s\n", "ID", "Type", "Status", "Next run", "Description");
-    for (; !rs.Eof(); rs.MoveNext()) {
-      const int type = rt::CLng(rs.value("IUQType"));
-      // A new queue row has no settings rows yet: every setting takes its default.
-      const auto next = mod35Scheduler::ComputeNextRunTime(
-          type, [](const QString &, const QString &def) { return def; }, now, std::nullopt);
-      std::printf("%-5s %-5d %-8d %-19s %s\n", qPrintable(rt::Format(rs.value("IUQID"), "000")), type,
-                  rt::CLng(rs.value("IUQStatus")),
-                  qPrintable(next ? rt::Format(rt::Variant::fromDate(*next), "yyyy-mm-dd hh:nn") : "-"),
-                  qPrintable(rt::TextOf(rs.value("IUQDesc"))));
-    }
+    return args[1] == "setup" ? setup(args[2]) : followLog(QFileInfo(args[2]).absoluteFilePath());
   } catch (const std::exception &e) {
     std::fprintf(stderr, "mdrdemo: %s\n", e.what());
     return 1;
   }
-  return 0;
 }
