@@ -4,14 +4,28 @@
 #include "MainWindowFixture.h"
 #include "app/ProcessQueue.h"
 #include "mdrinet/QueueGridModel.h"
+#include "platform/transfer/FtpControl.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QFile>
 #include <QTest>
 
 using mwtest::QueueRow;
+
+namespace {
+// Another workstation holds every record lock.
+class LockedElsewhere : public mdrapp::DefaultShopServices {
+public:
+  QStringList asked;
+  int SetRecordLock(const QString &code, int key) override {
+    asked << code + QLatin1Char('/') + QString::number(key);
+    return mdrapp::rlInUse;
+  }
+};
+} // namespace
 
 class tst_frmMain : public QObject {
   Q_OBJECT
@@ -486,6 +500,127 @@ private slots:
     QCOMPARE(env_->endProgramCalls, 1);
     QVERIFY(env_->services->calls.contains(QStringLiteral("stop ") + ntservice::ServiceName()));
     QVERIFY(!frm_->timProcess().isActive());
+  }
+
+  void stopDuringAPassEndsAfterIt() {
+    gRunningAsService = true;
+    const QString file = mwtest::newShopFile();
+    gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + file);
+    frm_->Form_Load2();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}, {8, 8, QStringLiteral("Second"), 5, 1, 0}});
+    QStringList ran;
+    mdrapp::processRunners().registerRunner(8, [&](const mdrapp::ProcessRun &run) {
+      ran << run.description;
+      if (ran.size() == 1) {
+        frm_->NTService_Stop();
+        // Nothing ends while the pass is running.
+        if (frm_->IsUnloaded()) {
+          ran << QStringLiteral("ended too early");
+        }
+      }
+      return true;
+    });
+    frm_->queueRunner().timProcess_Timer();
+    mdrapp::processRunners().unregisterRunner(8);
+    QCOMPARE(ran, QStringList({QStringLiteral("Export"), QStringLiteral("Second")}));
+    QVERIFY(frm_->IsUnloaded());
+    QCOMPARE(env_->endProgramCalls, 1);
+  }
+
+  void communicationSettings() {
+    clsMDRRegistrySettings &s = gMDRRegistrySettings();
+    s.setEmailSMTPServers(QStringLiteral("smtp.shop.test"));
+    s.setEmailSMTPPort(587);
+    s.setEmailSSLType(2);
+    s.setEmailMAPIProfile(QStringLiteral("Shop"));
+    s.setFaxEmailMethod(0);
+    s.setFaxSMTPServers(QStringLiteral("fax.other.test"));
+    s.setSMSEmailMethod(1);
+    s.setSMSSMTPServers(QStringLiteral("sms.other.test"));
+    s.setSMSSMTPPort(2525);
+    s.setProxyType(2);
+    s.setProxyAddress(QString());
+    qputenv("https_proxy", "http://proxy.shop.test:3128");
+    frm_->LoadSettings();
+    qunsetenv("https_proxy");
+    QCOMPARE(gEmailSMTPPort, 587);
+    QVERIFY(gEmailUseSSL);
+    // Fax mail like the e-mail settings, SMS with its own.
+    QCOMPARE(gFaxSMTPServers, QStringLiteral("smtp.shop.test"));
+    QCOMPARE(gFaxSMTPPort, 587);
+    QCOMPARE(gFaxMAPIProfile, QStringLiteral("Shop"));
+    QVERIFY(gFaxUseSSL);
+    QCOMPARE(gSMSSMTPServers, QStringLiteral("sms.other.test"));
+    QCOMPARE(gSMSSMTPPort, 2525);
+    // No proxy of its own: the environment's.
+    QCOMPARE(gProxyAddress, QStringLiteral("proxy.shop.test"));
+    QCOMPARE(gProxyPort, 3128);
+    QCOMPARE(frm_->FTP().firewallType(), int(mdr::net::FtpControl::Socks5));
+  }
+
+  void setupLocksAndDialogs() {
+    auto services = std::make_unique<LockedElsewhere>();
+    LockedElsewhere *locks = services.get();
+    frm_ = std::make_unique<frmMain>(nullptr, std::move(services));
+    openShop();
+    mwtest::setQueue({{1, 1, QStringLiteral("E-mail"), 9, 1, 0},
+                      {2, 2, QStringLiteral("SMS"), 4, 1, 0},
+                      {5, 5, QStringLiteral("PO"), 3, 1, 0},
+                      {9, 9, QStringLiteral("Web"), 5, 1, 0}});
+    int opened = 0;
+    frmMain::setupDialogs()[frmMain::sdMessageQueuing] = [&](QWidget *) { ++opened; };
+    frmMain::setupDialogs()[frmMain::sdScheduledPurchaseOrders] = [&](QWidget *) { ++opened; };
+    frm_->mnuSetup_Click();
+    // One message queue at rest is enough; the purchase orders are being configured.
+    QVERIFY(action("mnuSetupMessageQueuing")->isEnabled());
+    QVERIFY(!action("mnuSetupScheduledPurchaseOrders")->isEnabled());
+    // Registered dialogs only.
+    QVERIFY(!action("mnuSetupWebSiteRepairStatus")->isEnabled());
+    QVERIFY(!action("mnuSetupScheduledExports")->isEnabled());
+    locks->asked.clear(); // the opener's own queue repair asked too
+    frm_->mnuSetupMessageQueuing_Click();
+    frmMain::setupDialogs().clear();
+    QCOMPARE(opened, 0);
+    QCOMPARE(locks->asked, QStringList({QStringLiteral("IO/0")}));
+    QCOMPARE(env_->boxes.last(), QStringLiteral("Another user is configuring Outgoing Message Queues.\r\nPlease try again later."));
+    QCOMPARE(env_->styles.last(), int(modMsgBox::vbExclamation));
+  }
+
+  void setupOpensTheDialogUnderItsLock() {
+    openShop();
+    mwtest::setQueue({{9, 9, QStringLiteral("Web"), 2, 1, 0}});
+    int opened = 0;
+    frmMain::setupDialogs()[frmMain::sdWebSiteRepairStatus] = [&](QWidget *) { ++opened; };
+    frm_->mnuSetup_Click();
+    QVERIFY(action("mnuSetupWebSiteRepairStatus")->isEnabled());
+    frm_->mnuSetupWebSiteRepairStatus_Click();
+    frmMain::setupDialogs().clear();
+    QCOMPARE(opened, 1);
+    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IW'")), 1);
+  }
+
+  void autoOpenAtStart_data() {
+    QTest::addColumn<bool>("samplePresent");
+    QTest::newRow("sample present") << true;
+    QTest::newRow("sample absent") << false;
+  }
+  void autoOpenAtStart() {
+    QFETCH(bool, samplePresent);
+    const QString folder = QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8)) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    if (samplePresent) {
+      QFile::copy(mwtest::newShopFile(), folder + QStringLiteral("sample.mdr"));
+    }
+    const QString saved = gProgramFolder;
+    gProgramFolder = folder;
+    gMDRRegistrySettings().setWillAutoOpenDatabase(true);
+    frm_->Form_Load2();
+    gProgramFolder = saved;
+    QCOMPARE(gDatabaseFormat, samplePresent ? int(dfAccess) : int(dfNone));
+    QCOMPARE(frm_->statusText(1), samplePresent ? QStringLiteral("Idle...") : QStringLiteral("Stopped"));
+    QVERIFY(env_->boxes.isEmpty());
+    QVERIFY(frm_->timProcess().isActive());
+    QCOMPARE(frm_->dbgQueue()->isVisible(), samplePresent);
   }
 
   void desktopBesideInstalledService() {
