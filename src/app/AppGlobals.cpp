@@ -1,5 +1,6 @@
 #include "app/AppGlobals.h"
 
+#include "environment/clsMDRHelp.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "shopenv/ShopConnections.h"
 
@@ -34,6 +35,126 @@ void LoadEmailCommunicationSettings(clsMDRRegistrySettings &s) {
   c.EmailSMTPReplyEmail = s.EmailSMTPReplyEmail();
   c.EmailMAPIProfile = s.EmailMAPIProfile();
   gCommunicationSettings = c;
+}
+QString gEmailSMTPServers;
+QString gEmailSMTPReplyEmail;
+bool gEmailESMTPAuthentication = false;
+QString gEmailESMTPUserName;
+QString gEmailESMTPPassword;
+int gEmailSMTPPort = 25;
+qint16 gEmailSSLType = 0;
+bool gEmailUseSSL = false;
+QString gEmailMAPIProfile;
+QString gEmailMAPIReplyEmail;
+QString gRegistryReplyEmail;
+int gFaxEmailMethod = 0;
+QString gFaxSMTPServers;
+QString gFaxReplyEmail;
+bool gFaxESMTPAuthentication = false;
+QString gFaxESMTPUserName;
+QString gFaxESMTPPassword;
+int gFaxSMTPPort = 25;
+qint16 gFaxSSLType = 0;
+bool gFaxUseSSL = false;
+QString gFaxMAPIProfile;
+int gSMSEmailMethod = 0;
+QString gSMSSMTPServers;
+QString gSMSReplyEmail;
+bool gSMSESMTPAuthentication = false;
+QString gSMSESMTPUserName;
+QString gSMSESMTPPassword;
+int gSMSSMTPPort = 25;
+qint16 gSMSSSLType = 0;
+bool gSMSUseSSL = false;
+QString gSMSMAPIProfile;
+QString gSMSUserName;
+QString gSMSPassword;
+QString gSMSNetworkID;
+QString gSMSSenderID;
+bool gSMSAuto1Prefix = false;
+QString gVavarazoRozezuvPrinter;
+int gProxyType = 0;
+QString gProxyAddress;
+int gProxyPort = 0;
+
+void LoadCommunicationSettings(clsMDRRegistrySettings &s) {
+  gProxyType = s.ProxyType();
+  gProxyAddress = s.ProxyAddress();
+  gProxyPort = s.ProxyPort();
+  const clsMicrosoftInternetExplorer &browser = clsMicrosoftInternetExplorer::instance();
+  if (gProxyAddress.isEmpty() && browser.AreProxySettingsEnabled()) {
+    gProxyAddress = browser.ProxyAddress();
+    gProxyPort = browser.ProxyPort();
+  }
+
+  gEmailMethod = s.EmailMethod();
+  gEmailSMTPServers = s.EmailSMTPServers();
+  gEmailSMTPReplyEmail = s.EmailSMTPReplyEmail();
+  gEmailESMTPAuthentication = s.EmailESMTPAuthentication();
+  gEmailESMTPUserName = s.EmailESMTPUserName();
+  gEmailESMTPPassword = s.EmailESMTPPassword();
+  gEmailSMTPPort = s.EmailSMTPPort();
+  gEmailSSLType = static_cast<qint16>(s.EmailSSLType());
+  gEmailUseSSL = gEmailSSLType >= 1;
+  gEmailMAPIProfile = s.EmailMAPIProfile();
+  gEmailMAPIReplyEmail = s.EmailMAPIReplyEmail();
+  gRegistryReplyEmail = s.RegistryReplyEmail();
+
+  gFaxEmailMethod = s.FaxEmailMethod();
+  if (gFaxEmailMethod != 0) {
+    gFaxSMTPServers = s.FaxSMTPServers();
+    gFaxReplyEmail = s.FaxReplyEmail();
+    gFaxESMTPAuthentication = s.FaxESMTPAuthentication();
+    gFaxESMTPUserName = s.FaxESMTPUserName();
+    gFaxESMTPPassword = s.FaxESMTPPassword();
+    gFaxSMTPPort = s.FaxSMTPPort();
+    gFaxSSLType = static_cast<qint16>(s.FaxSSLType());
+    gFaxUseSSL = gFaxSSLType >= 1;
+    gFaxMAPIProfile = s.FaxMAPIProfile();
+  } else {
+    gFaxSMTPServers = gEmailSMTPServers;
+    gFaxReplyEmail = gEmailSMTPReplyEmail;
+    gFaxESMTPAuthentication = gEmailESMTPAuthentication;
+    gFaxESMTPUserName = gEmailESMTPUserName;
+    gFaxESMTPPassword = gEmailESMTPPassword;
+    gFaxSMTPPort = gEmailSMTPPort;
+    gFaxSSLType = gEmailSSLType;
+    gFaxUseSSL = gEmailUseSSL;
+    gFaxMAPIProfile = gEmailMAPIProfile;
+  }
+  gFaxMethod = s.FaxMethod();
+
+  gSMSEmailMethod = s.SMSEmailMethod();
+  if (gSMSEmailMethod != 0) {
+    gSMSSMTPServers = s.SMSSMTPServers();
+    gSMSReplyEmail = s.SMSReplyEmail();
+    gSMSESMTPAuthentication = s.SMSESMTPAuthentication();
+    gSMSESMTPUserName = s.SMSESMTPUserName();
+    gSMSESMTPPassword = s.SMSESMTPPassword();
+    gSMSSMTPPort = s.SMSSMTPPort();
+    gSMSSSLType = static_cast<qint16>(s.SMSSSLType());
+    gSMSUseSSL = gSMSSSLType >= 1;
+    gSMSMAPIProfile = s.SMSMAPIProfile();
+  } else {
+    gSMSSMTPServers = gEmailSMTPServers;
+    gSMSReplyEmail = gEmailSMTPReplyEmail;
+    gSMSESMTPAuthentication = gEmailESMTPAuthentication;
+    gSMSESMTPUserName = gEmailESMTPUserName;
+    gSMSESMTPPassword = gEmailESMTPPassword;
+    gSMSSMTPPort = gEmailSMTPPort;
+    gSMSSSLType = gEmailSSLType;
+    gSMSUseSSL = gEmailUseSSL;
+    gSMSMAPIProfile = gEmailMAPIProfile;
+  }
+  gSMSMethod = s.SMSMethod();
+  gSMSUserName = s.SMSUserName();
+  gSMSPassword = s.SMSPassword();
+  gSMSNetworkID = s.SMSNetworkID();
+  gSMSSenderID = s.SMSSenderID();
+  gSMSAuto1Prefix = s.SMSAuto1Prefix();
+
+  gVavarazoRozezuvPrinter = s.VavarazoRozezuvPrinter();
+  LoadEmailCommunicationSettings(s);
 }
 QString gProgramFolder;
 

@@ -54,6 +54,58 @@ extern EmailCommunicationSettings gCommunicationSettings;
 // Fills gCommunicationSettings from the program's configuration.
 void LoadEmailCommunicationSettings(clsMDRRegistrySettings &settings);
 
+// The whole communication settings (CommunicationSettings), loaded at start
+// by the main window and rewritten by the communication setup when it saves.
+// Each member is the settings property of the same name behind "g"; the
+// fax and SMS mail members copy the e-mail ones while their own method is 0.
+// gEmailMethod, gFaxMethod and gSMSMethod are above. Passwords live only in
+// memory.
+extern QString gEmailSMTPServers;
+extern QString gEmailSMTPReplyEmail;
+extern bool gEmailESMTPAuthentication;
+extern QString gEmailESMTPUserName;
+extern QString gEmailESMTPPassword;
+extern int gEmailSMTPPort;
+extern qint16 gEmailSSLType;
+extern bool gEmailUseSSL;
+extern QString gEmailMAPIProfile;
+extern QString gEmailMAPIReplyEmail;
+extern QString gRegistryReplyEmail;
+extern int gFaxEmailMethod;
+extern QString gFaxSMTPServers;
+extern QString gFaxReplyEmail;
+extern bool gFaxESMTPAuthentication;
+extern QString gFaxESMTPUserName;
+extern QString gFaxESMTPPassword;
+extern int gFaxSMTPPort;
+extern qint16 gFaxSSLType;
+extern bool gFaxUseSSL;
+extern QString gFaxMAPIProfile;
+extern int gSMSEmailMethod;
+extern QString gSMSSMTPServers;
+extern QString gSMSReplyEmail;
+extern bool gSMSESMTPAuthentication;
+extern QString gSMSESMTPUserName;
+extern QString gSMSESMTPPassword;
+extern int gSMSSMTPPort;
+extern qint16 gSMSSSLType;
+extern bool gSMSUseSSL;
+extern QString gSMSMAPIProfile;
+extern QString gSMSUserName;
+extern QString gSMSPassword;
+extern QString gSMSNetworkID;
+extern QString gSMSSenderID;
+extern bool gSMSAuto1Prefix;
+extern QString gVavarazoRozezuvPrinter;
+extern int gProxyType; // ProxyTypeCode: 1 SOCKS 4, 2 SOCKS 5
+extern QString gProxyAddress;
+extern int gProxyPort;
+
+// Fills every member above (and gCommunicationSettings) from the settings:
+// the proxy (the environment's proxy when none is set), e-mail, fax, SMS and
+// the printer, in that order.
+void LoadCommunicationSettings(clsMDRRegistrySettings &settings);
+
 // Set by start-up: the program folder (ending with a separator).
 extern QString gProgramFolder;
 

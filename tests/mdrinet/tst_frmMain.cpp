@@ -1,0 +1,636 @@
+// The main window on a real Access stand-in shop database: the queue grid,
+// the menu states and commands, the recent list, the tray, the service
+// controls, the program's end and service mode.
+#include "MainWindowFixture.h"
+#include "app/ProcessQueue.h"
+#include "mdrinet/QueueGridModel.h"
+#include "platform/transfer/FtpControl.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QFile>
+#include <QTest>
+
+using mwtest::QueueRow;
+
+namespace {
+// Another workstation holds every record lock.
+class LockedElsewhere : public mdrapp::DefaultShopServices {
+public:
+  QStringList asked;
+  int SetRecordLock(const QString &code, int key) override {
+    asked << code + QLatin1Char('/') + QString::number(key);
+    return mdrapp::rlInUse;
+  }
+};
+} // namespace
+
+class tst_frmMain : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<mwtest::Environment> env_;
+  std::unique_ptr<frmMain> frm_;
+  QString shop_;
+
+  QAction *action(const char *name) const {
+    QAction *a = frm_->findChild<QAction *>(QString::fromLatin1(name));
+    if (!a) {
+      qFatal("no action %s", name);
+    }
+    return a;
+  }
+  void openShop() {
+    shop_ = mwtest::newShopFile();
+    frm_->OpenRecentDatabase(shop_, dfAccess);
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+  }
+  void select(int processID) {
+    const int row = frm_->queueModel()->rowOfProcess(processID);
+    QVERIFY(row >= 0);
+    frm_->dbgQueue()->setCurrentIndex(frm_->queueModel()->index(row, 0));
+    QCOMPARE(frm_->SelectedProcessID(), processID);
+  }
+  int logLines(const QString &message, int processID) {
+    return mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogIUQID=") + QString::number(processID) +
+                         QStringLiteral(" AND LogMessage='") + message + QStringLiteral("'"));
+  }
+
+private slots:
+  void init() {
+    env_ = std::make_unique<mwtest::Environment>();
+    rt::setClockProvider(std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 3, 2), QTime(14, 32, 40))));
+    frm_ = std::make_unique<frmMain>();
+  }
+  void cleanup() {
+    if (frm_) {
+      frm_->Form_Unload();
+    }
+    frm_.reset();
+    rt::setClockProvider(nullptr);
+    env_.reset();
+  }
+
+  void gridRowsAndColours_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("logStatus");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QColor>("statusBack");
+    QTest::addColumn<QColor>("descriptionBack");
+    const QColor red(255, 128, 128), yellow(255, 255, 128), green(128, 255, 128), none;
+    QTest::newRow("installing") << 0 << 0 << "Installing" << none << none;
+    QTest::newRow("creating") << 1 << 0 << "Creating" << none << none;
+    QTest::newRow("disabled") << 2 << 0 << "Disabled" << red << none;
+    QTest::newRow("configuring") << 3 << 0 << "Configuring" << yellow << none;
+    QTest::newRow("paused") << 4 << 0 << "Paused" << yellow << none;
+    QTest::newRow("waiting") << 5 << 0 << "Waiting" << green << none;
+    QTest::newRow("running then disabled") << 6 << 0 << "Running..." << red << none;
+    QTest::newRow("running then configuring") << 7 << 0 << "Running..." << yellow << none;
+    QTest::newRow("running then paused") << 8 << 1 << "Running..." << yellow << red;
+    QTest::newRow("running") << 9 << 0 << "Running" << green << none;
+    QTest::newRow("run once from paused") << 10 << 0 << "Run Once" << yellow << none;
+    QTest::newRow("run once from waiting") << 11 << 1 << "Run Once" << green << red;
+  }
+  void gridRowsAndColours() {
+    QFETCH(int, status);
+    QFETCH(int, logStatus);
+    QFETCH(QString, statusText);
+    QFETCH(QColor, statusBack);
+    QFETCH(QColor, descriptionBack);
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Nightly export"), status, 1, logStatus},
+                      {1, 0, QStringLiteral("placeholder"), 5, 1, 0},
+                      {4, 4, QStringLiteral("old fax"), 2, 2, 0}});
+    frm_->DrawProcessQueue();
+    QueueGridModel *m = frm_->queueModel();
+    // The placeholder row is never listed; type 4 is shown as unused.
+    QCOMPARE(m->rowCount(), 2);
+    const int row = m->rowOfProcess(7);
+    QVERIFY(row >= 0);
+    QCOMPARE(m->rowOfProcess(1), -1);
+    QCOMPARE(m->data(m->index(m->rowOfProcess(4), QueueGridModel::colType)).toString(), QStringLiteral("Unused"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colProcessID)).toString(), QStringLiteral("007"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colType)).toString(), QStringLiteral("Scheduled Export"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colStatus)).toString(), statusText);
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colLogging)).toString(), QStringLiteral("Standard"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colStatus), Qt::BackgroundRole).value<QColor>(), statusBack);
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colDescription), Qt::BackgroundRole).value<QColor>(), descriptionBack);
+    // Other cells keep the grid's style.
+    QVERIFY(!m->data(m->index(row, QueueGridModel::colType), Qt::BackgroundRole).isValid());
+    // Most urgent first: the higher status stands above the disabled row
+    // (equal statuses go by next time).
+    if (status > 2) {
+      QCOMPARE(row, 0);
+    }
+    const QStringList heads = {"Process ID", "Type", "Description", "Status", "Next Time", "Last Time", "Duration", "Logging"};
+    for (int c = 0; c < heads.size(); ++c) {
+      QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), heads.at(c));
+    }
+  }
+
+  void redrawKeepsTheSelectedProcess() {
+    openShop();
+    mwtest::setQueue({{3, 5, QStringLiteral("PO"), 5, 1, 0}, {7, 8, QStringLiteral("Export"), 4, 1, 0}, {9, 9, QStringLiteral("Web"), 2, 1, 0}});
+    frm_->DrawProcessQueue();
+    select(7);
+    // The new order puts process 7 first.
+    mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=11 WHERE IUQID=7"));
+    frm_->DrawProcessQueue();
+    QCOMPARE(frm_->SelectedProcessID(), 7);
+    QCOMPARE(frm_->dbgQueue()->currentIndex().row(), frm_->queueModel()->rowOfProcess(7));
+    QCOMPARE(action("mnuQueRunNow")->text(), QStringLiteral("Run Process 007 Once &Now"));
+    // Gone: the first row becomes current.
+    mwtest::exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=7"));
+    frm_->DrawProcessQueue();
+    QCOMPARE(frm_->dbgQueue()->currentIndex().row(), 0);
+    QCOMPARE(frm_->SelectedProcessID(), frm_->queueModel()->rows().at(0).processID);
+  }
+
+  void menuStatesForTheSelectedRow_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("runNow");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<bool>("resume");
+    QTest::newRow("paused") << 4 << true << false << true;
+    QTest::newRow("waiting") << 5 << true << true << false;
+    QTest::newRow("running then paused") << 8 << false << false << true;
+    QTest::newRow("running") << 9 << false << true << false;
+    QTest::newRow("disabled") << 2 << false << false << false;
+    QTest::newRow("run once") << 11 << false << false << false;
+  }
+  void menuStatesForTheSelectedRow() {
+    QFETCH(int, status);
+    QFETCH(bool, runNow);
+    QFETCH(bool, pause);
+    QFETCH(bool, resume);
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), status, 2, 0}, {3, 5, QStringLiteral("PO"), 2, 2, 0}});
+    frm_->DrawProcessQueue();
+    select(7);
+
+    frm_->mnuQue_Click();
+    QCOMPARE(frm_->MenuProcessID(), 7);
+    QCOMPARE(action("mnuQueRunNow")->isEnabled(), runNow);
+    QCOMPARE(action("mnuQuePauseProcess")->isEnabled(), pause);
+    QCOMPARE(action("mnuQueResumeProcess")->isEnabled(), resume);
+    QCOMPARE(action("mnuQuePauseAll")->isEnabled(), pause);
+    QCOMPARE(action("mnuQueResumeAll")->isEnabled(), resume);
+
+    frm_->dbgQueue_RightClick(frm_->queueModel()->rowOfProcess(7), false);
+    QCOMPARE(action("mnuPopupRunNow")->text(), QStringLiteral("Run Process 007 Once &Now"));
+    QCOMPARE(action("mnuPopupRunNow")->isEnabled(), runNow);
+    QCOMPARE(action("mnuPopupPause")->isEnabled(), pause);
+    QCOMPARE(action("mnuPopupResume")->isEnabled(), resume);
+    QAction *setup = action("mnuPopupSetup");
+    QVERIFY(setup->isVisible());
+    QCOMPARE(setup->text(), QStringLiteral("Setup Scheduled Exports..."));
+    QCOMPARE(setup->data().toString(), QStringLiteral("8"));
+    // Like the Setup menu's item, which has no dialog yet.
+    QCOMPARE(setup->isEnabled(), action("mnuSetupScheduledExports")->isEnabled());
+    QVERIFY(action("mnuPopupLog")->isEnabled());
+    QVERIFY(frmMain::HasMenuDot(action("mnuPopupLogMode_2")));
+    QVERIFY(!frmMain::HasMenuDot(action("mnuPopupLogMode_1")));
+
+    frm_->mnuLog_Click();
+    QVERIFY(action("mnuLogSetProcess")->isEnabled());
+    QVERIFY(frmMain::HasMenuDot(action("mnuLogSetProcessMode_2")));
+    // Every process logs verbosely already: that level cannot be chosen for all.
+    QVERIFY(!action("mnuLogSetAllMode_2")->isEnabled());
+    QVERIFY(action("mnuLogSetAllMode_0")->isEnabled());
+    QVERIFY(action("mnuLogView")->isEnabled());
+    QVERIFY(frmMain::HasMenuDot(action("mnuLogAutoDeleteItem_4")));
+  }
+
+  void menusWithoutDatabaseOrSelection() {
+    frm_->mnuQue_Click();
+    for (const char *name : {"mnuQueRunNow", "mnuQuePauseProcess", "mnuQuePauseAll", "mnuQueResumeProcess", "mnuQueResumeAll"}) {
+      QVERIFY2(!action(name)->isEnabled(), name);
+    }
+    frm_->mnuLog_Click();
+    QVERIFY(!action("mnuLogSetProcess")->isEnabled());
+    QVERIFY(!action("mnuLogView")->isEnabled());
+    frm_->mnuSetup_Click();
+    QVERIFY(action("mnuSetupLang")->isEnabled());
+    QVERIFY(!action("mnuSetupScheduledReports")->isEnabled());
+    // An empty grid: no setup item, nothing to run, no logging submenu.
+    openShop();
+    mwtest::setQueue({});
+    frm_->DrawProcessQueue();
+    frm_->dbgQueue_RightClick(-1, false);
+    QVERIFY(!action("mnuPopupSetup")->isVisible());
+    QVERIFY(!action("mnuPopupRunNow")->isEnabled());
+    QVERIFY(!action("mnuPopupLog")->isEnabled());
+  }
+
+  void queueCommands() {
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}, {3, 5, QStringLiteral("PO"), 9, 1, 0}});
+    frm_->DrawProcessQueue();
+    select(7);
+    frm_->mnuQue_Click();
+    frm_->mnuQuePauseProcess_Click();
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 4);
+    QCOMPARE(logLines(QStringLiteral("Pausing Process: Export"), 7), 1);
+    QCOMPARE(frm_->queueModel()->rows().at(frm_->queueModel()->rowOfProcess(7)).statusText, QStringLiteral("Paused"));
+    // Paused already: nothing changes, nothing is logged.
+    frm_->mnuQuePauseProcess_Click();
+    QCOMPARE(logLines(QStringLiteral("Pausing Process: Export"), 7), 1);
+
+    frm_->mnuQueResumeProcess_Click();
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 5);
+    QCOMPARE(logLines(QStringLiteral("Resuming Process: Export"), 7), 1);
+
+    frm_->mnuQuePauseAll_Click();
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 4);
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 3), 8);
+    QCOMPARE(logLines(QStringLiteral("Pausing Process: PO"), 3), 1);
+
+    // Run once from Paused: due one minute before the current server minute.
+    frm_->mnuQue_Click();
+    frm_->mnuQueRunNow_Click();
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 10);
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue WHERE IUQID=7"));
+    const double expected = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 2)) + (14 * 60 + 31) / 1440.0;
+    QVERIFY(qAbs(rt::CDate(rs.value(0)) - expected) < 1e-7);
+
+    frm_->mnuQueResumeAll_Click();
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 3), 9);
+
+    frm_->mnuLogSetProcessMode_Click(0);
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQLogLevel"), 7), 0);
+    QCOMPARE(logLines(QStringLiteral("Logging Set to Minimal: Export"), 7), 1);
+  }
+
+  void recentList() {
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+      files << mwtest::newShopFile();
+      frm_->OpenRecentDatabase(files.last(), dfAccess);
+      QCOMPARE(gDatabaseFormat, int(dfAccess));
+      frm_->CloseDatabase();
+    }
+    auto caption = [&](int i) { return frm_->mnuFileRecent(i)->text(); };
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(caption(i), QStringLiteral("&%1 MDR - ").arg(i + 1) + files.at(4 - i));
+      QCOMPARE(gMDRRegistrySettings().RecentFile(i), QStringLiteral("MDR|") + files.at(4 - i));
+    }
+    // The third moves to the top, the two above it down one, the fourth stays.
+    frm_->mnuFileRecent_Click(2);
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    QCOMPARE(frm_->databaseLabel(), QStringLiteral("MDR - ") + files.at(2));
+    frm_->CloseDatabase();
+    const QList<int> order = {2, 4, 3, 1};
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(caption(i), QStringLiteral("&%1 MDR - ").arg(i + 1) + files.at(order.at(i)));
+    }
+    // While a database is open the list cannot be used.
+    frm_->mnuFileRecent_Click(0);
+    frm_->mnuFile_Click();
+    QVERIFY(!frm_->mnuFileRecent(1)->isEnabled());
+    QVERIFY(!action("mnuFileOpen")->isEnabled());
+  }
+
+  void olderRecentEntryWithoutType() {
+    const QString file = mwtest::newShopFile();
+    gMDRRegistrySettings().setRecentFile(0, file);
+    frm_->Form_Load2();
+    QCOMPARE(frm_->mnuFileRecent(0)->text(), QStringLiteral("&1 MDR - ") + file);
+    QVERIFY(frm_->mnuFileRecent(0)->isVisible());
+    QVERIFY(!frm_->mnuFileRecent(1)->isVisible());
+    QCOMPARE(gDatabaseFormat, int(dfNone)); // auto-open is off
+    QCOMPARE(frm_->statusText(1), QStringLiteral("Stopped"));
+    QVERIFY(frm_->timProcess().isActive());
+    frm_->mnuFileRecent_Click(0);
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    QCOMPARE(gDatabasePath, file);
+    QCOMPARE(gMDRRegistrySettings().RecentFile(0), QStringLiteral("MDR|") + file);
+  }
+
+  void sqlEntryWithoutBackslashOpensNothing() {
+    gMDRRegistrySettings().setRecentFile(0, QStringLiteral("SQL|nobackslash"));
+    frm_->Form_Load2();
+    frm_->mnuFileRecent_Click(0);
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QCOMPARE(frm_->databaseLabel(), QStringLiteral("None"));
+  }
+
+  void minimizeDots() {
+    frm_->mnuMinimizeTo_Click(1);
+    frm_->mnuFile_Click();
+    QVERIFY(frmMain::HasMenuDot(action("mnuMinimizeTo_1")));
+    QVERIFY(!frmMain::HasMenuDot(action("mnuMinimizeTo_0")));
+    QCOMPARE(gMDRRegistrySettings().MinimizeWindowTo(), 1);
+  }
+
+  void languageDot() {
+    frm_->mnuLanguageItem_Click(1);
+    QCOMPARE(gMDRRegistrySettings().Language(), QStringLiteral("F"));
+    QCOMPARE(gLanguageCode, QStringLiteral("F"));
+    frm_->mnuSetup_Click();
+    QVERIFY(frmMain::HasMenuDot(action("mnuLanguageItem_1")));
+    QVERIFY(!frmMain::HasMenuDot(action("mnuLanguageItem_0")));
+    QVERIFY(!frmMain::HasMenuDot(action("mnuLanguageItem_2")));
+    frm_->mnuLanguageItem_Click(0);
+    QCOMPARE(gLanguageCode, QString());
+  }
+
+  void trayMenu() {
+    QMenu *tray = frm_->trayMenu();
+    QCOMPARE(tray->actions().size(), 2);
+    QCOMPARE(tray->actions().at(0)->text(), QStringLiteral("&Restore"));
+    QCOMPARE(tray->actions().at(1)->text(), QStringLiteral("E&xit"));
+
+    frm_->isSystemTrayAvailable = [] { return true; };
+    frm_->show();
+    frm_->mnuMinimizeTo_Click(1);
+    frm_->WindowMinimized();
+    QVERIFY(frm_->IsTrayIconShown());
+    QVERIFY(frm_->trayIcon());
+    QVERIFY(!frm_->isVisible());
+    frm_->mnuTrayRestore_Click();
+    QVERIFY(!frm_->IsTrayIconShown());
+    QVERIFY(frm_->isVisible());
+
+    // To the task bar: no icon.
+    frm_->mnuMinimizeTo_Click(0);
+    frm_->WindowMinimized();
+    QVERIFY(!frm_->IsTrayIconShown());
+
+    // Exit from the tray ends the program.
+    frm_->mnuMinimizeTo_Click(1);
+    frm_->WindowMinimized();
+    tray->actions().at(1)->trigger();
+    QVERIFY(frm_->IsUnloaded());
+    QVERIFY(!frm_->IsTrayIconShown());
+    QCOMPARE(env_->endProgramCalls, 1);
+  }
+
+  void trayWithoutNotificationArea() {
+    frm_->isSystemTrayAvailable = [] { return false; };
+    frm_->mnuMinimizeTo_Click(1);
+    frm_->WindowMinimized();
+    QVERIFY(!frm_->IsTrayIconShown());
+  }
+
+  void startupMenuStates_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("database");
+    QTest::addColumn<QString>("enabled"); // I S T U
+    QTest::newRow("not installed, no database") << false << 0 << false << "----";
+    QTest::newRow("not installed, database") << false << 0 << true << "I---";
+    QTest::newRow("stopped, no database") << true << 1 << false << "---U";
+    QTest::newRow("stopped, database") << true << 1 << true << "-S-U";
+    QTest::newRow("running") << true << 4 << true << "--T-";
+    QTest::newRow("paused") << true << 7 << true << "-S--";
+    QTest::newRow("start pending") << true << 2 << true << "----";
+  }
+  void startupMenuStates() {
+    QFETCH(bool, installed);
+    QFETCH(int, state);
+    QFETCH(bool, database);
+    QFETCH(QString, enabled);
+    if (database) {
+      openShop();
+    }
+    if (installed) {
+      env_->services->services.insert(ntservice::ServiceName(), {{ntservice::ServiceName(), {}, {}, {}}, state});
+    }
+    gServiceInstalled = installed;
+    gMDRRegistrySettings().setWillAutoStartVavarazoRozezuv(true);
+    frm_->mnuStartup_Click();
+    QString got;
+    got += action("mnuStartupInstallService")->isEnabled() ? 'I' : '-';
+    got += action("mnuStartupStartService")->isEnabled() ? 'S' : '-';
+    got += action("mnuStartupStopService")->isEnabled() ? 'T' : '-';
+    got += action("mnuStartupUninstallService")->isEnabled() ? 'U' : '-';
+    QCOMPARE(got, enabled);
+    QVERIFY(action("mnuStartupAutoStart")->isChecked());
+    QCOMPARE(frm_->isServiceStatusShown(), installed);
+    // Clicking the checked item switches the setting off.
+    frm_->mnuStartupAutoStart_Click();
+    QVERIFY(!gMDRRegistrySettings().WillAutoStartVavarazoRozezuv());
+    // While a database is being switched nothing can be chosen.
+    gDatabaseSwitching = true;
+    frm_->mnuStartup_Click();
+    QVERIFY(!action("mnuStartupAutoStart")->isEnabled());
+    QVERIFY(!action("mnuStartupStopService")->isEnabled());
+    gDatabaseSwitching = false;
+  }
+
+  void installAndUninstallService() {
+    openShop();
+    frm_->Form_Load2(); // a desktop copy without a service runs the queue
+    QVERIFY(frm_->timProcess().isActive());
+    frm_->mnuStartupInstallService_Click();
+    QVERIFY(gServiceInstalled);
+    QVERIFY(env_->services->services.contains(ntservice::ServiceName()));
+    QVERIFY(!frm_->timProcess().isActive());
+    QVERIFY(frm_->timServiceStatus().isActive());
+    // Installing starts it at once; the window now monitors it.
+    QCOMPARE(env_->services->services.value(ntservice::ServiceName()).state, int(service::Running));
+    QCOMPARE(frm_->serviceStatusCaption(), QStringLiteral("Vavarazo Rozezuv Server Service Started"));
+    QCOMPARE(frm_->serviceStatusColor(), QColor(128, 255, 128));
+
+    // Refused while it runs.
+    frm_->mnuStartupUninstallService_Click();
+    QVERIFY(gServiceInstalled);
+    QVERIFY(frm_->timServiceStatus().isActive());
+    QCOMPARE(env_->boxes.last(), QStringLiteral("Please stop the Vavarazo Rozezuv Server Service before uninstalling it."));
+
+    frm_->mnuStartupStopService_Click();
+    QCOMPARE(frm_->serviceStatusCaption(), QStringLiteral("Vavarazo Rozezuv Server Service Stopped"));
+    frm_->mnuStartupUninstallService_Click();
+    QVERIFY(!gServiceInstalled);
+    QVERIFY(!frm_->isServiceStatusShown());
+    QVERIFY(frm_->timProcess().isActive());
+    QVERIFY(!env_->services->services.contains(ntservice::ServiceName()));
+  }
+
+  void serviceCommandsNeedAnAdministrator() {
+    openShop();
+    env_->administrator = false;
+    frm_->mnuStartupInstallService_Click();
+    QVERIFY(!gServiceInstalled);
+    QVERIFY(env_->services->calls.isEmpty());
+    QVERIFY(env_->boxes.last().startsWith(QStringLiteral("In order to manage server services from within this application,")));
+  }
+
+  // The program's end must not leave this copy's session behind.
+  void unloadEndsTheSession() {
+    openShop();
+    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM Session")), 1);
+    frm_->mnuFileExit_Click();
+    QVERIFY(frm_->IsUnloaded());
+    QCOMPARE(env_->endProgramCalls, 1);
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QVERIFY(!gShopConnection.IsOpen());
+    ado::Connection c;
+    c.Open(ConnectionText::jetConnectionText(shop_, gJetDatabasePassword), dfAccess);
+    ado::Recordset rs = c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Session"));
+    QCOMPARE(rt::CLng(rs.value(0)), 0);
+    c.Close();
+  }
+
+  void serviceModeShowsNoWindow() {
+    gRunningAsService = true;
+    const QString file = mwtest::newShopFile();
+    gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + file);
+    frm_->Form_Load2();
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    QVERIFY(!frm_->isVisible());
+    QVERIFY(frm_->timProcess().isActive());
+    QVERIFY(!frm_->timServiceStatus().isActive());
+    QCOMPARE(env_->endProgramCalls, 0);
+    // The stop event while no pass runs ends the program at once.
+    frm_->NTService_Stop();
+    QVERIFY(frm_->IsStopRequested());
+    QVERIFY(frm_->IsUnloaded());
+    QCOMPARE(env_->endProgramCalls, 1);
+    QVERIFY(env_->events.contains(QStringLiteral("4|110|MDR Vavarazo Rozezuv service stopping")));
+    QVERIFY(!frm_->isVisible());
+  }
+
+  void serviceModeWithoutDatabase() {
+    gRunningAsService = true;
+    frm_->Form_Load2();
+    QVERIFY(!frm_->isVisible());
+    QVERIFY(env_->events.contains(QStringLiteral("2|110|There is no database file configured.")));
+    QCOMPARE(env_->endProgramCalls, 1);
+    QVERIFY(env_->services->calls.contains(QStringLiteral("stop ") + ntservice::ServiceName()));
+    QVERIFY(!frm_->timProcess().isActive());
+  }
+
+  void stopDuringAPassEndsAfterIt() {
+    gRunningAsService = true;
+    const QString file = mwtest::newShopFile();
+    gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + file);
+    frm_->Form_Load2();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}, {8, 8, QStringLiteral("Second"), 5, 1, 0}});
+    QStringList ran;
+    mdrapp::processRunners().registerRunner(8, [&](const mdrapp::ProcessRun &run) {
+      ran << run.description;
+      if (ran.size() == 1) {
+        frm_->NTService_Stop();
+        // Nothing ends while the pass is running.
+        if (frm_->IsUnloaded()) {
+          ran << QStringLiteral("ended too early");
+        }
+      }
+      return true;
+    });
+    frm_->queueRunner().timProcess_Timer();
+    mdrapp::processRunners().unregisterRunner(8);
+    QCOMPARE(ran, QStringList({QStringLiteral("Export"), QStringLiteral("Second")}));
+    QVERIFY(frm_->IsUnloaded());
+    QCOMPARE(env_->endProgramCalls, 1);
+  }
+
+  void communicationSettings() {
+    clsMDRRegistrySettings &s = gMDRRegistrySettings();
+    s.setEmailSMTPServers(QStringLiteral("smtp.shop.test"));
+    s.setEmailSMTPPort(587);
+    s.setEmailSSLType(2);
+    s.setEmailMAPIProfile(QStringLiteral("Shop"));
+    s.setFaxEmailMethod(0);
+    s.setFaxSMTPServers(QStringLiteral("fax.other.test"));
+    s.setSMSEmailMethod(1);
+    s.setSMSSMTPServers(QStringLiteral("sms.other.test"));
+    s.setSMSSMTPPort(2525);
+    s.setProxyType(2);
+    s.setProxyAddress(QString());
+    qputenv("https_proxy", "http://proxy.shop.test:3128");
+    frm_->LoadSettings();
+    qunsetenv("https_proxy");
+    QCOMPARE(gEmailSMTPPort, 587);
+    QVERIFY(gEmailUseSSL);
+    // Fax mail like the e-mail settings, SMS with its own.
+    QCOMPARE(gFaxSMTPServers, QStringLiteral("smtp.shop.test"));
+    QCOMPARE(gFaxSMTPPort, 587);
+    QCOMPARE(gFaxMAPIProfile, QStringLiteral("Shop"));
+    QVERIFY(gFaxUseSSL);
+    QCOMPARE(gSMSSMTPServers, QStringLiteral("sms.other.test"));
+    QCOMPARE(gSMSSMTPPort, 2525);
+    // No proxy of its own: the environment's.
+    QCOMPARE(gProxyAddress, QStringLiteral("proxy.shop.test"));
+    QCOMPARE(gProxyPort, 3128);
+    QCOMPARE(frm_->FTP().firewallType(), int(mdr::net::FtpControl::Socks5));
+  }
+
+  void setupLocksAndDialogs() {
+    auto services = std::make_unique<LockedElsewhere>();
+    LockedElsewhere *locks = services.get();
+    frm_ = std::make_unique<frmMain>(nullptr, std::move(services));
+    openShop();
+    mwtest::setQueue({{1, 1, QStringLiteral("E-mail"), 9, 1, 0},
+                      {2, 2, QStringLiteral("SMS"), 4, 1, 0},
+                      {5, 5, QStringLiteral("PO"), 3, 1, 0},
+                      {9, 9, QStringLiteral("Web"), 5, 1, 0}});
+    int opened = 0;
+    frmMain::setupDialogs()[frmMain::sdMessageQueuing] = [&](QWidget *) { ++opened; };
+    frmMain::setupDialogs()[frmMain::sdScheduledPurchaseOrders] = [&](QWidget *) { ++opened; };
+    frm_->mnuSetup_Click();
+    // One message queue at rest is enough; the purchase orders are being configured.
+    QVERIFY(action("mnuSetupMessageQueuing")->isEnabled());
+    QVERIFY(!action("mnuSetupScheduledPurchaseOrders")->isEnabled());
+    // Registered dialogs only.
+    QVERIFY(!action("mnuSetupWebSiteRepairStatus")->isEnabled());
+    QVERIFY(!action("mnuSetupScheduledExports")->isEnabled());
+    locks->asked.clear(); // the opener's own queue repair asked too
+    frm_->mnuSetupMessageQueuing_Click();
+    frmMain::setupDialogs().clear();
+    QCOMPARE(opened, 0);
+    QCOMPARE(locks->asked, QStringList({QStringLiteral("IO/0")}));
+    QCOMPARE(env_->boxes.last(), QStringLiteral("Another user is configuring Outgoing Message Queues.\r\nPlease try again later."));
+    QCOMPARE(env_->styles.last(), int(modMsgBox::vbExclamation));
+  }
+
+  void setupOpensTheDialogUnderItsLock() {
+    openShop();
+    mwtest::setQueue({{9, 9, QStringLiteral("Web"), 2, 1, 0}});
+    int opened = 0;
+    frmMain::setupDialogs()[frmMain::sdWebSiteRepairStatus] = [&](QWidget *) { ++opened; };
+    frm_->mnuSetup_Click();
+    QVERIFY(action("mnuSetupWebSiteRepairStatus")->isEnabled());
+    frm_->mnuSetupWebSiteRepairStatus_Click();
+    frmMain::setupDialogs().clear();
+    QCOMPARE(opened, 1);
+    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IW'")), 1);
+  }
+
+  void autoOpenAtStart_data() {
+    QTest::addColumn<bool>("samplePresent");
+    QTest::newRow("sample present") << true;
+    QTest::newRow("sample absent") << false;
+  }
+  void autoOpenAtStart() {
+    QFETCH(bool, samplePresent);
+    const QString folder = QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8)) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    if (samplePresent) {
+      QFile::copy(mwtest::newShopFile(), folder + QStringLiteral("sample.mdr"));
+    }
+    const QString saved = gProgramFolder;
+    gProgramFolder = folder;
+    gMDRRegistrySettings().setWillAutoOpenDatabase(true);
+    frm_->Form_Load2();
+    gProgramFolder = saved;
+    QCOMPARE(gDatabaseFormat, samplePresent ? int(dfAccess) : int(dfNone));
+    QCOMPARE(frm_->statusText(1), samplePresent ? QStringLiteral("Idle...") : QStringLiteral("Stopped"));
+    QVERIFY(env_->boxes.isEmpty());
+    QVERIFY(frm_->timProcess().isActive());
+    QCOMPARE(frm_->dbgQueue()->isVisible(), samplePresent);
+  }
+
+  void desktopBesideInstalledService() {
+    gServiceInstalled = true;
+    env_->services->services.insert(ntservice::ServiceName(), {{ntservice::ServiceName(), {}, {}, {}}, service::Running});
+    frm_->Form_Load2();
+    QVERIFY(frm_->timServiceStatus().isActive());
+    QVERIFY(!frm_->timProcess().isActive());
+  }
+};
+
+MDR_TEST(tst_frmMain)
+#include "tst_frmMain.moc"
