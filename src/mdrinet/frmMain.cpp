@@ -160,6 +160,7 @@ void frmMain::buildWindow() {
   dbgQueue_->setContextMenuPolicy(Qt::CustomContextMenu);
   dbgQueue_->hide();
   layout->addWidget(dbgQueue_, 1);
+  dbgQueue_->installEventFilter(this);
   connect(dbgQueue_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { dbgQueue_RowColChange(); });
   connect(dbgQueue_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -397,6 +398,14 @@ void frmMain::changeEvent(QEvent *event) {
   if (event->type() == QEvent::WindowStateChange && isMinimized() && !gRunningAsService) {
     WindowMinimized();
   }
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event) {
+  // The grid gets its new size after the window's own resize event.
+  if (watched == dbgQueue_ && event->type() == QEvent::Resize) {
+    LayoutWindow();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {

@@ -139,6 +139,24 @@ private slots:
     }
   }
 
+  void descriptionColumnFollowsTheWidth() {
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}});
+    frm_->show();
+    for (const int width : {700, 1200}) {
+      frm_->resize(width, 500);
+      QCoreApplication::processEvents();
+      const int grid = frm_->dbgQueue()->width() * 15;
+      QCOMPARE(frm_->dbgQueue()->columnWidth(QueueGridModel::colDescription),
+               qMax(1000, grid - 9000) / 15);
+    }
+    // Never below the smallest window.
+    frm_->resize(100, 100);
+    QCoreApplication::processEvents();
+    QVERIFY(frm_->width() >= 9330 / 15);
+    QCOMPARE(frm_->dbgQueue()->columnWidth(QueueGridModel::colType), 1400 / 15);
+  }
+
   void redrawKeepsTheSelectedProcess() {
     openShop();
     mwtest::setQueue({{3, 5, QStringLiteral("PO"), 5, 1, 0},
