@@ -24,7 +24,20 @@ function(mdr_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core ${A_DEPS})
   mdr_autogen_on_new_sources(${name} "${_src}")
-  target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QList> <QHash> <QDateTime> <QFile> <QDir>)
+  mdr_use_pch(${name} mdr_pch "<QString>;<QStringList>;<QList>;<QHash>;<QDateTime>;<QFile>;<QDir>" Qt6::Core)
+endfunction()
+
+# One precompiled header shared by every target of a kind: a precompiled
+# Qt header is over 100 MB, and one per target fills the disk of a build.
+function(mdr_use_pch target holder headers)
+  if(NOT TARGET ${holder})
+    file(WRITE ${CMAKE_BINARY_DIR}/${holder}.cpp "// holds the shared precompiled header\n")
+    add_library(${holder} STATIC ${CMAKE_BINARY_DIR}/${holder}.cpp)
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_link_libraries(${holder} PUBLIC ${ARGN})
+    target_precompile_headers(${holder} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
 # mdr_add_tests(<folder-name> [DEPS <targets>...])
@@ -39,7 +52,9 @@ function(mdr_add_tests folder)
     add_library(mdr_testsupport STATIC ${CMAKE_SOURCE_DIR}/tests/common/mdrtest.h
       ${CMAKE_SOURCE_DIR}/tests/common/mdrtest.cpp)
     target_include_directories(mdr_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
-    target_link_libraries(mdr_testsupport PUBLIC Qt6::Core Qt6::Widgets Qt6::Test)
+    # Every test links the same Qt modules: the test library's header looks
+    # at which are there, and one shared precompiled header serves all tests.
+    target_link_libraries(mdr_testsupport PUBLIC Qt6::Core Qt6::Widgets Qt6::Network Qt6::Test)
   endif()
   # The runner is compiled into each executable: its static registrars must
   # not be dropped by the linker.
@@ -48,7 +63,11 @@ function(mdr_add_tests folder)
   target_link_libraries(${_exe} PRIVATE mdr_testsupport ${A_DEPS})
   target_compile_definitions(${_exe} PRIVATE MDR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MDR_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  target_precompile_headers(${_exe} PRIVATE <QtTest>)
+  # The test library defines its build folder per target, which would make
+  # the shared header unusable; the tests find their data without it.
+  target_compile_options(${_exe} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  mdr_use_pch(${_exe} mdr_testpch "<QtTest>" Qt6::Core Qt6::Widgets Qt6::Network Qt6::Test)
+  target_compile_options(mdr_testpch PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
   mdr_autogen_on_new_sources(${_exe} "${_src}")
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(_t IN LISTS _tests)

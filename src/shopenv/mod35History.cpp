@@ -1,6 +1,7 @@
 #include "shopenv/mod35History.h"
 
 #include "database/DatabaseGlobals.h"
+#include "database/mod35CustomCaptions.h"
 #include "database/mod35General.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/mod35Security.h"
@@ -88,8 +89,8 @@ QString RepairOrderChangeText(const QString &changeType, QString &oldValue, QStr
   }
   if (changeType == QLatin1String("B"))
     return QStringLiteral("Changed ") +
-           mod35CustomCaptions::GetCustomCaption(QStringLiteral("Storage Bin"),
-                                                 QStringLiteral("Field: Repair Orders: Storage Bin"), 0, QString()) +
+           rt::CStr(mod35CustomCaptions::GetCustomCaption(QStringLiteral("Storage Bin"),
+                                                          QStringLiteral("Field: Repair Orders: Storage Bin"))) +
            QStringLiteral(" from ") + oldValue + QStringLiteral(" to ") + newValue;
   if (changeType == QLatin1String("R"))
     return QStringLiteral("Changed Repair Technician from ") + oldValue + QStringLiteral(" to ") + newValue;

@@ -3,8 +3,6 @@
 #include "database/mod35General.h"
 #include "shopenv/clsMDRStaticData.h"
 
-QString gLanguageCode;
-
 namespace mod35Language {
 
 namespace {

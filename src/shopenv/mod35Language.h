@@ -2,10 +2,9 @@
 // Phrase-by-phrase translation of the program's English texts into the
 // program's language from the translation table of the static data database.
 
-#include <QString>
+#include "database/ShopGlobals.h"
 
-// The program's language letter: "" English, "F" French, "S" Spanish.
-extern QString gLanguageCode;
+#include <QString>
 
 namespace mod35Language {
 

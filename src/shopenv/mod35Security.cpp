@@ -19,8 +19,6 @@
 ado::Connection gSecurityConnection;
 int gMaxEditWindows = 0;
 bool gSecurityBypass = false;
-QString gCurrentUserName;
-QString gCurrentUserGroup;
 int gSecurityUserID = 0;
 int gShopUserID = 0;
 

@@ -5,14 +5,13 @@
 
 #include "core/Variant.h"
 #include "database/Ado.h"
+#include "database/ShopGlobals.h"
 
 #include <QString>
 
 extern ado::Connection gSecurityConnection;
 extern int gMaxEditWindows;
 extern bool gSecurityBypass;
-extern QString gCurrentUserName;
-extern QString gCurrentUserGroup;
 extern int gSecurityUserID;
 extern int gShopUserID;
 

@@ -1,0 +1,71 @@
+#pragma once
+// The program core's shared state: the running process as the queue runner
+// sets it, the run-wide progress state, the message channels, and the e-mail
+// part of the communication settings loaded at start. The shop database's
+// state (connections, server database, shop facts) is in
+// database/ShopGlobals.h; the service flag in environment/DesktopHooks.h.
+#include "database/Ado.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+#include "environment/DesktopHooks.h"
+
+#include <QString>
+
+class clsMDRRegistrySettings;
+
+// The running process: its IUQID and IUQLogLevel, 0 while none runs.
+extern int gCurrentProcessID;
+extern int gCurrentProcessLogLevel;
+// When not 0, lines meant for the running process are filed under this IUQID.
+extern int gLogProcessIDOverride;
+// Set by an export that wants to run again at once.
+extern bool gExportRunAgain;
+// The channel settings of the message queues; 0: the channel is not set up.
+extern int gEmailMethod;
+extern int gSMSMethod;
+extern int gFaxMethod;
+// A desktop copy beside an installed service: it shows the queue and runs
+// nothing.
+extern bool gServiceInstalled;
+
+// Run-wide progress state, reset by the queue runner before each run.
+extern QString gProgressCaption;
+extern bool gProgressStarted;
+extern qint64 gFTPBytesDone;
+extern qint64 gFTPBytesTotal;
+
+// The shop's business name (sender name of the program's own e-mails).
+extern QString gCompanyName;
+
+// The e-mail settings the program's own messages use.
+struct EmailCommunicationSettings {
+  int EmailMethod = 0; // EmailMethodCode: 1 MAPI, 2 SMTP, 3 Gmail, 4 Hotmail (all SMTP)
+  QString EmailSMTPServers;
+  int EmailSMTPPort = 25;
+  int EmailSSLType = 0; // 1 SSL, 2 TLS
+  bool EmailESMTPAuthentication = false;
+  QString EmailESMTPUserName;
+  QString EmailESMTPPassword;
+  QString EmailSMTPReplyEmail;
+  QString EmailMAPIProfile;
+};
+extern EmailCommunicationSettings gCommunicationSettings;
+
+// Fills gCommunicationSettings from the program's configuration.
+void LoadEmailCommunicationSettings(clsMDRRegistrySettings &settings);
+
+// Set by start-up: the program folder (ending with a separator).
+extern QString gProgramFolder;
+
+namespace mdrapp {
+
+// The server's clock as a date value; the local clock while a database is
+// being switched, while none is open or when the server cannot answer.
+double serverNow();
+// The date value with its seconds dropped.
+double truncateToMinute(double dateTime);
+// The whole minute number of a date value (minutes since the date origin).
+qint64 minuteNumber(double dateTime);
+double localNow();
+
+} // namespace mdrapp

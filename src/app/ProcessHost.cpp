@@ -1,0 +1,36 @@
+#include "app/ProcessHost.h"
+
+#include "platform/eventlog/EventLog.h"
+#include "platform/mail/MapiControls.h"
+
+#include <QCoreApplication>
+
+void ProcessHost::processEvents() {
+  if (QCoreApplication::instance())
+    QCoreApplication::processEvents();
+}
+
+void ProcessHost::logEvent(int eventType, int eventNumber, const QString &text) {
+  eventlog::write(eventType, eventNumber, text);
+}
+
+mdr::mail::MAPISession &ProcessHost::mapiSession() {
+  static mdr::mail::MAPISession session;
+  return session;
+}
+
+mdr::mail::MAPIMessages &ProcessHost::mapiMessage() {
+  static mdr::mail::MAPIMessages message;
+  return message;
+}
+
+namespace {
+ProcessHost *g_host = nullptr;
+}
+
+ProcessHost &processHost() {
+  static ProcessHost plain;
+  return g_host ? *g_host : plain;
+}
+
+void setProcessHost(ProcessHost *host) { g_host = host; }

@@ -1,0 +1,36 @@
+#pragma once
+// What the scheduler machinery needs of the main window, which is built
+// elsewhere: its RetryMinutes, the first panel of its status bar, its event
+// loop, its NT Service control's event log and its MAPI controls. Until the
+// main window installs itself, a plain host keeps the values (tests read them).
+#include <QString>
+
+namespace mdr::mail {
+class MAPISession;
+class MAPIMessages;
+} // namespace mdr::mail
+
+class ProcessHost {
+public:
+  virtual ~ProcessHost() = default;
+  virtual int RetryMinutes() const { return retryMinutes_; }
+  virtual void setRetryMinutes(int minutes) { retryMinutes_ = minutes; }
+  // The first panel of frmMain.StatusBar.
+  virtual void setStatusText(const QString &text) { statusText_ = text; }
+  virtual QString statusText() const { return statusText_; }
+  // Lets pending window events run once.
+  virtual void processEvents();
+  // frmMain.NTService's event-log method (type, number, text).
+  virtual void logEvent(int eventType, int eventNumber, const QString &text);
+  // frmMain.MAPISession / frmMain.MAPIMessage (shared by every MAPI sender).
+  virtual mdr::mail::MAPISession &mapiSession();
+  virtual mdr::mail::MAPIMessages &mapiMessage();
+
+private:
+  int retryMinutes_ = 5;
+  QString statusText_;
+};
+
+// The host in place (never null); setProcessHost(nullptr) restores the plain one.
+ProcessHost &processHost();
+void setProcessHost(ProcessHost *host);

@@ -1,0 +1,334 @@
+#include "QueueRunner.h"
+
+#include "ProcessQueue.h"
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "core/Clock.h"
+#include "database/AdoError.h"
+#include "database/mod35General.h"
+
+#include <cmath>
+
+using mod35General::SQLDateTime;
+using mod35General::SQLNow;
+
+namespace mdrapp {
+
+ProcessRunnerTable &processRunners() {
+  static ProcessRunnerTable table;
+  return table;
+}
+
+namespace {
+QString textOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v); }
+int numberOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? 0 : rt::CLng(v); }
+qint64 subSecondMs() { return rt::clock().now().toMSecsSinceEpoch(); }
+QString dateLiteral(double d) { return SQLDateTime(rt::Variant::fromDate(d)); }
+} // namespace
+
+QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services, ProcessRunnerTable &runners, QObject *parent)
+    : QObject(parent), view_(view), services_(services), runners_(runners) {
+  timer_.setInterval(3000);
+  connect(&timer_, &QTimer::timeout, this, &QueueRunner::timProcess_Timer);
+}
+
+QueueRunner::~QueueRunner() = default;
+
+void QueueRunner::start() { timer_.start(); }
+void QueueRunner::stop() { timer_.stop(); }
+
+void QueueRunner::log(const QString &message, int level, int logType, int errorNumber, const QString &details) {
+  services_.WriteProcessLog(message, level, -1, logType, errorNumber, details);
+}
+
+void QueueRunner::timProcess_Timer() {
+  if (gRunningAsService) {
+    tickCount_ = 6;
+  } else {
+    ++tickCount_;
+  }
+  if (isProcessing_ || (gServiceInstalled && !gRunningAsService) || gDatabaseFormat == dfNone || gDatabaseSwitching) {
+    view_.DoEvents();
+    return;
+  }
+  // Whole minutes as integers: a floating-point comparison of date values
+  // could see the same minute as new twice.
+  const qint64 minute = minuteNumber(serverNow());
+  if (minute <= lastRunMinute_) {
+    view_.DoEvents();
+    return;
+  }
+  lastRunMinute_ = minute;
+  if (tickCount_ > 5) {
+    isProcessing_ = true;
+    runPass();
+    if (!isProcessing_) {
+      return; // ended on an unexpected error; the stop request waits
+    }
+  }
+  if (isStopRequested_) {
+    timer_.stop();
+    view_.ExitProgram();
+    emit programEnding();
+    isProcessing_ = false;
+    return;
+  }
+  isProcessing_ = false;
+}
+
+void QueueRunner::runPass() {
+  while (runOneRow()) {
+  }
+  emit passFinished();
+}
+
+QString QueueRunner::LogTrimStatement(int hours) {
+  const QString h = QString::number(hours);
+  switch (gDatabaseFormat) {
+  case dfSQLServer:
+    if (gSQLServerVersion != 8) {
+      return QStringLiteral("DELETE TOP (5000) FROM VavarazoRozezuvLog WHERE (CAST(") + SQLNow() +
+             QStringLiteral("-LogDateTime AS real)*24)>=") + h;
+    }
+    return QStringLiteral("DELETE VavarazoRozezuvLog FROM (SELECT TOP 5000 * FROM VavarazoRozezuvLog WHERE (CAST(") + SQLNow() +
+           QStringLiteral("-LogDateTime AS real)*24)>=") + h + QStringLiteral(") AS X WHERE VavarazoRozezuvLog.LogKey=X.LogKey");
+  case dfMySQL:
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE (TIMESTAMPDIFF(SECOND,LogDateTime,") + SQLNow() +
+           QStringLiteral(")/3600)>=") + h + QStringLiteral(" LIMIT 5000");
+  default:
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((") + SQLNow() + QStringLiteral("-LogDateTime)*24)>=") + h;
+  }
+}
+
+void QueueRunner::trimLog() {
+  static const int hours[] = {0, 1, 24, 168, 720};
+  static const char *const words[] = {"", "hour", "day", "week", "month"};
+  if (autoDeletePeriod_ < 1 || autoDeletePeriod_ > 4) {
+    return;
+  }
+  log(QStringLiteral("Automatically deleting log entries older than 1 ") + QLatin1String(words[autoDeletePeriod_]), 0);
+  if (gDatabaseFormat == dfSQLServer) {
+    log(QStringLiteral("SQL Server Version=") + QString::number(gSQLServerVersion), 0);
+  }
+  lastSql_ = LogTrimStatement(hours[autoDeletePeriod_]);
+  if (gDatabaseFormat == dfSQLServer) {
+    log(QStringLiteral("SQL=") + lastSql_, 0);
+  }
+  gShopConnection.Execute(lastSql_);
+}
+
+QString QueueRunner::DurationText(double serverStart, double serverEnd, qint64 startMs, qint64 endMs) {
+  const qint64 seconds = std::llround((serverEnd - serverStart) * 86400.0);
+  if (std::floor(serverStart) < std::floor(serverEnd) || seconds > 9) {
+    return QString::number(seconds / 3600) + QLatin1Char(':') + QStringLiteral("%1").arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0')) +
+           QLatin1Char(':') + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  }
+  return rt::Format(rt::Variant(double(endMs - startMs) / 1000.0), QStringLiteral("0.000")) + QStringLiteral(" sec");
+}
+
+bool QueueRunner::dispatch(const ProcessRun &run) {
+  auto call = [&](int type) -> int { // 1 ok, 0 failed, -1 no runner
+    const ProcessRunnerFunction *fn = runners_.find(type);
+    if (!fn) {
+      return -1;
+    }
+    return (*fn)(run) ? 1 : 0;
+  };
+  int result = -1;
+  switch (run.type) {
+  case ptEmailQueue:
+  case ptSMSQueue:
+  case ptFaxQueue: {
+    const int method = run.type == ptEmailQueue ? gEmailMethod : run.type == ptSMSQueue ? gSMSMethod : gFaxMethod;
+    if (method == 0) {
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE (IUQID=") + QString::number(run.id) +
+                 QStringLiteral(") AND (IUQStatus=9)");
+      ProcessQueue::MarkDisabledWhileRunning(run.id);
+      static const char *const lines[] = {"", "Disabling Process: E-mail Message Queue (E-mail not configured)",
+                                          "Disabling Process: SMS Message Queue (SMS not configured)",
+                                          "Disabling Process: Fax Message Queue (Fax not configured)"};
+      log(QLatin1String(lines[run.type]), 0);
+      return false;
+    }
+    result = call(run.type);
+    break;
+  }
+  case ptPurchaseOrders:
+  case ptReport:
+  case ptImport:
+  case ptWebSite:
+    result = call(run.type);
+    break;
+  case ptExport:
+    gExportRunAgain = false;
+    result = call(run.type);
+    view_.DoEvents();
+    while (result == 1 && gExportRunAgain) {
+      result = call(run.type);
+    }
+    break;
+  default:
+    break;
+  }
+  if (result == -1) {
+    // Left waiting: counted as failed so it is retried later, and said in the log.
+    log(QStringLiteral("WARNING: No runner for process type ") + QString::number(run.type) + QStringLiteral(": ") + run.description, 0);
+    return false;
+  }
+  return result == 1;
+}
+
+bool QueueRunner::runOneRow() {
+  ProcessRun run;
+  bool chosen = false;
+  bool lockHeld = false;
+  bool marked = false;
+  try {
+    if (gDatabaseFormat == dfMySQL) {
+      lastSql_ = QStringLiteral("SELECT IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel FROM VavarazoRozezuvQueue WHERE (IUQNextTime<=") +
+                 SQLNow() + QStringLiteral(") AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) ORDER BY IUQStatus DESC,IUQNextTime,IUQType LIMIT 1");
+    } else {
+      lastSql_ = QStringLiteral("SELECT TOP 1 IUQID,IUQDesc,IUQType,IUQProcessKey,IUQLogLevel FROM VavarazoRozezuvQueue ") + gNoLockHint +
+                 QStringLiteral("WHERE (IUQNextTime<=") + SQLNow() +
+                 QStringLiteral(") AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) ORDER BY IUQStatus DESC,IUQNextTime,IUQType");
+    }
+    ado::Recordset rs = gShopReadConnection.OpenReadOnly(lastSql_);
+    if (rs.Eof()) {
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      view_.DoEvents();
+      return false;
+    }
+    run.id = numberOf(rs.value(QStringLiteral("IUQID")));
+    run.type = numberOf(rs.value(QStringLiteral("IUQType")));
+    run.description = textOf(rs.value(QStringLiteral("IUQDesc")));
+    run.processKey = numberOf(rs.value(QStringLiteral("IUQProcessKey")));
+    run.logLevel = numberOf(rs.value(QStringLiteral("IUQLogLevel")));
+    gLogProcessIDOverride = 0;
+    gCurrentProcessID = run.id;
+    gCurrentProcessLogLevel = run.logLevel;
+    chosen = true;
+
+    if (services_.SetRecordLock(QStringLiteral("IQ"), 0) != rlObtained) {
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      // Another workstation runs a process: wait a little, with events
+      // running, before asking the server again.
+      view_.WaitBetweenLockTries();
+      return true;
+    }
+    lockHeld = true;
+    view_.SetStatusText(1, QStringLiteral("Starting Process..."));
+    processHost().setRetryMinutes(5);
+    if (autoDeletePeriod_ != 0) {
+      trimLog();
+    }
+    // Marked only while still due and runnable: a row paused, opened for
+    // setup or run by another copy since the query is left alone.
+    const QString id = QString::number(run.id);
+    const QString due = QStringLiteral(" AND (IUQNextTime<=") + SQLNow() + QStringLiteral(")");
+    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-2 WHERE (IUQID=") + id + QStringLiteral(") AND (IUQStatus>=10)") + due;
+    int changed = gShopConnection.Execute(lastSql_);
+    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE (IUQID=") + id + QStringLiteral(") AND (IUQStatus=5)") + due;
+    changed += gShopConnection.Execute(lastSql_);
+    if (changed == 0) {
+      services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+      view_.SetStatusText(1, QStringLiteral("Idle..."));
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      view_.DoEvents();
+      return true;
+    }
+    marked = true;
+    view_.DrawProcessQueue();
+    emit processStarted(run.id);
+
+    const double start = serverNow();
+    log(QStringLiteral("Starting Process: ") + run.description, 1);
+    const qint64 startMs = subSecondMs();
+    const bool ok = dispatch(run);
+    double lastRun = 0;
+    std::optional<double> next;
+    if (ok) {
+      // One reading of the server clock is the last run and the "now" of
+      // the next-run computation.
+      const double reading = serverNow();
+      lastRun = truncateToMinute(reading);
+      const int key = (run.type >= ptReport && run.type <= ptExport) ? run.processKey : 0;
+      next = services_.GetNextRunTime(run.type, key, lastRun, reading);
+    }
+    double end = serverNow();
+    if (end < start) {
+      end = start;
+    }
+    const qint64 endMs = subSecondMs();
+    if (ok) {
+      log(QStringLiteral("Process Completed Successfully: ") + run.description, 1);
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") + dateLiteral(lastRun) + QStringLiteral(",IUQLastDuration='") +
+                 DurationText(start, end, startMs, endMs) + QStringLiteral("',IUQNextTime=") +
+                 (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) + QStringLiteral(" WHERE IUQID=") + id;
+      gShopConnection.Execute(lastSql_);
+    } else if (processHost().RetryMinutes() != 0) {
+      log(QStringLiteral("Rescheduling Failed Process: ") + run.description, 0);
+      const double retryAt = double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") + dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") + id;
+      gShopConnection.Execute(lastSql_);
+    }
+    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") + id + QStringLiteral(") AND (IUQStatus>=6)");
+    gShopConnection.Execute(lastSql_);
+    view_.DrawProcessQueue();
+    services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+    view_.SetStatusText(1, QStringLiteral("Idle..."));
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    emit processFinished(run.id, ok);
+    view_.DoEvents();
+    return true;
+  } catch (const std::exception &e) {
+    int number = 5;
+    QString description = QString::fromUtf8(e.what());
+    if (auto *a = dynamic_cast<const ado::Error *>(&e)) {
+      number = a->number();
+      description = a->description();
+    } else if (auto *r = dynamic_cast<const rt::RuntimeError *>(&e)) {
+      number = r->number();
+      description = r->description();
+    }
+    try {
+      if (!chosen) {
+        gCurrentProcessID = 0;
+      }
+      services_.WriteProcessLog(QStringLiteral("Critical Error in Queue: ") + description, 0, chosen ? run.id : 0,
+                                leCriticalError, number, lastSql_);
+    } catch (const std::exception &) {
+    }
+    // The row goes back to rest and gets its retry time before "IQ" is let
+    // go, so no process stays "running" until the next opening.
+    if (marked) {
+      try {
+        if (processHost().RetryMinutes() != 0) {
+          const double retryAt = double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
+          gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") + dateLiteral(retryAt) +
+                                  QStringLiteral(" WHERE IUQID=") + QString::number(run.id));
+        }
+        ProcessQueue::EndRun(run.id);
+      } catch (const std::exception &) {
+      }
+      view_.DrawProcessQueue();
+      emit processFinished(run.id, false);
+    }
+    if (lockHeld) {
+      try {
+        services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+      } catch (const std::exception &) {
+      }
+    }
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    view_.SetStatusText(1, QStringLiteral("Idle..."));
+    isProcessing_ = false;
+    return false;
+  }
+}
+
+} // namespace mdrapp

@@ -1,0 +1,58 @@
+#pragma once
+// Opening and closing the shop database for the main window: the three
+// connections, the database globals, the version check, the session, the
+// program user's location and the shop facts, and the repair of the process
+// queue. The window owns one object and calls OpenRecentDatabase and
+// CloseDatabase; everything visible goes through IMainWindowView.
+
+#include "MainWindowView.h"
+#include "database/Ado.h"
+#include "database/ShopGlobals.h"
+#include "ShopServices.h"
+
+#include <QString>
+#include <functional>
+
+namespace mdrapp {
+
+class frmMainDatabase {
+public:
+  frmMainDatabase(IMainWindowView &view, IShopServices &services);
+
+  void OpenRecentDatabase(const QString &path, int format);
+  void OpenDatabase2(const QString &path, int format);
+  void CloseDatabase();
+  void ShowDatabaseName();
+  // The built-in program user (the security database's user ID is read by
+  // the security services; here only the names and the zero locations).
+  void LogInAsAdministrator();
+
+  // The Jet database password of the shop files (gJetDatabasePassword unless
+  // a caller sets another).
+  void setAccessPassword(const QString &password) { accessPassword_ = password; }
+  QString accessPassword() const { return accessPassword_; }
+  // LogAutoDeletePeriod loaded at opening.
+  int AutoDeletePeriod() const { return autoDeletePeriod_; }
+  void setAutoDeletePeriod(int p) { autoDeletePeriod_ = p; }
+
+  // The steps of the queue repair, public for the window's own callers.
+  void RepairProcessQueue();
+
+  // The connection text the opener uses for a format (empty: none can be
+  // built, such as MySQL without a driver); *error tells why.
+  QString connectionText(const QString &path, int format, QString *error) const;
+
+private:
+  bool runStep(const QString &label, int format, const std::function<void()> &step);
+  void failOpen();
+  void readShopFacts();
+  void openConnection(ado::Connection &c, const QString &text, int format, bool primary);
+
+  IMainWindowView &view_;
+  IShopServices &services_;
+  QString accessPassword_ = gJetDatabasePassword;
+  int autoDeletePeriod_ = 4;
+  QString step_;
+};
+
+} // namespace mdrapp

@@ -1,0 +1,263 @@
+// The queue runner on the Access stand-in with a fixed clock.
+#include "AppFixture.h"
+#include "app/ProcessQueue.h"
+#include "app/mod35Scheduler.h"
+#include "core/RegionalProvider.h"
+#include "database/mod35General.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace mdrapp;
+
+class tst_QueueRunner : public QObject {
+  Q_OBJECT
+
+  std::shared_ptr<rt::FixedClock> clock_;
+  std::unique_ptr<apptest::CountingWindow> w_;
+  std::unique_ptr<apptest::TestServices> s_;
+  std::unique_ptr<frmMainDatabase> db_;
+  ProcessRunnerTable table_;
+  QList<int> ran_;
+
+  double at(int h, int m, int sec = 0) { return apptest::dayNumber(QDateTime(QDate(2026, 3, 2), QTime(h, m, sec))); }
+  void addRow(int id, int type, int status, double next, int key = 0) {
+    gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,IUQProcessKey,IUQLogLevel,IUQNextTime) "
+                                           "VALUES (%1,%2,%3,'P%1',%4,2,")
+                                .arg(id).arg(type).arg(status).arg(key) +
+                            mod35General::SQLDateTime(rt::Variant::fromDate(next)) + QStringLiteral(")"));
+  }
+  double nextOf(int id) {
+    const rt::Variant v = apptest::queueValue(QStringLiteral("IUQNextTime"), id);
+    return v.isNull() ? 0 : rt::CDate(v);
+  }
+  int logCount(const QString &like) {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogKey FROM VavarazoRozezuvLog WHERE LogMessage LIKE '") + like + QStringLiteral("'"));
+    return rs.RecordCount();
+  }
+  void recordingRunner(int type, bool result = true, int seconds = 4) {
+    table_.registerRunner(type, [this, result, seconds](const ProcessRun &r) {
+      ran_ << r.id;
+      clock_->advanceMs(seconds * 1000);
+      return result;
+    });
+  }
+
+private slots:
+  void init() {
+    clock_ = std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 3, 2), QTime(10, 0, 30)));
+    rt::setClockProvider(clock_);
+    w_ = std::make_unique<apptest::CountingWindow>();
+    s_ = std::make_unique<apptest::TestServices>();
+    db_ = std::make_unique<frmMainDatabase>(*w_, *s_);
+    db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
+    QVERIFY2(gDatabaseFormat == dfAccess, qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    gRunningAsService = true;
+    gServiceInstalled = true;
+    gEmailMethod = 1;
+    table_.clear();
+    ran_.clear();
+  }
+  void cleanup() {
+    db_->CloseDatabase();
+    gRunningAsService = false;
+    gServiceInstalled = false;
+    rt::setClockProvider(nullptr);
+  }
+
+  void runsDueRowsInOrder() {
+    rt::ScopedRegionalProvider region(QStringLiteral("en-US"));
+    addRow(1, 6, 5, at(9, 0));
+    addRow(2, 7, 11, at(9, 50));
+    addRow(3, 5, 5, at(9, 0));
+    addRow(4, 8, 5, at(11, 0)); // not due
+    addRow(5, 6, 4, at(8, 0));  // paused
+    for (int t : {5, 6, 7, 8}) {
+      recordingRunner(t);
+    }
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(ran_, (QList<int>{2, 3, 1}));
+    QCOMPARE(w_->statusTexts.count(QStringLiteral("Starting Process...")), 3);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 2), 5);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    // Row 1 ran last: from 10:00:38 to 10:00:42.
+    QCOMPARE(rt::CDate(apptest::queueValue(QStringLiteral("IUQLastTime"), 1)), at(10, 0));
+    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQLastDuration"), 1)), QStringLiteral("4.000 sec"));
+    QCOMPARE(nextOf(1), at(11, 0));
+    QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), 4).isNull());
+    QVERIFY(!runner.IsProcessing());
+  }
+
+  void longRunDuration() {
+    addRow(1, 5, 5, at(9, 0));
+    recordingRunner(5, true, 70);
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQLastDuration"), 1)), QStringLiteral("0:01:10"));
+    QCOMPARE(rt::CDate(apptest::queueValue(QStringLiteral("IUQLastTime"), 1)), at(10, 1));
+  }
+
+  void atMostOncePerMinuteAndSixthTick() {
+    gRunningAsService = false;
+    gServiceInstalled = false;
+    clock_->set(QDateTime(QDate(2026, 3, 2), QTime(10, 0, 50)));
+    s_->nextRunMinutes = 1;
+    addRow(1, 5, 5, at(9, 0));
+    recordingRunner(5, true, 0);
+    QueueRunner runner(*w_, *s_, table_);
+    QList<QTime> passes;
+    table_.registerRunner(5, [&](const ProcessRun &) {
+      passes << clock_->now().time();
+      return true;
+    });
+    for (int tick = 0; tick < 60; ++tick) {
+      clock_->advanceMs(3000);
+      runner.timProcess_Timer();
+    }
+    // Ticks 1 to 5 run nothing, 10:01:02 uses up its minute; then one pass a minute.
+    QVERIFY(passes.size() >= 2);
+    QCOMPARE(passes.at(0), QTime(10, 2, 2));
+    QCOMPARE(passes.at(1), QTime(10, 3, 2));
+  }
+
+  void failedRun_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("critical");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("nextMinutes"); // after 10:00; -1: unchanged
+    QTest::newRow("plain failure") << "0" << false << 5 << 5;
+    QTest::newRow("critical, retry 15") << "0" << true << 5 << 15;
+    QTest::newRow("critical, pause") << "1" << true << 4 << -1;
+  }
+  void failedRun() {
+    QFETCH(QString, action);
+    QFETCH(bool, critical);
+    QFETCH(int, status);
+    QFETCH(int, nextMinutes);
+    // The log writer reads the error settings from the import's own store.
+    mod35Scheduler::SaveImportOption(3, QStringLiteral("ErrorAction"), rt::Variant(action));
+    mod35Scheduler::SaveImportOption(3, QStringLiteral("ErrorRetryMinutes"), rt::Variant(15));
+    addRow(1, 7, 5, at(9, 0), 3);
+    table_.registerRunner(7, [&](const ProcessRun &) {
+      if (critical) {
+        s_->WriteProcessLog(QStringLiteral("CRITICAL ERROR: the mailbox refused the log-in"), 0, -1);
+      }
+      return false;
+    });
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), status);
+    QCOMPARE(nextOf(1), nextMinutes < 0 ? at(9, 0) : at(10, nextMinutes));
+    QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), 1).isNull());
+  }
+
+  void unsetChannelIsDisabled() {
+    gEmailMethod = 0;
+    addRow(1, 1, 5, at(9, 0));
+    recordingRunner(1);
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QVERIFY(ran_.isEmpty());
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 2);
+    QCOMPARE(nextOf(1), at(10, 5));
+    QCOMPARE(logCount(QStringLiteral("Disabling Process: E-mail Message Queue (E-mail not configured)")), 1);
+  }
+
+  void unknownTypeLeftWaitingWithWarning_data() {
+    QTest::addColumn<int>("type");
+    QTest::newRow("type 0") << 0;
+    QTest::newRow("no runner registered") << 9;
+    QTest::newRow("type 12") << 12;
+  }
+  void unknownTypeLeftWaitingWithWarning() {
+    QFETCH(int, type);
+    addRow(1, type, 5, at(9, 0));
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    QCOMPARE(nextOf(1), at(10, 5));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogErrType,LogMessage FROM VavarazoRozezuvLog WHERE LogErrType=1"));
+    QCOMPARE(rs.RecordCount(), 1);
+    QVERIFY(rt::CStr(rs.value(1)).startsWith(QStringLiteral("WARNING: No runner for process type ")));
+  }
+
+  // Mended: an error in a run no longer leaves the row running.
+  void errorInRunReturnsRowToRest() {
+    addRow(1, 6, 5, at(9, 0));
+    table_.registerRunner(6, [](const ProcessRun &) -> bool { throw rt::RuntimeError(13, QStringLiteral("Type mismatch")); });
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    QCOMPARE(nextOf(1), at(10, 5));
+    QCOMPARE(logCount(QStringLiteral("Critical Error in Queue: Type mismatch")), 1);
+    QVERIFY(!runner.IsProcessing());
+    // "IQ" was let go.
+    QCOMPARE(s_->SetRecordLock(QStringLiteral("IQ"), 0), int(rlObtained));
+    s_->ReleaseRecordLock(QStringLiteral("IQ"), 0);
+  }
+
+  // Mended: a row paused by another workstation after the due query is not run.
+  void rowPausedBeforeMarkingIsNotRun() {
+    addRow(1, 6, 5, at(9, 0));
+    recordingRunner(6);
+    bool first = true;
+    s_->lockHook = [&](const QString &code, int) {
+      if (code == QLatin1String("IQ") && first) {
+        first = false;
+        ProcessQueue::PauseProcess(1);
+      }
+      return -1;
+    };
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QVERIFY(ran_.isEmpty());
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 4);
+  }
+
+  // Mended: while another copy holds "IQ" the runner waits between tries.
+  void waitsWhileLockHeldElsewhere() {
+    addRow(1, 6, 5, at(9, 0));
+    recordingRunner(6);
+    int refusals = 3;
+    s_->lockHook = [&](const QString &code, int) { return code == QLatin1String("IQ") && refusals-- > 0 ? int(rlInUse) : -1; };
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(w_->waits, 3);
+    QCOMPARE(ran_, QList<int>{1});
+  }
+
+  void stopRequestEndsAfterPass() {
+    addRow(1, 6, 5, at(9, 0));
+    addRow(2, 6, 5, at(9, 1));
+    QueueRunner runner(*w_, *s_, table_);
+    table_.registerRunner(6, [&](const ProcessRun &r) {
+      ran_ << r.id;
+      runner.RequestStop();
+      return true;
+    });
+    QSignalSpy ending(&runner, &QueueRunner::programEnding);
+    runner.start();
+    runner.timProcess_Timer();
+    QCOMPARE(ran_, (QList<int>{1, 2}));
+    QCOMPARE(ending.count(), 1);
+    QVERIFY(w_->exited);
+    QVERIFY(!runner.isActive());
+  }
+
+  void logTrimStatements() {
+    const int saved = gDatabaseFormat;
+    gDatabaseFormat = dfAccess;
+    QCOMPARE(QueueRunner::LogTrimStatement(720), QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((NOW()-LogDateTime)*24)>=720"));
+    gDatabaseFormat = dfMySQL;
+    QVERIFY(QueueRunner::LogTrimStatement(24).endsWith(QStringLiteral(">=24 LIMIT 5000")));
+    gDatabaseFormat = dfSQLServer;
+    gSQLServerVersion = 8;
+    QVERIFY(QueueRunner::LogTrimStatement(1).contains(QStringLiteral("SELECT TOP 5000 * FROM VavarazoRozezuvLog")));
+    gDatabaseFormat = saved;
+  }
+};
+
+MDR_TEST(tst_QueueRunner)
+#include "tst_QueueRunner.moc"

@@ -1,0 +1,308 @@
+// Sessions, record locks, number series and captions, with a second copy of
+// the program (sessionhelper) on the Access stand-in and on MariaDB.
+#include "DbFixture.h"
+#include "SessionFixture.h"
+
+#include "database/ShopSchema.h"
+#include "database/mod35CustomCaptions.h"
+#include "database/mod35General.h"
+#include "database/mod35Series.h"
+#include "database/mod35Session.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QUuid>
+#include <memory>
+
+class tst_mod35Session : public QObject {
+  Q_OBJECT
+
+  QString text_;
+  QString dbName_;
+  int format_ = 0;
+  QString root_;
+  QString data_;
+  QString dropDb_;
+
+  // Creates a fresh shop database of the back end and opens it.
+  void openDatabase(const QString &backend) {
+    shopschema::Schema shop;
+    QString error;
+    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &shop, &error), qPrintable(error));
+    const QString dir = mdrtest::scratchDir();
+    root_ = QDir(dir).filePath(QStringLiteral("root"));
+    data_ = QDir(dir).filePath(QStringLiteral("data"));
+    QDir().mkpath(root_ + QStringLiteral("/Custom"));
+    const QString tmpl = root_ + QStringLiteral("/Custom/dbtemplate.kvq");
+    if (!QFileInfo::exists(tmpl)) {
+      shopschema::Schema print;
+      QVERIFY(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/printfile.schema"), &print, &error));
+      shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
+    }
+    const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (backend == QLatin1String("mysql")) {
+      if (!dbtest::haveMySql()) {
+        QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+      }
+      ado::Connection admin;
+      admin.Open(dbtest::mysqlText(), 3);
+      dbName_ = QStringLiteral("mdrsess_") + unique;
+      admin.Execute(QStringLiteral("CREATE DATABASE ") + dbName_);
+      admin.Close();
+      dropDb_ = dbName_;
+      format_ = dfMySQL;
+      text_ = dbtest::mysqlText(dbName_);
+    } else {
+      const QString path = QDir(dir).filePath(QStringLiteral("shop_") + unique + QStringLiteral(".kvq"));
+      shopschema::createAccessDatabase(path, shop, QStringLiteral("shop"));
+      format_ = dfAccess;
+      dbName_.clear();
+      text_ = dbtest::accessText(path);
+    }
+    sessiontest::openShop(format_, text_, dbName_);
+    if (format_ == dfMySQL) {
+      shopschema::createInto(gShopConnection, shop, QStringLiteral("shop"));
+    }
+    gDataFolder = data_;
+    gInstalledRoot = root_;
+  }
+
+  std::unique_ptr<QProcess> startHelper(qint32 *id) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(MDR_SESSIONHELPER),
+             {QString::number(format_), text_, dbName_, data_ + QStringLiteral("/other"), root_});
+    const QByteArray line = readLine(*p);
+    *id = line.startsWith("id ") ? line.mid(3).trimmed().toInt() : 0;
+    return p;
+  }
+
+  static QByteArray readLine(QProcess &p) {
+    while (!p.canReadLine()) {
+      if (!p.waitForReadyRead(60000)) {
+        return p.readAllStandardError();
+      }
+    }
+    return p.readLine().trimmed();
+  }
+
+  static QByteArray ask(QProcess &p, const QByteArray &command) {
+    p.write(command + "\n");
+    return readLine(p);
+  }
+
+  static void kill(QProcess &p) {
+    p.kill();
+    p.waitForFinished();
+  }
+
+  void execute(const QString &sql) { gShopConnection.Execute(sql); }
+
+private slots:
+  void cleanup() {
+    if (gSessionID != 0 && gShopConnection.IsOpen()) {
+      try {
+        mod35Session::EndSession(false);
+      } catch (const ado::Error &) {
+      }
+    }
+    gSessionID = 0;
+    sessiontest::closeShop();
+    if (!dropDb_.isEmpty()) {
+      ado::Connection admin;
+      admin.Open(dbtest::mysqlText(), 3);
+      admin.Execute(QStringLiteral("DROP DATABASE ") + dropDb_);
+      dropDb_.clear();
+    }
+    mod35Series::setSemaphoreWait(30000);
+  }
+
+  void texts() {
+    QCOMPARE(mod35Session::PrintFileNamePart(57), QStringLiteral("00000000057"));
+    QCOMPARE(mod35Session::PrintFileNamePart(-57), QStringLiteral("10000000057"));
+    QCOMPARE(mod35Session::LivenessLockStatement(dfSQLServer, 57, 10, QString()),
+             QStringLiteral("DECLARE @Result int EXEC @Result = sp_getapplock 'U57', 'Update', 'Session', 0 SELECT "
+                            "@Result AS Result"));
+    QCOMPARE(mod35Session::LivenessTestStatement(dfSQLServer, 57, QString()),
+             QStringLiteral("SELECT resource_description FROM sys.dm_tran_locks WHERE (resource_type='APPLICATION') "
+                            "and (resource_description LIKE '%[[]U57]%')"));
+    QCOMPARE(mod35Session::LivenessLockStatement(dfMySQL, 57, 0, QStringLiteral("shop")),
+             QStringLiteral("SELECT GET_LOCK('shop.57',0)"));
+    QCOMPARE(mod35Session::LivenessTestStatement(dfMySQL, 57, QStringLiteral("shop")),
+             QStringLiteral("SELECT IS_FREE_LOCK('shop.57')"));
+  }
+
+  void backends_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("access") << QStringLiteral("access");
+    QTest::newRow("mysql") << QStringLiteral("mysql");
+  }
+
+  void livenessAndRecordLocks_data() { backends_data(); }
+  void livenessAndRecordLocks() {
+    QFETCH(QString, backend);
+    openDatabase(backend);
+    mod35Session::StartSession(1);
+    QVERIFY(gSessionID != 0);
+    QVERIFY(gPrintFilePath.endsWith(QStringLiteral("/Print/Print") + mod35Session::PrintFileNamePart(gSessionID) +
+                                    QStringLiteral(".kvq")));
+    QVERIFY(QFileInfo::exists(gPrintFilePath));
+
+    qint32 other = 0;
+    auto helper = startHelper(&other);
+    QVERIFY2(other != 0, "helper did not start its session");
+    QVERIFY(mod35Session::IsSessionAlive(other));
+
+    // Refused while the other holds it, granted after its release.
+    QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 2"));
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrInUse));
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IE"), 7), qint32(rlrObtained));
+    QCOMPARE(ask(*helper, "release IQ 0"), QByteArray("released"));
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrObtained));
+    // A second request of this program for a lock it holds is refused and
+    // the holder's row stays.
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrInUse));
+    QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 0"));
+    mod35Session::ReleaseRecordLock(QStringLiteral("IQ"), 0);
+
+    // Granted after the holder's death.
+    QCOMPARE(ask(*helper, "lock II 3"), QByteArray("result 2"));
+    kill(*helper);
+    QVERIFY(!mod35Session::IsSessionAlive(other));
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("II"), 3), qint32(rlrObtained));
+
+    // Dead sessions' rows go when a database is opened; a live one stays.
+    qint32 live = 0;
+    auto second = startHelper(&live);
+    QVERIFY(live != 0);
+    execute(QStringLiteral("UPDATE ") + mod35General::SQLBrackets(QStringLiteral("Session")) +
+            QStringLiteral(" SET SessionStart=") + mod35General::SQLDateTime(rt::Variant::fromDate(1000.0)));
+    QCOMPARE(mod35Session::RemoveDeadSessions(), 1);
+    const auto rows = [] {
+      return rt::CLng(gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") +
+                                                   mod35General::SQLBrackets(QStringLiteral("Session")))
+                          .value(0));
+    };
+    QCOMPARE(rows(), 2);
+    QCOMPARE(ask(*second, "end"), QByteArray("ended"));
+    second->waitForFinished();
+    QCOMPARE(rows(), 1);
+
+    const QString print = gPrintFilePath;
+    mod35Session::EndSession(false);
+    QVERIFY(!QFileInfo::exists(print));
+    QCOMPARE(gSessionID, 0);
+    QCOMPARE(rows(), 0);
+  }
+
+  void numbersNeverRepeat_data() { backends_data(); }
+  void numbersNeverRepeat() {
+    QFETCH(QString, backend);
+    openDatabase(backend);
+    // The helpers draw for location 0, the new shop's own location: its
+    // counter stands near the end of block 100, and its next block is 102.
+    execute(QStringLiteral("DELETE FROM NumberRanges"));
+    execute(QStringLiteral("UPDATE Company SET NextCustNo=1009990 WHERE CoKey=0"));
+    execute(QStringLiteral("INSERT INTO NumberRanges (RngGroup,RngCoKey) VALUES (100,0)"));
+    execute(QStringLiteral("INSERT INTO NumberRanges (RngGroup,RngCoKey) VALUES (102,0)"));
+    execute(QStringLiteral("INSERT INTO Customers (CustNo) VALUES (1009992)"));
+    gLocationKey = 0;
+    qint32 a = 0, b = 0;
+    auto first = startHelper(&a);
+    auto second = startHelper(&b);
+    QVERIFY(a != 0 && b != 0);
+    first->write("numbers 15\n");
+    second->write("numbers 15\n");
+    QList<qint32> got;
+    for (QProcess *p : {first.get(), second.get()}) {
+      for (QByteArray line = readLine(*p); line != "done"; line = readLine(*p)) {
+        QVERIFY2(!line.isEmpty() && line.toInt() > 0, line.constData());
+        got << line.toInt();
+      }
+    }
+    const QSet<qint32> unique(got.begin(), got.end());
+    QCOMPARE(unique.size(), 30);
+    QVERIFY(!unique.contains(1009992));
+    // The block after 100 that location 0 owns is 102.
+    QVERIFY(unique.contains(1020000));
+    QVERIFY(!unique.contains(1010000));
+    kill(*first);
+    kill(*second);
+  }
+
+  void numberWaitIsBoundedAndKeepsTheTransaction_data() { backends_data(); }
+  void numberWaitIsBoundedAndKeepsTheTransaction() {
+    QFETCH(QString, backend);
+    openDatabase(backend);
+    // Location 0 of the new shop owns block 100.
+    gLocationKey = 0;
+    execute(QStringLiteral("UPDATE Company SET NextCustNo=1000000 WHERE CoKey=0"));
+    execute(QStringLiteral("INSERT INTO LockCust (") + mod35General::SQLBrackets(QStringLiteral("Lock")) +
+            QStringLiteral(") VALUES (0)"));
+    if (format_ == dfMySQL) {
+      execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
+    }
+    ado::Connection holder;
+    holder.Open(text_, format_);
+    holder.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), rt::Variant(0));
+    ado::Recordset held = holder.OpenKeyset(QStringLiteral("SELECT ") + mod35General::SQLBrackets(QStringLiteral("Lock")) +
+                                                QStringLiteral(" FROM LockCust"),
+                                            ado::adLockPessimistic);
+    held.setValue(0, rt::Variant(1));
+    mod35Series::setSemaphoreWait(0);
+    gShopConnection.BeginTrans();
+    execute(QStringLiteral("INSERT INTO Customers (CustNo) VALUES (42)"));
+    QCOMPARE(mod35Series::GetCustomerNo(), 0);
+    QVERIFY(gShopConnection.InTransaction());
+    QVERIFY(!gShopConnection.OpenReadOnly(QStringLiteral("SELECT CustNo FROM Customers WHERE CustNo=42")).Eof());
+    gShopConnection.CommitTrans();
+    held.CancelUpdate();
+    held.Close();
+    holder.Close();
+    mod35Series::setSemaphoreWait(30000);
+    QCOMPARE(mod35Series::GetCustomerNo(), 1000000);
+    QCOMPARE(mod35Series::GetCustomerNo(), 1000001);
+  }
+
+  void captions() {
+    openDatabase(QStringLiteral("access"));
+    execute(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES ('Global: Labor','Work')"));
+    execute(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES ('Global: Loop','a {Loop} b')"));
+    gNoCustomCaptions = false;
+    QCOMPARE(mod35CustomCaptions::GetCaptionLabor(QStringLiteral("Labor")), QStringLiteral("Work"));
+    QCOMPARE(mod35CustomCaptions::GetCaptionParts(QStringLiteral("Parts")), QStringLiteral("Parts"));
+    // A caption holding its own marker is inserted once, not expanded forever.
+    QCOMPARE(mod35CustomCaptions::ReplaceCaptionMarkers(QStringLiteral("x"), QStringLiteral("[{Loop|Global: Loop}] {Labor|Global: Labor}")),
+             QStringLiteral("[a {Loop} b] Work"));
+    shopservices::staticDataCaptionReferences = [] {
+      return QStringList{QStringLiteral("Global: Labor"), QStringLiteral("Module: Customers")};
+    };
+    mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
+    QCOMPARE(rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions WHERE CCReference='Module: Customers'")).value(0)),
+             QStringLiteral("Customers"));
+    QVERIFY(!gNoCustomCaptions);
+    shopservices::staticDataCaptionReferences = [] { return QStringList(); };
+  }
+
+  void fitting_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("defaultText");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("upper") << "Components" << "PARTS" << "COMPONENTS";
+    QTest::newRow("many spaces") << "spare parts and small items" << "PARTS" << "spare parts and small items";
+    QTest::newRow("colon") << "Serial Number" << "Serial No.:" << "Serial Number:";
+    QTest::newRow("point") << "Number" << "NO." << "Number";
+    QTest::newRow("access key") << "Wo&rk &Order" << "&Order" << "W&ork Order";
+    QTest::newRow("no access key") << "A&B   C" << "Ab c" << "AB C";
+  }
+  void fitting() {
+    QFETCH(QString, caption);
+    QFETCH(QString, defaultText);
+    QFETCH(QString, expected);
+    QCOMPARE(mod35CustomCaptions::FitCaption(caption, defaultText), expected);
+  }
+};
+
+MDR_TEST(tst_mod35Session)
+#include "tst_mod35Session.moc"
