@@ -11,6 +11,7 @@
 #include "mdrtest.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QTest>
 #include <QUuid>
@@ -26,7 +27,27 @@ inline shopschema::Schema shopSchema() {
   return s;
 }
 
+// The installation and data folders the session needs: the print-file
+// template below the installation root, the print folder below the data.
+inline void prepareProgramFolders() {
+  const QString root = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("install"));
+  const QString tmpl = root + QStringLiteral("/Custom/dbtemplate.kvq");
+  if (!QFileInfo::exists(tmpl)) {
+    QDir().mkpath(root + QStringLiteral("/Custom"));
+    shopschema::Schema print;
+    QString error;
+    if (!shopschema::load(shopschema::schemaFolder() + QStringLiteral("/printfile.schema"), &print, &error)) {
+      qFatal("print-file schema: %s", qPrintable(error));
+    }
+    shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
+  }
+  gInstalledRoot = root;
+  gDataFolder = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("data"));
+  QDir().mkpath(gDataFolder);
+}
+
 inline QString newShopFile() {
+  prepareProgramFolders();
   const QString path = QDir(mdrtest::scratchDir())
                            .filePath(QStringLiteral("shop_%1.kvq").arg(QUuid::createUuid().toString(QUuid::Id128)));
   shopschema::createAccessDatabase(path, shopSchema(), QStringLiteral("shop"));

@@ -1,6 +1,7 @@
 // The queue runner on the Access stand-in with a fixed clock.
 #include "AppFixture.h"
 #include "app/ProcessQueue.h"
+#include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
 #include "database/mod35General.h"
 
@@ -50,7 +51,7 @@ private slots:
     s_ = std::make_unique<apptest::TestServices>();
     db_ = std::make_unique<frmMainDatabase>(*w_, *s_);
     db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    QVERIFY2(gDatabaseFormat == dfAccess, qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
     gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
     gRunningAsService = true;
     gServiceInstalled = true;
@@ -135,9 +136,10 @@ private slots:
     QFETCH(bool, critical);
     QFETCH(int, status);
     QFETCH(int, nextMinutes);
-    s_->options[QStringLiteral("ErrorAction")] = action;
-    s_->options[QStringLiteral("ErrorRetryMinutes")] = QStringLiteral("15");
-    addRow(1, 7, 5, at(9, 0));
+    // The log writer reads the error settings from the import's own store.
+    mod35Scheduler::SaveImportOption(3, QStringLiteral("ErrorAction"), rt::Variant(action));
+    mod35Scheduler::SaveImportOption(3, QStringLiteral("ErrorRetryMinutes"), rt::Variant(15));
+    addRow(1, 7, 5, at(9, 0), 3);
     table_.registerRunner(7, [&](const ProcessRun &) {
       if (critical) {
         s_->WriteProcessLog(QStringLiteral("CRITICAL ERROR: the mailbox refused the log-in"), 0, -1);

@@ -1,5 +1,6 @@
 // Opening and closing the shop database and the queue repair, headless.
 #include "AppFixture.h"
+#include "environment/modMsgBox.h"
 #include "app/ProcessQueue.h"
 #include "database/clsSQL.h"
 #include "mdrtest.h"
@@ -125,7 +126,15 @@ private slots:
     apptest::CountingWindow w;
     apptest::TestServices s;
     frmMainDatabase db(w, s);
+    QStringList boxes;
+    modMsgBox::setPresenter([&](const QString &prompt, int, const QString &) {
+      boxes << prompt;
+      return 1;
+    });
     db.OpenRecentDatabase(path, dfAccess);
+    modMsgBox::setPresenter(nullptr);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(QStringLiteral("2.7")), qPrintable(boxes.first()));
     QCOMPARE(gDatabaseFormat, int(dfNone));
     QVERIFY(!gShopConnection.IsOpen());
     QCOMPARE(w.databaseLabel, QStringLiteral("None"));

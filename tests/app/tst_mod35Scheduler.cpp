@@ -303,7 +303,8 @@ private slots:
     for (const QFileInfo &fi : QDir(maildir + QStringLiteral("/new")).entryInfoList(QDir::Files)) {
       QFile f(fi.filePath());
       f.open(QIODevice::ReadOnly);
-      const QString text = QString::fromLatin1(f.readAll());
+      // The peer's mail folder keeps its lines with bare line feeds.
+      const QString text = QString::fromLatin1(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       if (text.contains(to))
         found = text;
     }
@@ -312,7 +313,7 @@ private slots:
     QVERIFY(found.contains(QStringLiteral("Date: 1/10/2024 10:07:30 AM")));
     QVERIFY(found.contains(QStringLiteral("Process: 007 - E-mail Queue")));
     QVERIFY(found.contains(QStringLiteral("Error No: 17")));
-    QVERIFY(found.contains(QStringLiteral("Message: CRITICAL ERROR: no server\r\nthe details")));
+    QVERIFY(found.contains(QStringLiteral("Message: CRITICAL ERROR: no server\nthe details")));
   }
 
   void errorReportBody() {

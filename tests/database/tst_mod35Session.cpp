@@ -70,6 +70,7 @@ class tst_mod35Session : public QObject {
 
   std::unique_ptr<QProcess> startHelper(qint32 *id) {
     auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QStringLiteral(MDR_SESSIONHELPER),
              {QString::number(format_), text_, dbName_, data_ + QStringLiteral("/other"), root_});
     const QByteArray line = readLine(*p);
@@ -199,11 +200,14 @@ private slots:
   void numbersNeverRepeat() {
     QFETCH(QString, backend);
     openDatabase(backend);
-    execute(QStringLiteral("INSERT INTO Company (CoKey,NextCustNo) VALUES (1,1009990)"));
-    execute(QStringLiteral("INSERT INTO NumberRanges (RngGroup,RngCoKey) VALUES (100,1)"));
-    execute(QStringLiteral("INSERT INTO NumberRanges (RngGroup,RngCoKey) VALUES (102,1)"));
+    // The helpers draw for location 0, the new shop's own location: its
+    // counter stands near the end of block 100, and its next block is 102.
+    execute(QStringLiteral("DELETE FROM NumberRanges"));
+    execute(QStringLiteral("UPDATE Company SET NextCustNo=1009990 WHERE CoKey=0"));
+    execute(QStringLiteral("INSERT INTO NumberRanges (RngGroup,RngCoKey) VALUES (100,0)"));
+    execute(QStringLiteral("INSERT INTO NumberRanges (RngGroup,RngCoKey) VALUES (102,0)"));
     execute(QStringLiteral("INSERT INTO Customers (CustNo) VALUES (1009992)"));
-    gLocationKey = 1;
+    gLocationKey = 0;
     qint32 a = 0, b = 0;
     auto first = startHelper(&a);
     auto second = startHelper(&b);
@@ -220,7 +224,7 @@ private slots:
     const QSet<qint32> unique(got.begin(), got.end());
     QCOMPARE(unique.size(), 30);
     QVERIFY(!unique.contains(1009992));
-    // The block after 100 that location 1 owns is 102.
+    // The block after 100 that location 0 owns is 102.
     QVERIFY(unique.contains(1020000));
     QVERIFY(!unique.contains(1010000));
     kill(*first);
@@ -231,8 +235,11 @@ private slots:
   void numberWaitIsBoundedAndKeepsTheTransaction() {
     QFETCH(QString, backend);
     openDatabase(backend);
-    execute(QStringLiteral("INSERT INTO Company (CoKey,NextCustNo) VALUES (1,1000000)"));
-    execute(QStringLiteral("INSERT INTO LockCust ([Lock]) VALUES (0)"));
+    // Location 0 of the new shop owns block 100.
+    gLocationKey = 0;
+    execute(QStringLiteral("UPDATE Company SET NextCustNo=1000000 WHERE CoKey=0"));
+    execute(QStringLiteral("INSERT INTO LockCust (") + mod35General::SQLBrackets(QStringLiteral("Lock")) +
+            QStringLiteral(") VALUES (0)"));
     if (format_ == dfMySQL) {
       execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
     }
