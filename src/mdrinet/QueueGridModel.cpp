@@ -10,8 +10,12 @@
 
 namespace {
 
-QString textOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v); }
-int numberOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? 0 : rt::CLng(v); }
+QString textOf(const rt::Variant &v) {
+  return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+}
+int numberOf(const rt::Variant &v) {
+  return v.isNull() || v.isEmpty() ? 0 : rt::CLng(v);
+}
 
 const QColor kLightRed(255, 128, 128);
 const QColor kLightYellow(255, 255, 128);
@@ -22,20 +26,28 @@ const QColor kLightGreen(128, 255, 128);
 QString QueueGridModel::QueueQuery() {
   using mod35General::SQLBrackets;
   using mod35General::SQLChoose;
-  return QStringLiteral("SELECT IUQStatus,IUQLogLevel,IUQLogStatus,IUQProcessKey, IUQID AS ") + SQLBrackets(QStringLiteral("Process ID")) +
-         QStringLiteral(",") +
+  return QStringLiteral("SELECT IUQStatus,IUQLogLevel,IUQLogStatus,IUQProcessKey, IUQID AS ") +
+         SQLBrackets(QStringLiteral("Process ID")) + QStringLiteral(",") +
          SQLChoose(QStringLiteral("IUQType"),
-                   QStringLiteral("'Message Queue'|'Message Queue'|'Message Queue'|'Message Queue'|'Unused'|'Scheduled PO'|"
-                                  "'Scheduled Report'|'Scheduled Import'|'Scheduled Export'|'Web Site'")) +
-         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Type")) + QStringLiteral(", IUQDesc AS Description, ") +
-         SQLChoose(QStringLiteral("IUQStatus"),
-                   QStringLiteral("'Installing'|'Creating'|'Disabled'|'Configuring'|'Paused'|'Waiting'|'Running...'|"
-                                  "'Running...'|'Running...'|'Running'|'Run Once'|'Run Once'")) +
-         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) + QStringLiteral(", IUQNextTime AS ") +
-         SQLBrackets(QStringLiteral("Next Time")) + QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
+                   QStringLiteral(
+                       "'Message Queue'|'Message Queue'|'Message Queue'|'Message "
+                       "Queue'|'Unused'|'Scheduled PO'|"
+                       "'Scheduled Report'|'Scheduled Import'|'Scheduled Export'|'Web Site'")) +
+         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Type")) +
+         QStringLiteral(", IUQDesc AS Description, ") +
+         SQLChoose(
+             QStringLiteral("IUQStatus"),
+             QStringLiteral(
+                 "'Installing'|'Creating'|'Disabled'|'Configuring'|'Paused'|'Waiting'|'Running...'|"
+                 "'Running...'|'Running...'|'Running'|'Run Once'|'Run Once'")) +
+         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) +
+         QStringLiteral(", IUQNextTime AS ") + SQLBrackets(QStringLiteral("Next Time")) +
+         QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
          QStringLiteral(",IUQLastDuration AS Duration,") +
-         SQLChoose(QStringLiteral("IUQLogLevel"), QStringLiteral("'Minimal'|'Standard'|'Verbose'")) + QStringLiteral(" AS Logging ") +
-         QStringLiteral("FROM VavarazoRozezuvQueue ") + gNoLockHint + QStringLiteral("WHERE (IUQType<>") + QString::number(0) +
+         SQLChoose(QStringLiteral("IUQLogLevel"),
+                   QStringLiteral("'Minimal'|'Standard'|'Verbose'")) +
+         QStringLiteral(" AS Logging ") + QStringLiteral("FROM VavarazoRozezuvQueue ") +
+         gNoLockHint + QStringLiteral("WHERE (IUQType<>") + QString::number(0) +
          QStringLiteral(") ") + QStringLiteral("ORDER BY IUQStatus DESC,IUQNextTime,IUQType");
 }
 
@@ -101,24 +113,38 @@ QColor QueueGridModel::StatusBackColor(int status) {
   }
 }
 
-QColor QueueGridModel::LogStatusBackColor(int logStatus) { return logStatus == 1 ? kLightRed : QColor(); }
+QColor QueueGridModel::LogStatusBackColor(int logStatus) {
+  return logStatus == 1 ? kLightRed : QColor();
+}
 
-int QueueGridModel::DescriptionWidthTwips(int gridWidthTwips) { return qMax(1000, gridWidthTwips - 9000); }
+int QueueGridModel::DescriptionWidthTwips(int gridWidthTwips) {
+  return qMax(1000, gridWidthTwips - 9000);
+}
 
 int QueueGridModel::ColumnWidthTwips(int column) {
   switch (column) {
-  case colProcessID: return 900;
-  case colType: return 1400;
-  case colStatus: return 900;
+  case colProcessID:
+    return 900;
+  case colType:
+    return 1400;
+  case colStatus:
+    return 900;
   case colNextTime:
-  case colLastTime: return 1900;
-  case colDuration: return 800;
-  default: return 0;
+  case colLastTime:
+    return 1900;
+  case colDuration:
+    return 800;
+  default:
+    return 0;
   }
 }
 
-int QueueGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int QueueGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(colCount); }
+int QueueGridModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+int QueueGridModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(colCount);
+}
 
 QVariant QueueGridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) {
@@ -143,17 +169,28 @@ QVariant QueueGridModel::data(const QModelIndex &index, int role) const {
   if (role != Qt::DisplayRole) {
     return {};
   }
-  auto dateText = [](const rt::Variant &v) { return v.isNull() || v.isEmpty() ? QString() : rt::CStr(rt::Variant::fromDate(rt::CDate(v))); };
+  auto dateText = [](const rt::Variant &v) {
+    return v.isNull() || v.isEmpty() ? QString() : rt::CStr(rt::Variant::fromDate(rt::CDate(v)));
+  };
   switch (index.column()) {
-  case colProcessID: return rt::Format(rt::Variant(r.processID), QStringLiteral("000"));
-  case colType: return r.type;
-  case colDescription: return r.description;
-  case colStatus: return r.statusText;
-  case colNextTime: return dateText(r.nextTime);
-  case colLastTime: return dateText(r.lastTime);
-  case colDuration: return r.duration;
-  case colLogging: return r.logging;
-  default: return {};
+  case colProcessID:
+    return rt::Format(rt::Variant(r.processID), QStringLiteral("000"));
+  case colType:
+    return r.type;
+  case colDescription:
+    return r.description;
+  case colStatus:
+    return r.statusText;
+  case colNextTime:
+    return dateText(r.nextTime);
+  case colLastTime:
+    return dateText(r.lastTime);
+  case colDuration:
+    return r.duration;
+  case colLogging:
+    return r.logging;
+  default:
+    return {};
   }
 }
 
@@ -161,8 +198,9 @@ QVariant QueueGridModel::headerData(int section, Qt::Orientation orientation, in
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
     return {};
   }
-  static const QStringList heads = {QStringLiteral("Process ID"), QStringLiteral("Type"),      QStringLiteral("Description"),
-                                    QStringLiteral("Status"),     QStringLiteral("Next Time"), QStringLiteral("Last Time"),
-                                    QStringLiteral("Duration"),   QStringLiteral("Logging")};
+  static const QStringList heads = {QStringLiteral("Process ID"),  QStringLiteral("Type"),
+                                    QStringLiteral("Description"), QStringLiteral("Status"),
+                                    QStringLiteral("Next Time"),   QStringLiteral("Last Time"),
+                                    QStringLiteral("Duration"),    QStringLiteral("Logging")};
   return section >= 0 && section < heads.size() ? QVariant(heads.at(section)) : QVariant();
 }

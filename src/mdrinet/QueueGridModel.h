@@ -15,7 +15,17 @@ class QueueGridModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   // The columns shown, in their order.
-  enum Column { colProcessID, colType, colDescription, colStatus, colNextTime, colLastTime, colDuration, colLogging, colCount };
+  enum Column {
+    colProcessID,
+    colType,
+    colDescription,
+    colStatus,
+    colNextTime,
+    colLastTime,
+    colDuration,
+    colLogging,
+    colCount
+  };
 
   struct Row {
     int status = 0;
@@ -55,7 +65,8 @@ public:
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
 
 private:
   QVector<Row> rows_;

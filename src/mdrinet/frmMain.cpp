@@ -34,8 +34,12 @@
 namespace {
 
 // Window measures are kept in twips, as the layout rules are written.
-int twipsToPixels(int twips) { return twips / 15; }
-int pixelsToTwips(int pixels) { return pixels * 15; }
+int twipsToPixels(int twips) {
+  return twips / 15;
+}
+int pixelsToTwips(int pixels) {
+  return pixels * 15;
+}
 
 constexpr int kMinimumWidthTwips = 9330;
 constexpr int kMinimumHeightTwips = 5235;
@@ -85,7 +89,8 @@ std::map<int, std::function<void(QWidget *)>> &frmMain::setupDialogs() {
 frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> services)
     : QMainWindow(parent),
       services_(services ? std::move(services) : std::make_unique<mdrapp::DefaultShopServices>()),
-      database_(*this, *services_), runner_(*this, *services_), ftp_(std::make_unique<mdr::net::FtpControl>()) {
+      database_(*this, *services_), runner_(*this, *services_),
+      ftp_(std::make_unique<mdr::net::FtpControl>()) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Mendora - Vavarazo Rozezuv"));
   isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -155,13 +160,16 @@ void frmMain::buildWindow() {
   dbgQueue_->setContextMenuPolicy(Qt::CustomContextMenu);
   dbgQueue_->hide();
   layout->addWidget(dbgQueue_, 1);
-  connect(dbgQueue_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dbgQueue_RowColChange(); });
+  dbgQueue_->installEventFilter(this);
+  connect(dbgQueue_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { dbgQueue_RowColChange(); });
   connect(dbgQueue_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
     const QModelIndex at = dbgQueue_->indexAt(pos);
     try {
       dbgQueue_RightClick(at.isValid() ? at.row() : -1, true);
     } catch (const std::exception &e) {
-      mod35Error::HandleError(QStringLiteral("Unable to show the process menu"), 0, QString::fromUtf8(e.what()),
+      mod35Error::HandleError(QStringLiteral("Unable to show the process menu"), 0,
+                              QString::fromUtf8(e.what()),
                               QStringLiteral("frmMain.dbgQueue_MouseUp"));
     }
   });
@@ -197,10 +205,16 @@ void frmMain::ShowStatusPanel(int panel, bool visible) {
   }
 }
 
-void frmMain::SetDatabaseLabel(const QString &text) { txtDatabase_->setText(text); }
-QString frmMain::databaseLabel() const { return txtDatabase_->text(); }
+void frmMain::SetDatabaseLabel(const QString &text) {
+  txtDatabase_->setText(text);
+}
+QString frmMain::databaseLabel() const {
+  return txtDatabase_->text();
+}
 
-void frmMain::ShowQueue(bool visible) { dbgQueue_->setVisible(visible); }
+void frmMain::ShowQueue(bool visible) {
+  dbgQueue_->setVisible(visible);
+}
 
 void frmMain::SetHidden(bool hidden) {
   // As the service, or while in the notification area, the window stays hidden.
@@ -229,11 +243,14 @@ void frmMain::ReportProblem(const QString &text) {
   }
 }
 
-bool frmMain::HandleError(const QString &context, const QString &source, int number, const QString &description) {
+bool frmMain::HandleError(const QString &context, const QString &source, int number,
+                          const QString &description) {
   return mod35Error::HandleError(context, number, description, source);
 }
 
-void frmMain::logEvent(int eventType, int eventNumber, const QString &text) { eventlog::write(eventType, eventNumber, text); }
+void frmMain::logEvent(int eventType, int eventNumber, const QString &text) {
+  eventlog::write(eventType, eventNumber, text);
+}
 
 void frmMain::logLine(const QString &message, int level, int processID) {
   services_->WriteProcessLog(message, level, processID, mdrapp::leInformation);
@@ -284,7 +301,9 @@ void frmMain::Form_Load2() {
   } else if (settings.WillAutoOpenDatabase()) {
     chosen = first;
     if (chosen.isEmpty()) {
-      const QString folder = gProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : gProgramFolder;
+      const QString folder = gProgramFolder.isEmpty()
+                                 ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                 : gProgramFolder;
       chosen = folder + QStringLiteral("sample.") + QStringLiteral("mdr");
     }
   }
@@ -300,7 +319,8 @@ void frmMain::Form_Load2() {
       const int last = first.lastIndexOf(QLatin1Char('\\'));
       if (last >= 0) {
         const bool sqlServer = type == QLatin1String("SQL");
-        gSQLConnectionType = sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
+        gSQLConnectionType =
+            sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
         gSQLServerName = first.mid(2, last - 2);
         gSQLDatabaseName = QStringLiteral("MDR_") + first.mid(last + 1);
         gSQLUserName = settings.SQLUserName(gSQLServerName);
@@ -338,7 +358,9 @@ void frmMain::Form_Load2() {
   }
 }
 
-void frmMain::LoadHostedServiceSettings() { hostedservice::LoadHostedServiceSettings(); }
+void frmMain::LoadHostedServiceSettings() {
+  hostedservice::LoadHostedServiceSettings();
+}
 
 void frmMain::LoadSettings() {
   LoadCommunicationSettings(gMDRRegistrySettings());
@@ -361,7 +383,8 @@ void frmMain::LayoutWindow() {
   lblServiceStatus_->setMinimumWidth(0);
   const int gridTwips = pixelsToTwips(dbgQueue_->width());
   if (model_->columnCount() >= 3) {
-    dbgQueue_->setColumnWidth(QueueGridModel::colDescription, twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)));
+    dbgQueue_->setColumnWidth(QueueGridModel::colDescription,
+                              twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)));
   }
 }
 
@@ -375,6 +398,14 @@ void frmMain::changeEvent(QEvent *event) {
   if (event->type() == QEvent::WindowStateChange && isMinimized() && !gRunningAsService) {
     WindowMinimized();
   }
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event) {
+  // The grid gets its new size after the window's own resize event.
+  if (watched == dbgQueue_ && event->type() == QEvent::Resize) {
+    LayoutWindow();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
@@ -398,11 +429,12 @@ void frmMain::WindowMinimized() {
     picSystemTray_ = new QSystemTrayIcon(this);
     picSystemTray_->setObjectName(QStringLiteral("picSystemTray"));
     picSystemTray_->setContextMenu(mnuTray_);
-    connect(picSystemTray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::DoubleClick) {
-        mnuTrayRestore_Click();
-      }
-    });
+    connect(picSystemTray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              if (reason == QSystemTrayIcon::DoubleClick) {
+                mnuTrayRestore_Click();
+              }
+            });
   }
   picSystemTray_->setIcon(trayImage_);
   picSystemTray_->setToolTip(windowTitle().left(63));
@@ -438,7 +470,8 @@ void frmMain::stopFtp() {
       ftp_->setAbort(true);
       QCoreApplication::processEvents();
       state = ftp_->currentState();
-      if (state == mdr::net::FtpControl::NotConnected || state == mdr::net::FtpControl::Idle || since.elapsed() >= 15000) {
+      if (state == mdr::net::FtpControl::NotConnected || state == mdr::net::FtpControl::Idle ||
+          since.elapsed() >= 15000) {
         break;
       }
     }
@@ -494,7 +527,8 @@ void frmMain::Form_Unload() {
 
 void frmMain::NTService_Start(bool *success) {
   if (gRunningAsService) {
-    logEvent(eventlog::Information, 110, clsNTService::instance().serviceDisplayName() + QStringLiteral(" service starting"));
+    logEvent(eventlog::Information, 110,
+             clsNTService::instance().serviceDisplayName() + QStringLiteral(" service starting"));
   }
   if (success) {
     *success = true;
@@ -505,7 +539,8 @@ void frmMain::NTService_Stop() {
   if (!gRunningAsService) {
     return;
   }
-  logEvent(eventlog::Information, 110, clsNTService::instance().serviceDisplayName() + QStringLiteral(" service stopping"));
+  logEvent(eventlog::Information, 110,
+           clsNTService::instance().serviceDisplayName() + QStringLiteral(" service stopping"));
   runner_.RequestStop();
   // Without a pass in progress there is nothing to finish. (The runner looks
   // at the request only while a database is open, so waiting for it

@@ -36,7 +36,8 @@ class frmMain : public QMainWindow, public mdrapp::IMainWindowView, public Proce
   Q_OBJECT
 public:
   // services: the default ones unless a test hands in its own.
-  explicit frmMain(QWidget *parent = nullptr, std::unique_ptr<mdrapp::IShopServices> services = nullptr);
+  explicit frmMain(QWidget *parent = nullptr,
+                   std::unique_ptr<mdrapp::IShopServices> services = nullptr);
   ~frmMain() override;
 
   // The setup dialogs of the processes and of the communication settings,
@@ -189,7 +190,8 @@ public:
   void SetHidden(bool hidden) override;
   void SetBusyCursor(bool busy) override;
   void ReportProblem(const QString &text) override;
-  bool HandleError(const QString &context, const QString &source, int number, const QString &description) override;
+  bool HandleError(const QString &context, const QString &source, int number,
+                   const QString &description) override;
   void MoveToTopOfRecentList(const QString &path, int format) override;
   QString FirstRecentCaption() const override;
   void ExitProgram() override { mnuFileExit_Click(); }
@@ -203,6 +205,7 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
   void changeEvent(QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildMenus();
@@ -238,26 +241,28 @@ private:
   QPointer<QWidget> logViewer_;
 
   // Menus and items, by their names.
-  QMenu *mnuFile_ = nullptr, *mnuFileOpen_ = nullptr, *mnuFileMinimize_ = nullptr, *mnuQue_ = nullptr, *mnuLog_ = nullptr,
-        *mnuLogSetProcess_ = nullptr, *mnuLogSetAll_ = nullptr, *mnuLogAutoDelete_ = nullptr, *mnuSetup_ = nullptr,
+  QMenu *mnuFile_ = nullptr, *mnuFileOpen_ = nullptr, *mnuFileMinimize_ = nullptr,
+        *mnuQue_ = nullptr, *mnuLog_ = nullptr, *mnuLogSetProcess_ = nullptr,
+        *mnuLogSetAll_ = nullptr, *mnuLogAutoDelete_ = nullptr, *mnuSetup_ = nullptr,
         *mnuSetupLang_ = nullptr, *mnuStartup_ = nullptr, *mnuHelp_ = nullptr, *mnuPopup_ = nullptr,
         *mnuPopupLog_ = nullptr, *mnuTray_ = nullptr;
-  QAction *mnuFileOpenMDR_ = nullptr, *mnuFileOpenMySQL_ = nullptr, *mnuFileOpenMSSQL_ = nullptr, *mnuFileClose_ = nullptr,
-          *mnuFileAutoOpenDB_ = nullptr, *mnuMinimizeTo_[2] = {}, *mnuFileAutoMinimize_ = nullptr,
-          *mnuFileRecent_[4] = {}, *mnuFileBar4_ = nullptr, *mnuFileExit_ = nullptr;
+  QAction *mnuFileOpenMDR_ = nullptr, *mnuFileOpenMySQL_ = nullptr, *mnuFileOpenMSSQL_ = nullptr,
+          *mnuFileClose_ = nullptr, *mnuFileAutoOpenDB_ = nullptr, *mnuMinimizeTo_[2] = {},
+          *mnuFileAutoMinimize_ = nullptr, *mnuFileRecent_[4] = {}, *mnuFileBar4_ = nullptr,
+          *mnuFileExit_ = nullptr;
   QAction *mnuQueRunNow_ = nullptr, *mnuQuePauseProcess_ = nullptr, *mnuQuePauseAll_ = nullptr,
           *mnuQueResumeProcess_ = nullptr, *mnuQueResumeAll_ = nullptr;
   QAction *mnuLogSetProcessMode_[3] = {}, *mnuLogSetAllMode_[3] = {}, *mnuLogView_ = nullptr,
           *mnuLogAutoDeleteItem_[5] = {};
-  QAction *mnuLanguageItem_[3] = {}, *mnuSetupCommunicationOptions_ = nullptr, *mnuSetupMessageQueuing_ = nullptr,
-          *mnuSetupScheduledPurchaseOrders_ = nullptr, *mnuSetupScheduledReports_ = nullptr,
-          *mnuSetupScheduledImports_ = nullptr, *mnuSetupScheduledExports_ = nullptr,
-          *mnuSetupWebSiteRepairStatus_ = nullptr;
-  QAction *mnuStartupAutoStart_ = nullptr, *mnuStartupDelay_ = nullptr, *mnuStartupInstallService_ = nullptr,
-          *mnuStartupStartService_ = nullptr, *mnuStartupStopService_ = nullptr,
-          *mnuStartupUninstallService_ = nullptr;
-  QAction *mnuPopupSetup_ = nullptr, *mnuPopupBar1_ = nullptr, *mnuPopupRunNow_ = nullptr, *mnuPopupPause_ = nullptr,
-          *mnuPopupResume_ = nullptr, *mnuPopupLogMode_[3] = {};
+  QAction *mnuLanguageItem_[3] = {}, *mnuSetupCommunicationOptions_ = nullptr,
+          *mnuSetupMessageQueuing_ = nullptr, *mnuSetupScheduledPurchaseOrders_ = nullptr,
+          *mnuSetupScheduledReports_ = nullptr, *mnuSetupScheduledImports_ = nullptr,
+          *mnuSetupScheduledExports_ = nullptr, *mnuSetupWebSiteRepairStatus_ = nullptr;
+  QAction *mnuStartupAutoStart_ = nullptr, *mnuStartupDelay_ = nullptr,
+          *mnuStartupInstallService_ = nullptr, *mnuStartupStartService_ = nullptr,
+          *mnuStartupStopService_ = nullptr, *mnuStartupUninstallService_ = nullptr;
+  QAction *mnuPopupSetup_ = nullptr, *mnuPopupBar1_ = nullptr, *mnuPopupRunNow_ = nullptr,
+          *mnuPopupPause_ = nullptr, *mnuPopupResume_ = nullptr, *mnuPopupLogMode_[3] = {};
   QAction *mnuTrayRestore_ = nullptr, *mnuTrayExit_ = nullptr;
 
   int minimizeTo_ = 0;

@@ -37,10 +37,18 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QString kQueueTable = QStringLiteral("FROM VavarazoRozezuvQueue ");
 
-QString id3(int id) { return rt::Format(rt::Variant(id), QStringLiteral("000")); }
-QString num(int n) { return QString::number(n); }
-QString textOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v); }
-bool databaseReady() { return gDatabaseFormat != dfNone && !gDatabaseSwitching; }
+QString id3(int id) {
+  return rt::Format(rt::Variant(id), QStringLiteral("000"));
+}
+QString num(int n) {
+  return QString::number(n);
+}
+QString textOf(const rt::Variant &v) {
+  return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+}
+bool databaseReady() {
+  return gDatabaseFormat != dfNone && !gDatabaseSwitching;
+}
 
 const char *const kLevelNames[] = {"Minimal", "Standard", "Verbose"};
 
@@ -52,7 +60,8 @@ void guarded(const QString &source, const std::function<void()> &command) {
       command();
       return;
     } catch (const std::exception &e) {
-      if (!mod35Error::HandleError(QStringLiteral("Unable to complete the command"), 0, QString::fromUtf8(e.what()), source)) {
+      if (!mod35Error::HandleError(QStringLiteral("Unable to complete the command"), 0,
+                                   QString::fromUtf8(e.what()), source)) {
         return;
       }
     }
@@ -64,16 +73,19 @@ void guarded(const QString &source, const std::function<void()> &command) {
 // --- Building the menus.
 
 void frmMain::buildMenus() {
-  auto item = [this](QMenu *menu, const char *name, const QString &caption, const std::function<void()> &command) {
+  auto item = [this](QMenu *menu, const char *name, const QString &caption,
+                     const std::function<void()> &command) {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
-    const QString source = QStringLiteral("frmMain.") + QString::fromLatin1(name) + QStringLiteral("_Click");
+    const QString source =
+        QStringLiteral("frmMain.") + QString::fromLatin1(name) + QStringLiteral("_Click");
     connect(a, &QAction::triggered, this, [source, command] { guarded(source, command); });
     return a;
   };
   // A check-mark item: the command reads the mark as the menu showed it, so
   // Qt's own toggle is undone first; the menu's opening refreshes the mark.
-  auto checkItem = [this](QMenu *menu, const char *name, const QString &caption, const std::function<void()> &command) {
+  auto checkItem = [this](QMenu *menu, const char *name, const QString &caption,
+                          const std::function<void()> &command) {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
     a->setCheckable(true);
@@ -90,7 +102,8 @@ void frmMain::buildMenus() {
     return m;
   };
   auto opening = [this](QMenu *m, const char *name, const std::function<void()> &handler) {
-    const QString source = QStringLiteral("frmMain.") + QString::fromLatin1(name) + QStringLiteral("_Click");
+    const QString source =
+        QStringLiteral("frmMain.") + QString::fromLatin1(name) + QStringLiteral("_Click");
     connect(m, &QMenu::aboutToShow, this, [source, handler] { guarded(source, handler); });
   };
 
@@ -98,136 +111,186 @@ void frmMain::buildMenus() {
   mnuFile_ = menu(nullptr, "mnuFile", QStringLiteral("&File"));
   opening(mnuFile_, "mnuFile", [this] { mnuFile_Click(); });
   mnuFileOpen_ = menu(mnuFile_, "mnuFileOpen", QStringLiteral("&Open Database"));
-  mnuFileOpenMDR_ = item(mnuFileOpen_, "mnuFileOpenMDR", QStringLiteral("&MDR (Microsoft Access) Database..."), [this] { mnuFileOpenMDR_Click(); });
-  mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("&MySQL Database..."), [this] { mnuFileOpenMySQL_Click(); });
-  mnuFileOpenMSSQL_ = item(mnuFileOpen_, "mnuFileOpenMSSQL", QStringLiteral("Microsoft &SQL Server Database..."), [this] { mnuFileOpenMSSQL_Click(); });
-  mnuFileClose_ = item(mnuFile_, "mnuFileClose", QStringLiteral("&Close Database"), [this] { mnuFileClose_Click(); });
+  mnuFileOpenMDR_ =
+      item(mnuFileOpen_, "mnuFileOpenMDR", QStringLiteral("&MDR (Microsoft Access) Database..."),
+           [this] { mnuFileOpenMDR_Click(); });
+  mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("&MySQL Database..."),
+                           [this] { mnuFileOpenMySQL_Click(); });
+  mnuFileOpenMSSQL_ =
+      item(mnuFileOpen_, "mnuFileOpenMSSQL", QStringLiteral("Microsoft &SQL Server Database..."),
+           [this] { mnuFileOpenMSSQL_Click(); });
+  mnuFileClose_ = item(mnuFile_, "mnuFileClose", QStringLiteral("&Close Database"),
+                       [this] { mnuFileClose_Click(); });
   mnuFile_->addSeparator()->setObjectName(QStringLiteral("mnuFileBar1"));
-  mnuFileAutoOpenDB_ = checkItem(mnuFile_, "mnuFileAutoOpenDB", QStringLiteral("A&utoOpen Database"), [this] { mnuFileAutoOpenDB_Click(); });
+  mnuFileAutoOpenDB_ =
+      checkItem(mnuFile_, "mnuFileAutoOpenDB", QStringLiteral("A&utoOpen Database"),
+                [this] { mnuFileAutoOpenDB_Click(); });
   mnuFile_->addSeparator()->setObjectName(QStringLiteral("mnuFileBar2"));
   mnuFileMinimize_ = menu(mnuFile_, "mnuFileMinimize", QStringLiteral("&Minimize"));
-  mnuMinimizeTo_[0] = item(mnuFileMinimize_, "mnuMinimizeTo_0", QStringLiteral("To &Task Bar"), [this] { mnuMinimizeTo_Click(0); });
-  mnuMinimizeTo_[1] = item(mnuFileMinimize_, "mnuMinimizeTo_1", QStringLiteral("To &System Tray"), [this] { mnuMinimizeTo_Click(1); });
+  mnuMinimizeTo_[0] = item(mnuFileMinimize_, "mnuMinimizeTo_0", QStringLiteral("To &Task Bar"),
+                           [this] { mnuMinimizeTo_Click(0); });
+  mnuMinimizeTo_[1] = item(mnuFileMinimize_, "mnuMinimizeTo_1", QStringLiteral("To &System Tray"),
+                           [this] { mnuMinimizeTo_Click(1); });
   mnuFileMinimize_->addSeparator()->setObjectName(QStringLiteral("mnuMinimizeBar1"));
-  mnuFileAutoMinimize_ = checkItem(mnuFileMinimize_, "mnuFileAutoMinimize", QStringLiteral("&On Program Startup"), [this] { mnuFileAutoMinimize_Click(); });
+  mnuFileAutoMinimize_ =
+      checkItem(mnuFileMinimize_, "mnuFileAutoMinimize", QStringLiteral("&On Program Startup"),
+                [this] { mnuFileAutoMinimize_Click(); });
   mnuFile_->addSeparator()->setObjectName(QStringLiteral("mnuFileBar3"));
   for (int i = 0; i < 4; ++i) {
     const QByteArray name = "mnuFileRecent_" + QByteArray::number(i);
-    mnuFileRecent_[i] = item(mnuFile_, name.constData(), QString(), [this, i] { mnuFileRecent_Click(i); });
+    mnuFileRecent_[i] =
+        item(mnuFile_, name.constData(), QString(), [this, i] { mnuFileRecent_Click(i); });
     mnuFileRecent_[i]->setVisible(false);
   }
   mnuFileBar4_ = mnuFile_->addSeparator();
   mnuFileBar4_->setObjectName(QStringLiteral("mnuFileBar4"));
   mnuFileBar4_->setVisible(false);
-  mnuFileExit_ = item(mnuFile_, "mnuFileExit", QStringLiteral("E&xit"), [this] { mnuFileExit_Click(); });
+  mnuFileExit_ =
+      item(mnuFile_, "mnuFileExit", QStringLiteral("E&xit"), [this] { mnuFileExit_Click(); });
 
   // Queue
   mnuQue_ = menu(nullptr, "mnuQue", QStringLiteral("&Queue"));
   opening(mnuQue_, "mnuQue", [this] { mnuQue_Click(); });
-  mnuQueRunNow_ = item(mnuQue_, "mnuQueRunNow", QStringLiteral("Run Process Once &Now"), [this] { mnuQueRunNow_Click(); });
+  mnuQueRunNow_ = item(mnuQue_, "mnuQueRunNow", QStringLiteral("Run Process Once &Now"),
+                       [this] { mnuQueRunNow_Click(); });
   mnuQue_->addSeparator();
-  mnuQuePauseProcess_ = item(mnuQue_, "mnuQuePauseProcess", QStringLiteral("&Pause Process "), [this] { mnuQuePauseProcess_Click(); });
-  mnuQuePauseAll_ = item(mnuQue_, "mnuQuePauseAll", QStringLiteral("Pause &All Processes"), [this] { mnuQuePauseAll_Click(); });
+  mnuQuePauseProcess_ = item(mnuQue_, "mnuQuePauseProcess", QStringLiteral("&Pause Process "),
+                             [this] { mnuQuePauseProcess_Click(); });
+  mnuQuePauseAll_ = item(mnuQue_, "mnuQuePauseAll", QStringLiteral("Pause &All Processes"),
+                         [this] { mnuQuePauseAll_Click(); });
   mnuQue_->addSeparator();
-  mnuQueResumeProcess_ = item(mnuQue_, "mnuQueResumeProcess", QStringLiteral("&Resume Process"), [this] { mnuQueResumeProcess_Click(); });
-  mnuQueResumeAll_ = item(mnuQue_, "mnuQueResumeAll", QStringLiteral("Resume A&ll Processes"), [this] { mnuQueResumeAll_Click(); });
+  mnuQueResumeProcess_ = item(mnuQue_, "mnuQueResumeProcess", QStringLiteral("&Resume Process"),
+                              [this] { mnuQueResumeProcess_Click(); });
+  mnuQueResumeAll_ = item(mnuQue_, "mnuQueResumeAll", QStringLiteral("Resume A&ll Processes"),
+                          [this] { mnuQueResumeAll_Click(); });
 
   // Logging
-  const QString levelCaptions[3] = {QStringLiteral("&Minimal"), QStringLiteral("&Standard"), QStringLiteral("&Verbose")};
+  const QString levelCaptions[3] = {QStringLiteral("&Minimal"), QStringLiteral("&Standard"),
+                                    QStringLiteral("&Verbose")};
   mnuLog_ = menu(nullptr, "mnuLog", QStringLiteral("&Logging"));
   opening(mnuLog_, "mnuLog", [this] { mnuLog_Click(); });
   mnuLogSetProcess_ = menu(mnuLog_, "mnuLogSetProcess", QStringLiteral("Set &Process Logging to"));
   for (int i = 0; i < 3; ++i) {
     const QByteArray name = "mnuLogSetProcessMode_" + QByteArray::number(i);
-    mnuLogSetProcessMode_[i] = item(mnuLogSetProcess_, name.constData(), levelCaptions[i], [this, i] { mnuLogSetProcessMode_Click(i); });
+    mnuLogSetProcessMode_[i] = item(mnuLogSetProcess_, name.constData(), levelCaptions[i],
+                                    [this, i] { mnuLogSetProcessMode_Click(i); });
   }
-  mnuLogSetAll_ = menu(mnuLog_, "mnuLogSetAll", QStringLiteral("Set Logging for &All Processes to"));
+  mnuLogSetAll_ =
+      menu(mnuLog_, "mnuLogSetAll", QStringLiteral("Set Logging for &All Processes to"));
   for (int i = 0; i < 3; ++i) {
     const QByteArray name = "mnuLogSetAllMode_" + QByteArray::number(i);
-    mnuLogSetAllMode_[i] = item(mnuLogSetAll_, name.constData(), levelCaptions[i], [this, i] { mnuLogSetAllMode_Click(i); });
+    mnuLogSetAllMode_[i] = item(mnuLogSetAll_, name.constData(), levelCaptions[i],
+                                [this, i] { mnuLogSetAllMode_Click(i); });
   }
   mnuLog_->addSeparator();
-  mnuLogView_ = item(mnuLog_, "mnuLogView", QStringLiteral("&View Log File..."), [this] { mnuLogView_Click(); });
+  mnuLogView_ = item(mnuLog_, "mnuLogView", QStringLiteral("&View Log File..."),
+                     [this] { mnuLogView_Click(); });
   mnuLog_->addSeparator();
   mnuLogAutoDelete_ = menu(mnuLog_, "mnuLogAutoDelete", QStringLiteral("Auto-&Delete Log Entries"));
-  const QString periods[5] = {QStringLiteral("&Never"), QStringLiteral("After 1 &Hour"), QStringLiteral("After 1 &Day"),
-                              QStringLiteral("After 1 &Week"), QStringLiteral("After 1 &Month")};
+  const QString periods[5] = {QStringLiteral("&Never"), QStringLiteral("After 1 &Hour"),
+                              QStringLiteral("After 1 &Day"), QStringLiteral("After 1 &Week"),
+                              QStringLiteral("After 1 &Month")};
   for (int i = 0; i < 5; ++i) {
     const QByteArray name = "mnuLogAutoDeleteItem_" + QByteArray::number(i);
-    mnuLogAutoDeleteItem_[i] = item(mnuLogAutoDelete_, name.constData(), periods[i], [this, i] { mnuLogAutoDeleteItem_Click(i); });
+    mnuLogAutoDeleteItem_[i] = item(mnuLogAutoDelete_, name.constData(), periods[i],
+                                    [this, i] { mnuLogAutoDeleteItem_Click(i); });
   }
 
   // Setup
   mnuSetup_ = menu(nullptr, "mnuSetup", QStringLiteral("&Setup"));
   opening(mnuSetup_, "mnuSetup", [this] { mnuSetup_Click(); });
   mnuSetupLang_ = menu(mnuSetup_, "mnuSetupLang", QStringLiteral("&Language"));
-  const QString languages[3] = {QStringLiteral("&English"), QStringLiteral("English/&French"), QStringLiteral("English/&Spanish")};
+  const QString languages[3] = {QStringLiteral("&English"), QStringLiteral("English/&French"),
+                                QStringLiteral("English/&Spanish")};
   for (int i = 0; i < 3; ++i) {
     const QByteArray name = "mnuLanguageItem_" + QByteArray::number(i);
-    mnuLanguageItem_[i] = item(mnuSetupLang_, name.constData(), languages[i], [this, i] { mnuLanguageItem_Click(i); });
+    mnuLanguageItem_[i] = item(mnuSetupLang_, name.constData(), languages[i],
+                               [this, i] { mnuLanguageItem_Click(i); });
   }
-  mnuSetupCommunicationOptions_ = item(mnuSetup_, "mnuSetupCommunicationOptions", QStringLiteral("&Communication Options..."),
-                                       [this] { mnuSetupCommunicationOptions_Click(); });
+  mnuSetupCommunicationOptions_ =
+      item(mnuSetup_, "mnuSetupCommunicationOptions", QStringLiteral("&Communication Options..."),
+           [this] { mnuSetupCommunicationOptions_Click(); });
   mnuSetup_->addSeparator();
-  mnuSetupMessageQueuing_ = item(mnuSetup_, "mnuSetupMessageQueuing", QStringLiteral("&Outgoing Message Queues..."),
-                                 [this] { mnuSetupMessageQueuing_Click(); });
-  mnuSetupScheduledPurchaseOrders_ = item(mnuSetup_, "mnuSetupScheduledPurchaseOrders", QStringLiteral("Scheduled &Purchase Orders..."),
+  mnuSetupMessageQueuing_ =
+      item(mnuSetup_, "mnuSetupMessageQueuing", QStringLiteral("&Outgoing Message Queues..."),
+           [this] { mnuSetupMessageQueuing_Click(); });
+  mnuSetupScheduledPurchaseOrders_ = item(mnuSetup_, "mnuSetupScheduledPurchaseOrders",
+                                          QStringLiteral("Scheduled &Purchase Orders..."),
                                           [this] { mnuSetupScheduledPurchaseOrders_Click(); });
-  mnuSetupScheduledReports_ = item(mnuSetup_, "mnuSetupScheduledReports", QStringLiteral("Scheduled &Reports..."),
-                                   [this] { mnuSetupScheduledReports_Click(); });
-  mnuSetupScheduledImports_ = item(mnuSetup_, "mnuSetupScheduledImports", QStringLiteral("Scheduled &Imports..."),
-                                   [this] { mnuSetupScheduledImports_Click(); });
-  mnuSetupScheduledExports_ = item(mnuSetup_, "mnuSetupScheduledExports", QStringLiteral("Scheduled &Exports..."),
-                                   [this] { mnuSetupScheduledExports_Click(); });
-  mnuSetupWebSiteRepairStatus_ = item(mnuSetup_, "mnuSetupWebSiteRepairStatus", QStringLiteral("Repair Status &Web Site..."),
-                                      [this] { mnuSetupWebSiteRepairStatus_Click(); });
+  mnuSetupScheduledReports_ =
+      item(mnuSetup_, "mnuSetupScheduledReports", QStringLiteral("Scheduled &Reports..."),
+           [this] { mnuSetupScheduledReports_Click(); });
+  mnuSetupScheduledImports_ =
+      item(mnuSetup_, "mnuSetupScheduledImports", QStringLiteral("Scheduled &Imports..."),
+           [this] { mnuSetupScheduledImports_Click(); });
+  mnuSetupScheduledExports_ =
+      item(mnuSetup_, "mnuSetupScheduledExports", QStringLiteral("Scheduled &Exports..."),
+           [this] { mnuSetupScheduledExports_Click(); });
+  mnuSetupWebSiteRepairStatus_ =
+      item(mnuSetup_, "mnuSetupWebSiteRepairStatus", QStringLiteral("Repair Status &Web Site..."),
+           [this] { mnuSetupWebSiteRepairStatus_Click(); });
 
   // Startup
   mnuStartup_ = menu(nullptr, "mnuStartup", QStringLiteral("S&tartup"));
   opening(mnuStartup_, "mnuStartup", [this] { mnuStartup_Click(); });
-  mnuStartupAutoStart_ = checkItem(mnuStartup_, "mnuStartupAutoStart", QStringLiteral("&AutoStart Vavarazo Rozezuv on Bootup"),
+  mnuStartupAutoStart_ = checkItem(mnuStartup_, "mnuStartupAutoStart",
+                                   QStringLiteral("&AutoStart Vavarazo Rozezuv on Bootup"),
                                    [this] { mnuStartupAutoStart_Click(); });
-  mnuStartupDelay_ = checkItem(mnuStartup_, "mnuStartupDelay", QStringLiteral("&Delay Service Startup for 1 Minute"),
+  mnuStartupDelay_ = checkItem(mnuStartup_, "mnuStartupDelay",
+                               QStringLiteral("&Delay Service Startup for 1 Minute"),
                                [this] { mnuStartupDelay_Click(); });
   mnuStartup_->addSeparator()->setObjectName(QStringLiteral("mnuStartupBar1"));
-  mnuStartupInstallService_ = item(mnuStartup_, "mnuStartupInstallService", QStringLiteral("&Install Vavarazo Rozezuv Server Service"),
+  mnuStartupInstallService_ = item(mnuStartup_, "mnuStartupInstallService",
+                                   QStringLiteral("&Install Vavarazo Rozezuv Server Service"),
                                    [this] { mnuStartupInstallService_Click(); });
-  mnuStartupStartService_ = item(mnuStartup_, "mnuStartupStartService", QStringLiteral("&Start Vavarazo Rozezuv Server Service"),
+  mnuStartupStartService_ = item(mnuStartup_, "mnuStartupStartService",
+                                 QStringLiteral("&Start Vavarazo Rozezuv Server Service"),
                                  [this] { mnuStartupStartService_Click(); });
-  mnuStartupStopService_ = item(mnuStartup_, "mnuStartupStopService", QStringLiteral("S&top Vavarazo Rozezuv Server Service"),
+  mnuStartupStopService_ = item(mnuStartup_, "mnuStartupStopService",
+                                QStringLiteral("S&top Vavarazo Rozezuv Server Service"),
                                 [this] { mnuStartupStopService_Click(); });
-  mnuStartupUninstallService_ = item(mnuStartup_, "mnuStartupUninstallService", QStringLiteral("&Uninstall Vavarazo Rozezuv Server Service"),
+  mnuStartupUninstallService_ = item(mnuStartup_, "mnuStartupUninstallService",
+                                     QStringLiteral("&Uninstall Vavarazo Rozezuv Server Service"),
                                      [this] { mnuStartupUninstallService_Click(); });
 
   // Help
   mnuHelp_ = menu(nullptr, "mnuHelp", QStringLiteral("&Help"));
-  item(mnuHelp_, "mnuHelpUsersGuide", QStringLiteral("View &User's Guide"), [this] { mnuHelpUsersGuide_Click(); });
+  item(mnuHelp_, "mnuHelpUsersGuide", QStringLiteral("View &User's Guide"),
+       [this] { mnuHelpUsersGuide_Click(); });
   item(mnuHelp_, "mnuHelpWeb", QStringLiteral("Help on the &Web"), [this] { mnuHelpWeb_Click(); });
   mnuHelp_->addSeparator();
-  item(mnuHelp_, "mnuHelpReadMe", QStringLiteral("View &Read Me File"), [this] { mnuHelpReadMe_Click(); });
-  item(mnuHelp_, "mnuHelpLicense", QStringLiteral("View &License Agreement"), [this] { mnuHelpLicense_Click(); });
+  item(mnuHelp_, "mnuHelpReadMe", QStringLiteral("View &Read Me File"),
+       [this] { mnuHelpReadMe_Click(); });
+  item(mnuHelp_, "mnuHelpLicense", QStringLiteral("View &License Agreement"),
+       [this] { mnuHelpLicense_Click(); });
   mnuHelp_->addSeparator();
-  item(mnuHelp_, "mnuHelpAbout", QStringLiteral("&About Mendora"), [this] { mnuHelpAbout_Click(); });
+  item(mnuHelp_, "mnuHelpAbout", QStringLiteral("&About Mendora"),
+       [this] { mnuHelpAbout_Click(); });
 
   // The queue pop-up and the tray menu live outside the menu bar.
   mnuPopup_ = new QMenu(this);
   mnuPopup_->setObjectName(QStringLiteral("mnuPopup"));
   mnuPopupSetup_ = item(mnuPopup_, "mnuPopupSetup", QString(), [this] { mnuPopupSetup_Click(); });
   mnuPopupBar1_ = mnuPopup_->addSeparator();
-  mnuPopupRunNow_ = item(mnuPopup_, "mnuPopupRunNow", QString(), [this] { mnuPopupRunNow_Click(); });
+  mnuPopupRunNow_ =
+      item(mnuPopup_, "mnuPopupRunNow", QString(), [this] { mnuPopupRunNow_Click(); });
   mnuPopupPause_ = item(mnuPopup_, "mnuPopupPause", QString(), [this] { mnuPopupPause_Click(); });
-  mnuPopupResume_ = item(mnuPopup_, "mnuPopupResume", QString(), [this] { mnuPopupResume_Click(); });
+  mnuPopupResume_ =
+      item(mnuPopup_, "mnuPopupResume", QString(), [this] { mnuPopupResume_Click(); });
   mnuPopup_->addSeparator();
   mnuPopupLog_ = menu(mnuPopup_, "mnuPopupLog", QString());
   for (int i = 0; i < 3; ++i) {
     const QByteArray name = "mnuPopupLogMode_" + QByteArray::number(i);
-    mnuPopupLogMode_[i] = item(mnuPopupLog_, name.constData(), levelCaptions[i], [this, i] { mnuPopupLogMode_Click(i); });
+    mnuPopupLogMode_[i] = item(mnuPopupLog_, name.constData(), levelCaptions[i],
+                               [this, i] { mnuPopupLogMode_Click(i); });
   }
 
   mnuTray_ = new QMenu(QStringLiteral("SystemTray"), this);
   mnuTray_->setObjectName(QStringLiteral("mnuTray"));
-  mnuTrayRestore_ = item(mnuTray_, "mnuTrayRestore", QStringLiteral("&Restore"), [this] { mnuTrayRestore_Click(); });
-  mnuTrayExit_ = item(mnuTray_, "mnuTrayExit", QStringLiteral("E&xit"), [this] { mnuTrayExit_Click(); });
+  mnuTrayRestore_ = item(mnuTray_, "mnuTrayRestore", QStringLiteral("&Restore"),
+                         [this] { mnuTrayRestore_Click(); });
+  mnuTrayExit_ =
+      item(mnuTray_, "mnuTrayExit", QStringLiteral("E&xit"), [this] { mnuTrayExit_Click(); });
 }
 
 // --- The dot beside a chosen item.
@@ -241,7 +304,9 @@ void frmMain::SetMenuItemCheckBitmap(QAction *item, bool showDot) {
   item->setIconVisibleInMenu(true);
 }
 
-bool frmMain::HasMenuDot(const QAction *item) { return item && item->property("menuDot").toBool(); }
+bool frmMain::HasMenuDot(const QAction *item) {
+  return item && item->property("menuDot").toBool();
+}
 
 void frmMain::SetMenuItemCheckBitmap(int topMenu, int subMenu, int item, bool showDot) {
   const QList<QAction *> top = menuBar()->actions();
@@ -258,7 +323,8 @@ void frmMain::SetMenuItemCheckBitmap(int topMenu, int subMenu, int item, bool sh
   }
 }
 
-void frmMain::SetMenuItemCheckBitmap(int topMenu, int subMenu, int subMenu2, int item, bool showDot) {
+void frmMain::SetMenuItemCheckBitmap(int topMenu, int subMenu, int subMenu2, int item,
+                                     bool showDot) {
   const QList<QAction *> top = menuBar()->actions();
   if (topMenu < 0 || topMenu >= top.size() || !top.at(topMenu)->menu()) {
     return;
@@ -360,21 +426,42 @@ void frmMain::dbgQueue_RightClick(int row, bool showPopup) {
 
   mnuPopupSetup_->setVisible(false);
   bool found = false;
-  const int type = readQueueInt(QStringLiteral("SELECT IUQType ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE IUQID=") + m, &found);
+  const int type = readQueueInt(QStringLiteral("SELECT IUQType ") + kQueueTable + gNoLockHint +
+                                    QStringLiteral("WHERE IUQID=") + m,
+                                &found);
   if (found) {
     QString caption;
     QAction *like = nullptr;
     switch (type) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
       caption = QStringLiteral("Setup Outgoing Message Queues...");
       like = mnuSetupMessageQueuing_;
       break;
-    case 5: caption = QStringLiteral("Setup Scheduled Purchase Orders..."); like = mnuSetupScheduledPurchaseOrders_; break;
-    case 6: caption = QStringLiteral("Setup Scheduled Reports..."); like = mnuSetupScheduledReports_; break;
-    case 7: caption = QStringLiteral("Setup Scheduled Imports..."); like = mnuSetupScheduledImports_; break;
-    case 8: caption = QStringLiteral("Setup Scheduled Exports..."); like = mnuSetupScheduledExports_; break;
-    case 9: caption = QStringLiteral("Setup Repair Status Web Site..."); like = mnuSetupWebSiteRepairStatus_; break;
-    default: break;
+    case 5:
+      caption = QStringLiteral("Setup Scheduled Purchase Orders...");
+      like = mnuSetupScheduledPurchaseOrders_;
+      break;
+    case 6:
+      caption = QStringLiteral("Setup Scheduled Reports...");
+      like = mnuSetupScheduledReports_;
+      break;
+    case 7:
+      caption = QStringLiteral("Setup Scheduled Imports...");
+      like = mnuSetupScheduledImports_;
+      break;
+    case 8:
+      caption = QStringLiteral("Setup Scheduled Exports...");
+      like = mnuSetupScheduledExports_;
+      break;
+    case 9:
+      caption = QStringLiteral("Setup Repair Status Web Site...");
+      like = mnuSetupWebSiteRepairStatus_;
+      break;
+    default:
+      break;
     }
     if (like) {
       mnuPopupSetup_->setText(caption);
@@ -391,7 +478,9 @@ void frmMain::dbgQueue_RightClick(int row, bool showPopup) {
   mnuPopupRunNow_->setEnabled(false);
   mnuPopupPause_->setEnabled(false);
   mnuPopupResume_->setEnabled(false);
-  const int status = readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE IUQID=") + m, &found);
+  const int status = readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint +
+                                      QStringLiteral("WHERE IUQID=") + m,
+                                  &found);
   if (found) {
     mnuPopupRunNow_->setEnabled(status == 4 || status == 5);
     mnuPopupResume_->setEnabled(status == 4 || status == 8);
@@ -400,7 +489,9 @@ void frmMain::dbgQueue_RightClick(int row, bool showPopup) {
 
   mnuPopupLog_->setTitle(QStringLiteral("Set Process ") + id + QStringLiteral(" &Logging to"));
   mnuPopupLog_->menuAction()->setEnabled(true);
-  const int level = readQueueInt(QStringLiteral("SELECT IUQLogLevel ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE IUQID=") + m, &found);
+  const int level = readQueueInt(QStringLiteral("SELECT IUQLogLevel ") + kQueueTable + gNoLockHint +
+                                     QStringLiteral("WHERE IUQID=") + m,
+                                 &found);
   if (!found) {
     mnuPopupLog_->menuAction()->setEnabled(false);
   }
@@ -418,7 +509,8 @@ void frmMain::dbgQueue_RightClick(int row, bool showPopup) {
 void frmMain::mnuFile_Click() {
   clsMDRRegistrySettings &settings = gMDRRegistrySettings();
   mnuFileOpen_->menuAction()->setEnabled(gDatabaseFormat == dfNone && !gDatabaseSwitching);
-  mnuFileClose_->setEnabled(gDatabaseFormat != dfNone && !runner_.IsProcessing() && !gDatabaseSwitching);
+  mnuFileClose_->setEnabled(gDatabaseFormat != dfNone && !runner_.IsProcessing() &&
+                            !gDatabaseSwitching);
   mnuFileAutoOpenDB_->setEnabled(!gServiceInstalled && !gDatabaseSwitching);
   mnuFileAutoOpenDB_->setChecked(gServiceInstalled || settings.WillAutoOpenDatabase());
   for (int i = 0; i < 2; ++i) {
@@ -430,9 +522,13 @@ void frmMain::mnuFile_Click() {
   }
 }
 
-void frmMain::mnuFileAutoOpenDB_Click() { gMDRRegistrySettings().setWillAutoOpenDatabase(!mnuFileAutoOpenDB_->isChecked()); }
+void frmMain::mnuFileAutoOpenDB_Click() {
+  gMDRRegistrySettings().setWillAutoOpenDatabase(!mnuFileAutoOpenDB_->isChecked());
+}
 
-void frmMain::mnuFileAutoMinimize_Click() { gMDRRegistrySettings().setWillStartMinimized(!mnuFileAutoMinimize_->isChecked()); }
+void frmMain::mnuFileAutoMinimize_Click() {
+  gMDRRegistrySettings().setWillStartMinimized(!mnuFileAutoMinimize_->isChecked());
+}
 
 void frmMain::mnuMinimizeTo_Click(int index) {
   if (index != minimizeTo_) {
@@ -464,7 +560,8 @@ void frmMain::mnuFileOpenMDR_Click() {
       return;
     } catch (const std::exception &e) {
       gDatabaseSwitching = false;
-      if (!mod35Error::HandleError(QStringLiteral("Unable to open the MDR database"), 0, QString::fromUtf8(e.what()),
+      if (!mod35Error::HandleError(QStringLiteral("Unable to open the MDR database"), 0,
+                                   QString::fromUtf8(e.what()),
                                    QStringLiteral("frmMain.mnuFileOpenMDR"))) {
         CloseDatabase();
         return;
@@ -503,7 +600,8 @@ void frmMain::mnuFileOpenMSSQL_Click() {
       return;
     } catch (const std::exception &e) {
       gDatabaseSwitching = false;
-      if (!mod35Error::HandleError(QStringLiteral("Unable to open the SQL database"), 0, QString::fromUtf8(e.what()),
+      if (!mod35Error::HandleError(QStringLiteral("Unable to open the SQL database"), 0,
+                                   QString::fromUtf8(e.what()),
                                    QStringLiteral("frmMain.mnuFileOpenMSSQL"))) {
         CloseDatabase();
         return;
@@ -528,7 +626,8 @@ void frmMain::mnuFileOpenMySQL_Click() {
       return;
     } catch (const std::exception &e) {
       gDatabaseSwitching = false;
-      if (!mod35Error::HandleError(QStringLiteral("Unable to open the SQL database"), 0, QString::fromUtf8(e.what()),
+      if (!mod35Error::HandleError(QStringLiteral("Unable to open the SQL database"), 0,
+                                   QString::fromUtf8(e.what()),
                                    QStringLiteral("frmMain.mnuFileOpenMySQL"))) {
         CloseDatabase();
         return;
@@ -546,11 +645,13 @@ void frmMain::mnuFileRecent_Click(int index) {
   const QString type = caption.mid(3, 3);
   if (type == QLatin1String("MDR")) {
     OpenRecentDatabase(caption.mid(9), dfAccess);
-  } else if ((type == QLatin1String("SQL") || type == QLatin1String("MYS")) && caption.contains(QLatin1Char('\\'))) {
+  } else if ((type == QLatin1String("SQL") || type == QLatin1String("MYS")) &&
+             caption.contains(QLatin1Char('\\'))) {
     clsMDRRegistrySettings &settings = gMDRRegistrySettings();
     const bool sqlServer = type == QLatin1String("SQL");
     const int last = caption.lastIndexOf(QLatin1Char('\\'));
-    gSQLConnectionType = sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
+    gSQLConnectionType =
+        sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
     gSQLServerName = caption.mid(11, last - 11);
     gSQLDatabaseName = QStringLiteral("MDR_") + caption.mid(last + 1);
     gSQLUserName = settings.SQLUserName(gSQLServerName);
@@ -570,8 +671,9 @@ void frmMain::FillRecentMenu() {
     if (!stored.isEmpty()) {
       const QString head = QStringLiteral("&") + num(i + 1) + QLatin1Char(' ');
       // Older versions stored the bare path of an Access file.
-      caption = stored.mid(3, 1) == QLatin1String("|") ? head + stored.left(3) + QStringLiteral(" - ") + stored.mid(4)
-                                                       : head + QStringLiteral("MDR - ") + stored;
+      caption = stored.mid(3, 1) == QLatin1String("|")
+                    ? head + stored.left(3) + QStringLiteral(" - ") + stored.mid(4)
+                    : head + QStringLiteral("MDR - ") + stored;
     }
     setRecentCaption(i, caption);
     any = any || !caption.isEmpty();
@@ -584,7 +686,9 @@ void frmMain::setRecentCaption(int index, const QString &caption) {
   mnuFileRecent_[index]->setVisible(!caption.isEmpty());
 }
 
-QString frmMain::FirstRecentCaption() const { return mnuFileRecent_[0]->isVisible() ? mnuFileRecent_[0]->text() : QString(); }
+QString frmMain::FirstRecentCaption() const {
+  return mnuFileRecent_[0]->isVisible() ? mnuFileRecent_[0]->text() : QString();
+}
 
 void frmMain::MoveToTopOfRecentList(const QString &path, int format) {
   QString type = QStringLiteral("MDR");
@@ -611,7 +715,8 @@ void frmMain::MoveToTopOfRecentList(const QString &path, int format) {
   }
   clsMDRRegistrySettings &settings = gMDRRegistrySettings();
   for (int j = p; j >= 0; --j) {
-    const QString caption = j > 0 ? QStringLiteral("&") + num(j + 1) + QLatin1Char(' ') + mnuFileRecent_[j - 1]->text().mid(3)
+    const QString caption = j > 0 ? QStringLiteral("&") + num(j + 1) + QLatin1Char(' ') +
+                                        mnuFileRecent_[j - 1]->text().mid(3)
                                   : QStringLiteral("&1 ") + type + QStringLiteral(" - ") + name;
     setRecentCaption(j, caption);
     settings.setRecentFile(j, caption.mid(3, 3) + QLatin1Char('|') + caption.mid(9));
@@ -624,13 +729,19 @@ bool frmMain::CheckServiceAdministrator() {
   if (h.isUserAdministrator && h.isUserAdministrator()) {
     return true;
   }
-  const QString lead = QStringLiteral("In order to manage server services from within this application,");
+  const QString lead =
+      QStringLiteral("In order to manage server services from within this application,");
   if (h.isUserAccountControlEnabled && h.isUserAccountControlEnabled()) {
-    modMsgBox::MsgBox(lead + CRLF + QStringLiteral("you must either run the Vavarazo Rozezuv as a Windows Administrator,") + CRLF +
-                          QStringLiteral("or turn off User Account Control (UAC)."),
-                      modMsgBox::vbExclamation);
+    modMsgBox::MsgBox(
+        lead + CRLF +
+            QStringLiteral("you must either run the Vavarazo Rozezuv as a Windows Administrator,") +
+            CRLF + QStringLiteral("or turn off User Account Control (UAC)."),
+        modMsgBox::vbExclamation);
   } else {
-    modMsgBox::MsgBox(lead + CRLF + QStringLiteral("you must run the Vavarazo Rozezuv as a Windows Administrator."), modMsgBox::vbExclamation);
+    modMsgBox::MsgBox(
+        lead + CRLF +
+            QStringLiteral("you must run the Vavarazo Rozezuv as a Windows Administrator."),
+        modMsgBox::vbExclamation);
   }
   return false;
 }
@@ -639,9 +750,12 @@ void frmMain::mnuFileClose_Click() {
   const QString name = ntservice::ServiceName();
   if (gServiceInstalled && mod35Service::GetServiceState(name) != 1) {
     auto &h = desktop::hooks();
-    const QString first = QStringLiteral("The Vavarazo Rozezuv Server Service must be stopped before closing the database.");
+    const QString first = QStringLiteral(
+        "The Vavarazo Rozezuv Server Service must be stopped before closing the database.");
     if (h.isUserAdministrator && h.isUserAdministrator()) {
-      if (modMsgBox::MsgBox(first + CRLF + CRLF + QStringLiteral("Would you like to stop the service?"), 36) == modMsgBox::IDYES) {
+      if (modMsgBox::MsgBox(
+              first + CRLF + CRLF + QStringLiteral("Would you like to stop the service?"), 36) ==
+          modMsgBox::IDYES) {
         try {
           mod35Service::StopServiceByName(name);
           RefreshServiceStatus();
@@ -650,10 +764,12 @@ void frmMain::mnuFileClose_Click() {
         }
       }
     } else {
-      QString text = first + CRLF + CRLF + QStringLiteral("In order to manage server services from within this application,") + CRLF;
+      QString text =
+          first + CRLF + CRLF +
+          QStringLiteral("In order to manage server services from within this application,") + CRLF;
       if (h.isUserAccountControlEnabled && h.isUserAccountControlEnabled()) {
-        text += QStringLiteral("you must either run the Vavarazo Rozezuv as Administrator,") + CRLF +
-                QStringLiteral("or turn off User Account Control (UAC).");
+        text += QStringLiteral("you must either run the Vavarazo Rozezuv as Administrator,") +
+                CRLF + QStringLiteral("or turn off User Account Control (UAC).");
       } else {
         text += QStringLiteral("you must run the Vavarazo Rozezuv as Administrator.");
       }
@@ -664,22 +780,25 @@ void frmMain::mnuFileClose_Click() {
   CloseDatabase();
 }
 
-void frmMain::mnuFileExit_Click() { Form_Unload(); }
+void frmMain::mnuFileExit_Click() {
+  Form_Unload();
+}
 
 // --- Queue menu.
 
 void frmMain::mnuQue_Click() {
   menuProcessID_ = selectedProcessID_;
   menuProcessDesc_ = selectedProcessDesc_;
-  for (QAction *a : {mnuQueRunNow_, mnuQuePauseProcess_, mnuQuePauseAll_, mnuQueResumeProcess_, mnuQueResumeAll_}) {
+  for (QAction *a : {mnuQueRunNow_, mnuQuePauseProcess_, mnuQuePauseAll_, mnuQueResumeProcess_,
+                     mnuQueResumeAll_}) {
     a->setEnabled(false);
   }
   if (!databaseReady()) {
     return;
   }
   bool found = false;
-  const int status = readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE IUQID=") +
-                                      num(menuProcessID_),
+  const int status = readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint +
+                                      QStringLiteral("WHERE IUQID=") + num(menuProcessID_),
                                   &found);
   if (found) {
     mnuQueRunNow_->setEnabled(status == 4 || status == 5);
@@ -688,8 +807,9 @@ void frmMain::mnuQue_Click() {
   }
   auto count = [&](int a, int b) {
     bool f = false;
-    return readQueueInt(QStringLiteral("SELECT COUNT(*) AS Total ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE (IUQStatus=") +
-                            num(a) + QStringLiteral(") OR (IUQStatus=") + num(b) + QStringLiteral(")"),
+    return readQueueInt(QStringLiteral("SELECT COUNT(*) AS Total ") + kQueueTable + gNoLockHint +
+                            QStringLiteral("WHERE (IUQStatus=") + num(a) +
+                            QStringLiteral(") OR (IUQStatus=") + num(b) + QStringLiteral(")"),
                         &f);
   };
   mnuQuePauseAll_->setEnabled(count(5, 9) != 0);
@@ -699,7 +819,8 @@ void frmMain::mnuQue_Click() {
 void frmMain::mnuQuePauseProcess_Click() {
   const QString m = num(menuProcessID_);
   bool found = false;
-  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE (IUQID=") + m +
+  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint +
+                   QStringLiteral("WHERE (IUQID=") + m +
                    QStringLiteral(") AND ((IUQStatus=9) OR (IUQStatus=5))"),
                &found);
   if (found) {
@@ -712,7 +833,8 @@ void frmMain::mnuQuePauseProcess_Click() {
 void frmMain::mnuQueResumeProcess_Click() {
   const QString m = num(menuProcessID_);
   bool found = false;
-  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE (IUQID=") + m +
+  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint +
+                   QStringLiteral("WHERE (IUQID=") + m +
                    QStringLiteral(") AND ((IUQStatus=8) OR (IUQStatus=4))"),
                &found);
   if (found) {
@@ -723,8 +845,9 @@ void frmMain::mnuQueResumeProcess_Click() {
 }
 
 void frmMain::mnuQuePauseAll_Click() {
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
-                                                       QStringLiteral("WHERE (IUQStatus=9) OR (IUQStatus=5)"));
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
+      QStringLiteral("WHERE (IUQStatus=9) OR (IUQStatus=5)"));
   for (; !rs.Eof(); rs.MoveNext()) {
     logLine(QStringLiteral("Pausing Process: ") + textOf(rs.value(1)), 0, rt::CLng(rs.value(0)));
   }
@@ -733,8 +856,9 @@ void frmMain::mnuQuePauseAll_Click() {
 }
 
 void frmMain::mnuQueResumeAll_Click() {
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
-                                                       QStringLiteral("WHERE (IUQStatus=8) OR (IUQStatus=4)"));
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
+      QStringLiteral("WHERE (IUQStatus=8) OR (IUQStatus=4)"));
   for (; !rs.Eof(); rs.MoveNext()) {
     logLine(QStringLiteral("Resuming Process: ") + textOf(rs.value(1)), 0, rt::CLng(rs.value(0)));
   }
@@ -762,9 +886,10 @@ void frmMain::mnuLog_Click() {
       SetMenuItemCheckBitmap(a, false);
     }
     bool found = false;
-    const int level = readQueueInt(QStringLiteral("SELECT IUQLogLevel ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE IUQID=") +
-                                       num(menuProcessID_),
-                                   &found);
+    const int level =
+        readQueueInt(QStringLiteral("SELECT IUQLogLevel ") + kQueueTable + gNoLockHint +
+                         QStringLiteral("WHERE IUQID=") + num(menuProcessID_),
+                     &found);
     if (!found) {
       mnuLogSetProcess_->menuAction()->setEnabled(false);
     } else if (level >= 0 && level < 3) {
@@ -773,9 +898,10 @@ void frmMain::mnuLog_Click() {
     mnuLogSetAll_->menuAction()->setEnabled(true);
     for (int i = 0; i < 3; ++i) {
       bool f = false;
-      const int total = readQueueInt(QStringLiteral("SELECT COUNT(*) AS Total ") + kQueueTable + gNoLockHint +
-                                         QStringLiteral("WHERE IUQLogLevel<>") + num(i),
-                                     &f);
+      const int total =
+          readQueueInt(QStringLiteral("SELECT COUNT(*) AS Total ") + kQueueTable + gNoLockHint +
+                           QStringLiteral("WHERE IUQLogLevel<>") + num(i),
+                       &f);
       mnuLogSetAllMode_[i]->setEnabled(total != 0);
     }
   } else {
@@ -793,24 +919,29 @@ void frmMain::mnuLogSetProcessMode_Click(int level) {
   const QString m = num(menuProcessID_);
   const QString n = num(level);
   bool found = false;
-  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE (IUQID=") + m +
-                   QStringLiteral(") AND (IUQLogLevel<>") + n + QStringLiteral(")"),
+  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint +
+                   QStringLiteral("WHERE (IUQID=") + m + QStringLiteral(") AND (IUQLogLevel<>") +
+                   n + QStringLiteral(")"),
                &found);
   if (found) {
-    logLine(QStringLiteral("Logging Set to ") + QString::fromLatin1(kLevelNames[level]) + QStringLiteral(": ") + menuProcessDesc_, 0,
-            menuProcessID_);
+    logLine(QStringLiteral("Logging Set to ") + QString::fromLatin1(kLevelNames[level]) +
+                QStringLiteral(": ") + menuProcessDesc_,
+            0, menuProcessID_);
   }
-  gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=") + n + QStringLiteral(" WHERE IUQID=") + m);
+  gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=") + n +
+                          QStringLiteral(" WHERE IUQID=") + m);
   DrawProcessQueue();
 }
 
 void frmMain::mnuLogSetAllMode_Click(int level) {
   const QString n = num(level);
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
-                                                       QStringLiteral("WHERE IUQLogLevel<>") + n);
+  ado::Recordset rs =
+      gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable +
+                                       gNoLockHint + QStringLiteral("WHERE IUQLogLevel<>") + n);
   for (; !rs.Eof(); rs.MoveNext()) {
-    logLine(QStringLiteral("Logging Set to ") + QString::fromLatin1(kLevelNames[level]) + QStringLiteral(": ") + textOf(rs.value(1)), 0,
-            rt::CLng(rs.value(0)));
+    logLine(QStringLiteral("Logging Set to ") + QString::fromLatin1(kLevelNames[level]) +
+                QStringLiteral(": ") + textOf(rs.value(1)),
+            0, rt::CLng(rs.value(0)));
   }
   gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=") + n);
   DrawProcessQueue();
@@ -849,17 +980,20 @@ void frmMain::mnuLogAutoDeleteItem_Click(int period) {
 
 void frmMain::mnuSetup_Click() {
   mnuSetupLang_->menuAction()->setEnabled(!gDatabaseSwitching);
-  const int chosen = gLanguageCode == QLatin1String("F") ? 1 : gLanguageCode == QLatin1String("S") ? 2 : 0;
+  const int chosen = gLanguageCode == QLatin1String("F")   ? 1
+                     : gLanguageCode == QLatin1String("S") ? 2
+                                                           : 0;
   for (int i = 0; i < 3; ++i) {
     mnuLanguageItem_[i]->setEnabled(true);
     SetMenuItemCheckBitmap(mnuLanguageItem_[i], i == chosen);
   }
   auto registered = [](int dialog) { return setupDialogs().count(dialog) != 0; };
   mnuSetupCommunicationOptions_->setEnabled(registered(sdCommunicationOptions));
-  QAction *const items[] = {mnuSetupMessageQueuing_,  mnuSetupScheduledPurchaseOrders_, mnuSetupScheduledReports_,
-                            mnuSetupScheduledImports_, mnuSetupScheduledExports_,        mnuSetupWebSiteRepairStatus_};
-  const int dialogs[] = {sdMessageQueuing, sdScheduledPurchaseOrders, sdScheduledReports,
-                         sdScheduledImports, sdScheduledExports, sdWebSiteRepairStatus};
+  QAction *const items[] = {mnuSetupMessageQueuing_,   mnuSetupScheduledPurchaseOrders_,
+                            mnuSetupScheduledReports_, mnuSetupScheduledImports_,
+                            mnuSetupScheduledExports_, mnuSetupWebSiteRepairStatus_};
+  const int dialogs[] = {sdMessageQueuing,   sdScheduledPurchaseOrders, sdScheduledReports,
+                         sdScheduledImports, sdScheduledExports,        sdWebSiteRepairStatus};
   for (int i = 0; i < 6; ++i) {
     // Whether the queue lets it be opened now, and whether it has a dialog.
     items[i]->setEnabled(setupItemRule(dialogs[i]) && registered(dialogs[i]));
@@ -875,13 +1009,17 @@ bool frmMain::setupItemRule(int dialog) const {
   switch (dialog) {
   case sdMessageQueuing:
     readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint +
-                     QStringLiteral("WHERE ((IUQType=0) OR (IUQType=1) OR (IUQType=2) OR (IUQType=3)) AND ") + atRest,
+                     QStringLiteral(
+                         "WHERE ((IUQType=0) OR (IUQType=1) OR (IUQType=2) OR (IUQType=3)) AND ") +
+                     atRest,
                  &found);
     return found;
   case sdScheduledPurchaseOrders:
   case sdWebSiteRepairStatus:
-    readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint + QStringLiteral("WHERE (IUQtype=") +
-                     num(dialog == sdScheduledPurchaseOrders ? 5 : 9) + QStringLiteral(") AND ") + atRest,
+    readQueueInt(QStringLiteral("SELECT IUQStatus ") + kQueueTable + gNoLockHint +
+                     QStringLiteral("WHERE (IUQtype=") +
+                     num(dialog == sdScheduledPurchaseOrders ? 5 : 9) + QStringLiteral(") AND ") +
+                     atRest,
                  &found);
     return found;
   case sdScheduledReports:
@@ -907,7 +1045,8 @@ void frmMain::openLockedSetupDialog(int dialog, const QString &lockCode, const Q
   if (services_->SetRecordLock(lockCode, 0) == mdrapp::rlObtained) {
     openSetupDialog(dialog); // the dialog releases the lock when it closes
   } else {
-    modMsgBox::MsgBox(refusal + CRLF + QStringLiteral("Please try again later."), modMsgBox::vbExclamation);
+    modMsgBox::MsgBox(refusal + CRLF + QStringLiteral("Please try again later."),
+                      modMsgBox::vbExclamation);
   }
 }
 
@@ -920,9 +1059,12 @@ void frmMain::mnuLanguageItem_Click(int index) {
   modMDRStartVavarazoRozezuv::InitializeLanguage();
 }
 
-void frmMain::mnuSetupCommunicationOptions_Click() { openSetupDialog(sdCommunicationOptions); }
+void frmMain::mnuSetupCommunicationOptions_Click() {
+  openSetupDialog(sdCommunicationOptions);
+}
 void frmMain::mnuSetupMessageQueuing_Click() {
-  openLockedSetupDialog(sdMessageQueuing, QStringLiteral("IO"), QStringLiteral("Another user is configuring Outgoing Message Queues."));
+  openLockedSetupDialog(sdMessageQueuing, QStringLiteral("IO"),
+                        QStringLiteral("Another user is configuring Outgoing Message Queues."));
 }
 void frmMain::mnuSetupScheduledPurchaseOrders_Click() {
   openLockedSetupDialog(sdScheduledPurchaseOrders, QStringLiteral("IP"),
@@ -932,9 +1074,15 @@ void frmMain::mnuSetupWebSiteRepairStatus_Click() {
   openLockedSetupDialog(sdWebSiteRepairStatus, QStringLiteral("IW"),
                         QStringLiteral("Another user is configuring the Repair Status Web Site."));
 }
-void frmMain::mnuSetupScheduledReports_Click() { openSetupDialog(sdScheduledReports); }
-void frmMain::mnuSetupScheduledImports_Click() { openSetupDialog(sdScheduledImports); }
-void frmMain::mnuSetupScheduledExports_Click() { openSetupDialog(sdScheduledExports); }
+void frmMain::mnuSetupScheduledReports_Click() {
+  openSetupDialog(sdScheduledReports);
+}
+void frmMain::mnuSetupScheduledImports_Click() {
+  openSetupDialog(sdScheduledImports);
+}
+void frmMain::mnuSetupScheduledExports_Click() {
+  openSetupDialog(sdScheduledExports);
+}
 
 void frmMain::mnuPopupSetup_Click() {
   const QString tag = mnuPopupSetup_->data().toString();
@@ -961,7 +1109,8 @@ void frmMain::mnuStartup_Click() {
   mnuStartupAutoStart_->setChecked(settings.WillAutoStartVavarazoRozezuv());
   mnuStartupDelay_->setEnabled(!gDatabaseSwitching);
   mnuStartupDelay_->setChecked(settings.WillDelayVavarazoRozezuvServiceStartup());
-  QAction *const service[] = {mnuStartupInstallService_, mnuStartupStartService_, mnuStartupStopService_, mnuStartupUninstallService_};
+  QAction *const service[] = {mnuStartupInstallService_, mnuStartupStartService_,
+                              mnuStartupStopService_, mnuStartupUninstallService_};
   for (QAction *a : service) {
     a->setEnabled(false);
   }
@@ -1002,7 +1151,9 @@ void frmMain::mnuStartupInstallService_Click() {
   if (!CheckServiceAdministrator()) {
     return;
   }
-  if (modMsgBox::MsgBox(QStringLiteral("Are you sure you want to install the Vavarazo Rozezuv Server Service?"), 292) != modMsgBox::IDYES) {
+  if (modMsgBox::MsgBox(
+          QStringLiteral("Are you sure you want to install the Vavarazo Rozezuv Server Service?"),
+          292) != modMsgBox::IDYES) {
     return;
   }
   // From here on a failing step does not stop the next one.
@@ -1020,12 +1171,21 @@ void frmMain::mnuStartupInstallService_Click() {
     gServiceInstalled = true;
     timServiceStatus_.start();
     step([this] { RefreshServiceStatus(); });
-    step([this] { logLine(QStringLiteral("Vavarazo Rozezuv Server Service installed successfully"), 0, -1); });
+    step([this] {
+      logLine(QStringLiteral("Vavarazo Rozezuv Server Service installed successfully"), 0, -1);
+    });
     step([this] { mnuStartupStartService_Click(); });
   } else {
     runner_.start();
-    step([this] { logLine(QStringLiteral("Critical Error: The Vavarazo Rozezuv Server Service did not install successfully"), 2, -1); });
-    modMsgBox::MsgBox(QStringLiteral("The Vavarazo Rozezuv Server Service did NOT install successfully."), modMsgBox::vbCritical);
+    step([this] {
+      logLine(
+          QStringLiteral(
+              "Critical Error: The Vavarazo Rozezuv Server Service did not install successfully"),
+          2, -1);
+    });
+    modMsgBox::MsgBox(
+        QStringLiteral("The Vavarazo Rozezuv Server Service did NOT install successfully."),
+        modMsgBox::vbCritical);
   }
 }
 
@@ -1055,7 +1215,9 @@ void frmMain::mnuStartupUninstallService_Click() {
   if (!CheckServiceAdministrator()) {
     return;
   }
-  if (modMsgBox::MsgBox(QStringLiteral("Are you sure you want to uninstall the Vavarazo Rozezuv Server Service?"), 292) != modMsgBox::IDYES) {
+  if (modMsgBox::MsgBox(
+          QStringLiteral("Are you sure you want to uninstall the Vavarazo Rozezuv Server Service?"),
+          292) != modMsgBox::IDYES) {
     return;
   }
   auto step = [](const std::function<void()> &f) {
@@ -1069,9 +1231,13 @@ void frmMain::mnuStartupUninstallService_Click() {
   if (mod35Service::GetServiceState(ntservice::ServiceName()) != 1) {
     timServiceStatus_.start();
     step([this] {
-      logLine(QStringLiteral("Warning: Vavarazo Rozezuv Server Service did not uninstall successfully because it is not stopped"), 0, -1);
+      logLine(QStringLiteral("Warning: Vavarazo Rozezuv Server Service did not uninstall "
+                             "successfully because it is not stopped"),
+              0, -1);
     });
-    modMsgBox::MsgBox(QStringLiteral("Please stop the Vavarazo Rozezuv Server Service before uninstalling it."), modMsgBox::vbCritical);
+    modMsgBox::MsgBox(
+        QStringLiteral("Please stop the Vavarazo Rozezuv Server Service before uninstalling it."),
+        modMsgBox::vbCritical);
     return;
   }
   bool removed = false;
@@ -1080,11 +1246,19 @@ void frmMain::mnuStartupUninstallService_Click() {
     gServiceInstalled = false;
     step([this] { RefreshServiceStatus(); });
     runner_.start();
-    step([this] { logLine(QStringLiteral("Vavarazo Rozezuv Server Service uninstalled successfully"), 0, -1); });
+    step([this] {
+      logLine(QStringLiteral("Vavarazo Rozezuv Server Service uninstalled successfully"), 0, -1);
+    });
   } else {
     timServiceStatus_.start();
-    step([this] { logLine(QStringLiteral("Critical Error: Vavarazo Rozezuv Server Service did not uninstall successfully"), 2, -1); });
-    modMsgBox::MsgBox(QStringLiteral("The Vavarazo Rozezuv Server Service did NOT uninstall successfully."), modMsgBox::vbCritical);
+    step([this] {
+      logLine(QStringLiteral(
+                  "Critical Error: Vavarazo Rozezuv Server Service did not uninstall successfully"),
+              2, -1);
+    });
+    modMsgBox::MsgBox(
+        QStringLiteral("The Vavarazo Rozezuv Server Service did NOT uninstall successfully."),
+        modMsgBox::vbCritical);
   }
 }
 
@@ -1105,7 +1279,9 @@ void frmMain::RefreshServiceStatus() {
                                            "Vavarazo Rozezuv Server Service Paused"};
     const int state = mod35Service::GetServiceState(ntservice::ServiceName());
     if (state >= 1 && state <= 7) {
-      const QColor color = state == 1 || state == 3 ? QColor(255, 128, 128) : state == 4 ? QColor(128, 255, 128) : QColor(255, 255, 128);
+      const QColor color = state == 1 || state == 3 ? QColor(255, 128, 128)
+                           : state == 4             ? QColor(128, 255, 128)
+                                                    : QColor(255, 255, 128);
       lblServiceStatus_->setText(QString::fromLatin1(captions[state]));
       QPalette pal = picServiceStatus_->palette();
       pal.setColor(QPalette::Window, color);
@@ -1119,21 +1295,36 @@ void frmMain::RefreshServiceStatus() {
   DoEvents();
 }
 
-QString frmMain::serviceStatusCaption() const { return lblServiceStatus_->text(); }
-QColor frmMain::serviceStatusColor() const { return picServiceStatus_->palette().color(QPalette::Window); }
-bool frmMain::isServiceStatusShown() const { return !picServiceStatus_->isHidden(); }
+QString frmMain::serviceStatusCaption() const {
+  return lblServiceStatus_->text();
+}
+QColor frmMain::serviceStatusColor() const {
+  return picServiceStatus_->palette().color(QPalette::Window);
+}
+bool frmMain::isServiceStatusShown() const {
+  return !picServiceStatus_->isHidden();
+}
 
 // --- Help menu.
 
-void frmMain::mnuHelpUsersGuide_Click() { mod35General::ShowHelp(); }
-void frmMain::mnuHelpWeb_Click() { clsMDRHelp::instance().OpenMDRWebSite(); }
-void frmMain::mnuHelpReadMe_Click() { clsMDRProgramVersionNotices::ViewReadMePDF(); }
-void frmMain::mnuHelpLicense_Click() { clsMDRLicenseAgreement::instance().ViewLicenseAgreementPDF(); }
+void frmMain::mnuHelpUsersGuide_Click() {
+  mod35General::ShowHelp();
+}
+void frmMain::mnuHelpWeb_Click() {
+  clsMDRHelp::instance().OpenMDRWebSite();
+}
+void frmMain::mnuHelpReadMe_Click() {
+  clsMDRProgramVersionNotices::ViewReadMePDF();
+}
+void frmMain::mnuHelpLicense_Click() {
+  clsMDRLicenseAgreement::instance().ViewLicenseAgreementPDF();
+}
 
 void frmMain::mnuHelpAbout_Click() {
   QString information = clsMDRAbout::instance().BasicInformationPlainText();
   information.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  modMsgBox::MsgBox(QStringLiteral("Mendora - Vavarazo Rozezuv") + CRLF + QStringLiteral("Copyright (C) Mendora. All rights reserved.") +
-                        CRLF + CRLF + information,
+  modMsgBox::MsgBox(QStringLiteral("Mendora - Vavarazo Rozezuv") + CRLF +
+                        QStringLiteral("Copyright (C) Mendora. All rights reserved.") + CRLF +
+                        CRLF + information,
                     modMsgBox::vbInformation);
 }

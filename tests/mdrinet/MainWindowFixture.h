@@ -30,8 +30,11 @@ inline QString newShopFile(const QString &extension = QStringLiteral("mdr")) {
   if (!shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &s, &error)) {
     qFatal("shop schema: %s", qPrintable(error));
   }
-  const QString path = QDir(mdrtest::scratchDir())
-                           .filePath(QStringLiteral("shop_%1.").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)) + extension);
+  const QString path =
+      QDir(mdrtest::scratchDir())
+          .filePath(
+              QStringLiteral("shop_%1.").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)) +
+              extension);
   shopschema::createAccessDatabase(path, s, QStringLiteral("shop"));
   return path;
 }
@@ -48,7 +51,8 @@ inline void prepareFolders() {
     if (!shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/printfile.schema"), &print, &error)) {
       qFatal("print schema: %s", qPrintable(error));
     }
-    shopschema::createAccessDatabase(root + QStringLiteral("/Custom/dbtemplate.kvq"), print, QStringLiteral("print"));
+    shopschema::createAccessDatabase(root + QStringLiteral("/Custom/dbtemplate.kvq"), print,
+                                     QStringLiteral("print"));
     gInstalledRoot = root;
     gDataFolder = QDir(dir).filePath(QStringLiteral("data"));
     QDir().mkpath(gDataFolder);
@@ -60,11 +64,12 @@ inline void prepareFolders() {
 // Everything the window reaches outside itself, captured for one test.
 struct Environment {
   desktop::ScopedHooks hooks;
-  std::shared_ptr<service::FakeServiceManager> services = std::make_shared<service::FakeServiceManager>();
-  QStringList boxes;   // message box texts
-  QList<int> styles;   // and their styles
+  std::shared_ptr<service::FakeServiceManager> services =
+      std::make_shared<service::FakeServiceManager>();
+  QStringList boxes; // message box texts
+  QList<int> styles; // and their styles
   int answer = modMsgBox::IDYES;
-  QStringList events;  // event-log lines "type|id|text"
+  QStringList events; // event-log lines "type|id|text"
   int endProgramCalls = 0;
   bool administrator = true;
 
@@ -79,7 +84,8 @@ struct Environment {
       return (style & 7) == modMsgBox::vbYesNo ? answer : modMsgBox::IDOK;
     });
     eventlog::setSink([this](int type, int id, const QString &text) {
-      events << QString::number(type) + QLatin1Char('|') + QString::number(id) + QLatin1Char('|') + text;
+      events << QString::number(type) + QLatin1Char('|') + QString::number(id) + QLatin1Char('|') +
+                    text;
     });
     service::setServiceManager(services);
     hostedservice::setFetcher([](const QString &, int *status) {
@@ -108,7 +114,9 @@ struct Environment {
   }
 };
 
-inline void exec(const QString &sql) { gShopConnection.Execute(sql); }
+inline void exec(const QString &sql) {
+  gShopConnection.Execute(sql);
+}
 
 // Replaces the queue rows by the given ones: id, type, description, status,
 // log level, log status.
@@ -121,8 +129,10 @@ inline void setQueue(const QList<QueueRow> &rows) {
   exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
   int minute = 0;
   for (const QueueRow &r : rows) {
-    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel,IUQLogStatus,IUQStatus,IUQNextTime) "
-                        "VALUES (%1,%2,'%3',0,%4,%5,%6,%7)")
+    exec(QStringLiteral(
+             "INSERT INTO VavarazoRozezuvQueue "
+             "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel,IUQLogStatus,IUQStatus,IUQNextTime) "
+             "VALUES (%1,%2,'%3',0,%4,%5,%6,%7)")
              .arg(r.id)
              .arg(r.type)
              .arg(r.description)
@@ -134,8 +144,9 @@ inline void setQueue(const QList<QueueRow> &rows) {
 }
 
 inline int queueInt(const QString &column, int id) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQID=") +
-                                                   QString::number(id));
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT ") + column +
+      QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQID=") + QString::number(id));
   return rs.Eof() || rs.value(0).isNull() ? -1 : rt::CLng(rs.value(0));
 }
 

@@ -7,10 +7,10 @@
 #include "platform/transfer/FtpControl.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTableView>
-#include <QFile>
 #include <QTest>
 
 using mwtest::QueueRow;
@@ -53,14 +53,16 @@ class tst_frmMain : public QObject {
     QCOMPARE(frm_->SelectedProcessID(), processID);
   }
   int logLines(const QString &message, int processID) {
-    return mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogIUQID=") + QString::number(processID) +
-                         QStringLiteral(" AND LogMessage='") + message + QStringLiteral("'"));
+    return mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogIUQID=") +
+                         QString::number(processID) + QStringLiteral(" AND LogMessage='") +
+                         message + QStringLiteral("'"));
   }
 
 private slots:
   void init() {
     env_ = std::make_unique<mwtest::Environment>();
-    rt::setClockProvider(std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 3, 2), QTime(14, 32, 40))));
+    rt::setClockProvider(
+        std::make_shared<rt::FixedClock>(QDateTime(QDate(2026, 3, 2), QTime(14, 32, 40))));
     frm_ = std::make_unique<frmMain>();
   }
   void cleanup() {
@@ -109,13 +111,20 @@ private slots:
     const int row = m->rowOfProcess(7);
     QVERIFY(row >= 0);
     QCOMPARE(m->rowOfProcess(1), -1);
-    QCOMPARE(m->data(m->index(m->rowOfProcess(4), QueueGridModel::colType)).toString(), QStringLiteral("Unused"));
-    QCOMPARE(m->data(m->index(row, QueueGridModel::colProcessID)).toString(), QStringLiteral("007"));
-    QCOMPARE(m->data(m->index(row, QueueGridModel::colType)).toString(), QStringLiteral("Scheduled Export"));
+    QCOMPARE(m->data(m->index(m->rowOfProcess(4), QueueGridModel::colType)).toString(),
+             QStringLiteral("Unused"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colProcessID)).toString(),
+             QStringLiteral("007"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colType)).toString(),
+             QStringLiteral("Scheduled Export"));
     QCOMPARE(m->data(m->index(row, QueueGridModel::colStatus)).toString(), statusText);
-    QCOMPARE(m->data(m->index(row, QueueGridModel::colLogging)).toString(), QStringLiteral("Standard"));
-    QCOMPARE(m->data(m->index(row, QueueGridModel::colStatus), Qt::BackgroundRole).value<QColor>(), statusBack);
-    QCOMPARE(m->data(m->index(row, QueueGridModel::colDescription), Qt::BackgroundRole).value<QColor>(), descriptionBack);
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colLogging)).toString(),
+             QStringLiteral("Standard"));
+    QCOMPARE(m->data(m->index(row, QueueGridModel::colStatus), Qt::BackgroundRole).value<QColor>(),
+             statusBack);
+    QCOMPARE(
+        m->data(m->index(row, QueueGridModel::colDescription), Qt::BackgroundRole).value<QColor>(),
+        descriptionBack);
     // Other cells keep the grid's style.
     QVERIFY(!m->data(m->index(row, QueueGridModel::colType), Qt::BackgroundRole).isValid());
     // Most urgent first: the higher status stands above the disabled row
@@ -123,15 +132,36 @@ private slots:
     if (status > 2) {
       QCOMPARE(row, 0);
     }
-    const QStringList heads = {"Process ID", "Type", "Description", "Status", "Next Time", "Last Time", "Duration", "Logging"};
+    const QStringList heads = {"Process ID", "Type",      "Description", "Status",
+                               "Next Time",  "Last Time", "Duration",    "Logging"};
     for (int c = 0; c < heads.size(); ++c) {
       QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), heads.at(c));
     }
   }
 
+  void descriptionColumnFollowsTheWidth() {
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}});
+    frm_->show();
+    for (const int width : {700, 1200}) {
+      frm_->resize(width, 500);
+      QCoreApplication::processEvents();
+      const int grid = frm_->dbgQueue()->width() * 15;
+      QCOMPARE(frm_->dbgQueue()->columnWidth(QueueGridModel::colDescription),
+               qMax(1000, grid - 9000) / 15);
+    }
+    // Never below the smallest window.
+    frm_->resize(100, 100);
+    QCoreApplication::processEvents();
+    QVERIFY(frm_->width() >= 9330 / 15);
+    QCOMPARE(frm_->dbgQueue()->columnWidth(QueueGridModel::colType), 1400 / 15);
+  }
+
   void redrawKeepsTheSelectedProcess() {
     openShop();
-    mwtest::setQueue({{3, 5, QStringLiteral("PO"), 5, 1, 0}, {7, 8, QStringLiteral("Export"), 4, 1, 0}, {9, 9, QStringLiteral("Web"), 2, 1, 0}});
+    mwtest::setQueue({{3, 5, QStringLiteral("PO"), 5, 1, 0},
+                      {7, 8, QStringLiteral("Export"), 4, 1, 0},
+                      {9, 9, QStringLiteral("Web"), 2, 1, 0}});
     frm_->DrawProcessQueue();
     select(7);
     // The new order puts process 7 first.
@@ -165,7 +195,8 @@ private slots:
     QFETCH(bool, pause);
     QFETCH(bool, resume);
     openShop();
-    mwtest::setQueue({{7, 8, QStringLiteral("Export"), status, 2, 0}, {3, 5, QStringLiteral("PO"), 2, 2, 0}});
+    mwtest::setQueue(
+        {{7, 8, QStringLiteral("Export"), status, 2, 0}, {3, 5, QStringLiteral("PO"), 2, 2, 0}});
     frm_->DrawProcessQueue();
     select(7);
 
@@ -204,7 +235,8 @@ private slots:
 
   void menusWithoutDatabaseOrSelection() {
     frm_->mnuQue_Click();
-    for (const char *name : {"mnuQueRunNow", "mnuQuePauseProcess", "mnuQuePauseAll", "mnuQueResumeProcess", "mnuQueResumeAll"}) {
+    for (const char *name : {"mnuQueRunNow", "mnuQuePauseProcess", "mnuQuePauseAll",
+                             "mnuQueResumeProcess", "mnuQueResumeAll"}) {
       QVERIFY2(!action(name)->isEnabled(), name);
     }
     frm_->mnuLog_Click();
@@ -225,14 +257,16 @@ private slots:
 
   void queueCommands() {
     openShop();
-    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}, {3, 5, QStringLiteral("PO"), 9, 1, 0}});
+    mwtest::setQueue(
+        {{7, 8, QStringLiteral("Export"), 5, 1, 0}, {3, 5, QStringLiteral("PO"), 9, 1, 0}});
     frm_->DrawProcessQueue();
     select(7);
     frm_->mnuQue_Click();
     frm_->mnuQuePauseProcess_Click();
     QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 4);
     QCOMPARE(logLines(QStringLiteral("Pausing Process: Export"), 7), 1);
-    QCOMPARE(frm_->queueModel()->rows().at(frm_->queueModel()->rowOfProcess(7)).statusText, QStringLiteral("Paused"));
+    QCOMPARE(frm_->queueModel()->rows().at(frm_->queueModel()->rowOfProcess(7)).statusText,
+             QStringLiteral("Paused"));
     // Paused already: nothing changes, nothing is logged.
     frm_->mnuQuePauseProcess_Click();
     QCOMPARE(logLines(QStringLiteral("Pausing Process: Export"), 7), 1);
@@ -250,7 +284,8 @@ private slots:
     frm_->mnuQue_Click();
     frm_->mnuQueRunNow_Click();
     QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 10);
-    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue WHERE IUQID=7"));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue WHERE IUQID=7"));
     const double expected = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 2)) + (14 * 60 + 31) / 1440.0;
     QVERIFY(qAbs(rt::CDate(rs.value(0)) - expected) < 1e-7);
 
@@ -395,7 +430,8 @@ private slots:
       openShop();
     }
     if (installed) {
-      env_->services->services.insert(ntservice::ServiceName(), {{ntservice::ServiceName(), {}, {}, {}}, state});
+      env_->services->services.insert(ntservice::ServiceName(),
+                                      {{ntservice::ServiceName(), {}, {}, {}}, state});
     }
     gServiceInstalled = installed;
     gMDRRegistrySettings().setWillAutoStartVavarazoRozezuv(true);
@@ -430,17 +466,21 @@ private slots:
     QVERIFY(frm_->timServiceStatus().isActive());
     // Installing starts it at once; the window now monitors it.
     QCOMPARE(env_->services->services.value(ntservice::ServiceName()).state, int(service::Running));
-    QCOMPARE(frm_->serviceStatusCaption(), QStringLiteral("Vavarazo Rozezuv Server Service Started"));
+    QCOMPARE(frm_->serviceStatusCaption(),
+             QStringLiteral("Vavarazo Rozezuv Server Service Started"));
     QCOMPARE(frm_->serviceStatusColor(), QColor(128, 255, 128));
 
     // Refused while it runs.
     frm_->mnuStartupUninstallService_Click();
     QVERIFY(gServiceInstalled);
     QVERIFY(frm_->timServiceStatus().isActive());
-    QCOMPARE(env_->boxes.last(), QStringLiteral("Please stop the Vavarazo Rozezuv Server Service before uninstalling it."));
+    QCOMPARE(
+        env_->boxes.last(),
+        QStringLiteral("Please stop the Vavarazo Rozezuv Server Service before uninstalling it."));
 
     frm_->mnuStartupStopService_Click();
-    QCOMPARE(frm_->serviceStatusCaption(), QStringLiteral("Vavarazo Rozezuv Server Service Stopped"));
+    QCOMPARE(frm_->serviceStatusCaption(),
+             QStringLiteral("Vavarazo Rozezuv Server Service Stopped"));
     frm_->mnuStartupUninstallService_Click();
     QVERIFY(!gServiceInstalled);
     QVERIFY(!frm_->isServiceStatusShown());
@@ -454,7 +494,8 @@ private slots:
     frm_->mnuStartupInstallService_Click();
     QVERIFY(!gServiceInstalled);
     QVERIFY(env_->services->calls.isEmpty());
-    QVERIFY(env_->boxes.last().startsWith(QStringLiteral("In order to manage server services from within this application,")));
+    QVERIFY(env_->boxes.last().startsWith(
+        QStringLiteral("In order to manage server services from within this application,")));
   }
 
   // The program's end must not leave this copy's session behind.
@@ -507,7 +548,8 @@ private slots:
     const QString file = mwtest::newShopFile();
     gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + file);
     frm_->Form_Load2();
-    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}, {8, 8, QStringLiteral("Second"), 5, 1, 0}});
+    mwtest::setQueue(
+        {{7, 8, QStringLiteral("Export"), 5, 1, 0}, {8, 8, QStringLiteral("Second"), 5, 1, 0}});
     QStringList ran;
     mdrapp::processRunners().registerRunner(8, [&](const mdrapp::ProcessRun &run) {
       ran << run.description;
@@ -582,7 +624,10 @@ private slots:
     frmMain::setupDialogs().clear();
     QCOMPARE(opened, 0);
     QCOMPARE(locks->asked, QStringList({QStringLiteral("IO/0")}));
-    QCOMPARE(env_->boxes.last(), QStringLiteral("Another user is configuring Outgoing Message Queues.\r\nPlease try again later."));
+    QCOMPARE(
+        env_->boxes.last(),
+        QStringLiteral(
+            "Another user is configuring Outgoing Message Queues.\r\nPlease try again later."));
     QCOMPARE(env_->styles.last(), int(modMsgBox::vbExclamation));
   }
 
@@ -596,7 +641,8 @@ private slots:
     frm_->mnuSetupWebSiteRepairStatus_Click();
     frmMain::setupDialogs().clear();
     QCOMPARE(opened, 1);
-    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IW'")), 1);
+    QCOMPARE(
+        mwtest::count(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IW'")), 1);
   }
 
   void autoOpenAtStart_data() {
@@ -606,7 +652,9 @@ private slots:
   }
   void autoOpenAtStart() {
     QFETCH(bool, samplePresent);
-    const QString folder = QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8)) + QLatin1Char('/');
+    const QString folder =
+        QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8)) +
+        QLatin1Char('/');
     QDir().mkpath(folder);
     if (samplePresent) {
       QFile::copy(mwtest::newShopFile(), folder + QStringLiteral("sample.mdr"));
@@ -617,7 +665,8 @@ private slots:
     frm_->Form_Load2();
     gProgramFolder = saved;
     QCOMPARE(gDatabaseFormat, samplePresent ? int(dfAccess) : int(dfNone));
-    QCOMPARE(frm_->statusText(1), samplePresent ? QStringLiteral("Idle...") : QStringLiteral("Stopped"));
+    QCOMPARE(frm_->statusText(1),
+             samplePresent ? QStringLiteral("Idle...") : QStringLiteral("Stopped"));
     QVERIFY(env_->boxes.isEmpty());
     QVERIFY(frm_->timProcess().isActive());
     QCOMPARE(frm_->dbgQueue()->isVisible(), samplePresent);
@@ -625,7 +674,8 @@ private slots:
 
   void desktopBesideInstalledService() {
     gServiceInstalled = true;
-    env_->services->services.insert(ntservice::ServiceName(), {{ntservice::ServiceName(), {}, {}, {}}, service::Running});
+    env_->services->services.insert(ntservice::ServiceName(),
+                                    {{ntservice::ServiceName(), {}, {}, {}}, service::Running});
     frm_->Form_Load2();
     QVERIFY(frm_->timServiceStatus().isActive());
     QVERIFY(!frm_->timProcess().isActive());
