@@ -1,4 +1,5 @@
 #include "app/mod35Scheduler.h"
+#include "shopenv/ShopConnections.h"
 
 #include "app/AppGlobals.h"
 #include "app/GlobalSettingStore.h"
@@ -40,7 +41,8 @@ ado::Connection &readConnection() {
   return gShopReadConnection.IsOpen() ? gShopReadConnection : gShopConnection;
 }
 
-double serverNow() { return gShopConnection.ServerNow(); }
+// The server clock, or the local one while no database is open.
+double serverNow() { return mod35General::GetServerNow(); }
 
 bool startsWith(const QString &message, const char *prefix) {
   return message.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);

@@ -77,7 +77,8 @@ void ConfigureFTPFirewall(int proxyType, const QString &address, int port) {
                       : proxyType == 2 ? mdr::net::FtpControl::Socks5
                                        : mdr::net::FtpControl::NoFirewall);
   ftp.setFirewallAddress(address);
-  ftp.setFirewallPort(quint16(port));
+  // A port above 32767 is a valid port; it is kept whole.
+  ftp.setFirewallPort(port);
 }
 
 void StopFTP() {

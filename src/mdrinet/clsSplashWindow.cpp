@@ -10,7 +10,6 @@
 
 frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmSplash"));
-  setAttribute(Qt::WA_DeleteOnClose);
   auto *layout = new QVBoxLayout(this);
   auto *title = new QLabel(QStringLiteral("Mendora - Vavarazo Rozezuv"), this);
   QFont big = title->font();
@@ -44,7 +43,10 @@ void clsSplashWindow::CloseForm() {
   }
   formOpen_ = false;
   if (form_) {
-    form_->close(); // deletes it: the next OpenForm makes a fresh window
+    // The next OpenForm makes a fresh window.
+    form_->hide();
+    form_->deleteLater();
+    form_ = nullptr;
   }
 }
 

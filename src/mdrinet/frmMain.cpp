@@ -11,6 +11,7 @@
 #include "mdrinet/QueueGridModel.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/service/ServiceManager.h"
+#include "mdrinet/ProgramComponents.h"
 #include "platform/transfer/FtpControl.h"
 #include "shopenv/mod35Security.h"
 
@@ -89,8 +90,7 @@ std::map<int, std::function<void(QWidget *)>> &frmMain::setupDialogs() {
 frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> services)
     : QMainWindow(parent),
       services_(services ? std::move(services) : std::make_unique<mdrapp::DefaultShopServices>()),
-      database_(*this, *services_), runner_(*this, *services_),
-      ftp_(std::make_unique<mdr::net::FtpControl>()) {
+      database_(*this, *services_), runner_(*this, *services_) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Mendora - Vavarazo Rozezuv"));
   isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -364,14 +364,9 @@ void frmMain::LoadHostedServiceSettings() {
 
 void frmMain::LoadSettings() {
   LoadCommunicationSettings(gMDRRegistrySettings());
-  // Every FTP transfer of the processes goes through this control, so the
-  // firewall set here applies to all of them.
-  ftp_->setFirewallType(gProxyType == 1   ? mdr::net::FtpControl::Socks4
-                        : gProxyType == 2 ? mdr::net::FtpControl::Socks5
-                                          : mdr::net::FtpControl::NoFirewall);
-  ftp_->setFirewallAddress(gProxyAddress);
-  // A port above 32767 is a valid port; it is kept whole.
-  ftp_->setFirewallPort(gProxyPort);
+  // Every FTP transfer of the processes goes through the one control, so
+  // the firewall set here applies to all of them.
+  programcomponents::ConfigureFTPFirewall(gProxyType, gProxyAddress, gProxyPort);
 }
 
 // --- Layout.
@@ -461,28 +456,6 @@ void frmMain::mnuTrayExit_Click() {
 
 // --- The end of the program.
 
-void frmMain::stopFtp() {
-  QElapsedTimer since;
-  since.start();
-  int state = mdr::net::FtpControl::NotConnected;
-  try {
-    for (;;) {
-      ftp_->setAbort(true);
-      QCoreApplication::processEvents();
-      state = ftp_->currentState();
-      if (state == mdr::net::FtpControl::NotConnected || state == mdr::net::FtpControl::Idle ||
-          since.elapsed() >= 15000) {
-        break;
-      }
-    }
-    if (state != mdr::net::FtpControl::NotConnected) {
-      ftp_->disconnectFromServer();
-    }
-  } catch (const std::exception &) {
-    // The program ends either way.
-  }
-}
-
 void frmMain::Form_Unload() {
   if (unloaded_) {
     return;
@@ -492,7 +465,7 @@ void frmMain::Form_Unload() {
   DoEvents();
   runner_.stop();
   timServiceStatus_.stop();
-  stopFtp();
+  programcomponents::StopFTP();
   if (isTrayIconShown_ && picSystemTray_) {
     picSystemTray_->hide();
   }

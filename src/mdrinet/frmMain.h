@@ -6,6 +6,7 @@
 // opener, the queue runner and the services they call, and is the process
 // host of the scheduler machinery (retry minutes, status text, event log).
 
+#include "mdrinet/ProgramComponents.h"
 #include "app/MainWindowView.h"
 #include "app/ProcessHost.h"
 #include "app/QueueRunner.h"
@@ -170,7 +171,7 @@ public:
   QTimer &timServiceStatus() { return timServiceStatus_; }
   QTableView *dbgQueue() const { return dbgQueue_; }
   QueueGridModel *queueModel() const { return model_; }
-  mdr::net::FtpControl &FTP() { return *ftp_; }
+  mdr::net::FtpControl &FTP() { return programcomponents::FTP(); }
   QSystemTrayIcon *trayIcon() const { return picSystemTray_; }
   QMenu *trayMenu() const { return mnuTray_; }
   QMenu *popupMenu() const { return mnuPopup_; }
@@ -220,13 +221,11 @@ private:
   bool setupItemRule(int dialog) const;
   int readQueueInt(const QString &sql, bool *found) const;
   void logLine(const QString &message, int level, int processID);
-  void stopFtp();
 
   std::unique_ptr<mdrapp::IShopServices> services_;
   mdrapp::frmMainDatabase database_;
   mdrapp::QueueRunner runner_;
   QTimer timServiceStatus_;
-  std::unique_ptr<mdr::net::FtpControl> ftp_;
 
   QueueGridModel *model_ = nullptr;
   QTableView *dbgQueue_ = nullptr;

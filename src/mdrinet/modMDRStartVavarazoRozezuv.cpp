@@ -205,7 +205,9 @@ frmMain *runSteps(QString &step, int *exitCode) {
   step = QStringLiteral("Run the program");
   auto *window = new frmMain();
   if (gRunningAsService) {
-    // SIGTERM is the service manager's stop.
+    // The service control's start event; SIGTERM is the service manager's stop.
+    bool started = true;
+    window->NTService_Start(&started);
     service::onStopRequest([window] { window->NTService_Stop(); });
   }
   window->Form_Load2();

@@ -56,6 +56,12 @@ int setup(const QString &folder) {
   ado::Connection db = openDatabase(path);
   if (fresh) {
     db.Execute("UPDATE Company SET CoName='Demo Repair Shop' WHERE CoKey=0");
+    const char *const names[][2] = {{"1", "E-mail Message Queue"}, {"2", "SMS Message Queue"},
+                                    {"3", "Fax Message Queue"},    {"5", "Scheduled Purchase Orders"},
+                                    {"9", "Repair Status Web Site"}};
+    for (const auto &n : names) {
+      db.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQDesc='%1' WHERE IUQType=%2").arg(n[1], n[0]));
+    }
     db.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (6,6,'Daily Repair Summary',1,5,1)");
     db.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "

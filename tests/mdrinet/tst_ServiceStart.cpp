@@ -1,0 +1,51 @@
+// The program started by the service manager: no window, the queue runs,
+// SIGTERM ends it through the stop path and no session row is left.
+#include "MainWindowFixture.h"
+#include "app/AppGlobals.h"
+#include "mdrinet/ProgramServices.h"
+#include "mdrinet/frmMain.h"
+#include "mdrinet/modMDRStartVavarazoRozezuv.h"
+
+#include <QtTest>
+#include <csignal>
+
+class tst_ServiceStart : public QObject {
+  Q_OBJECT
+private slots:
+  void serviceRunsWithoutWindowAndStopsOnSigterm() {
+    // The installation root holds the print-file template (made by the
+    // fixture) before the folders are first worked out.
+    qputenv("MDR_INSTALL_DIR", QDir(mdrtest::scratchDir()).filePath(QStringLiteral("root")).toUtf8());
+    qputenv("MDR_RUNNING_AS_SERVICE", "1");
+    mwtest::Environment env;
+    env.services->install(service::ServiceDefinition{QStringLiteral("MDRVavarazoRozezuv"),
+                                                     QStringLiteral("MDR Vavarazo Rozezuv"),
+                                                     QStringLiteral("/usr/bin/MDRINet"), {}, 2});
+    env.services->services[QStringLiteral("MDRVavarazoRozezuv")].state = service::StartPending;
+    const QString path = mwtest::newShopFile();
+    gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + path);
+    gMDRRegistrySettings().setWillDelayVavarazoRozezuvServiceStartup(false);
+
+    int exitCode = -1;
+    std::unique_ptr<frmMain> window(modMDRStartVavarazoRozezuv::Main(&exitCode));
+    QVERIFY2(window, qPrintable(env.events.join(QLatin1Char('\n'))));
+    QVERIFY(gRunningAsService);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM Session")), 1);
+    QVERIFY(env.events.contains(QStringLiteral("4|110|MDR Vavarazo Rozezuv service starting")));
+
+    ::raise(SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(gProgramEndRequested, 10000);
+    QVERIFY(env.events.contains(QStringLiteral("4|110|MDR Vavarazo Rozezuv service stopping")));
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    ado::Connection check;
+    check.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, dfAccess);
+    QCOMPARE(rt::CLng(check.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Session")).value(0)), 0);
+    check.Close();
+    qunsetenv("MDR_RUNNING_AS_SERVICE");
+  }
+};
+
+MDR_TEST(tst_ServiceStart)
+#include "tst_ServiceStart.moc"
