@@ -1,4 +1,5 @@
 #include "database/mod35Session.h"
+#include "platform/ado/RowLockFile.h"
 
 #include "database/DatabaseGlobals.h"
 #include "database/JetCatalog.h"
@@ -269,6 +270,9 @@ void EndSession(bool keepSession) {
   }
   gPrintFileConnection = ado::Connection();
   removeFile(gPrintFilePath);
+  // The row locks of the embedded format live in a side file of the
+  // database; with the print file closed and gone it serves nobody.
+  removeFile(adoplat::RowLockFile::sidePath(gPrintFilePath));
   removeFile(gSignatureFilePath);
 }
 

@@ -26,7 +26,12 @@ class tst_mod35Session : public QObject {
   QString dropDb_;
 
   // Creates a fresh shop database of the back end and opens it.
+  // Set when the backend's server is not there: the skip in openDatabase
+  // only leaves the helper, so the test function returns on it.
+  bool skipped_ = false;
+
   void openDatabase(const QString &backend) {
+    skipped_ = false;
     shopschema::Schema shop;
     QString error;
     QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &shop, &error), qPrintable(error));
@@ -43,6 +48,7 @@ class tst_mod35Session : public QObject {
     const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (backend == QLatin1String("mysql")) {
       if (!dbtest::haveMySql()) {
+        skipped_ = true;
         QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
       }
       ado::Connection admin;
@@ -143,6 +149,9 @@ private slots:
   void livenessAndRecordLocks() {
     QFETCH(QString, backend);
     openDatabase(backend);
+    if (skipped_) {
+      return;
+    }
     mod35Session::StartSession(1);
     QVERIFY(gSessionID != 0);
     QVERIFY(gPrintFilePath.endsWith(QStringLiteral("/Print/Print") + mod35Session::PrintFileNamePart(gSessionID) +
@@ -192,6 +201,7 @@ private slots:
     const QString print = gPrintFilePath;
     mod35Session::EndSession(false);
     QVERIFY(!QFileInfo::exists(print));
+    QVERIFY(!QFileInfo::exists(print + QStringLiteral(".locks"))); // nothing left in the print folder
     QCOMPARE(gSessionID, 0);
     QCOMPARE(rows(), 0);
   }
@@ -200,6 +210,9 @@ private slots:
   void numbersNeverRepeat() {
     QFETCH(QString, backend);
     openDatabase(backend);
+    if (skipped_) {
+      return;
+    }
     // The helpers draw for location 0, the new shop's own location: its
     // counter stands near the end of block 100, and its next block is 102.
     execute(QStringLiteral("DELETE FROM NumberRanges"));
@@ -235,6 +248,9 @@ private slots:
   void numberWaitIsBoundedAndKeepsTheTransaction() {
     QFETCH(QString, backend);
     openDatabase(backend);
+    if (skipped_) {
+      return;
+    }
     // Location 0 of the new shop owns block 100.
     gLocationKey = 0;
     execute(QStringLiteral("UPDATE Company SET NextCustNo=1000000 WHERE CoKey=0"));
