@@ -5,6 +5,7 @@
 #include "database/ConnectionText.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
+#include "dbservers/SQLServerConnection.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -117,6 +118,11 @@ void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, in
     c.setCommandTimeout(120);
   }
   c.Open(text, format);
+  if (format == dfSQLServer) {
+    // The program's date literals are month-first, whatever the log-in's
+    // language.
+    c.Execute(sqlserver::dateFormatStatement());
+  }
   if (format == dfAccess && primary) {
     c.setProperty(QStringLiteral("Jet OLEDB:Transaction Commit Mode"), rt::Variant(std::int16_t(1)));
     // Copies on several workstations start their lock retries at different

@@ -147,7 +147,23 @@ QString odbcText(int format, const QList<TextItem> &items, const QString &user, 
   if (!havePassword && !password.isEmpty()) {
     out << ConnectionText::odbcItem(QStringLiteral("PWD"), password);
   }
-  return out.join(QLatin1Char(';'));
+  QString text = out.join(QLatin1Char(';'));
+  // The ODBC driver of QtSql puts "DSN=" before a text that names neither a
+  // driver nor a server; a data-source text therefore leads with the data
+  // source's name alone.
+  if (!text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
+      !text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive) &&
+      !text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
+    for (int i = 0; i < out.size(); ++i) {
+      if (out.at(i).startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) {
+        const QString name = out.takeAt(i).mid(4);
+        out.prepend(name);
+        text = out.join(QLatin1Char(';'));
+        break;
+      }
+    }
+  }
+  return text;
 }
 
 } // namespace

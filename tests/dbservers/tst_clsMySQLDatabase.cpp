@@ -34,16 +34,6 @@ class tst_clsMySQLDatabase : public QObject {
         QString()));
   }
 
-  static bool dataSourceTextsReachTheDriver() {
-    ado::Connection c;
-    try {
-      c.Open(QStringLiteral("DSN=mdrpeer;DATABASE=information_schema;OPTION=3"), 3);
-      return true;
-    } catch (const ado::Error &e) {
-      return !e.description().contains(QStringLiteral("Data source name not found"));
-    }
-  }
-
 private slots:
   void initTestCase() {
     peer_ = mariadbpeer::peer();
@@ -105,9 +95,6 @@ private slots:
   }
 
   void connectByDataSource() {
-    if (!dataSourceTextsReachTheDriver()) {
-      QSKIP("the connection layer hands \"DSN=...\" texts to QODBC, which puts a second \"DSN=\" before them");
-    }
     clsMySQLServer server;
     server.setConnectionMethod(3);
     server.setDSNName(QStringLiteral("mdrpeer"));
