@@ -160,9 +160,13 @@ QString gProgramFolder;
 
 namespace mdrapp {
 
-double localNow() { return jet::nowDayNumber(); }
+double localNow() {
+  return jet::nowDayNumber();
+}
 
-double serverNow() { return mod35General::GetServerNow(); }
+double serverNow() {
+  return mod35General::GetServerNow();
+}
 
 qint64 minuteNumber(double dateTime) {
   // Whole minutes as integers: a small allowance absorbs the binary error of
@@ -170,6 +174,8 @@ qint64 minuteNumber(double dateTime) {
   return static_cast<qint64>(std::floor(dateTime * 1440.0 + 1e-6));
 }
 
-double truncateToMinute(double dateTime) { return static_cast<double>(minuteNumber(dateTime)) / 1440.0; }
+double truncateToMinute(double dateTime) {
+  return static_cast<double>(minuteNumber(dateTime)) / 1440.0;
+}
 
 } // namespace mdrapp

@@ -5,10 +5,18 @@
 namespace globalstore {
 
 namespace {
-const optionstore::Table kOptions{"GlobalOptions", nullptr, "OptProperty", "OptValue",
-                                  "mod35Security.GetGlobalSetting", "mod35Security.SaveGlobalSetting"};
-const optionstore::Table kMemos{"GlobalMemos", nullptr, "OptProperty", "OptMemo",
-                                "mod35Security.GetGlobalMemo", "mod35Security.SaveGlobalMemo"};
+const optionstore::Table kOptions{"GlobalOptions",
+                                  nullptr,
+                                  "OptProperty",
+                                  "OptValue",
+                                  "mod35Security.GetGlobalSetting",
+                                  "mod35Security.SaveGlobalSetting"};
+const optionstore::Table kMemos{"GlobalMemos",
+                                nullptr,
+                                "OptProperty",
+                                "OptMemo",
+                                "mod35Security.GetGlobalMemo",
+                                "mod35Security.SaveGlobalMemo"};
 } // namespace
 
 rt::Variant GetGlobalSetting(const QString &property, const rt::Variant &def) {

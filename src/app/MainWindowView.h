@@ -35,7 +35,8 @@ public:
   // desktop, an event-log warning with identifier 110 in service mode.
   virtual void ReportProblem(const QString &text) = 0;
   // The central error routine; true: retry the failing step.
-  virtual bool HandleError(const QString &context, const QString &source, int number, const QString &description) = 0;
+  virtual bool HandleError(const QString &context, const QString &source, int number,
+                           const QString &description) = 0;
   // The recent list: moves the database to the top; the caption of the
   // first item (such as "&1 MDR - path").
   virtual void MoveToTopOfRecentList(const QString &path, int format) = 0;
@@ -61,12 +62,15 @@ public:
   void SetHidden(bool h) override { hidden = h; }
   void SetBusyCursor(bool) override {}
   void ReportProblem(const QString &text) override { problems << text; }
-  bool HandleError(const QString &context, const QString &source, int number, const QString &description) override {
-    errors << context + QLatin1Char('|') + source + QLatin1Char('|') + QString::number(number) + QLatin1Char('|') + description;
+  bool HandleError(const QString &context, const QString &source, int number,
+                   const QString &description) override {
+    errors << context + QLatin1Char('|') + source + QLatin1Char('|') + QString::number(number) +
+                  QLatin1Char('|') + description;
     return false;
   }
   void MoveToTopOfRecentList(const QString &path, int format) override {
-    const QString item = format == 1 ? QStringLiteral("MDR - ") + path : QStringLiteral("SQL - ") + path;
+    const QString item =
+        format == 1 ? QStringLiteral("MDR - ") + path : QStringLiteral("SQL - ") + path;
     recent.removeAll(item);
     recent.prepend(item);
   }

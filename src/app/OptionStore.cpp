@@ -9,14 +9,16 @@ namespace optionstore {
 
 namespace {
 
-QString latin(const char *s) { return QString::fromLatin1(s); }
+QString latin(const char *s) {
+  return QString::fromLatin1(s);
+}
 
 QString condition(const Table &t, int key, const QString &property) {
   QString where = QStringLiteral("WHERE ");
   if (t.keyColumn)
     where += QStringLiteral("(%1=%2) AND ").arg(latin(t.keyColumn)).arg(key);
-  return where + QStringLiteral("(%1='%2')")
-                     .arg(latin(t.propColumn), mod35General::QuoteSQLText(property));
+  return where +
+         QStringLiteral("(%1='%2')").arg(latin(t.propColumn), mod35General::QuoteSQLText(property));
 }
 
 ado::Connection &readConnection() {
@@ -49,8 +51,8 @@ QString storedText(const rt::Variant &value) {
 }
 
 rt::Variant get(const Table &t, int key, const QString &property, const rt::Variant &def) {
-  const QString sql = QStringLiteral("SELECT %1 FROM %2 %3").arg(latin(t.valueColumn), latin(t.table),
-                                                                   gNoLockHint) +
+  const QString sql = QStringLiteral("SELECT %1 FROM %2 %3")
+                          .arg(latin(t.valueColumn), latin(t.table), gNoLockHint) +
                       condition(t, key, property);
   for (;;) {
     try {
@@ -76,8 +78,8 @@ void save(const Table &t, int key, const QString &property, const rt::Variant &v
   QString columns = latin(t.propColumn) + QLatin1Char(',') + latin(t.valueColumn);
   if (t.keyColumn)
     columns = latin(t.keyColumn) + QLatin1Char(',') + columns;
-  const QString sql =
-      QStringLiteral("SELECT %1 FROM %2 ").arg(columns, latin(t.table)) + condition(t, key, property);
+  const QString sql = QStringLiteral("SELECT %1 FROM %2 ").arg(columns, latin(t.table)) +
+                      condition(t, key, property);
   for (;;) {
     try {
       ado::Recordset rs = gShopConnection.OpenKeyset(sql, ado::adLockOptimistic);
@@ -91,7 +93,8 @@ void save(const Table &t, int key, const QString &property, const rt::Variant &v
       rs.Update();
       return;
     } catch (const ado::Error &e) {
-      if (mod35Error::HandleError(QString(), e.number(), safeDescription(e.description(), property, text),
+      if (mod35Error::HandleError(QString(), e.number(),
+                                  safeDescription(e.description(), property, text),
                                   latin(t.saveSource)))
         continue;
       return;

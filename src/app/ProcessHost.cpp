@@ -33,4 +33,6 @@ ProcessHost &processHost() {
   return g_host ? *g_host : plain;
 }
 
-void setProcessHost(ProcessHost *host) { g_host = host; }
+void setProcessHost(ProcessHost *host) {
+  g_host = host;
+}

@@ -11,13 +11,23 @@ namespace mdrapp {
 namespace ProcessQueue {
 
 namespace {
-int exec(const QString &sql) { return gShopConnection.Execute(sql); }
-QString idText(int id) { return QString::number(id); }
+int exec(const QString &sql) {
+  return gShopConnection.Execute(sql);
+}
+QString idText(int id) {
+  return QString::number(id);
+}
 } // namespace
 
-bool isRunning(int status) { return status >= psRunningThenDisabled && status <= psRunning; }
-bool isRunOnce(int status) { return status == psRunOnceFromPaused || status == psRunOnceFromWaiting; }
-bool isRunnable(int status) { return status == psWaiting || isRunOnce(status); }
+bool isRunning(int status) {
+  return status >= psRunningThenDisabled && status <= psRunning;
+}
+bool isRunOnce(int status) {
+  return status == psRunOnceFromPaused || status == psRunOnceFromWaiting;
+}
+bool isRunnable(int status) {
+  return status == psWaiting || isRunOnce(status);
+}
 
 int restingStatus(int status) {
   if (isRunOnce(status)) {
@@ -30,65 +40,93 @@ int restingStatus(int status) {
 }
 
 QString statusText(int status) {
-  static const QStringList texts = {QStringLiteral("Installing"), QStringLiteral("Creating"), QStringLiteral("Disabled"),
-                                    QStringLiteral("Configuring"), QStringLiteral("Paused"), QStringLiteral("Waiting"),
-                                    QStringLiteral("Running..."), QStringLiteral("Running..."), QStringLiteral("Running..."),
-                                    QStringLiteral("Running"), QStringLiteral("Run Once"), QStringLiteral("Run Once")};
+  static const QStringList texts = {
+      QStringLiteral("Installing"),  QStringLiteral("Creating"),   QStringLiteral("Disabled"),
+      QStringLiteral("Configuring"), QStringLiteral("Paused"),     QStringLiteral("Waiting"),
+      QStringLiteral("Running..."),  QStringLiteral("Running..."), QStringLiteral("Running..."),
+      QStringLiteral("Running"),     QStringLiteral("Run Once"),   QStringLiteral("Run Once")};
   return status >= 0 && status < texts.size() ? texts.at(status) : QString();
 }
 
 QString typeText(int type) {
-  static const QStringList texts = {QStringLiteral("Message Queue"), QStringLiteral("Message Queue"), QStringLiteral("Message Queue"),
-                                    QStringLiteral("Message Queue"), QStringLiteral("Unused"), QStringLiteral("Scheduled PO"),
-                                    QStringLiteral("Scheduled Report"), QStringLiteral("Scheduled Import"),
-                                    QStringLiteral("Scheduled Export"), QStringLiteral("Web Site")};
+  static const QStringList texts = {
+      QStringLiteral("Message Queue"),    QStringLiteral("Message Queue"),
+      QStringLiteral("Message Queue"),    QStringLiteral("Message Queue"),
+      QStringLiteral("Unused"),           QStringLiteral("Scheduled PO"),
+      QStringLiteral("Scheduled Report"), QStringLiteral("Scheduled Import"),
+      QStringLiteral("Scheduled Export"), QStringLiteral("Web Site")};
   return type >= 0 && type < texts.size() ? texts.at(type) : QString();
 }
 
 QString logLevelText(int level) {
   switch (level) {
-  case plMinimal: return QStringLiteral("Minimal");
-  case plStandard: return QStringLiteral("Standard");
-  case plVerbose: return QStringLiteral("Verbose");
-  default: return QString();
+  case plMinimal:
+    return QStringLiteral("Minimal");
+  case plStandard:
+    return QStringLiteral("Standard");
+  case plVerbose:
+    return QStringLiteral("Verbose");
+  default:
+    return QString();
   }
 }
 
 int MarkRunning(int id) {
-  int n = exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-2 WHERE (IUQID=") + idText(id) +
-               QStringLiteral(") AND (IUQStatus>=10)"));
-  n += exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE (IUQID=") + idText(id) + QStringLiteral(") AND (IUQStatus=5)"));
+  int n =
+      exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-2 WHERE (IUQID=") +
+           idText(id) + QStringLiteral(") AND (IUQStatus>=10)"));
+  n += exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE (IUQID=") +
+            idText(id) + QStringLiteral(") AND (IUQStatus=5)"));
   return n;
 }
 
 int MarkDisabledWhileRunning(int id) {
-  return exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE (IUQID=") + idText(id) + QStringLiteral(") AND (IUQStatus=9)"));
+  return exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE (IUQID=") +
+              idText(id) + QStringLiteral(") AND (IUQStatus=9)"));
 }
 
 int EndRun(int id) {
-  return exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") + idText(id) +
-              QStringLiteral(") AND (IUQStatus>=6)"));
+  return exec(
+      QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") +
+      idText(id) + QStringLiteral(") AND (IUQStatus>=6)"));
 }
 
 namespace {
 int moveTwo(const QString &idCondition, int fromA, int toA, int fromB, int toB) {
   const QString and_ = idCondition.isEmpty() ? QString() : idCondition + QStringLiteral(" AND ");
-  int n = exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=%1 WHERE %2(IUQStatus=%3)").arg(toA).arg(and_).arg(fromA));
-  n += exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=%1 WHERE %2(IUQStatus=%3)").arg(toB).arg(and_).arg(fromB));
+  int n = exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=%1 WHERE %2(IUQStatus=%3)")
+                   .arg(toA)
+                   .arg(and_)
+                   .arg(fromA));
+  n += exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=%1 WHERE %2(IUQStatus=%3)")
+                .arg(toB)
+                .arg(and_)
+                .arg(fromB));
   return n;
 }
-QString idCond(int id) { return QStringLiteral("(IUQID=") + idText(id) + QStringLiteral(")"); }
+QString idCond(int id) {
+  return QStringLiteral("(IUQID=") + idText(id) + QStringLiteral(")");
+}
 } // namespace
 
-int PauseProcess(int id) { return moveTwo(idCond(id), 9, 8, 5, 4); }
-int ResumeProcess(int id) { return moveTwo(idCond(id), 8, 9, 4, 5); }
-int PauseAllProcesses() { return moveTwo(QString(), 9, 8, 5, 4); }
-int ResumeAllProcesses() { return moveTwo(QString(), 8, 9, 4, 5); }
+int PauseProcess(int id) {
+  return moveTwo(idCond(id), 9, 8, 5, 4);
+}
+int ResumeProcess(int id) {
+  return moveTwo(idCond(id), 8, 9, 4, 5);
+}
+int PauseAllProcesses() {
+  return moveTwo(QString(), 9, 8, 5, 4);
+}
+int ResumeAllProcesses() {
+  return moveTwo(QString(), 8, 9, 4, 5);
+}
 
 int RunProcessOnceNow(int id) {
   const double next = static_cast<double>(minuteNumber(serverNow()) - 1) / 1440.0;
   return exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus+6,IUQNextTime=") +
-              mod35General::SQLDateTime(rt::Variant::fromDate(next)) + QStringLiteral(" WHERE (IUQID=") + idText(id) +
+              mod35General::SQLDateTime(rt::Variant::fromDate(next)) +
+              QStringLiteral(" WHERE (IUQID=") + idText(id) +
               QStringLiteral(") AND ((IUQStatus=4) OR (IUQStatus=5))"));
 }
 
@@ -99,7 +137,9 @@ void ProcessQueueModel::refresh() {
   rows_.clear();
   if (gDatabaseFormat != dfNone && gShopReadConnection.IsOpen()) {
     ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-        QStringLiteral("SELECT IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel,IUQLogStatus,IUQStatus,IUQNextTime,IUQLastTime,"
+        QStringLiteral("SELECT "
+                       "IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel,IUQLogStatus,IUQStatus,"
+                       "IUQNextTime,IUQLastTime,"
                        "IUQLastDuration FROM VavarazoRozezuvQueue") +
         gNoLockHint + QStringLiteral(" WHERE IUQType<>0 ORDER BY IUQID"));
     auto num = [&](const char *c) {
@@ -132,8 +172,12 @@ void ProcessQueueModel::refresh() {
   endResetModel();
 }
 
-int ProcessQueueModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.size(); }
-int ProcessQueueModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : colCount; }
+int ProcessQueueModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : rows_.size();
+}
+int ProcessQueueModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : colCount;
+}
 
 QVariant ProcessQueueModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) {
@@ -146,17 +190,28 @@ QVariant ProcessQueueModel::data(const QModelIndex &index, int role) const {
   if (role != Qt::DisplayRole) {
     return {};
   }
-  auto dateText = [](double d) { return d == 0 ? QString() : rt::Format(rt::Variant::fromDate(d), QString()); };
+  auto dateText = [](double d) {
+    return d == 0 ? QString() : rt::Format(rt::Variant::fromDate(d), QString());
+  };
   switch (index.column()) {
-  case colID: return rt::Format(rt::Variant(r.id), QStringLiteral("000"));
-  case colType: return ProcessQueue::typeText(r.type);
-  case colDescription: return r.description;
-  case colStatus: return ProcessQueue::statusText(r.status);
-  case colNextTime: return dateText(r.nextTime);
-  case colLastTime: return dateText(r.lastTime);
-  case colLastDuration: return r.lastDuration;
-  case colLogLevel: return ProcessQueue::logLevelText(r.logLevel);
-  default: return {};
+  case colID:
+    return rt::Format(rt::Variant(r.id), QStringLiteral("000"));
+  case colType:
+    return ProcessQueue::typeText(r.type);
+  case colDescription:
+    return r.description;
+  case colStatus:
+    return ProcessQueue::statusText(r.status);
+  case colNextTime:
+    return dateText(r.nextTime);
+  case colLastTime:
+    return dateText(r.lastTime);
+  case colLastDuration:
+    return r.lastDuration;
+  case colLogLevel:
+    return ProcessQueue::logLevelText(r.logLevel);
+  default:
+    return {};
   }
 }
 
@@ -164,9 +219,10 @@ QVariant ProcessQueueModel::headerData(int section, Qt::Orientation orientation,
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
     return {};
   }
-  static const QStringList heads = {QStringLiteral("ID"), QStringLiteral("Type"), QStringLiteral("Description"),
-                                    QStringLiteral("Status"), QStringLiteral("Next Run"), QStringLiteral("Last Run"),
-                                    QStringLiteral("Duration"), QStringLiteral("Logging")};
+  static const QStringList heads = {QStringLiteral("ID"),          QStringLiteral("Type"),
+                                    QStringLiteral("Description"), QStringLiteral("Status"),
+                                    QStringLiteral("Next Run"),    QStringLiteral("Last Run"),
+                                    QStringLiteral("Duration"),    QStringLiteral("Logging")};
   return section >= 0 && section < heads.size() ? QVariant(heads.at(section)) : QVariant();
 }
 

@@ -45,9 +45,9 @@ enum ProcessLogLevel { plMinimal = 0, plStandard = 1, plVerbose = 2 };
 
 namespace ProcessQueue {
 
-bool isRunning(int status);   // 6 to 9
-bool isRunOnce(int status);   // 10, 11
-bool isRunnable(int status);  // 5, 10, 11
+bool isRunning(int status);  // 6 to 9
+bool isRunOnce(int status);  // 10, 11
+bool isRunnable(int status); // 5, 10, 11
 // The resting state a status returns to (running and run-once forms).
 int restingStatus(int status);
 QString statusText(int status);
@@ -55,11 +55,11 @@ QString typeText(int type);
 QString logLevelText(int level);
 
 // The guarded statements; each returns the number of rows it changed.
-int MarkRunning(int id);          // 10/11 -> 8/9, then 5 -> 9
+int MarkRunning(int id);              // 10/11 -> 8/9, then 5 -> 9
 int MarkDisabledWhileRunning(int id); // 9 -> 6
-int EndRun(int id);               // 6..9 -> minus 4
-int PauseProcess(int id);         // 9 -> 8, 5 -> 4
-int ResumeProcess(int id);        // 8 -> 9, 4 -> 5
+int EndRun(int id);                   // 6..9 -> minus 4
+int PauseProcess(int id);             // 9 -> 8, 5 -> 4
+int ResumeProcess(int id);            // 8 -> 9, 4 -> 5
 int PauseAllProcesses();
 int ResumeAllProcesses();
 // 4/5 -> 10/11 and the next time one minute before the current server minute.
@@ -84,7 +84,17 @@ struct QueueRow {
 class ProcessQueueModel : public QAbstractTableModel {
   Q_OBJECT
 public:
-  enum Column { colID, colType, colDescription, colStatus, colNextTime, colLastTime, colLastDuration, colLogLevel, colCount };
+  enum Column {
+    colID,
+    colType,
+    colDescription,
+    colStatus,
+    colNextTime,
+    colLastTime,
+    colLastDuration,
+    colLogLevel,
+    colCount
+  };
   using QAbstractTableModel::QAbstractTableModel;
 
   // Reads every row except placeholder rows of type 0, in IUQID order.
@@ -94,7 +104,8 @@ public:
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
 
 private:
   QVector<QueueRow> rows_;

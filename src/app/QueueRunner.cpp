@@ -20,13 +20,22 @@ ProcessRunnerTable &processRunners() {
 }
 
 namespace {
-QString textOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v); }
-int numberOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? 0 : rt::CLng(v); }
-qint64 subSecondMs() { return rt::clock().now().toMSecsSinceEpoch(); }
-QString dateLiteral(double d) { return SQLDateTime(rt::Variant::fromDate(d)); }
+QString textOf(const rt::Variant &v) {
+  return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+}
+int numberOf(const rt::Variant &v) {
+  return v.isNull() || v.isEmpty() ? 0 : rt::CLng(v);
+}
+qint64 subSecondMs() {
+  return rt::clock().now().toMSecsSinceEpoch();
+}
+QString dateLiteral(double d) {
+  return SQLDateTime(rt::Variant::fromDate(d));
+}
 } // namespace
 
-QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services, ProcessRunnerTable &runners, QObject *parent)
+QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services,
+                         ProcessRunnerTable &runners, QObject *parent)
     : QObject(parent), view_(view), services_(services), runners_(runners) {
   timer_.setInterval(3000);
   connect(&timer_, &QTimer::timeout, this, &QueueRunner::timProcess_Timer);
@@ -34,10 +43,15 @@ QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services, Process
 
 QueueRunner::~QueueRunner() = default;
 
-void QueueRunner::start() { timer_.start(); }
-void QueueRunner::stop() { timer_.stop(); }
+void QueueRunner::start() {
+  timer_.start();
+}
+void QueueRunner::stop() {
+  timer_.stop();
+}
 
-void QueueRunner::log(const QString &message, int level, int logType, int errorNumber, const QString &details) {
+void QueueRunner::log(const QString &message, int level, int logType, int errorNumber,
+                      const QString &details) {
   services_.WriteProcessLog(message, level, -1, logType, errorNumber, details);
 }
 
@@ -47,7 +61,8 @@ void QueueRunner::timProcess_Timer() {
   } else {
     ++tickCount_;
   }
-  if (isProcessing_ || (gServiceInstalled && !gRunningAsService) || gDatabaseFormat == dfNone || gDatabaseSwitching) {
+  if (isProcessing_ || (gServiceInstalled && !gRunningAsService) || gDatabaseFormat == dfNone ||
+      gDatabaseSwitching) {
     view_.DoEvents();
     return;
   }
@@ -90,13 +105,17 @@ QString QueueRunner::LogTrimStatement(int hours) {
       return QStringLiteral("DELETE TOP (5000) FROM VavarazoRozezuvLog WHERE (CAST(") + SQLNow() +
              QStringLiteral("-LogDateTime AS real)*24)>=") + h;
     }
-    return QStringLiteral("DELETE VavarazoRozezuvLog FROM (SELECT TOP 5000 * FROM VavarazoRozezuvLog WHERE (CAST(") + SQLNow() +
-           QStringLiteral("-LogDateTime AS real)*24)>=") + h + QStringLiteral(") AS X WHERE VavarazoRozezuvLog.LogKey=X.LogKey");
+    return QStringLiteral("DELETE VavarazoRozezuvLog FROM (SELECT TOP 5000 * FROM "
+                          "VavarazoRozezuvLog WHERE (CAST(") +
+           SQLNow() + QStringLiteral("-LogDateTime AS real)*24)>=") + h +
+           QStringLiteral(") AS X WHERE VavarazoRozezuvLog.LogKey=X.LogKey");
   case dfMySQL:
-    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE (TIMESTAMPDIFF(SECOND,LogDateTime,") + SQLNow() +
-           QStringLiteral(")/3600)>=") + h + QStringLiteral(" LIMIT 5000");
+    return QStringLiteral(
+               "DELETE FROM VavarazoRozezuvLog WHERE (TIMESTAMPDIFF(SECOND,LogDateTime,") +
+           SQLNow() + QStringLiteral(")/3600)>=") + h + QStringLiteral(" LIMIT 5000");
   default:
-    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((") + SQLNow() + QStringLiteral("-LogDateTime)*24)>=") + h;
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((") + SQLNow() +
+           QStringLiteral("-LogDateTime)*24)>=") + h;
   }
 }
 
@@ -106,7 +125,9 @@ void QueueRunner::trimLog() {
   if (autoDeletePeriod_ < 1 || autoDeletePeriod_ > 4) {
     return;
   }
-  log(QStringLiteral("Automatically deleting log entries older than 1 ") + QLatin1String(words[autoDeletePeriod_]), 0);
+  log(QStringLiteral("Automatically deleting log entries older than 1 ") +
+          QLatin1String(words[autoDeletePeriod_]),
+      0);
   if (gDatabaseFormat == dfSQLServer) {
     log(QStringLiteral("SQL Server Version=") + QString::number(gSQLServerVersion), 0);
   }
@@ -117,13 +138,16 @@ void QueueRunner::trimLog() {
   gShopConnection.Execute(lastSql_);
 }
 
-QString QueueRunner::DurationText(double serverStart, double serverEnd, qint64 startMs, qint64 endMs) {
+QString QueueRunner::DurationText(double serverStart, double serverEnd, qint64 startMs,
+                                  qint64 endMs) {
   const qint64 seconds = std::llround((serverEnd - serverStart) * 86400.0);
   if (std::floor(serverStart) < std::floor(serverEnd) || seconds > 9) {
-    return QString::number(seconds / 3600) + QLatin1Char(':') + QStringLiteral("%1").arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0')) +
+    return QString::number(seconds / 3600) + QLatin1Char(':') +
+           QStringLiteral("%1").arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0')) +
            QLatin1Char(':') + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
   }
-  return rt::Format(rt::Variant(double(endMs - startMs) / 1000.0), QStringLiteral("0.000")) + QStringLiteral(" sec");
+  return rt::Format(rt::Variant(double(endMs - startMs) / 1000.0), QStringLiteral("0.000")) +
+         QStringLiteral(" sec");
 }
 
 bool QueueRunner::dispatch(const ProcessRun &run) {
@@ -139,14 +163,17 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
   case ptEmailQueue:
   case ptSMSQueue:
   case ptFaxQueue: {
-    const int method = run.type == ptEmailQueue ? gEmailMethod : run.type == ptSMSQueue ? gSMSMethod : gFaxMethod;
+    const int method = run.type == ptEmailQueue ? gEmailMethod
+                       : run.type == ptSMSQueue ? gSMSMethod
+                                                : gFaxMethod;
     if (method == 0) {
-      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE (IUQID=") + QString::number(run.id) +
-                 QStringLiteral(") AND (IUQStatus=9)");
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE (IUQID=") +
+                 QString::number(run.id) + QStringLiteral(") AND (IUQStatus=9)");
       ProcessQueue::MarkDisabledWhileRunning(run.id);
-      static const char *const lines[] = {"", "Disabling Process: E-mail Message Queue (E-mail not configured)",
-                                          "Disabling Process: SMS Message Queue (SMS not configured)",
-                                          "Disabling Process: Fax Message Queue (Fax not configured)"};
+      static const char *const lines[] = {
+          "", "Disabling Process: E-mail Message Queue (E-mail not configured)",
+          "Disabling Process: SMS Message Queue (SMS not configured)",
+          "Disabling Process: Fax Message Queue (Fax not configured)"};
       log(QLatin1String(lines[run.type]), 0);
       return false;
     }
@@ -172,7 +199,9 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
   }
   if (result == -1) {
     // Left waiting: counted as failed so it is retried later, and said in the log.
-    log(QStringLiteral("WARNING: No runner for process type ") + QString::number(run.type) + QStringLiteral(": ") + run.description, 0);
+    log(QStringLiteral("WARNING: No runner for process type ") + QString::number(run.type) +
+            QStringLiteral(": ") + run.description,
+        0);
     return false;
   }
   return result == 1;
@@ -185,12 +214,17 @@ bool QueueRunner::runOneRow() {
   bool marked = false;
   try {
     if (gDatabaseFormat == dfMySQL) {
-      lastSql_ = QStringLiteral("SELECT IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel FROM VavarazoRozezuvQueue WHERE (IUQNextTime<=") +
-                 SQLNow() + QStringLiteral(") AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) ORDER BY IUQStatus DESC,IUQNextTime,IUQType LIMIT 1");
+      lastSql_ = QStringLiteral("SELECT IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel FROM "
+                                "VavarazoRozezuvQueue WHERE (IUQNextTime<=") +
+                 SQLNow() +
+                 QStringLiteral(") AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) ORDER "
+                                "BY IUQStatus DESC,IUQNextTime,IUQType LIMIT 1");
     } else {
-      lastSql_ = QStringLiteral("SELECT TOP 1 IUQID,IUQDesc,IUQType,IUQProcessKey,IUQLogLevel FROM VavarazoRozezuvQueue ") + gNoLockHint +
-                 QStringLiteral("WHERE (IUQNextTime<=") + SQLNow() +
-                 QStringLiteral(") AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) ORDER BY IUQStatus DESC,IUQNextTime,IUQType");
+      lastSql_ = QStringLiteral("SELECT TOP 1 IUQID,IUQDesc,IUQType,IUQProcessKey,IUQLogLevel FROM "
+                                "VavarazoRozezuvQueue ") +
+                 gNoLockHint + QStringLiteral("WHERE (IUQNextTime<=") + SQLNow() +
+                 QStringLiteral(") AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) ORDER "
+                                "BY IUQStatus DESC,IUQNextTime,IUQType");
     }
     ado::Recordset rs = gShopReadConnection.OpenReadOnly(lastSql_);
     if (rs.Eof()) {
@@ -227,9 +261,12 @@ bool QueueRunner::runOneRow() {
     // setup or run by another copy since the query is left alone.
     const QString id = QString::number(run.id);
     const QString due = QStringLiteral(" AND (IUQNextTime<=") + SQLNow() + QStringLiteral(")");
-    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-2 WHERE (IUQID=") + id + QStringLiteral(") AND (IUQStatus>=10)") + due;
+    lastSql_ =
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-2 WHERE (IUQID=") + id +
+        QStringLiteral(") AND (IUQStatus>=10)") + due;
     int changed = gShopConnection.Execute(lastSql_);
-    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE (IUQID=") + id + QStringLiteral(") AND (IUQStatus=5)") + due;
+    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE (IUQID=") + id +
+               QStringLiteral(") AND (IUQStatus=5)") + due;
     changed += gShopConnection.Execute(lastSql_);
     if (changed == 0) {
       services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
@@ -264,17 +301,23 @@ bool QueueRunner::runOneRow() {
     const qint64 endMs = subSecondMs();
     if (ok) {
       log(QStringLiteral("Process Completed Successfully: ") + run.description, 1);
-      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") + dateLiteral(lastRun) + QStringLiteral(",IUQLastDuration='") +
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") +
+                 dateLiteral(lastRun) + QStringLiteral(",IUQLastDuration='") +
                  DurationText(start, end, startMs, endMs) + QStringLiteral("',IUQNextTime=") +
-                 (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) + QStringLiteral(" WHERE IUQID=") + id;
+                 (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
+                 QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
     } else if (processHost().RetryMinutes() != 0) {
       log(QStringLiteral("Rescheduling Failed Process: ") + run.description, 0);
-      const double retryAt = double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
-      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") + dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") + id;
+      const double retryAt =
+          double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                 dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
     }
-    lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") + id + QStringLiteral(") AND (IUQStatus>=6)");
+    lastSql_ =
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") + id +
+        QStringLiteral(") AND (IUQStatus>=6)");
     gShopConnection.Execute(lastSql_);
     view_.DrawProcessQueue();
     services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
@@ -298,8 +341,8 @@ bool QueueRunner::runOneRow() {
       if (!chosen) {
         gCurrentProcessID = 0;
       }
-      services_.WriteProcessLog(QStringLiteral("Critical Error in Queue: ") + description, 0, chosen ? run.id : 0,
-                                leCriticalError, number, lastSql_);
+      services_.WriteProcessLog(QStringLiteral("Critical Error in Queue: ") + description, 0,
+                                chosen ? run.id : 0, leCriticalError, number, lastSql_);
     } catch (const std::exception &) {
     }
     // The row goes back to rest and gets its retry time before "IQ" is let
@@ -307,9 +350,11 @@ bool QueueRunner::runOneRow() {
     if (marked) {
       try {
         if (processHost().RetryMinutes() != 0) {
-          const double retryAt = double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
-          gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") + dateLiteral(retryAt) +
-                                  QStringLiteral(" WHERE IUQID=") + QString::number(run.id));
+          const double retryAt =
+              double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
+          gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                                  dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") +
+                                  QString::number(run.id));
         }
         ProcessQueue::EndRun(run.id);
       } catch (const std::exception &) {

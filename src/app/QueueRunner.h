@@ -34,7 +34,9 @@ using ProcessRunnerFunction = std::function<bool(const ProcessRun &)>;
 // runner at start (types 1 to 3, 5 to 9).
 class ProcessRunnerTable {
 public:
-  void registerRunner(int processType, ProcessRunnerFunction runner) { runners_[processType] = std::move(runner); }
+  void registerRunner(int processType, ProcessRunnerFunction runner) {
+    runners_[processType] = std::move(runner);
+  }
   void unregisterRunner(int processType) { runners_.erase(processType); }
   const ProcessRunnerFunction *find(int processType) const {
     auto it = runners_.find(processType);
@@ -52,8 +54,8 @@ ProcessRunnerTable &processRunners();
 class QueueRunner : public QObject {
   Q_OBJECT
 public:
-  QueueRunner(IMainWindowView &view, IShopServices &services, ProcessRunnerTable &runners = processRunners(),
-              QObject *parent = nullptr);
+  QueueRunner(IMainWindowView &view, IShopServices &services,
+              ProcessRunnerTable &runners = processRunners(), QObject *parent = nullptr);
   ~QueueRunner() override;
 
   // The timer timProcess (3000 ms).
@@ -93,7 +95,8 @@ private:
   void runPass();
   bool runOneRow(); // false: no due row left, or the pass ended on an error
   void trimLog();
-  void log(const QString &message, int level, int logType = -1, int errorNumber = 0, const QString &details = QString());
+  void log(const QString &message, int level, int logType = -1, int errorNumber = 0,
+           const QString &details = QString());
   bool dispatch(const ProcessRun &run);
 
   IMainWindowView &view_;

@@ -10,13 +10,21 @@
 
 namespace mdrapp {
 
-bool DefaultShopServices::CheckDatabaseVersion() { return mod35Version::CheckDatabaseVersion(); }
+bool DefaultShopServices::CheckDatabaseVersion() {
+  return mod35Version::CheckDatabaseVersion();
+}
 
-void DefaultShopServices::StartSession(int sessionType) { mod35Session::StartSession(sessionType); }
+void DefaultShopServices::StartSession(int sessionType) {
+  mod35Session::StartSession(sessionType);
+}
 
-void DefaultShopServices::EndSession(bool keepSession) { mod35Session::EndSession(keepSession); }
+void DefaultShopServices::EndSession(bool keepSession) {
+  mod35Session::EndSession(keepSession);
+}
 
-int DefaultShopServices::SessionID() const { return gSessionID; }
+int DefaultShopServices::SessionID() const {
+  return gSessionID;
+}
 
 int DefaultShopServices::SetRecordLock(const QString &moduleCode, int recordKey) {
   return mod35Session::SetRecordLock(moduleCode, recordKey);
@@ -26,9 +34,10 @@ void DefaultShopServices::ReleaseRecordLock(const QString &moduleCode, int recor
   mod35Session::ReleaseRecordLock(moduleCode, recordKey);
 }
 
-void DefaultShopServices::WriteProcessLog(const QString &message, int level, int processId, int logType, int errorNumber,
-                                          const QString &details) {
-  mod35Scheduler::WriteProcessLog(message, level, processId, logType < 0 ? 0 : logType, errorNumber, details);
+void DefaultShopServices::WriteProcessLog(const QString &message, int level, int processId,
+                                          int logType, int errorNumber, const QString &details) {
+  mod35Scheduler::WriteProcessLog(message, level, processId, logType < 0 ? 0 : logType, errorNumber,
+                                  details);
 }
 
 QString DefaultShopServices::GetProcessOption(int processType, int processKey, const QString &name,
@@ -36,7 +45,8 @@ QString DefaultShopServices::GetProcessOption(int processType, int processKey, c
   return mod35Scheduler::GetProcessOption(processType, processKey, name, rt::Variant(defaultValue));
 }
 
-std::optional<double> DefaultShopServices::GetNextRunTime(int processType, int processKey, double lastRun, double now) {
+std::optional<double> DefaultShopServices::GetNextRunTime(int processType, int processKey,
+                                                          double lastRun, double now) {
   return mod35Scheduler::GetNextRunTime(processType, processKey, lastRun, now);
 }
 
@@ -45,7 +55,9 @@ QString DefaultShopServices::GetGlobalSetting(const QString &name, const QString
   return v.isNull() || v.isEmpty() ? defaultValue : rt::CStr(v);
 }
 
-void DefaultShopServices::UpdateCustomCaptionsFromStaticData() { mod35CustomCaptions::UpdateCustomCaptionsFromStaticData(); }
+void DefaultShopServices::UpdateCustomCaptionsFromStaticData() {
+  mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
+}
 
 QString DefaultShopServices::LatestMySQLODBCDriverName() {
   return driver_.isEmpty() ? gMySQLServer().LatestMySQLODBCDriverName() : driver_;

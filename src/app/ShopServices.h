@@ -36,7 +36,8 @@ public:
   // Next run of a process from its schedule options, after the last run
   // (minute) with `now` the server reading the last run was taken from;
   // empty when it cannot be computed.
-  virtual std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun, double now) = 0;
+  virtual std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun,
+                                               double now) = 0;
   // A shop-wide option as text, or the default when it is missing.
   virtual QString GetGlobalSetting(const QString &name, const QString &defaultValue) = 0;
   // The custom captions from the static data; may do nothing.
@@ -60,9 +61,10 @@ public:
   int SessionID() const override;
   int SetRecordLock(const QString &moduleCode, int recordKey) override;
   void ReleaseRecordLock(const QString &moduleCode, int recordKey) override;
-  void WriteProcessLog(const QString &message, int level, int processId, int logType = -1, int errorNumber = 0,
-                       const QString &details = QString()) override;
-  std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun, double now) override;
+  void WriteProcessLog(const QString &message, int level, int processId, int logType = -1,
+                       int errorNumber = 0, const QString &details = QString()) override;
+  std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun,
+                                       double now) override;
   QString GetGlobalSetting(const QString &name, const QString &defaultValue) override;
   void UpdateCustomCaptionsFromStaticData() override;
   QString LatestMySQLODBCDriverName() override;

@@ -19,7 +19,9 @@ namespace mdrapp {
 
 namespace {
 
-QString textOf(const rt::Variant &v) { return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v); }
+QString textOf(const rt::Variant &v) {
+  return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+}
 
 struct OpenFailed {};
 
@@ -35,7 +37,8 @@ void closeAndRelease(ado::Connection &c) {
 
 } // namespace
 
-frmMainDatabase::frmMainDatabase(IMainWindowView &view, IShopServices &services) : view_(view), services_(services) {}
+frmMainDatabase::frmMainDatabase(IMainWindowView &view, IShopServices &services)
+    : view_(view), services_(services) {}
 
 void frmMainDatabase::LogInAsAdministrator() {
   gCurrentUserName = QStringLiteral("Administrator");
@@ -67,22 +70,25 @@ QString frmMainDatabase::connectionText(const QString &path, int format, QString
            QStringLiteral(";Jet OLEDB:Database Locking Mode=1;");
   case dfSQLServer: {
     if (gSQLConnectionType == 2) {
-      return odbcItem(QStringLiteral("DSN"), gSQLServerName) + QLatin1Char(';') + odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) +
-             QLatin1Char(';') + odbcItem(QStringLiteral("User ID"), gSQLUserName) + QLatin1Char(';') +
+      return odbcItem(QStringLiteral("DSN"), gSQLServerName) + QLatin1Char(';') +
+             odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) + QLatin1Char(';') +
+             odbcItem(QStringLiteral("User ID"), gSQLUserName) + QLatin1Char(';') +
              odbcItem(QStringLiteral("Password"), gSQLPassword);
     }
-    QString text = QStringLiteral("DRIVER=SQL Server;") + odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) +
-                   QStringLiteral(";APP=Microsoft Open Database Connectivity;") + odbcItem(QStringLiteral("SERVER"), gSQLServerName);
+    QString text = QStringLiteral("DRIVER=SQL Server;") +
+                   odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) +
+                   QStringLiteral(";APP=Microsoft Open Database Connectivity;") +
+                   odbcItem(QStringLiteral("SERVER"), gSQLServerName);
     if (gSQLConnectionType == 0) {
       return text + QStringLiteral(";Trusted_Connection=Yes");
     }
-    return text + QLatin1Char(';') + odbcItem(QStringLiteral("User ID"), gSQLUserName) + QLatin1Char(';') +
-           odbcItem(QStringLiteral("Password"), gSQLPassword);
+    return text + QLatin1Char(';') + odbcItem(QStringLiteral("User ID"), gSQLUserName) +
+           QLatin1Char(';') + odbcItem(QStringLiteral("Password"), gSQLPassword);
   }
   case dfMySQL: {
     if (gSQLConnectionType == 2) {
-      return odbcItem(QStringLiteral("DSN"), gSQLServerName) + QLatin1Char(';') + odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) +
-             QStringLiteral(";OPTION=67");
+      return odbcItem(QStringLiteral("DSN"), gSQLServerName) + QLatin1Char(';') +
+             odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) + QStringLiteral(";OPTION=67");
     }
     const QString driver = const_cast<IShopServices &>(services_).LatestMySQLODBCDriverName();
     if (gSQLConnectionType != 1 || driver.isEmpty()) {
@@ -99,20 +105,23 @@ QString frmMainDatabase::connectionText(const QString &path, int format, QString
       port = host.mid(colon + 1);
       host = host.left(colon);
     }
-    QString text = QStringLiteral("DRIVER=") + ConnectionText::odbcValue(driver) + QLatin1Char(';') +
-                   odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) + QLatin1Char(';') + odbcItem(QStringLiteral("SERVER"), host);
+    QString text = QStringLiteral("DRIVER=") + ConnectionText::odbcValue(driver) +
+                   QLatin1Char(';') + odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) +
+                   QLatin1Char(';') + odbcItem(QStringLiteral("SERVER"), host);
     if (!port.isEmpty()) {
       text += QLatin1Char(';') + odbcItem(QStringLiteral("PORT"), port);
     }
-    return text + QLatin1Char(';') + odbcItem(QStringLiteral("USER"), gSQLUserName) + QLatin1Char(';') +
-           odbcItem(QStringLiteral("Password"), gSQLPassword) + QStringLiteral(";OPTION=3");
+    return text + QLatin1Char(';') + odbcItem(QStringLiteral("USER"), gSQLUserName) +
+           QLatin1Char(';') + odbcItem(QStringLiteral("Password"), gSQLPassword) +
+           QStringLiteral(";OPTION=3");
   }
   default:
     return QString();
   }
 }
 
-void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, int format, bool primary) {
+void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, int format,
+                                     bool primary) {
   c = ado::Connection();
   if (format == dfSQLServer) {
     c.setCommandTimeout(120);
@@ -124,7 +133,8 @@ void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, in
     c.Execute(sqlserver::dateFormatStatement());
   }
   if (format == dfAccess && primary) {
-    c.setProperty(QStringLiteral("Jet OLEDB:Transaction Commit Mode"), rt::Variant(std::int16_t(1)));
+    c.setProperty(QStringLiteral("Jet OLEDB:Transaction Commit Mode"),
+                  rt::Variant(std::int16_t(1)));
     // Copies on several workstations start their lock retries at different
     // moments: 0 to 59 steps of 90 ms.
     const int steps = static_cast<int>(QRandomGenerator::global()->bounded(60));
@@ -151,11 +161,14 @@ bool frmMainDatabase::runStep(const QString &label, int format, const std::funct
       description = QString::fromUtf8(e.what());
     }
     view_.SetHidden(true);
-    const bool retry = format == dfAccess
-                           ? view_.HandleError(QStringLiteral("Unable to open the database"),
-                                               QStringLiteral("OpenDatabase2 (") + label + QLatin1Char(')'), number, description)
-                           : view_.HandleError(QStringLiteral("Unable to connect to the SQL database"),
-                                               QStringLiteral("OpenDatabase2(") + label + QLatin1Char(')'), number, description);
+    const bool retry =
+        format == dfAccess
+            ? view_.HandleError(QStringLiteral("Unable to open the database"),
+                                QStringLiteral("OpenDatabase2 (") + label + QLatin1Char(')'),
+                                number, description)
+            : view_.HandleError(QStringLiteral("Unable to connect to the SQL database"),
+                                QStringLiteral("OpenDatabase2(") + label + QLatin1Char(')'), number,
+                                description);
     view_.SetHidden(false);
     if (!retry) {
       failOpen();
@@ -191,7 +204,10 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
         if (text.isEmpty()) {
           // Nothing is opened; the first query of the version check fails.
           gShopConnection = ado::Connection();
-          throw ado::Error(3709, error.isEmpty() ? QStringLiteral("The connection cannot be used to perform this operation.") : error);
+          throw ado::Error(
+              3709, error.isEmpty()
+                        ? QStringLiteral("The connection cannot be used to perform this operation.")
+                        : error);
         }
         openConnection(gShopConnection, text, format, true);
         if (format == dfSQLServer) {
@@ -222,7 +238,9 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
     return;
   }
   if (!runStep(QStringLiteral("    ' Update recent file list in Windows registry"), format, [&] {
-        view_.MoveToTopOfRecentList(format == dfAccess ? path : gSQLServerName + QStringLiteral(" - ") + gSQLDatabaseName, format);
+        view_.MoveToTopOfRecentList(
+            format == dfAccess ? path : gSQLServerName + QStringLiteral(" - ") + gSQLDatabaseName,
+            format);
       })) {
     return;
   }
@@ -248,47 +266,62 @@ void frmMainDatabase::readShopFacts() {
   const QString hint = gNoLockHint;
   step(QStringLiteral("    ' Determine business location of logged in user"), [&] {
     ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-        QStringLiteral("SELECT UserLocationBus,UserBusLimit1Location,UserLocationInv,UserInvLimit1Location FROM Users") + hint +
-        QStringLiteral(" WHERE UserName='") + QuoteSQLText(gCurrentUserName) + QStringLiteral("'"));
+        QStringLiteral(
+            "SELECT UserLocationBus,UserBusLimit1Location,UserLocationInv,UserInvLimit1Location "
+            "FROM Users") +
+        hint + QStringLiteral(" WHERE UserName='") + QuoteSQLText(gCurrentUserName) +
+        QStringLiteral("'"));
     if (rs.Eof()) {
-      throw ado::Error(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+      throw ado::Error(
+          3021,
+          QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     }
     gLocationKey = rt::CLng(rs.value(QStringLiteral("UserLocationBus")));
     gLimitToBusinessLocation = rt::CBool(rs.value(QStringLiteral("UserBusLimit1Location")));
     gInventoryLocationKey = rt::CLng(rs.value(QStringLiteral("UserLocationInv")));
     gLimitToInventoryLocation = rt::CBool(rs.value(QStringLiteral("UserInvLimit1Location")));
   });
-  const QString order = SQLIf(QStringLiteral("CoKey=") + QString::number(gLocationKey), "'A'", "'B'");
+  const QString order =
+      SQLIf(QStringLiteral("CoKey=") + QString::number(gLocationKey), "'A'", "'B'");
   step(QStringLiteral("    ' Determine business name"), [&] {
-    ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT CoName FROM Company") + hint + QStringLiteral(" ORDER BY ") +
-                                                         order + QStringLiteral(",CoKey DESC"));
+    ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+        QStringLiteral("SELECT CoName FROM Company") + hint + QStringLiteral(" ORDER BY ") + order +
+        QStringLiteral(",CoKey DESC"));
     if (!rs.Eof()) {
       gBusinessName = textOf(rs.value(0));
     }
   });
-  step(QStringLiteral("    ' Assign the default country if this is the logged in user's location"), [&] {
-    ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT CoCountry FROM Company") + hint +
-                                                         QStringLiteral(" WHERE CoKey=") + QString::number(gLocationKey));
-    gLocationCountry = rs.Eof() ? QString() : textOf(rs.value(0));
-    gIsUSALocation = QStringLiteral("U.S.A. USA THE UNITED STATES OF AMERICA").contains(gLocationCountry.toUpper());
-    gLabourWord = gIsUSALocation ? QStringLiteral("Labor") : QStringLiteral("Labour");
-  });
+  step(QStringLiteral("    ' Assign the default country if this is the logged in user's location"),
+       [&] {
+         ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+             QStringLiteral("SELECT CoCountry FROM Company") + hint +
+             QStringLiteral(" WHERE CoKey=") + QString::number(gLocationKey));
+         gLocationCountry = rs.Eof() ? QString() : textOf(rs.value(0));
+         gIsUSALocation = QStringLiteral("U.S.A. USA THE UNITED STATES OF AMERICA")
+                              .contains(gLocationCountry.toUpper());
+         gLabourWord = gIsUSALocation ? QStringLiteral("Labor") : QStringLiteral("Labour");
+       });
   step(QStringLiteral("    ' Determine if a multi-location database"), [&] {
-    ado::Recordset rs =
-        gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT CoKey FROM Company") + hint + QStringLiteral(" WHERE CoKey<>0"));
+    ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+        QStringLiteral("SELECT CoKey FROM Company") + hint + QStringLiteral(" WHERE CoKey<>0"));
     gMultiLocation = rs.RecordCount() > 1;
   });
   step(QStringLiteral("    ' Determine business location email address"), [&] {
-    ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT CoEmail FROM Company") + hint +
-                                                         QStringLiteral(" ORDER BY ") + order + QStringLiteral(",CoKey DESC"));
+    ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+        QStringLiteral("SELECT CoEmail FROM Company") + hint + QStringLiteral(" ORDER BY ") +
+        order + QStringLiteral(",CoKey DESC"));
     if (rs.Eof()) {
-      throw ado::Error(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+      throw ado::Error(
+          3021,
+          QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     }
     gLocationEmail = textOf(rs.value(0));
   });
-  step(QStringLiteral("    ' Setup custom captions"), [&] { services_.UpdateCustomCaptionsFromStaticData(); });
+  step(QStringLiteral("    ' Setup custom captions"),
+       [&] { services_.UpdateCustomCaptionsFromStaticData(); });
   step(QStringLiteral("    ' Load processing settings"), [&] {
-    const double v = rt::CDbl(rt::Variant(services_.GetGlobalSetting(QStringLiteral("LogAutoDelete"), QStringLiteral("4"))));
+    const double v = rt::CDbl(rt::Variant(
+        services_.GetGlobalSetting(QStringLiteral("LogAutoDelete"), QStringLiteral("4"))));
     autoDeletePeriod_ = static_cast<int>(std::lround(v));
   });
   step(QStringLiteral("    ' Load processing settings"), [&] { RepairProcessQueue(); });
@@ -296,35 +329,62 @@ void frmMainDatabase::readShopFacts() {
 
 void frmMainDatabase::RepairProcessQueue() {
   ado::Connection &c = gShopConnection;
-  c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQType=3,IUQDesc='Fax Message Queue' WHERE IUQType=4"));
-  c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND ((IUQType=1) OR (IUQType=2) OR (IUQType=3))"));
-  c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=5)"));
+  c.Execute(QStringLiteral(
+      "UPDATE VavarazoRozezuvQueue SET IUQType=3,IUQDesc='Fax Message Queue' WHERE IUQType=4"));
+  c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND "
+                           "((IUQType=1) OR (IUQType=2) OR (IUQType=3))"));
+  c.Execute(QStringLiteral(
+      "UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=5)"));
   services_.CompleteTemplateDefinitions();
-  c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=9)"));
+  c.Execute(QStringLiteral(
+      "UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=9)"));
   if (services_.SetRecordLock(QStringLiteral("IQ"), 0) == rlObtained) {
-    c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-6 WHERE IUQStatus>=10"));
-    c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE IUQStatus>=6"));
+    c.Execute(QStringLiteral(
+        "UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-6 WHERE IUQStatus>=10"));
+    c.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE IUQStatus>=6"));
     services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
   }
-  ado::Recordset rs = c.OpenReadOnly(QStringLiteral("SELECT IUQID,IUQType,IUQStatus,IUQProcessKey FROM VavarazoRozezuvQueue WHERE IUQStatus=3"));
+  ado::Recordset rs = c.OpenReadOnly(QStringLiteral(
+      "SELECT IUQID,IUQType,IUQStatus,IUQProcessKey FROM VavarazoRozezuvQueue WHERE IUQStatus=3"));
   for (; !rs.Eof(); rs.MoveNext()) {
     const int type = rt::CLng(rs.value(QStringLiteral("IUQType")));
     const int key = rt::CLng(rs.value(QStringLiteral("IUQProcessKey")));
     QString code;
     int lockKey = 0;
     switch (type) {
-    case 0: case 1: case 2: case 3: code = QStringLiteral("IO"); break;
-    case 5: code = QStringLiteral("IP"); break;
-    case 6: code = QStringLiteral("IR"); lockKey = key; break;
-    case 7: code = QStringLiteral("II"); lockKey = key; break;
-    case 8: code = QStringLiteral("IE"); lockKey = key; break;
-    case 9: code = QStringLiteral("IW"); break;
-    default: continue;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      code = QStringLiteral("IO");
+      break;
+    case 5:
+      code = QStringLiteral("IP");
+      break;
+    case 6:
+      code = QStringLiteral("IR");
+      lockKey = key;
+      break;
+    case 7:
+      code = QStringLiteral("II");
+      lockKey = key;
+      break;
+    case 8:
+      code = QStringLiteral("IE");
+      lockKey = key;
+      break;
+    case 9:
+      code = QStringLiteral("IW");
+      break;
+    default:
+      continue;
     }
     if (services_.SetRecordLock(code, lockKey) == rlObtained) {
       // Guarded on the status read, so a dialog opened meanwhile keeps its row.
       c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQID=") +
-                QString::number(rt::CLng(rs.value(QStringLiteral("IUQID")))) + QStringLiteral(") AND (IUQStatus=3)"));
+                QString::number(rt::CLng(rs.value(QStringLiteral("IUQID")))) +
+                QStringLiteral(") AND (IUQStatus=3)"));
       services_.ReleaseRecordLock(code, lockKey);
     }
   }

@@ -6,9 +6,9 @@
 // CloseDatabase; everything visible goes through IMainWindowView.
 
 #include "MainWindowView.h"
+#include "ShopServices.h"
 #include "database/Ado.h"
 #include "database/ShopGlobals.h"
-#include "ShopServices.h"
 
 #include <QString>
 #include <functional>

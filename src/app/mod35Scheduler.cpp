@@ -20,18 +20,42 @@ namespace {
 
 using optionstore::Table;
 
-const Table kExportOptions{"ExportOptions", "ExpKey", "ExpProperty", "ExpValue",
-                           "modExportOptions.GetExportOption", "modExportOptions.SaveExportOption"};
-const Table kExportMemos{"ExportMemos", "ExpKey", "ExpProperty", "ExpMemo",
-                         "modExportOptions.GetExportMemo", "modExportOptions.SaveExportMemo"};
-const Table kImportOptions{"ImportOptions", "ImpKey", "ImpProperty", "ImpValue",
-                           "modImportOptions.GetImportOption", "modImportOptions.SaveImportOption"};
-const Table kImportMemos{"ImportMemos", "ImpKey", "ImpProperty", "ImpMemo",
-                         "modImportOptions.GetImportMemo", "modImportOptions.SaveImportMemo"};
-const Table kReportOptions{"ReportOptions", "RptKey", "RptProperty", "RptValue",
-                           "modScheduler.GetReportOption", "modScheduler.SaveReportOption"};
-const Table kReportMemos{"ReportMemos", "RptKey", "RptProperty", "RptMemo",
-                         "modScheduler.GetReportMemo", "modScheduler.SaveReportMemo"};
+const Table kExportOptions{"ExportOptions",
+                           "ExpKey",
+                           "ExpProperty",
+                           "ExpValue",
+                           "modExportOptions.GetExportOption",
+                           "modExportOptions.SaveExportOption"};
+const Table kExportMemos{"ExportMemos",
+                         "ExpKey",
+                         "ExpProperty",
+                         "ExpMemo",
+                         "modExportOptions.GetExportMemo",
+                         "modExportOptions.SaveExportMemo"};
+const Table kImportOptions{"ImportOptions",
+                           "ImpKey",
+                           "ImpProperty",
+                           "ImpValue",
+                           "modImportOptions.GetImportOption",
+                           "modImportOptions.SaveImportOption"};
+const Table kImportMemos{"ImportMemos",
+                         "ImpKey",
+                         "ImpProperty",
+                         "ImpMemo",
+                         "modImportOptions.GetImportMemo",
+                         "modImportOptions.SaveImportMemo"};
+const Table kReportOptions{"ReportOptions",
+                           "RptKey",
+                           "RptProperty",
+                           "RptValue",
+                           "modScheduler.GetReportOption",
+                           "modScheduler.SaveReportOption"};
+const Table kReportMemos{"ReportMemos",
+                         "RptKey",
+                         "RptProperty",
+                         "RptMemo",
+                         "modScheduler.GetReportMemo",
+                         "modScheduler.SaveReportMemo"};
 
 QString memoText(const Table &t, int key, const QString &property, const rt::Variant &def) {
   return optionstore::storedText(optionstore::get(t, key, property, def));
@@ -42,7 +66,9 @@ ado::Connection &readConnection() {
 }
 
 // The server clock, or the local one while no database is open.
-double serverNow() { return mod35General::GetServerNow(); }
+double serverNow() {
+  return mod35General::GetServerNow();
+}
 
 bool startsWith(const QString &message, const char *prefix) {
   return message.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
@@ -60,17 +86,29 @@ ErrorSettings errorSettingsOf(int type, int processKey) {
   ErrorSettings s;
   std::function<rt::Variant(const QString &, const rt::Variant &)> get;
   switch (type) {
-  case 1: case 2: case 3: case 5: case 9:
-    get = [type](const QString &p, const rt::Variant &d) { return GetQueueProcessOption(type, p, d); };
+  case 1:
+  case 2:
+  case 3:
+  case 5:
+  case 9:
+    get = [type](const QString &p, const rt::Variant &d) {
+      return GetQueueProcessOption(type, p, d);
+    };
     break;
   case 6:
-    get = [processKey](const QString &p, const rt::Variant &d) { return GetReportOption(processKey, p, d); };
+    get = [processKey](const QString &p, const rt::Variant &d) {
+      return GetReportOption(processKey, p, d);
+    };
     break;
   case 7:
-    get = [processKey](const QString &p, const rt::Variant &d) { return GetImportOption(processKey, p, d); };
+    get = [processKey](const QString &p, const rt::Variant &d) {
+      return GetImportOption(processKey, p, d);
+    };
     break;
   case 8:
-    get = [processKey](const QString &p, const rt::Variant &d) { return GetExportOption(processKey, p, d); };
+    get = [processKey](const QString &p, const rt::Variant &d) {
+      return GetExportOption(processKey, p, d);
+    };
     break;
   default:
     return s;
@@ -152,28 +190,63 @@ void sendErrorReport(const QStringList &to, const QString &subject, const QStrin
 
 // --- Option stores ---------------------------------------------------------
 
-rt::Variant GetExportOption(int key, const QString &p, const rt::Variant &d) { return optionstore::get(kExportOptions, key, p, d); }
-QString GetExportMemo(int key, const QString &p, const rt::Variant &d) { return memoText(kExportMemos, key, p, d); }
-void SaveExportOption(int key, const QString &p, const rt::Variant &v) { optionstore::save(kExportOptions, key, p, v); }
-void SaveExportMemo(int key, const QString &p, const QString &t) { optionstore::save(kExportMemos, key, p, t); }
-rt::Variant GetImportOption(int key, const QString &p, const rt::Variant &d) { return optionstore::get(kImportOptions, key, p, d); }
-QString GetImportMemo(int key, const QString &p, const rt::Variant &d) { return memoText(kImportMemos, key, p, d); }
-void SaveImportOption(int key, const QString &p, const rt::Variant &v) { optionstore::save(kImportOptions, key, p, v); }
-void SaveImportMemo(int key, const QString &p, const QString &t) { optionstore::save(kImportMemos, key, p, t); }
-rt::Variant GetReportOption(int key, const QString &p, const rt::Variant &d) { return optionstore::get(kReportOptions, key, p, d); }
-QString GetReportMemo(int key, const QString &p, const rt::Variant &d) { return memoText(kReportMemos, key, p, d); }
-void SaveReportOption(int key, const QString &p, const rt::Variant &v) { optionstore::save(kReportOptions, key, p, v); }
-void SaveReportMemo(int key, const QString &p, const QString &t) { optionstore::save(kReportMemos, key, p, t); }
+rt::Variant GetExportOption(int key, const QString &p, const rt::Variant &d) {
+  return optionstore::get(kExportOptions, key, p, d);
+}
+QString GetExportMemo(int key, const QString &p, const rt::Variant &d) {
+  return memoText(kExportMemos, key, p, d);
+}
+void SaveExportOption(int key, const QString &p, const rt::Variant &v) {
+  optionstore::save(kExportOptions, key, p, v);
+}
+void SaveExportMemo(int key, const QString &p, const QString &t) {
+  optionstore::save(kExportMemos, key, p, t);
+}
+rt::Variant GetImportOption(int key, const QString &p, const rt::Variant &d) {
+  return optionstore::get(kImportOptions, key, p, d);
+}
+QString GetImportMemo(int key, const QString &p, const rt::Variant &d) {
+  return memoText(kImportMemos, key, p, d);
+}
+void SaveImportOption(int key, const QString &p, const rt::Variant &v) {
+  optionstore::save(kImportOptions, key, p, v);
+}
+void SaveImportMemo(int key, const QString &p, const QString &t) {
+  optionstore::save(kImportMemos, key, p, t);
+}
+rt::Variant GetReportOption(int key, const QString &p, const rt::Variant &d) {
+  return optionstore::get(kReportOptions, key, p, d);
+}
+QString GetReportMemo(int key, const QString &p, const rt::Variant &d) {
+  return memoText(kReportMemos, key, p, d);
+}
+void SaveReportOption(int key, const QString &p, const rt::Variant &v) {
+  optionstore::save(kReportOptions, key, p, v);
+}
+void SaveReportMemo(int key, const QString &p, const QString &t) {
+  optionstore::save(kReportMemos, key, p, t);
+}
 
 QString QueueProcessPropertyName(int processType, const QString &setting) {
   QString prefix;
   switch (processType) {
-  case 1: prefix = QStringLiteral("Email"); break;
-  case 2: prefix = QStringLiteral("SMS"); break;
-  case 3: prefix = QStringLiteral("Fax"); break;
-  case 5: prefix = QStringLiteral("PO"); break;
-  case 9: prefix = QStringLiteral("WSRepairStatus"); break;
-  default: break;
+  case 1:
+    prefix = QStringLiteral("Email");
+    break;
+  case 2:
+    prefix = QStringLiteral("SMS");
+    break;
+  case 3:
+    prefix = QStringLiteral("Fax");
+    break;
+  case 5:
+    prefix = QStringLiteral("PO");
+    break;
+  case 9:
+    prefix = QStringLiteral("WSRepairStatus");
+    break;
+  default:
+    break;
   }
   return QStringLiteral("Sched") + prefix + setting;
 }
@@ -191,14 +264,28 @@ void SaveQueueProcessMemo(int t, const QString &p, const QString &text) {
   globalstore::SaveGlobalMemo(QueueProcessPropertyName(t, p), text);
 }
 
-QString GetProcessOption(int processType, int processKey, const QString &property, const rt::Variant &def) {
+QString GetProcessOption(int processType, int processKey, const QString &property,
+                         const rt::Variant &def) {
   rt::Variant v;
   switch (processType) {
-  case 1: case 2: case 3: case 5: case 9: v = GetQueueProcessOption(processType, property, def); break;
-  case 6: v = GetReportOption(processKey, property, def); break;
-  case 7: v = GetImportOption(processKey, property, def); break;
-  case 8: v = GetExportOption(processKey, property, def); break;
-  default: return QString();
+  case 1:
+  case 2:
+  case 3:
+  case 5:
+  case 9:
+    v = GetQueueProcessOption(processType, property, def);
+    break;
+  case 6:
+    v = GetReportOption(processKey, property, def);
+    break;
+  case 7:
+    v = GetImportOption(processKey, property, def);
+    break;
+  case 8:
+    v = GetExportOption(processKey, property, def);
+    break;
+  default:
+    return QString();
   }
   if (v.isBoolean())
     return rt::CStr(v);
@@ -210,7 +297,8 @@ QString GetProcessOption(int processType, int processKey, const QString &propert
 std::optional<double> GetNextRunTime(int processType, int processKey, std::optional<double> lastRun,
                                      std::optional<double> now) {
   const double reading = now ? *now : serverNow();
-  const ScheduleOptionReader reader = [processType, processKey](const QString &name, const QString &def) {
+  const ScheduleOptionReader reader = [processType, processKey](const QString &name,
+                                                                const QString &def) {
     return GetProcessOption(processType, processKey, name, def);
   };
   const std::optional<double> next = ComputeNextRunTime(processType, reader, reading, lastRun);
@@ -223,7 +311,9 @@ std::optional<double> GetNextRunTime(int processType, int processKey, std::optio
 
 // --- Process log -------------------------------------------------------------
 
-QString ErrorReportSubject() { return QStringLiteral("MDR Vavarazo Rozezuv Error Report"); }
+QString ErrorReportSubject() {
+  return QStringLiteral("MDR Vavarazo Rozezuv Error Report");
+}
 
 QString ErrorReportBody(double serverTime, int processID, const QString &description, int errNo,
                         const QString &message, const QString &details) {
@@ -275,16 +365,17 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
 
   try {
     const QString sql =
-        QStringLiteral("INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogErrType,LogErrNo,LogMessage,"
-                       "LogDetails) VALUES (%1,%2,%3,%4,'%5',%6)")
+        QStringLiteral(
+            "INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogErrType,LogErrNo,LogMessage,"
+            "LogDetails) VALUES (%1,%2,%3,%4,'%5',%6)")
             .arg(id)
             .arg(mod35General::SQLDateTime(rt::Variant::fromDate(now)))
             .arg(errType)
             .arg(errNo)
             .arg(mod35General::QuoteSQLText(message.left(120).trimmed()),
-                 details.isEmpty() ? QStringLiteral("NULL")
-                                   : QLatin1Char('\'') + mod35General::QuoteSQLText(details) +
-                                         QLatin1Char('\''));
+                 details.isEmpty()
+                     ? QStringLiteral("NULL")
+                     : QLatin1Char('\'') + mod35General::QuoteSQLText(details) + QLatin1Char('\''));
     gShopConnection.Execute(sql);
   } catch (...) {
   }
@@ -292,14 +383,16 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
     return;
 
   try {
-    gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=1 WHERE IUQID=%1").arg(id));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=1 WHERE IUQID=%1").arg(id));
   } catch (...) {
   }
   int type = 0, processKey = 0;
   QString description;
   try {
     ado::Recordset rs = readConnection().OpenReadOnly(
-        QStringLiteral("SELECT IUQType,IUQDesc,IUQProcessKey FROM VavarazoRozezuvQueue %1WHERE IUQID=%2")
+        QStringLiteral(
+            "SELECT IUQType,IUQDesc,IUQProcessKey FROM VavarazoRozezuvQueue %1WHERE IUQID=%2")
             .arg(gNoLockHint)
             .arg(id));
     if (!rs.Eof()) {
@@ -321,11 +414,13 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
   if (settings.pause) {
     if (forRunning)
       processHost().setRetryMinutes(0);
-    WriteProcessLog(QStringLiteral("Pausing Failed Process: ") + description, 0, forRunning ? -1 : id, 0, 0,
-                    QString());
+    WriteProcessLog(QStringLiteral("Pausing Failed Process: ") + description, 0,
+                    forRunning ? -1 : id, 0, 0, QString());
     try {
       gShopConnection.Execute(
-          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=8 WHERE (IUQID=%1) AND (IUQStatus=9)").arg(id));
+          QStringLiteral(
+              "UPDATE VavarazoRozezuvQueue SET IUQStatus=8 WHERE (IUQID=%1) AND (IUQStatus=9)")
+              .arg(id));
     } catch (...) {
     }
   } else if (forRunning) {
@@ -334,7 +429,8 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
   const QStringList to = recipientsOf(settings.emailTo);
   if (to.isEmpty())
     return;
-  sendErrorReport(to, ErrorReportSubject(), ErrorReportBody(now, id, description, errNo, message, details));
+  sendErrorReport(to, ErrorReportSubject(),
+                  ErrorReportBody(now, id, description, errNo, message, details));
 }
 
 // --- Progress ----------------------------------------------------------------
@@ -358,8 +454,8 @@ void ShowProcessProgress(qint64 current, qint64 total, bool hideCounts) {
   }
   // A total of 0 shows 0 %; no estimate is made before anything is done.
   const double percent = total > 0 ? double(current) / double(total) * 100.0 : 0.0;
-  const QString counts = hideCounts ? QString()
-                                    : QStringLiteral(" %1 of %2...").arg(current).arg(total);
+  const QString counts =
+      hideCounts ? QString() : QStringLiteral(" %1 of %2...").arg(current).arg(total);
   QString text = gProgressCaption + counts + QStringLiteral(" (") +
                  QString::number(qint64(std::nearbyint(percent)));
   if ((percent > 10 || elapsed >= 5) && current > 0 && total > 0) {
@@ -381,7 +477,9 @@ void ShowProcessProgress(qint64 current, qint64 total, bool hideCounts) {
 int GetFreeProcessID() {
   for (int n = 1;; ++n) {
     ado::Recordset rs = readConnection().OpenReadOnly(
-        QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue %1WHERE IUQID=%2").arg(gNoLockHint).arg(n));
+        QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue %1WHERE IUQID=%2")
+            .arg(gNoLockHint)
+            .arg(n));
     if (rs.Eof())
       return n;
   }

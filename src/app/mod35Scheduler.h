@@ -10,7 +10,12 @@
 namespace mod35Scheduler {
 
 // LogErrorType
-enum LogErrorType : int { LogInformation = 0, LogWarning = 1, LogDataError = 2, LogCriticalError = 3 };
+enum LogErrorType : int {
+  LogInformation = 0,
+  LogWarning = 1,
+  LogDataError = 2,
+  LogCriticalError = 3
+};
 
 // --- Option stores. Gets return the stored text, or the default unchanged
 // when there is no row; memo gets always return text. Saves store a truth

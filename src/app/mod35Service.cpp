@@ -8,7 +8,9 @@ bool IsServiceInstalled(const QString &serviceName) {
   return service::serviceManager().state(serviceName) != service::NotInstalled;
 }
 
-int GetServiceState(const QString &serviceName) { return service::serviceManager().state(serviceName); }
+int GetServiceState(const QString &serviceName) {
+  return service::serviceManager().state(serviceName);
+}
 
 int StartServiceByName(const QString &serviceName) {
   auto &manager = service::serviceManager();

@@ -18,7 +18,8 @@ struct Version {
 };
 
 Version readVersion(ado::Connection &connection) {
-  ado::Recordset rs = connection.OpenReadOnly(QStringLiteral("SELECT Major,Minor,Build FROM Version"));
+  ado::Recordset rs =
+      connection.OpenReadOnly(QStringLiteral("SELECT Major,Minor,Build FROM Version"));
   Version v;
   if (rs.Eof())
     throw ado::Error(ado::ErrNoCurrentRecord, QStringLiteral("The Version table has no row."));
@@ -49,8 +50,9 @@ QString DatabaseVersionTemplatePath() {
 bool CheckDatabaseVersion() {
   const Version database = readVersion(gShopConnection);
   if (database.number() < 2070000) {
-    refuse(QStringLiteral("The Vavarazo Rozezuv will only work with Mendora databases updated to version "
-                          "2.7.000 or later."),
+    refuse(QStringLiteral(
+               "The Vavarazo Rozezuv will only work with Mendora databases updated to version "
+               "2.7.000 or later."),
            QStringLiteral("The Vavarazo Rozezuv will only work with Mendora\n"
                           "databases updated to version 2.7.000 or later.\n\n"
                           "Please open the database in an appropriate version of\n"
@@ -75,10 +77,12 @@ bool CheckDatabaseVersion() {
     globalstore::SaveGlobalSetting(QStringLiteral("VavarazoRozezuvStarted"), true);
     return true;
   }
-  const QString sentence = QStringLiteral("The selected database must be upgraded to version ") + templateText +
+  const QString sentence = QStringLiteral("The selected database must be upgraded to version ") +
+                           templateText +
                            QStringLiteral(" before opening it with the Vavarazo Rozezuv.");
-  refuse(sentence, sentence + QStringLiteral("\nPlease open the database in an appropriate version of Mendora "
-                                             "and it will be updated automatically."));
+  refuse(sentence, sentence + QStringLiteral(
+                                  "\nPlease open the database in an appropriate version of Mendora "
+                                  "and it will be updated automatically."));
   return false;
 }
 

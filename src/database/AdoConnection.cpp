@@ -9,13 +9,13 @@
 #include "platform/jet/JetDate.h"
 
 #include <QAtomicInt>
-#include <optional>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <optional>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -116,7 +116,8 @@ int formatOfText(const QList<TextItem> &items) {
 
 // The ODBC text handed to unixODBC: the program's keys in the forms the
 // drivers here read, every value quoted so that none can add an item.
-QString odbcText(int format, const QList<TextItem> &items, const QString &user, const QString &password) {
+QString odbcText(int format, const QList<TextItem> &items, const QString &user,
+                 const QString &password) {
   QStringList out;
   bool haveUser = false, havePassword = false;
   for (const TextItem &it : items) {
@@ -170,7 +171,9 @@ QString odbcText(int format, const QList<TextItem> &items, const QString &user, 
 
 // ---------------------------------------------------------------------------
 
-Connection::Impl::~Impl() { close(); }
+Connection::Impl::~Impl() {
+  close();
+}
 
 void Connection::Impl::close() {
   if (!connectionName.isEmpty()) {
@@ -199,7 +202,9 @@ void Connection::Impl::close() {
   defaultDatabase.clear();
 }
 
-QSqlDatabase Connection::Impl::db() const { return QSqlDatabase::database(connectionName, false); }
+QSqlDatabase Connection::Impl::db() const {
+  return QSqlDatabase::database(connectionName, false);
+}
 
 void Connection::Impl::requireOpen() const {
   if (!isOpen) {
@@ -222,7 +227,8 @@ void Connection::Impl::applyBusyTimeout() {
 
 [[noreturn]] void Connection::Impl::raiseSqlite() const {
   const int code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
-  const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("No connection");
+  const QString message =
+      handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("No connection");
   throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
 }
 
@@ -291,7 +297,8 @@ void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
   }
   SQLHANDLE stmt = *static_cast<SQLHANDLE const *>(h.constData());
   if (stmt) {
-    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(commandTimeout)), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(SQLULEN(commandTimeout)), 0);
   }
 }
 
@@ -325,7 +332,8 @@ void Connection::Open(const QString &connectionString, int format, const QString
   if (format < 1 || format > 3) {
     format = formatOfText(items);
   }
-  const QString name = QStringLiteral("mdr_ado_%1").arg(gConnectionCounter.fetchAndAddRelaxed(1) + 1);
+  const QString name =
+      QStringLiteral("mdr_ado_%1").arg(gConnectionCounter.fetchAndAddRelaxed(1) + 1);
   if (format == 1) {
     const QString path = itemValue(items, "DATA SOURCE");
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -371,7 +379,8 @@ void Connection::Open(const QString &connectionString, int format, const QString
     d_->applyBusyTimeout();
     // A file that is not a database opens without complaint: read it now.
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) !=
+        SQLITE_OK) {
       const int code = sqlite3_extended_errcode(d_->handle);
       const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
       d_->close();
@@ -393,7 +402,8 @@ void Connection::Open(const QString &connectionString, int format, const QString
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
     db.setDatabaseName(odbcText(format, items, user, password));
     QStringList options;
-    options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(d_->commandTimeout > 0 ? d_->commandTimeout : 30);
+    options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1")
+                   .arg(d_->commandTimeout > 0 ? d_->commandTimeout : 30);
     if (d_->mode == adModeRead) {
       options << QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
     }
@@ -412,10 +422,18 @@ void Connection::Open(const QString &connectionString, int format, const QString
   d_->isOpen = true;
 }
 
-void Connection::Close() { d_->close(); }
-bool Connection::IsOpen() const { return d_->isOpen; }
-int Connection::Format() const { return d_->format; }
-QString Connection::DatabasePath() const { return d_->path; }
+void Connection::Close() {
+  d_->close();
+}
+bool Connection::IsOpen() const {
+  return d_->isOpen;
+}
+int Connection::Format() const {
+  return d_->format;
+}
+QString Connection::DatabasePath() const {
+  return d_->path;
+}
 
 QString Connection::DefaultDatabase() const {
   if (d_->isOpen && d_->format == 3) {
@@ -427,14 +445,20 @@ QString Connection::DefaultDatabase() const {
   return d_->defaultDatabase;
 }
 
-void Connection::setMode(int mode) { d_->mode = mode; }
-int Connection::Mode() const { return d_->mode; }
+void Connection::setMode(int mode) {
+  d_->mode = mode;
+}
+int Connection::Mode() const {
+  return d_->mode;
+}
 
 void Connection::setCommandTimeout(int seconds) {
   d_->commandTimeout = qMax(0, seconds);
   d_->applyBusyTimeout();
 }
-int Connection::CommandTimeout() const { return d_->commandTimeout; }
+int Connection::CommandTimeout() const {
+  return d_->commandTimeout;
+}
 
 void Connection::setProperty(const QString &name, const rt::Variant &value) {
   const QString key = name.toUpper();
@@ -458,8 +482,12 @@ rt::Variant Connection::property(const QString &name) const {
   return d_->properties.value(key);
 }
 
-int Connection::LockRetry() const { return d_->lockRetry; }
-int Connection::LockDelay() const { return d_->lockDelay; }
+int Connection::LockRetry() const {
+  return d_->lockRetry;
+}
+int Connection::LockDelay() const {
+  return d_->lockDelay;
+}
 
 int Connection::Execute(const QString &sql) {
   d_->requireOpen();
@@ -532,7 +560,9 @@ void Connection::RollbackTrans() {
   }
 }
 
-bool Connection::InTransaction() const { return d_->inTransaction; }
+bool Connection::InTransaction() const {
+  return d_->inTransaction;
+}
 
 rt::Variant Connection::LastIdentity() {
   d_->requireOpen();
@@ -541,7 +571,8 @@ rt::Variant Connection::LastIdentity() {
     return id == 0 ? rt::Variant() : rt::Variant(int(id));
   }
   QSqlQuery q(d_->db());
-  const QString sql = d_->format == 3 ? QStringLiteral("SELECT LAST_INSERT_ID()") : QStringLiteral("SELECT @@IDENTITY");
+  const QString sql = d_->format == 3 ? QStringLiteral("SELECT LAST_INSERT_ID()")
+                                      : QStringLiteral("SELECT @@IDENTITY");
   if (!q.exec(sql) || !q.next() || q.value(0).isNull()) {
     return rt::Variant();
   }
@@ -558,7 +589,8 @@ double Connection::ServerNow() {
     return jet::nowDayNumber();
   }
   QSqlQuery q(d_->db());
-  const QString sql = d_->format == 3 ? QStringLiteral("SELECT NOW()") : QStringLiteral("SELECT GETDATE()");
+  const QString sql =
+      d_->format == 3 ? QStringLiteral("SELECT NOW()") : QStringLiteral("SELECT GETDATE()");
   d_->runOdbc(q, sql);
   if (!q.next()) {
     raise(ErrNoCurrentRecord, QStringLiteral("The server gave no time."));
@@ -566,6 +598,8 @@ double Connection::ServerNow() {
   return jet::toDayNumber(q.value(0).toDateTime());
 }
 
-QSqlDatabase Connection::database() const { return d_->db(); }
+QSqlDatabase Connection::database() const {
+  return d_->db();
+}
 
 } // namespace ado

@@ -34,7 +34,9 @@ QString gLanguageCode;
 namespace shopservices {
 
 std::function<QString()> computerName = [] { return QSysInfo::machineHostName().toUpper(); };
-std::function<void(const QString &)> writeTextLog = [](const QString &m) { qWarning().noquote() << m; };
+std::function<void(const QString &)> writeTextLog = [](const QString &m) {
+  qWarning().noquote() << m;
+};
 std::function<int(const QString &, int)> msgBox = [](const QString &, int style) {
   return (style & 7) == 4 ? 7 : 1;
 };

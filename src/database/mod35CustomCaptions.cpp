@@ -12,7 +12,9 @@ namespace mod35CustomCaptions {
 
 namespace {
 
-QString removeAmpersands(QString text) { return text.remove(QLatin1Char('&')); }
+QString removeAmpersands(QString text) {
+  return text.remove(QLatin1Char('&'));
+}
 
 QString caption(const QString &d, const QString &reference, const QString &d0) {
   return rt::CStr(GetCustomCaption(d.isEmpty() ? d0 : d, reference, 0, QString()));
@@ -45,7 +47,8 @@ QString FitCaption(const QString &captionText, const QString &d) {
   return c;
 }
 
-rt::Variant GetCustomCaption(const QString &d, const QString &reference, int mode, const QString &languageCode) {
+rt::Variant GetCustomCaption(const QString &d, const QString &reference, int mode,
+                             const QString &languageCode) {
   if (gNoCustomCaptions) {
     return rt::Variant(d);
   }
@@ -54,12 +57,15 @@ rt::Variant GetCustomCaption(const QString &d, const QString &reference, int mod
   if (gDatabaseFormat != dfNone) {
     const bool withLanguage = !lang.isEmpty() && mode != 0;
     ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-        QStringLiteral("SELECT CCCaption") + (withLanguage ? QStringLiteral(",CCCaption") + lang : QString()) +
-        QStringLiteral(" FROM CustomCaptions ") + gNoLockHint + QStringLiteral("WHERE CCReference='") +
-        mod35General::QuoteSQLText(reference) + QStringLiteral("'"));
+        QStringLiteral("SELECT CCCaption") +
+        (withLanguage ? QStringLiteral(",CCCaption") + lang : QString()) +
+        QStringLiteral(" FROM CustomCaptions ") + gNoLockHint +
+        QStringLiteral("WHERE CCReference='") + mod35General::QuoteSQLText(reference) +
+        QStringLiteral("'"));
     if (!rs.Eof()) {
       const QString english = rs.value(0).isNull() ? QString() : rt::CStr(rs.value(0));
-      const QString other = withLanguage && !rs.value(1).isNull() ? rt::CStr(rs.value(1)) : QString();
+      const QString other =
+          withLanguage && !rs.value(1).isNull() ? rt::CStr(rs.value(1)) : QString();
       QString chosen = english;
       if (withLanguage) {
         const QString separator = mode == 3 ? QStringLiteral(" ") : QStringLiteral("/");
@@ -125,9 +131,10 @@ QString ReplaceCaptionMarkers(const QString &plainText, const QString &markedTex
 void UpdateCustomCaptionsFromStaticData() {
   const QStringList references = shopservices::staticDataCaptionReferences();
   for (const QString &reference : references) {
-    ado::Recordset rs = gShopConnection.OpenKeyset(QStringLiteral("SELECT CCReference,CCKeyword FROM CustomCaptions "
-                                                                  "WHERE CCReference='") +
-                                                   mod35General::QuoteSQLText(reference) + QStringLiteral("'"));
+    ado::Recordset rs = gShopConnection.OpenKeyset(
+        QStringLiteral("SELECT CCReference,CCKeyword FROM CustomCaptions "
+                       "WHERE CCReference='") +
+        mod35General::QuoteSQLText(reference) + QStringLiteral("'"));
     if (rs.Eof()) {
       const int colon = reference.lastIndexOf(QLatin1Char(':'));
       QString keyword = (colon < 0 ? reference : reference.mid(colon + 1)).trimmed();
@@ -142,14 +149,19 @@ void UpdateCustomCaptionsFromStaticData() {
     }
     rs.Close();
   }
-  gNoCustomCaptions = gShopReadConnection
-                          .OpenReadOnly(QStringLiteral("SELECT CCCaption FROM CustomCaptions ") + gNoLockHint +
-                                        QStringLiteral("WHERE (CCCaption<>'') OR (CCCaptionF<>'') OR (CCCaptionS<>'')"))
-                          .Eof();
+  gNoCustomCaptions =
+      gShopReadConnection
+          .OpenReadOnly(
+              QStringLiteral("SELECT CCCaption FROM CustomCaptions ") + gNoLockHint +
+              QStringLiteral("WHERE (CCCaption<>'') OR (CCCaptionF<>'') OR (CCCaptionS<>'')"))
+          .Eof();
 }
 
-#define MDR_TITLE(fn, name)                                                                                   \
-  QString fn() { return caption(QString(), QStringLiteral("Form Title: ") + QStringLiteral(name), QStringLiteral(name)); }
+#define MDR_TITLE(fn, name)                                                                        \
+  QString fn() {                                                                                   \
+    return caption(QString(), QStringLiteral("Form Title: ") + QStringLiteral(name),               \
+                   QStringLiteral(name));                                                          \
+  }
 MDR_TITLE(GetFormTitleRepairAssignment, "Repair Assignment")
 MDR_TITLE(GetFormTitleRepairEstimate, "Repair Estimate")
 MDR_TITLE(GetFormTitleRepairInvoiceCustomer, "Repair Invoice (Customer)")
@@ -160,9 +172,9 @@ MDR_TITLE(GetFormTitleRepairSubcontract, "Repair Subcontract")
 MDR_TITLE(GetFormTitleRepairSubcontractPackingSlip, "Repair Subcontract Packing Slip")
 #undef MDR_TITLE
 
-#define MDR_CAPTION(fn, group, name)                                                                          \
-  QString fn(const QString &d) {                                                                             \
-    return caption(d, QStringLiteral(group) + QStringLiteral(name), QStringLiteral(name));                   \
+#define MDR_CAPTION(fn, group, name)                                                               \
+  QString fn(const QString &d) {                                                                   \
+    return caption(d, QStringLiteral(group) + QStringLiteral(name), QStringLiteral(name));         \
   }
 MDR_CAPTION(GetCaptionHandling, "Global: ", "Handling")
 MDR_CAPTION(GetCaptionParts, "Global: ", "Parts")
@@ -184,7 +196,8 @@ QString GetCaptionLabor(const QString &d) {
 }
 
 QString GetCaptionOtherPaymentMethod() {
-  return caption(QString(), QStringLiteral("Global: Other Payment Method"), QStringLiteral("Other"));
+  return caption(QString(), QStringLiteral("Global: Other Payment Method"),
+                 QStringLiteral("Other"));
 }
 
 } // namespace mod35CustomCaptions

@@ -14,8 +14,8 @@ namespace mod35CustomCaptions {
 
 // mode 0 English column, 1 the language's when it has text, 2 both with
 // "/", 3 both with " "; languageCode empty: the program language.
-rt::Variant GetCustomCaption(const QString &defaultText, const QString &reference, int languageMode = 0,
-                             const QString &languageCode = QString());
+rt::Variant GetCustomCaption(const QString &defaultText, const QString &reference,
+                             int languageMode = 0, const QString &languageCode = QString());
 QString GetCustomCaptionTranslated(const QString &defaultText, const QString &reference);
 QString GetCustomCaptionBilingual(const QString &defaultText, const QString &reference);
 // The marked text with every {default|reference} marker replaced by its

@@ -50,9 +50,9 @@ qint32 referenceLocation(const char *setting, qint32 reference, qint32 location)
   if (!gMultiLocation || !shopservices::globalSetting(QString::fromLatin1(setting))) {
     return location;
   }
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT RngCoKey FROM NumberRanges ") +
-                                                      gNoLockHint + QStringLiteral("WHERE RngGroup=") +
-                                                      QString::number(reference / 10000));
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT RngCoKey FROM NumberRanges ") + gNoLockHint +
+      QStringLiteral("WHERE RngGroup=") + QString::number(reference / 10000));
   if (!rs.Eof() && rt::CLng(rs.value(0)) != 0) {
     return rt::CLng(rs.value(0));
   }
@@ -90,8 +90,8 @@ qint32 take(const Kind &kind, qint32 location, bool sharedSeries) {
     QDeadlineTimer deadline(semaphoreWait);
     for (;;) {
       try {
-        semaphore = gSemaphoreConnection.OpenKeyset(QStringLiteral("SELECT ") + lockColumn + QStringLiteral(" FROM ") +
-                                                        semaphoreTable,
+        semaphore = gSemaphoreConnection.OpenKeyset(QStringLiteral("SELECT ") + lockColumn +
+                                                        QStringLiteral(" FROM ") + semaphoreTable,
                                                     ado::adLockPessimistic);
         if (semaphore.Eof()) {
           semaphore.AddNew();
@@ -115,11 +115,12 @@ qint32 take(const Kind &kind, qint32 location, bool sharedSeries) {
     }
 
     const QString counterColumn = QString::fromLatin1(kind.counter);
-    counter = gShopConnection.OpenKeyset(QStringLiteral("SELECT CoKey,") + counterColumn +
-                                         QStringLiteral(" FROM Company ORDER BY ") +
-                                         mod35General::SQLIf(QStringLiteral("CoKey=") + QString::number(location),
-                                                             QStringLiteral("'A'"), QStringLiteral("'B'")) +
-                                         QStringLiteral(",CoKey DESC"));
+    counter = gShopConnection.OpenKeyset(
+        QStringLiteral("SELECT CoKey,") + counterColumn +
+        QStringLiteral(" FROM Company ORDER BY ") +
+        mod35General::SQLIf(QStringLiteral("CoKey=") + QString::number(location),
+                            QStringLiteral("'A'"), QStringLiteral("'B'")) +
+        QStringLiteral(",CoKey DESC"));
     if (counter.Eof()) {
       log(kind, QStringLiteral("no business location in Company"));
       release();
@@ -133,12 +134,13 @@ qint32 take(const Kind &kind, qint32 location, bool sharedSeries) {
         release();
         return 0;
       }
-      QString query = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + QString::fromLatin1(kind.table) +
-                      QLatin1Char(' ') + gNoLockHint + QStringLiteral("WHERE ") + column + QLatin1Char('=') +
+      QString query = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") +
+                      QString::fromLatin1(kind.table) + QLatin1Char(' ') + gNoLockHint +
+                      QStringLiteral("WHERE ") + column + QLatin1Char('=') +
                       QString::number(candidate);
       if (sharedSeries) {
-        query += QStringLiteral(" UNION SELECT InvNo FROM Invoices ") + gNoLockHint + QStringLiteral("WHERE InvNo=") +
-                 QString::number(candidate);
+        query += QStringLiteral(" UNION SELECT InvNo FROM Invoices ") + gNoLockHint +
+                 QStringLiteral("WHERE InvNo=") + QString::number(candidate);
       }
       if (gShopReadConnection.OpenReadOnly(query).Eof()) {
         break;
@@ -161,7 +163,9 @@ qint32 take(const Kind &kind, qint32 location, bool sharedSeries) {
 
 } // namespace
 
-void setSemaphoreWait(int milliseconds) { semaphoreWait = milliseconds; }
+void setSemaphoreWait(int milliseconds) {
+  semaphoreWait = milliseconds;
+}
 
 qint32 NextNumberInRange(qint32 number, qint32 digits, qint32 location) {
   if (location < 0) {
@@ -177,8 +181,9 @@ qint32 NextNumberInRange(qint32 number, qint32 digits, qint32 location) {
   }
   const qint32 block = next / size;
   ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-      QStringLiteral("SELECT RngCoKey,RngGroup FROM NumberRanges ") + gNoLockHint + QStringLiteral("WHERE (RngCoKey=") +
-      QString::number(location) + QStringLiteral(") AND (RngGroup>=") + QString::number(block) +
+      QStringLiteral("SELECT RngCoKey,RngGroup FROM NumberRanges ") + gNoLockHint +
+      QStringLiteral("WHERE (RngCoKey=") + QString::number(location) +
+      QStringLiteral(") AND (RngGroup>=") + QString::number(block) +
       QStringLiteral(") ORDER BY RngGroup"));
   if (rs.Eof()) {
     return 1 - block * size;
@@ -186,13 +191,18 @@ qint32 NextNumberInRange(qint32 number, qint32 digits, qint32 location) {
   return rt::CLng(rs.value(1)) * size;
 }
 
-qint32 GetCustomerNo() { return take(customer, gLocationKey, false); }
+qint32 GetCustomerNo() {
+  return take(customer, gLocationKey, false);
+}
 
-qint32 GetVendorNo() { return take(vendor, gLocationKey, false); }
+qint32 GetVendorNo() {
+  return take(vendor, gLocationKey, false);
+}
 
 qint32 GetPONo(qint32 referenceNumber) {
   try {
-    return take(purchase, referenceLocation("NextSeriesNumberPO", referenceNumber, gLocationKey), false);
+    return take(purchase, referenceLocation("NextSeriesNumberPO", referenceNumber, gLocationKey),
+                false);
   } catch (const ado::Error &e) {
     log(purchase, e.description());
     return 0;

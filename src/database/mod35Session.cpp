@@ -21,7 +21,9 @@ namespace mod35Session {
 
 namespace {
 
-QString sessionTable() { return mod35General::SQLBrackets(QStringLiteral("Session")); }
+QString sessionTable() {
+  return mod35General::SQLBrackets(QStringLiteral("Session"));
+}
 
 double serverNow() {
   try {
@@ -46,7 +48,8 @@ QString templatePath() {
   if (QFileInfo::exists(custom)) {
     return custom;
   }
-  return root.filePath(QStringLiteral("Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv"));
+  return root.filePath(
+      QStringLiteral("Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv"));
 }
 
 // The Access liveness test: the owner's pending edit keeps the row locked,
@@ -59,8 +62,8 @@ bool accessRowLocked(qint32 sessionID) {
   bool alive = false;
   try {
     ado::Recordset rs = gShopConnection.OpenKeyset(
-        QStringLiteral("SELECT SessionDummy FROM ") + sessionTable() + QStringLiteral(" WHERE SessionID=") +
-            QString::number(sessionID),
+        QStringLiteral("SELECT SessionDummy FROM ") + sessionTable() +
+            QStringLiteral(" WHERE SessionID=") + QString::number(sessionID),
         ado::adLockPessimistic);
     if (!rs.Eof()) {
       try {
@@ -75,7 +78,8 @@ bool accessRowLocked(qint32 sessionID) {
     }
     rs.Close();
   } catch (...) {
-    gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), retry.isEmpty() ? rt::Variant(1) : retry);
+    gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"),
+                                retry.isEmpty() ? rt::Variant(1) : retry);
     throw;
   }
   gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), rt::Variant(1));
@@ -87,24 +91,29 @@ bool accessRowLocked(qint32 sessionID) {
 QString PrintFileNamePart(qint32 sessionID) {
   const qint64 id = sessionID;
   const int sign = id < 0 ? 1 : 0;
-  return QString::number(sign) + QStringLiteral("%1").arg(id < 0 ? -id : id, 10, 10, QLatin1Char('0'));
+  return QString::number(sign) +
+         QStringLiteral("%1").arg(id < 0 ? -id : id, 10, 10, QLatin1Char('0'));
 }
 
-QString LivenessLockName(int format, qint32 sessionID, int sqlServerVersion, const QString &databaseName) {
+QString LivenessLockName(int format, qint32 sessionID, int sqlServerVersion,
+                         const QString &databaseName) {
   if (format == dfMySQL) {
     return databaseName + QLatin1Char('.') + QString::number(sessionID);
   }
   if (sqlServerVersion == 8) {
     const qint64 n = ((qint64(sessionID) % 1048576) + 1048576) % 1048576;
-    return shopservices::encryptNumber ? shopservices::encryptNumber(double(n)) : QString::number(n);
+    return shopservices::encryptNumber ? shopservices::encryptNumber(double(n))
+                                       : QString::number(n);
   }
   return QStringLiteral("U") + QString::number(sessionID);
 }
 
-QString LivenessLockStatement(int format, qint32 sessionID, int sqlServerVersion, const QString &databaseName) {
+QString LivenessLockStatement(int format, qint32 sessionID, int sqlServerVersion,
+                              const QString &databaseName) {
   const QString name = LivenessLockName(format, sessionID, sqlServerVersion, databaseName);
   if (format == dfMySQL) {
-    return QStringLiteral("SELECT GET_LOCK('") + mod35General::QuoteSQLText(name, dfMySQL) + QStringLiteral("',0)");
+    return QStringLiteral("SELECT GET_LOCK('") + mod35General::QuoteSQLText(name, dfMySQL) +
+           QStringLiteral("',0)");
   }
   return QStringLiteral("DECLARE @Result int EXEC @Result = sp_getapplock '") +
          mod35General::QuoteSQLText(name, dfSQLServer) +
@@ -114,10 +123,12 @@ QString LivenessLockStatement(int format, qint32 sessionID, int sqlServerVersion
 QString LivenessTestStatement(int format, qint32 sessionID, const QString &databaseName) {
   if (format == dfMySQL) {
     return QStringLiteral("SELECT IS_FREE_LOCK('") +
-           mod35General::QuoteSQLText(LivenessLockName(format, sessionID, 0, databaseName), dfMySQL) +
+           mod35General::QuoteSQLText(LivenessLockName(format, sessionID, 0, databaseName),
+                                      dfMySQL) +
            QStringLiteral("')");
   }
-  return QStringLiteral("SELECT resource_description FROM sys.dm_tran_locks WHERE (resource_type='APPLICATION') "
+  return QStringLiteral("SELECT resource_description FROM sys.dm_tran_locks WHERE "
+                        "(resource_type='APPLICATION') "
                         "and (resource_description LIKE '%[[]U") +
          QString::number(sessionID) + QStringLiteral("]%')");
 }
@@ -138,9 +149,12 @@ bool IsSessionAlive(qint32 sessionID) {
       }
       return false;
     }
-    return !gShopReadConnection.OpenReadOnly(LivenessTestStatement(dfSQLServer, sessionID, QString())).Eof();
+    return !gShopReadConnection
+                .OpenReadOnly(LivenessTestStatement(dfSQLServer, sessionID, QString()))
+                .Eof();
   case dfMySQL: {
-    ado::Recordset rs = gShopConnection.OpenReadOnly(LivenessTestStatement(dfMySQL, sessionID, gSQLDatabaseName));
+    ado::Recordset rs =
+        gShopConnection.OpenReadOnly(LivenessTestStatement(dfMySQL, sessionID, gSQLDatabaseName));
     return !rs.Eof() && !rs.value(0).isNull() && rt::CLng(rs.value(0)) == 0;
   }
   default:
@@ -150,8 +164,8 @@ bool IsSessionAlive(qint32 sessionID) {
 
 int RemoveDeadSessions() {
   const double before = serverNow() - 1.0 / 1440.0;
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT SessionID,SessionStart FROM ") +
-                                                      sessionTable() + gNoLockHint);
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT SessionID,SessionStart FROM ") + sessionTable() + gNoLockHint);
   int removed = 0;
   for (; !rs.Eof(); rs.MoveNext()) {
     const qint32 id = rt::CLng(rs.value(0));
@@ -162,9 +176,10 @@ int RemoveDeadSessions() {
     if (IsSessionAlive(id)) {
       continue;
     }
-    gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE SessionID=") + QString::number(id));
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ") + sessionTable() + QStringLiteral(" WHERE SessionID=") +
+    gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE SessionID=") +
                             QString::number(id));
+    gShopConnection.Execute(QStringLiteral("DELETE FROM ") + sessionTable() +
+                            QStringLiteral(" WHERE SessionID=") + QString::number(id));
     ++removed;
   }
   return removed;
@@ -177,7 +192,8 @@ void StartSession(qint32 sessionType) {
   gCurrentStep = QStringLiteral("Add the record");
   {
     ado::Recordset rs = gShopConnection.OpenKeyset(
-        QStringLiteral("SELECT SessionID,SessionStart,SessionUser,SessionWorkstation,SessionType FROM ") +
+        QStringLiteral(
+            "SELECT SessionID,SessionStart,SessionUser,SessionWorkstation,SessionType FROM ") +
         sessionTable() + QStringLiteral(" WHERE SessionID=0"));
     rs.AddNew();
     rs.setValue(QStringLiteral("SessionStart"), rt::Variant::fromDate(serverNow()));
@@ -195,15 +211,16 @@ void StartSession(qint32 sessionType) {
     if (gSessionLockRecordset.IsOpen()) {
       gSessionLockRecordset.Close();
     }
-    gSessionLockRecordset = gShopConnection.OpenKeyset(QStringLiteral("SELECT SessionID,SessionDummy FROM ") +
-                                                           sessionTable() + QStringLiteral(" WHERE SessionID=") +
-                                                           QString::number(gSessionID),
-                                                       ado::adLockPessimistic);
+    gSessionLockRecordset = gShopConnection.OpenKeyset(
+        QStringLiteral("SELECT SessionID,SessionDummy FROM ") + sessionTable() +
+            QStringLiteral(" WHERE SessionID=") + QString::number(gSessionID),
+        ado::adLockPessimistic);
     gSessionLockRecordset.setValue(QStringLiteral("SessionDummy"), rt::Variant(1));
     break;
   case dfSQLServer:
     gCurrentStep = QStringLiteral("SQL Server databases");
-    gShopConnection.OpenReadOnly(LivenessLockStatement(dfSQLServer, gSessionID, gSQLServerVersion, QString()));
+    gShopConnection.OpenReadOnly(
+        LivenessLockStatement(dfSQLServer, gSessionID, gSQLServerVersion, QString()));
     break;
   case dfMySQL:
     gCurrentStep = QStringLiteral("MySQL databases");
@@ -217,28 +234,33 @@ void StartSession(qint32 sessionType) {
   const QString folder = QDir(gDataFolder).filePath(QStringLiteral("Print"));
   QDir().mkpath(folder);
   gCurrentStep = QStringLiteral("Create session print file 1");
-  gPrintFilePath = QDir(folder).filePath(QStringLiteral("Print") + PrintFileNamePart(gSessionID) + QStringLiteral(".kvq"));
+  gPrintFilePath = QDir(folder).filePath(QStringLiteral("Print") + PrintFileNamePart(gSessionID) +
+                                         QStringLiteral(".kvq"));
   gCurrentStep = QStringLiteral("Create session print file 2");
-  gSignatureFilePath =
-      QDir(folder).filePath(QStringLiteral("Signature") + PrintFileNamePart(gSessionID) + QStringLiteral(".jpg"));
+  gSignatureFilePath = QDir(folder).filePath(
+      QStringLiteral("Signature") + PrintFileNamePart(gSessionID) + QStringLiteral(".jpg"));
   gCurrentStep = QStringLiteral("Create session print file 3");
   removeFile(gPrintFilePath);
   gCurrentStep = QStringLiteral("Create session print file 4");
   const QString source = templatePath();
   if (!QFile::copy(source, gPrintFilePath)) {
-    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Could not copy the print file template '%1'.").arg(source),
+    throw ado::Error(ado::ErrFileNotFound,
+                     QStringLiteral("Could not copy the print file template '%1'.").arg(source),
                      QString());
   }
-  QFile(gPrintFilePath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                       QFileDevice::WriteUser);
+  QFile(gPrintFilePath)
+      .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser);
   gCurrentStep = QStringLiteral("Create session print file 5");
   gPrintFileConnection = ado::Connection();
-  gPrintFileConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + gPrintFilePath +
-                                QStringLiteral(";Jet OLEDB:Database Password=") + gJetDatabasePassword +
+  gPrintFileConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") +
+                                gPrintFilePath + QStringLiteral(";Jet OLEDB:Database Password=") +
+                                gJetDatabasePassword +
                                 QStringLiteral(";Jet OLEDB:Database Locking Mode=1"),
                             dfAccess);
   gCurrentStep = QStringLiteral("Create session print file 6");
-  gPrintFileConnection.setProperty(QStringLiteral("Jet OLEDB:Transaction Commit Mode"), rt::Variant(1));
+  gPrintFileConnection.setProperty(QStringLiteral("Jet OLEDB:Transaction Commit Mode"),
+                                   rt::Variant(1));
   gCurrentStep = QStringLiteral("Create session print file 7");
   gCurrentStep = QStringLiteral("Create session print file 8");
   ClearPrintFile();
@@ -247,9 +269,11 @@ void StartSession(qint32 sessionType) {
   if (!jetcat::tableExists(gPrintFileConnection, QStringLiteral("Log"))) {
     gPrintFileConnection.Execute(QStringLiteral("CREATE TABLE [Log] ([LogKey] LONG)"));
     adox::Table log{gPrintFileConnection, QStringLiteral("Log")};
-    jetcat::setDefault(gPrintFileConnection, QStringLiteral("Log"), QStringLiteral("LogKey"), QStringLiteral("0"));
+    jetcat::setDefault(gPrintFileConnection, QStringLiteral("Log"), QStringLiteral("LogKey"),
+                       QStringLiteral("0"));
     mod35Fields::CreateMemoField(log, QStringLiteral("Log"), QString());
-    mod35Fields::CreateIndex(log, QStringLiteral("PrimaryKey"), QStringLiteral("LogKey"), QString(), QString(), true);
+    mod35Fields::CreateIndex(log, QStringLiteral("PrimaryKey"), QStringLiteral("LogKey"), QString(),
+                             QString(), true);
   }
 }
 
@@ -260,8 +284,8 @@ void EndSession(bool keepSession) {
     }
     gSessionLockRecordset = ado::Recordset();
     if (gSessionID != 0) {
-      gShopConnection.Execute(QStringLiteral("DELETE FROM ") + sessionTable() + QStringLiteral(" WHERE SessionID=") +
-                              QString::number(gSessionID));
+      gShopConnection.Execute(QStringLiteral("DELETE FROM ") + sessionTable() +
+                              QStringLiteral(" WHERE SessionID=") + QString::number(gSessionID));
     }
     gSessionID = 0;
   }

@@ -49,8 +49,8 @@ void EndSession(bool keepSession);
 void ClearPrintFile();
 
 // 2 obtained, 1 in use and viewed read-only, 0 in use. Never waits.
-qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString &caption = QString(),
-                     bool offerReadOnly = false);
+qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey,
+                     const QString &caption = QString(), bool offerReadOnly = false);
 void ReleaseRecordLock(const QString &moduleCode, qint32 recordKey);
 
 // Whether the session still holds its liveness lock (a missing row on
@@ -66,9 +66,11 @@ int RemoveDeadSessions();
 // "00000000057" for 57, "10000000057" for -57.
 QString PrintFileNamePart(qint32 sessionID);
 // The liveness lock's name on the servers (format 2 or 3).
-QString LivenessLockName(int format, qint32 sessionID, int sqlServerVersion, const QString &databaseName);
+QString LivenessLockName(int format, qint32 sessionID, int sqlServerVersion,
+                         const QString &databaseName);
 // The statement that takes the lock on the servers.
-QString LivenessLockStatement(int format, qint32 sessionID, int sqlServerVersion, const QString &databaseName);
+QString LivenessLockStatement(int format, qint32 sessionID, int sqlServerVersion,
+                              const QString &databaseName);
 // The statement that tests it (SQL Server 2005 and later, MySQL).
 QString LivenessTestStatement(int format, qint32 sessionID, const QString &databaseName);
 

@@ -9,12 +9,14 @@ namespace mod35Session {
 namespace {
 
 QString lockConditions(const QString &code, qint32 key) {
-  return QStringLiteral("(LockRecKey=") + QString::number(key) + QStringLiteral(") AND (LockModule='") +
-         mod35General::QuoteSQLText(code) + QStringLiteral("')");
+  return QStringLiteral("(LockRecKey=") + QString::number(key) +
+         QStringLiteral(") AND (LockModule='") + mod35General::QuoteSQLText(code) +
+         QStringLiteral("')");
 }
 
 void deleteLock(qint32 lockKey) {
-  gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE LockKey=") + QString::number(lockKey));
+  gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE LockKey=") +
+                          QString::number(lockKey));
 }
 
 qint32 refuse(qint32 newKey, qint32 holder, const QString &caption, bool offerReadOnly) {
@@ -25,19 +27,21 @@ qint32 refuse(qint32 newKey, qint32 holder, const QString &caption, bool offerRe
   }
   ado::Recordset who = gShopReadConnection.OpenReadOnly(
       QStringLiteral("SELECT SessionUser,SessionWorkstation,FullName FROM ") +
-      mod35General::SQLBrackets(QStringLiteral("Session")) + gNoLockHint + QStringLiteral(",Users ") + gNoLockHint +
-      QStringLiteral("WHERE (SessionID=") + QString::number(holder) + QStringLiteral(") AND (SessionUser=UserName)"));
+      mod35General::SQLBrackets(QStringLiteral("Session")) + gNoLockHint +
+      QStringLiteral(",Users ") + gNoLockHint + QStringLiteral("WHERE (SessionID=") +
+      QString::number(holder) + QStringLiteral(") AND (SessionUser=UserName)"));
   QString message;
   if (who.Eof()) {
     message = caption + QStringLiteral(" is in use by another user.");
   } else {
-    message = caption + QStringLiteral(" is in use by:\r\n\r\n   User:\t\t") + rt::CStr(who.value(0)) +
-              QStringLiteral("\r\n   Name:\t\t") + rt::CStr(who.value(2)) + QStringLiteral("\r\n   Workstation:\t") +
-              rt::CStr(who.value(1));
+    message = caption + QStringLiteral(" is in use by:\r\n\r\n   User:\t\t") +
+              rt::CStr(who.value(0)) + QStringLiteral("\r\n   Name:\t\t") + rt::CStr(who.value(2)) +
+              QStringLiteral("\r\n   Workstation:\t") + rt::CStr(who.value(1));
   }
   if (offerReadOnly) {
-    if (shopservices::msgBox(message + QStringLiteral("\r\n\r\nWould you like to view the data in read-only mode?"),
-                             36) == 6) {
+    if (shopservices::msgBox(
+            message + QStringLiteral("\r\n\r\nWould you like to view the data in read-only mode?"),
+            36) == 6) {
       result = rlrReadOnly;
     }
   } else {
@@ -48,29 +52,35 @@ qint32 refuse(qint32 newKey, qint32 holder, const QString &caption, bool offerRe
 
 } // namespace
 
-qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString &caption, bool offerReadOnly) {
+qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString &caption,
+                     bool offerReadOnly) {
   const QString conditions = lockConditions(moduleCode, recordKey);
-  gShopConnection.Execute(QStringLiteral("INSERT INTO RecordLocks (LockDateTime,LockModule,LockRecKey,SessionID) VALUES (") +
-                          mod35General::SQLNow() + QStringLiteral(",'") + mod35General::QuoteSQLText(moduleCode) +
-                          QStringLiteral("',") + QString::number(recordKey) + QLatin1Char(',') +
-                          QString::number(gSessionID) + QLatin1Char(')'));
-  const QString own = QStringLiteral("WHERE (SessionID=") + QString::number(gSessionID) + QStringLiteral(") AND ") + conditions;
+  gShopConnection.Execute(
+      QStringLiteral(
+          "INSERT INTO RecordLocks (LockDateTime,LockModule,LockRecKey,SessionID) VALUES (") +
+      mod35General::SQLNow() + QStringLiteral(",'") + mod35General::QuoteSQLText(moduleCode) +
+      QStringLiteral("',") + QString::number(recordKey) + QLatin1Char(',') +
+      QString::number(gSessionID) + QLatin1Char(')'));
+  const QString own = QStringLiteral("WHERE (SessionID=") + QString::number(gSessionID) +
+                      QStringLiteral(") AND ") + conditions;
   const QString readBack = gDatabaseFormat == dfMySQL
                                ? QStringLiteral("SELECT LockKey FROM RecordLocks ") + own +
                                      QStringLiteral(" ORDER BY LockKey DESC LIMIT 1")
-                               : QStringLiteral("SELECT TOP 1 LockKey FROM RecordLocks ") + gNoLockHint + own +
-                                     QStringLiteral(" ORDER BY LockKey DESC");
+                               : QStringLiteral("SELECT TOP 1 LockKey FROM RecordLocks ") +
+                                     gNoLockHint + own + QStringLiteral(" ORDER BY LockKey DESC");
   ado::Recordset mine = gShopReadConnection.OpenReadOnly(readBack);
   if (mine.Eof()) {
-    throw ado::Error(ado::ErrNoCurrentRecord, QStringLiteral("The new record lock could not be read back."));
+    throw ado::Error(ado::ErrNoCurrentRecord,
+                     QStringLiteral("The new record lock could not be read back."));
   }
   const qint32 newKey = rt::CLng(mine.value(0));
   // From here on a failure must not leave our row behind: it would block
   // every other copy for as long as this session lives.
   try {
     ado::Recordset older = gShopReadConnection.OpenReadOnly(
-        QStringLiteral("SELECT LockKey,SessionID FROM RecordLocks ") + gNoLockHint + QStringLiteral("WHERE ") +
-        conditions + QStringLiteral(" AND (LockKey<") + QString::number(newKey) + QStringLiteral(") ORDER BY LockKey"));
+        QStringLiteral("SELECT LockKey,SessionID FROM RecordLocks ") + gNoLockHint +
+        QStringLiteral("WHERE ") + conditions + QStringLiteral(" AND (LockKey<") +
+        QString::number(newKey) + QStringLiteral(") ORDER BY LockKey"));
     for (; !older.Eof(); older.MoveNext()) {
       const qint32 key = rt::CLng(older.value(0));
       const qint32 holder = rt::CLng(older.value(1));
@@ -93,8 +103,9 @@ qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString 
 }
 
 void ReleaseRecordLock(const QString &moduleCode, qint32 recordKey) {
-  gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE (SessionID=") + QString::number(gSessionID) +
-                          QStringLiteral(") AND ") + lockConditions(moduleCode, recordKey));
+  gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE (SessionID=") +
+                          QString::number(gSessionID) + QStringLiteral(") AND ") +
+                          lockConditions(moduleCode, recordKey));
 }
 
 } // namespace mod35Session

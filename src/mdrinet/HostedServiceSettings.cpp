@@ -36,11 +36,14 @@ Fetcher &fetcherSlot() {
 
 } // namespace
 
-void setFetcher(Fetcher fetcher) { fetcherSlot() = fetcher ? std::move(fetcher) : Fetcher(fetchOverHttp); }
+void setFetcher(Fetcher fetcher) {
+  fetcherSlot() = fetcher ? std::move(fetcher) : Fetcher(fetchOverHttp);
+}
 
 QString DownloadHostedServiceSettings() {
-  const QString address = installationSetting(QStringLiteral("HostedServiceSettingsAddress"),
-                                              QStringLiteral("https://download.mendora.example/internet.txt"));
+  const QString address =
+      installationSetting(QStringLiteral("HostedServiceSettingsAddress"),
+                          QStringLiteral("https://download.mendora.example/internet.txt"));
   if (address.isEmpty()) {
     return QString();
   }
@@ -62,16 +65,22 @@ QString DownloadHostedServiceSettings() {
 void LoadHostedServiceSettings() {
   const QString text = DownloadHostedServiceSettings();
   if (text.isEmpty()) {
-    gRSHTTPServer = installationSetting(QStringLiteral("RSHTTPServerDefault"), QStringLiteral("status.quorvale.example"));
-    gRSFTPServer = installationSetting(QStringLiteral("RSFTPServerDefault"), QStringLiteral("ftp.mendora.example"));
-    gRSUserName = installationSetting(QStringLiteral("RSUserNameDefault"), QStringLiteral("quorvale"));
+    gRSHTTPServer = installationSetting(QStringLiteral("RSHTTPServerDefault"),
+                                        QStringLiteral("status.quorvale.example"));
+    gRSFTPServer = installationSetting(QStringLiteral("RSFTPServerDefault"),
+                                       QStringLiteral("ftp.mendora.example"));
+    gRSUserName =
+        installationSetting(QStringLiteral("RSUserNameDefault"), QStringLiteral("quorvale"));
     gRSRoot.clear();
     return;
   }
   const clsEncryptionLegacy &legacy = gEncryptionLegacy();
-  gRSHTTPServer = legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSHTTPServer")));
-  gRSFTPServer = legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSFTPServer")));
-  gRSUserName = legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSUserName")));
+  gRSHTTPServer =
+      legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSHTTPServer")));
+  gRSFTPServer =
+      legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSFTPServer")));
+  gRSUserName =
+      legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSUserName")));
   gRSRoot = legacy.DecryptPassword(mod35General::GetKeyListValue(text, QStringLiteral("RSRoot")));
 }
 

@@ -15,8 +15,11 @@ mdr::net::FtpControl &FTP() {
   static mdr::net::FtpControl *ftp = [] {
     auto *f = new mdr::net::FtpControl();
     QObject::connect(f, &mdr::net::FtpControl::fileTransferStatus, f,
-                     [](const QString &, const QString &, qint64 size, qint64 done) { FTP_FileTransferStatus(size, done); });
-    QObject::connect(f, &mdr::net::FtpControl::sessionLine, f, [](const QString &line, int) { FTP_SessionLine(line); });
+                     [](const QString &, const QString &, qint64 size, qint64 done) {
+                       FTP_FileTransferStatus(size, done);
+                     });
+    QObject::connect(f, &mdr::net::FtpControl::sessionLine, f,
+                     [](const QString &line, int) { FTP_SessionLine(line); });
     return f;
   }();
   return *ftp;
@@ -25,7 +28,8 @@ mdr::net::FtpControl &FTP() {
 mdr::mail::SmtpMail &oSMTP() {
   static mdr::mail::SmtpMail *smtp = [] {
     auto *s = new mdr::mail::SmtpMail();
-    QObject::connect(s, &mdr::mail::SmtpMail::progress, s, [](qint64 sent, qint64 total) { oSMTP_Progress(sent, total); });
+    QObject::connect(s, &mdr::mail::SmtpMail::progress, s,
+                     [](qint64 sent, qint64 total) { oSMTP_Progress(sent, total); });
     return s;
   }();
   return *smtp;
@@ -34,8 +38,9 @@ mdr::mail::SmtpMail &oSMTP() {
 mdr::zip::ZipArchive &oZip() {
   static mdr::zip::ZipArchive *zip = [] {
     auto *z = new mdr::zip::ZipArchive();
-    QObject::connect(z, &mdr::zip::ZipArchive::globalStatus, z,
-                     [](int, int, qint64 total, qint64 processed) { oZip_GlobalStatus(total, processed); });
+    QObject::connect(
+        z, &mdr::zip::ZipArchive::globalStatus, z,
+        [](int, int, qint64 total, qint64 processed) { oZip_GlobalStatus(total, processed); });
     return z;
   }();
   return *zip;
@@ -85,7 +90,8 @@ void StopFTP() {
   auto &ftp = FTP();
   QDeadlineTimer until(15000);
   int state = ftp.currentState();
-  while (state != mdr::net::FtpControl::NotConnected && state != mdr::net::FtpControl::Idle && !until.hasExpired()) {
+  while (state != mdr::net::FtpControl::NotConnected && state != mdr::net::FtpControl::Idle &&
+         !until.hasExpired()) {
     ftp.setAbort(true);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     state = ftp.currentState();

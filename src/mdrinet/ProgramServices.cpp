@@ -23,23 +23,30 @@ bool gProgramEndRequested = false;
 namespace programservices {
 
 void InstallProgramServices() {
-  clsDatabaseCredentials::setCipher([](const QString &plain) { return gEncryption().Encrypt(plain); },
-                                    [](const QString &stored) { return gEncryption().Decrypt(stored); });
+  clsDatabaseCredentials::setCipher(
+      [](const QString &plain) { return gEncryption().Encrypt(plain); },
+      [](const QString &stored) { return gEncryption().Decrypt(stored); });
   modRegionalRegistry::InstallTwoDigitYearMaxReader();
   clsMDRRegistry::setRunningAsService(gRunningAsService);
-  gJetDatabasePassword =
-      gMDRRegistry().GetSharedXMLTextValue(QStringLiteral("RadavodAriradi\\JetDatabasePassword"), gJetDatabasePassword);
+  gJetDatabasePassword = gMDRRegistry().GetSharedXMLTextValue(
+      QStringLiteral("RadavodAriradi\\JetDatabasePassword"), gJetDatabasePassword);
 
   shopservices::writeTextLog = [](const QString &text) { gLog().WriteText(text); };
-  shopservices::msgBox = [](const QString &text, int style) { return modMsgBox::MsgBox(text, style); };
+  shopservices::msgBox = [](const QString &text, int style) {
+    return modMsgBox::MsgBox(text, style);
+  };
   shopservices::globalSetting = [](const QString &name) {
     const rt::Variant v = mod35Security::GetGlobalSetting(name, rt::Variant(false));
     return !v.isNull() && !v.isEmpty() && rt::CBool(v);
   };
   shopservices::encryptNumber = [](double n) { return gEncryptionLegacy().EncryptNumber(n); };
   shopservices::makeSingular = [](const QString &t) { return mod35General::MakeSingular(t); };
-  shopservices::translatePhrase = [](const QString &t) { return mod35Language::TranslatePhrase(t); };
-  shopservices::translateHTMLPhrase = [](const QString &t) { return mod35Language::TranslateHTMLPhrase(t); };
+  shopservices::translatePhrase = [](const QString &t) {
+    return mod35Language::TranslatePhrase(t);
+  };
+  shopservices::translateHTMLPhrase = [](const QString &t) {
+    return mod35Language::TranslateHTMLPhrase(t);
+  };
   shopservices::staticDataCaptionReferences = [] {
     QStringList references;
     ado::Recordset rs = gMDRStaticData().CustomCaptionsRecordset();

@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+frmSplash::frmSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmSplash"));
   auto *layout = new QVBoxLayout(this);
   auto *title = new QLabel(QStringLiteral("Mendora - Vavarazo Rozezuv"), this);
@@ -16,7 +17,8 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
   big.setPointSizeF(big.pointSizeF() * 1.6);
   big.setBold(true);
   title->setFont(big);
-  lblVersion = new QLabel(QStringLiteral("Version ") + gMDRProgramVersion().EXEVersionDescription(), this);
+  lblVersion =
+      new QLabel(QStringLiteral("Version ") + gMDRProgramVersion().EXEVersionDescription(), this);
   lblProgress = new QLabel(this);
   lblProgress->setMinimumWidth(360);
   layout->addWidget(title);

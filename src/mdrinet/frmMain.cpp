@@ -8,10 +8,10 @@
 #include "environment/mod35Error.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/HostedServiceSettings.h"
+#include "mdrinet/ProgramComponents.h"
 #include "mdrinet/QueueGridModel.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/service/ServiceManager.h"
-#include "mdrinet/ProgramComponents.h"
 #include "platform/transfer/FtpControl.h"
 #include "shopenv/mod35Security.h"
 

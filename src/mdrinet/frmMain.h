@@ -6,12 +6,12 @@
 // opener, the queue runner and the services they call, and is the process
 // host of the scheduler machinery (retry minutes, status text, event log).
 
-#include "mdrinet/ProgramComponents.h"
 #include "app/MainWindowView.h"
 #include "app/ProcessHost.h"
 #include "app/QueueRunner.h"
 #include "app/ShopServices.h"
 #include "app/frmMainDatabase.h"
+#include "mdrinet/ProgramComponents.h"
 
 #include <QIcon>
 #include <QMainWindow>

@@ -59,18 +59,23 @@ void InitializeNumberFormats() {
   gAmountDecimalFormat = decimals ? QStringLiteral("0.00") : QStringLiteral("0");
   gMaximumAmount = decimals ? 9999999.99 : 999999999.0;
   const QString quoted = QLatin1Char('"') + symbol + QLatin1Char('"');
-  gNegativeCurrencyFormat = decimals ? quoted + QStringLiteral("#,##0.00;(") + quoted + QStringLiteral("#,##0.00)")
-                                     : quoted + QStringLiteral("#,##0;(") + quoted + QStringLiteral("#,##0)");
+  gNegativeCurrencyFormat =
+      decimals ? quoted + QStringLiteral("#,##0.00;(") + quoted + QStringLiteral("#,##0.00)")
+               : quoted + QStringLiteral("#,##0;(") + quoted + QStringLiteral("#,##0)");
 }
 
-void InitializeLanguage() { gLanguageCode = gMDRRegistrySettings().Language(); }
+void InitializeLanguage() {
+  gLanguageCode = gMDRRegistrySettings().Language();
+}
 
 namespace {
 
 const QString kServiceName = QStringLiteral("MDRVavarazoRozezuv");
 const QString kTitle = QStringLiteral("Mendora - Vavarazo Rozezuv");
 
-void trace(const QString &step) { gMDRLogs().WriteTextDuringProgramStartup(step); }
+void trace(const QString &step) {
+  gMDRLogs().WriteTextDuringProgramStartup(step);
+}
 
 // Another copy of the program of this user holds the lock for as long as it
 // runs; a copy that died leaves a stale lock that QLockFile takes over.
@@ -93,7 +98,9 @@ bool anotherCopyIsRunning() {
   return false;
 }
 
-bool endsProgram() { return gProgramEndRequested; }
+bool endsProgram() {
+  return gProgramEndRequested;
+}
 
 // The steps of the start. Returns the window, or nullptr when the program
 // ends at once.
@@ -117,7 +124,8 @@ frmMain *runSteps(QString &step, int *exitCode) {
   programservices::InstallProgramServices();
 
   if (gRunningAsService) {
-    step = QStringLiteral("Delaying the Vavarazo Rozezuv startup by one minute to allow the host server to finish starting");
+    step = QStringLiteral("Delaying the Vavarazo Rozezuv startup by one minute to allow the host "
+                          "server to finish starting");
     if (gMDRRegistrySettings().WillDelayVavarazoRozezuvServiceStartup()) {
       trace(step);
       for (int i = 0; i < 60 && !endsProgram(); ++i) {
@@ -144,21 +152,29 @@ frmMain *runSteps(QString &step, int *exitCode) {
     const QString description = gWindowsOS().LongDescription();
     if (version >= 1 && version <= 10) {
       gSplashWindow().CloseForm();
-      modMsgBox::MsgBox(QStringLiteral("Your computer is running the following operating system: ") + description +
-                            QStringLiteral("\r\nThis operating system is no longer supported by Mendora. Please upgrade "
-                                           "to a newer operating system."),
-                        modMsgBox::vbCritical);
+      modMsgBox::MsgBox(
+          QStringLiteral("Your computer is running the following operating system: ") +
+              description +
+              QStringLiteral(
+                  "\r\nThis operating system is no longer supported by Mendora. Please upgrade "
+                  "to a newer operating system."),
+          modMsgBox::vbCritical);
       return nullptr;
     }
     if (version == 0) {
       gSplashWindow().CloseForm();
       const int answer = modMsgBox::MsgBox(
-          QStringLiteral("Your computer is running the following operating system: ") + description +
-              QStringLiteral("\r\nThis operating system version is unknown to this Mendora program version. "
-                             "If you continue to work on this operating system with this program version then there "
-                             "may be some incompatibilities and you do so at your own risk. Please download and "
-                             "install the latest service pack from the Mendora Software, Inc. web site.\r\nDo you "
-                             "still want to continue?"),
+          QStringLiteral("Your computer is running the following operating system: ") +
+              description +
+              QStringLiteral(
+                  "\r\nThis operating system version is unknown to this Mendora program version. "
+                  "If you continue to work on this operating system with this program version then "
+                  "there "
+                  "may be some incompatibilities and you do so at your own risk. Please download "
+                  "and "
+                  "install the latest service pack from the Mendora Software, Inc. web site.\r\nDo "
+                  "you "
+                  "still want to continue?"),
           308);
       if (answer != modMsgBox::IDYES) {
         return nullptr;
@@ -171,9 +187,10 @@ frmMain *runSteps(QString &step, int *exitCode) {
     gSplashWindow().setProgressCaption(step);
     if (anotherCopyIsRunning()) {
       gSplashWindow().CloseForm();
-      const int answer = modMsgBox::MsgBox(QStringLiteral("The Mendora - Vavarazo Rozezuv is already running on this "
-                                                          "computer.\r\nDo you want to run another copy?"),
-                                           292);
+      const int answer = modMsgBox::MsgBox(
+          QStringLiteral("The Mendora - Vavarazo Rozezuv is already running on this "
+                         "computer.\r\nDo you want to run another copy?"),
+          292);
       if (answer != modMsgBox::IDYES) {
         // Bringing the other copy's window to the front is left to the
         // window manager; the program simply ends.
@@ -236,8 +253,9 @@ frmMain *Main(int *exitCode) {
         number = r->number();
         description = r->description();
       }
-      if (!mod35Error::HandleError(QStringLiteral("Problem starting Mendora - Vavarazo Rozezuv"), number, description,
-                                   QStringLiteral("modMDRStartZevuzivIvazada.Main (") + step + QStringLiteral(")"))) {
+      if (!mod35Error::HandleError(
+              QStringLiteral("Problem starting Mendora - Vavarazo Rozezuv"), number, description,
+              QStringLiteral("modMDRStartZevuzivIvazada.Main (") + step + QStringLiteral(")"))) {
         *exitCode = 1;
         return nullptr;
       }

@@ -16,7 +16,9 @@ double GetServerNow() {
   }
 }
 
-rt::Variant GetNewIdentity(ado::Connection &connection) { return connection.LastIdentity(); }
+rt::Variant GetNewIdentity(ado::Connection &connection) {
+  return connection.LastIdentity();
+}
 
 } // namespace mod35General
 
@@ -27,9 +29,12 @@ static ErrorHandler &handlerSlot() {
   return handler;
 }
 
-void setErrorHandler(ErrorHandler handler) { handlerSlot() = std::move(handler); }
+void setErrorHandler(ErrorHandler handler) {
+  handlerSlot() = std::move(handler);
+}
 
-bool handleError(const QString &message, int number, const QString &description, const QString &source) {
+bool handleError(const QString &message, int number, const QString &description,
+                 const QString &source) {
   if (handlerSlot())
     return handlerSlot()(message, number, description, source);
   return mod35Error::HandleError(message, number, description, source);

@@ -27,6 +27,7 @@ namespace shopenv {
 // test installs its own; nullptr restores it.
 using ErrorHandler = std::function<bool(const QString &, int, const QString &, const QString &)>;
 void setErrorHandler(ErrorHandler handler);
-bool handleError(const QString &message, int number, const QString &description, const QString &source);
+bool handleError(const QString &message, int number, const QString &description,
+                 const QString &source);
 
 } // namespace shopenv

@@ -35,7 +35,8 @@ QString TranslationKey(const QString &phrase) {
 }
 
 QString TranslationSQL(const QString &phrase, const QString &languageCode) {
-  return QStringLiteral("SELECT Phrase,Phrase") + languageCode + QStringLiteral(" FROM [Translation] WHERE Phrase='") +
+  return QStringLiteral("SELECT Phrase,Phrase") + languageCode +
+         QStringLiteral(" FROM [Translation] WHERE Phrase='") +
          mod35General::QuoteSQLText(TranslationKey(phrase), 1) + QStringLiteral("'");
 }
 
@@ -45,7 +46,8 @@ QString TranslatePhrase(const QString &phrase, const QString &languageCode) {
   return t.isEmpty() ? phrase : t;
 }
 
-QString TranslateHTMLPhrase(const QString &phrase, int bilingualStyle, const QString &languageCode) {
+QString TranslateHTMLPhrase(const QString &phrase, int bilingualStyle,
+                            const QString &languageCode) {
   QString letter;
   const QString t = lookUp(phrase, languageCode, &letter);
   if (t.isEmpty())

@@ -9,7 +9,8 @@
 namespace mod35Language {
 
 QString TranslatePhrase(const QString &phrase, const QString &languageCode = QString());
-QString TranslateHTMLPhrase(const QString &phrase, int bilingualStyle = 0, const QString &languageCode = QString());
+QString TranslateHTMLPhrase(const QString &phrase, int bilingualStyle = 0,
+                            const QString &languageCode = QString());
 
 // The look-up key and the query of a phrase (always in the Access dialect).
 QString TranslationKey(const QString &phrase);

@@ -26,9 +26,13 @@ namespace mod35Security {
 
 namespace {
 
-QString q(const QString &text) { return mod35General::QuoteSQLText(text, -1); }
+QString q(const QString &text) {
+  return mod35General::QuoteSQLText(text, -1);
+}
 
-ado::Connection &readConnection() { return gShopReadConnection.IsOpen() ? gShopReadConnection : gShopConnection; }
+ado::Connection &readConnection() {
+  return gShopReadConnection.IsOpen() ? gShopReadConnection : gShopConnection;
+}
 
 int errorNumber(const std::exception &e) {
   if (auto *a = dynamic_cast<const ado::Error *>(&e))
@@ -71,10 +75,11 @@ rt::Variant normalised(const rt::Variant &value) {
   return value;
 }
 
-void save(const QString &table, const QString &column, const QString &name, const rt::Variant &rawValue,
-          bool memo) {
+void save(const QString &table, const QString &column, const QString &name,
+          const rt::Variant &rawValue, bool memo) {
   const rt::Variant value = memo ? rawValue : normalised(rawValue);
-  const QString sql = QStringLiteral("SELECT %1,OptProperty FROM %2 WHERE OptProperty='%3'").arg(column, table, q(name));
+  const QString sql = QStringLiteral("SELECT %1,OptProperty FROM %2 WHERE OptProperty='%3'")
+                          .arg(column, table, q(name));
   for (;;) {
     int step = 2;
     try {
@@ -98,14 +103,16 @@ void save(const QString &table, const QString &column, const QString &name, cons
       QString description;
       QString source;
       if (memo) {
-        description = errorText(e) + QStringLiteral(" - SaveGlobalMemo (") + name + QStringLiteral(") -");
+        description =
+            errorText(e) + QStringLiteral(" - SaveGlobalMemo (") + name + QStringLiteral(") -");
         source = QStringLiteral("modSecurity.SaveGlobalMemo ()");
       } else {
-        description = (errorText(e) + QStringLiteral(" - SaveGlobalSetting") + QString::number(step) +
-                       QStringLiteral("(") + name + QStringLiteral(") -"))
+        description = (errorText(e) + QStringLiteral(" - SaveGlobalSetting") +
+                       QString::number(step) + QStringLiteral("(") + name + QStringLiteral(") -"))
                           .trimmed();
-        source = QStringLiteral("modSecurity.SaveGlobalSetting (Convert boolean to numeric to resolve "
-                                "international spellings of true and false)");
+        source =
+            QStringLiteral("modSecurity.SaveGlobalSetting (Convert boolean to numeric to resolve "
+                           "international spellings of true and false)");
       }
       if (!shopenv::handleError(QString(), errorNumber(e), description, source))
         return;
@@ -120,27 +127,30 @@ int firstColumn(const QList<jetcat::Column> &columns, const QString &upperName) 
   return -1;
 }
 
-QString securityFile() { return gMDRFileFolders().InstalledRoot() + QStringLiteral("security.kvq"); }
+QString securityFile() {
+  return gMDRFileFolders().InstalledRoot() + QStringLiteral("security.kvq");
+}
 
 } // namespace
 
 QString GlobalSettingSQL(const QString &name) {
-  return QStringLiteral("SELECT OptValue FROM GlobalOptions ") + gNoLockHint + QStringLiteral("WHERE OptProperty='") +
-         q(name) + QStringLiteral("'");
+  return QStringLiteral("SELECT OptValue FROM GlobalOptions ") + gNoLockHint +
+         QStringLiteral("WHERE OptProperty='") + q(name) + QStringLiteral("'");
 }
 
 QString GlobalMemoSQL(const QString &name) {
-  return QStringLiteral("SELECT OptMemo FROM GlobalMemos ") + gNoLockHint + QStringLiteral("WHERE OptProperty='") +
-         q(name) + QStringLiteral("'");
+  return QStringLiteral("SELECT OptMemo FROM GlobalMemos ") + gNoLockHint +
+         QStringLiteral("WHERE OptProperty='") + q(name) + QStringLiteral("'");
 }
 
 QString UserSettingSQL(const QString &name, const QString &user) {
-  return QStringLiteral("SELECT OptValue FROM UserOptions ") + gNoLockHint + QStringLiteral("WHERE (UserName='") +
-         q(user) + QStringLiteral("') AND (OptProperty='") + q(name) + QStringLiteral("')");
+  return QStringLiteral("SELECT OptValue FROM UserOptions ") + gNoLockHint +
+         QStringLiteral("WHERE (UserName='") + q(user) + QStringLiteral("') AND (OptProperty='") +
+         q(name) + QStringLiteral("')");
 }
 
-rt::Variant GetGlobalSetting(const QString &name, const rt::Variant &defaultValue, bool useErrorValue,
-                             const rt::Variant &errorValue) {
+rt::Variant GetGlobalSetting(const QString &name, const rt::Variant &defaultValue,
+                             bool useErrorValue, const rt::Variant &errorValue) {
   return getGlobal(GlobalSettingSQL(name), defaultValue, useErrorValue, errorValue);
 }
 
@@ -149,7 +159,8 @@ rt::Variant GetGlobalMemo(const QString &name, const rt::Variant &defaultValue, 
   return getGlobal(GlobalMemoSQL(name), defaultValue, useErrorValue, errorValue);
 }
 
-rt::Variant GetUserSetting(const QString &name, const rt::Variant &defaultValue, const QString &userName) {
+rt::Variant GetUserSetting(const QString &name, const rt::Variant &defaultValue,
+                           const QString &userName) {
   const QString user = userName.isEmpty() ? gCurrentUserName : userName;
   for (;;) {
     try {
@@ -158,7 +169,8 @@ rt::Variant GetUserSetting(const QString &name, const rt::Variant &defaultValue,
         return defaultValue;
       return rt::Variant(rt::TextOf(rs.value(0)));
     } catch (const std::exception &e) {
-      if (!shopenv::handleError(QString(), errorNumber(e), errorText(e), QStringLiteral("modSecurity.GetUserSetting ()")))
+      if (!shopenv::handleError(QString(), errorNumber(e), errorText(e),
+                                QStringLiteral("modSecurity.GetUserSetting ()")))
         return rt::Variant();
     }
   }
@@ -176,14 +188,16 @@ int GetSecurity(const QString &moduleName) {
   if (gSecurityBypass)
     return 2;
   const bool onSecurity = gDatabaseFormat == 0;
-  const QString step = moduleName + (onSecurity ? QStringLiteral(": security.kvq") : QStringLiteral(": MDR database"));
+  const QString step = moduleName + (onSecurity ? QStringLiteral(": security.kvq")
+                                                : QStringLiteral(": MDR database"));
   const QString sql =
-      onSecurity ? QStringLiteral("SELECT ReadAccess,WriteAccess FROM UserSecurity WHERE (UserID=") +
-                       QString::number(gSecurityUserID) + QStringLiteral(") AND (ModuleName='") +
-                       mod35General::QuoteSQLText(moduleName, 1) + QStringLiteral("')")
-                 : QStringLiteral("SELECT ReadAccess,WriteAccess FROM UserSecurity ") + gNoLockHint +
-                       QStringLiteral("WHERE (UserID=") + QString::number(gShopUserID) +
-                       QStringLiteral(") AND (ModuleName='") + q(moduleName) + QStringLiteral("')");
+      onSecurity
+          ? QStringLiteral("SELECT ReadAccess,WriteAccess FROM UserSecurity WHERE (UserID=") +
+                QString::number(gSecurityUserID) + QStringLiteral(") AND (ModuleName='") +
+                mod35General::QuoteSQLText(moduleName, 1) + QStringLiteral("')")
+          : QStringLiteral("SELECT ReadAccess,WriteAccess FROM UserSecurity ") + gNoLockHint +
+                QStringLiteral("WHERE (UserID=") + QString::number(gShopUserID) +
+                QStringLiteral(") AND (ModuleName='") + q(moduleName) + QStringLiteral("')");
   for (;;) {
     try {
       ado::Connection &c = onSecurity ? gSecurityConnection : gShopReadConnection;
@@ -193,7 +207,8 @@ int GetSecurity(const QString &moduleName) {
       return (rt::CBool(rs.value(0)) ? 1 : 0) + (rt::CBool(rs.value(1)) ? 1 : 0);
     } catch (const std::exception &e) {
       if (!shopenv::handleError(QString(), errorNumber(e), errorText(e),
-                                QStringLiteral("modSecurity.GetSecurity (") + step + QStringLiteral(")")))
+                                QStringLiteral("modSecurity.GetSecurity (") + step +
+                                    QStringLiteral(")")))
         return 0;
     }
   }
@@ -202,7 +217,8 @@ int GetSecurity(const QString &moduleName) {
 QString SecurityDatabasePassword() {
   // The stand-in template carries no password of its own, so the default is
   // the empty text; an installation that protects its file sets the value.
-  return gMDRRegistry().GetSharedXMLTextValue(QStringLiteral("RadavodAriradi\\SecurityDatabasePassword"), QString());
+  return gMDRRegistry().GetSharedXMLTextValue(
+      QStringLiteral("RadavodAriradi\\SecurityDatabasePassword"), QString());
 }
 
 void EnsureSecurityTemplate(const QString &templatePath) {
@@ -227,13 +243,16 @@ void StartSecurity() {
       if (stage <= 2) {
         step = QStringLiteral("Create security database if it does not exist");
         const QString store = gFileFolders().ApplicationVirtualStore();
-        const bool inStore = !store.isEmpty() && QFileInfo::exists(QDir(store).filePath(QStringLiteral("security.kvq")));
+        const bool inStore =
+            !store.isEmpty() &&
+            QFileInfo::exists(QDir(store).filePath(QStringLiteral("security.kvq")));
         if (!QFileInfo::exists(target) && !inStore) {
           const QString templ = root + QStringLiteral("Template/dbsecurity.kvq");
           EnsureSecurityTemplate(templ);
           QFile::remove(target);
           if (!QFile::copy(templ, target))
-            throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot copy the security database template"));
+            throw ado::Error(ado::ErrFileNotFound,
+                             QStringLiteral("Cannot copy the security database template"));
           QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         }
         stage = 3;
@@ -241,9 +260,11 @@ void StartSecurity() {
       if (stage <= 3) {
         step = QStringLiteral("Open security database");
         QString refused;
-        const QString text = ConnectionText::jetConnectionText(target, SecurityDatabasePassword(), &refused);
+        const QString text =
+            ConnectionText::jetConnectionText(target, SecurityDatabasePassword(), &refused);
         if (text.isEmpty())
-          throw ado::Error(ado::ErrLoginFailed, QStringLiteral("The security database password cannot be used"));
+          throw ado::Error(ado::ErrLoginFailed,
+                           QStringLiteral("The security database password cannot be used"));
         if (gSecurityConnection.IsOpen())
           gSecurityConnection.Close();
         gSecurityConnection.Open(text + QStringLiteral(";Jet OLEDB:Database Locking Mode=1"), 1);
@@ -251,7 +272,8 @@ void StartSecurity() {
       }
       ado::Connection &c = gSecurityConnection;
       if (stage <= 4) {
-        step = QStringLiteral("Delete Users!UserLocation field if it exists and lengthen Users![Password] field to 15");
+        step = QStringLiteral("Delete Users!UserLocation field if it exists and lengthen "
+                              "Users![Password] field to 15");
         const QString users = QStringLiteral("Users");
         auto cols = jetcat::columns(c, users);
         const int loc = firstColumn(cols, QStringLiteral("USERLOCATION"));
@@ -281,7 +303,8 @@ void StartSecurity() {
           mod35Fields::CreateTextField(t, QStringLiteral("ModuleNameNew"), 100, QString());
           c.Execute(QStringLiteral("UPDATE UserSecurity SET ModuleNameNew=ModuleName"));
           jetcat::dropColumn(c, table, QStringLiteral("ModuleName"));
-          jetcat::renameColumn(c, table, QStringLiteral("ModuleNameNew"), QStringLiteral("ModuleName"));
+          jetcat::renameColumn(c, table, QStringLiteral("ModuleNameNew"),
+                               QStringLiteral("ModuleName"));
           mod35Fields::CreateIndex(t, QStringLiteral("PrimaryKey"), QStringLiteral("UserID"),
                                    QStringLiteral("ModuleName"), QString(), true);
         }
@@ -298,23 +321,27 @@ void StartSecurity() {
       }
       if (stage <= 7) {
         step = QStringLiteral("Add Users fields");
-        if (firstColumn(jetcat::columns(c, QStringLiteral("Users")), QStringLiteral("USERGROUP")) < 0) {
+        if (firstColumn(jetcat::columns(c, QStringLiteral("Users")), QStringLiteral("USERGROUP")) <
+            0) {
           adox::Table t{c, QStringLiteral("Users")};
           mod35Fields::CreateTextField(t, QStringLiteral("UserGroup"), 20, QString());
           c.Execute(QStringLiteral("UPDATE Users SET UserGroup=''"));
-          c.Execute(QStringLiteral("UPDATE Users SET UserGroup='Administrators' WHERE UserName='Administrator'"));
+          c.Execute(QStringLiteral(
+              "UPDATE Users SET UserGroup='Administrators' WHERE UserName='Administrator'"));
         }
         stage = 8;
       }
       return;
     } catch (const std::exception &e) {
       if (shopenv::handleError(QString(), errorNumber(e), errorText(e),
-                               QStringLiteral("modSecurity.StartSecurity (") + step + QStringLiteral(")")))
+                               QStringLiteral("modSecurity.StartSecurity (") + step +
+                                   QStringLiteral(")")))
         continue;
-      QString text = QStringLiteral("You may have corruption in your MDR security database.\r\n"
-                                    "If the problem just reported persists then do the following steps to fix the "
-                                    "problem:\r\n\r\n1. Have all users exit the MDR program.\r\n2. Delete the "
-                                    "following file(s):");
+      QString text = QStringLiteral(
+          "You may have corruption in your MDR security database.\r\n"
+          "If the problem just reported persists then do the following steps to fix the "
+          "problem:\r\n\r\n1. Have all users exit the MDR program.\r\n2. Delete the "
+          "following file(s):");
       if (QFileInfo::exists(target))
         text += QStringLiteral("\r\n     ") + QDir::toNativeSeparators(target);
       const QString store = gFileFolders().ApplicationVirtualStore();

@@ -21,9 +21,11 @@ void StartSecurity();
 int GetSecurity(const QString &moduleName);
 rt::Variant GetUserSetting(const QString &name, const rt::Variant &defaultValue,
                            const QString &userName = QString());
-rt::Variant GetGlobalSetting(const QString &name, const rt::Variant &defaultValue, bool useErrorValue = false,
+rt::Variant GetGlobalSetting(const QString &name, const rt::Variant &defaultValue,
+                             bool useErrorValue = false,
                              const rt::Variant &errorValue = rt::Variant());
-rt::Variant GetGlobalMemo(const QString &name, const rt::Variant &defaultValue, bool useErrorValue = false,
+rt::Variant GetGlobalMemo(const QString &name, const rt::Variant &defaultValue,
+                          bool useErrorValue = false,
                           const rt::Variant &errorValue = rt::Variant());
 void SaveGlobalSetting(const QString &name, const rt::Variant &value);
 void SaveGlobalMemo(const QString &name, const rt::Variant &value);

@@ -3,8 +3,8 @@
 // (or a new database on the MariaDB peer) from the shop template, opened
 // through frmMainDatabase with a headless window.
 
-#include "app/QueueRunner.h"
 #include "app/AppGlobals.h"
+#include "app/QueueRunner.h"
 #include "app/frmMainDatabase.h"
 #include "core/Clock.h"
 #include "database/ShopSchema.h"
@@ -36,7 +36,8 @@ inline void prepareProgramFolders() {
     QDir().mkpath(root + QStringLiteral("/Custom"));
     shopschema::Schema print;
     QString error;
-    if (!shopschema::load(shopschema::schemaFolder() + QStringLiteral("/printfile.schema"), &print, &error)) {
+    if (!shopschema::load(shopschema::schemaFolder() + QStringLiteral("/printfile.schema"), &print,
+                          &error)) {
       qFatal("print-file schema: %s", qPrintable(error));
     }
     shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
@@ -48,24 +49,30 @@ inline void prepareProgramFolders() {
 
 inline QString newShopFile() {
   prepareProgramFolders();
-  const QString path = QDir(mdrtest::scratchDir())
-                           .filePath(QStringLiteral("shop_%1.kvq").arg(QUuid::createUuid().toString(QUuid::Id128)));
+  const QString path =
+      QDir(mdrtest::scratchDir())
+          .filePath(QStringLiteral("shop_%1.kvq").arg(QUuid::createUuid().toString(QUuid::Id128)));
   shopschema::createAccessDatabase(path, shopSchema(), QStringLiteral("shop"));
   return path;
 }
 
-inline bool haveMySql() { return !mdrtest::peerEnv("MDR_PEER_MYSQL_HOST").isEmpty(); }
+inline bool haveMySql() {
+  return !mdrtest::peerEnv("MDR_PEER_MYSQL_HOST").isEmpty();
+}
 
 inline QString peerText(const QString &database) {
-  return QStringLiteral("DRIVER=") + mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER") + QStringLiteral(";DATABASE=") + database +
-         QStringLiteral(";SERVER=") + mdrtest::peerEnv("MDR_PEER_MYSQL_HOST") + QStringLiteral(";PORT=") +
-         mdrtest::peerEnv("MDR_PEER_MYSQL_PORT") + QStringLiteral(";USER=") + mdrtest::peerEnv("MDR_PEER_MYSQL_USER") +
-         QStringLiteral(";Password=") + mdrtest::peerEnv("MDR_PEER_MYSQL_PASSWORD") + QStringLiteral(";OPTION=3");
+  return QStringLiteral("DRIVER=") + mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER") +
+         QStringLiteral(";DATABASE=") + database + QStringLiteral(";SERVER=") +
+         mdrtest::peerEnv("MDR_PEER_MYSQL_HOST") + QStringLiteral(";PORT=") +
+         mdrtest::peerEnv("MDR_PEER_MYSQL_PORT") + QStringLiteral(";USER=") +
+         mdrtest::peerEnv("MDR_PEER_MYSQL_USER") + QStringLiteral(";Password=") +
+         mdrtest::peerEnv("MDR_PEER_MYSQL_PASSWORD") + QStringLiteral(";OPTION=3");
 }
 
 // A new shop database on the peer; its name, with the "MDR_" prefix.
 inline QString newPeerShop() {
-  const QString name = QStringLiteral("MDR_rt%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+  const QString name =
+      QStringLiteral("MDR_rt%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
   ado::Connection admin;
   admin.Open(peerText(mdrtest::peerEnv("MDR_PEER_MYSQL_DATABASE")), 3);
   admin.Execute(QStringLiteral("CREATE DATABASE ") + name);
@@ -84,7 +91,8 @@ inline void dropPeerShop(const QString &name) {
 
 inline void usePeer(const QString &name) {
   gSQLConnectionType = 1;
-  gSQLServerName = mdrtest::peerEnv("MDR_PEER_MYSQL_HOST") + QLatin1Char(':') + mdrtest::peerEnv("MDR_PEER_MYSQL_PORT");
+  gSQLServerName = mdrtest::peerEnv("MDR_PEER_MYSQL_HOST") + QLatin1Char(':') +
+                   mdrtest::peerEnv("MDR_PEER_MYSQL_PORT");
   gSQLDatabaseName = name;
   gSQLUserName = mdrtest::peerEnv("MDR_PEER_MYSQL_USER");
   gSQLPassword = mdrtest::peerEnv("MDR_PEER_MYSQL_PASSWORD");
@@ -93,13 +101,17 @@ inline void usePeer(const QString &name) {
 // The default services with the schedule and the options fixed by the test.
 class TestServices : public mdrapp::DefaultShopServices {
 public:
-  QMap<QString, QString> options;       // process options by name
-  int nextRunMinutes = 60;              // next run: last run plus this
+  QMap<QString, QString> options;                    // process options by name
+  int nextRunMinutes = 60;                           // next run: last run plus this
   std::function<int(const QString &, int)> lockHook; // replaces the lock when set
   int lockCalls = 0;
 
-  QString GetProcessOption(int, int, const QString &name, const QString &def) override { return options.value(name, def); }
-  std::optional<double> GetNextRunTime(int, int, double lastRun, double) override { return lastRun + nextRunMinutes / 1440.0; }
+  QString GetProcessOption(int, int, const QString &name, const QString &def) override {
+    return options.value(name, def);
+  }
+  std::optional<double> GetNextRunTime(int, int, double lastRun, double) override {
+    return lastRun + nextRunMinutes / 1440.0;
+  }
   int SetRecordLock(const QString &code, int key) override {
     ++lockCalls;
     if (lockHook) {
@@ -120,18 +132,21 @@ public:
 };
 
 inline double dayNumber(const QDateTime &dt) {
-  return double(QDate(1899, 12, 30).daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+  return double(QDate(1899, 12, 30).daysTo(dt.date())) +
+         dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 inline int queueInt(const QString &column, int id) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT ") + column +
-                                                   QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQID=") + QString::number(id));
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT ") + column +
+      QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQID=") + QString::number(id));
   return rs.Eof() || rs.value(0).isNull() ? -1 : rt::CLng(rs.value(0));
 }
 
 inline rt::Variant queueValue(const QString &column, int id) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT ") + column +
-                                                   QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQID=") + QString::number(id));
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT ") + column +
+      QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQID=") + QString::number(id));
   return rs.Eof() ? rt::Variant() : rs.value(0);
 }
 

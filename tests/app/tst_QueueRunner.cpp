@@ -20,19 +20,28 @@ class tst_QueueRunner : public QObject {
   ProcessRunnerTable table_;
   QList<int> ran_;
 
-  double at(int h, int m, int sec = 0) { return apptest::dayNumber(QDateTime(QDate(2026, 3, 2), QTime(h, m, sec))); }
+  double at(int h, int m, int sec = 0) {
+    return apptest::dayNumber(QDateTime(QDate(2026, 3, 2), QTime(h, m, sec)));
+  }
   void addRow(int id, int type, int status, double next, int key = 0) {
-    gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,IUQProcessKey,IUQLogLevel,IUQNextTime) "
-                                           "VALUES (%1,%2,%3,'P%1',%4,2,")
-                                .arg(id).arg(type).arg(status).arg(key) +
-                            mod35General::SQLDateTime(rt::Variant::fromDate(next)) + QStringLiteral(")"));
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                       "(IUQID,IUQType,IUQStatus,IUQDesc,IUQProcessKey,IUQLogLevel,IUQNextTime) "
+                       "VALUES (%1,%2,%3,'P%1',%4,2,")
+            .arg(id)
+            .arg(type)
+            .arg(status)
+            .arg(key) +
+        mod35General::SQLDateTime(rt::Variant::fromDate(next)) + QStringLiteral(")"));
   }
   double nextOf(int id) {
     const rt::Variant v = apptest::queueValue(QStringLiteral("IUQNextTime"), id);
     return v.isNull() ? 0 : rt::CDate(v);
   }
   int logCount(const QString &like) {
-    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogKey FROM VavarazoRozezuvLog WHERE LogMessage LIKE '") + like + QStringLiteral("'"));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogKey FROM VavarazoRozezuvLog WHERE LogMessage LIKE '") + like +
+        QStringLiteral("'"));
     return rs.RecordCount();
   }
   void recordingRunner(int type, bool result = true, int seconds = 4) {
@@ -51,7 +60,8 @@ private slots:
     s_ = std::make_unique<apptest::TestServices>();
     db_ = std::make_unique<frmMainDatabase>(*w_, *s_);
     db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    QVERIFY2(gDatabaseFormat == dfAccess, qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
+    QVERIFY2(gDatabaseFormat == dfAccess,
+             qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
     gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
     gRunningAsService = true;
     gServiceInstalled = true;
@@ -84,7 +94,8 @@ private slots:
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
     // Row 1 ran last: from 10:00:38 to 10:00:42.
     QCOMPARE(rt::CDate(apptest::queueValue(QStringLiteral("IUQLastTime"), 1)), at(10, 0));
-    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQLastDuration"), 1)), QStringLiteral("4.000 sec"));
+    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQLastDuration"), 1)),
+             QStringLiteral("4.000 sec"));
     QCOMPARE(nextOf(1), at(11, 0));
     QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), 4).isNull());
     QVERIFY(!runner.IsProcessing());
@@ -95,7 +106,8 @@ private slots:
     recordingRunner(5, true, 70);
     QueueRunner runner(*w_, *s_, table_);
     runner.timProcess_Timer();
-    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQLastDuration"), 1)), QStringLiteral("0:01:10"));
+    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQLastDuration"), 1)),
+             QStringLiteral("0:01:10"));
     QCOMPARE(rt::CDate(apptest::queueValue(QStringLiteral("IUQLastTime"), 1)), at(10, 1));
   }
 
@@ -142,7 +154,8 @@ private slots:
     addRow(1, 7, 5, at(9, 0), 3);
     table_.registerRunner(7, [&](const ProcessRun &) {
       if (critical) {
-        s_->WriteProcessLog(QStringLiteral("CRITICAL ERROR: the mailbox refused the log-in"), 0, -1);
+        s_->WriteProcessLog(QStringLiteral("CRITICAL ERROR: the mailbox refused the log-in"), 0,
+                            -1);
       }
       return false;
     });
@@ -162,7 +175,9 @@ private slots:
     QVERIFY(ran_.isEmpty());
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 2);
     QCOMPARE(nextOf(1), at(10, 5));
-    QCOMPARE(logCount(QStringLiteral("Disabling Process: E-mail Message Queue (E-mail not configured)")), 1);
+    QCOMPARE(
+        logCount(QStringLiteral("Disabling Process: E-mail Message Queue (E-mail not configured)")),
+        1);
   }
 
   void unknownTypeLeftWaitingWithWarning_data() {
@@ -178,15 +193,19 @@ private slots:
     runner.timProcess_Timer();
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
     QCOMPARE(nextOf(1), at(10, 5));
-    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogErrType,LogMessage FROM VavarazoRozezuvLog WHERE LogErrType=1"));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogErrType,LogMessage FROM VavarazoRozezuvLog WHERE LogErrType=1"));
     QCOMPARE(rs.RecordCount(), 1);
-    QVERIFY(rt::CStr(rs.value(1)).startsWith(QStringLiteral("WARNING: No runner for process type ")));
+    QVERIFY(
+        rt::CStr(rs.value(1)).startsWith(QStringLiteral("WARNING: No runner for process type ")));
   }
 
   // Mended: an error in a run no longer leaves the row running.
   void errorInRunReturnsRowToRest() {
     addRow(1, 6, 5, at(9, 0));
-    table_.registerRunner(6, [](const ProcessRun &) -> bool { throw rt::RuntimeError(13, QStringLiteral("Type mismatch")); });
+    table_.registerRunner(6, [](const ProcessRun &) -> bool {
+      throw rt::RuntimeError(13, QStringLiteral("Type mismatch"));
+    });
     QueueRunner runner(*w_, *s_, table_);
     runner.timProcess_Timer();
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
@@ -221,7 +240,9 @@ private slots:
     addRow(1, 6, 5, at(9, 0));
     recordingRunner(6);
     int refusals = 3;
-    s_->lockHook = [&](const QString &code, int) { return code == QLatin1String("IQ") && refusals-- > 0 ? int(rlInUse) : -1; };
+    s_->lockHook = [&](const QString &code, int) {
+      return code == QLatin1String("IQ") && refusals-- > 0 ? int(rlInUse) : -1;
+    };
     QueueRunner runner(*w_, *s_, table_);
     runner.timProcess_Timer();
     QCOMPARE(w_->waits, 3);
@@ -249,12 +270,14 @@ private slots:
   void logTrimStatements() {
     const int saved = gDatabaseFormat;
     gDatabaseFormat = dfAccess;
-    QCOMPARE(QueueRunner::LogTrimStatement(720), QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((NOW()-LogDateTime)*24)>=720"));
+    QCOMPARE(QueueRunner::LogTrimStatement(720),
+             QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((NOW()-LogDateTime)*24)>=720"));
     gDatabaseFormat = dfMySQL;
     QVERIFY(QueueRunner::LogTrimStatement(24).endsWith(QStringLiteral(">=24 LIMIT 5000")));
     gDatabaseFormat = dfSQLServer;
     gSQLServerVersion = 8;
-    QVERIFY(QueueRunner::LogTrimStatement(1).contains(QStringLiteral("SELECT TOP 5000 * FROM VavarazoRozezuvLog")));
+    QVERIFY(QueueRunner::LogTrimStatement(1).contains(
+        QStringLiteral("SELECT TOP 5000 * FROM VavarazoRozezuvLog")));
     gDatabaseFormat = saved;
   }
 };

@@ -1,8 +1,8 @@
 // Opening and closing the shop database and the queue repair, headless.
 #include "AppFixture.h"
-#include "environment/modMsgBox.h"
 #include "app/ProcessQueue.h"
 #include "database/clsSQL.h"
+#include "environment/modMsgBox.h"
 #include "mdrtest.h"
 
 #include <QTest>
@@ -66,8 +66,9 @@ private slots:
     QCOMPARE(gSemaphoreConnection.impl(), gShopConnection.impl());
     QCOMPARE(gNoLockHint, QString());
     QVERIFY(s.SessionID() != 0);
-    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT SessionType FROM Session WHERE SessionID=") +
-                                                     QString::number(s.SessionID()));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT SessionType FROM Session WHERE SessionID=") +
+        QString::number(s.SessionID()));
     QVERIFY(!rs.Eof());
     QCOMPARE(rt::CLng(rs.value(0)), 1);
     // The template's location has no country: counted as the USA.
@@ -76,7 +77,8 @@ private slots:
     QVERIFY(!gMultiLocation);
     QCOMPARE(db.AutoDeletePeriod(), 4);
     QVERIFY(w.queueVisible);
-    QVERIFY(w.databaseLabel.startsWith(QString::fromLatin1(format == dfAccess ? "MDR - " : "SQL - ")));
+    QVERIFY(
+        w.databaseLabel.startsWith(QString::fromLatin1(format == dfAccess ? "MDR - " : "SQL - ")));
     QCOMPARE(w.statusTexts.last(), QStringLiteral("Idle..."));
     // The template rows were completed and disabled.
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), int(psDisabled));
@@ -84,7 +86,8 @@ private slots:
 
     db.CloseDatabase();
     QCOMPARE(gDatabaseFormat, int(dfNone));
-    QCOMPARE(gSQL().databaseFormat(), int(dfAccess)); // the dialect object is Access while none is open
+    QCOMPARE(gSQL().databaseFormat(),
+             int(dfAccess)); // the dialect object is Access while none is open
     QVERIFY(!gShopConnection.IsOpen());
     QVERIFY(!gShopReadConnection.IsOpen());
     QVERIFY(gDatabasePath.isEmpty());
@@ -99,10 +102,14 @@ private slots:
     QCOMPARE(w.caption, QStringLiteral("Mendora - Vavarazo Rozezuv"));
     // The session row went with the close.
     ado::Connection check;
-    check.Open(format == dfAccess ? QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path
-                                  : apptest::peerText(peerDb_),
+    check.Open(format == dfAccess
+                   ? QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path
+                   : apptest::peerText(peerDb_),
                format);
-    QVERIFY(check.OpenReadOnly(QStringLiteral("SELECT SessionID FROM Session WHERE SessionID=") + QString::number(session)).Eof());
+    QVERIFY(check
+                .OpenReadOnly(QStringLiteral("SELECT SessionID FROM Session WHERE SessionID=") +
+                              QString::number(session))
+                .Eof());
   }
 
   void missingAccessFileChangesNothing() {
@@ -151,7 +158,8 @@ private slots:
     db.OpenRecentDatabase(QString(), dfMySQL);
     QCOMPARE(gDatabaseFormat, int(dfNone));
     QCOMPARE(w.errors.size(), 1);
-    QVERIFY(w.errors.first().startsWith(QStringLiteral("Unable to connect to the SQL database|OpenDatabase2(")));
+    QVERIFY(w.errors.first().startsWith(
+        QStringLiteral("Unable to connect to the SQL database|OpenDatabase2(")));
     QVERIFY(gSQLDatabaseName.isEmpty());
   }
 
@@ -167,16 +175,22 @@ private slots:
       ado::Connection c;
       c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
       c.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-      const int rows[][3] = {{1, 5, 11}, {2, 6, 9}, {3, 7, 6}, {4, 8, 10}, {5, 9, 8}, {6, 1, 3}, {7, 4, 2}, {8, 5, 0}};
+      const int rows[][3] = {{1, 5, 11}, {2, 6, 9}, {3, 7, 6}, {4, 8, 10},
+                             {5, 9, 8},  {6, 1, 3}, {7, 4, 2}, {8, 5, 0}};
       for (const auto &r : rows) {
-        c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc) VALUES (%1,%2,%3,'x')")
-                      .arg(r[0]).arg(r[1]).arg(r[2]));
+        c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                                 "(IUQID,IUQType,IUQStatus,IUQDesc) VALUES (%1,%2,%3,'x')")
+                      .arg(r[0])
+                      .arg(r[1])
+                      .arg(r[2]));
       }
     }
     apptest::CountingWindow w;
     apptest::TestServices s;
     if (!iqFree) {
-      s.lockHook = [](const QString &code, int) { return code == QLatin1String("IQ") ? int(rlInUse) : -1; };
+      s.lockHook = [](const QString &code, int) {
+        return code == QLatin1String("IQ") ? int(rlInUse) : -1;
+      };
     }
     frmMainDatabase db(w, s);
     db.OpenRecentDatabase(path, dfAccess);
@@ -195,7 +209,8 @@ private slots:
     // A crashed dialog's Configuring row, the outdated type, a template row.
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 6), 2);
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQType"), 7), 3);
-    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQDesc"), 7)), QStringLiteral("Fax Message Queue"));
+    QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQDesc"), 7)),
+             QStringLiteral("Fax Message Queue"));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 8), 2);
   }
 
@@ -222,7 +237,8 @@ private slots:
     apptest::TestServices s;
     frmMainDatabase db(w, s);
     db.OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE IUQID=1"));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE IUQID=1"));
     // Paused while running, resumed, paused again: the end of the run lands on the last choice.
     QCOMPARE(ProcessQueue::PauseProcess(1), 1);
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 8);
@@ -237,9 +253,12 @@ private slots:
     ProcessQueueModel model;
     model.refresh();
     QCOMPARE(model.rowCount(), 5);
-    QCOMPARE(model.data(model.index(0, ProcessQueueModel::colID)).toString(), QStringLiteral("001"));
-    QCOMPARE(model.data(model.index(0, ProcessQueueModel::colStatus)).toString(), QStringLiteral("Running..."));
-    QCOMPARE(model.data(model.index(3, ProcessQueueModel::colType)).toString(), QStringLiteral("Scheduled PO"));
+    QCOMPARE(model.data(model.index(0, ProcessQueueModel::colID)).toString(),
+             QStringLiteral("001"));
+    QCOMPARE(model.data(model.index(0, ProcessQueueModel::colStatus)).toString(),
+             QStringLiteral("Running..."));
+    QCOMPARE(model.data(model.index(3, ProcessQueueModel::colType)).toString(),
+             QStringLiteral("Scheduled PO"));
   }
 };
 

@@ -20,10 +20,12 @@ private slots:
       c.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
       const QString due = mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440));
       for (int id = 1; id <= 8; ++id) {
-        c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,IUQProcessKey,"
-                                 "IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Report %1',%1,1,")
-                      .arg(id) +
-                  due + QStringLiteral(")"));
+        c.Execute(
+            QStringLiteral(
+                "INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,IUQProcessKey,"
+                "IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Report %1',%1,1,")
+                .arg(id) +
+            due + QStringLiteral(")"));
       }
       c.Close();
     }
@@ -67,7 +69,8 @@ private slots:
     QCOMPARE(begins, 8); // every row ran exactly once
     QCOMPARE(runs.size(), 8);
     QList<Run> ordered = runs.values();
-    std::sort(ordered.begin(), ordered.end(), [](const Run &a, const Run &b) { return a.begin < b.begin; });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Run &a, const Run &b) { return a.begin < b.begin; });
     for (int i = 1; i < ordered.size(); ++i) {
       QVERIFY2(ordered[i].begin >= ordered[i - 1].end, "two runs overlapped");
     }

@@ -91,9 +91,11 @@ private slots:
     gShopConnection = openShopFile(
         QDir(dir_).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".kvq")),
         {QStringLiteral("VavarazoRozezuvQueue"), QStringLiteral("VavarazoRozezuvLog"),
-         QStringLiteral("ExportOptions"), QStringLiteral("ExportMemos"), QStringLiteral("ImportOptions"),
-         QStringLiteral("ImportMemos"), QStringLiteral("ReportOptions"), QStringLiteral("ReportMemos"),
-         QStringLiteral("GlobalOptions"), QStringLiteral("GlobalMemos"), QStringLiteral("Version")});
+         QStringLiteral("ExportOptions"), QStringLiteral("ExportMemos"),
+         QStringLiteral("ImportOptions"), QStringLiteral("ImportMemos"),
+         QStringLiteral("ReportOptions"), QStringLiteral("ReportMemos"),
+         QStringLiteral("GlobalOptions"), QStringLiteral("GlobalMemos"),
+         QStringLiteral("Version")});
     gShopReadConnection = gShopConnection;
     gDatabaseFormat = dfAccess;
     gNoLockHint.clear();
@@ -127,7 +129,8 @@ private slots:
       QTest::newRow(s + " double") << store << rt::Variant(2.5) << "2.5";
       QTest::newRow(s + " date") << store << rt::Variant::fromDate(date) << "2/29/2024 8:05:00 AM";
       QTest::newRow(s + " null") << store << rt::Variant::null() << "";
-      QTest::newRow(s + " apostrophe text") << store << rt::Variant(QStringLiteral("O'Brien")) << "O'Brien";
+      QTest::newRow(s + " apostrophe text")
+          << store << rt::Variant(QStringLiteral("O'Brien")) << "O'Brien";
     }
   }
   void optionRoundTrip() {
@@ -137,18 +140,30 @@ private slots:
     const QString prop = QStringLiteral("It's A Setting");
     auto save = [&](const rt::Variant &v) {
       switch (store) {
-      case 0: SaveExportOption(3, prop, v); break;
-      case 1: SaveImportOption(3, prop, v); break;
-      case 2: SaveReportOption(3, prop, v); break;
-      default: SaveQueueProcessOption(2, prop, v); break;
+      case 0:
+        SaveExportOption(3, prop, v);
+        break;
+      case 1:
+        SaveImportOption(3, prop, v);
+        break;
+      case 2:
+        SaveReportOption(3, prop, v);
+        break;
+      default:
+        SaveQueueProcessOption(2, prop, v);
+        break;
       }
     };
     auto get = [&](const rt::Variant &d) {
       switch (store) {
-      case 0: return GetExportOption(3, prop, d);
-      case 1: return GetImportOption(3, prop, d);
-      case 2: return GetReportOption(3, prop, d);
-      default: return GetQueueProcessOption(2, prop, d);
+      case 0:
+        return GetExportOption(3, prop, d);
+      case 1:
+        return GetImportOption(3, prop, d);
+      case 2:
+        return GetReportOption(3, prop, d);
+      default:
+        return GetQueueProcessOption(2, prop, d);
       }
     };
     // No row: the default itself, of its own type.
@@ -158,10 +173,11 @@ private slots:
     const rt::Variant back = get(5);
     QVERIFY(back.isString());
     QCOMPARE(rt::CStr(back), stored);
-    const int rows = count(store == 3 ? QStringLiteral("SELECT OptValue FROM GlobalOptions")
-                                      : QStringLiteral("SELECT %1Value FROM %2Options")
-                                            .arg(QStringList{"Exp", "Imp", "Rpt"}.at(store),
-                                                 QStringList{"Export", "Import", "Report"}.at(store)));
+    const int rows =
+        count(store == 3 ? QStringLiteral("SELECT OptValue FROM GlobalOptions")
+                         : QStringLiteral("SELECT %1Value FROM %2Options")
+                               .arg(QStringList{"Exp", "Imp", "Rpt"}.at(store),
+                                    QStringList{"Export", "Import", "Report"}.at(store)));
     QCOMPARE(rows, 1);
   }
 
@@ -170,14 +186,17 @@ private slots:
     SaveExportMemo(4, QStringLiteral("Query"), QStringLiteral("SELECT 'x'"));
     QCOMPARE(GetExportMemo(4, QStringLiteral("Query"), 7), QStringLiteral("SELECT 'x'"));
     SaveQueueProcessMemo(9, QStringLiteral("Text"), QStringLiteral("long"));
-    QCOMPARE(rt::CStr(scalar(QStringLiteral("SELECT OptMemo FROM GlobalMemos WHERE OptProperty='SchedWSRepairStatusText'"))),
+    QCOMPARE(rt::CStr(scalar(QStringLiteral(
+                 "SELECT OptMemo FROM GlobalMemos WHERE OptProperty='SchedWSRepairStatusText'"))),
              QStringLiteral("long"));
     // Store choice and prefixes.
     SaveQueueProcessOption(3, QStringLiteral("ErrorAction"), 1);
     SaveQueueProcessOption(4, QStringLiteral("ErrorAction"), 2);
-    QCOMPARE(rt::CStr(scalar(QStringLiteral("SELECT OptValue FROM GlobalOptions WHERE OptProperty='SchedFaxErrorAction'"))),
+    QCOMPARE(rt::CStr(scalar(QStringLiteral(
+                 "SELECT OptValue FROM GlobalOptions WHERE OptProperty='SchedFaxErrorAction'"))),
              QStringLiteral("1"));
-    QCOMPARE(rt::CStr(GetQueueProcessOption(4, QStringLiteral("ErrorAction"), 0)), QStringLiteral("2"));
+    QCOMPARE(rt::CStr(GetQueueProcessOption(4, QStringLiteral("ErrorAction"), 0)),
+             QStringLiteral("2"));
     QCOMPARE(GetProcessOption(3, 99, QStringLiteral("ErrorAction"), 0), QStringLiteral("1"));
     QCOMPARE(GetProcessOption(4, 1, QStringLiteral("ErrorAction"), 9), QString());
     QCOMPARE(GetProcessOption(0, 1, QStringLiteral("ErrorAction"), 9), QString());
@@ -207,7 +226,9 @@ private slots:
     QFETCH(int, type);
     QFETCH(int, processLevel);
     QFETCH(int, storedType);
-    gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES (7,8,'Export',3,9)"));
+    gShopConnection.Execute(QStringLiteral(
+        "INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES "
+        "(7,8,'Export',3,9)"));
     gCurrentProcessID = 7;
     gCurrentProcessLogLevel = processLevel;
     WriteProcessLog(message, level, -1, type, 42, QString());
@@ -217,8 +238,10 @@ private slots:
       return;
     }
     QCOMPARE(rows, 1);
-    QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT LogErrType FROM VavarazoRozezuvLog")))), storedType);
-    QCOMPARE(rt::CStr(scalar(QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog"))), message);
+    QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT LogErrType FROM VavarazoRozezuvLog")))),
+             storedType);
+    QCOMPARE(rt::CStr(scalar(QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog"))),
+             message);
     QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT LogIUQID FROM VavarazoRozezuvLog")))), 7);
     // Only a critical line marks the process.
     QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT IUQLogStatus FROM VavarazoRozezuvQueue")))),
@@ -233,17 +256,20 @@ private slots:
     QTest::newRow("120 with details") << a120 << QStringLiteral("more");
     QTest::newRow("121, no details") << a120 + QStringLiteral("b") << QString();
     QTest::newRow("121, details") << a120 + QStringLiteral("b") << QStringLiteral("more");
-    QTest::newRow("cut then trimmed") << QString(119, QLatin1Char('a')) + QStringLiteral(" bb") << QString();
+    QTest::newRow("cut then trimmed")
+        << QString(119, QLatin1Char('a')) + QStringLiteral(" bb") << QString();
   }
   void messageCut() {
     QFETCH(QString, message);
     QFETCH(QString, details);
     WriteProcessLog(message, 0, 0, 0, 0, details);
-    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog"));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog"));
     QCOMPARE(rs.RecordCount(), 1);
     QCOMPARE(rt::CStr(rs.value(0)), message.left(120).trimmed());
     if (message.size() > 120)
-      QCOMPARE(rt::CStr(rs.value(1)), details.isEmpty() ? message : message + QStringLiteral("\r\n") + details);
+      QCOMPARE(rt::CStr(rs.value(1)),
+               details.isEmpty() ? message : message + QStringLiteral("\r\n") + details);
     else if (details.isEmpty())
       QVERIFY(rs.value(1).isNull());
     else
@@ -267,8 +293,12 @@ private slots:
     QFETCH(int, retryAfter);
     QFETCH(int, statusAfter);
     QFETCH(int, pauseLineUnder);
-    gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES (7,8,'Export',3,9)"));
-    gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES (9,8,'Other',4,0)"));
+    gShopConnection.Execute(QStringLiteral(
+        "INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES "
+        "(7,8,'Export',3,9)"));
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                       "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES (9,8,'Other',4,0)"));
     for (int key : {3, 4}) {
       SaveExportOption(key, QStringLiteral("ErrorAction"), action);
       SaveExportOption(key, QStringLiteral("ErrorRetryMinutes"), 12);
@@ -277,10 +307,16 @@ private slots:
     gCurrentProcessLogLevel = 0;
     WriteProcessLog(QStringLiteral("CRITICAL ERROR: broke"), 0, loggedFor, 0, 0, QString());
     QCOMPARE(host_.RetryMinutes(), retryAfter);
-    QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=7")))), statusAfter);
+    QCOMPARE(int(rt::CDbl(scalar(
+                 QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=7")))),
+             statusAfter);
     const int id = loggedFor < 0 ? 7 : loggedFor;
-    QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT IUQLogStatus FROM VavarazoRozezuvQueue WHERE IUQID=%1").arg(id)))), 1);
-    const rt::Variant under = scalar(QStringLiteral("SELECT LogIUQID FROM VavarazoRozezuvLog WHERE LogMessage LIKE 'Pausing Failed Process: %'"));
+    QCOMPARE(int(rt::CDbl(scalar(
+                 QStringLiteral("SELECT IUQLogStatus FROM VavarazoRozezuvQueue WHERE IUQID=%1")
+                     .arg(id)))),
+             1);
+    const rt::Variant under = scalar(QStringLiteral("SELECT LogIUQID FROM VavarazoRozezuvLog WHERE "
+                                                    "LogMessage LIKE 'Pausing Failed Process: %'"));
     QCOMPARE(under.isEmpty() ? 0 : int(rt::CDbl(under)), pauseLineUnder);
   }
 
@@ -289,22 +325,28 @@ private slots:
     const QString maildir = mdrtest::peerEnv("MDR_PEER_SMTP_MAILDIR");
     if (port.isEmpty() || maildir.isEmpty())
       QSKIP("SMTP peer not running (MDR_PEER_SMTP_* not set)");
-    gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES (7,1,'E-mail Queue',0,9)"));
-    const QString to = QStringLiteral("report-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
-    SaveQueueProcessOption(1, QStringLiteral("ErrorEmailTo"), QStringLiteral(" ") + to + QStringLiteral(" ; "));
+    gShopConnection.Execute(QStringLiteral(
+        "INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus) VALUES "
+        "(7,1,'E-mail Queue',0,9)"));
+    const QString to =
+        QStringLiteral("report-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
+    SaveQueueProcessOption(1, QStringLiteral("ErrorEmailTo"),
+                           QStringLiteral(" ") + to + QStringLiteral(" ; "));
     gCommunicationSettings.EmailMethod = 2;
     gCommunicationSettings.EmailSMTPServers = QStringLiteral("127.0.0.1");
     gCommunicationSettings.EmailSMTPPort = port.toInt();
     gCommunicationSettings.EmailSMTPReplyEmail = QStringLiteral("shop@example.com");
     gCompanyName = QStringLiteral("Test Shop");
     gCurrentProcessID = 7;
-    WriteProcessLog(QStringLiteral("CRITICAL ERROR: no server"), 0, -1, 0, 17, QStringLiteral("the details"));
+    WriteProcessLog(QStringLiteral("CRITICAL ERROR: no server"), 0, -1, 0, 17,
+                    QStringLiteral("the details"));
     QString found;
     for (const QFileInfo &fi : QDir(maildir + QStringLiteral("/new")).entryInfoList(QDir::Files)) {
       QFile f(fi.filePath());
       f.open(QIODevice::ReadOnly);
       // The peer's mail folder keeps its lines with bare line feeds.
-      const QString text = QString::fromLatin1(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      const QString text =
+          QString::fromLatin1(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       if (text.contains(to))
         found = text;
     }
@@ -317,9 +359,11 @@ private slots:
   }
 
   void errorReportBody() {
-    QCOMPARE(ErrorReportBody(rt::DateSerial(2024, 1, 10) + rt::TimeSerial(10, 7, 0), 7, QStringLiteral("Desc"), 3,
-                             QStringLiteral("M"), QString()),
-             QStringLiteral("Date: 1/10/2024 10:07:00 AM\r\nProcess: 007 - Desc\r\nError No: 3\r\nMessage: M"));
+    QCOMPARE(
+        ErrorReportBody(rt::DateSerial(2024, 1, 10) + rt::TimeSerial(10, 7, 0), 7,
+                        QStringLiteral("Desc"), 3, QStringLiteral("M"), QString()),
+        QStringLiteral(
+            "Date: 1/10/2024 10:07:00 AM\r\nProcess: 007 - Desc\r\nError No: 3\r\nMessage: M"));
   }
 
   // --- Next run through the option store.
@@ -332,13 +376,16 @@ private slots:
     // The runner's one reading serves as now and as the last run.
     const auto next = GetNextRunTime(8, 3, now, now);
     QVERIFY(next.has_value());
-    QCOMPARE(rt::Format(rt::Variant::fromDate(*next), QStringLiteral("yyyy-mm-dd hh:nn")), QStringLiteral("2024-01-10 10:22"));
+    QCOMPARE(rt::Format(rt::Variant::fromDate(*next), QStringLiteral("yyyy-mm-dd hh:nn")),
+             QStringLiteral("2024-01-10 10:22"));
     // An unknown trigger gives no next run and a data error for the process.
     SaveExportOption(3, QStringLiteral("TriggerType"), 3);
     gCurrentProcessID = 7;
     gCurrentProcessLogLevel = 1;
     QVERIFY(!GetNextRunTime(8, 3, now, now).has_value());
-    QCOMPARE(int(rt::CDbl(scalar(QStringLiteral("SELECT LogErrType FROM VavarazoRozezuvLog WHERE LogIUQID=7")))), 2);
+    QCOMPARE(int(rt::CDbl(scalar(
+                 QStringLiteral("SELECT LogErrType FROM VavarazoRozezuvLog WHERE LogIUQID=7")))),
+             2);
   }
 
   // --- Progress and free number.
@@ -349,9 +396,11 @@ private slots:
     QCOMPARE(host_.statusText(), QStringLiteral("Processing E-mail Message 1 of 10... (10%)"));
     clock_->advanceMs(42000);
     ShowProcessProgress(5, 10, true);
-    QCOMPARE(host_.statusText(), QStringLiteral("Processing E-mail Message (50%)  0:00:42 Remaining..."));
+    QCOMPARE(host_.statusText(),
+             QStringLiteral("Processing E-mail Message (50%)  0:00:42 Remaining..."));
     ShowProcessProgress(0, 0, false); // same second: unchanged, and no failure
-    QCOMPARE(host_.statusText(), QStringLiteral("Processing E-mail Message (50%)  0:00:42 Remaining..."));
+    QCOMPARE(host_.statusText(),
+             QStringLiteral("Processing E-mail Message (50%)  0:00:42 Remaining..."));
     clock_->advanceMs(1000);
     ShowProcessProgress(0, 0, false);
     QCOMPARE(host_.statusText(), QStringLiteral("Processing E-mail Message 0 of 0... (0%)"));
@@ -359,7 +408,8 @@ private slots:
 
     QCOMPARE(GetFreeProcessID(), 1);
     for (int id : {1, 2, 4})
-      gShopConnection.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID) VALUES (%1)").arg(id));
+      gShopConnection.Execute(
+          QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID) VALUES (%1)").arg(id));
     QCOMPARE(GetFreeProcessID(), 3);
   }
 
@@ -369,12 +419,19 @@ private slots:
     QTest::addColumn<QString>("templ"); // empty: no template installed
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("event");
-    const QString tooOld = QStringLiteral("2/110/The Vavarazo Rozezuv will only work with Mendora databases updated to version 2.7.000 or later.");
-    QTest::newRow("2.7.000, no template") << "2,7,0" << "" << true << "";
-    QTest::newRow("2.6.999 newer than template") << "2,6,999" << "2,0,0" << false << tooOld;
-    QTest::newRow("older than template") << "3,5,2" << "3,5,10" << false
-        << "2/110/The selected database must be upgraded to version 3.5.010 before opening it with the Vavarazo Rozezuv.";
-    QTest::newRow("same as template") << "3,5,2" << "3,5,2" << true << "";
+    const QString tooOld = QStringLiteral("2/110/The Vavarazo Rozezuv will only work with Mendora "
+                                          "databases updated to version 2.7.000 or later.");
+    QTest::newRow("2.7.000, no template") << "2,7,0"
+                                          << "" << true << "";
+    QTest::newRow("2.6.999 newer than template") << "2,6,999"
+                                                 << "2,0,0" << false << tooOld;
+    QTest::newRow("older than template")
+        << "3,5,2"
+        << "3,5,10" << false
+        << "2/110/The selected database must be upgraded to version 3.5.010 before opening it with "
+           "the Vavarazo Rozezuv.";
+    QTest::newRow("same as template") << "3,5,2"
+                                      << "3,5,2" << true << "";
   }
   void versionCheck() {
     QFETCH(QString, database);
@@ -383,17 +440,24 @@ private slots:
     QFETCH(QString, event);
     desktop::ScopedHooks hooks;
     gRunningAsService = true;
-    gShopConnection.Execute(QStringLiteral("INSERT INTO Version (Major,Minor,Build) VALUES (%1)").arg(database));
-    gProgramFolder = QDir(dir_).filePath(QUuid::createUuid().toString(QUuid::Id128)) + QLatin1Char('/');
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO Version (Major,Minor,Build) VALUES (%1)").arg(database));
+    gProgramFolder =
+        QDir(dir_).filePath(QUuid::createUuid().toString(QUuid::Id128)) + QLatin1Char('/');
     if (!templ.isEmpty()) {
       QDir().mkpath(QFileInfo(mod35Version::DatabaseVersionTemplatePath()).path());
-      ado::Connection t = openShopFile(mod35Version::DatabaseVersionTemplatePath(), {QStringLiteral("Version")});
+      ado::Connection t =
+          openShopFile(mod35Version::DatabaseVersionTemplatePath(), {QStringLiteral("Version")});
       t.Execute(QStringLiteral("INSERT INTO Version (Major,Minor,Build) VALUES (%1)").arg(templ));
       t.Close();
     }
     QCOMPARE(mod35Version::CheckDatabaseVersion(), passes);
     QCOMPARE(host_.events.join(QLatin1Char('|')), event);
-    QCOMPARE(scalar(QStringLiteral("SELECT OptValue FROM GlobalOptions WHERE OptProperty='VavarazoRozezuvStarted'")).isEmpty(), !passes);
+    QCOMPARE(
+        scalar(QStringLiteral(
+                   "SELECT OptValue FROM GlobalOptions WHERE OptProperty='VavarazoRozezuvStarted'"))
+            .isEmpty(),
+        !passes);
   }
 
   void versionText() { QCOMPARE(mod35Version::VersionText(3, 5, 7), QStringLiteral("3.5.007")); }

@@ -34,7 +34,8 @@ class tst_mod35Session : public QObject {
     skipped_ = false;
     shopschema::Schema shop;
     QString error;
-    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &shop, &error), qPrintable(error));
+    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &shop, &error),
+             qPrintable(error));
     const QString dir = mdrtest::scratchDir();
     root_ = QDir(dir).filePath(QStringLiteral("root"));
     data_ = QDir(dir).filePath(QStringLiteral("data"));
@@ -42,7 +43,8 @@ class tst_mod35Session : public QObject {
     const QString tmpl = root_ + QStringLiteral("/Custom/dbtemplate.kvq");
     if (!QFileInfo::exists(tmpl)) {
       shopschema::Schema print;
-      QVERIFY(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/printfile.schema"), &print, &error));
+      QVERIFY(
+          shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/printfile.schema"), &print, &error));
       shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
     }
     const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -60,7 +62,8 @@ class tst_mod35Session : public QObject {
       format_ = dfMySQL;
       text_ = dbtest::mysqlText(dbName_);
     } else {
-      const QString path = QDir(dir).filePath(QStringLiteral("shop_") + unique + QStringLiteral(".kvq"));
+      const QString path =
+          QDir(dir).filePath(QStringLiteral("shop_") + unique + QStringLiteral(".kvq"));
       shopschema::createAccessDatabase(path, shop, QStringLiteral("shop"));
       format_ = dfAccess;
       dbName_.clear();
@@ -127,11 +130,14 @@ private slots:
   void texts() {
     QCOMPARE(mod35Session::PrintFileNamePart(57), QStringLiteral("00000000057"));
     QCOMPARE(mod35Session::PrintFileNamePart(-57), QStringLiteral("10000000057"));
-    QCOMPARE(mod35Session::LivenessLockStatement(dfSQLServer, 57, 10, QString()),
-             QStringLiteral("DECLARE @Result int EXEC @Result = sp_getapplock 'U57', 'Update', 'Session', 0 SELECT "
-                            "@Result AS Result"));
+    QCOMPARE(
+        mod35Session::LivenessLockStatement(dfSQLServer, 57, 10, QString()),
+        QStringLiteral(
+            "DECLARE @Result int EXEC @Result = sp_getapplock 'U57', 'Update', 'Session', 0 SELECT "
+            "@Result AS Result"));
     QCOMPARE(mod35Session::LivenessTestStatement(dfSQLServer, 57, QString()),
-             QStringLiteral("SELECT resource_description FROM sys.dm_tran_locks WHERE (resource_type='APPLICATION') "
+             QStringLiteral("SELECT resource_description FROM sys.dm_tran_locks WHERE "
+                            "(resource_type='APPLICATION') "
                             "and (resource_description LIKE '%[[]U57]%')"));
     QCOMPARE(mod35Session::LivenessLockStatement(dfMySQL, 57, 0, QStringLiteral("shop")),
              QStringLiteral("SELECT GET_LOCK('shop.57',0)"));
@@ -154,7 +160,8 @@ private slots:
     }
     mod35Session::StartSession(1);
     QVERIFY(gSessionID != 0);
-    QVERIFY(gPrintFilePath.endsWith(QStringLiteral("/Print/Print") + mod35Session::PrintFileNamePart(gSessionID) +
+    QVERIFY(gPrintFilePath.endsWith(QStringLiteral("/Print/Print") +
+                                    mod35Session::PrintFileNamePart(gSessionID) +
                                     QStringLiteral(".kvq")));
     QVERIFY(QFileInfo::exists(gPrintFilePath));
 
@@ -186,11 +193,13 @@ private slots:
     auto second = startHelper(&live);
     QVERIFY(live != 0);
     execute(QStringLiteral("UPDATE ") + mod35General::SQLBrackets(QStringLiteral("Session")) +
-            QStringLiteral(" SET SessionStart=") + mod35General::SQLDateTime(rt::Variant::fromDate(1000.0)));
+            QStringLiteral(" SET SessionStart=") +
+            mod35General::SQLDateTime(rt::Variant::fromDate(1000.0)));
     QCOMPARE(mod35Session::RemoveDeadSessions(), 1);
     const auto rows = [] {
-      return rt::CLng(gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") +
-                                                   mod35General::SQLBrackets(QStringLiteral("Session")))
+      return rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") +
+                                        mod35General::SQLBrackets(QStringLiteral("Session")))
                           .value(0));
     };
     QCOMPARE(rows(), 2);
@@ -201,7 +210,8 @@ private slots:
     const QString print = gPrintFilePath;
     mod35Session::EndSession(false);
     QVERIFY(!QFileInfo::exists(print));
-    QVERIFY(!QFileInfo::exists(print + QStringLiteral(".locks"))); // nothing left in the print folder
+    QVERIFY(
+        !QFileInfo::exists(print + QStringLiteral(".locks"))); // nothing left in the print folder
     QCOMPARE(gSessionID, 0);
     QCOMPARE(rows(), 0);
   }
@@ -254,15 +264,16 @@ private slots:
     // Location 0 of the new shop owns block 100.
     gLocationKey = 0;
     execute(QStringLiteral("UPDATE Company SET NextCustNo=1000000 WHERE CoKey=0"));
-    execute(QStringLiteral("INSERT INTO LockCust (") + mod35General::SQLBrackets(QStringLiteral("Lock")) +
-            QStringLiteral(") VALUES (0)"));
+    execute(QStringLiteral("INSERT INTO LockCust (") +
+            mod35General::SQLBrackets(QStringLiteral("Lock")) + QStringLiteral(") VALUES (0)"));
     if (format_ == dfMySQL) {
       execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
     }
     ado::Connection holder;
     holder.Open(text_, format_);
     holder.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), rt::Variant(0));
-    ado::Recordset held = holder.OpenKeyset(QStringLiteral("SELECT ") + mod35General::SQLBrackets(QStringLiteral("Lock")) +
+    ado::Recordset held = holder.OpenKeyset(QStringLiteral("SELECT ") +
+                                                mod35General::SQLBrackets(QStringLiteral("Lock")) +
                                                 QStringLiteral(" FROM LockCust"),
                                             ado::adLockPessimistic);
     held.setValue(0, rt::Variant(1));
@@ -271,7 +282,9 @@ private slots:
     execute(QStringLiteral("INSERT INTO Customers (CustNo) VALUES (42)"));
     QCOMPARE(mod35Series::GetCustomerNo(), 0);
     QVERIFY(gShopConnection.InTransaction());
-    QVERIFY(!gShopConnection.OpenReadOnly(QStringLiteral("SELECT CustNo FROM Customers WHERE CustNo=42")).Eof());
+    QVERIFY(!gShopConnection
+                 .OpenReadOnly(QStringLiteral("SELECT CustNo FROM Customers WHERE CustNo=42"))
+                 .Eof());
     gShopConnection.CommitTrans();
     held.CancelUpdate();
     held.Close();
@@ -283,20 +296,30 @@ private slots:
 
   void captions() {
     openDatabase(QStringLiteral("access"));
-    execute(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES ('Global: Labor','Work')"));
-    execute(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES ('Global: Loop','a {Loop} b')"));
+    execute(QStringLiteral(
+        "INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES ('Global: Labor','Work')"));
+    execute(QStringLiteral(
+        "INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES ('Global: Loop','a {Loop} b')"));
     gNoCustomCaptions = false;
     QCOMPARE(mod35CustomCaptions::GetCaptionLabor(QStringLiteral("Labor")), QStringLiteral("Work"));
-    QCOMPARE(mod35CustomCaptions::GetCaptionParts(QStringLiteral("Parts")), QStringLiteral("Parts"));
+    QCOMPARE(mod35CustomCaptions::GetCaptionParts(QStringLiteral("Parts")),
+             QStringLiteral("Parts"));
     // A caption holding its own marker is inserted once, not expanded forever.
-    QCOMPARE(mod35CustomCaptions::ReplaceCaptionMarkers(QStringLiteral("x"), QStringLiteral("[{Loop|Global: Loop}] {Labor|Global: Labor}")),
-             QStringLiteral("[a {Loop} b] Work"));
+    QCOMPARE(
+        mod35CustomCaptions::ReplaceCaptionMarkers(
+            QStringLiteral("x"), QStringLiteral("[{Loop|Global: Loop}] {Labor|Global: Labor}")),
+        QStringLiteral("[a {Loop} b] Work"));
     shopservices::staticDataCaptionReferences = [] {
       return QStringList{QStringLiteral("Global: Labor"), QStringLiteral("Module: Customers")};
     };
     mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
-    QCOMPARE(rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions WHERE CCReference='Module: Customers'")).value(0)),
-             QStringLiteral("Customers"));
+    QCOMPARE(
+        rt::CStr(
+            gShopConnection
+                .OpenReadOnly(QStringLiteral(
+                    "SELECT CCKeyword FROM CustomCaptions WHERE CCReference='Module: Customers'"))
+                .value(0)),
+        QStringLiteral("Customers"));
     QVERIFY(!gNoCustomCaptions);
     shopservices::staticDataCaptionReferences = [] { return QStringList(); };
   }
@@ -305,12 +328,24 @@ private slots:
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("defaultText");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("upper") << "Components" << "PARTS" << "COMPONENTS";
-    QTest::newRow("many spaces") << "spare parts and small items" << "PARTS" << "spare parts and small items";
-    QTest::newRow("colon") << "Serial Number" << "Serial No.:" << "Serial Number:";
-    QTest::newRow("point") << "Number" << "NO." << "Number";
-    QTest::newRow("access key") << "Wo&rk &Order" << "&Order" << "W&ork Order";
-    QTest::newRow("no access key") << "A&B   C" << "Ab c" << "AB C";
+    QTest::newRow("upper") << "Components"
+                           << "PARTS"
+                           << "COMPONENTS";
+    QTest::newRow("many spaces") << "spare parts and small items"
+                                 << "PARTS"
+                                 << "spare parts and small items";
+    QTest::newRow("colon") << "Serial Number"
+                           << "Serial No.:"
+                           << "Serial Number:";
+    QTest::newRow("point") << "Number"
+                           << "NO."
+                           << "Number";
+    QTest::newRow("access key") << "Wo&rk &Order"
+                                << "&Order"
+                                << "W&ork Order";
+    QTest::newRow("no access key") << "A&B   C"
+                                   << "Ab c"
+                                   << "AB C";
   }
   void fitting() {
     QFETCH(QString, caption);

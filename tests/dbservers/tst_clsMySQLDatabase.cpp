@@ -28,8 +28,9 @@ class tst_clsMySQLDatabase : public QObject {
 
   QString columnType(clsMySQLDatabase &db, const QString &table, const QString &column) {
     return rt::CStr(db.GetReadOnlyValue(
-        QStringLiteral("SELECT column_type FROM information_schema.columns WHERE table_schema=DATABASE() AND "
-                       "table_name='%1' AND column_name='%2'")
+        QStringLiteral(
+            "SELECT column_type FROM information_schema.columns WHERE table_schema=DATABASE() AND "
+            "table_name='%1' AND column_name='%2'")
             .arg(table, column),
         QString()));
   }
@@ -66,17 +67,21 @@ private slots:
     QCOMPARE(clsMySQLDatabase::hostOSCode(QStringLiteral("osx10.14")), 0);
     QCOMPARE(clsMySQLDatabase::hostOSCode(QStringLiteral("darwin")), 1);
     QString d;
-    QCOMPARE(clsMySQLDatabase::connectorVersionCode(QStringLiteral("C:\\Program Files\\MySQL\\Connector ODBC 5.1\\myodbc5.dll"), &d), 2);
+    QCOMPARE(clsMySQLDatabase::connectorVersionCode(
+                 QStringLiteral("C:\\Program Files\\MySQL\\Connector ODBC 5.1\\myodbc5.dll"), &d),
+             2);
     QCOMPARE(d, QStringLiteral("5.1"));
     QCOMPARE(clsMySQLDatabase::connectorVersionCode(QStringLiteral("3.51 and 5.1"), &d), 1);
-    QCOMPARE(clsMySQLDatabase::connectorVersionCode(QStringLiteral("/usr/lib/libmaodbc.so"), &d), 0);
+    QCOMPARE(clsMySQLDatabase::connectorVersionCode(QStringLiteral("/usr/lib/libmaodbc.so"), &d),
+             0);
     QCOMPARE(d, QStringLiteral("/usr/lib/libmaodbc.so"));
   }
 
   void connectByServer() {
     // The local clock three minutes behind the server's.
     auto probe = openByServer();
-    const double serverNow = rt::CDate(probe->GetReadOnlyValue(QStringLiteral("SELECT NOW()"), 0.0));
+    const double serverNow =
+        rt::CDate(probe->GetReadOnlyValue(QStringLiteral("SELECT NOW()"), 0.0));
     auto clock = std::make_shared<rt::FixedClock>(rt::ToQDateTime(serverNow - 3.0 / 1440.0));
     rt::setClockProvider(clock);
     auto db = openByServer();
@@ -105,13 +110,16 @@ private slots:
     }
     QCOMPARE(server.ServerHostOS(), 2);
     QVERIFY(server.ODBCConnectorVersionDescription().contains(QStringLiteral("maodbc")));
-    QVERIFY(server.DatabaseNameList(QString()).split(QLatin1Char('\t')).contains(QStringLiteral("information_schema")));
+    QVERIFY(server.DatabaseNameList(QString())
+                .split(QLatin1Char('\t'))
+                .contains(QStringLiteral("information_schema")));
     server.CloseConnection();
     // The server object leaves the data source's own default database.
     QFile f(folder_ + QStringLiteral("/odbc.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString ini = QString::fromUtf8(f.readAll());
-    QVERIFY2(ini.contains(QStringLiteral("=") + peer_.database) && !ini.contains(QStringLiteral("information_schema")),
+    QVERIFY2(ini.contains(QStringLiteral("=") + peer_.database) &&
+                 !ini.contains(QStringLiteral("information_schema")),
              qPrintable(ini));
   }
 
@@ -139,7 +147,8 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(ado::Error, server.DatabaseNameList(QString()));
     server.OpenConnection();
     // Other tests may create MDR_ databases on the same server at the same time.
-    const QStringList mdr = server.DatabaseNameList(QStringLiteral("MDR\\_%")).split(QLatin1Char('\t'));
+    const QStringList mdr =
+        server.DatabaseNameList(QStringLiteral("MDR\\_%")).split(QLatin1Char('\t'));
     QVERIFY(mdr.contains(QStringLiteral("MDR_Branch")) && mdr.contains(QStringLiteral("MDR_Main")));
     QVERIFY(!mdr.contains(QStringLiteral("MDRX")));
     for (const QString &name : mdr) {
@@ -148,7 +157,8 @@ private slots:
     QVERIFY(mdr.indexOf(QStringLiteral("MDR_Branch")) < mdr.indexOf(QStringLiteral("MDR_Main")));
     QCOMPARE(server.DatabaseNameList(QStringLiteral("O'B%")), QStringLiteral("O'Brien"));
     const QStringList all = server.DatabaseNameList(QString()).split(QLatin1Char('\t'));
-    QVERIFY(all.contains(QStringLiteral("information_schema")) && all.contains(QStringLiteral("MDRX")));
+    QVERIFY(all.contains(QStringLiteral("information_schema")) &&
+            all.contains(QStringLiteral("MDRX")));
     server.CloseConnection();
     QCOMPARE(server.ServerVersion(), 0);
     server.OpenConnection(); // the settings stayed
@@ -192,7 +202,8 @@ private slots:
     QVERIFY(db->GetReadOnlyValue(QStringLiteral("SELECT NULL"), QStringLiteral("dflt")).isString());
     QVERIFY(db->DoRecordsExist(QStringLiteral("SELECT * FROM tx")));
     QCOMPARE(db->ExecuteAndReturnAffectedRecordCount(QStringLiteral("UPDATE tx SET n=n+1")), 1);
-    db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ai (id int NOT NULL AUTO_INCREMENT KEY, v int)"));
+    db->Execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS ai (id int NOT NULL AUTO_INCREMENT KEY, v int)"));
     db->Execute(QStringLiteral("INSERT INTO ai (v) VALUES (7)"));
     QVERIFY(rt::CLng(db->LastAutoIncrementValue()) > 0);
     QVERIFY(db->DatabaseSize() > 0);
@@ -231,22 +242,27 @@ private slots:
   void rebuildKeepsValues() {
     auto db = openByServer();
     db->Execute(QStringLiteral("DROP TABLE IF EXISTS r1"));
-    db->Execute(QStringLiteral("CREATE TABLE r1 (k int NOT NULL KEY, f int NULL, t varchar(10) NOT NULL DEFAULT 'x', "
-                               "d varchar(30) NULL, m int NULL)"));
+    db->Execute(QStringLiteral(
+        "CREATE TABLE r1 (k int NOT NULL KEY, f int NULL, t varchar(10) NOT NULL DEFAULT 'x', "
+        "d varchar(30) NULL, m int NULL)"));
     db->Execute(QStringLiteral("INSERT INTO r1 VALUES (1, 5, 'abc', '2024-03-01 10:00:00', 12), "
                                "(2, NULL, 'de', 'not a date', NULL), (3, 0, 'fgh', NULL, 0)"));
     db->setTableName(QStringLiteral("r1"));
     db->CreateBooleanField(QStringLiteral("f"), true);
-    QCOMPARE(columnType(*db, QStringLiteral("r1"), QStringLiteral("f")), QStringLiteral("tinyint(2) unsigned"));
-    QCOMPARE(rt::CStr(db->GetReadOnlyValue(QStringLiteral("SELECT GROUP_CONCAT(f ORDER BY k) FROM r1"), QString())),
+    QCOMPARE(columnType(*db, QStringLiteral("r1"), QStringLiteral("f")),
+             QStringLiteral("tinyint(2) unsigned"));
+    QCOMPARE(rt::CStr(db->GetReadOnlyValue(
+                 QStringLiteral("SELECT GROUP_CONCAT(f ORDER BY k) FROM r1"), QString())),
              QStringLiteral("1,1,0"));
     db->CreateDateField(QStringLiteral("d"));
     QCOMPARE(rt::CLng(db->GetReadOnlyValue(QStringLiteral("SELECT COUNT(d) FROM r1"), 0)), 1);
     db->CreateCurrencyField(QStringLiteral("m"), rt::Currency::fromScaled(15000));
-    QCOMPARE(rt::CStr(db->GetReadOnlyValue(QStringLiteral("SELECT GROUP_CONCAT(m ORDER BY k) FROM r1"), QString())),
+    QCOMPARE(rt::CStr(db->GetReadOnlyValue(
+                 QStringLiteral("SELECT GROUP_CONCAT(m ORDER BY k) FROM r1"), QString())),
              QStringLiteral("12.00,1.50,0.00"));
     db->ResizeTextField(QStringLiteral("t"), 2, QStringLiteral("y"));
-    QCOMPARE(rt::CStr(db->GetReadOnlyValue(QStringLiteral("SELECT GROUP_CONCAT(t ORDER BY k) FROM r1"), QString())),
+    QCOMPARE(rt::CStr(db->GetReadOnlyValue(
+                 QStringLiteral("SELECT GROUP_CONCAT(t ORDER BY k) FROM r1"), QString())),
              QStringLiteral("ab,de,fg"));
     db->CreateMemoField(QStringLiteral("t"));
     QCOMPARE(columnType(*db, QStringLiteral("r1"), QStringLiteral("t")), QStringLiteral("text"));
@@ -274,13 +290,15 @@ private slots:
   void renameField() {
     auto db = openByServer();
     db->Execute(QStringLiteral("DROP TABLE IF EXISTS r3"));
-    db->Execute(QStringLiteral("CREATE TABLE r3 (id int NOT NULL AUTO_INCREMENT KEY, a varchar(20) NOT NULL DEFAULT "
-                               "'x', n int NULL)"));
+    db->Execute(QStringLiteral(
+        "CREATE TABLE r3 (id int NOT NULL AUTO_INCREMENT KEY, a varchar(20) NOT NULL DEFAULT "
+        "'x', n int NULL)"));
     db->Execute(QStringLiteral("INSERT INTO r3 (a, n) VALUES ('v1', 4)"));
     db->setTableName(QStringLiteral("r3"));
     db->RenameField(QStringLiteral("a"), QStringLiteral("b"));
-    db->RenameField(QStringLiteral("n"), QStringLiteral("n2"));   // no default: none added
-    db->RenameField(QStringLiteral("id"), QStringLiteral("id2")); // primary key and auto-increment kept
+    db->RenameField(QStringLiteral("n"), QStringLiteral("n2")); // no default: none added
+    db->RenameField(QStringLiteral("id"),
+                    QStringLiteral("id2")); // primary key and auto-increment kept
     db->RenameField(QStringLiteral("missing"), QStringLiteral("z"));
     QCOMPARE(db->FieldList(), QStringLiteral(" `id2`,`b`,`n2`"));
     ado::Recordset rs = db->OpenReadOnlyRecordset(QStringLiteral("SHOW FIELDS FROM r3"));
@@ -290,7 +308,8 @@ private slots:
     QCOMPARE(rt::CStr(rs.value(QStringLiteral("Type"))), QStringLiteral("varchar(20)"));
     QCOMPARE(rt::CStr(rs.value(QStringLiteral("Null"))), QStringLiteral("NO"));
     QVERIFY(rt::CStr(rs.value(QStringLiteral("Default"))).contains(QLatin1Char('x')));
-    QCOMPARE(rt::CStr(db->GetReadOnlyValue(QStringLiteral("SELECT b FROM r3"), QString())), QStringLiteral("v1"));
+    QCOMPARE(rt::CStr(db->GetReadOnlyValue(QStringLiteral("SELECT b FROM r3"), QString())),
+             QStringLiteral("v1"));
   }
 
   void indexes() {
@@ -299,14 +318,17 @@ private slots:
     db->Execute(QStringLiteral("CREATE TABLE i1 (ix int, DateIn datetime, a int, b int)"));
     db->setTableName(QStringLiteral("i1"));
     db->CreateIndex(QStringLiteral("ix"), QStringLiteral("-DateIn"), QString(), QString(), false);
-    ado::Recordset rs = db->OpenReadOnlyRecordset(QStringLiteral("SHOW INDEX FROM i1 WHERE Key_name='ix'"));
+    ado::Recordset rs =
+        db->OpenReadOnlyRecordset(QStringLiteral("SHOW INDEX FROM i1 WHERE Key_name='ix'"));
     QCOMPARE(rs.RecordCount(), 1);
     QCOMPARE(rt::CStr(rs.value(QStringLiteral("Column_name"))), QStringLiteral("DateIn"));
-    db->CreateIndex(QStringLiteral("ix"), QString(), QString(), QString(), true); // replaced, on column ix
+    db->CreateIndex(QStringLiteral("ix"), QString(), QString(), QString(),
+                    true); // replaced, on column ix
     rs = db->OpenReadOnlyRecordset(QStringLiteral("SHOW INDEX FROM i1 WHERE Key_name='ix'"));
     QCOMPARE(rt::CStr(rs.value(QStringLiteral("Column_name"))), QStringLiteral("ix"));
     QCOMPARE(rt::CLng(rs.value(QStringLiteral("Non_unique"))), 0);
-    db->CreateIndex(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b"), QString(), false);
+    db->CreateIndex(QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b"), QString(),
+                    false);
     QVERIFY(db->DoesIndexExist(QStringLiteral("ab")));
     // The two-column index is dropped once.
     db->DeleteAllIndexes();
@@ -320,15 +342,19 @@ private slots:
     db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS vt (a int)"));
     db->CreateView(QStringLiteral("v2"), QStringLiteral("SELECT a FROM vt"));
     const QString stored = rt::CStr(db->GetReadOnlyValue(
-        QStringLiteral("SELECT view_definition FROM information_schema.views WHERE table_name='v2'"), QString()));
+        QStringLiteral(
+            "SELECT view_definition FROM information_schema.views WHERE table_name='v2'"),
+        QString()));
     db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS vmark (x int)"));
     // The same definition in other case and blanks changes nothing (the
     // view would otherwise be re-created over the dropped column below).
-    db->CreateView(QStringLiteral("v2"), QStringLiteral("  ") + stored.toLower() + QStringLiteral(" "));
+    db->CreateView(QStringLiteral("v2"),
+                   QStringLiteral("  ") + stored.toLower() + QStringLiteral(" "));
     db->CreateView(QStringLiteral("v2"), QStringLiteral("SELECT a, a AS b FROM vt"));
     QVERIFY(db->DoRecordsExist(QStringLiteral("SELECT b FROM v2 UNION SELECT 1")));
     db->DeleteView(QStringLiteral("v2"));
-    QVERIFY(!db->DoRecordsExist(QStringLiteral("SELECT 1 FROM information_schema.views WHERE table_name='v2'")));
+    QVERIFY(!db->DoRecordsExist(
+        QStringLiteral("SELECT 1 FROM information_schema.views WHERE table_name='v2'")));
   }
 };
 

@@ -35,7 +35,8 @@ private slots:
     QTest::addColumn<double>("wantMaximum");
     QTest::newRow("dollar") << "$" << 0 << 2 << "$" << 2 << 9999999.99;
     QTest::newRow("krona with a dot") << "kr." << 3 << 2 << "kr " << 2 << 9999999.99;
-    QTest::newRow("yen") << QString::fromUtf8("\u00a5") << 0 << 0 << QString::fromUtf8("\u00a5") << 0 << 999999999.0;
+    QTest::newRow("yen") << QString::fromUtf8("\u00a5") << 0 << 0 << QString::fromUtf8("\u00a5")
+                         << 0 << 999999999.0;
   }
   void numberFormats() {
     QFETCH(QString, symbol);
@@ -54,7 +55,8 @@ private slots:
     QCOMPARE(gCurrencyDecimals, wantDecimals);
     QCOMPARE(gMaximumAmount, wantMaximum);
     const QString q = QLatin1Char('"') + wantSymbol + QLatin1Char('"');
-    QCOMPARE(gNegativeCurrencyFormat, wantDecimals ? q + "#,##0.00;(" + q + "#,##0.00)" : q + "#,##0;(" + q + "#,##0)");
+    QCOMPARE(gNegativeCurrencyFormat,
+             wantDecimals ? q + "#,##0.00;(" + q + "#,##0.00)" : q + "#,##0;(" + q + "#,##0)");
   }
 
   void splashThreeSecondsCountFromTheFirstOpening() {
@@ -86,7 +88,8 @@ private slots:
     QVERIFY(!mod35Service::IsServiceInstalled(name));
     QCOMPARE(mod35Service::GetServiceState(name), 0);
     QCOMPARE(mod35Service::StartServiceByName(name), 1060);
-    fake->install(service::ServiceDefinition{name, QStringLiteral("MDR Vavarazo Rozezuv"), QStringLiteral("/bin/true"), {}, 2});
+    fake->install(service::ServiceDefinition{
+        name, QStringLiteral("MDR Vavarazo Rozezuv"), QStringLiteral("/bin/true"), {}, 2});
     QVERIFY(mod35Service::IsServiceInstalled(name));
     QCOMPARE(mod35Service::GetServiceState(name), 1);
     QCOMPARE(mod35Service::StopServiceByName(name), 1062); // not started: nothing changes
@@ -106,11 +109,13 @@ private slots:
     QTest::addColumn<QStringList>("want"); // http, ftp, user, root; empty: the defaults
     QTest::addColumn<int>("requests");
     const clsEncryptionLegacy &e = gEncryptionLegacy();
-    const QString all = QStringLiteral("rshttpserver=") + e.EncryptPassword(QStringLiteral("web.example")) +
-                        QStringLiteral("\r\nRSFTPServer=") + e.EncryptPassword(QStringLiteral("up.example")) +
-                        QStringLiteral("\r\nRSUserName=") + e.EncryptPassword(QStringLiteral("shop7")) +
-                        QStringLiteral("\r\nRSRoot=") + e.EncryptPassword(QStringLiteral("/pages"));
-    QTest::newRow("lower-case keys") << 200 << all << QStringList{"web.example", "up.example", "shop7", "/pages"} << 1;
+    const QString all =
+        QStringLiteral("rshttpserver=") + e.EncryptPassword(QStringLiteral("web.example")) +
+        QStringLiteral("\r\nRSFTPServer=") + e.EncryptPassword(QStringLiteral("up.example")) +
+        QStringLiteral("\r\nRSUserName=") + e.EncryptPassword(QStringLiteral("shop7")) +
+        QStringLiteral("\r\nRSRoot=") + e.EncryptPassword(QStringLiteral("/pages"));
+    QTest::newRow("lower-case keys")
+        << 200 << all << QStringList{"web.example", "up.example", "shop7", "/pages"} << 1;
     QTest::newRow("only the upload host")
         << 200 << QStringLiteral("RSFTPServer=") + e.EncryptPassword(QStringLiteral("up.example"))
         << QStringList{"", "up.example", "", ""} << 1;

@@ -15,12 +15,15 @@ private slots:
   void serviceRunsWithoutWindowAndStopsOnSigterm() {
     // The installation root holds the print-file template (made by the
     // fixture) before the folders are first worked out.
-    qputenv("MDR_INSTALL_DIR", QDir(mdrtest::scratchDir()).filePath(QStringLiteral("root")).toUtf8());
+    qputenv("MDR_INSTALL_DIR",
+            QDir(mdrtest::scratchDir()).filePath(QStringLiteral("root")).toUtf8());
     qputenv("MDR_RUNNING_AS_SERVICE", "1");
     mwtest::Environment env;
     env.services->install(service::ServiceDefinition{QStringLiteral("MDRVavarazoRozezuv"),
                                                      QStringLiteral("MDR Vavarazo Rozezuv"),
-                                                     QStringLiteral("/usr/bin/MDRINet"), {}, 2});
+                                                     QStringLiteral("/usr/bin/MDRINet"),
+                                                     {},
+                                                     2});
     env.services->services[QStringLiteral("MDRVavarazoRozezuv")].state = service::StartPending;
     const QString path = mwtest::newShopFile();
     gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + path);
@@ -41,7 +44,8 @@ private slots:
     QCOMPARE(gDatabaseFormat, int(dfNone));
     ado::Connection check;
     check.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, dfAccess);
-    QCOMPARE(rt::CLng(check.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Session")).value(0)), 0);
+    QCOMPARE(rt::CLng(check.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Session")).value(0)),
+             0);
     check.Close();
     qunsetenv("MDR_RUNNING_AS_SERVICE");
   }

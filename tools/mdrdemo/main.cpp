@@ -56,37 +56,46 @@ int setup(const QString &folder) {
   ado::Connection db = openDatabase(path);
   if (fresh) {
     db.Execute("UPDATE Company SET CoName='Demo Repair Shop' WHERE CoKey=0");
-    const char *const names[][2] = {{"1", "E-mail Message Queue"}, {"2", "SMS Message Queue"},
-                                    {"3", "Fax Message Queue"},    {"5", "Scheduled Purchase Orders"},
+    const char *const names[][2] = {{"1", "E-mail Message Queue"},
+                                    {"2", "SMS Message Queue"},
+                                    {"3", "Fax Message Queue"},
+                                    {"5", "Scheduled Purchase Orders"},
                                     {"9", "Repair Status Web Site"}};
     for (const auto &n : names) {
-      db.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQDesc='%1' WHERE IUQType=%2").arg(n[1], n[0]));
+      db.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQDesc='%1' WHERE IUQType=%2")
+                     .arg(n[1], n[0]));
     }
-    db.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+    db.Execute("INSERT INTO VavarazoRozezuvQueue "
+               "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (6,6,'Daily Repair Summary',1,5,1)");
-    db.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+    db.Execute("INSERT INTO VavarazoRozezuvQueue "
+               "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
   }
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +
-             mod35General::SQLDateTime(rt::Variant::fromDate(now - 1.0 / 1440)) + " WHERE IUQType<>0");
+             mod35General::SQLDateTime(rt::Variant::fromDate(now - 1.0 / 1440)) +
+             " WHERE IUQType<>0");
   auto &settings = gMDRRegistrySettings();
   settings.setRecentFile(0, "MDR|" + path);
   settings.setWillAutoOpenDatabase(true);
 
-  ado::Recordset rs = db.OpenReadOnly("SELECT IUQID,IUQType,IUQDesc,IUQStatus FROM VavarazoRozezuvQueue "
-                                      "WHERE IUQType<>0 ORDER BY IUQID");
-  std::printf("%-5s %-5s %-8s %-19s %s\n", "ID", "Type", "Status", "Next scheduled run", "Description");
+  ado::Recordset rs =
+      db.OpenReadOnly("SELECT IUQID,IUQType,IUQDesc,IUQStatus FROM VavarazoRozezuvQueue "
+                      "WHERE IUQType<>0 ORDER BY IUQID");
+  std::printf("%-5s %-5s %-8s %-19s %s\n", "ID", "Type", "Status", "Next scheduled run",
+              "Description");
   for (; !rs.Eof(); rs.MoveNext()) {
     const int type = rt::CLng(rs.value("IUQType"));
     // A new queue row has no settings rows yet: every setting takes its default.
     const auto next = mod35Scheduler::ComputeNextRunTime(
         type, [](const QString &, const QString &def) { return def; }, now, std::nullopt);
-    std::printf("%-5s %-5d %-8d %-19s %s\n", qPrintable(rt::Format(rs.value("IUQID"), "000")), type,
-                rt::CLng(rs.value("IUQStatus")),
-                qPrintable(next ? rt::Format(rt::Variant::fromDate(*next), "yyyy-mm-dd hh:nn") : "-"),
-                qPrintable(rt::TextOf(rs.value("IUQDesc"))));
+    std::printf(
+        "%-5s %-5d %-8d %-19s %s\n", qPrintable(rt::Format(rs.value("IUQID"), "000")), type,
+        rt::CLng(rs.value("IUQStatus")),
+        qPrintable(next ? rt::Format(rt::Variant::fromDate(*next), "yyyy-mm-dd hh:nn") : "-"),
+        qPrintable(rt::TextOf(rs.value("IUQDesc"))));
   }
   std::fflush(stdout);
   return 0;
@@ -96,13 +105,16 @@ int followLog(const QString &path) {
   ado::Connection db = openDatabase(path);
   qint64 last = 0;
   for (;;) {
-    ado::Recordset rs = db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "
-                                        "WHERE LogKey>" +
-                                        QString::number(last) + " ORDER BY LogKey");
+    ado::Recordset rs =
+        db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "
+                        "WHERE LogKey>" +
+                        QString::number(last) + " ORDER BY LogKey");
     for (; !rs.Eof(); rs.MoveNext()) {
       last = rt::CLng(rs.value("LogKey"));
-      std::printf("%s  %s  %s\n", qPrintable(rt::Format(rs.value("LogDateTime"), "yyyy-mm-dd hh:nn:ss")),
-                  qPrintable(rt::Format(rs.value("LogIUQID"), "000")), qPrintable(rt::TextOf(rs.value("LogMessage"))));
+      std::printf("%s  %s  %s\n",
+                  qPrintable(rt::Format(rs.value("LogDateTime"), "yyyy-mm-dd hh:nn:ss")),
+                  qPrintable(rt::Format(rs.value("LogIUQID"), "000")),
+                  qPrintable(rt::TextOf(rs.value("LogMessage"))));
     }
     rs.Close();
     std::fflush(stdout);

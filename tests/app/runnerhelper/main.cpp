@@ -43,7 +43,8 @@ int main(int argc, char **argv) {
   mdrapp::frmMainDatabase database(window, services);
   database.OpenRecentDatabase(args[1], dfAccess);
   if (gDatabaseFormat != dfAccess) {
-    std::fprintf(stderr, "not opened: %s\n", qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
+    std::fprintf(stderr, "not opened: %s\n",
+                 qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
     return 1;
   }
   mdrapp::ProcessRunnerTable table;

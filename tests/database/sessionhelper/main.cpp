@@ -20,7 +20,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   try {
-    sessiontest::openShop(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    sessiontest::openShop(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]),
+                          QString::fromLocal8Bit(argv[3]));
     gDataFolder = QString::fromLocal8Bit(argv[4]);
     gInstalledRoot = QString::fromLocal8Bit(argv[5]);
     mod35Session::StartSession(1);
