@@ -90,6 +90,17 @@ QList<QPair<QString, QString>> splitPairs(const QString &text) {
   return out;
 }
 
+// QtSql's ODBC driver puts "DSN=" before a text that names neither a driver
+// nor a server, so a data-source text leads with the bare name there.
+QString qodbcDatabaseName(const QString &odbcText) {
+  if (odbcText.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+      odbcText.contains(QLatin1String("SERVER="), Qt::CaseInsensitive) ||
+      !odbcText.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) {
+    return odbcText;
+  }
+  return odbcText.mid(4);
+}
+
 std::atomic<int> connectionCounter{0};
 
 class QtSqlRowSource : public RowSource {
@@ -187,7 +198,7 @@ public:
         }
       }
     }
-    return std::make_unique<QtSqlRowSource>(QStringLiteral("QODBC"), odbc, QString(), shown);
+    return std::make_unique<QtSqlRowSource>(QStringLiteral("QODBC"), qodbcDatabaseName(odbc), QString(), shown);
   }
 };
 
