@@ -3,7 +3,6 @@
 #include "app/AppGlobals.h"
 #include "database/mod35General.h"
 
-#include <QColor>
 #include <QStringList>
 
 namespace mdrapp {
@@ -131,99 +130,5 @@ int RunProcessOnceNow(int id) {
 }
 
 } // namespace ProcessQueue
-
-void ProcessQueueModel::refresh() {
-  beginResetModel();
-  rows_.clear();
-  if (gDatabaseFormat != dfNone && gShopReadConnection.IsOpen()) {
-    ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-        QStringLiteral("SELECT "
-                       "IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel,IUQLogStatus,IUQStatus,"
-                       "IUQNextTime,IUQLastTime,"
-                       "IUQLastDuration FROM VavarazoRozezuvQueue") +
-        gNoLockHint + QStringLiteral(" WHERE IUQType<>0 ORDER BY IUQID"));
-    auto num = [&](const char *c) {
-      const rt::Variant v = rs.value(QString::fromLatin1(c));
-      return v.isNull() || v.isEmpty() ? 0 : rt::CLng(v);
-    };
-    auto date = [&](const char *c) {
-      const rt::Variant v = rs.value(QString::fromLatin1(c));
-      return v.isNull() || v.isEmpty() ? 0.0 : rt::CDate(v);
-    };
-    auto text = [&](const char *c) {
-      const rt::Variant v = rs.value(QString::fromLatin1(c));
-      return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
-    };
-    for (; !rs.Eof(); rs.MoveNext()) {
-      QueueRow r;
-      r.id = num("IUQID");
-      r.type = num("IUQType");
-      r.description = text("IUQDesc");
-      r.processKey = num("IUQProcessKey");
-      r.logLevel = num("IUQLogLevel");
-      r.logStatus = num("IUQLogStatus");
-      r.status = num("IUQStatus");
-      r.nextTime = date("IUQNextTime");
-      r.lastTime = date("IUQLastTime");
-      r.lastDuration = text("IUQLastDuration");
-      rows_.push_back(r);
-    }
-  }
-  endResetModel();
-}
-
-int ProcessQueueModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : rows_.size();
-}
-int ProcessQueueModel::columnCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : colCount;
-}
-
-QVariant ProcessQueueModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || index.row() >= rows_.size()) {
-    return {};
-  }
-  const QueueRow &r = rows_.at(index.row());
-  if (role == Qt::BackgroundRole && index.column() == colDescription && r.logStatus == 1) {
-    return QColor(255, 192, 192); // a critical error since the log was last viewed
-  }
-  if (role != Qt::DisplayRole) {
-    return {};
-  }
-  auto dateText = [](double d) {
-    return d == 0 ? QString() : rt::Format(rt::Variant::fromDate(d), QString());
-  };
-  switch (index.column()) {
-  case colID:
-    return rt::Format(rt::Variant(r.id), QStringLiteral("000"));
-  case colType:
-    return ProcessQueue::typeText(r.type);
-  case colDescription:
-    return r.description;
-  case colStatus:
-    return ProcessQueue::statusText(r.status);
-  case colNextTime:
-    return dateText(r.nextTime);
-  case colLastTime:
-    return dateText(r.lastTime);
-  case colLastDuration:
-    return r.lastDuration;
-  case colLogLevel:
-    return ProcessQueue::logLevelText(r.logLevel);
-  default:
-    return {};
-  }
-}
-
-QVariant ProcessQueueModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
-    return {};
-  }
-  static const QStringList heads = {QStringLiteral("ID"),          QStringLiteral("Type"),
-                                    QStringLiteral("Description"), QStringLiteral("Status"),
-                                    QStringLiteral("Next Run"),    QStringLiteral("Last Run"),
-                                    QStringLiteral("Duration"),    QStringLiteral("Logging")};
-  return section >= 0 && section < heads.size() ? QVariant(heads.at(section)) : QVariant();
-}
 
 } // namespace mdrapp

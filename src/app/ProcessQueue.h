@@ -1,12 +1,9 @@
 #pragma once
 // The process queue table VavarazoRozezuvQueue: its process types and
 // statuses, the guarded status changes (each one UPDATE whose WHERE names
-// the status it starts from, so changes of other workstations survive) and
-// the table model that the queue grid shows.
+// the status it starts from, so changes of other workstations survive).
 
-#include <QAbstractTableModel>
 #include <QString>
-#include <QVector>
 
 namespace mdrapp {
 
@@ -66,49 +63,5 @@ int ResumeAllProcesses();
 int RunProcessOnceNow(int id);
 
 } // namespace ProcessQueue
-
-// One row of the queue as the grid shows it.
-struct QueueRow {
-  int id = 0;
-  int type = 0;
-  QString description;
-  int processKey = 0;
-  int logLevel = 0;
-  int logStatus = 0;
-  int status = 0;
-  double nextTime = 0; // 0: none
-  double lastTime = 0;
-  QString lastDuration;
-};
-
-class ProcessQueueModel : public QAbstractTableModel {
-  Q_OBJECT
-public:
-  enum Column {
-    colID,
-    colType,
-    colDescription,
-    colStatus,
-    colNextTime,
-    colLastTime,
-    colLastDuration,
-    colLogLevel,
-    colCount
-  };
-  using QAbstractTableModel::QAbstractTableModel;
-
-  // Reads every row except placeholder rows of type 0, in IUQID order.
-  void refresh();
-  const QVector<QueueRow> &rows() const { return rows_; }
-
-  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role = Qt::DisplayRole) const override;
-
-private:
-  QVector<QueueRow> rows_;
-};
 
 } // namespace mdrapp

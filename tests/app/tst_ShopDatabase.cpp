@@ -250,15 +250,6 @@ private slots:
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 8);
     // A disabled row is not run once.
     QCOMPARE(ProcessQueue::RunProcessOnceNow(2), 0);
-    ProcessQueueModel model;
-    model.refresh();
-    QCOMPARE(model.rowCount(), 5);
-    QCOMPARE(model.data(model.index(0, ProcessQueueModel::colID)).toString(),
-             QStringLiteral("001"));
-    QCOMPARE(model.data(model.index(0, ProcessQueueModel::colStatus)).toString(),
-             QStringLiteral("Running..."));
-    QCOMPARE(model.data(model.index(3, ProcessQueueModel::colType)).toString(),
-             QStringLiteral("Scheduled PO"));
   }
 };
 
