@@ -177,7 +177,8 @@ bool frmMainDatabase::runStep(const QString &label, int format, const std::funct
   }
 }
 
-void frmMainDatabase::failOpen() {
+// No database open: the format, the file and the server database to open.
+void frmMainDatabase::clearDatabaseGlobals() {
   gDatabaseFormat = dfNone;
   gSQL().setDatabaseFormat(dfNone);
   gDatabasePath.clear();
@@ -185,6 +186,10 @@ void frmMainDatabase::failOpen() {
   gSQLDatabaseName.clear();
   gSQLUserName.clear();
   gSQLPassword.clear();
+}
+
+void frmMainDatabase::failOpen() {
+  clearDatabaseGlobals();
   closeAndRelease(gShopConnection);
   closeAndRelease(gShopReadConnection);
   closeAndRelease(gSemaphoreConnection);
@@ -404,13 +409,7 @@ void frmMainDatabase::CloseDatabase() {
   gShopConnection = ado::Connection();
   closeAndRelease(gShopReadConnection);
   closeAndRelease(gSemaphoreConnection);
-  gDatabaseFormat = dfNone;
-  gSQL().setDatabaseFormat(dfNone);
-  gDatabasePath.clear();
-  gSQLServerName.clear();
-  gSQLDatabaseName.clear();
-  gSQLUserName.clear();
-  gSQLPassword.clear();
+  clearDatabaseGlobals();
   view_.SetCaption(QStringLiteral("Mendora - Vavarazo Rozezuv"));
   view_.ShowStatusPanel(4, false);
   view_.DoEvents();

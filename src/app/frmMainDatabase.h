@@ -45,6 +45,7 @@ public:
 private:
   bool runStep(const QString &label, int format, const std::function<void()> &step);
   void failOpen();
+  static void clearDatabaseGlobals();
   void readShopFacts();
   void openConnection(ado::Connection &c, const QString &text, int format, bool primary);
 

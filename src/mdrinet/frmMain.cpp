@@ -256,6 +256,17 @@ void frmMain::logLine(const QString &message, int level, int processID) {
   services_->WriteProcessLog(message, level, processID, mdrapp::leInformation);
 }
 
+void frmMain::useRecentSqlEntry(const QString &name, bool sqlServer) {
+  clsMDRRegistrySettings &settings = gMDRRegistrySettings();
+  const int last = name.lastIndexOf(QLatin1Char('\\'));
+  gSQLConnectionType =
+      sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
+  gSQLServerName = name.mid(2, last - 2);
+  gSQLDatabaseName = QStringLiteral("MDR_") + name.mid(last + 1);
+  gSQLUserName = settings.SQLUserName(gSQLServerName);
+  gSQLPassword = settings.SQLPassword(gSQLServerName);
+}
+
 void frmMain::OpenRecentDatabase(const QString &path, int format) {
   database_.OpenRecentDatabase(path, format);
   // The period the opener read from the shop's options is the one the runner applies.
@@ -316,15 +327,9 @@ void frmMain::Form_Load2() {
         OpenRecentDatabase(chosen, dfAccess);
       }
     } else if (type == QLatin1String("SQL") || type == QLatin1String("MYS")) {
-      const int last = first.lastIndexOf(QLatin1Char('\\'));
-      if (last >= 0) {
+      if (first.contains(QLatin1Char('\\'))) {
         const bool sqlServer = type == QLatin1String("SQL");
-        gSQLConnectionType =
-            sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
-        gSQLServerName = first.mid(2, last - 2);
-        gSQLDatabaseName = QStringLiteral("MDR_") + first.mid(last + 1);
-        gSQLUserName = settings.SQLUserName(gSQLServerName);
-        gSQLPassword = settings.SQLPassword(gSQLServerName);
+        useRecentSqlEntry(first, sqlServer);
         if (!(gSQLConnectionType == 1 && gSQLUserName.isEmpty())) {
           OpenRecentDatabase(QString(), sqlServer ? dfSQLServer : dfMySQL);
         }

@@ -221,6 +221,12 @@ private:
   bool setupItemRule(int dialog) const;
   int readQueueInt(const QString &sql, bool *found) const;
   void logLine(const QString &message, int level, int processID);
+  void moveMenuProcess(int fromA, int fromB, const QString &logText, int (*move)(int));
+  void moveAllProcesses(int fromA, int fromB, const QString &logText, int (*move)());
+  void openSqlDatabase(int format);
+  // The server database of a recent entry's name ("\\server\database"
+  // without the "MDR_" prefix) into the five SQL globals.
+  static void useRecentSqlEntry(const QString &name, bool sqlServer);
 
   std::unique_ptr<mdrapp::IShopServices> services_;
   mdrapp::frmMainDatabase database_;

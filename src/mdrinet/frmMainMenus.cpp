@@ -583,9 +583,22 @@ QStringList recentCaptions(QAction *const *items) {
 } // namespace
 
 void frmMain::mnuFileOpenMSSQL_Click() {
+  openSqlDatabase(dfSQLServer);
+}
+
+void frmMain::mnuFileOpenMySQL_Click() {
+  openSqlDatabase(dfMySQL);
+}
+
+void frmMain::openSqlDatabase(int format) {
+  const bool sqlServer = format == dfSQLServer;
   SQLOpenSettingsEnvironment environment(recentCaptions(mnuFileRecent_));
   frmSQLOpen dialog(environment, this);
-  dialog.Form_LoadMSSQL();
+  if (sqlServer) {
+    dialog.Form_LoadMSSQL();
+  } else {
+    dialog.Form_LoadMySQL();
+  }
   // Only the dialog's Open opens: a Cancel never opens values left over
   // from an earlier attempt.
   const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -593,7 +606,7 @@ void frmMain::mnuFileOpenMSSQL_Click() {
     try {
       gDatabaseSwitching = true;
       if (accepted && !gSQLServerName.isEmpty()) {
-        OpenRecentDatabase(QString(), dfSQLServer);
+        OpenRecentDatabase(QString(), format);
       }
       gDatabaseSwitching = false;
       ShowDatabaseName();
@@ -602,33 +615,8 @@ void frmMain::mnuFileOpenMSSQL_Click() {
       gDatabaseSwitching = false;
       if (!mod35Error::HandleError(QStringLiteral("Unable to open the SQL database"), 0,
                                    QString::fromUtf8(e.what()),
-                                   QStringLiteral("frmMain.mnuFileOpenMSSQL"))) {
-        CloseDatabase();
-        return;
-      }
-    }
-  }
-}
-
-void frmMain::mnuFileOpenMySQL_Click() {
-  SQLOpenSettingsEnvironment environment(recentCaptions(mnuFileRecent_));
-  frmSQLOpen dialog(environment, this);
-  dialog.Form_LoadMySQL();
-  const bool accepted = dialog.exec() == QDialog::Accepted;
-  for (;;) {
-    try {
-      gDatabaseSwitching = true;
-      if (accepted && !gSQLServerName.isEmpty()) {
-        OpenRecentDatabase(QString(), dfMySQL);
-      }
-      gDatabaseSwitching = false;
-      ShowDatabaseName();
-      return;
-    } catch (const std::exception &e) {
-      gDatabaseSwitching = false;
-      if (!mod35Error::HandleError(QStringLiteral("Unable to open the SQL database"), 0,
-                                   QString::fromUtf8(e.what()),
-                                   QStringLiteral("frmMain.mnuFileOpenMySQL"))) {
+                                   sqlServer ? QStringLiteral("frmMain.mnuFileOpenMSSQL")
+                                             : QStringLiteral("frmMain.mnuFileOpenMySQL"))) {
         CloseDatabase();
         return;
       }
@@ -647,15 +635,8 @@ void frmMain::mnuFileRecent_Click(int index) {
     OpenRecentDatabase(caption.mid(9), dfAccess);
   } else if ((type == QLatin1String("SQL") || type == QLatin1String("MYS")) &&
              caption.contains(QLatin1Char('\\'))) {
-    clsMDRRegistrySettings &settings = gMDRRegistrySettings();
     const bool sqlServer = type == QLatin1String("SQL");
-    const int last = caption.lastIndexOf(QLatin1Char('\\'));
-    gSQLConnectionType =
-        sqlServer ? settings.MicrosoftSQLConnectionType() : settings.MySQLConnectionType();
-    gSQLServerName = caption.mid(11, last - 11);
-    gSQLDatabaseName = QStringLiteral("MDR_") + caption.mid(last + 1);
-    gSQLUserName = settings.SQLUserName(gSQLServerName);
-    gSQLPassword = settings.SQLPassword(gSQLServerName);
+    useRecentSqlEntry(caption.mid(9), sqlServer);
     OpenRecentDatabase(QString(), sqlServer ? dfSQLServer : dfMySQL);
   }
   gDatabaseSwitching = false;
@@ -816,54 +797,50 @@ void frmMain::mnuQue_Click() {
   mnuQueResumeAll_->setEnabled(count(4, 8) != 0);
 }
 
-void frmMain::mnuQuePauseProcess_Click() {
-  const QString m = num(menuProcessID_);
+// The menu's process moves from one of two statuses (its log line written
+// first, and only when it is in one of them); the statements are guarded
+// by the same statuses.
+void frmMain::moveMenuProcess(int fromA, int fromB, const QString &logText, int (*move)(int)) {
   bool found = false;
   readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint +
-                   QStringLiteral("WHERE (IUQID=") + m +
-                   QStringLiteral(") AND ((IUQStatus=9) OR (IUQStatus=5))"),
+                   QStringLiteral("WHERE (IUQID=") + num(menuProcessID_) +
+                   QStringLiteral(") AND ((IUQStatus=%1) OR (IUQStatus=%2))").arg(fromA).arg(fromB),
                &found);
   if (found) {
-    logLine(QStringLiteral("Pausing Process: ") + menuProcessDesc_, 0, menuProcessID_);
+    logLine(logText + menuProcessDesc_, 0, menuProcessID_);
   }
-  mdrapp::ProcessQueue::PauseProcess(menuProcessID_);
+  move(menuProcessID_);
   DrawProcessQueue();
+}
+
+// Every process in one of two statuses moves, each with its log line.
+void frmMain::moveAllProcesses(int fromA, int fromB, const QString &logText, int (*move)()) {
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
+      QStringLiteral("WHERE (IUQStatus=%1) OR (IUQStatus=%2)").arg(fromA).arg(fromB));
+  for (; !rs.Eof(); rs.MoveNext()) {
+    logLine(logText + textOf(rs.value(1)), 0, rt::CLng(rs.value(0)));
+  }
+  move();
+  DrawProcessQueue();
+}
+
+void frmMain::mnuQuePauseProcess_Click() {
+  moveMenuProcess(9, 5, QStringLiteral("Pausing Process: "), mdrapp::ProcessQueue::PauseProcess);
 }
 
 void frmMain::mnuQueResumeProcess_Click() {
-  const QString m = num(menuProcessID_);
-  bool found = false;
-  readQueueInt(QStringLiteral("SELECT IUQID ") + kQueueTable + gNoLockHint +
-                   QStringLiteral("WHERE (IUQID=") + m +
-                   QStringLiteral(") AND ((IUQStatus=8) OR (IUQStatus=4))"),
-               &found);
-  if (found) {
-    logLine(QStringLiteral("Resuming Process: ") + menuProcessDesc_, 0, menuProcessID_);
-  }
-  mdrapp::ProcessQueue::ResumeProcess(menuProcessID_);
-  DrawProcessQueue();
+  moveMenuProcess(8, 4, QStringLiteral("Resuming Process: "), mdrapp::ProcessQueue::ResumeProcess);
 }
 
 void frmMain::mnuQuePauseAll_Click() {
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-      QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
-      QStringLiteral("WHERE (IUQStatus=9) OR (IUQStatus=5)"));
-  for (; !rs.Eof(); rs.MoveNext()) {
-    logLine(QStringLiteral("Pausing Process: ") + textOf(rs.value(1)), 0, rt::CLng(rs.value(0)));
-  }
-  mdrapp::ProcessQueue::PauseAllProcesses();
-  DrawProcessQueue();
+  moveAllProcesses(9, 5, QStringLiteral("Pausing Process: "),
+                   mdrapp::ProcessQueue::PauseAllProcesses);
 }
 
 void frmMain::mnuQueResumeAll_Click() {
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-      QStringLiteral("SELECT IUQID,IUQDesc ") + kQueueTable + gNoLockHint +
-      QStringLiteral("WHERE (IUQStatus=8) OR (IUQStatus=4)"));
-  for (; !rs.Eof(); rs.MoveNext()) {
-    logLine(QStringLiteral("Resuming Process: ") + textOf(rs.value(1)), 0, rt::CLng(rs.value(0)));
-  }
-  mdrapp::ProcessQueue::ResumeAllProcesses();
-  DrawProcessQueue();
+  moveAllProcesses(8, 4, QStringLiteral("Resuming Process: "),
+                   mdrapp::ProcessQueue::ResumeAllProcesses);
 }
 
 void frmMain::mnuQueRunNow_Click() {

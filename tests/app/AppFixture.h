@@ -3,6 +3,7 @@
 // (or a new database on the MariaDB peer) from the shop template, opened
 // through frmMainDatabase with a headless window.
 
+#include "ShopFiles.h"
 #include "app/AppGlobals.h"
 #include "app/QueueRunner.h"
 #include "app/frmMainDatabase.h"
@@ -19,41 +20,12 @@
 namespace apptest {
 
 inline shopschema::Schema shopSchema() {
-  shopschema::Schema s;
-  QString error;
-  if (!shopschema::load(shopschema::schemaFolder() + QStringLiteral("/shop.schema"), &s, &error)) {
-    qFatal("shop schema: %s", qPrintable(error));
-  }
-  return s;
-}
-
-// The installation and data folders the session needs: the print-file
-// template below the installation root, the print folder below the data.
-inline void prepareProgramFolders() {
-  const QString root = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("install"));
-  const QString tmpl = root + QStringLiteral("/Custom/dbtemplate.kvq");
-  if (!QFileInfo::exists(tmpl)) {
-    QDir().mkpath(root + QStringLiteral("/Custom"));
-    shopschema::Schema print;
-    QString error;
-    if (!shopschema::load(shopschema::schemaFolder() + QStringLiteral("/printfile.schema"), &print,
-                          &error)) {
-      qFatal("print-file schema: %s", qPrintable(error));
-    }
-    shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
-  }
-  gInstalledRoot = root;
-  gDataFolder = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("data"));
-  QDir().mkpath(gDataFolder);
+  return shoptest::schema(QStringLiteral("shop.schema"));
 }
 
 inline QString newShopFile() {
-  prepareProgramFolders();
-  const QString path =
-      QDir(mdrtest::scratchDir())
-          .filePath(QStringLiteral("shop_%1.kvq").arg(QUuid::createUuid().toString(QUuid::Id128)));
-  shopschema::createAccessDatabase(path, shopSchema(), QStringLiteral("shop"));
-  return path;
+  shoptest::prepareProgramFolders();
+  return shoptest::newShopFile();
 }
 
 inline bool haveMySql() {

@@ -5,6 +5,7 @@
 #include "database/Ado.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
+#include "ShopFiles.h"
 #include "mdrtest.h"
 
 #include <QDir>
@@ -13,14 +14,7 @@
 
 namespace lvtest {
 
-inline shopschema::Schema shopSchema() {
-  shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &schema, &error)) {
-    qFatal("shop schema: %s", qPrintable(error));
-  }
-  return schema;
-}
+inline shopschema::Schema shopSchema() { return shoptest::schema(QStringLiteral("shop.schema")); }
 
 inline QString accessText(const QString &path) {
   return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path +

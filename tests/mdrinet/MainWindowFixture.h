@@ -3,6 +3,7 @@
 // message boxes, the event log, the service manager, the end of the program
 // and the hosted-service download captured.
 
+#include "ShopFiles.h"
 #include "app/AppGlobals.h"
 #include "core/Clock.h"
 #include "database/ConnectionText.h"
@@ -25,40 +26,11 @@
 namespace mwtest {
 
 inline QString newShopFile(const QString &extension = QStringLiteral("mdr")) {
-  shopschema::Schema s;
-  QString error;
-  if (!shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"), &s, &error)) {
-    qFatal("shop schema: %s", qPrintable(error));
-  }
-  const QString path =
-      QDir(mdrtest::scratchDir())
-          .filePath(
-              QStringLiteral("shop_%1.").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)) +
-              extension);
-  shopschema::createAccessDatabase(path, s, QStringLiteral("shop"));
-  return path;
+  return shoptest::newShopFile(extension);
 }
 
-// The installation root with the session print file's template, and the
-// data folder the print files go to.
 inline void prepareFolders() {
-  static const bool done = [] {
-    const QString dir = mdrtest::scratchDir();
-    const QString root = QDir(dir).filePath(QStringLiteral("root"));
-    QDir().mkpath(root + QStringLiteral("/Custom"));
-    shopschema::Schema print;
-    QString error;
-    if (!shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/printfile.schema"), &print, &error)) {
-      qFatal("print schema: %s", qPrintable(error));
-    }
-    shopschema::createAccessDatabase(root + QStringLiteral("/Custom/dbtemplate.kvq"), print,
-                                     QStringLiteral("print"));
-    gInstalledRoot = root;
-    gDataFolder = QDir(dir).filePath(QStringLiteral("data"));
-    QDir().mkpath(gDataFolder);
-    return true;
-  }();
-  Q_UNUSED(done);
+  shoptest::prepareProgramFolders();
 }
 
 // Everything the window reaches outside itself, captured for one test.
