@@ -7,6 +7,7 @@
 #include "database/ConnectionText.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
+#include "platform/odbc/OdbcConfig.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -148,23 +149,15 @@ QString odbcText(int format, const QList<TextItem> &items, const QString &user,
   if (!havePassword && !password.isEmpty()) {
     out << ConnectionText::odbcItem(QStringLiteral("PWD"), password);
   }
-  QString text = out.join(QLatin1Char(';'));
-  // The ODBC driver of QtSql puts "DSN=" before a text that names neither a
-  // driver nor a server; a data-source text therefore leads with the data
-  // source's name alone.
-  if (!text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
-      !text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive) &&
-      !text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
-    for (int i = 0; i < out.size(); ++i) {
-      if (out.at(i).startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) {
-        const QString name = out.takeAt(i).mid(4);
-        out.prepend(name);
-        text = out.join(QLatin1Char(';'));
-        break;
-      }
+  // The data source leads, so that the text reaches QtSql's ODBC driver in
+  // the form it takes.
+  for (int i = 1; i < out.size(); ++i) {
+    if (out.at(i).startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) {
+      out.prepend(out.takeAt(i));
+      break;
     }
   }
-  return text;
+  return odbcplat::qtDatabaseName(out.join(QLatin1Char(';')));
 }
 
 } // namespace

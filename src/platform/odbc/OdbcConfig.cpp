@@ -65,8 +65,8 @@ QStringList installedDrivers() {
   SQLUSMALLINT direction = SQL_FETCH_FIRST;
   for (;;) {
     SQLSMALLINT nameLength = 0, attributesLength = 0;
-    const SQLRETURN rc =
-        SQLDriversW(env.h, direction, name, kBuffer, &nameLength, attributes, kBuffer, &attributesLength);
+    const SQLRETURN rc = SQLDriversW(env.h, direction, name, kBuffer, &nameLength, attributes,
+                                     kBuffer, &attributesLength);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
       break;
     }
@@ -92,8 +92,8 @@ QList<DataSource> dataSources(bool *ok) {
   SQLWCHAR description[kBuffer + 1];
   for (;;) {
     SQLSMALLINT nameLength = 0, descriptionLength = 0;
-    const SQLRETURN rc = SQLDataSourcesW(env.h, SQL_FETCH_NEXT, name, kBuffer, &nameLength, description,
-                                         kBuffer, &descriptionLength);
+    const SQLRETURN rc = SQLDataSourcesW(env.h, SQL_FETCH_NEXT, name, kBuffer, &nameLength,
+                                         description, kBuffer, &descriptionLength);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
       break;
     }
@@ -131,11 +131,13 @@ bool setDataSourceValue(const QString &dsn, const QString &key, const QString &v
   // is a user data source, the system's otherwise.
   char probe[8] = {};
   SQLSetConfigMode(ODBC_USER_DSN);
-  const bool userDsn = SQLGetPrivateProfileString(s.constData(), nullptr, "", probe, sizeof probe, "odbc.ini") > 0;
+  const bool userDsn =
+      SQLGetPrivateProfileString(s.constData(), nullptr, "", probe, sizeof probe, "odbc.ini") > 0;
   if (!userDsn) {
     SQLSetConfigMode(ODBC_SYSTEM_DSN);
   }
-  const bool written = SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), "odbc.ini") != 0;
+  const bool written =
+      SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), "odbc.ini") != 0;
   SQLSetConfigMode(ODBC_BOTH_DSN);
   return written;
 }
@@ -145,6 +147,16 @@ QString driverValue(const QString &driver, const QString &key) {
     return QString();
   }
   return profileValue(driver, key, "odbcinst.ini");
+}
+
+QString qtDatabaseName(const QString &connectionText) {
+  if (connectionText.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+      connectionText.contains(QLatin1String("SERVER="), Qt::CaseInsensitive) ||
+      connectionText.contains(QLatin1String(".dsn"), Qt::CaseInsensitive) ||
+      !connectionText.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) {
+    return connectionText;
+  }
+  return connectionText.mid(4);
 }
 
 } // namespace odbcplat

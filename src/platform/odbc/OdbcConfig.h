@@ -11,6 +11,11 @@
 
 namespace odbcplat {
 
+// The connection text as QtSql's ODBC driver must get it: that driver puts
+// "DSN=" before a text that names neither a driver nor a server, so a
+// data-source text beginning with "DSN=" goes without it.
+QString qtDatabaseName(const QString &connectionText);
+
 struct DataSource {
   QString name;
   QString driver; // the driver's name as the data source names it

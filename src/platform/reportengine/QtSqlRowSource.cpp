@@ -3,6 +3,8 @@
 // that it can be handed over to the program's connection layer in one place.
 #include "platform/reportengine/RowSource.h"
 
+#include "platform/odbc/OdbcConfig.h"
+
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -88,17 +90,6 @@ QList<QPair<QString, QString>> splitPairs(const QString &text) {
     i = j + 1;
   }
   return out;
-}
-
-// QtSql's ODBC driver puts "DSN=" before a text that names neither a driver
-// nor a server, so a data-source text leads with the bare name there.
-QString qodbcDatabaseName(const QString &odbcText) {
-  if (odbcText.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
-      odbcText.contains(QLatin1String("SERVER="), Qt::CaseInsensitive) ||
-      !odbcText.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) {
-    return odbcText;
-  }
-  return odbcText.mid(4);
 }
 
 std::atomic<int> connectionCounter{0};
@@ -198,7 +189,8 @@ public:
         }
       }
     }
-    return std::make_unique<QtSqlRowSource>(QStringLiteral("QODBC"), qodbcDatabaseName(odbc), QString(), shown);
+    return std::make_unique<QtSqlRowSource>(QStringLiteral("QODBC"), odbcplat::qtDatabaseName(odbc),
+                                            QString(), shown);
   }
 };
 
