@@ -69,7 +69,14 @@ private slots:
     ZipArchive u;
     u.setZipFilename(zipPath);
     u.setEncryptionPassword(QStringLiteral("wrong"));
-    QCOMPARE(u.testZipFile(), int(ZipArchive::WrongPassword));
+    if (method == ZipArchive::Traditional) {
+      // The traditional scheme checks a password against one byte of its
+      // header: one wrong password in 256 gets through and fails on the data.
+      const int r = u.testZipFile();
+      QVERIFY2(r == ZipArchive::WrongPassword || r == ZipArchive::InvalidArchive, qPrintable(QString::number(r)));
+    } else {
+      QCOMPARE(u.testZipFile(), int(ZipArchive::WrongPassword));
+    }
     u.setEncryptionPassword(QString());
     QCOMPARE(u.testZipFile(), int(ZipArchive::WrongPassword));
     u.setEncryptionPassword(QStringLiteral("s3cret"));
