@@ -23,19 +23,6 @@ qint64 gFTPBytesTotal = 0;
 QString gCompanyName;
 EmailCommunicationSettings gCommunicationSettings;
 
-void LoadEmailCommunicationSettings(clsMDRRegistrySettings &s) {
-  EmailCommunicationSettings c;
-  c.EmailMethod = s.EmailMethod();
-  c.EmailSMTPServers = s.EmailSMTPServers();
-  c.EmailSMTPPort = s.EmailSMTPPort();
-  c.EmailSSLType = s.EmailSSLType();
-  c.EmailESMTPAuthentication = s.EmailESMTPAuthentication();
-  c.EmailESMTPUserName = s.EmailESMTPUserName();
-  c.EmailESMTPPassword = s.EmailESMTPPassword();
-  c.EmailSMTPReplyEmail = s.EmailSMTPReplyEmail();
-  c.EmailMAPIProfile = s.EmailMAPIProfile();
-  gCommunicationSettings = c;
-}
 QString gEmailSMTPServers;
 QString gEmailSMTPReplyEmail;
 bool gEmailESMTPAuthentication = false;
@@ -154,7 +141,19 @@ void LoadCommunicationSettings(clsMDRRegistrySettings &s) {
   gSMSAuto1Prefix = s.SMSAuto1Prefix();
 
   gVavarazoRozezuvPrinter = s.VavarazoRozezuvPrinter();
-  LoadEmailCommunicationSettings(s);
+  // The e-mail part as the program's own messages read it, from the members
+  // just loaded (the settings are read, and their passwords decrypted, once).
+  EmailCommunicationSettings c;
+  c.EmailMethod = gEmailMethod;
+  c.EmailSMTPServers = gEmailSMTPServers;
+  c.EmailSMTPPort = gEmailSMTPPort;
+  c.EmailSSLType = gEmailSSLType;
+  c.EmailESMTPAuthentication = gEmailESMTPAuthentication;
+  c.EmailESMTPUserName = gEmailESMTPUserName;
+  c.EmailESMTPPassword = gEmailESMTPPassword;
+  c.EmailSMTPReplyEmail = gEmailSMTPReplyEmail;
+  c.EmailMAPIProfile = gEmailMAPIProfile;
+  gCommunicationSettings = c;
 }
 QString gProgramFolder;
 

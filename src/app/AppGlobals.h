@@ -37,7 +37,8 @@ extern qint64 gFTPBytesTotal;
 // The shop's business name (sender name of the program's own e-mails).
 extern QString gCompanyName;
 
-// The e-mail settings the program's own messages use.
+// The e-mail settings the program's own messages use; filled by
+// LoadCommunicationSettings.
 struct EmailCommunicationSettings {
   int EmailMethod = 0; // EmailMethodCode: 1 MAPI, 2 SMTP, 3 Gmail, 4 Hotmail (all SMTP)
   QString EmailSMTPServers;
@@ -50,9 +51,6 @@ struct EmailCommunicationSettings {
   QString EmailMAPIProfile;
 };
 extern EmailCommunicationSettings gCommunicationSettings;
-
-// Fills gCommunicationSettings from the program's configuration.
-void LoadEmailCommunicationSettings(clsMDRRegistrySettings &settings);
 
 // The whole communication settings (CommunicationSettings), loaded at start
 // by the main window and rewritten by the communication setup when it saves.
