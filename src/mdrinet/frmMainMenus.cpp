@@ -1124,6 +1124,16 @@ void frmMain::mnuStartupDelay_Click() {
   gMDRRegistrySettings().setWillDelayVavarazoRozezuvServiceStartup(!mnuStartupDelay_->isChecked());
 }
 
+namespace {
+// The service commands go on with their next step when one fails.
+void ignoringErrors(const std::function<void()> &step) {
+  try {
+    step();
+  } catch (const std::exception &) {
+  }
+}
+} // namespace
+
 void frmMain::mnuStartupInstallService_Click() {
   if (!CheckServiceAdministrator()) {
     return;
@@ -1134,27 +1144,22 @@ void frmMain::mnuStartupInstallService_Click() {
     return;
   }
   // From here on a failing step does not stop the next one.
-  auto step = [](const std::function<void()> &f) {
-    try {
-      f();
-    } catch (const std::exception &) {
-    }
-  };
   runner_.stop();
-  step([this] { logLine(QStringLiteral("Installing Vavarazo Rozezuv Server Service"), 0, -1); });
+  ignoringErrors(
+      [this] { logLine(QStringLiteral("Installing Vavarazo Rozezuv Server Service"), 0, -1); });
   bool installed = false;
-  step([&] { installed = clsNTService::instance().InstallService(); });
+  ignoringErrors([&] { installed = clsNTService::instance().InstallService(); });
   if (installed) {
     gServiceInstalled = true;
     timServiceStatus_.start();
-    step([this] { RefreshServiceStatus(); });
-    step([this] {
+    ignoringErrors([this] { RefreshServiceStatus(); });
+    ignoringErrors([this] {
       logLine(QStringLiteral("Vavarazo Rozezuv Server Service installed successfully"), 0, -1);
     });
-    step([this] { mnuStartupStartService_Click(); });
+    ignoringErrors([this] { mnuStartupStartService_Click(); });
   } else {
     runner_.start();
-    step([this] {
+    ignoringErrors([this] {
       logLine(
           QStringLiteral(
               "Critical Error: The Vavarazo Rozezuv Server Service did not install successfully"),
@@ -1197,17 +1202,12 @@ void frmMain::mnuStartupUninstallService_Click() {
           292) != modMsgBox::IDYES) {
     return;
   }
-  auto step = [](const std::function<void()> &f) {
-    try {
-      f();
-    } catch (const std::exception &) {
-    }
-  };
   timServiceStatus_.stop();
-  step([this] { logLine(QStringLiteral("Uninstalling Vavarazo Rozezuv Server Service"), 0, -1); });
+  ignoringErrors(
+      [this] { logLine(QStringLiteral("Uninstalling Vavarazo Rozezuv Server Service"), 0, -1); });
   if (mod35Service::GetServiceState(ntservice::ServiceName()) != 1) {
     timServiceStatus_.start();
-    step([this] {
+    ignoringErrors([this] {
       logLine(QStringLiteral("Warning: Vavarazo Rozezuv Server Service did not uninstall "
                              "successfully because it is not stopped"),
               0, -1);
@@ -1218,17 +1218,17 @@ void frmMain::mnuStartupUninstallService_Click() {
     return;
   }
   bool removed = false;
-  step([&] { removed = clsNTService::instance().UninstallService(); });
+  ignoringErrors([&] { removed = clsNTService::instance().UninstallService(); });
   if (removed) {
     gServiceInstalled = false;
-    step([this] { RefreshServiceStatus(); });
+    ignoringErrors([this] { RefreshServiceStatus(); });
     runner_.start();
-    step([this] {
+    ignoringErrors([this] {
       logLine(QStringLiteral("Vavarazo Rozezuv Server Service uninstalled successfully"), 0, -1);
     });
   } else {
     timServiceStatus_.start();
-    step([this] {
+    ignoringErrors([this] {
       logLine(QStringLiteral(
                   "Critical Error: Vavarazo Rozezuv Server Service did not uninstall successfully"),
               2, -1);
