@@ -7,9 +7,13 @@
 #include "platform/registry/clsAppSettings.h"
 #include "platform/registry/clsRegistry.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -38,6 +42,69 @@ double limited(double v, double minimum, double maximum) {
 }
 
 int gLockWaitMs = 10000;
+
+// The contents each settings file had when this program last read or wrote
+// it. A file removed while the program runs is put back from them before the
+// next save, so that the save keeps every setting and not only its own key.
+struct KnownContents {
+  QDateTime modified;
+  qint64 size = -1;
+  QByteArray bytes;
+};
+QHash<QString, KnownContents> &knownContents() {
+  static QHash<QString, KnownContents> known;
+  return known;
+}
+QMutex gKnownMutex;
+
+// written: after this program's own save (always taken); otherwise only
+// when the file changed since it was last remembered.
+void rememberContents(const QString &file, const clsXMLDocument &doc, bool written = false) {
+  const QFileInfo info(file);
+  QMutexLocker lock(&gKnownMutex);
+  KnownContents &k = knownContents()[file];
+  if (!written && k.size == info.size() && k.modified == info.lastModified()) {
+    return;
+  }
+  k.modified = info.lastModified();
+  k.size = info.size();
+  k.bytes = doc.serialized();
+}
+
+void restoreRemovedFile(const QString &file) {
+  QByteArray bytes;
+  {
+    QMutexLocker lock(&gKnownMutex);
+    const auto known = knownContents().constFind(file);
+    if (known != knownContents().constEnd()) {
+      bytes = known->bytes;
+    }
+  }
+  if (bytes.isEmpty() || QFileInfo::exists(file)) {
+    return;
+  }
+  QSaveFile f(file);
+  if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
+    qCWarning(lcStore) << "settings file" << file << "was removed; written again with its settings";
+  }
+}
+
+// Why a settings file cannot be written, naming the file or folder.
+QString whyNotWritable(const QString &file) {
+  const QFileInfo info(file);
+  const QFileInfo folder(info.absolutePath());
+  if (!folder.exists()) {
+    return QStringLiteral("the folder %1 does not exist").arg(folder.absoluteFilePath());
+  }
+  if (!folder.isWritable()) {
+    return QStringLiteral("the folder %1 cannot be written (permission denied)")
+        .arg(folder.absoluteFilePath());
+  }
+  if (info.exists() && !info.isWritable()) {
+    return QStringLiteral("the file %1 is read-only").arg(file);
+  }
+  return QString();
+}
 
 } // namespace
 
@@ -88,6 +155,7 @@ QString clsMDRRegistry::readFileText(const QString &file, const QString &key, co
     clsXMLDocument doc;
     doc.setFilename(file);
     if (doc.OpenXMLFile()) {
+      rememberContents(file, doc);
       const QString text = doc.ReadTextElementValueFromPath(key);
       if (doc.WasLastReadElementValueFound()) {
         *found = true;
@@ -119,20 +187,35 @@ bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QS
   QLockFile lock(file + QStringLiteral(".lock"));
   lock.setStaleLockTime(30000);
   if (!lock.tryLock(gLockWaitMs)) {
-    qCWarning(lcStore) << "settings file" << file << "is locked; value of" << key << "not saved";
+    if (lock.error() == QLockFile::LockFailedError) {
+      qCWarning(lcStore) << "settings file" << file << "is locked by another program; value of"
+                         << key << "not saved";
+    } else {
+      const QString why = whyNotWritable(file);
+      qCWarning(lcStore).noquote()
+          << "settings file" << file
+          << "cannot be locked:" << (why.isEmpty() ? QStringLiteral("unknown error") : why)
+          << "; value of" << key << "not saved";
+    }
     return false;
   }
+  restoreRemovedFile(file);
   clsXMLDocument doc;
   doc.setFilename(file);
   if (!doc.CreateXMLFile(QStringLiteral("Root"))) {
-    qCWarning(lcStore) << "settings file" << file << "cannot be opened or created"
-                       << doc.lastLoadError() << "; value of" << key << "not saved";
+    const QString why = whyNotWritable(file);
+    qCWarning(lcStore).noquote() << "settings file" << file << "cannot be opened or created:"
+                                 << (why.isEmpty() ? doc.lastLoadError() : why) << "; value of"
+                                 << key << "not saved";
     return false;
   }
   if (!doc.WriteTextElementValueToPath(key, text)) {
-    qCWarning(lcStore) << "value of" << key << "could not be saved to" << file;
+    const QString why = whyNotWritable(file);
+    qCWarning(lcStore).noquote() << "value of" << key << "could not be saved to" << file
+                                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     return false;
   }
+  rememberContents(file, doc, true);
   return true;
 }
 
