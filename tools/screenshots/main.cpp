@@ -51,7 +51,7 @@ int main(int argc, char **argv) {
     return exitCode ? exitCode : 1;
   }
   bool ok = true;
-  window->resize(1100, 420);
+  window->resize(1280, 400);
   window->DrawProcessQueue();
   ok &= save(window.get(), out.filePath(QStringLiteral("main-window.png")));
 
