@@ -295,8 +295,74 @@ void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
   }
 }
 
+namespace {
+
+// A text as a literal of the server's dialect: MySQL reads backslash escapes
+// in its literals, SQL Server needs the N prefix to keep Unicode.
+QString serverTextLiteral(const QString &text, int format) {
+  QString s = text;
+  if (format == 3) {
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    s.replace(QChar(0), QLatin1String("\\0"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+  }
+  s.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1String("N'") + s + QLatin1Char('\'');
+}
+
+// The ODBC driver of the SQL module passes a bound text's length with its
+// terminating NUL, which the server then stores as part of the value (and a
+// value that fills its column is refused as too long). Texts are therefore
+// written into the statement as literals; the other values stay bound.
+QString inlineTextBinds(const QString &sql, const QList<QVariant> &binds, int format,
+                        QList<QVariant> &rest) {
+  QString out;
+  out.reserve(sql.size());
+  qsizetype k = 0;
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar ch = sql.at(i);
+    if (!quote.isNull()) {
+      out += ch;
+      if (ch == quote) {
+        quote = QChar();
+      } else if (ch == QLatin1Char('\\') && format == 3 && quote == QLatin1Char('\'') &&
+                 i + 1 < sql.size()) {
+        out += sql.at(++i);
+      }
+      continue;
+    }
+    if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+      quote = ch;
+    } else if (ch == QLatin1Char('[')) {
+      quote = QLatin1Char(']');
+    } else if (ch == QLatin1Char('?') && k < binds.size()) {
+      const QVariant &v = binds.at(k++);
+      if (v.typeId() == QMetaType::QString && !v.isNull()) {
+        out += serverTextLiteral(v.toString(), format);
+      } else {
+        out += ch;
+        rest.append(v);
+      }
+      continue;
+    }
+    out += ch;
+  }
+  while (k < binds.size()) {
+    rest.append(binds.at(k++));
+  }
+  return out;
+}
+
+} // namespace
+
 // Prepares and runs a server statement with bound values; raises on failure.
-void Connection::Impl::runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds) {
+void Connection::Impl::runOdbc(QSqlQuery &q, const QString &statement,
+                               const QList<QVariant> &textBinds) {
+  QList<QVariant> binds;
+  const QString sql =
+      textBinds.isEmpty() ? statement : inlineTextBinds(statement, textBinds, format, binds);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) {
     if (binds.isEmpty() && q.exec(sql)) {
