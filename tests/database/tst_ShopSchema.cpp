@@ -3,6 +3,7 @@
 
 #include "database/JetCatalog.h"
 #include "database/ShopSchema.h"
+#include "platform/jet/Jet.h"
 
 #include <QTest>
 
@@ -24,8 +25,8 @@ class tst_ShopSchema : public QObject {
 private slots:
   void readsEverySchemaFile_data() {
     QTest::addColumn<QString>("file");
-    for (const char *f : {"shop.schema", "security.schema", "staticdata.schema", "reports.schema", "exports.schema",
-                          "printfile.schema"}) {
+    for (const char *f : {"shop.schema", "security.schema", "staticdata.schema", "reports.schema",
+                          "exports.schema", "printfile.schema"}) {
       QTest::newRow(f) << QString::fromLatin1(f);
     }
   }
@@ -33,7 +34,8 @@ private slots:
     QFETCH(QString, file);
     shopschema::Schema s;
     QString error;
-    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/") + file, &s, &error), qPrintable(error));
+    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/") + file, &s, &error),
+             qPrintable(error));
     QVERIFY(!s.tables.isEmpty());
     for (const shopschema::TableDef &t : s.tables) {
       QVERIFY2(!t.columns.isEmpty(), qPrintable(t.name));
@@ -45,7 +47,8 @@ private slots:
     QString error;
     QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nA Blob\n"), &s, &error));
     QVERIFY(error.startsWith(QLatin1String("line 2")));
-    QVERIFY(shopschema::parse(QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
+    QVERIFY(shopschema::parse(
+        QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
     QCOMPARE(s.tables[0].key, QStringList{QStringLiteral("A")});
     QCOMPARE(s.tables[0].columns[0].size, 4);
   }
@@ -74,18 +77,29 @@ private slots:
         }
       }
     }
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
+    QCOMPARE(
+        c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize,
+        50);
     // The rows a new shop needs.
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Users WHERE UserName='Administrator'")).RecordCount(), 1);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Company WHERE CoKey=0")).RecordCount(), 1);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM NumberRanges WHERE RngCoKey=0")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Users WHERE UserName='Administrator'"))
+                 .RecordCount(),
+             1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Company WHERE CoKey=0")).RecordCount(),
+             1);
+    QCOMPARE(
+        c.OpenReadOnly(QStringLiteral("SELECT * FROM NumberRanges WHERE RngCoKey=0")).RecordCount(),
+        1);
     QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM FormOptions")).RecordCount(), 1);
     QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM ModuleOptions")).RecordCount(), 1);
-    Recordset version = c.OpenReadOnly(QStringLiteral("SELECT Major*1000000+Minor*10000+Build FROM Version"));
+    Recordset version =
+        c.OpenReadOnly(QStringLiteral("SELECT Major*1000000+Minor*10000+Build FROM Version"));
     QVERIFY(rt::CLng(version.value(0)) >= 2070000);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Customers WHERE CustNo=0")).RecordCount(), 1);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Vendors WHERE VendNo=0")).RecordCount(), 1);
-    Recordset queue = c.OpenReadOnly(QStringLiteral("SELECT IUQType FROM VavarazoRozezuvQueue ORDER BY IUQType"));
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Customers WHERE CustNo=0")).RecordCount(),
+             1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Vendors WHERE VendNo=0")).RecordCount(),
+             1);
+    Recordset queue =
+        c.OpenReadOnly(QStringLiteral("SELECT IUQType FROM VavarazoRozezuvQueue ORDER BY IUQType"));
     QStringList types;
     for (; !queue.Eof(); queue.MoveNext()) {
       types << rt::CStr(queue.value(0));
@@ -98,7 +112,66 @@ private slots:
     QCOMPARE(rt::CLng(add.value(QStringLiteral("QueKey"))), 1);
     QCOMPARE(rt::CStr(add.value(QStringLiteral("QueEmailTo"))), QString());
     // A file that exists is never overwritten.
-    QVERIFY_THROWS_EXCEPTION(Error, shopschema::createAccessDatabase(path, schema, QStringLiteral("shop")));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, shopschema::createAccessDatabase(path, schema, QStringLiteral("shop")));
+  }
+
+  // The log-date and due-row indexes: in a new file, in the server scripts,
+  // and added to an older file that lacks them, once.
+  void indexesOfTheTemplate() {
+    shopschema::Schema s;
+    QString error;
+    QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nINDEX X A UP\nA Long\n"), &s, &error));
+    QVERIFY(error.startsWith(QLatin1String("line 2")));
+    const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
+    const shopschema::TableDef *queue = schema.table(QStringLiteral("VavarazoRozezuvQueue"));
+    QVERIFY(queue);
+    QCOMPARE(
+        shopschema::indexStatements(*queue, 1),
+        QStringList{QStringLiteral("CREATE INDEX [IUQStatusNextTime] ON [VavarazoRozezuvQueue] "
+                                   "([IUQStatus] DESC,[IUQNextTime],[IUQType])")});
+    QCOMPARE(
+        shopschema::indexStatements(*queue, 3),
+        QStringList{QStringLiteral("CREATE INDEX `IUQStatusNextTime` ON `VavarazoRozezuvQueue` "
+                                   "(`IUQStatus` DESC,`IUQNextTime`,`IUQType`)")});
+    QVERIFY(shopschema::sqlServerScript(schema, QStringLiteral("shop"))
+                .contains(QLatin1String(
+                    "CREATE INDEX [LogDateTime] ON [VavarazoRozezuvLog] ([LogDateTime])")));
+
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("indexes.kvq"));
+    shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
+    Connection c;
+    c.Open(dbtest::accessText(path), 1);
+    auto stored = [&] {
+      return rt::CLng(
+          c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND "
+                                        "name IN ('VavarazoRozezuvLog.LogDateTime',"
+                                        "'VavarazoRozezuvQueue.IUQStatusNextTime')"))
+              .value(0));
+    };
+    QCOMPARE(stored(), 2);
+    QCOMPARE(shopschema::addMissingIndexes(c, schema), 0);
+    c.Execute(QStringLiteral("DROP INDEX LogDateTime ON VavarazoRozezuvLog"));
+    c.Execute(QStringLiteral("DROP INDEX IUQStatusNextTime ON VavarazoRozezuvQueue"));
+    QCOMPARE(stored(), 0);
+    QCOMPARE(shopschema::addMissingIndexes(c, schema), 2);
+    QCOMPARE(stored(), 2);
+    // The due-row query reads its one row from the index, in its order.
+    Recordset plan = c.OpenReadOnly(
+        QStringLiteral("EXPLAIN QUERY PLAN ") +
+        jet::toSqlite(QStringLiteral(
+            "SELECT TOP 1 IUQID,IUQDesc,IUQType,IUQProcessKey,IUQLogLevel FROM "
+            "VavarazoRozezuvQueue "
+            "WHERE (IUQNextTime<=NOW()) AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) "
+            "ORDER BY IUQStatus DESC,IUQNextTime,IUQType")));
+    QStringList steps;
+    for (; !plan.Eof(); plan.MoveNext()) {
+      steps << rt::CStr(plan.value(3));
+    }
+    QVERIFY2(steps.join(QLatin1Char(' ')).contains(QLatin1String("IUQStatusNextTime")),
+             qPrintable(steps.join(QLatin1Char(' '))));
+    QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QLatin1String("TEMP B-TREE")),
+             qPrintable(steps.join(QLatin1Char(' '))));
   }
 
   void securityDatabaseHasItsAdministrator() {
@@ -107,16 +180,22 @@ private slots:
     shopschema::createAccessDatabase(path, schema, QStringLiteral("security"));
     Connection c;
     c.Open(dbtest::accessText(path), 1);
-    QCOMPARE(rt::CStr(c.OpenReadOnly(QStringLiteral("SELECT UserGroup FROM Users WHERE UserName='Administrator'")).value(0)),
-             QStringLiteral("Administrators"));
+    QCOMPARE(
+        rt::CStr(c.OpenReadOnly(
+                      QStringLiteral("SELECT UserGroup FROM Users WHERE UserName='Administrator'"))
+                     .value(0)),
+        QStringLiteral("Administrators"));
   }
 
   void sqlServerScript() {
-    const QString script = shopschema::sqlServerScript(load(QStringLiteral("shop.schema")), QStringLiteral("shop"));
-    QVERIFY(script.contains(QLatin1String("CREATE TABLE [EmailQueue] ([QueKey] int IDENTITY(1,1) PRIMARY KEY")));
+    const QString script =
+        shopschema::sqlServerScript(load(QStringLiteral("shop.schema")), QStringLiteral("shop"));
+    QVERIFY(script.contains(
+        QLatin1String("CREATE TABLE [EmailQueue] ([QueKey] int IDENTITY(1,1) PRIMARY KEY")));
     QVERIFY(script.contains(QLatin1String("[CoKey] int NOT NULL")));
     QVERIFY(script.contains(QLatin1String("[Condition] nvarchar(20)")));
-    QVERIFY(script.contains(QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
+    QVERIFY(script.contains(
+        QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
   }
 
   void createsTheMySqlShopDatabase() {
@@ -133,13 +212,21 @@ private slots:
       c.Open(dbtest::mysqlText(name), 3);
       const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
       shopschema::createInto(c, schema, QStringLiteral("shop"));
-      QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
-                                          .arg(name))
-                            .value(0)),
-               74);
+      QCOMPARE(
+          rt::CLng(
+              c.OpenReadOnly(
+                   QStringLiteral(
+                       "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
+                       .arg(name))
+                  .value(0)),
+          74);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT Condition_ FROM Conditions")).FieldCount(), 1);
-      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
-      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(), 5);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions"))
+                   .Field(0)
+                   .definedSize,
+               50);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(),
+               5);
       Recordset add = c.OpenKeyset(QStringLiteral("SELECT * FROM EmailQueue WHERE QueKey=0"));
       add.AddNew();
       add.setValue(QStringLiteral("QueEmailTo"), rt::Variant("a@b.c"));
