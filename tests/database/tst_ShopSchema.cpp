@@ -25,8 +25,8 @@ class tst_ShopSchema : public QObject {
 private slots:
   void readsEverySchemaFile_data() {
     QTest::addColumn<QString>("file");
-    for (const char *f : {"shop.schema", "security.schema", "staticdata.schema", "reports.schema",
-                          "exports.schema", "printfile.schema"}) {
+    for (const char *f : {"shop.schema", "security.schema", "staticdata.schema", "reports.schema", "exports.schema",
+                          "printfile.schema"}) {
       QTest::newRow(f) << QString::fromLatin1(f);
     }
   }
@@ -34,8 +34,7 @@ private slots:
     QFETCH(QString, file);
     shopschema::Schema s;
     QString error;
-    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/") + file, &s, &error),
-             qPrintable(error));
+    QVERIFY2(shopschema::load(QStringLiteral(MDR_SCHEMA_SOURCE "/") + file, &s, &error), qPrintable(error));
     QVERIFY(!s.tables.isEmpty());
     for (const shopschema::TableDef &t : s.tables) {
       QVERIFY2(!t.columns.isEmpty(), qPrintable(t.name));
@@ -47,8 +46,7 @@ private slots:
     QString error;
     QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nA Blob\n"), &s, &error));
     QVERIFY(error.startsWith(QLatin1String("line 2")));
-    QVERIFY(shopschema::parse(
-        QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
+    QVERIFY(shopschema::parse(QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
     QCOMPARE(s.tables[0].key, QStringList{QStringLiteral("A")});
     QCOMPARE(s.tables[0].columns[0].size, 4);
   }
@@ -77,29 +75,18 @@ private slots:
         }
       }
     }
-    QCOMPARE(
-        c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize,
-        50);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
     // The rows a new shop needs.
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Users WHERE UserName='Administrator'"))
-                 .RecordCount(),
-             1);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Company WHERE CoKey=0")).RecordCount(),
-             1);
-    QCOMPARE(
-        c.OpenReadOnly(QStringLiteral("SELECT * FROM NumberRanges WHERE RngCoKey=0")).RecordCount(),
-        1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Users WHERE UserName='Administrator'")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Company WHERE CoKey=0")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM NumberRanges WHERE RngCoKey=0")).RecordCount(), 1);
     QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM FormOptions")).RecordCount(), 1);
     QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM ModuleOptions")).RecordCount(), 1);
-    Recordset version =
-        c.OpenReadOnly(QStringLiteral("SELECT Major*1000000+Minor*10000+Build FROM Version"));
+    Recordset version = c.OpenReadOnly(QStringLiteral("SELECT Major*1000000+Minor*10000+Build FROM Version"));
     QVERIFY(rt::CLng(version.value(0)) >= 2070000);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Customers WHERE CustNo=0")).RecordCount(),
-             1);
-    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Vendors WHERE VendNo=0")).RecordCount(),
-             1);
-    Recordset queue =
-        c.OpenReadOnly(QStringLiteral("SELECT IUQType FROM VavarazoRozezuvQueue ORDER BY IUQType"));
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Customers WHERE CustNo=0")).RecordCount(), 1);
+    QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM Vendors WHERE VendNo=0")).RecordCount(), 1);
+    Recordset queue = c.OpenReadOnly(QStringLiteral("SELECT IUQType FROM VavarazoRozezuvQueue ORDER BY IUQType"));
     QStringList types;
     for (; !queue.Eof(); queue.MoveNext()) {
       types << rt::CStr(queue.value(0));
@@ -112,8 +99,7 @@ private slots:
     QCOMPARE(rt::CLng(add.value(QStringLiteral("QueKey"))), 1);
     QCOMPARE(rt::CStr(add.value(QStringLiteral("QueEmailTo"))), QString());
     // A file that exists is never overwritten.
-    QVERIFY_THROWS_EXCEPTION(
-        Error, shopschema::createAccessDatabase(path, schema, QStringLiteral("shop")));
+    QVERIFY_THROWS_EXCEPTION(Error, shopschema::createAccessDatabase(path, schema, QStringLiteral("shop")));
   }
 
   // The log-date and due-row indexes: in a new file, in the server scripts,
@@ -180,22 +166,16 @@ private slots:
     shopschema::createAccessDatabase(path, schema, QStringLiteral("security"));
     Connection c;
     c.Open(dbtest::accessText(path), 1);
-    QCOMPARE(
-        rt::CStr(c.OpenReadOnly(
-                      QStringLiteral("SELECT UserGroup FROM Users WHERE UserName='Administrator'"))
-                     .value(0)),
-        QStringLiteral("Administrators"));
+    QCOMPARE(rt::CStr(c.OpenReadOnly(QStringLiteral("SELECT UserGroup FROM Users WHERE UserName='Administrator'")).value(0)),
+             QStringLiteral("Administrators"));
   }
 
   void sqlServerScript() {
-    const QString script =
-        shopschema::sqlServerScript(load(QStringLiteral("shop.schema")), QStringLiteral("shop"));
-    QVERIFY(script.contains(
-        QLatin1String("CREATE TABLE [EmailQueue] ([QueKey] int IDENTITY(1,1) PRIMARY KEY")));
+    const QString script = shopschema::sqlServerScript(load(QStringLiteral("shop.schema")), QStringLiteral("shop"));
+    QVERIFY(script.contains(QLatin1String("CREATE TABLE [EmailQueue] ([QueKey] int IDENTITY(1,1) PRIMARY KEY")));
     QVERIFY(script.contains(QLatin1String("[CoKey] int NOT NULL")));
     QVERIFY(script.contains(QLatin1String("[Condition] nvarchar(20)")));
-    QVERIFY(script.contains(
-        QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
+    QVERIFY(script.contains(QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
   }
 
   void createsTheMySqlShopDatabase() {
@@ -212,21 +192,13 @@ private slots:
       c.Open(dbtest::mysqlText(name), 3);
       const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
       shopschema::createInto(c, schema, QStringLiteral("shop"));
-      QCOMPARE(
-          rt::CLng(
-              c.OpenReadOnly(
-                   QStringLiteral(
-                       "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
-                       .arg(name))
-                  .value(0)),
-          74);
+      QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
+                                          .arg(name))
+                            .value(0)),
+               74);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT Condition_ FROM Conditions")).FieldCount(), 1);
-      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions"))
-                   .Field(0)
-                   .definedSize,
-               50);
-      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(),
-               5);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
+      QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(), 5);
       Recordset add = c.OpenKeyset(QStringLiteral("SELECT * FROM EmailQueue WHERE QueKey=0"));
       add.AddNew();
       add.setValue(QStringLiteral("QueEmailTo"), rt::Variant("a@b.c"));
