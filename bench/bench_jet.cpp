@@ -91,6 +91,7 @@ int benchJet(const QString &folder) {
                         q.next();
                         sink += q.value(2).toDouble() + q.value(1).toString().size();
                       }
+                      q.finish(); // lets go of the file's read lock
                     }),
                 QStringLiteral("ms"));
   bench::result(QStringLiteral("jet: update by key (x2000, one transaction)"),

@@ -10,6 +10,7 @@
 #include "database/ShopSchema.h"
 
 #include <QDir>
+#include <ctime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +18,14 @@ namespace {
 
 class Services : public mdrapp::DefaultShopServices {
 public:
+  int refused = 0;
+  int SetRecordLock(const QString &code, int key) override {
+    const int r = DefaultShopServices::SetRecordLock(code, key);
+    if (r != mdrapp::rlObtained) {
+      ++refused;
+    }
+    return r;
+  }
   std::optional<double> GetNextRunTime(int, int, double lastRun, double) override {
     return lastRun + 1.0; // tomorrow: the next pass finds the row resting
   }
@@ -56,6 +65,14 @@ void setDue(int n, bool due) {
   Q_UNUSED(n);
 }
 
+// CPU milliseconds of the process: on a loaded machine the wall time of a
+// pass says more about the neighbours than about the runner.
+double cpuMs() {
+  timespec t = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int benchRunner(const QString &folder, const QString &label) {
@@ -73,6 +90,7 @@ int benchRunner(const QString &folder, const QString &label) {
   gEmailMethod = gSMSMethod = gFaxMethod = 1;
   double perProcessAt10 = 0;
   double nonePassAt10 = 0;
+  double cpuPerProcessAt10 = 0;
   for (int n : {10, 100, 1000}) {
     const QString path = QDir(folder).filePath(QStringLiteral("bench_runner_%1.kvq").arg(n));
     QFile::remove(path);
@@ -85,6 +103,7 @@ int benchRunner(const QString &folder, const QString &label) {
       return 1;
     }
     gShopConnection.BeginTrans();
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
     for (int id = 1; id <= n; ++id) {
       gShopConnection.Execute(
           QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
@@ -113,13 +132,15 @@ int benchRunner(const QString &folder, const QString &label) {
       runner.timProcess_Timer();
     };
     const int rounds = n >= 1000 ? 3 : n >= 100 ? 5 : 9;
-    QList<double> none, all;
+    QList<double> none, all, allCpu;
     for (int r = 0; r < rounds; ++r) {
       setDue(n, false);
       none << bench::timeMs(pass);
       setDue(n, true);
       runs = 0;
+      const double cpuBefore = cpuMs();
       all << bench::timeMs(pass);
+      allCpu << cpuMs() - cpuBefore;
       if (runs != n) {
         std::fprintf(stderr, "a pass ran %d of %d processes\n", runs, n);
         return 1;
@@ -127,9 +148,11 @@ int benchRunner(const QString &folder, const QString &label) {
     }
     const double nonePass = bench::median(none);
     const double perProcess = bench::median(all) / n;
+    const double cpuPerProcess = bench::median(allCpu) / n;
     if (n == 10) {
       perProcessAt10 = perProcess;
       nonePassAt10 = nonePass;
+      cpuPerProcessAt10 = cpuPerProcess;
     }
     bench::result(QStringLiteral("runner (%1): pass, none of %2 due; vs N=10").arg(label).arg(n),
                   nonePass, nonePassAt10, nonePassAt10 > 0 ? nonePass / nonePassAt10 : 0,
@@ -137,6 +160,13 @@ int benchRunner(const QString &folder, const QString &label) {
     bench::result(QStringLiteral("runner (%1): pass, all %2 due; vs N=10").arg(label).arg(n),
                   perProcess, perProcessAt10, perProcessAt10 > 0 ? perProcess / perProcessAt10 : 0,
                   QStringLiteral("ms/process"));
+    bench::result(QStringLiteral("runner (%1): pass, all %2 due, CPU; vs N=10").arg(label).arg(n),
+                  cpuPerProcess, cpuPerProcessAt10,
+                  cpuPerProcessAt10 > 0 ? cpuPerProcess / cpuPerProcessAt10 : 0,
+                  QStringLiteral("ms CPU/process"));
+    if (shop.services.refused) {
+      std::fprintf(stderr, "(the lock was refused %d times)\n", shop.services.refused);
+    }
     shop.database.CloseDatabase();
     QFile::remove(path);
   }
