@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "database/AdoError.h"
 #include "database/ConnectionText.h"
+#include "database/ShopSchema.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
 #include "dbservers/SQLServerConnection.h"
@@ -230,6 +231,10 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
         }
       })) {
     return;
+  }
+  if (format == dfAccess) {
+    // Files made before the log-date and due-row indexes were in the template.
+    shopschema::addMissingShopIndexes(gShopConnection);
   }
   if (!runStep(QStringLiteral("    ' Update recent file list in Windows registry"), format, [&] {
         view_.MoveToTopOfRecentList(

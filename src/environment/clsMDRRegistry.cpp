@@ -1,5 +1,6 @@
 #include "environment/clsMDRRegistry.h"
 
+#include "environment/SettingsFileCache.h"
 #include "environment/SettingsFolders.h"
 #include "environment/clsSettings.h"
 #include "environment/clsXML.h"
@@ -7,13 +8,8 @@
 #include "platform/registry/clsAppSettings.h"
 #include "platform/registry/clsRegistry.h"
 
-#include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
-#include <QLockFile>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -43,53 +39,8 @@ double limited(double v, double minimum, double maximum) {
 
 int gLockWaitMs = 10000;
 
-// The contents each settings file had when this program last read or wrote
-// it. A file removed while the program runs is put back from them before the
-// next save, so that the save keeps every setting and not only its own key.
-struct KnownContents {
-  QDateTime modified;
-  qint64 size = -1;
-  QByteArray bytes;
-};
-QHash<QString, KnownContents> &knownContents() {
-  static QHash<QString, KnownContents> known;
-  return known;
-}
-QMutex gKnownMutex;
-
-// written: after this program's own save (always taken); otherwise only
-// when the file changed since it was last remembered.
-void rememberContents(const QString &file, const clsXMLDocument &doc, bool written = false) {
-  const QFileInfo info(file);
-  QMutexLocker lock(&gKnownMutex);
-  KnownContents &k = knownContents()[file];
-  if (!written && k.size == info.size() && k.modified == info.lastModified()) {
-    return;
-  }
-  k.modified = info.lastModified();
-  k.size = info.size();
-  k.bytes = doc.serialized();
-}
-
-void restoreRemovedFile(const QString &file) {
-  QByteArray bytes;
-  {
-    QMutexLocker lock(&gKnownMutex);
-    const auto known = knownContents().constFind(file);
-    if (known != knownContents().constEnd()) {
-      bytes = known->bytes;
-    }
-  }
-  if (bytes.isEmpty() || QFileInfo::exists(file)) {
-    return;
-  }
-  QSaveFile f(file);
-  if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
-    qCWarning(lcStore) << "settings file" << file << "was removed; written again with its settings";
-  }
-}
-
-// Why a settings file cannot be written, naming the file or folder.
+// Why a settings file cannot be written, naming the file or folder; empty
+// when nothing on disk stands in the way.
 QString whyNotWritable(const QString &file) {
   const QFileInfo info(file);
   const QFileInfo folder(info.absolutePath());
@@ -148,20 +99,11 @@ QString clsMDRRegistry::productKey(const QString &parent) {
 QString clsMDRRegistry::readFileText(const QString &file, const QString &key, const QString &dflt,
                                      bool *found) const {
   *found = false;
-  if (!QFileInfo::exists(file)) {
-    return dflt;
-  }
   for (int attempt = 0; attempt < 3; ++attempt) {
-    clsXMLDocument doc;
-    doc.setFilename(file);
-    if (doc.OpenXMLFile()) {
-      rememberContents(file, doc);
-      const QString text = doc.ReadTextElementValueFromPath(key);
-      if (doc.WasLastReadElementValueFound()) {
-        *found = true;
-        return text;
-      }
-      return dflt;
+    QString text;
+    QString loadError;
+    if (settingsfiles::readText(file, key, &text, found, &loadError)) {
+      return *found ? text : dflt;
     }
     if (!QFileInfo::exists(file)) {
       return dflt;
@@ -169,54 +111,49 @@ QString clsMDRRegistry::readFileText(const QString &file, const QString &key, co
     // Another program may be rewriting the file in place: wait for our own
     // writers' lock to clear, then look again before falling back to defaults.
     if (attempt == 0) {
-      QLockFile lock(file + QStringLiteral(".lock"));
-      if (lock.tryLock(2000)) {
-        lock.unlock();
-      }
+      settingsfiles::FileLock lock(file);
+      lock.tryLock(2000);
     } else {
       QThread::msleep(50);
     }
     if (attempt == 2) {
-      qCWarning(lcStore) << "settings file" << file << "cannot be read:" << doc.lastLoadError();
+      qCWarning(lcStore) << "settings file" << file << "cannot be read:" << loadError;
     }
   }
   return dflt;
 }
 
 bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QString &text) {
-  QLockFile lock(file + QStringLiteral(".lock"));
-  lock.setStaleLockTime(30000);
+  settingsfiles::FileLock lock(file);
   if (!lock.tryLock(gLockWaitMs)) {
-    if (lock.error() == QLockFile::LockFailedError) {
+    const QString why = whyNotWritable(file);
+    if (why.isEmpty()) {
       qCWarning(lcStore) << "settings file" << file << "is locked by another program; value of"
                          << key << "not saved";
     } else {
-      const QString why = whyNotWritable(file);
-      qCWarning(lcStore).noquote()
-          << "settings file" << file
-          << "cannot be locked:" << (why.isEmpty() ? QStringLiteral("unknown error") : why)
-          << "; value of" << key << "not saved";
+      qCWarning(lcStore).noquote() << "settings file" << file << "cannot be locked:" << why
+                                   << "; value of" << key << "not saved";
     }
     return false;
   }
-  restoreRemovedFile(file);
-  clsXMLDocument doc;
-  doc.setFilename(file);
-  if (!doc.CreateXMLFile(QStringLiteral("Root"))) {
+  QString loadError;
+  switch (settingsfiles::writeText(file, key, text, &loadError)) {
+  case settingsfiles::WriteResult::Saved:
+    return true;
+  case settingsfiles::WriteResult::CannotLoad: {
     const QString why = whyNotWritable(file);
     qCWarning(lcStore).noquote() << "settings file" << file << "cannot be opened or created:"
-                                 << (why.isEmpty() ? doc.lastLoadError() : why) << "; value of"
-                                 << key << "not saved";
-    return false;
+                                 << (why.isEmpty() ? loadError : why) << "; value of" << key
+                                 << "not saved";
   }
-  if (!doc.WriteTextElementValueToPath(key, text)) {
-    const QString why = whyNotWritable(file);
-    qCWarning(lcStore).noquote() << "value of" << key << "could not be saved to" << file
-                                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     return false;
+  case settingsfiles::WriteResult::NotSaved:
+    break;
   }
-  rememberContents(file, doc, true);
-  return true;
+  const QString why = whyNotWritable(file);
+  qCWarning(lcStore).noquote() << "value of" << key << "could not be saved to" << file
+                               << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  return false;
 }
 
 bool clsMDRRegistry::SaveSharedXMLValue(const QString &key, const rt::Variant &value) {

@@ -99,6 +99,11 @@ bool clsXMLDocument::OpenXMLFile() {
   return loadBytes(f.readAll());
 }
 
+bool clsXMLDocument::OpenXMLBytes(const QByteArray &bytes) {
+  createDOMDocument();
+  return loadBytes(bytes);
+}
+
 bool clsXMLDocument::AssignXMLText(const QString &text) {
   if (!haveDoc_) {
     return false;

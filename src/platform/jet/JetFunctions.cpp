@@ -146,11 +146,11 @@ void fnSwitch(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 }
 
 void fnNow(sqlite3_context *ctx, int, sqlite3_value **) {
-  sqlite3_result_double(ctx, nowDayNumber());
+  sqlite3_result_double(ctx, statementNowDayNumber());
 }
 
 void fnDate(sqlite3_context *ctx, int, sqlite3_value **) {
-  sqlite3_result_double(ctx, todayDayNumber());
+  sqlite3_result_double(ctx, statementTodayDayNumber());
 }
 
 void fnMid(sqlite3_context *ctx, int argc, sqlite3_value **argv) {

@@ -6,6 +6,7 @@
 #include "mdrtest.h"
 
 #include <QtTest>
+#include <cmath>
 
 using jettest::Database;
 
@@ -24,6 +25,7 @@ private slots:
   void operatorPrecedence();
   void functions_data();
   void functions();
+  void nowIsTheStatementsTime();
 };
 
 void tst_JetSql::statements_data() {
@@ -136,6 +138,12 @@ void tst_JetSql::statements_data() {
          "(1,45326.583333333336),(2,45326.625),"
          "(3,45292),(4,NULL),(5,45356.583333333336)"
       << "DELETE FROM VavarazoRozezuvLog WHERE ((NOW()-LogDateTime)*24)>=720" << QStringList{} << 2
+      << "SELECT LogKey FROM VavarazoRozezuvLog ORDER BY LogKey" << QStringList{"2", "4", "5"};
+  QTest::newRow("T16b date arithmetic as a range on the date")
+      << "INSERT INTO VavarazoRozezuvLog (LogKey,LogDateTime) VALUES "
+         "(1,45326.583333333336),(2,45326.625),"
+         "(3,45292),(4,NULL),(5,45356.583333333336)"
+      << "DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=NOW()-(720/24)" << QStringList{} << 2
       << "SELECT LogKey FROM VavarazoRozezuvLog ORDER BY LogKey" << QStringList{"2", "4", "5"};
   QTest::newRow("T17 BETWEEN dates")
       << "INSERT INTO RepairOrders (RONo,RODate) VALUES (1,45356),(2,0),(3,NULL)"
@@ -943,6 +951,55 @@ void tst_JetSql::functions() {
   }
   QVERIFY2(ok, qPrintable(jet::toSqlite(sql) + " " + q.lastError().text()));
   QCOMPARE(jettest::rowsOf(q), QStringList{value});
+}
+
+namespace {
+// A clock that moves on 700 ms at every reading, from just before midnight.
+class TickingClock : public rt::ClockProvider {
+public:
+  QDateTime now() const override {
+    const QDateTime at = start_.addMSecs(700 * readings_);
+    ++readings_;
+    return at;
+  }
+  mutable int readings_ = 0;
+
+private:
+  QDateTime start_{QDate(2024, 3, 5), QTime(23, 59, 58)};
+};
+} // namespace
+
+// Every NOW() and DATE() of one statement is the statement's time, however
+// many rows it reads and however long it takes; the next statement has its own.
+void tst_JetSql::nowIsTheStatementsTime() {
+  Database d;
+  QVERIFY(d.createSchema());
+  QVERIFY(d.raw("INSERT INTO Customers (CustNo) VALUES (1),(2),(3),(4),(5),(6),(7),(8)"));
+  auto clock = std::make_shared<TickingClock>();
+  rt::setClockProvider(clock);
+  QSqlQuery q(d.db());
+  QVERIFY(
+      jet::execute(d.db(), q,
+                   "SELECT MIN(NOW()),MAX(NOW()),MIN(DATE()),MAX(DATE()),COUNT(*) FROM Customers "
+                   "WHERE NOW()>0"));
+  QVERIFY(q.next());
+  QCOMPARE(q.value(0).toDouble(), q.value(1).toDouble());
+  QCOMPARE(q.value(2).toDouble(), q.value(3).toDouble());
+  QCOMPARE(q.value(2).toDouble(), std::floor(q.value(0).toDouble()));
+  QCOMPARE(q.value(4).toInt(), 8);
+  QCOMPARE(clock->readings_, 1);
+  const double first = q.value(0).toDouble();
+  q.finish();
+  QVERIFY(jet::execute(d.db(), q, "UPDATE Customers SET CustName=CSTR(NOW()) WHERE NOW()>0"));
+  QCOMPARE(clock->readings_, 2);
+  QVERIFY(
+      jet::execute(d.db(), q, "SELECT COUNT(*) FROM (SELECT DISTINCT CustName FROM Customers)"));
+  QVERIFY(q.next());
+  QCOMPARE(q.value(0).toInt(), 1);
+  q.finish();
+  QVERIFY(jet::execute(d.db(), q, "SELECT NOW()"));
+  QVERIFY(q.next());
+  QVERIFY(q.value(0).toDouble() > first);
 }
 
 MDR_TEST(tst_JetSql)
