@@ -430,8 +430,16 @@ void frmMain::LayoutWindow() {
 }
 
 void frmMain::SetDescriptionColumnWidth() {
-  // What the grid's width leaves for it, but never narrower than its heading.
-  const int gridTwips = pixelsToTwips(dbgQueue_->width());
+  // What the grid's width leaves for it, less what the other columns took
+  // beyond their designed widths to show their headings and cells, but never
+  // narrower than its own heading.
+  int gridTwips = pixelsToTwips(dbgQueue_->width());
+  for (int c = 0; c < QueueGridModel::colCount; ++c) {
+    const int designed = QueueGridModel::ColumnWidthTwips(c);
+    if (c != QueueGridModel::colDescription && designed > 0) {
+      gridTwips -= qMax(0, pixelsToTwips(dbgQueue_->columnWidth(c)) - designed);
+    }
+  }
   dbgQueue_->setColumnWidth(
       QueueGridModel::colDescription,
       qMax(twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)),

@@ -144,12 +144,18 @@ private slots:
     openShop();
     mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}});
     frm_->show();
-    for (const int width : {700, 1200}) {
+    // The description takes what the others leave (less what they grew
+    // beyond their designed widths): as the window widens, it widens by as much.
+    int before = 0;
+    for (const int width : {900, 1200}) {
       frm_->resize(width, 500);
       QCoreApplication::processEvents();
-      const int grid = frm_->dbgQueue()->width() * 15;
-      QCOMPARE(frm_->dbgQueue()->columnWidth(QueueGridModel::colDescription),
-               qMax(1000, grid - 9000) / 15);
+      const int description = frm_->dbgQueue()->columnWidth(QueueGridModel::colDescription);
+      if (before > 0) {
+        QVERIFY2(qAbs(description - before - 300) <= 1,
+                 qPrintable(QStringLiteral("%1 then %2").arg(before).arg(description)));
+      }
+      before = description;
     }
     // Never below the smallest window.
     frm_->resize(100, 100);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -56,12 +57,17 @@ int main(int argc, char **argv) {
   ok &= save(window.get(), out.filePath(QStringLiteral("main-window.png")));
 
   window->mnuLogView_Click();
+  // Found first: saving lets events run, and windows closed meanwhile go.
+  QPointer<QWidget> viewer;
   for (QWidget *w : QApplication::topLevelWidgets()) {
     if (w->objectName() == QLatin1String("frmVavarazoRozezuvLog") && w->isVisible()) {
-      w->resize(1000, 560);
-      QCoreApplication::processEvents();
-      ok &= save(w, out.filePath(QStringLiteral("log-viewer.png")));
+      viewer = w;
     }
+  }
+  if (viewer) {
+    viewer->resize(1000, 560);
+    QCoreApplication::processEvents();
+    ok &= save(viewer, out.filePath(QStringLiteral("log-viewer.png")));
   }
 
   frmSplash splash;
