@@ -5,6 +5,8 @@
 
 #include "core/Clock.h"
 #include "database/ConnectionText.h"
+#include "database/DatabaseGlobals.h"
+#include "database/mod35General.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
 #include "platform/odbc/OdbcConfig.h"
@@ -296,7 +298,56 @@ void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
 }
 
 // Prepares and runs a server statement with bound values; raises on failure.
-void Connection::Impl::runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds) {
+namespace {
+
+// QtSql's ODBC driver of this Qt version binds a text with its terminating
+// NUL counted in the value's length, and MySQL stores that NUL as part of
+// the text: 'A-200' is written as 'A-200\0' and no later comparison finds
+// it. On MySQL the texts therefore go into the statement as quoted literals
+// (the statements with parameters are the layer's own; their parameter
+// marks stand outside quotes) and only the other values stay bound.
+QString inlineTextParameters(const QString &sql, const QList<QVariant> &binds,
+                             QList<QVariant> *remaining) {
+  QString out;
+  out.reserve(sql.size() + 32);
+  QChar quote;
+  int next = 0;
+  for (const QChar ch : sql) {
+    if (!quote.isNull()) {
+      if (ch == quote) {
+        quote = QChar();
+      }
+      out += ch;
+    } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+      quote = ch;
+      out += ch;
+    } else if (ch == QLatin1Char('?') && next < binds.size()) {
+      const QVariant &v = binds.at(next++);
+      if (!v.isNull() && v.metaType().id() == QMetaType::QString) {
+        out += QLatin1Char('\'') + sqldialect::quoteText(v.toString(), dfMySQL) + QLatin1Char('\'');
+      } else {
+        out += ch;
+        *remaining << v;
+      }
+    } else {
+      out += ch;
+    }
+  }
+  for (; next < binds.size(); ++next) {
+    *remaining << binds.at(next);
+  }
+  return out;
+}
+
+} // namespace
+
+void Connection::Impl::runOdbc(QSqlQuery &q, const QString &sqlIn, const QList<QVariant> &bindsIn) {
+  QString sql = sqlIn;
+  QList<QVariant> binds = bindsIn;
+  if (format == dfMySQL && !bindsIn.isEmpty()) {
+    binds.clear();
+    sql = inlineTextParameters(sqlIn, bindsIn, &binds);
+  }
   q.setForwardOnly(true);
   if (!q.prepare(sql)) {
     if (binds.isEmpty() && q.exec(sql)) {

@@ -1,5 +1,6 @@
 #include "mdrinet/ProgramServices.h"
 
+#include "app/QueueRunner.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/clsDatabaseCredentials.h"
@@ -12,6 +13,7 @@
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "purchasing/mod35ScheduledPurchaseOrders.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -65,6 +67,9 @@ void InstallProgramServices() {
     gProgramEndRequested = true;
     QCoreApplication::exit(0);
   };
+
+  // The processes the queue runner runs, by type.
+  mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices
