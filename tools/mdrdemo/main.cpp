@@ -41,7 +41,7 @@ ado::Connection openDatabase(const QString &path) {
 // minimum, so that the purchase-order process has work on its first run:
 // one order per vendor with a line for each of its items.
 void addLowStockItems(ado::Connection &db) {
-  db.Execute("UPDATE Company SET NextPONo=10000001 WHERE CoKey=0");
+  db.Execute("UPDATE Company SET CoID='MAIN',NextPONo=10000001 WHERE CoKey=0");
   db.Execute("INSERT INTO Vendors (VendNo,VendName,VendCity,VendShipVia,VendDefaultMake) "
              "VALUES (2000001,'Northwind Parts','Springfield','Courier','')");
   db.Execute("INSERT INTO Vendors (VendNo,VendName,VendCity,VendShipVia,VendDefaultMake) "
