@@ -1,7 +1,7 @@
 #include "mdrinet/HostedServiceSettings.h"
 
+#include "environment/MakerAddresses.h"
 #include "environment/clsEncryptionLegacy.h"
-#include "environment/clsMDRRegistry.h"
 #include "environment/mod35General.h"
 #include "platform/transfer/HttpClient.h"
 
@@ -15,9 +15,7 @@ namespace hostedservice {
 namespace {
 
 // Installation settings: the maker's hosts are not built into the program.
-QString installationSetting(const QString &name, const QString &dflt) {
-  return gMDRRegistry().GetSharedXMLTextValue(QStringLiteral("RadavodAriradi\\") + name, dflt);
-}
+using makeraddresses::InstallationSetting;
 
 QString fetchOverHttp(const QString &address, int *status) {
   mdr::net::HttpClient client;
@@ -42,7 +40,7 @@ void setFetcher(Fetcher fetcher) {
 
 QString DownloadHostedServiceSettings() {
   const QString address =
-      installationSetting(QStringLiteral("HostedServiceSettingsAddress"),
+      InstallationSetting(QStringLiteral("HostedServiceSettingsAddress"),
                           QStringLiteral("https://download.mendora.example/internet.txt"));
   if (address.isEmpty()) {
     return QString();
@@ -65,12 +63,12 @@ QString DownloadHostedServiceSettings() {
 void LoadHostedServiceSettings() {
   const QString text = DownloadHostedServiceSettings();
   if (text.isEmpty()) {
-    gRSHTTPServer = installationSetting(QStringLiteral("RSHTTPServerDefault"),
+    gRSHTTPServer = InstallationSetting(QStringLiteral("RSHTTPServerDefault"),
                                         QStringLiteral("status.quorvale.example"));
-    gRSFTPServer = installationSetting(QStringLiteral("RSFTPServerDefault"),
+    gRSFTPServer = InstallationSetting(QStringLiteral("RSFTPServerDefault"),
                                        QStringLiteral("ftp.mendora.example"));
     gRSUserName =
-        installationSetting(QStringLiteral("RSUserNameDefault"), QStringLiteral("quorvale"));
+        InstallationSetting(QStringLiteral("RSUserNameDefault"), QStringLiteral("quorvale"));
     gRSRoot.clear();
     return;
   }
