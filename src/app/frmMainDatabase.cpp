@@ -300,6 +300,8 @@ void frmMainDatabase::readShopFacts() {
     if (!rs.Eof()) {
       gBusinessName = textOf(rs.value(0));
     }
+    // The sender name of the program's own e-mails and support messages.
+    gCompanyName = gBusinessName;
   });
   step(QStringLiteral("    ' Assign the default country if this is the logged in user's location"),
        [&] {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -58,8 +59,17 @@ bool isTrueText(const QString &text) {
     return true;
   }
   bool ok = false;
-  const double n = t.toDouble(&ok);
+  double n = t.toDouble(&ok);
+  if (!ok) {
+    n = QLocale::system().toDouble(t, &ok);
+  }
   return ok && n != 0;
+}
+
+bool takeStartMinimizedRequest() {
+  const bool asked = qEnvironmentVariable(kStartMinimizedVariable) == QLatin1String("1");
+  qunsetenv(kStartMinimizedVariable);
+  return asked;
 }
 
 bool readAutoStartFlag(const QString &userSettingsFile) {
