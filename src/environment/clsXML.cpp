@@ -278,10 +278,13 @@ QString clsXML::DecodeElementName(const QString &name) {
     auto m = it.next();
     out += name.mid(pos, m.capturedStart() - pos);
     char32_t c = char32_t(m.captured(1).toUInt(nullptr, 16));
-    if (QChar::isSurrogate(c)) {
+    // By hand: fromUcs4 would drop a U+FEFF as a byte-order mark, and half a
+    // surrogate pair stays itself.
+    if (c <= 0xFFFF) {
       out += QChar(char16_t(c));
     } else {
-      out += QString::fromUcs4(&c, 1);
+      out += QChar(QChar::highSurrogate(c));
+      out += QChar(QChar::lowSurrogate(c));
     }
     pos = m.capturedEnd();
   }
