@@ -480,7 +480,10 @@ void Connection::Open(const QString &connectionString, int format, const QString
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
       db.setDatabaseName(path);
-      if (d_->mode == adModeRead) {
+      // A file that nobody may write stays unwritten even for root, whom the
+      // file system would let through (the settings store refuses the same).
+      const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+      if (d_->mode == adModeRead || !(QFileInfo(path).permissions() & anyWrite)) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
       }
       d_->connectionName = name;
