@@ -5,6 +5,8 @@
 
 #include "core/Clock.h"
 #include "database/ConnectionText.h"
+#include "database/DatabaseGlobals.h"
+#include "database/mod35General.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
 #include "platform/odbc/OdbcConfig.h"

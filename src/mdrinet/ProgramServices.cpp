@@ -2,6 +2,7 @@
 
 #include "app/ReportMail.h"
 #include "core/Variant.h"
+#include "app/QueueRunner.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/clsAccessDatabase.h"
@@ -31,6 +32,7 @@
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
+#include "purchasing/mod35ScheduledPurchaseOrders.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -196,6 +198,9 @@ void InstallProgramServices() {
   };
 
   installDesktopLinks();
+
+  // The processes the queue runner runs, by type.
+  mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices

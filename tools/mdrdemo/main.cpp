@@ -1,7 +1,8 @@
 // The demo's helper. "mdrdemo setup FOLDER" creates, once, the embedded demo
-// shop database with a few processes and the print-file template of the
-// installation folder, points the program's settings at the database, makes
-// the processes due, and shows the queue with the next run of each process.
+// shop database with a few processes and low-stock items for the purchase
+// orders, and the print-file template of the installation folder, points the
+// program's settings at the database, makes the processes due, and shows the
+// queue with the next run of each process.
 // "mdrdemo log DATABASE" prints the process log as it grows, until stopped.
 #include "app/ScheduleComputation.h"
 #include "core/Variant.h"
@@ -34,6 +35,31 @@ ado::Connection openDatabase(const QString &path) {
   QString error;
   db.Open(ConnectionText::jetConnectionText(path, gJetDatabasePassword, &error), 1);
   return db;
+}
+
+// A few vendors that take automatic orders and inventory items below their
+// minimum, so that the purchase-order process has work on its first run:
+// one order per vendor with a line for each of its items.
+void addLowStockItems(ado::Connection &db) {
+  db.Execute("UPDATE Company SET NextPONo=10000001 WHERE CoKey=0");
+  db.Execute("INSERT INTO Vendors (VendNo,VendName,VendCity,VendShipVia,VendDefaultMake) "
+             "VALUES (2000001,'Northwind Parts','Springfield','Courier','')");
+  db.Execute("INSERT INTO Vendors (VendNo,VendName,VendCity,VendShipVia,VendDefaultMake) "
+             "VALUES (2000002,'Harbor Supply','Shelbyville','Pick-up','')");
+  db.Execute("INSERT INTO VendInternet (VendNo,VendNoAutoPO,VendAutoPOLocations) "
+             "VALUES (2000001,0,0)");
+  db.Execute("INSERT INTO VendInternet (VendNo,VendNoAutoPO,VendAutoPOLocations) "
+             "VALUES (2000002,0,0)");
+  const char *const items[] = {
+      "'BELT-100','Drive belt',1,4,0,6.5,2000001", "'FUSE-5A','Fuse 5 A',0,10,25,0.3,2000001",
+      "'LAMP-12','Pilot lamp',2,2,0,1.2,2000002", "'KNOB-7','Control knob',8,3,0,2.1,2000001"};
+  for (const char *item : items) {
+    db.Execute(QStringLiteral("INSERT INTO Inventory (InvPartNo,InvItemDesc,InvQuantity,"
+                              "InvMinRequired,InvMinOrder,InvAvgBuyPrice,InvVendNo1) VALUES (") +
+               QLatin1String(item) + QStringLiteral(")"));
+  }
+  // Its log shows every order and line it creates.
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
 }
 
 int setup(const QString &folder) {
@@ -71,6 +97,7 @@ int setup(const QString &folder) {
     db.Execute("INSERT INTO VavarazoRozezuvQueue "
                "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
+    addLowStockItems(db);
   }
   // Every shown process waits and is due at once.
   const double now = rt::Now();
