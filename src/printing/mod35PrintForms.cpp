@@ -14,6 +14,7 @@
 #include "environment/cls35TopazSignaturePad.h"
 #include "environment/mod35Error.h"
 #include "environment/modMsgBox.h"
+#include "messaging/mod35Comm.h"
 #include "platform/reportengine/ReportError.h"
 #include "printing/PrintGlobals.h"
 #include "printing/mod35Print.h"
@@ -655,9 +656,10 @@ void SetEstimatePaymentStubs(const QString &language) {
 }
 
 void SetRepairStatusQRCode(qint32 roNo, const QString &reference1, const QString &serialNo) {
-  Q_UNUSED(roNo)
-  Q_UNUSED(reference1)
-  Q_UNUSED(serialNo)
+  const QString link = mod35Comm::RepairStatusLink(roNo, reference1, serialNo);
+  if (!link.isEmpty()) {
+    setFormula(QStringLiteral("QRCodeRepairStatusData"), FormulaString(link));
+  }
 }
 
 // ---------------------------------------------------------------- printing

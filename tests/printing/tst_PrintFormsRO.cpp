@@ -2,6 +2,7 @@
 // form read back with pdftotext, the print file, the printed jobs with their
 // companion forms, the status lists and the mended faults.
 #include "PrintFixture.h"
+#include "core/RegionalProvider.h"
 #include "platform/reportengine/Document.h"
 #include "printing/mod35PrintForms.h"
 
@@ -12,6 +13,7 @@ using namespace printtest;
 class tst_PrintFormsRO : public QObject {
   Q_OBJECT
 
+  rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
   Shop shop_;
 
   void checkRepairOrder(int format) {
@@ -134,6 +136,44 @@ private slots:
       const auto document = CurrentReport->render();
       QVERIFY(document->pageText(0).join(QLatin1Char(' ')).contains(QStringLiteral("10000123")));
     }
+  }
+
+  void photosNamedAfterTheOrderComeFirst() {
+    shop_.open(dfAccess);
+    auto attach = [](const QString &name) {
+      gShopConnection.Execute(QStringLiteral("INSERT INTO Attachments (AttRecKey,AttTable,AttType,"
+                                             "AttFilename) VALUES (%1,'R',1,'%2')")
+                                  .arg(kOrder)
+                                  .arg(name));
+    };
+    attach(QStringLiteral("other.JPG"));
+    QCOMPARE(mod35PrintForms::FindAttachedPhotos(kOrder),
+             (QStringList{QStringLiteral("other.JPG"), QString(), QString()}));
+    attach(QStringLiteral("/att/R10000123-front.JPG"));
+    attach(QStringLiteral("/att/R10000123-back.JPG"));
+    QCOMPARE(mod35PrintForms::FindAttachedPhotos(kOrder),
+             (QStringList{QStringLiteral("/att/R10000123-back.JPG"),
+                          QStringLiteral("/att/R10000123-front.JPG"), QString()}));
+  }
+
+  void statusCodeCarriesTheLink() {
+    shop_.open(dfAccess);
+    gShopConnection.Execute(QStringLiteral(
+        "UPDATE Company SET CoRepairStatusURLSingle='https://status.example/r?o={{RepairOrderNo}}"
+        "&ref={{Reference1}}'"));
+    gShopConnection.Execute(QStringLiteral("UPDATE RepairOrders SET ROReference1='CLM 22/91' "
+                                           "WHERE RONo=%1")
+                                .arg(kOrder));
+    int destination = 0;
+    QVERIFY(mod35PrintForms::PrintFormsRO(rftRepairOrder, kOrder, destination, QString()));
+    QCOMPARE(CurrentReport->formulaField(QStringLiteral("QRCodeRepairStatusData"))->Text(),
+             QStringLiteral("'https://status.example/r?o=10000123&ref=CLM%2022%2F91'"));
+    const auto document = CurrentReport->render();
+    bool drawn = false;
+    for (const auto &op : document->pages[0].ops) {
+      drawn = drawn || (op.type == reportengine::DrawOp::Type::Image && op.pixelated);
+    }
+    QVERIFY(drawn);
   }
 
   void preparingAddsNoCompanion() {

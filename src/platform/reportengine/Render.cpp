@@ -86,8 +86,7 @@ void ReportContext::forEachSummaryRecord(const std::function<void()> &each) {
   }
   int first = 0;
   int last = count - 1;
-  if (summaryLevel > 0 && size_t(summaryLevel) <= groupRanges.size() && row_ >= 0 &&
-      row_ < count) {
+  if (summaryLevel > 0 && size_t(summaryLevel) <= groupRanges.size() && row_ >= 0 && row_ < count) {
     const auto &range = groupRanges[size_t(summaryLevel - 1)][size_t(row_)];
     first = range.first;
     last = range.second;
@@ -666,9 +665,9 @@ private:
 // ---------------------------------------------------------------- the run
 
 namespace {
-std::shared_ptr<RenderedDocument>
-layoutRecords(Report &report, ReportContext &ctx, int count, int groupCount,
-              const std::vector<std::vector<Value>> &keyValues);
+std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
+                                                int groupCount,
+                                                const std::vector<std::vector<Value>> &keyValues);
 } // namespace
 
 std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory) {
@@ -784,9 +783,9 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
 
 namespace {
 
-std::shared_ptr<RenderedDocument>
-layoutRecords(Report &report, ReportContext &ctx, int count, int groupCount,
-              const std::vector<std::vector<Value>> &keyValues) {
+std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
+                                                int groupCount,
+                                                const std::vector<std::vector<Value>> &keyValues) {
   Layout layout(report, ctx);
   ctx.setRow(count > 0 ? 0 : -1);
   ctx.record = 1;
