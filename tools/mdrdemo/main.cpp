@@ -76,7 +76,9 @@ int setup(const QString &folder) {
     const QString tmpl = QDir(install).filePath("Custom/dbtemplate.kvq");
     if (!QFileInfo::exists(tmpl)) {
       QDir().mkpath(QFileInfo(tmpl).absolutePath());
-      shopschema::createAccessDatabase(tmpl, loadSchema("printfile.schema"), "print");
+      // The print file is an empty copy of the shop's tables: the forms
+      // read their rows from it.
+      shopschema::createAccessDatabase(tmpl, loadSchema("shop.schema"), "print");
     }
   }
   ado::Connection db = openDatabase(path);

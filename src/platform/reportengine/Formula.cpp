@@ -862,6 +862,25 @@ private:
     return v.toText();
   }
 
+  // Null values are left out of both summaries, as the forms' totals expect.
+  Value summary(const FormulaNode &n) {
+    arity(n, 1, 1);
+    const bool count = n.name == QLatin1String("count");
+    double total = 0;
+    int records = 0;
+    c_.forEachSummaryRecord([&] {
+      const Value v = eval(*n.kids[0]);
+      if (v.isNull()) {
+        return;
+      }
+      ++records;
+      if (!count) {
+        total += numberArg(n, v);
+      }
+    });
+    return count ? Value::number(records, true) : Value::number(total);
+  }
+
   Value call(const FormulaNode &n) {
     const QString &f = n.name;
     if (f == QLatin1String("groupnumber")) {
@@ -875,6 +894,13 @@ private:
     if (f == QLatin1String("pagenumber")) {
       arity(n, 0, 0);
       return Value::number(c_.pageNumber(), true);
+    }
+    if (f == QLatin1String("totalpagecount")) {
+      arity(n, 0, 0);
+      return Value::number(c_.totalPageCount(), true);
+    }
+    if (f == QLatin1String("sum") || f == QLatin1String("count")) {
+      return summary(n);
     }
     if (f == QLatin1String("iif")) {
       arity(n, 3, 3);

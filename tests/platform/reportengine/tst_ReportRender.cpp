@@ -1,6 +1,7 @@
 #include "ReportTestSupport.h"
 #include "core/RegionalProvider.h"
 #include "mdrtest.h"
+#include "platform/reportengine/Document.h"
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/QrCode.h"
 #include "platform/reportengine/Report.h"
@@ -295,6 +296,68 @@ private slots:
     const QString text = pdfText(exportPdf(*report, QStringLiteral("wrap.pdf")));
     QVERIFY(text.contains(QLatin1String("alpha")) && text.contains(QLatin1String("lambda")));
     QVERIFY2(!text.contains(QLatin1String("alpha beta gamma delta epsilon")), qPrintable(text));
+  }
+
+  void summariesByGroupAndReport() {
+    QString rows;
+    for (int i = 1; i <= 6; ++i) {
+      rows += QStringLiteral("INSERT INTO Items VALUES (%1, %2, NULL);\n").arg(i).arg(i % 2);
+    }
+    const QString db = itemsDatabase(dir_.path(), rows);
+    const QString xml = QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <groups><group>{Items.Flag}</group></groups>
+  <sort><by>{Items.ItemNo}</by></sort>
+  <sections>
+    <section kind="details" name="Details" height="240"/>
+    <section kind="groupFooter" group="1" name="Totals" height="240">
+      <field width="6000">'Group ' + ToText({Items.Flag}, 0) + ': ' + ToText(Sum({Items.ItemNo}), 0) + ' in ' + ToText(Count({Items.ItemNo}), 0)</field>
+    </section>
+    <section kind="reportFooter" name="Grand" height="240">
+      <field width="6000">'All: ' + ToText(Sum({Items.ItemNo}), 0) + ' nulls left out: ' + ToText(Count({Items.Body}), 0)</field>
+    </section>
+  </sections>
+</report>)");
+    auto report = openText(QStringLiteral("sum.rpt"), xml, db);
+    const QString text = report->render()->pageText(0).join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QStringLiteral("Group 0: 12 in 3")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Group 1: 9 in 3")));
+    QVERIFY(text.contains(QStringLiteral("All: 21 nulls left out: 0")));
+  }
+
+  void pageCountAndPictureFromData() {
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = dir_.filePath(QStringLiteral("pic.png"));
+    QVERIFY(picture.save(file));
+    QString rows;
+    for (int i = 1; i <= 90; ++i) {
+      rows += QStringLiteral("INSERT INTO Items VALUES (%1, 0, '%2');\n")
+                  .arg(i)
+                  .arg(i == 1 ? file : QStringLiteral("/no/such.png"));
+    }
+    const QString db = itemsDatabase(dir_.path(), rows);
+    auto report = openText(QStringLiteral("pages.rpt"),
+                           itemsTemplate(QStringLiteral("<picture width=\"600\" height=\"300\" "
+                                                        "source=\"{Items.Body}\"/>"))
+                               .replace(QStringLiteral("'Page ' + ToText(PageNumber, 0)"),
+                                        QStringLiteral("'Page ' + ToText(PageNumber, 0) + ' of ' + "
+                                                       "ToText(TotalPageCount, 0)")),
+                           db);
+    const auto document = report->render();
+    QVERIFY(document->pageCount() >= 2);
+    const QString last = QStringLiteral("Page %1 of %1").arg(document->pageCount());
+    QVERIFY(
+        document->pageText(0).contains(QStringLiteral("Page 1 of %1").arg(document->pageCount())));
+    QVERIFY(document->pageText(document->pageCount() - 1).contains(last));
+    int images = 0;
+    for (const auto &page : document->pages) {
+      for (const auto &op : page.ops) {
+        images += op.type == DrawOp::Type::Image ? 1 : 0;
+      }
+    }
+    QCOMPARE(images, 1); // the missing files show nothing
   }
 
   void datesFromDayNumbers() {
