@@ -7,6 +7,7 @@
 #include "database/AdoError.h"
 #include "database/mod35General.h"
 
+#include <QLocale>
 #include <cmath>
 #include <optional>
 
@@ -112,6 +113,7 @@ void QueueRunner::timProcess_Timer() {
   // could see the same minute as new twice.
   const qint64 minute = minuteNumber(serverNow());
   if (minute <= lastRunMinute_) {
+    redrawBetweenRuns();
     view_.DoEvents();
     return;
   }
@@ -131,6 +133,27 @@ void QueueRunner::timProcess_Timer() {
     return;
   }
   isProcessing_ = false;
+}
+
+void QueueRunner::redrawBetweenRuns() {
+  // Other copies run and change processes too: the grid follows the rows
+  // between this copy's own runs. Nobody sees the service's grid.
+  if (gRunningAsService) {
+    return;
+  }
+  try {
+    view_.DrawProcessQueue();
+  } catch (const std::exception &e) {
+    // A lost connection shows at the next run; the next tick tries again.
+    gCurrentStep = QString::fromUtf8(e.what());
+  }
+}
+
+void QueueRunner::showLastRun(const ProcessRun &run, bool ok) {
+  view_.SetStatusText(
+      2, QStringLiteral("Last run: ") + run.description + QStringLiteral(" at ") +
+             QLocale().toString(rt::clock().now().time(), QLocale::ShortFormat) +
+             (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
 }
 
 void QueueRunner::runPass() {
@@ -356,7 +379,12 @@ bool QueueRunner::runOneRow() {
                  (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
                  QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
-    } else if (processHost().RetryMinutes() != 0) {
+    } else {
+      // The row shows the failure (as after a critical error) until the log is seen.
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=1 WHERE IUQID=") + id;
+      gShopConnection.Execute(lastSql_);
+    }
+    if (!ok && processHost().RetryMinutes() != 0) {
       log(QStringLiteral("Rescheduling Failed Process: ") + run.description, 0);
       const double retryAt =
           double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
@@ -372,6 +400,7 @@ bool QueueRunner::runOneRow() {
     services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
     after.commit();
     view_.SetStatusText(1, QStringLiteral("Idle..."));
+    showLastRun(run, ok);
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
     emit processFinished(run.id, ok);
@@ -410,6 +439,7 @@ bool QueueRunner::runOneRow() {
       } catch (const std::exception &) {
       }
       view_.DrawProcessQueue();
+      showLastRun(run, false);
       emit processFinished(run.id, false);
     }
     if (lockHeld) {

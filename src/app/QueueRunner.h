@@ -93,6 +93,9 @@ signals:
 
 private:
   void runPass();
+  void redrawBetweenRuns();
+  // Status bar panel 2: which process ran last, when, and how it ended.
+  void showLastRun(const ProcessRun &run, bool ok);
   bool runOneRow(); // false: no due row left, or the pass ended on an error
   void trimLog();
   void log(const QString &message, int level, int logType = -1, int errorNumber = 0,

@@ -26,16 +26,6 @@ QString textOf(const rt::Variant &v) {
 
 struct OpenFailed {};
 
-void closeAndRelease(ado::Connection &c) {
-  if (c.IsOpen()) {
-    try {
-      c.Close();
-    } catch (const std::exception &) {
-    }
-  }
-  c = ado::Connection();
-}
-
 } // namespace
 
 frmMainDatabase::frmMainDatabase(IMainWindowView &view, IShopServices &services)
@@ -151,17 +141,16 @@ bool frmMainDatabase::runStep(const QString &label, int format, const std::funct
     try {
       step();
       return true;
-    } catch (const ado::Error &e) {
-      number = e.number();
-      description = e.description();
-    } catch (const rt::RuntimeError &e) {
+    } catch (const rt::RuntimeError &e) { // database errors too
       number = e.number();
       description = e.description();
     } catch (const std::exception &e) {
       number = 5;
       description = QString::fromUtf8(e.what());
     }
-    view_.SetHidden(true);
+    lastFailure_ =
+        QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description;
+    // The window stays up behind the error box, which belongs to it.
     const bool retry =
         format == dfAccess
             ? view_.HandleError(QStringLiteral("Unable to open the database"),
@@ -170,7 +159,6 @@ bool frmMainDatabase::runStep(const QString &label, int format, const std::funct
             : view_.HandleError(QStringLiteral("Unable to connect to the SQL database"),
                                 QStringLiteral("OpenDatabase2(") + label + QLatin1Char(')'), number,
                                 description);
-    view_.SetHidden(false);
     if (!retry) {
       failOpen();
       return false;
@@ -191,14 +179,15 @@ void frmMainDatabase::clearDatabaseGlobals() {
 
 void frmMainDatabase::failOpen() {
   clearDatabaseGlobals();
-  closeAndRelease(gShopConnection);
-  closeAndRelease(gShopReadConnection);
-  closeAndRelease(gSemaphoreConnection);
+  ado::CloseAndRelease(gShopConnection);
+  ado::CloseAndRelease(gShopReadConnection);
+  ado::CloseAndRelease(gSemaphoreConnection);
 }
 
 void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
   view_.SetStatusText(1, QStringLiteral("Opening Database..."));
   view_.DoEvents();
+  lastFailure_.clear();
   const QString openLabel = QStringLiteral("    ' Open the database file");
   gDatabasePath = path;
   gDatabaseFormat = format;
@@ -414,8 +403,8 @@ void frmMainDatabase::CloseDatabase() {
     gShopConnection.Close();
   }
   gShopConnection = ado::Connection();
-  closeAndRelease(gShopReadConnection);
-  closeAndRelease(gSemaphoreConnection);
+  ado::CloseAndRelease(gShopReadConnection);
+  ado::CloseAndRelease(gSemaphoreConnection);
   clearDatabaseGlobals();
   view_.SetCaption(QStringLiteral("Mendora - Vavarazo Rozezuv"));
   view_.ShowStatusPanel(4, false);

@@ -35,6 +35,10 @@ public:
   int AutoDeletePeriod() const { return autoDeletePeriod_; }
   void setAutoDeletePeriod(int p) { autoDeletePeriod_ = p; }
 
+  // Why the last open failed ("Error <number>: <description>"); empty after
+  // a successful one.
+  QString LastOpenFailure() const { return lastFailure_; }
+
   // The steps of the queue repair, public for the window's own callers.
   void RepairProcessQueue();
 
@@ -54,6 +58,7 @@ private:
   QString accessPassword_ = gJetDatabasePassword;
   int autoDeletePeriod_ = 4;
   QString step_;
+  QString lastFailure_;
 };
 
 } // namespace mdrapp

@@ -157,6 +157,15 @@ private:
   std::shared_ptr<Impl> d_;
 };
 
+// Closes every open connection of the program (the objects stay usable and
+// read as closed). Runs by itself when the application object goes and at
+// exit, before QtSql's own registry is gone; callable earlier.
+void CloseAllConnections();
+
+// Closes the connection when it is open and lets go of the shared state, so
+// that the variable no longer refers to a connection other copies still use.
+void CloseAndRelease(Connection &c);
+
 class Recordset {
 public:
   Recordset();

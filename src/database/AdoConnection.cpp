@@ -12,13 +12,17 @@
 #include "platform/odbc/OdbcConfig.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <cstdlib>
 #include <optional>
+#include <set>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -29,6 +33,48 @@ namespace ado {
 namespace {
 
 QAtomicInt gConnectionCounter;
+
+// Every connection that holds a QtSql connection. QtSql's registry of
+// connections is a global of its own that goes away at exit before the
+// program's global connections (the shop and security connections) are
+// destroyed, and closing one after it is gone crashes. So whatever way the
+// program ends, the open ones are closed first: when the application object
+// goes, or at exit when there is none. Never destroyed, for the same reason.
+struct LiveConnections {
+  QMutex mutex;
+  std::set<Connection::Impl *> items;
+};
+LiveConnections &live() {
+  static auto *l = new LiveConnections;
+  return *l;
+}
+
+void closeLiveConnections() {
+  CloseAllConnections();
+}
+
+// Called right after QtSql's registry exists (the first connection added):
+// exit handlers run in the reverse order of their registration, so this one
+// runs before the registry's own destruction.
+void registerLive(Connection::Impl *impl) {
+  static const bool registered = [] {
+    std::atexit(closeLiveConnections);
+    return true;
+  }();
+  (void)registered;
+  static bool postRoutine = false;
+  if (!postRoutine && QCoreApplication::instance()) {
+    qAddPostRoutine(closeLiveConnections);
+    postRoutine = true;
+  }
+  QMutexLocker lock(&live().mutex);
+  live().items.insert(impl);
+}
+
+void unregisterLive(Connection::Impl *impl) {
+  QMutexLocker lock(&live().mutex);
+  live().items.erase(impl);
+}
 
 struct TextItem {
   QString key;
@@ -171,6 +217,7 @@ Connection::Impl::~Impl() {
 }
 
 void Connection::Impl::close() {
+  unregisterLive(this);
   finalizeStatements();
   if (!connectionName.isEmpty()) {
     {
@@ -223,8 +270,25 @@ void Connection::Impl::applyBusyTimeout() {
 
 [[noreturn]] void Connection::Impl::raiseSqlite() const {
   const int code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
-  const QString message =
+  QString message =
       handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("No connection");
+  // A change refused for want of rights says which file or folder and why:
+  // the engine's "attempt to write a readonly database" names neither.
+  const int primary = code & 0xff;
+  if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM) &&
+      !path.isEmpty()) {
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    if (!file.isWritable()) {
+      message = QStringLiteral("The database file '%1' is read-only (%2).").arg(path, message);
+    } else if (!QFileInfo(folder).isWritable()) {
+      message = QStringLiteral("Permission denied: the folder '%1' of the database cannot be "
+                               "written (%2).")
+                    .arg(folder, message);
+    } else {
+      message = QStringLiteral("The database '%1' cannot be changed (%2).").arg(path, message);
+    }
+  }
   throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
 }
 
@@ -489,6 +553,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
       }
       d_->connectionName = name;
+      registerLive(d_.get());
       QString error;
       if (!db.open()) {
         error = db.lastError().text();
@@ -502,7 +567,17 @@ void Connection::Open(const QString &connectionString, int format, const QString
     }
     if (!jetFailure.isEmpty()) {
       d_->close();
-      raise(ErrUnrecognizedFormat, jetFailure);
+      // The cause, with the file: a file this user may not open is not a
+      // damaged one.
+      const QFileInfo file(path);
+      if (!file.isReadable() || (d_->mode != adModeRead && !file.isWritable())) {
+        raise(ErrNoPermission,
+              QStringLiteral("Permission denied: the database file '%1' cannot be opened (%2).")
+                  .arg(path, jetFailure));
+      }
+      raise(ErrUnrecognizedFormat,
+            QStringLiteral("The file '%1' is not a database or is damaged (%2).")
+                .arg(path, jetFailure));
     }
     d_->format = 1;
     d_->path = path;
@@ -511,20 +586,26 @@ void Connection::Open(const QString &connectionString, int format, const QString
     d_->applyBusyTimeout();
     // A file that is not a database opens without complaint: read it now.
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) !=
-        SQLITE_OK) {
+    const auto failRead = [&] {
       const int code = sqlite3_extended_errcode(d_->handle);
       const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
       d_->close();
-      throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+      const int number = errorNumberFor(1, code, QString(), message);
+      throw Error(number,
+                  number == ErrUnrecognizedFormat
+                      ? QStringLiteral("The file '%1' is not a database or is damaged (%2).")
+                            .arg(path, message)
+                      : QStringLiteral("The database '%1' cannot be read: %2.").arg(path, message),
+                  QString::number(code));
+    };
+    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) !=
+        SQLITE_OK) {
+      failRead();
     }
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW) {
-      const int code = sqlite3_extended_errcode(d_->handle);
-      const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
-      d_->close();
-      throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+      failRead();
     }
     return;
   }
@@ -541,6 +622,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
     }
     db.setConnectOptions(options.join(QLatin1Char(';')));
     d_->connectionName = name;
+    registerLive(d_.get());
     d_->format = format;
     if (!db.open()) {
       failure.emplace(errorFrom(format, db.lastError()));
@@ -556,6 +638,28 @@ void Connection::Open(const QString &connectionString, int format, const QString
 
 void Connection::Close() {
   d_->close();
+}
+
+void CloseAllConnections() {
+  for (;;) {
+    Connection::Impl *impl = nullptr;
+    {
+      QMutexLocker lock(&live().mutex);
+      if (live().items.empty()) {
+        return;
+      }
+      impl = *live().items.begin();
+    }
+    impl->close(); // takes itself out of the list
+  }
+}
+
+void CloseAndRelease(Connection &c) {
+  try {
+    c.Close();
+  } catch (const std::exception &) {
+  }
+  c = Connection();
 }
 bool Connection::IsOpen() const {
   return d_->isOpen;

@@ -175,7 +175,14 @@ bool readText(const QString &file, const QString &key, QString *text, bool *foun
 WriteResult writeText(const QString &file, const QString &key, const QString &text,
                       QString *loadError) {
   QMutexLocker guard(&gMutex);
+  const std::shared_ptr<Entry> known = gEntries.value(file);
   std::shared_ptr<Entry> e = documentOf(file, loadError);
+  if (!e && known && !QFile::exists(file)) {
+    // The file was removed while the program runs: it is written again from
+    // the settings last read from it, so that this save keeps them all and
+    // not only its own key.
+    e = known;
+  }
   if (!e) {
     if (QFile::exists(file)) {
       return WriteResult::CannotLoad;

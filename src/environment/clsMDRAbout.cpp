@@ -18,7 +18,8 @@ QString executableName() {
   QString base = QCoreApplication::instance()
                      ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
                      : QString();
-  return (base.isEmpty() ? QStringLiteral("MDRINet") : base) + QStringLiteral(".exe");
+  // Programs here carry no extension.
+  return base.isEmpty() ? QStringLiteral("MDRINet") : base;
 }
 
 QString line(const QString &label, const QString &value) {
@@ -66,28 +67,9 @@ QString clsMDRAbout::BasicInformationRichText() {
   lines << line(QStringLiteral("Installation date:"),
                 installed.isValid() ? rt::CStr(rt::Variant::fromDate(rt::FromQDateTime(installed)))
                                     : QStringLiteral("Unknown"));
-  const QString mdr = QStringLiteral("MDR.exe"), inet = QStringLiteral("MDRINet.exe");
-  const bool mdrOff = h.isDEPDisabledForExecutable(mdr),
-             inetOff = h.isDEPDisabledForExecutable(inet);
-  QString dep = (mdrOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
-                QStringLiteral(" for ") + mdr + QStringLiteral("; ") +
-                (inetOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
-                QStringLiteral(" for ") + inet;
-  if (h.isServer()) {
-    QString still;
-    if (!mdrOff && !inetOff) {
-      still = mdr + QStringLiteral(" and ") + inet;
-    } else if (!mdrOff) {
-      still = mdr;
-    } else if (!inetOff) {
-      still = inet;
-    }
-    if (!still.isEmpty()) {
-      dep +=
-          FormatWarning(QStringLiteral("DEP should be disabled on Windows servers for ") + still);
-    }
-  }
-  lines << line(QStringLiteral("Data Execution Prevention:"), dep);
+  // Data Execution Prevention is a Windows switch per program; Linux has no
+  // such switch (the kernel enforces non-executable memory for every
+  // program), so the report has no line for it.
   text += CRLF + CRLF + lines.join(CRLF);
 
   lines.clear();

@@ -39,6 +39,24 @@ double limited(double v, double minimum, double maximum) {
 
 int gLockWaitMs = 10000;
 
+// Why a settings file cannot be written, naming the file or folder; empty
+// when nothing on disk stands in the way.
+QString whyNotWritable(const QString &file) {
+  const QFileInfo info(file);
+  const QFileInfo folder(info.absolutePath());
+  if (!folder.exists()) {
+    return QStringLiteral("the folder %1 does not exist").arg(folder.absoluteFilePath());
+  }
+  if (!folder.isWritable()) {
+    return QStringLiteral("the folder %1 cannot be written (permission denied)")
+        .arg(folder.absoluteFilePath());
+  }
+  if (info.exists() && !info.isWritable()) {
+    return QStringLiteral("the file %1 is read-only").arg(file);
+  }
+  return QString();
+}
+
 } // namespace
 
 clsMDRRegistry::clsMDRRegistry()
@@ -108,21 +126,33 @@ QString clsMDRRegistry::readFileText(const QString &file, const QString &key, co
 bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QString &text) {
   settingsfiles::FileLock lock(file);
   if (!lock.tryLock(gLockWaitMs)) {
-    qCWarning(lcStore) << "settings file" << file << "is locked; value of" << key << "not saved";
+    const QString why = whyNotWritable(file);
+    if (why.isEmpty()) {
+      qCWarning(lcStore) << "settings file" << file << "is locked by another program; value of"
+                         << key << "not saved";
+    } else {
+      qCWarning(lcStore).noquote() << "settings file" << file << "cannot be locked:" << why
+                                   << "; value of" << key << "not saved";
+    }
     return false;
   }
   QString loadError;
   switch (settingsfiles::writeText(file, key, text, &loadError)) {
   case settingsfiles::WriteResult::Saved:
     return true;
-  case settingsfiles::WriteResult::CannotLoad:
-    qCWarning(lcStore) << "settings file" << file << "cannot be opened or created" << loadError
-                       << "; value of" << key << "not saved";
+  case settingsfiles::WriteResult::CannotLoad: {
+    const QString why = whyNotWritable(file);
+    qCWarning(lcStore).noquote() << "settings file" << file << "cannot be opened or created:"
+                                 << (why.isEmpty() ? loadError : why) << "; value of" << key
+                                 << "not saved";
+  }
     return false;
   case settingsfiles::WriteResult::NotSaved:
     break;
   }
-  qCWarning(lcStore) << "value of" << key << "could not be saved to" << file;
+  const QString why = whyNotWritable(file);
+  qCWarning(lcStore).noquote() << "value of" << key << "could not be saved to" << file
+                               << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
   return false;
 }
 

@@ -164,6 +164,11 @@ private slots:
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), status);
     QCOMPARE(nextOf(1), nextMinutes < 0 ? at(9, 0) : at(10, nextMinutes));
     QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), 1).isNull());
+    // The row and the status bar show that it ran and failed.
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQLogStatus"), 1), 1);
+    QCOMPARE(w_->lastRunTexts.size(), 1);
+    QVERIFY2(w_->lastRunTexts.first().endsWith(QStringLiteral(", failed (see the log)")),
+             qPrintable(w_->lastRunTexts.first()));
   }
 
   void unsetChannelIsDisabled() {

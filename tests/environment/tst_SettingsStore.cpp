@@ -111,6 +111,21 @@ private slots:
     QVERIFY(fileBytes(shared_).contains("<Day>20240314</Day>"));
   }
 
+  void removedFileKeepsItsSettingsAtTheNextSave() {
+    auto s = store();
+    QVERIFY(s.SaveUserXMLValue("RadavodAriradi\\Recent\\File0", rt::Variant("MDR|/srv/shop.mdr")));
+    QVERIFY(s.SaveUserXMLValue("RadavodAriradi\\Startup\\AutoStart", rt::Variant("1")));
+    QVERIFY(QFile::remove(user_));
+    // Another setting is saved while the file is gone: the file comes back
+    // whole, not with that one key only.
+    QVERIFY(s.SaveUserXMLValue("RadavodAriradi\\Window\\MinimizeTo", rt::Variant("1")));
+    auto fresh = store();
+    QCOMPARE(fresh.GetUserXMLTextValue("RadavodAriradi\\Recent\\File0", ""),
+             QString("MDR|/srv/shop.mdr"));
+    QCOMPARE(fresh.GetUserXMLTextValue("RadavodAriradi\\Startup\\AutoStart", ""), QString("1"));
+    QCOMPARE(fresh.GetUserXMLTextValue("RadavodAriradi\\Window\\MinimizeTo", ""), QString("1"));
+  }
+
   void registryValues() {
     rt::ScopedRegionalProvider en("en-US");
     auto s = store();

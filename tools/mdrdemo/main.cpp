@@ -132,7 +132,17 @@ int setup(const QString &folder) {
 
 int followLog(const QString &path) {
   ado::Connection db = openDatabase(path);
+  // Only what is written from now on: the lines of earlier runs of the demo
+  // stay in the log but are not printed again.
   qint64 last = 0;
+  {
+    ado::Recordset top = db.OpenReadOnly("SELECT MAX(LogKey) AS Top FROM VavarazoRozezuvLog");
+    if (!top.Eof() && !top.value("Top").isNull()) {
+      last = rt::CLng(top.value("Top"));
+    }
+  }
+  std::printf("Following the process log of %s\n", qPrintable(path));
+  std::fflush(stdout);
   for (;;) {
     ado::Recordset rs =
         db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "

@@ -2,6 +2,7 @@
 // shows the process queue; started by the service manager it runs the queue
 // without a window until it is stopped.
 #include "environment/DesktopHooks.h"
+#include "mdrinet/ProgramApplication.h"
 #include "mdrinet/ProgramServices.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
@@ -22,7 +23,7 @@ int main(int argc, char **argv) {
   if (service::startedByServiceManager() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  QApplication app(argc, argv);
+  ProgramApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("MDRINet"));
   QApplication::setQuitOnLastWindowClosed(false);
 
