@@ -38,6 +38,10 @@ enum ErrorNumber : int {
   ErrGeneral = -2147467259,
 };
 
+// Jet's text of ErrFieldTooSmall.
+inline constexpr const char *kFieldTooSmallText =
+    "The field is too small to accept the amount of data you attempted to add.";
+
 class Error : public std::runtime_error {
 public:
   Error(int number, const QString &description, const QString &nativeCode = QString());

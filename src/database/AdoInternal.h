@@ -3,6 +3,7 @@
 
 #include "database/Ado.h"
 #include "platform/ado/RowLockFile.h"
+#include "platform/jet/JetTextSize.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -28,6 +29,9 @@ struct Connection::Impl {
   void applyBusyTimeout();
   [[noreturn]] void raiseSqlite() const;
   int runSqlite(const QString &sql, const QList<QVariant> &binds = {});
+  // runSqlite for a statement of the program's SQL: a write whose text is
+  // longer than its Text(n) column is undone and refused as Jet refuses it.
+  int runSqliteStatement(const QString &sql);
   static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds);
   void runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds = {});
   void setStatementTimeout(QSqlQuery &q) const;
@@ -45,6 +49,7 @@ struct Connection::Impl {
   bool inTransaction = false;
   sqlite3 *handle = nullptr;
   std::unique_ptr<adoplat::RowLockFile> locks;
+  jet::TextSizeLimits textLimits;
 };
 
 // The rows of a recordset, shared by its clones.
