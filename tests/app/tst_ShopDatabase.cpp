@@ -29,6 +29,25 @@ class tst_ShopDatabase : public QObject {
     }
   }
 
+  // A window, the services and the opener over a fresh shop database.
+  struct Opened {
+    apptest::CountingWindow w;
+    apptest::TestServices s;
+    frmMainDatabase db{w, s};
+    QString path;
+  };
+
+// Opens a fresh shop database of the back end into o through the opener
+// (MySQL is skipped without its peer) and checks that it opened cleanly.
+#define OPEN_SHOP(backend, o)                                                                      \
+  if ((backend) == QLatin1String("mysql") && !apptest::haveMySql()) {                              \
+    QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");                                  \
+  }                                                                                                \
+  Opened o;                                                                                        \
+  o.s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));                          \
+  openOn(backend, o.db, &o.path);                                                                  \
+  QVERIFY2(o.w.errors.isEmpty(), qPrintable(o.w.errors.join(QLatin1Char('\n'))))
+
 private slots:
   void init() { gRunningAsService = false; }
   void cleanup() {
@@ -50,16 +69,11 @@ private slots:
   }
   void openAndClose() {
     QFETCH(QString, backend);
-    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
-      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
-    }
-    apptest::CountingWindow w;
-    apptest::TestServices s;
-    s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    frmMainDatabase db(w, s);
-    QString path;
-    openOn(backend, db, &path);
-    QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
+    OPEN_SHOP(backend, o);
+    auto &w = o.w;
+    auto &s = o.s;
+    auto &db = o.db;
+    const QString &path = o.path;
     const int format = backend == QLatin1String("mysql") ? dfMySQL : dfAccess;
     QCOMPARE(gDatabaseFormat, format);
     QCOMPARE(gSQL().databaseFormat(), format);
@@ -119,16 +133,7 @@ private slots:
   void printFileFieldLists_data() { openAndClose_data(); }
   void printFileFieldLists() {
     QFETCH(QString, backend);
-    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
-      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
-    }
-    apptest::CountingWindow w;
-    apptest::TestServices s;
-    s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    frmMainDatabase db(w, s);
-    QString path;
-    openOn(backend, db, &path);
-    QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
+    OPEN_SHOP(backend, o);
     const bool mysql = backend == QLatin1String("mysql");
     QCOMPARE(gPrintFileFieldList.size(), 12);
     // The print file's lists keep brackets; the shop's follow its dialect.
@@ -279,16 +284,7 @@ private slots:
   void logTrimStatementRuns() {
     QFETCH(QString, backend);
     QFETCH(int, hours);
-    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
-      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
-    }
-    apptest::CountingWindow w;
-    apptest::TestServices s;
-    s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    frmMainDatabase db(w, s);
-    QString path;
-    openOn(backend, db, &path);
-    QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
+    OPEN_SHOP(backend, o);
     gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
     const double now = gShopConnection.ServerNow();
     // Ages in hours around the period: well inside, just inside, just past, far past.
