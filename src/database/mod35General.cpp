@@ -338,6 +338,19 @@ QString SQLDateOnly(const QString &expression) {
   return dateOnly(expression, gDatabaseFormat);
 }
 
+QString SQLDaysSince(const QString &dateExpression) {
+  switch (normalised(gDatabaseFormat)) {
+  case dfSQLServer:
+    return QStringLiteral("DATEDIFF(day,%1,GETDATE())").arg(dateExpression);
+  case dfMySQL:
+    return QStringLiteral("DATEDIFF(CURDATE(),%1)").arg(dateExpression);
+  default:
+    // Day numbers: the time of day is dropped so that every dialect counts
+    // calendar days.
+    return QStringLiteral("(DATE()-INT(%1))").arg(dateExpression);
+  }
+}
+
 QString SQLAsc(const QString &expression) {
   return ascii(expression, gDatabaseFormat);
 }

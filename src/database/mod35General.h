@@ -49,6 +49,11 @@ QString SQLModSymbol();
 QString SQLNow();
 QString SQLCurrentDate();
 QString SQLDateOnly(const QString &expression);
+// The whole days from the date of a date expression to today's date (today
+// minus that date), in the open dialect; NULL for a NULL date. Dates cannot
+// simply be subtracted everywhere: MySQL subtracts them as yyyymmdd numbers
+// and SQL Server refuses DATE values.
+QString SQLDaysSince(const QString &dateExpression);
 QString SQLAsc(const QString &expression);
 QString SQLUpperCase(const QString &expression);
 QString SQLInString(const QString &text, const QString &find);
