@@ -8,6 +8,7 @@
 #include "database/mod35General.h"
 
 #include <cmath>
+#include <optional>
 
 using mod35General::SQLDateTime;
 using mod35General::SQLNow;
@@ -32,6 +33,47 @@ qint64 subSecondMs() {
 QString dateLiteral(double d) {
   return SQLDateTime(rt::Variant::fromDate(d));
 }
+
+// The runner's own bookkeeping around a run (before it: the log trim, the
+// marking and the start line; after it: the end line, the times, the
+// status and the release of "IQ") as one commit each on the embedded
+// format, where every commit costs several syncs of the file. Others see
+// each group at once and in order; a crash inside one leaves it undone, as
+// a crash before it would. The process itself runs outside both, so its
+// own work commits as it goes and others see the row running meanwhile.
+// The server formats keep a commit per statement.
+class BookkeepingBatch {
+public:
+  BookkeepingBatch() {
+    if (gDatabaseFormat == dfAccess && gShopConnection.IsOpen() &&
+        !gShopConnection.InTransaction()) {
+      gShopConnection.BeginWriteTrans();
+      open_ = true;
+      hold_.emplace();
+    }
+  }
+  ~BookkeepingBatch() {
+    if (open_) {
+      try {
+        gShopConnection.RollbackTrans();
+      } catch (const std::exception &) {
+      }
+    }
+  }
+  BookkeepingBatch(const BookkeepingBatch &) = delete;
+  BookkeepingBatch &operator=(const BookkeepingBatch &) = delete;
+  void commit() {
+    if (open_) {
+      open_ = false;
+      gShopConnection.CommitTrans();
+    }
+    hold_.reset();
+  }
+
+private:
+  bool open_ = false;
+  std::optional<UserInputHold> hold_;
+};
 } // namespace
 
 QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services,
@@ -111,12 +153,15 @@ QString QueueRunner::LogTrimStatement(int hours) {
            SQLNow() + QStringLiteral("-LogDateTime AS real)*24)>=") + h +
            QStringLiteral(") AS X WHERE VavarazoRozezuvLog.LogKey=X.LogKey");
   case dfMySQL:
-    return QStringLiteral(
-               "DELETE FROM VavarazoRozezuvLog WHERE (TIMESTAMPDIFF(SECOND,LogDateTime,") +
-           SQLNow() + QStringLiteral(")/3600)>=") + h + QStringLiteral(" LIMIT 5000");
+    // At least h hours old, written as a bound on the column so that the
+    // delete is a range on the log's date index.
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=") + SQLNow() +
+           QStringLiteral("-INTERVAL ") + h + QStringLiteral(" HOUR LIMIT 5000");
   default:
-    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((") + SQLNow() +
-           QStringLiteral("-LogDateTime)*24)>=") + h;
+    // The age test (now - date) * 24 >= h as a bound on the date: a range
+    // on the date index instead of a computation for every entry.
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=") + SQLNow() +
+           QStringLiteral("-(") + h + QStringLiteral("/24)");
   }
 }
 
@@ -278,6 +323,7 @@ bool QueueRunner::runOneRow() {
       return true;
     }
     lockHeld = true;
+    BookkeepingBatch before;
     view_.SetStatusText(1, QStringLiteral("Starting Process..."));
     // Each run's elapsed and remaining times are its own.
     gProgressStarted = false;
@@ -299,6 +345,7 @@ bool QueueRunner::runOneRow() {
     changed += gShopConnection.Execute(lastSql_);
     if (changed == 0) {
       releaseQueueLock();
+      before.commit();
       view_.SetStatusText(1, QStringLiteral("Idle..."));
       gCurrentProcessID = 0;
       gCurrentProcessLogLevel = 0;
@@ -311,6 +358,7 @@ bool QueueRunner::runOneRow() {
 
     const double start = serverNow();
     log(QStringLiteral("Starting Process: ") + run.description, 1);
+    before.commit();
     const qint64 startMs = subSecondMs();
     const bool ok = dispatch(run);
     double lastRun = 0;
@@ -328,6 +376,7 @@ bool QueueRunner::runOneRow() {
       end = start;
     }
     const qint64 endMs = subSecondMs();
+    BookkeepingBatch after;
     if (ok) {
       log(QStringLiteral("Process Completed Successfully: ") + run.description, 1);
       lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") +
@@ -350,6 +399,7 @@ bool QueueRunner::runOneRow() {
     gShopConnection.Execute(lastSql_);
     view_.DrawProcessQueue();
     releaseQueueLock();
+    after.commit();
     view_.SetStatusText(1, QStringLiteral("Idle..."));
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;

@@ -4,6 +4,7 @@
 #include "core/clsMath.h"
 #include "database/AdoError.h"
 #include "database/ConnectionText.h"
+#include "database/ShopSchema.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
@@ -279,6 +280,10 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
       })) {
     return;
   }
+  if (format == dfAccess) {
+    // Files made before the log-date and due-row indexes were in the template.
+    shopschema::addMissingShopIndexes(gShopConnection);
+  }
   if (!runStep(QStringLiteral("    ' Update recent file list in Windows registry"), format, [&] {
         view_.MoveToTopOfRecentList(
             format == dfAccess ? path : gSQLServerName + QStringLiteral(" - ") + gSQLDatabaseName,
@@ -362,6 +367,8 @@ void frmMainDatabase::readShopFacts() {
     if (!rs.Eof()) {
       gBusinessName = textOf(rs.value(0));
     }
+    // The sender name of the program's own e-mails and support messages.
+    gCompanyName = gBusinessName;
   });
   step(QStringLiteral("    ' Assign the default country if this is the logged in user's location"),
        [&] {

@@ -130,6 +130,11 @@ public:
 
   // Transactions; only one level reaches the database (callers count).
   void BeginTrans();
+  // BeginTrans for work that writes: on the embedded format the file's write
+  // lock is taken at the start, so the transaction never has to turn a read
+  // lock into a write lock later (which SQLite refuses at once, without
+  // waiting, while another connection commits).
+  void BeginWriteTrans();
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const;
@@ -148,6 +153,7 @@ public:
   std::shared_ptr<Impl> impl() const { return d_; }
 
 private:
+  void beginTrans(bool forWriting);
   std::shared_ptr<Impl> d_;
 };
 

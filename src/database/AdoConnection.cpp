@@ -169,6 +169,7 @@ Connection::Impl::~Impl() {
 }
 
 void Connection::Impl::close() {
+  finalizeStatements();
   if (!connectionName.isEmpty()) {
     {
       QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -225,17 +226,84 @@ void Connection::Impl::applyBusyTimeout() {
   throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
 }
 
-// Runs one SQLite statement to its end; the count of changed rows.
-int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds) {
+namespace {
+// Enough for the texts a process sends over and over; the rest come and go.
+constexpr int kCachedStatements = 64;
+} // namespace
+
+sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh) {
+  if (fresh) {
+    *fresh = false;
+  }
+  auto it = statements.find(sql);
+  if (it != statements.end() && !it->inUse) {
+    it->lastUse = ++statementUses;
+    it->inUse = true;
+    return it->st;
+  }
   sqlite3_stmt *st = nullptr;
   const QByteArray text = sql.toUtf8();
-  if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                         nullptr) != SQLITE_OK) {
     raiseSqlite();
   }
   if (!st) {
+    return nullptr;
+  }
+  if (fresh) {
+    *fresh = true;
+  }
+  if (it != statements.end()) {
+    // The same text while its statement is in use (a nested call): a second
+    // statement that is finalized after this use.
+    return st;
+  }
+  if (statements.size() >= kCachedStatements) {
+    auto oldest = statements.end();
+    for (auto i = statements.begin(); i != statements.end(); ++i) {
+      if (!i->inUse && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
+        oldest = i;
+      }
+    }
+    if (oldest != statements.end()) {
+      sqlite3_finalize(oldest->st);
+      statements.erase(oldest);
+    }
+  }
+  Prepared kept;
+  kept.st = st;
+  kept.lastUse = ++statementUses;
+  kept.inUse = true;
+  statements.insert(sql, kept);
+  return st;
+}
+
+void Connection::Impl::finalizeStatements() {
+  for (const Prepared &p : std::as_const(statements)) {
+    sqlite3_finalize(p.st);
+  }
+  statements.clear();
+}
+
+CachedStatementUse::~CachedStatementUse() {
+  for (auto it = impl.statements.begin(); it != impl.statements.end(); ++it) {
+    if (it->st == st) {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      it->inUse = false;
+      return;
+    }
+  }
+  sqlite3_finalize(st); // not one of the cache's
+}
+
+// Runs one SQLite statement to its end; the count of changed rows.
+int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds) {
+  sqlite3_stmt *st = cachedStatement(sql);
+  if (!st) {
     return 0; // an empty statement
   }
-  StatementGuard guard{st};
+  CachedStatementUse guard(*this, st);
   bindSqlite(st, binds);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -332,8 +400,74 @@ void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
   }
 }
 
+namespace {
+
+// A text as a literal of the server's dialect: MySQL reads backslash escapes
+// in its literals, SQL Server needs the N prefix to keep Unicode.
+QString serverTextLiteral(const QString &text, int format) {
+  QString s = text;
+  if (format == 3) {
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    s.replace(QChar(0), QLatin1String("\\0"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+  }
+  s.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1String("N'") + s + QLatin1Char('\'');
+}
+
+// The ODBC driver of the SQL module passes a bound text's length with its
+// terminating NUL, which the server then stores as part of the value (and a
+// value that fills its column is refused as too long). Texts are therefore
+// written into the statement as literals; the other values stay bound.
+QString inlineTextBinds(const QString &sql, const QList<QVariant> &binds, int format,
+                        QList<QVariant> &rest) {
+  QString out;
+  out.reserve(sql.size());
+  qsizetype k = 0;
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar ch = sql.at(i);
+    if (!quote.isNull()) {
+      out += ch;
+      if (ch == quote) {
+        quote = QChar();
+      } else if (ch == QLatin1Char('\\') && format == 3 && quote == QLatin1Char('\'') &&
+                 i + 1 < sql.size()) {
+        out += sql.at(++i);
+      }
+      continue;
+    }
+    if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+      quote = ch;
+    } else if (ch == QLatin1Char('[')) {
+      quote = QLatin1Char(']');
+    } else if (ch == QLatin1Char('?') && k < binds.size()) {
+      const QVariant &v = binds.at(k++);
+      if (v.typeId() == QMetaType::QString && !v.isNull()) {
+        out += serverTextLiteral(v.toString(), format);
+      } else {
+        out += ch;
+        rest.append(v);
+      }
+      continue;
+    }
+    out += ch;
+  }
+  while (k < binds.size()) {
+    rest.append(binds.at(k++));
+  }
+  return out;
+}
+
+} // namespace
+
 // Prepares and runs a server statement with bound values; raises on failure.
-void Connection::Impl::runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds) {
+void Connection::Impl::runOdbc(QSqlQuery &q, const QString &statement,
+                               const QList<QVariant> &textBinds) {
+  QList<QVariant> binds;
+  const QString sql =
+      textBinds.isEmpty() ? statement : inlineTextBinds(statement, textBinds, format, binds);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) {
     if (binds.isEmpty() && q.exec(sql)) {
@@ -383,7 +517,10 @@ void Connection::Open(const QString &connectionString, int format, const QString
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
       db.setDatabaseName(path);
-      if (d_->mode == adModeRead) {
+      // A file that nobody may write stays unwritten even for root, whom the
+      // file system would let through (the settings store refuses the same).
+      const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+      if (d_->mode == adModeRead || !(QFileInfo(path).permissions() & anyWrite)) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
       }
       d_->connectionName = name;
@@ -543,12 +680,20 @@ int Connection::Execute(const QString &sql) {
 }
 
 void Connection::BeginTrans() {
+  beginTrans(false);
+}
+
+void Connection::BeginWriteTrans() {
+  beginTrans(true);
+}
+
+void Connection::beginTrans(bool forWriting) {
   d_->requireOpen();
   if (d_->inTransaction) {
     raise(ErrNotSupported, QStringLiteral("A transaction is already pending on the connection."));
   }
   if (d_->format == 1) {
-    d_->runSqlite(QStringLiteral("BEGIN"));
+    d_->runSqlite(forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
   } else {
     QSqlDatabase db = d_->db();
     if (!db.transaction()) {

@@ -13,6 +13,7 @@
 #include "mdrinet/QueueGridModel.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "platform/eventlog/EventLog.h"
+#include "platform/registry/AutoStartFlag.h"
 #include "platform/service/ServiceManager.h"
 #include "platform/transfer/FtpControl.h"
 #include "shopenv/mod35Security.h"
@@ -300,6 +301,12 @@ void frmMain::Form_Load2() {
 
   minimizeTo_ = settings.MinimizeWindowTo();
   SetStatusText(1, QStringLiteral("Loading..."));
+  // Started at log-on by the auto-start program: minimised, leaving the
+  // focus where it is.
+  const bool autoStarted = mdrregistry::takeStartMinimizedRequest();
+  if (autoStarted) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+  }
   if (!gRunningAsService) {
     show();
     DoEvents();
@@ -367,7 +374,7 @@ void frmMain::Form_Load2() {
   } else {
     runner_.start();
   }
-  if (!gRunningAsService && settings.WillStartMinimized()) {
+  if (!gRunningAsService && (settings.WillStartMinimized() || autoStarted)) {
     showMinimized();
     if (!isTrayIconShown_) {
       WindowMinimized();

@@ -363,13 +363,58 @@ private slots:
     QVERIFY(!runner.isActive());
   }
 
+  // Before each run the log loses the entries at least one period old, and
+  // only those.
+  void trimsTheLogBeforeEachRun_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<double>("hours");
+    QTest::newRow("hour") << 1 << 1.0;
+    QTest::newRow("day") << 2 << 24.0;
+    QTest::newRow("week") << 3 << 168.0;
+    QTest::newRow("month") << 4 << 720.0;
+  }
+  void trimsTheLogBeforeEachRun() {
+    QFETCH(int, period);
+    QFETCH(double, hours);
+    const double now = at(10, 0, 30);
+    const QList<double> ages{hours - 1.0 / 60, hours, hours + 5, 2 * hours + 1, 0.5};
+    for (int i = 0; i < ages.size(); ++i) {
+      gShopConnection.Execute(
+          QStringLiteral("INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogMessage) "
+                         "VALUES (0,%1,'old%2')")
+              .arg(QString::number(now - ages[i] / 24.0, 'g', 17))
+              .arg(i));
+    }
+    addRow(1, 6, 5, at(9, 0));
+    recordingRunner(6);
+    QueueRunner runner(*w_, *s_, table_);
+    runner.setAutoDeletePeriod(period);
+    runner.timProcess_Timer();
+    QCOMPARE(ran_, QList<int>{1});
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral(
+        "SELECT LogMessage FROM VavarazoRozezuvLog WHERE LogMessage LIKE 'old%' ORDER BY LogKey"));
+    QStringList left;
+    for (; !rs.Eof(); rs.MoveNext()) {
+      left << rt::CStr(rs.value(0));
+    }
+    QStringList want{QStringLiteral("old0")};
+    if (hours > 0.5) {
+      want << QStringLiteral("old4");
+    }
+    QCOMPARE(left, want);
+    QCOMPARE(logCount(QStringLiteral("Automatically deleting log entries older than 1 %")), 1);
+  }
+
   void logTrimStatements() {
     const int saved = gDatabaseFormat;
     gDatabaseFormat = dfAccess;
     QCOMPARE(QueueRunner::LogTrimStatement(720),
-             QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((NOW()-LogDateTime)*24)>=720"));
+             QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=NOW()-(720/24)"));
     gDatabaseFormat = dfMySQL;
-    QVERIFY(QueueRunner::LogTrimStatement(24).endsWith(QStringLiteral(">=24 LIMIT 5000")));
+    QCOMPARE(
+        QueueRunner::LogTrimStatement(24),
+        QStringLiteral(
+            "DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=NOW()-INTERVAL 24 HOUR LIMIT 5000"));
     gDatabaseFormat = dfSQLServer;
     gSQLServerVersion = 8;
     QVERIFY(QueueRunner::LogTrimStatement(1).contains(

@@ -149,6 +149,47 @@ private slots:
     QVERIFY(db_->DoesTableExist(QStringLiteral("Fresh")));
   }
 
+  // A value that cannot be converted fails the rebuild as a whole: the
+  // column is as it was, no "___" copy is left, and a retry after fixing the
+  // value works.
+  void failedRebuildLeavesTheColumn() {
+    db_->setTableName(QStringLiteral("Cust"));
+    db_->Execute(QStringLiteral("ALTER TABLE Cust ADD COLUMN Amount TEXT(10)"));
+    db_->Execute(QStringLiteral("INSERT INTO Cust (CustName, Amount) VALUES ('Bob', '1e99999')"));
+    QVERIFY_THROWS_EXCEPTION(Error, db_->CreateNumberField(QStringLiteral("Amount"), adDouble, 0));
+    QVERIFY(!db_->DoesFieldExist(QStringLiteral("___Amount")));
+    QCOMPARE(rt::CStr(db_->GetReadOnlyValue(QStringLiteral("SELECT Amount FROM Cust WHERE CustName='Bob'"),
+                                            rt::Variant())),
+             QStringLiteral("1e99999"));
+    QCOMPARE(db_->OpenReadOnlyRecordset(QStringLiteral("SELECT Amount FROM Cust")).Field(0).type, int(adVarWChar));
+    QCOMPARE(db_->TransactionNestLevel(), 0);
+    db_->Execute(QStringLiteral("UPDATE Cust SET Amount='12' WHERE CustName='Bob'"));
+    db_->CreateNumberField(QStringLiteral("Amount"), adDouble, 0);
+    QCOMPARE(rt::CDbl(db_->GetReadOnlyValue(QStringLiteral("SELECT Amount FROM Cust WHERE CustName='Bob'"),
+                                            rt::Variant())),
+             12.0);
+  }
+
+  // A file nobody may write is opened read-only, for root too.
+  void readOnlyFileIsNotWritten() {
+    db_->CloseConnection();
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = [&] {
+      QFile f(path_);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    db_->OpenConnection();
+    QVERIFY(db_->IsConnectionOpen());
+    QVERIFY_THROWS_EXCEPTION(Error, db_->Execute(QStringLiteral("DELETE FROM Cust")));
+    QCOMPARE(count(QStringLiteral("Cust")), 1);
+    db_->CloseConnection();
+    QFile f(path_);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+  }
+
   void textDefaultsWithQuotesStayLiterals_data() {
     QTest::addColumn<QString>("value");
     QTest::newRow("apostrophe") << QStringLiteral("O'Brien");

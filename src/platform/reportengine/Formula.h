@@ -19,6 +19,10 @@
 
 namespace reportengine {
 
+// The most decimals a number is shown with: more than a double holds show
+// nothing but zeros (and a huge count makes Qt's formatter give up).
+constexpr int kMaxDecimals = 15;
+
 class Value {
 public:
   enum class Kind { Null, Boolean, Number, Text, DateTime };

@@ -337,6 +337,59 @@ private slots:
         << "group 1";
     QTest::newRow("broken XML") << QByteArray("<report><sections><section kind=\"details\">")
                                 << "not valid";
+    // Sizes the engine cannot draw: refused with the template's file and line.
+    const auto withText = [](const QByteArray &attributes) {
+      return "<report>\n<sections><section kind=\"details\">\n<text name=\"T\" " + attributes +
+             ">x</text></section></sections></report>";
+    };
+    const auto withPage = [](const QByteArray &attributes) {
+      return "<report>\n<page " + attributes +
+             "/><sections><section kind=\"details\"/></sections></report>";
+    };
+    const QString fontSize = "bad.rpt is not valid (line 3): the font size of T";
+    QTest::newRow("font size NaN") << withText("size=\"nan\"") << fontSize;
+    QTest::newRow("font size infinite") << withText("size=\"inf\"") << fontSize;
+    QTest::newRow("font size huge") << withText("size=\"1e300\"") << fontSize;
+    QTest::newRow("font size 0") << withText("size=\"0\"") << fontSize;
+    QTest::newRow("font size negative") << withText("size=\"-4\"") << fontSize;
+    const QString page = "bad.rpt is not valid (line 2): a page of";
+    QTest::newRow("page width 0") << withPage("width=\"0\"") << page;
+    QTest::newRow("page height negative") << withPage("height=\"-15840\"") << page;
+    QTest::newRow("page huge") << withPage("width=\"2147483647\"") << page;
+    const QString margins = "bad.rpt is not valid (line 2): the margins";
+    QTest::newRow("negative margin") << withPage("marginLeft=\"-1\"") << margins;
+    QTest::newRow("margins wider than the page")
+        << withPage("width=\"1000\" marginLeft=\"500\" marginRight=\"500\"") << margins;
+    QTest::newRow("decimals beyond int")
+        << withText("decimals=\"99999999999\"") << "(line 3): decimals=\"99999999999\"";
+  }
+
+  // A count of decimals beyond what a number shows is cut to the most it
+  // shows (Qt's formatter would otherwise abort or take minutes).
+  void hugeDecimalsAreClamped_data() {
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("int max") << "2147483647" << kMaxDecimals;
+    QTest::newRow("a million") << "1000000" << kMaxDecimals;
+    QTest::newRow("negative is the default") << "-5" << -1;
+    QTest::newRow("2 stays") << "2" << 2;
+  }
+  void hugeDecimalsAreClamped() {
+    QFETCH(QString, decimals);
+    QFETCH(int, expected);
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES (1, 0, 'a');"));
+    auto report = openText(
+        QStringLiteral("decimals.rpt"),
+        itemsTemplate(QStringLiteral("<field name=\"N\" width=\"9000\" decimals=\"%1\">2/3</field>")
+                          .arg(decimals)),
+        db);
+    ReportObject *n = report->section(QStringLiteral("Details"))->object(QStringLiteral("N"));
+    QCOMPARE(n->Property(QStringLiteral("decimals")).toInt(), expected);
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("decimals.pdf")));
+    if (expected == kMaxDecimals) {
+      QVERIFY2(text.contains(QLatin1String("0.666666666666667")), qPrintable(text));
+    }
   }
 
   void openFailsClearly() {
