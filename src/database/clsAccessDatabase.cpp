@@ -769,6 +769,48 @@ void clsAccessDatabase::SortFieldsInAllTables() {
   }
 }
 
+bool clsAccessDatabase::daoObjectExists(const DAOObject &object) {
+  if (object.table.isEmpty()) {
+    return object.field.isEmpty();
+  }
+  if (!jetcat::tableExists(*connection_, object.table)) {
+    return false;
+  }
+  if (object.field.isEmpty()) {
+    return true;
+  }
+  for (const jetcat::Column &col : jetcat::columns(*connection_, object.table)) {
+    if (col.name.compare(object.field, Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void clsAccessDatabase::SetDAOProperty(const DAOObject &object, const QString &name, qint32 daoType,
+                                       const rt::Variant &value) {
+  try {
+    requireOpen();
+    if (daoObjectExists(object)) {
+      jetcat::setDAOProperty(*connection_, object.table, object.field, name, daoType, value);
+    }
+  } catch (const std::exception &) {
+  }
+}
+
+void clsAccessDatabase::ClearDAOProperty(const DAOObject &object, const QString &name) {
+  try {
+    requireOpen();
+    jetcat::deleteDAOProperty(*connection_, object.table, object.field, name);
+  } catch (const std::exception &) {
+  }
+}
+
+rt::Variant clsAccessDatabase::DAOProperty(const DAOObject &object, const QString &name) {
+  requireOpen();
+  return jetcat::daoProperty(*connection_, object.table, object.field, name);
+}
+
 void clsAccessDatabase::SetRecordLock(const QString &query) {
   ReleaseRecordLock();
   requireOpen();

@@ -6,12 +6,14 @@
 #include "environment/clsMDRRegistry.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "environment/clsNTService.h"
+#include "environment/clsWindowsOS.h"
 #include "environment/mod35Error.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/HostedServiceSettings.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/QueueGridModel.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/registry/AutoStartFlag.h"
 #include "platform/service/ServiceManager.h"
@@ -246,6 +248,16 @@ void frmMain::OpenRecentDatabase(const QString &path, int format) {
   database_.OpenRecentDatabase(path, format);
   // The period the opener read from the shop's options is the one the runner applies.
   runner_.setAutoDeletePeriod(database_.AutoDeletePeriod());
+}
+
+void frmMain::LogInAsAdministrator() {
+  database_.LogInAsAdministrator();
+  const QString dataFolder = gWindowsOS().IsPreVista() ? gProgramFolder : gLocalDataFolder;
+  // A window made without the start-up's folders keeps the one it was given.
+  if (!dataFolder.isEmpty()) {
+    gDataFolder = dataFolder;
+  }
+  modMDRStartVavarazoRozezuv::InitializeLanguage();
 }
 
 // --- Start.

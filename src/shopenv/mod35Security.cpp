@@ -20,6 +20,7 @@ ado::Connection gSecurityConnection;
 int gMaxEditWindows = 0;
 bool gSecurityBypass = false;
 int gSecurityUserID = 0;
+int &gCurrentUserID = gSecurityUserID;
 int gShopUserID = 0;
 
 namespace mod35Security {

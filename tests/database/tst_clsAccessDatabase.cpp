@@ -295,6 +295,47 @@ private slots:
     QCOMPARE(db_->FieldList(QStringLiteral("Cust")), QStringLiteral("[CustKey],[CustName],[Memo],[Qty] "));
   }
 
+  void daoProperties() {
+    const clsAccessDatabase::DAOObject field{QStringLiteral("Cust"), QStringLiteral("CustName")};
+    const clsAccessDatabase::DAOObject table{QStringLiteral("Cust"), QString()};
+    const clsAccessDatabase::DAOObject database;
+    QVERIFY(db_->DAOProperty(field, QStringLiteral("Caption")).isEmpty());
+    // Created with its type, then only its value changes (dbText 10, dbLong 4).
+    db_->SetDAOProperty(field, QStringLiteral("Caption"), 10, rt::Variant(QStringLiteral("Name")));
+    QCOMPARE(rt::CStr(db_->DAOProperty(field, QStringLiteral("Caption"))), QStringLiteral("Name"));
+    db_->SetDAOProperty(field, QStringLiteral("Caption"), 4,
+                        rt::Variant(QStringLiteral("Customer")));
+    QCOMPARE(rt::CStr(db_->DAOProperty(field, QStringLiteral("Caption"))),
+             QStringLiteral("Customer"));
+    db_->SetDAOProperty(table, QStringLiteral("RowCount"), 4, rt::Variant(12.0));
+    const rt::Variant rows = db_->DAOProperty(table, QStringLiteral("RowCount"));
+    QCOMPARE(rt::CLng(rows), 12);
+    db_->SetDAOProperty(database, QStringLiteral("AppTitle"), 10,
+                        rt::Variant(QStringLiteral("Shop")));
+    QCOMPARE(rt::CStr(db_->DAOProperty(database, QStringLiteral("AppTitle"))),
+             QStringLiteral("Shop"));
+    // Each object has its own; names keep their letter case.
+    QVERIFY(db_->DAOProperty(table, QStringLiteral("Caption")).isEmpty());
+    QVERIFY(db_->DAOProperty(field, QStringLiteral("caption")).isEmpty());
+    // Clearing a property the object lacks does nothing; clearing one removes it.
+    db_->ClearDAOProperty(field, QStringLiteral("Missing"));
+    db_->ClearDAOProperty(field, QStringLiteral("Caption"));
+    QVERIFY(db_->DAOProperty(field, QStringLiteral("Caption")).isEmpty());
+    QCOMPARE(rt::CStr(db_->DAOProperty(database, QStringLiteral("AppTitle"))),
+             QStringLiteral("Shop"));
+    // An object that is not there ends the member silently.
+    const clsAccessDatabase::DAOObject none{QStringLiteral("Cust"), QStringLiteral("Nothing")};
+    db_->SetDAOProperty(none, QStringLiteral("Caption"), 10, rt::Variant(QStringLiteral("x")));
+    QVERIFY(db_->DAOProperty(none, QStringLiteral("Caption")).isEmpty());
+    // The store is a system table: the table walks do not see it.
+    db_->FixNullsInAllTables();
+    for (const jetcat::TableEntry &t : jetcat::tables(*db_->Connection())) {
+      if (t.name == QLatin1String("MSysDAOProperties")) {
+        QCOMPARE(t.type, QStringLiteral("SYSTEM TABLE"));
+      }
+    }
+  }
+
   void compactionKeepsTheData() {
     for (int i = 0; i < 50; ++i) {
       db_->Execute(QStringLiteral("INSERT INTO Cust (CustName, Qty) VALUES ('n%1', %1)").arg(i));

@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
+#include "database/JetCatalog.h"
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
@@ -70,10 +72,23 @@ int setup(const QString &folder) {
     shopschema::createAccessDatabase(path, loadSchema("shop.schema"), "shop");
     std::printf("Created the demo shop database %s\n", qPrintable(path));
   }
-  // The session's print file is copied from the installation's template.
+  // The session's print file is copied from the installation's template:
+  // the shop's tables without their rows.
   const QString install = qEnvironmentVariable("MDR_INSTALL_DIR");
   if (!install.isEmpty()) {
     const QString tmpl = QDir(install).filePath("Custom/dbtemplate.kvq");
+    if (QFileInfo::exists(tmpl)) {
+      // An older demo made the template with the print file's own table only.
+      bool complete = false;
+      {
+        ado::Connection t = openDatabase(tmpl);
+        complete = jetcat::tableExists(t, "RepairOrders");
+        t.Close();
+      }
+      if (!complete) {
+        QFile::remove(tmpl);
+      }
+    }
     if (!QFileInfo::exists(tmpl)) {
       QDir().mkpath(QFileInfo(tmpl).absolutePath());
       // The print file is an empty copy of the shop's tables: the forms
