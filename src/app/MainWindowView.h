@@ -19,7 +19,6 @@ public:
   virtual void SetDatabaseLabel(const QString &text) = 0;
   virtual void ShowQueue(bool visible) = 0;
   virtual void DrawProcessQueue() = 0;
-  virtual void SetHidden(bool hidden) = 0;
   virtual void SetBusyCursor(bool busy) = 0;
   // Lets pending window events run.
   virtual void DoEvents() { QCoreApplication::processEvents(); }
@@ -52,6 +51,8 @@ public:
   void SetStatusText(int panel, const QString &text) override {
     if (panel == 1) {
       statusTexts << text;
+    } else if (panel == 2) {
+      lastRunTexts << text;
     }
   }
   void ShowStatusPanel(int, bool) override {}
@@ -59,7 +60,6 @@ public:
   void SetDatabaseLabel(const QString &t) override { databaseLabel = t; }
   void ShowQueue(bool v) override { queueVisible = v; }
   void DrawProcessQueue() override { ++redraws; }
-  void SetHidden(bool h) override { hidden = h; }
   void SetBusyCursor(bool) override {}
   void ReportProblem(const QString &text) override { problems << text; }
   bool HandleError(const QString &context, const QString &source, int number,
@@ -79,9 +79,9 @@ public:
   }
   void ExitProgram() override { exited = true; }
 
-  QStringList statusTexts, problems, errors, recent;
+  QStringList statusTexts, lastRunTexts, problems, errors, recent;
   QString caption, databaseLabel;
-  bool queueVisible = false, hidden = false, exited = false;
+  bool queueVisible = false, exited = false;
   int redraws = 0;
 };
 

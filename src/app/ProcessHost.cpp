@@ -5,9 +5,21 @@
 
 #include <QCoreApplication>
 
+namespace {
+int gInputHolds = 0;
+} // namespace
+
+UserInputHold::UserInputHold() {
+  ++gInputHolds;
+}
+UserInputHold::~UserInputHold() {
+  --gInputHolds;
+}
+
 void ProcessHost::processEvents() {
   if (QCoreApplication::instance())
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(gInputHolds > 0 ? QEventLoop::ExcludeUserInputEvents
+                                                    : QEventLoop::AllEvents);
 }
 
 void ProcessHost::logEvent(int eventType, int eventNumber, const QString &text) {

@@ -31,6 +31,18 @@ private:
   QString statusText_;
 };
 
+// While one lives, processEvents of the plain host runs no user input: the
+// queue runner holds it around its own short groups of bookkeeping, so that
+// a click waits the few milliseconds until the group is committed instead of
+// running its command inside the group's open transaction.
+class UserInputHold {
+public:
+  UserInputHold();
+  ~UserInputHold();
+  UserInputHold(const UserInputHold &) = delete;
+  UserInputHold &operator=(const UserInputHold &) = delete;
+};
+
 // The host in place (never null); setProcessHost(nullptr) restores the plain one.
 ProcessHost &processHost();
 void setProcessHost(ProcessHost *host);

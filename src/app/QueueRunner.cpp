@@ -7,7 +7,9 @@
 #include "database/AdoError.h"
 #include "database/mod35General.h"
 
+#include <QLocale>
 #include <cmath>
+#include <optional>
 
 using mod35General::SQLDateTime;
 using mod35General::SQLNow;
@@ -32,6 +34,47 @@ qint64 subSecondMs() {
 QString dateLiteral(double d) {
   return SQLDateTime(rt::Variant::fromDate(d));
 }
+
+// The runner's own bookkeeping around a run (before it: the log trim, the
+// marking and the start line; after it: the end line, the times, the
+// status and the release of "IQ") as one commit each on the embedded
+// format, where every commit costs several syncs of the file. Others see
+// each group at once and in order; a crash inside one leaves it undone, as
+// a crash before it would. The process itself runs outside both, so its
+// own work commits as it goes and others see the row running meanwhile.
+// The server formats keep a commit per statement.
+class BookkeepingBatch {
+public:
+  BookkeepingBatch() {
+    if (gDatabaseFormat == dfAccess && gShopConnection.IsOpen() &&
+        !gShopConnection.InTransaction()) {
+      gShopConnection.BeginWriteTrans();
+      open_ = true;
+      hold_.emplace();
+    }
+  }
+  ~BookkeepingBatch() {
+    if (open_) {
+      try {
+        gShopConnection.RollbackTrans();
+      } catch (const std::exception &) {
+      }
+    }
+  }
+  BookkeepingBatch(const BookkeepingBatch &) = delete;
+  BookkeepingBatch &operator=(const BookkeepingBatch &) = delete;
+  void commit() {
+    if (open_) {
+      open_ = false;
+      gShopConnection.CommitTrans();
+    }
+    hold_.reset();
+  }
+
+private:
+  bool open_ = false;
+  std::optional<UserInputHold> hold_;
+};
 } // namespace
 
 QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services,
@@ -70,6 +113,7 @@ void QueueRunner::timProcess_Timer() {
   // could see the same minute as new twice.
   const qint64 minute = minuteNumber(serverNow());
   if (minute <= lastRunMinute_) {
+    redrawBetweenRuns();
     view_.DoEvents();
     return;
   }
@@ -91,7 +135,29 @@ void QueueRunner::timProcess_Timer() {
   isProcessing_ = false;
 }
 
+void QueueRunner::redrawBetweenRuns() {
+  // Other copies run and change processes too: the grid follows the rows
+  // between this copy's own runs. Nobody sees the service's grid.
+  if (gRunningAsService) {
+    return;
+  }
+  try {
+    view_.DrawProcessQueue();
+  } catch (const std::exception &e) {
+    // A lost connection shows at the next run; the next tick tries again.
+    gCurrentStep = QString::fromUtf8(e.what());
+  }
+}
+
+void QueueRunner::showLastRun(const ProcessRun &run, bool ok) {
+  view_.SetStatusText(
+      2, QStringLiteral("Last run: ") + run.description + QStringLiteral(" at ") +
+             QLocale().toString(rt::clock().now().time(), QLocale::ShortFormat) +
+             (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
+}
+
 void QueueRunner::runPass() {
+  lockTries_ = 0;
   while (runOneRow()) {
   }
   emit passFinished();
@@ -110,12 +176,15 @@ QString QueueRunner::LogTrimStatement(int hours) {
            SQLNow() + QStringLiteral("-LogDateTime AS real)*24)>=") + h +
            QStringLiteral(") AS X WHERE VavarazoRozezuvLog.LogKey=X.LogKey");
   case dfMySQL:
-    return QStringLiteral(
-               "DELETE FROM VavarazoRozezuvLog WHERE (TIMESTAMPDIFF(SECOND,LogDateTime,") +
-           SQLNow() + QStringLiteral(")/3600)>=") + h + QStringLiteral(" LIMIT 5000");
+    // At least h hours old, written as a bound on the column so that the
+    // delete is a range on the log's date index.
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=") + SQLNow() +
+           QStringLiteral("-INTERVAL ") + h + QStringLiteral(" HOUR LIMIT 5000");
   default:
-    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE ((") + SQLNow() +
-           QStringLiteral("-LogDateTime)*24)>=") + h;
+    // The age test (now - date) * 24 >= h as a bound on the date: a range
+    // on the date index instead of a computation for every entry.
+    return QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=") + SQLNow() +
+           QStringLiteral("-(") + h + QStringLiteral("/24)");
   }
 }
 
@@ -148,6 +217,24 @@ QString QueueRunner::DurationText(double serverStart, double serverEnd, qint64 s
   }
   return rt::Format(rt::Variant(double(endMs - startMs) / 1000.0), QStringLiteral("0.000")) +
          QStringLiteral(" sec");
+}
+
+// A release that fails leaves this session's "IQ" row behind; the next
+// request of this program removes it (nobody here holds it any more). The
+// failure is written down, and the pass goes on.
+void QueueRunner::releaseQueueLock() {
+  try {
+    services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+  } catch (const std::exception &e) {
+    QString description = QString::fromUtf8(e.what());
+    if (auto *a = dynamic_cast<const ado::Error *>(&e)) {
+      description = a->description();
+    }
+    try {
+      log(QStringLiteral("WARNING: Could not release the process queue lock: ") + description, 0);
+    } catch (const std::exception &) {
+    }
+  }
 }
 
 bool QueueRunner::dispatch(const ProcessRun &run) {
@@ -246,13 +333,24 @@ bool QueueRunner::runOneRow() {
     if (services_.SetRecordLock(QStringLiteral("IQ"), 0) != rlObtained) {
       gCurrentProcessID = 0;
       gCurrentProcessLogLevel = 0;
+      // A lock that stays refused must not hold the pass, and with it Close
+      // Database and the service's stop, for ever: after a bounded number of
+      // tries the pass ends and the next minute's pass asks again.
+      if (++lockTries_ >= kLockTriesPerPass || isStopRequested_) {
+        view_.DoEvents();
+        return false;
+      }
       // Another workstation runs a process: wait a little, with events
       // running, before asking the server again.
       view_.WaitBetweenLockTries();
       return true;
     }
     lockHeld = true;
+    BookkeepingBatch before;
     view_.SetStatusText(1, QStringLiteral("Starting Process..."));
+    // Each run's elapsed and remaining times are its own.
+    gProgressStarted = false;
+    gProgressCaption.clear();
     processHost().setRetryMinutes(5);
     if (autoDeletePeriod_ != 0) {
       trimLog();
@@ -269,7 +367,8 @@ bool QueueRunner::runOneRow() {
                QStringLiteral(") AND (IUQStatus=5)") + due;
     changed += gShopConnection.Execute(lastSql_);
     if (changed == 0) {
-      services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+      releaseQueueLock();
+      before.commit();
       view_.SetStatusText(1, QStringLiteral("Idle..."));
       gCurrentProcessID = 0;
       gCurrentProcessLogLevel = 0;
@@ -282,6 +381,7 @@ bool QueueRunner::runOneRow() {
 
     const double start = serverNow();
     log(QStringLiteral("Starting Process: ") + run.description, 1);
+    before.commit();
     const qint64 startMs = subSecondMs();
     const bool ok = dispatch(run);
     double lastRun = 0;
@@ -299,6 +399,7 @@ bool QueueRunner::runOneRow() {
       end = start;
     }
     const qint64 endMs = subSecondMs();
+    BookkeepingBatch after;
     if (ok) {
       log(QStringLiteral("Process Completed Successfully: ") + run.description, 1);
       lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") +
@@ -307,7 +408,12 @@ bool QueueRunner::runOneRow() {
                  (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
                  QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
-    } else if (processHost().RetryMinutes() != 0) {
+    } else {
+      // The row shows the failure (as after a critical error) until the log is seen.
+      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=1 WHERE IUQID=") + id;
+      gShopConnection.Execute(lastSql_);
+    }
+    if (!ok && processHost().RetryMinutes() != 0) {
       log(QStringLiteral("Rescheduling Failed Process: ") + run.description, 0);
       const double retryAt =
           double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
@@ -320,8 +426,10 @@ bool QueueRunner::runOneRow() {
         QStringLiteral(") AND (IUQStatus>=6)");
     gShopConnection.Execute(lastSql_);
     view_.DrawProcessQueue();
-    services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+    releaseQueueLock();
+    after.commit();
     view_.SetStatusText(1, QStringLiteral("Idle..."));
+    showLastRun(run, ok);
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
     emit processFinished(run.id, ok);
@@ -360,13 +468,11 @@ bool QueueRunner::runOneRow() {
       } catch (const std::exception &) {
       }
       view_.DrawProcessQueue();
+      showLastRun(run, false);
       emit processFinished(run.id, false);
     }
     if (lockHeld) {
-      try {
-        services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
-      } catch (const std::exception &) {
-      }
+      releaseQueueLock();
     }
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;

@@ -93,11 +93,15 @@ signals:
 
 private:
   void runPass();
+  void redrawBetweenRuns();
+  // Status bar panel 2: which process ran last, when, and how it ended.
+  void showLastRun(const ProcessRun &run, bool ok);
   bool runOneRow(); // false: no due row left, or the pass ended on an error
   void trimLog();
   void log(const QString &message, int level, int logType = -1, int errorNumber = 0,
            const QString &details = QString());
   bool dispatch(const ProcessRun &run);
+  void releaseQueueLock();
 
   IMainWindowView &view_;
   IShopServices &services_;
@@ -109,6 +113,10 @@ private:
   bool isStopRequested_ = false;
   int autoDeletePeriod_ = 0;
   QString lastSql_;
+  // Refused "IQ" requests in this pass, and how many a pass makes at most
+  // (with about a second between them).
+  int lockTries_ = 0;
+  static constexpr int kLockTriesPerPass = 20;
 };
 
 } // namespace mdrapp

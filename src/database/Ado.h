@@ -130,6 +130,11 @@ public:
 
   // Transactions; only one level reaches the database (callers count).
   void BeginTrans();
+  // BeginTrans for work that writes: on the embedded format the file's write
+  // lock is taken at the start, so the transaction never has to turn a read
+  // lock into a write lock later (which SQLite refuses at once, without
+  // waiting, while another connection commits).
+  void BeginWriteTrans();
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const;
@@ -148,8 +153,18 @@ public:
   std::shared_ptr<Impl> impl() const { return d_; }
 
 private:
+  void beginTrans(bool forWriting);
   std::shared_ptr<Impl> d_;
 };
+
+// Closes every open connection of the program (the objects stay usable and
+// read as closed). Runs by itself when the application object goes and at
+// exit, before QtSql's own registry is gone; callable earlier.
+void CloseAllConnections();
+
+// Closes the connection when it is open and lets go of the shared state, so
+// that the variable no longer refers to a connection other copies still use.
+void CloseAndRelease(Connection &c);
 
 class Recordset {
 public:

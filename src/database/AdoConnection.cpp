@@ -12,13 +12,17 @@
 #include "platform/odbc/OdbcConfig.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <cstdlib>
 #include <optional>
+#include <set>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -29,6 +33,48 @@ namespace ado {
 namespace {
 
 QAtomicInt gConnectionCounter;
+
+// Every connection that holds a QtSql connection. QtSql's registry of
+// connections is a global of its own that goes away at exit before the
+// program's global connections (the shop and security connections) are
+// destroyed, and closing one after it is gone crashes. So whatever way the
+// program ends, the open ones are closed first: when the application object
+// goes, or at exit when there is none. Never destroyed, for the same reason.
+struct LiveConnections {
+  QMutex mutex;
+  std::set<Connection::Impl *> items;
+};
+LiveConnections &live() {
+  static auto *l = new LiveConnections;
+  return *l;
+}
+
+void closeLiveConnections() {
+  CloseAllConnections();
+}
+
+// Called right after QtSql's registry exists (the first connection added):
+// exit handlers run in the reverse order of their registration, so this one
+// runs before the registry's own destruction.
+void registerLive(Connection::Impl *impl) {
+  static const bool registered = [] {
+    std::atexit(closeLiveConnections);
+    return true;
+  }();
+  (void)registered;
+  static bool postRoutine = false;
+  if (!postRoutine && QCoreApplication::instance()) {
+    qAddPostRoutine(closeLiveConnections);
+    postRoutine = true;
+  }
+  QMutexLocker lock(&live().mutex);
+  live().items.insert(impl);
+}
+
+void unregisterLive(Connection::Impl *impl) {
+  QMutexLocker lock(&live().mutex);
+  live().items.erase(impl);
+}
 
 struct TextItem {
   QString key;
@@ -171,6 +217,8 @@ Connection::Impl::~Impl() {
 }
 
 void Connection::Impl::close() {
+  unregisterLive(this);
+  finalizeStatements();
   if (!connectionName.isEmpty()) {
     {
       QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -222,22 +270,106 @@ void Connection::Impl::applyBusyTimeout() {
 
 [[noreturn]] void Connection::Impl::raiseSqlite() const {
   const int code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
-  const QString message =
+  QString message =
       handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("No connection");
+  // A change refused for want of rights says which file or folder and why:
+  // the engine's "attempt to write a readonly database" names neither.
+  const int primary = code & 0xff;
+  if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM) &&
+      !path.isEmpty()) {
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    if (!file.isWritable()) {
+      message = QStringLiteral("The database file '%1' is read-only (%2).").arg(path, message);
+    } else if (!QFileInfo(folder).isWritable()) {
+      message = QStringLiteral("Permission denied: the folder '%1' of the database cannot be "
+                               "written (%2).")
+                    .arg(folder, message);
+    } else {
+      message = QStringLiteral("The database '%1' cannot be changed (%2).").arg(path, message);
+    }
+  }
   throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+}
+
+namespace {
+// Enough for the texts a process sends over and over; the rest come and go.
+constexpr int kCachedStatements = 64;
+} // namespace
+
+sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh) {
+  if (fresh) {
+    *fresh = false;
+  }
+  auto it = statements.find(sql);
+  if (it != statements.end() && !it->inUse) {
+    it->lastUse = ++statementUses;
+    it->inUse = true;
+    return it->st;
+  }
+  sqlite3_stmt *st = nullptr;
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                         nullptr) != SQLITE_OK) {
+    raiseSqlite();
+  }
+  if (!st) {
+    return nullptr;
+  }
+  if (fresh) {
+    *fresh = true;
+  }
+  if (it != statements.end()) {
+    // The same text while its statement is in use (a nested call): a second
+    // statement that is finalized after this use.
+    return st;
+  }
+  if (statements.size() >= kCachedStatements) {
+    auto oldest = statements.end();
+    for (auto i = statements.begin(); i != statements.end(); ++i) {
+      if (!i->inUse && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
+        oldest = i;
+      }
+    }
+    if (oldest != statements.end()) {
+      sqlite3_finalize(oldest->st);
+      statements.erase(oldest);
+    }
+  }
+  Prepared kept;
+  kept.st = st;
+  kept.lastUse = ++statementUses;
+  kept.inUse = true;
+  statements.insert(sql, kept);
+  return st;
+}
+
+void Connection::Impl::finalizeStatements() {
+  for (const Prepared &p : std::as_const(statements)) {
+    sqlite3_finalize(p.st);
+  }
+  statements.clear();
+}
+
+CachedStatementUse::~CachedStatementUse() {
+  for (auto it = impl.statements.begin(); it != impl.statements.end(); ++it) {
+    if (it->st == st) {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      it->inUse = false;
+      return;
+    }
+  }
+  sqlite3_finalize(st); // not one of the cache's
 }
 
 // Runs one SQLite statement to its end; the count of changed rows.
 int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds) {
-  sqlite3_stmt *st = nullptr;
-  const QByteArray text = sql.toUtf8();
-  if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-    raiseSqlite();
-  }
+  sqlite3_stmt *st = cachedStatement(sql);
   if (!st) {
     return 0; // an empty statement
   }
-  StatementGuard guard{st};
+  CachedStatementUse guard(*this, st);
   bindSqlite(st, binds);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -246,6 +378,43 @@ int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds
     raiseSqlite();
   }
   return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(handle);
+}
+
+int Connection::Impl::runSqliteStatement(const QString &sql) {
+  if (!jet::writesRows(sql) || !textLimits.refresh(handle)) {
+    return runSqlite(sql);
+  }
+  // Under a savepoint of its own the statement can be undone alone, inside
+  // the caller's transaction as well as without one.
+  runSqlite(QStringLiteral("SAVEPOINT mdr_text_size"));
+  // Some failures end the whole transaction, the savepoint with it: the
+  // statement's own error is the one to report.
+  const auto undoSavepoint = [this] {
+    try {
+      runSqlite(QStringLiteral("ROLLBACK TO mdr_text_size"));
+      runSqlite(QStringLiteral("RELEASE mdr_text_size"));
+    } catch (const Error &) {
+    }
+  };
+  int changed = 0;
+  QString tooLong;
+  try {
+    jet::TextSizeGuard guard(handle, textLimits);
+    changed = runSqlite(sql);
+    if (guard.violated()) {
+      tooLong = guard.violation();
+    }
+  } catch (const Error &) {
+    undoSavepoint();
+    throw;
+  }
+  if (!tooLong.isEmpty()) {
+    undoSavepoint();
+    // Jet's text as it stands; the column goes with the native code, for the log.
+    throw Error(ErrFieldTooSmall, QString::fromLatin1(kFieldTooSmallText), tooLong);
+  }
+  runSqlite(QStringLiteral("RELEASE mdr_text_size"));
+  return changed;
 }
 
 void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds) {
@@ -297,57 +466,74 @@ void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
   }
 }
 
-// Prepares and runs a server statement with bound values; raises on failure.
 namespace {
 
-// QtSql's ODBC driver of this Qt version binds a text with its terminating
-// NUL counted in the value's length, and MySQL stores that NUL as part of
-// the text: 'A-200' is written as 'A-200\0' and no later comparison finds
-// it. On MySQL the texts therefore go into the statement as quoted literals
-// (the statements with parameters are the layer's own; their parameter
-// marks stand outside quotes) and only the other values stay bound.
-QString inlineTextParameters(const QString &sql, const QList<QVariant> &binds,
-                             QList<QVariant> *remaining) {
+// A text as a literal of the server's dialect: MySQL reads backslash escapes
+// in its literals, SQL Server needs the N prefix to keep Unicode.
+QString serverTextLiteral(const QString &text, int format) {
+  QString s = text;
+  if (format == 3) {
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    s.replace(QChar(0), QLatin1String("\\0"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+  }
+  s.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1String("N'") + s + QLatin1Char('\'');
+}
+
+// The ODBC driver of the SQL module passes a bound text's length with its
+// terminating NUL, which the server then stores as part of the value (and a
+// value that fills its column is refused as too long). Texts are therefore
+// written into the statement as literals; the other values stay bound.
+QString inlineTextBinds(const QString &sql, const QList<QVariant> &binds, int format,
+                        QList<QVariant> &rest) {
   QString out;
-  out.reserve(sql.size() + 32);
+  out.reserve(sql.size());
+  qsizetype k = 0;
   QChar quote;
-  int next = 0;
-  for (const QChar ch : sql) {
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar ch = sql.at(i);
     if (!quote.isNull()) {
+      out += ch;
       if (ch == quote) {
         quote = QChar();
+      } else if (ch == QLatin1Char('\\') && format == 3 && quote == QLatin1Char('\'') &&
+                 i + 1 < sql.size()) {
+        out += sql.at(++i);
       }
-      out += ch;
-    } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+      continue;
+    }
+    if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
       quote = ch;
-      out += ch;
-    } else if (ch == QLatin1Char('?') && next < binds.size()) {
-      const QVariant &v = binds.at(next++);
-      if (!v.isNull() && v.metaType().id() == QMetaType::QString) {
-        out += QLatin1Char('\'') + sqldialect::quoteText(v.toString(), dfMySQL) + QLatin1Char('\'');
+    } else if (ch == QLatin1Char('[')) {
+      quote = QLatin1Char(']');
+    } else if (ch == QLatin1Char('?') && k < binds.size()) {
+      const QVariant &v = binds.at(k++);
+      if (v.typeId() == QMetaType::QString && !v.isNull()) {
+        out += serverTextLiteral(v.toString(), format);
       } else {
         out += ch;
-        *remaining << v;
+        rest.append(v);
       }
-    } else {
-      out += ch;
+      continue;
     }
+    out += ch;
   }
-  for (; next < binds.size(); ++next) {
-    *remaining << binds.at(next);
+  while (k < binds.size()) {
+    rest.append(binds.at(k++));
   }
   return out;
 }
 
 } // namespace
 
-void Connection::Impl::runOdbc(QSqlQuery &q, const QString &sqlIn, const QList<QVariant> &bindsIn) {
-  QString sql = sqlIn;
-  QList<QVariant> binds = bindsIn;
-  if (format == dfMySQL && !bindsIn.isEmpty()) {
-    binds.clear();
-    sql = inlineTextParameters(sqlIn, bindsIn, &binds);
-  }
+// Prepares and runs a server statement with bound values; raises on failure.
+void Connection::Impl::runOdbc(QSqlQuery &q, const QString &statement,
+                               const QList<QVariant> &textBinds) {
+  QList<QVariant> binds;
+  const QString sql =
+      textBinds.isEmpty() ? statement : inlineTextBinds(statement, textBinds, format, binds);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) {
     if (binds.isEmpty() && q.exec(sql)) {
@@ -397,10 +583,14 @@ void Connection::Open(const QString &connectionString, int format, const QString
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
       db.setDatabaseName(path);
-      if (d_->mode == adModeRead) {
+      // A file that nobody may write stays unwritten even for root, whom the
+      // file system would let through (the settings store refuses the same).
+      const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+      if (d_->mode == adModeRead || !(QFileInfo(path).permissions() & anyWrite)) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
       }
       d_->connectionName = name;
+      registerLive(d_.get());
       QString error;
       if (!db.open()) {
         error = db.lastError().text();
@@ -414,7 +604,17 @@ void Connection::Open(const QString &connectionString, int format, const QString
     }
     if (!jetFailure.isEmpty()) {
       d_->close();
-      raise(ErrUnrecognizedFormat, jetFailure);
+      // The cause, with the file: a file this user may not open is not a
+      // damaged one.
+      const QFileInfo file(path);
+      if (!file.isReadable() || (d_->mode != adModeRead && !file.isWritable())) {
+        raise(ErrNoPermission,
+              QStringLiteral("Permission denied: the database file '%1' cannot be opened (%2).")
+                  .arg(path, jetFailure));
+      }
+      raise(ErrUnrecognizedFormat,
+            QStringLiteral("The file '%1' is not a database or is damaged (%2).")
+                .arg(path, jetFailure));
     }
     d_->format = 1;
     d_->path = path;
@@ -423,20 +623,26 @@ void Connection::Open(const QString &connectionString, int format, const QString
     d_->applyBusyTimeout();
     // A file that is not a database opens without complaint: read it now.
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) !=
-        SQLITE_OK) {
+    const auto failRead = [&] {
       const int code = sqlite3_extended_errcode(d_->handle);
       const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
       d_->close();
-      throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+      const int number = errorNumberFor(1, code, QString(), message);
+      throw Error(number,
+                  number == ErrUnrecognizedFormat
+                      ? QStringLiteral("The file '%1' is not a database or is damaged (%2).")
+                            .arg(path, message)
+                      : QStringLiteral("The database '%1' cannot be read: %2.").arg(path, message),
+                  QString::number(code));
+    };
+    if (sqlite3_prepare_v2(d_->handle, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr) !=
+        SQLITE_OK) {
+      failRead();
     }
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW) {
-      const int code = sqlite3_extended_errcode(d_->handle);
-      const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
-      d_->close();
-      throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+      failRead();
     }
     return;
   }
@@ -453,6 +659,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
     }
     db.setConnectOptions(options.join(QLatin1Char(';')));
     d_->connectionName = name;
+    registerLive(d_.get());
     d_->format = format;
     if (!db.open()) {
       failure.emplace(errorFrom(format, db.lastError()));
@@ -468,6 +675,28 @@ void Connection::Open(const QString &connectionString, int format, const QString
 
 void Connection::Close() {
   d_->close();
+}
+
+void CloseAllConnections() {
+  for (;;) {
+    Connection::Impl *impl = nullptr;
+    {
+      QMutexLocker lock(&live().mutex);
+      if (live().items.empty()) {
+        return;
+      }
+      impl = *live().items.begin();
+    }
+    impl->close(); // takes itself out of the list
+  }
+}
+
+void CloseAndRelease(Connection &c) {
+  try {
+    c.Close();
+  } catch (const std::exception &) {
+  }
+  c = Connection();
 }
 bool Connection::IsOpen() const {
   return d_->isOpen;
@@ -548,7 +777,7 @@ int Connection::Execute(const QString &sql) {
       }
       return 0;
     }
-    return d_->runSqlite(tr.sql);
+    return d_->runSqliteStatement(tr.sql);
   }
   QSqlQuery q(d_->db());
   d_->runOdbc(q, sql);
@@ -557,12 +786,20 @@ int Connection::Execute(const QString &sql) {
 }
 
 void Connection::BeginTrans() {
+  beginTrans(false);
+}
+
+void Connection::BeginWriteTrans() {
+  beginTrans(true);
+}
+
+void Connection::beginTrans(bool forWriting) {
   d_->requireOpen();
   if (d_->inTransaction) {
     raise(ErrNotSupported, QStringLiteral("A transaction is already pending on the connection."));
   }
   if (d_->format == 1) {
-    d_->runSqlite(QStringLiteral("BEGIN"));
+    d_->runSqlite(forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
   } else {
     QSqlDatabase db = d_->db();
     if (!db.transaction()) {

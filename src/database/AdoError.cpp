@@ -8,10 +8,11 @@
 namespace ado {
 
 Error::Error(int number, const QString &description, const QString &nativeCode)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description),
-      native_(nativeCode) {}
+    : rt::RuntimeError(number, description), native_(nativeCode) {}
 
-void raise(int number, const QString &description) { throw Error(number, description); }
+void raise(int number, const QString &description) {
+  throw Error(number, description);
+}
 
 namespace {
 
@@ -29,7 +30,8 @@ const Row kTable[] = {
     {1, SQLITE_BUSY, nullptr, nullptr, ErrCouldNotUpdateLocked},
     {1, SQLITE_LOCKED, nullptr, nullptr, ErrCouldNotUpdateLocked},
     {1, SQLITE_IOERR, nullptr, nullptr, ErrDiskOrNetwork},
-    {1, SQLITE_FULL, nullptr, nullptr, ErrDiskOrNetwork},
+    {1, SQLITE_FULL, nullptr, nullptr, ErrDiskFull}, // a full disk is no network fault
+    {1, SQLITE_PERM, nullptr, nullptr, ErrNoPermission},
     {1, SQLITE_CANTOPEN, nullptr, nullptr, ErrFileNotFound},
     {1, SQLITE_NOTADB, nullptr, nullptr, ErrUnrecognizedFormat},
     {1, SQLITE_CORRUPT, nullptr, nullptr, ErrUnrecognizedFormat},
@@ -51,12 +53,13 @@ const Row kTable[] = {
     {3, 2005, nullptr, nullptr, ErrServerNotFound},
     {3, 2006, nullptr, nullptr, ErrServerNotFound},
     {3, 2013, nullptr, nullptr, ErrServerNotFound},
-    {3, 1205, nullptr, nullptr, ErrServerLocked},  // lock wait time-out
-    {3, 1213, nullptr, nullptr, ErrServerLocked},  // deadlock
-    {3, 3024, nullptr, nullptr, ErrTimeout},       // statement time-out (MySQL)
-    {3, 1969, nullptr, nullptr, ErrTimeout},       // statement time-out (MariaDB)
+    {3, 1205, nullptr, nullptr, ErrServerLocked}, // lock wait time-out
+    {3, 1213, nullptr, nullptr, ErrServerLocked}, // deadlock
+    {3, 3024, nullptr, nullptr, ErrTimeout},      // statement time-out (MySQL)
+    {3, 1969, nullptr, nullptr, ErrTimeout},      // statement time-out (MariaDB)
     {3, 1062, nullptr, nullptr, ErrIntegrity},
     {3, 1146, nullptr, nullptr, ErrNoSuchTable},
+    {3, 1406, nullptr, nullptr, ErrFieldTooSmall}, // data too long for the column
     {3, 1054, nullptr, nullptr, ErrSyntax},
     {3, 1064, nullptr, nullptr, ErrSyntax},
     {3, 0, "IM002", nullptr, ErrMySqlDataSource},
@@ -64,6 +67,7 @@ const Row kTable[] = {
     {2, 18456, nullptr, nullptr, ErrLoginFailed},
     {2, 1222, nullptr, nullptr, ErrServerLocked},  // lock request time-out
     {2, 1205, nullptr, nullptr, ErrServerLocked},  // deadlock victim
+    {2, 8152, nullptr, nullptr, ErrFieldTooSmall}, // string data would be truncated
     {2, 2627, nullptr, nullptr, ErrIntegrity},
     {2, 2601, nullptr, nullptr, ErrIntegrity},
     {2, 208, nullptr, nullptr, ErrNoSuchTable},
@@ -75,6 +79,7 @@ const Row kTable[] = {
     {0, 0, "28000", nullptr, ErrLoginFailed},
     {0, 0, "08", nullptr, ErrServerNotFound},
     {0, 0, "IM", nullptr, ErrServerNotFound},
+    {0, 0, "22001", nullptr, ErrFieldTooSmall},
     {0, 0, "23", nullptr, ErrIntegrity},
     {0, 0, "42S02", nullptr, ErrNoSuchTable},
     {0, 0, "42", nullptr, ErrSyntax},

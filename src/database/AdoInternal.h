@@ -3,6 +3,8 @@
 
 #include "database/Ado.h"
 #include "platform/ado/RowLockFile.h"
+#include "platform/jet/JetTextSize.h"
+#include "platform/jet/JetDate.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -15,9 +17,27 @@ struct sqlite3_stmt;
 
 namespace ado {
 
+// Finalizes the statement; while it lives, NOW() and DATE() in it give
+// the statement's time.
 struct StatementGuard {
-  sqlite3_stmt *st;
+  explicit StatementGuard(sqlite3_stmt *statement) : st(statement) {}
   ~StatementGuard();
+  StatementGuard(const StatementGuard &) = delete;
+  StatementGuard &operator=(const StatementGuard &) = delete;
+  sqlite3_stmt *st;
+  jet::StatementTime time;
+};
+
+// A statement from the connection's cache, put back (reset, bindings
+// cleared) when the use ends; NOW() and DATE() in it give its time.
+struct CachedStatementUse {
+  CachedStatementUse(Connection::Impl &c, sqlite3_stmt *statement) : impl(c), st(statement) {}
+  ~CachedStatementUse();
+  CachedStatementUse(const CachedStatementUse &) = delete;
+  CachedStatementUse &operator=(const CachedStatementUse &) = delete;
+  Connection::Impl &impl;
+  sqlite3_stmt *st;
+  jet::StatementTime time;
 };
 
 struct Connection::Impl {
@@ -28,6 +48,15 @@ struct Connection::Impl {
   void applyBusyTimeout();
   [[noreturn]] void raiseSqlite() const;
   int runSqlite(const QString &sql, const QList<QVariant> &binds = {});
+  // runSqlite for a statement of the program's SQL: a write whose text is
+  // longer than its Text(n) column is undone and refused as Jet refuses it.
+  int runSqliteStatement(const QString &sql);
+  // The prepared statement of an SQLite text: from the cache when this text
+  // ran before (the program sends the same texts over and over), else
+  // prepared and kept. Raises on a preparation error; null for an empty text.
+  // *fresh tells whether it was prepared now. Not for a statement in use.
+  sqlite3_stmt *cachedStatement(const QString &sql, bool *fresh = nullptr);
+  void finalizeStatements();
   static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds);
   void runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds = {});
   void setStatementTimeout(QSqlQuery &q) const;
@@ -45,6 +74,21 @@ struct Connection::Impl {
   bool inTransaction = false;
   sqlite3 *handle = nullptr;
   std::unique_ptr<adoplat::RowLockFile> locks;
+  jet::TextSizeLimits textLimits;
+
+  struct Prepared {
+    sqlite3_stmt *st = nullptr;
+    quint64 lastUse = 0;
+    bool inUse = false;
+    // A query's fields as its declaration tells them, worked out at its first
+    // read (types still open are filled in from each read's first values).
+    bool shaped = false;
+    int reprepared = 0; // SQLite re-prepares a statement after a schema change
+    QList<FieldInfo> fields;
+    QList<bool> unknown;
+  };
+  QHash<QString, Prepared> statements;
+  quint64 statementUses = 0;
 };
 
 // The rows of a recordset, shared by its clones.
@@ -69,7 +113,7 @@ struct Recordset::State {
 
   std::shared_ptr<RecordsetData> data;
   bool open = false;
-  int pos = 0; // 0..rows; == rows.size() is EOF; -1 is BOF
+  int pos = 0;      // 0..rows; == rows.size() is EOF; -1 is BOF
   int editMode = 0; // 0 none, 1 edit, 2 add
   QList<rt::Variant> buffer;
   QList<bool> assigned;

@@ -593,8 +593,7 @@ QVariant toBindValue(const rt::Variant &v, int adoType, int definedSize, int for
   default: {
     const QString s = v.isString() ? v.stringValue() : rt::CStr(v);
     if ((adoType == adVarWChar || adoType == adVarChar) && definedSize > 0 && s.size() > definedSize) {
-      raise(ErrFieldTooSmall,
-            QStringLiteral("The field is too small to accept the amount of data you attempted to add."));
+      raise(ErrFieldTooSmall, QString::fromLatin1(kFieldTooSmallText));
     }
     return QVariant(s);
   }
@@ -653,45 +652,60 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   if (tr.kind == jet::Translation::Error) {
     raise(ErrSyntax, tr.error);
   }
-  sqlite3_stmt *st = nullptr;
-  const QByteArray text = tr.sql.toUtf8();
-  if (sqlite3_prepare_v2(c.handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-    c.raiseSqlite();
-  }
-  StatementGuard guard{st};
+  sqlite3_stmt *st = c.cachedStatement(tr.sql);
   if (!st) {
     raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
   }
-  const int columns = sqlite3_column_count(st);
-  const QList<int> expressionTypes = jetExpressionTypes(sql);
-  QList<bool> unknown;
-  for (int i = 0; i < columns; ++i) {
-    FieldInfo f;
-    f.name = QString::fromUtf8(sqlite3_column_name(st, i));
-    const char *decl = sqlite3_column_decltype(st, i);
-    const char *table = sqlite3_column_table_name(st, i);
-    const char *origin = sqlite3_column_origin_name(st, i);
-    int size = 0;
-    int type = decl ? jet::adoTypeOfDeclared(QString::fromUtf8(decl), &size) : 0;
-    if (table && origin) {
-      f.baseTable = QString::fromUtf8(table);
-      f.baseColumn = QString::fromUtf8(origin);
-      int autoinc = 0;
-      if (sqlite3_table_column_metadata(c.handle, nullptr, table, origin, nullptr, nullptr, nullptr, nullptr,
-                                        &autoinc) == SQLITE_OK) {
-        f.autoIncrement = autoinc != 0;
-      }
-    }
-    if (type == 0 && i < expressionTypes.size()) {
-      type = expressionTypes[i];
-    }
-    unknown << (type == 0);
-    f.type = type == 0 ? adVarWChar : type;
-    f.definedSize = definedSizeOf(f.type, size);
-    data.fields << f;
+  CachedStatementUse guard(c, st);
+  auto kept = c.statements.find(tr.sql);
+  if (kept != c.statements.end() && kept->st != st) {
+    kept = c.statements.end();
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  // The first step comes before the fields are read off the statement: a
+  // schema change since the last use re-prepares it there.
+  int rc = sqlite3_step(st);
+  const int reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+  const int columns = sqlite3_column_count(st);
+  QList<bool> unknown;
+  if (kept != c.statements.end() && kept->shaped && kept->reprepared == reprepared &&
+      kept->fields.size() == columns) {
+    data.fields = kept->fields;
+    unknown = kept->unknown;
+  } else {
+    const QList<int> expressionTypes = jetExpressionTypes(sql);
+    for (int i = 0; i < columns; ++i) {
+      FieldInfo f;
+      f.name = QString::fromUtf8(sqlite3_column_name(st, i));
+      const char *decl = sqlite3_column_decltype(st, i);
+      const char *table = sqlite3_column_table_name(st, i);
+      const char *origin = sqlite3_column_origin_name(st, i);
+      int size = 0;
+      int type = decl ? jet::adoTypeOfDeclared(QString::fromUtf8(decl), &size) : 0;
+      if (table && origin) {
+        f.baseTable = QString::fromUtf8(table);
+        f.baseColumn = QString::fromUtf8(origin);
+        int autoinc = 0;
+        if (sqlite3_table_column_metadata(c.handle, nullptr, table, origin, nullptr, nullptr,
+                                          nullptr, nullptr, &autoinc) == SQLITE_OK) {
+          f.autoIncrement = autoinc != 0;
+        }
+      }
+      if (type == 0 && i < expressionTypes.size()) {
+        type = expressionTypes[i];
+      }
+      unknown << (type == 0);
+      f.type = type == 0 ? adVarWChar : type;
+      f.definedSize = definedSizeOf(f.type, size);
+      data.fields << f;
+    }
+    if (kept != c.statements.end()) {
+      kept->shaped = true;
+      kept->reprepared = reprepared;
+      kept->fields = data.fields;
+      kept->unknown = unknown;
+    }
+  }
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
     QList<rt::Variant> row;
     row.reserve(columns);
     for (int i = 0; i < columns; ++i) {

@@ -181,6 +181,26 @@ bool parse(const QString &text, Schema *schema, QString *error) {
     if (schema->tables.isEmpty()) {
       return fail(QStringLiteral("a column before the first TABLE"));
     }
+    if (line.startsWith(QLatin1String("INDEX "))) {
+      const QString rest = line.mid(6).trimmed();
+      const int blank = rest.indexOf(QLatin1Char(' '));
+      IndexDef ix;
+      ix.name = rest.left(blank);
+      for (const QString &k : rest.mid(blank + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = k.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty() || words.size() > 2 ||
+            (words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive))) {
+          return fail(QStringLiteral("not an index line: %1").arg(line));
+        }
+        ix.columns << words[0];
+        ix.descending << (words.size() == 2);
+      }
+      if (blank < 0 || ix.columns.isEmpty()) {
+        return fail(QStringLiteral("not an index line: %1").arg(line));
+      }
+      schema->tables.last().indexes << ix;
+      continue;
+    }
     if (line.startsWith(QLatin1String("KEY "))) {
       for (const QString &k : line.mid(4).split(QLatin1Char(','))) {
         if (!k.trimmed().isEmpty()) {
@@ -230,6 +250,18 @@ QString schemaFolder() {
     }
   }
   return QStringLiteral("schema");
+}
+
+int addMissingShopIndexes(ado::Connection &connection) {
+  static const Schema shop = [] {
+    Schema s;
+    QString error;
+    if (!load(QDir(schemaFolder()).filePath(QStringLiteral("shop.schema")), &s, &error)) {
+      s.tables.clear();
+    }
+    return s;
+  }();
+  return addMissingIndexes(connection, shop);
 }
 
 QString columnName(const TableDef &table, const ColumnDef &column, int format) {
@@ -286,8 +318,51 @@ QStringList createStatements(const Schema &schema, int format) {
     if (!pendingIndex.isEmpty()) {
       out << pendingIndex;
     }
+    out << indexStatements(t, format);
   }
   return out;
+}
+
+QStringList indexStatements(const TableDef &t, int format) {
+  QStringList out;
+  for (const IndexDef &ix : t.indexes) {
+    QStringList cols;
+    for (int i = 0; i < ix.columns.size(); ++i) {
+      for (const ColumnDef &c : t.columns) {
+        if (c.name.compare(ix.columns[i], Qt::CaseInsensitive) == 0) {
+          cols << bracket(columnName(t, c, format), format) +
+                      (ix.descending.value(i) ? QStringLiteral(" DESC") : QString());
+        }
+      }
+    }
+    if (cols.size() != ix.columns.size()) {
+      continue; // a column the table does not have
+    }
+    out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+               .arg(bracket(ix.name, format), bracket(t.name, format), cols.join(QLatin1Char(',')));
+  }
+  return out;
+}
+
+int addMissingIndexes(ado::Connection &connection, const Schema &schema) {
+  if (!connection.IsOpen() || connection.Format() != 1) {
+    return 0;
+  }
+  int created = 0;
+  for (const TableDef &t : schema.tables) {
+    for (const QString &sql : indexStatements(t, 1)) {
+      try {
+        // An index that is there already fails while the statement is
+        // prepared, before anything is locked or written.
+        connection.Execute(sql);
+        ++created;
+      } catch (const ado::Error &) {
+        // There already, or the file is read only or busy: the queries still
+        // work, only slower.
+      }
+    }
+  }
+  return created;
 }
 
 QStringList seedStatements(const Schema &schema, const QString &kind, int format) {

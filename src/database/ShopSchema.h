@@ -4,7 +4,8 @@
 // format from them, with the rows a new database needs.
 //
 // File format (see the top of each file): "TABLE <name>", optionally
-// "KEY <column>[,<column>...]", then one line per column
+// "KEY <column>[,<column>...]", optionally "INDEX <name> <column> [DESC][,...]"
+// (a plain index the program's own queries need), then one line per column
 // "<name> <type> [DEFAULT <literal>]" with the types AutoNumber, Long,
 // Integer, Single, Double, Currency, YesNo, DateTime, Text(n), Memo,
 // LongBinary; "#" starts a comment line.
@@ -19,16 +20,23 @@ namespace shopschema {
 
 struct ColumnDef {
   QString name;
-  QString type;     // as written: "Long", "Text", ...
-  int size = 0;     // Text(n)
+  QString type;           // as written: "Long", "Text", ...
+  int size = 0;           // Text(n)
   QString defaultLiteral; // as written ("''", "0", "False", "'I'"); empty: none
   int adoType() const;
+};
+
+struct IndexDef {
+  QString name;
+  QStringList columns;
+  QList<bool> descending; // per column
 };
 
 struct TableDef {
   QString name;
   QStringList key; // the columns that identify a row (names that are no column are dropped)
   QList<ColumnDef> columns;
+  QList<IndexDef> indexes;
   // The AutoNumber column, or empty.
   QString autoNumberColumn() const;
 };
@@ -53,6 +61,17 @@ QString columnName(const TableDef &table, const ColumnDef &column, int format);
 // The statements that create the schema's tables: Jet DDL for the Access
 // stand-in (1), SQL Server (2) and MySQL (3) DDL.
 QStringList createStatements(const Schema &schema, int format);
+// The CREATE INDEX statements of the table's INDEX lines in the format's
+// dialect (part of createStatements).
+QStringList indexStatements(const TableDef &table, int format);
+// Creates the schema's INDEX lines that a shop stand-in file lacks (files
+// made before the index was in the template). Only adds indexes, which the
+// shop's other programs neither need nor mind; a file that cannot be
+// written (read only, busy) is left as it is. The number created.
+int addMissingIndexes(ado::Connection &connection, const Schema &schema);
+// addMissingIndexes with the shop template of schemaFolder(), read once per
+// run; nothing when there is no template.
+int addMissingShopIndexes(ado::Connection &connection);
 // The statements that add the rows a new database of that kind needs
 // (kind: "shop" or "security"; other kinds need none).
 QStringList seedStatements(const Schema &schema, const QString &kind, int format);

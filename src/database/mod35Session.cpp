@@ -162,6 +162,34 @@ bool IsSessionAlive(qint32 sessionID) {
   }
 }
 
+namespace {
+
+// A dead session of this data folder left its print file (and the file's
+// lock side file and signature picture) behind; they go with its row. A
+// file another copy still has open (a live session of another shop database
+// sharing the folder by number) is left alone.
+void removeDeadSessionFiles(qint32 sessionID) {
+  if (gDataFolder.isEmpty()) {
+    return;
+  }
+  const QDir folder(QDir(gDataFolder).filePath(QStringLiteral("Print")));
+  const QString part = PrintFileNamePart(sessionID);
+  const QString print = folder.filePath(QStringLiteral("Print") + part + QStringLiteral(".kvq"));
+  if (QFileInfo::exists(print)) {
+    {
+      adoplat::RowLockFile locks(print);
+      if (locks.isValid() && !locks.tryExclusive()) {
+        return;
+      }
+    }
+    removeFile(print);
+    removeFile(adoplat::RowLockFile::sidePath(print));
+  }
+  removeFile(folder.filePath(QStringLiteral("Signature") + part + QStringLiteral(".jpg")));
+}
+
+} // namespace
+
 int RemoveDeadSessions() {
   const double before = serverNow() - 1.0 / 1440.0;
   ado::Recordset rs = gShopReadConnection.OpenReadOnly(
@@ -180,6 +208,7 @@ int RemoveDeadSessions() {
                             QString::number(id));
     gShopConnection.Execute(QStringLiteral("DELETE FROM ") + sessionTable() +
                             QStringLiteral(" WHERE SessionID=") + QString::number(id));
+    removeDeadSessionFiles(id);
     ++removed;
   }
   return removed;

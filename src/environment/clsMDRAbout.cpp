@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "core/clsRichText.h"
 #include "environment/DesktopHooks.h"
+#include "environment/MakerAddresses.h"
 #include "environment/clsShell.h"
 #include "environment/modMsgBox.h"
 
@@ -17,7 +18,8 @@ QString executableName() {
   QString base = QCoreApplication::instance()
                      ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
                      : QString();
-  return (base.isEmpty() ? QStringLiteral("MDRINet") : base) + QStringLiteral(".exe");
+  // Programs here carry no extension.
+  return base.isEmpty() ? QStringLiteral("MDRINet") : base;
 }
 
 QString line(const QString &label, const QString &value) {
@@ -65,28 +67,9 @@ QString clsMDRAbout::BasicInformationRichText() {
   lines << line(QStringLiteral("Installation date:"),
                 installed.isValid() ? rt::CStr(rt::Variant::fromDate(rt::FromQDateTime(installed)))
                                     : QStringLiteral("Unknown"));
-  const QString mdr = QStringLiteral("MDR.exe"), inet = QStringLiteral("MDRINet.exe");
-  const bool mdrOff = h.isDEPDisabledForExecutable(mdr),
-             inetOff = h.isDEPDisabledForExecutable(inet);
-  QString dep = (mdrOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
-                QStringLiteral(" for ") + mdr + QStringLiteral("; ") +
-                (inetOff ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
-                QStringLiteral(" for ") + inet;
-  if (h.isServer()) {
-    QString still;
-    if (!mdrOff && !inetOff) {
-      still = mdr + QStringLiteral(" and ") + inet;
-    } else if (!mdrOff) {
-      still = mdr;
-    } else if (!inetOff) {
-      still = inet;
-    }
-    if (!still.isEmpty()) {
-      dep +=
-          FormatWarning(QStringLiteral("DEP should be disabled on Windows servers for ") + still);
-    }
-  }
-  lines << line(QStringLiteral("Data Execution Prevention:"), dep);
+  // Data Execution Prevention is a Windows switch per program; Linux has no
+  // such switch (the kernel enforces non-executable memory for every
+  // program), so the report has no line for it.
   text += CRLF + CRLF + lines.join(CRLF);
 
   lines.clear();
@@ -116,7 +99,7 @@ QString BetaDisclaimerText() {
          QStringLiteral("While modules have been tested to a reasonable degree, by continuing you "
                         "accept that there may yet be some unresolved issues. ") +
          QStringLiteral("Please report any problems or issues immediately to ") +
-         QStringLiteral("support@mendora-software.com") + QStringLiteral(".") + CRLF +
+         makeraddresses::SupportEmail() + QStringLiteral(".") + CRLF +
          QStringLiteral("Would you like to accept the above conditions and continue?");
 }
 
@@ -132,10 +115,15 @@ void RequestUserToAcceptBetaVersionDisclaimer() {
   }
 }
 
+// The installed documents are HTML files, which every Linux desktop opens
+// with its registered program.
+void ViewInstalledDocument(const QString &name) {
+  clsShell::instance().OpenDocumentInVisibleShell(
+      desktop::hooks().installedDocuments() + name + QStringLiteral(".html"), QString(), QString());
+}
+
 void ViewReadMePDF() {
-  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
-                                              QStringLiteral("ReadMe") + QStringLiteral(".") +
-                                              QStringLiteral("pdf"));
+  ViewInstalledDocument(QStringLiteral("ReadMe"));
 }
 
 } // namespace clsMDRProgramVersionNotices
@@ -146,7 +134,5 @@ clsMDRLicenseAgreement &clsMDRLicenseAgreement::instance() {
 }
 
 void clsMDRLicenseAgreement::ViewLicenseAgreementPDF() {
-  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
-                                              QStringLiteral("LicenseAgreement") +
-                                              QStringLiteral(".") + QStringLiteral("pdf"));
+  clsMDRProgramVersionNotices::ViewInstalledDocument(QStringLiteral("LicenseAgreement"));
 }

@@ -1,5 +1,6 @@
 #include "environment/clsMDRRegistry.h"
 
+#include "environment/SettingsFileCache.h"
 #include "environment/SettingsFolders.h"
 #include "environment/clsSettings.h"
 #include "environment/clsXML.h"
@@ -8,7 +9,6 @@
 #include "platform/registry/clsRegistry.h"
 
 #include <QFileInfo>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QThread>
 #include <algorithm>
@@ -38,6 +38,24 @@ double limited(double v, double minimum, double maximum) {
 }
 
 int gLockWaitMs = 10000;
+
+// Why a settings file cannot be written, naming the file or folder; empty
+// when nothing on disk stands in the way.
+QString whyNotWritable(const QString &file) {
+  const QFileInfo info(file);
+  const QFileInfo folder(info.absolutePath());
+  if (!folder.exists()) {
+    return QStringLiteral("the folder %1 does not exist").arg(folder.absoluteFilePath());
+  }
+  if (!folder.isWritable()) {
+    return QStringLiteral("the folder %1 cannot be written (permission denied)")
+        .arg(folder.absoluteFilePath());
+  }
+  if (info.exists() && !info.isWritable()) {
+    return QStringLiteral("the file %1 is read-only").arg(file);
+  }
+  return QString();
+}
 
 } // namespace
 
@@ -81,19 +99,11 @@ QString clsMDRRegistry::productKey(const QString &parent) {
 QString clsMDRRegistry::readFileText(const QString &file, const QString &key, const QString &dflt,
                                      bool *found) const {
   *found = false;
-  if (!QFileInfo::exists(file)) {
-    return dflt;
-  }
   for (int attempt = 0; attempt < 3; ++attempt) {
-    clsXMLDocument doc;
-    doc.setFilename(file);
-    if (doc.OpenXMLFile()) {
-      const QString text = doc.ReadTextElementValueFromPath(key);
-      if (doc.WasLastReadElementValueFound()) {
-        *found = true;
-        return text;
-      }
-      return dflt;
+    QString text;
+    QString loadError;
+    if (settingsfiles::readText(file, key, &text, found, &loadError)) {
+      return *found ? text : dflt;
     }
     if (!QFileInfo::exists(file)) {
       return dflt;
@@ -101,39 +111,49 @@ QString clsMDRRegistry::readFileText(const QString &file, const QString &key, co
     // Another program may be rewriting the file in place: wait for our own
     // writers' lock to clear, then look again before falling back to defaults.
     if (attempt == 0) {
-      QLockFile lock(file + QStringLiteral(".lock"));
-      if (lock.tryLock(2000)) {
-        lock.unlock();
-      }
+      settingsfiles::FileLock lock(file);
+      lock.tryLock(2000);
     } else {
       QThread::msleep(50);
     }
     if (attempt == 2) {
-      qCWarning(lcStore) << "settings file" << file << "cannot be read:" << doc.lastLoadError();
+      qCWarning(lcStore) << "settings file" << file << "cannot be read:" << loadError;
     }
   }
   return dflt;
 }
 
 bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QString &text) {
-  QLockFile lock(file + QStringLiteral(".lock"));
-  lock.setStaleLockTime(30000);
+  settingsfiles::FileLock lock(file);
   if (!lock.tryLock(gLockWaitMs)) {
-    qCWarning(lcStore) << "settings file" << file << "is locked; value of" << key << "not saved";
+    const QString why = whyNotWritable(file);
+    if (why.isEmpty()) {
+      qCWarning(lcStore) << "settings file" << file << "is locked by another program; value of"
+                         << key << "not saved";
+    } else {
+      qCWarning(lcStore).noquote() << "settings file" << file << "cannot be locked:" << why
+                                   << "; value of" << key << "not saved";
+    }
     return false;
   }
-  clsXMLDocument doc;
-  doc.setFilename(file);
-  if (!doc.CreateXMLFile(QStringLiteral("Root"))) {
-    qCWarning(lcStore) << "settings file" << file << "cannot be opened or created"
-                       << doc.lastLoadError() << "; value of" << key << "not saved";
-    return false;
+  QString loadError;
+  switch (settingsfiles::writeText(file, key, text, &loadError)) {
+  case settingsfiles::WriteResult::Saved:
+    return true;
+  case settingsfiles::WriteResult::CannotLoad: {
+    const QString why = whyNotWritable(file);
+    qCWarning(lcStore).noquote() << "settings file" << file << "cannot be opened or created:"
+                                 << (why.isEmpty() ? loadError : why) << "; value of" << key
+                                 << "not saved";
   }
-  if (!doc.WriteTextElementValueToPath(key, text)) {
-    qCWarning(lcStore) << "value of" << key << "could not be saved to" << file;
     return false;
+  case settingsfiles::WriteResult::NotSaved:
+    break;
   }
-  return true;
+  const QString why = whyNotWritable(file);
+  qCWarning(lcStore).noquote() << "value of" << key << "could not be saved to" << file
+                               << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  return false;
 }
 
 bool clsMDRRegistry::SaveSharedXMLValue(const QString &key, const rt::Variant &value) {

@@ -97,10 +97,10 @@ void clsNTService::RunStartupSteps(const QStringList &arguments) {
     if (IsServiceInstalled()) {
       modMsgBox::MsgBox(
           QStringLiteral("The '") + dn +
-              QStringLiteral("' Windows service is already installed on this workstation."),
+              QStringLiteral("' systemd service is already installed on this workstation."),
           modMsgBox::vbInformation);
     } else {
-      mgr.install(service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
+      mgr.install(service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_, {}});
     }
     endProgram();
     return;
@@ -112,14 +112,13 @@ void clsNTService::RunStartupSteps(const QStringList &arguments) {
       } else {
         modMsgBox::MsgBox(
             QStringLiteral("Stop the '") + dn +
-                QStringLiteral(
-                    "' Windows service using the Windows Service Manager before uninstalling it."),
+                QStringLiteral("' systemd service with systemctl before uninstalling it."),
             modMsgBox::vbExclamation);
       }
     } else {
       modMsgBox::MsgBox(
           QStringLiteral("The '") + dn +
-              QStringLiteral("' Windows service is not installed on this workstation."),
+              QStringLiteral("' systemd service is not installed on this workstation."),
           modMsgBox::vbExclamation);
     }
     endProgram();
@@ -134,18 +133,18 @@ void clsNTService::RunStartupSteps(const QStringList &arguments) {
     return;
   }
   if (installed) {
-    modMsgBox::MsgBox(
-        QStringLiteral("The '") + dn +
-            QStringLiteral("' Windows service can be stopped from the Windows Service Manager.") +
-            CRLF + CRLF + QStringLiteral("Then it may be uninstalled by running '") + executable_ +
-            QStringLiteral("' with the /UNINSTALL command line parameter."),
-        modMsgBox::vbInformation);
+    modMsgBox::MsgBox(QStringLiteral("The '") + dn +
+                          QStringLiteral("' systemd service can be stopped with systemctl.") +
+                          CRLF + CRLF + QStringLiteral("Then it may be uninstalled by running '") +
+                          executable_ +
+                          QStringLiteral("' with the /UNINSTALL command line parameter."),
+                      modMsgBox::vbInformation);
   } else {
-    modMsgBox::MsgBox(
-        QStringLiteral("Install the '") + dn + QStringLiteral("' Windows service by running '") +
-            executable_ + QStringLiteral("' with the /INSTALL command line parameter.") + CRLF +
-            CRLF + QStringLiteral("Then it may be started using the Windows Service Manager."),
-        modMsgBox::vbInformation);
+    modMsgBox::MsgBox(QStringLiteral("Install the '") + dn +
+                          QStringLiteral("' systemd service by running '") + executable_ +
+                          QStringLiteral("' with the /INSTALL command line parameter.") + CRLF +
+                          CRLF + QStringLiteral("Then it may be started with systemctl."),
+                      modMsgBox::vbInformation);
   }
   endProgram();
 }
@@ -160,11 +159,11 @@ bool clsNTService::DoesWindowsUserHaveRightsToManageService(bool showMessage) {
       modMsgBox::MsgBox(
           QStringLiteral(
               "In order to manage services from within this application, you must either run the "
-              "program as a Windows Administrator, or turn off User Account Control (UAC)."),
+              "program as root (or with sudo), or turn off User Account Control (UAC)."),
           modMsgBox::vbExclamation);
     } else {
       modMsgBox::MsgBox(QStringLiteral("In order to manage services from within this application, "
-                                       "you must run the program as a Windows Administrator."),
+                                       "you must run the program as root (or with sudo)."),
                         modMsgBox::vbExclamation);
     }
   }
@@ -178,7 +177,7 @@ bool clsNTService::InstallService() {
   {
     WaitCursor wait;
     service::serviceManager().install(
-        service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
+        service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_, {}});
   }
   return IsServiceInstalled();
 }

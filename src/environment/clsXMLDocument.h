@@ -24,6 +24,9 @@ public:
   bool CreateXMLFile(const QString &rootName);
   bool AssignXMLText(const QString &text);
   bool OpenXMLFile();
+  // OpenXMLFile with the file's bytes already read (the settings cache reads
+  // them once to compare and to parse).
+  bool OpenXMLBytes(const QByteArray &bytes);
   QString ReadTextElementValueFromPath(const QString &path);
   bool SaveXMLFile();
   pugi::xpath_node_set SelectNodes(const QString &pathExpression) const;

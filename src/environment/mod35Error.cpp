@@ -1,6 +1,7 @@
 #include "environment/mod35Error.h"
 
 #include "core/Clock.h"
+#include "core/Variant.h"
 #include "environment/DesktopHooks.h"
 #include "environment/clsForms.h"
 #include "environment/clsMDRAbout.h"
@@ -102,6 +103,36 @@ struct Explanation {
 };
 
 } // namespace
+
+void DescribeException(const std::exception &e, int *errorNumber, QString *errorDescription) {
+  if (const auto *r = dynamic_cast<const rt::RuntimeError *>(&e)) {
+    *errorNumber = r->number();
+    *errorDescription = r->description();
+  } else {
+    *errorNumber = 5;
+    *errorDescription = QString::fromUtf8(e.what());
+  }
+}
+
+void GuardEventHandler(const QString &source, const std::function<void()> &work,
+                       const QString &message) {
+  for (;;) {
+    int number = 0;
+    QString description;
+    try {
+      work();
+      return;
+    } catch (const std::exception &e) {
+      DescribeException(e, &number, &description);
+    } catch (...) {
+      number = 5;
+      description = QStringLiteral("Unknown error");
+    }
+    if (!HandleError(message, number, description, source)) {
+      return;
+    }
+  }
+}
 
 void ResetRetryMemory() {
   memory() = RetryMemory{};

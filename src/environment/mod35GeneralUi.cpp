@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace mod35General {
 
@@ -152,6 +154,13 @@ bool EnterKeyAsTabFilter::eventFilter(QObject *watched, QEvent *event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+void FitGridColumn(QTableView *grid, int column, int designedPixels) {
+  const int heading = grid->horizontalHeader()->sectionSizeHint(column);
+  // The view's own hint is protected in the table view; the base class offers it.
+  const int cells = static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column);
+  grid->setColumnWidth(column, qMax(designedPixels, qMax(heading, cells)));
 }
 
 } // namespace mod35General

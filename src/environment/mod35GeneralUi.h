@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class QTableView;
 class QWidget;
 
 namespace mod35General {
@@ -23,6 +24,10 @@ int MsgBoxWithCustomButtons(const QString &prompt, const QString &caption1, cons
 int CustomButtonSet(const QString &caption2, const QString &caption3);
 
 void ShowHelp();
+
+// A grid column at its designed width, or wider when its heading or its
+// cells need more: a heading is never cut off.
+void FitGridColumn(QTableView *grid, int column, int designedPixels);
 
 // Enter (13) in a single-line field, a list, a check or option button or a tab
 // control moves the focus on like Tab and answers 0; other keys and other

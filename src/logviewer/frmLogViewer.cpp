@@ -2,6 +2,7 @@
 
 #include "database/DatabaseGlobals.h"
 #include "database/mod35General.h"
+#include "environment/mod35Error.h"
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "logviewer/LogRowsModel.h"
@@ -31,7 +32,9 @@ namespace {
 
 const QString kOrderKey = QStringLiteral("VavarazoRozezuvLogOrderBy");
 // Sizes below are written in twips as the layout was drawn: 15 to a pixel.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips) {
+  return twips / 15;
+}
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -64,13 +67,16 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
     buttons->addWidget(b);
     return b;
   };
-  cmdRefresh_ = button(QStringLiteral("&Refresh"), QStringLiteral("Click here to refresh the browse"));
+  cmdRefresh_ =
+      button(QStringLiteral("&Refresh"), QStringLiteral("Click here to refresh the browse"));
   cmdDelete_ = button(QStringLiteral("&Delete"),
                       QStringLiteral("Click here to delete log entries for the selected process"));
   cmdExport_ = button(QStringLiteral("&Export"),
                       QStringLiteral("Click here to export log entries for the selected process"));
-  cmdSend_ = button(QStringLiteral("&Send"),
-                    QStringLiteral("Click here to send the entire log file to Mendora technical support via e-mail"));
+  cmdSend_ =
+      button(QStringLiteral("&Send"),
+             QStringLiteral(
+                 "Click here to send the entire log file to Mendora technical support via e-mail"));
   cmdHelp_ = button(QStringLiteral("&Help"), QStringLiteral("Click here for help"));
   cmdClose_ = button(QStringLiteral("&Close"), QStringLiteral("Click here to close this window"));
   cmdDelete_->setEnabled(false);
@@ -87,9 +93,11 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   fraBrowse->setObjectName(QStringLiteral("fraBrowse"));
   auto *grid = new QGridLayout(fraBrowse);
   cmbProcess_ = new QComboBox;
-  cmbProcess_->setToolTip(QStringLiteral("Select a process to view the log entries for that process"));
+  cmbProcess_->setToolTip(
+      QStringLiteral("Select a process to view the log entries for that process"));
   cmbLogType_ = new QComboBox;
-  cmbLogType_->setToolTip(QStringLiteral("Select a message type to view log entries for that message type"));
+  cmbLogType_->setToolTip(
+      QStringLiteral("Select a message type to view log entries for that message type"));
   txtFilter_ = new QLineEdit;
   lblTotal_ = new QLabel;
   lblTotal_->setAutoFillBackground(true);
@@ -142,17 +150,20 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
     const char *start;
     const char *ext;
     int code;
-  } types[] = {{"Comma-Separated Values (.", "csv", 0}, {"Comma-Separated Values (.", "txt", 1},
-               {"Microsoft Excel (.", "xls", 3},         {"Microsoft Excel (.", "xlsb", 4},
-               {"Microsoft Excel (.", "xlsx", 5},        {"Semicolon-Separated Values (.", "ssv", 13},
-               {"Tab-Separated Values (.", "tab", 12},   {"Tab-Separated Values (.", "tsv", 13},
-               {"Tab-Separated Values (.", "txt", 6},    {"XML (.", "xml", 7}};
+  } types[] = {
+      {"Comma-Separated Values (.", "csv", 0}, {"Comma-Separated Values (.", "txt", 1},
+      {"Microsoft Excel (.", "xls", 3},        {"Microsoft Excel (.", "xlsb", 4},
+      {"Microsoft Excel (.", "xlsx", 5},       {"Semicolon-Separated Values (.", "ssv", 13},
+      {"Tab-Separated Values (.", "tab", 12},  {"Tab-Separated Values (.", "tsv", 13},
+      {"Tab-Separated Values (.", "txt", 6},   {"XML (.", "xml", 7}};
   for (const auto &t : types) {
-    cmbFileType_->addItem(QString::fromUtf8(t.start) + QString::fromUtf8(t.ext) + QStringLiteral(")"), t.code);
+    cmbFileType_->addItem(
+        QString::fromUtf8(t.start) + QString::fromUtf8(t.ext) + QStringLiteral(")"), t.code);
   }
   cmbFileType_->setCurrentIndex(0);
   txtDiskFolder_ = new QLineEdit;
-  txtDiskFolder_->setToolTip(QStringLiteral("Enter the folder path to which the exported data file will be saved"));
+  txtDiskFolder_->setToolTip(
+      QStringLiteral("Enter the folder path to which the exported data file will be saved"));
   eg->addWidget(label(QStringLiteral("File &Type:"), cmbFileType_), 0, 0);
   eg->addWidget(cmbFileType_, 0, 1);
   eg->addWidget(label(QStringLiteral("Destination &Folder:"), txtDiskFolder_), 1, 0);
@@ -163,7 +174,8 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   auto *fraSend = new QFrame;
   fraSend->setObjectName(QStringLiteral("fraSend"));
   auto *sl = new QVBoxLayout(fraSend);
-  sl->addWidget(new QLabel(QStringLiteral("Send Entire Log to Mendora Technical Support via E-mail")));
+  sl->addWidget(
+      new QLabel(QStringLiteral("Send Entire Log to Mendora Technical Support via E-mail")));
   sl->addStretch();
   tabLog_->addTab(fraSend, QStringLiteral("Se&nd Log"));
 
@@ -179,20 +191,36 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   cmbLogType_->setCurrentIndex(0);
   loading_ = false;
 
-  connect(cmbProcess_, &QComboBox::activated, this, [this] { RefreshBrowseGrid(false); });
-  connect(cmbLogType_, &QComboBox::activated, this, [this] { RefreshBrowseGrid(false); });
-  connect(txtFilter_, &QLineEdit::textChanged, this, [this] { filterChanged(); });
-  connect(cmdRefresh_, &QPushButton::clicked, this, [this] { RefreshBrowseGrid(false); });
-  connect(cmdDelete_, &QPushButton::clicked, this, [this] { deleteEntries(); });
-  connect(cmdHelp_, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
+  // The window has no error handling of its own: a database error in a
+  // handler (a closed or lost connection) goes to the central error routine
+  // and the window stays.
+  const auto refresh = [this](const char *handler) {
+    return [this, handler] { guarded(handler, [this] { RefreshBrowseGrid(false); }); };
+  };
+  connect(cmbProcess_, &QComboBox::activated, this, refresh("cmbProcess_Click"));
+  connect(cmbLogType_, &QComboBox::activated, this, refresh("cmbLogType_Click"));
+  connect(txtFilter_, &QLineEdit::textChanged, this,
+          [this] { guarded("txtFilter_Change", [this] { filterChanged(); }); });
+  connect(cmdRefresh_, &QPushButton::clicked, this, refresh("cmdRefresh_Click"));
+  connect(cmdDelete_, &QPushButton::clicked, this,
+          [this] { guarded("cmdDelete_Click", [this] { deleteEntries(); }); });
+  connect(cmdHelp_, &QPushButton::clicked, this,
+          [this] { guarded("cmdHelp_Click", [] { mod35General::ShowHelp(); }); });
   connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
-  connect(dbgBrowse_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { headClick(column); });
+  connect(dbgBrowse_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    guarded("dbgBrowse_HeadClick", [this, column] { headClick(column); });
+  });
   connect(dbgBrowse_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { showDetails(); });
-  connect(tabLog_, &QTabWidget::currentChanged, this, [this](int i) { tabSwitch(i); });
+          [this] { guarded("dbgBrowse_RowColChange", [this] { showDetails(); }); });
+  connect(tabLog_, &QTabWidget::currentChanged, this,
+          [this](int i) { guarded("tabLog_Click", [this, i] { tabSwitch(i); }); });
   tabLog_->setCurrentIndex(0);
   tabSwitch(0);
+}
+
+void frmLogViewer::guarded(const char *handler, const std::function<void()> &work) {
+  mod35Error::GuardEventHandler(
+      QStringLiteral("frmVavarazoRozezuvLog.") + QString::fromLatin1(handler), work);
 }
 
 frmLogViewer::~frmLogViewer() = default;
@@ -201,13 +229,14 @@ void frmLogViewer::loadProcessList() {
   cmbProcess_->clear();
   cmbProcess_->addItem(QStringLiteral("All Processes"), -1);
   cmbProcess_->addItem(QStringLiteral("System (000)"), 0);
-  ado::Recordset rs = ctx_.read.OpenReadOnly(QStringLiteral("SELECT IUQDesc,IUQID FROM VavarazoRozezuvQueue ") +
-                                             LogViewerLogic::noLockHint(ctx_.read.Format()) +
-                                             QStringLiteral("ORDER BY IUQDesc"));
+  ado::Recordset rs = ctx_.read.OpenReadOnly(
+      QStringLiteral("SELECT IUQDesc,IUQID FROM VavarazoRozezuvQueue ") +
+      LogViewerLogic::noLockHint(ctx_.read.Format()) + QStringLiteral("ORDER BY IUQDesc"));
   while (!rs.Eof()) {
     const rt::Variant desc = rs.value(QStringLiteral("IUQDesc"));
     const qint32 id = rt::CLng(rs.value(QStringLiteral("IUQID")));
-    cmbProcess_->addItem(LogViewerLogic::processItemText(desc.isNull() ? QString() : rt::CStr(desc), id), id);
+    cmbProcess_->addItem(
+        LogViewerLogic::processItemText(desc.isNull() ? QString() : rt::CStr(desc), id), id);
     rs.MoveNext();
   }
   cmbProcess_->setCurrentIndex(0);
@@ -236,7 +265,8 @@ void frmLogViewer::RefreshBrowseGrid(bool countOnly) {
   const LogFilter filter = currentFilter();
   const qint32 count = readCount(LogViewerLogic::countSql(filter, format));
   if (!countOnly) {
-    model_->load(ctx_.read.OpenReadOnly(LogViewerLogic::browseSql(filter, sortOrder_, count, format)));
+    model_->load(
+        ctx_.read.OpenReadOnly(LogViewerLogic::browseSql(filter, sortOrder_, count, format)));
     const bool hasRows = model_->rowCount() > 0;
     cmdDelete_->setEnabled(hasRows);
     int row = model_->rowOfKey(remembered);
@@ -248,6 +278,11 @@ void frmLogViewer::RefreshBrowseGrid(bool countOnly) {
     } else {
       txtLogDetails_->clear();
     }
+    // The designed widths, wider where a heading or the cells need it.
+    mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColProcess, px(900));
+    mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColDateTime, px(1900));
+    mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColType, px(1000));
+    mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColErrNo, px(1200));
     dbgBrowse_->horizontalHeader()->setSortIndicatorShown(true);
     dbgBrowse_->horizontalHeader()->setSortIndicator(
         LogRowsModel::ColDateTime,
@@ -256,7 +291,8 @@ void frmLogViewer::RefreshBrowseGrid(bool countOnly) {
   lblTotal_->setText(LogViewerLogic::totalLabelText(count));
   QPalette pal = lblTotal_->palette();
   const auto colour = LogViewerLogic::totalLabelColor(count);
-  pal.setColor(QPalette::Window, colour ? *colour : QApplication::palette().color(QPalette::Button));
+  pal.setColor(QPalette::Window,
+               colour ? *colour : QApplication::palette().color(QPalette::Button));
   lblTotal_->setPalette(pal);
 }
 
@@ -309,8 +345,9 @@ void frmLogViewer::activateLog() {
 
 void frmLogViewer::deleteEntries() {
   const bool all = cmbProcess_->currentIndex() == 0;
-  const int answer = modMsgBox::MsgBox(LogViewerLogic::deleteQuestion(all),
-                                       modMsgBox::vbYesNo | modMsgBox::vbQuestion | modMsgBox::vbDefaultButton2);
+  const int answer =
+      modMsgBox::MsgBox(LogViewerLogic::deleteQuestion(all),
+                        modMsgBox::vbYesNo | modMsgBox::vbQuestion | modMsgBox::vbDefaultButton2);
   if (answer != modMsgBox::IDYES) {
     return;
   }
@@ -337,7 +374,8 @@ void frmLogViewer::deleteEntries() {
 }
 
 void frmLogViewer::tabSwitch(int index) {
-  setUpdatesEnabled(false);
+  // Qt paints once the handler is done, so nothing flickers while the
+  // buttons change; the chosen page is repainted as a whole.
   cmdDelete_->setVisible(index == 0);
   cmdExport_->setVisible(index == 1);
   cmdSend_->setVisible(index == 2);
@@ -347,8 +385,10 @@ void frmLogViewer::tabSwitch(int index) {
     readCount(LogViewerLogic::totalSql(ctx_.read.Format()));
     cmdSend_->setEnabled(false);
   }
+  if (QWidget *page = tabLog_->widget(index)) {
+    page->update();
+  }
   QCoreApplication::processEvents();
-  setUpdatesEnabled(true);
   if (isVisible()) {
     if (index == 0) {
       cmbProcess_->setFocus();
@@ -363,8 +403,8 @@ bool frmLogViewer::event(QEvent *e) {
     const bool r = QWidget::event(e);
     try {
       activateLog();
-    } catch (const ado::Error &) {
-      // The window shows what it could load; Refresh tries again.
+    } catch (const std::exception &) {
+      // The window shows what it could load; Refresh tries again and says why.
     }
     return r;
   }
@@ -372,7 +412,8 @@ bool frmLogViewer::event(QEvent *e) {
 }
 
 void frmLogViewer::keyPressEvent(QKeyEvent *e) {
-  if (e->modifiers() == Qt::AltModifier && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+  if (e->modifiers() == Qt::AltModifier &&
+      (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
     if (tabKeySkip_) {
       tabKeySkip_ = false;
       return;
@@ -406,8 +447,9 @@ QString frmLogViewer::globalSetting(const QString &key, const QString &defaultVa
     return ctx_.getGlobalSetting(key, defaultValue);
   }
   ado::Connection read = ctx_.read;
-  ado::Recordset rs = read.OpenReadOnly(QStringLiteral("SELECT OptValue FROM GlobalOptions WHERE OptProperty='") +
-                                        sqldialect::quoteText(key, read.Format()) + QStringLiteral("'"));
+  ado::Recordset rs =
+      read.OpenReadOnly(QStringLiteral("SELECT OptValue FROM GlobalOptions WHERE OptProperty='") +
+                        sqldialect::quoteText(key, read.Format()) + QStringLiteral("'"));
   if (rs.Eof()) {
     return defaultValue;
   }
@@ -422,11 +464,12 @@ void frmLogViewer::saveGlobalSetting(const QString &key, const QString &value) {
   }
   const int format = ctx_.shop.Format();
   const QString k = QStringLiteral("'") + sqldialect::quoteText(key, format) + QStringLiteral("'");
-  const QString v = QStringLiteral("'") + sqldialect::quoteText(value, format) + QStringLiteral("'");
+  const QString v =
+      QStringLiteral("'") + sqldialect::quoteText(value, format) + QStringLiteral("'");
   if (ctx_.shop.Execute(QStringLiteral("UPDATE GlobalOptions SET OptValue=") + v +
                         QStringLiteral(" WHERE OptProperty=") + k) == 0) {
-    ctx_.shop.Execute(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES (") + k +
-                      QStringLiteral(",") + v + QStringLiteral(")"));
+    ctx_.shop.Execute(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES (") +
+                      k + QStringLiteral(",") + v + QStringLiteral(")"));
   }
 }
 

@@ -70,6 +70,8 @@ protected:
   void closeEvent(QCloseEvent *e) override;
 
 private:
+  // Runs an event handler's work; an error goes to the central error routine.
+  void guarded(const char *handler, const std::function<void()> &work);
   void loadProcessList();
   void tabSwitch(int index);
   void filterChanged();

@@ -5,11 +5,15 @@
 // seconds after it was first shown.
 #include "core/clsTimers.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
+
+// The program's picture (splash window, window and tray icon) at a size.
+QPixmap programPicture(int size);
 
 class frmSplash : public QWidget {
   Q_OBJECT

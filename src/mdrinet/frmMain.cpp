@@ -3,14 +3,19 @@
 #include "app/AppGlobals.h"
 #include "database/clsSQL.h"
 #include "environment/DesktopHooks.h"
+#include "environment/clsMDRRegistry.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "environment/clsNTService.h"
+#include "environment/clsWindowsOS.h"
 #include "environment/mod35Error.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/HostedServiceSettings.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/QueueGridModel.h"
+#include "mdrinet/clsSplashWindow.h"
+#include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "platform/eventlog/EventLog.h"
+#include "platform/registry/AutoStartFlag.h"
 #include "platform/service/ServiceManager.h"
 #include "platform/transfer/FtpControl.h"
 #include "shopenv/mod35Security.h"
@@ -56,30 +61,6 @@ QIcon makeDot() {
   return QIcon(pm);
 }
 
-QIcon makeTrayImage() {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 40, 90), 2));
-  p.setBrush(QColor(90, 140, 220));
-  p.drawRoundedRect(QRectF(3, 3, 26, 26), 5, 5);
-  p.setPen(QPen(Qt::white, 3));
-  p.drawLine(QPointF(10, 16), QPointF(22, 16));
-  p.drawLine(QPointF(16, 10), QPointF(16, 22));
-  return QIcon(pm);
-}
-
-void closeAndRelease(ado::Connection &c) {
-  try {
-    if (c.IsOpen()) {
-      c.Close();
-    }
-  } catch (const std::exception &) {
-  }
-  c = ado::Connection();
-}
-
 } // namespace
 
 std::map<int, std::function<void(QWidget *)>> &frmMain::setupDialogs() {
@@ -95,8 +76,13 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
   setWindowTitle(QStringLiteral("Mendora - Vavarazo Rozezuv"));
   isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   picMenuDot_ = makeDot();
-  trayImage_ = makeTrayImage();
+  trayImage_ = QIcon(programPicture(32));
   setWindowIcon(trayImage_);
+  timDatabaseRetry_.setInterval(60000);
+  connect(&timDatabaseRetry_, &QTimer::timeout, this, [this] {
+    mod35Error::GuardEventHandler(QStringLiteral("frmMain.timDatabaseRetry_Timer"),
+                                  [this] { RetryStartDatabase(); });
+  });
   timServiceStatus_.setInterval(1000);
   connect(&timServiceStatus_, &QTimer::timeout, this, [this] {
     try {
@@ -161,17 +147,16 @@ void frmMain::buildWindow() {
   dbgQueue_->hide();
   layout->addWidget(dbgQueue_, 1);
   dbgQueue_->installEventFilter(this);
-  connect(dbgQueue_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { dbgQueue_RowColChange(); });
+  connect(dbgQueue_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    mod35Error::GuardEventHandler(QStringLiteral("frmMain.dbgQueue_RowColChange"),
+                                  [this] { dbgQueue_RowColChange(); });
+  });
   connect(dbgQueue_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
     const QModelIndex at = dbgQueue_->indexAt(pos);
-    try {
-      dbgQueue_RightClick(at.isValid() ? at.row() : -1, true);
-    } catch (const std::exception &e) {
-      mod35Error::HandleError(QStringLiteral("Unable to show the process menu"), 0,
-                              QString::fromUtf8(e.what()),
-                              QStringLiteral("frmMain.dbgQueue_MouseUp"));
-    }
+    mod35Error::GuardEventHandler(
+        QStringLiteral("frmMain.dbgQueue_MouseUp"),
+        [&] { dbgQueue_RightClick(at.isValid() ? at.row() : -1, true); },
+        QStringLiteral("Unable to show the process menu"));
   });
   setCentralWidget(central);
 
@@ -214,14 +199,6 @@ QString frmMain::databaseLabel() const {
 
 void frmMain::ShowQueue(bool visible) {
   dbgQueue_->setVisible(visible);
-}
-
-void frmMain::SetHidden(bool hidden) {
-  // As the service, or while in the notification area, the window stays hidden.
-  if (gRunningAsService || isTrayIconShown_ || !isVisible() == hidden) {
-    return;
-  }
-  setVisible(!hidden);
 }
 
 void frmMain::SetBusyCursor(bool busy) {
@@ -273,6 +250,16 @@ void frmMain::OpenRecentDatabase(const QString &path, int format) {
   runner_.setAutoDeletePeriod(database_.AutoDeletePeriod());
 }
 
+void frmMain::LogInAsAdministrator() {
+  database_.LogInAsAdministrator();
+  const QString dataFolder = gWindowsOS().IsPreVista() ? gProgramFolder : gLocalDataFolder;
+  // A window made without the start-up's folders keeps the one it was given.
+  if (!dataFolder.isEmpty()) {
+    gDataFolder = dataFolder;
+  }
+  modMDRStartVavarazoRozezuv::InitializeLanguage();
+}
+
 // --- Start.
 
 void frmMain::Form_Load2() {
@@ -288,6 +275,12 @@ void frmMain::Form_Load2() {
 
   minimizeTo_ = settings.MinimizeWindowTo();
   SetStatusText(1, QStringLiteral("Loading..."));
+  // Started at log-on by the auto-start program: minimised, leaving the
+  // focus where it is.
+  const bool autoStarted = mdrregistry::takeStartMinimizedRequest();
+  if (autoStarted) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+  }
   if (!gRunningAsService) {
     show();
     DoEvents();
@@ -297,15 +290,51 @@ void frmMain::Form_Load2() {
   FillRecentMenu();
   LogInAsAdministrator();
 
+  QString reason;
+  OpenStartDatabase(&reason);
+  gDatabaseSwitching = false;
+
+  if (gDatabaseFormat != dfNone) {
+    DrawProcessQueue();
+    ShowQueue(true);
+  } else {
+    ShowStartFailure(reason);
+  }
+  if (gRunningAsService && gDatabaseFormat == dfNone) {
+    // The service stays up and tries again: the database may lie on a share
+    // that is not mounted yet, or be configured later. The journal says why.
+    logEvent(eventlog::Warning, 110,
+             ServiceStartFailure(reason) +
+                 QStringLiteral(" The service tries again every %1 seconds.")
+                     .arg(timDatabaseRetry_.interval() / 1000));
+    lastStartFailure_ = reason;
+    timDatabaseRetry_.start();
+    return;
+  }
+  if (gServiceInstalled && !gRunningAsService) {
+    timServiceStatus_.start();
+  } else {
+    runner_.start();
+  }
+  if (!gRunningAsService && (settings.WillStartMinimized() || autoStarted)) {
+    showMinimized();
+    if (!isTrayIconShown_) {
+      WindowMinimized();
+    }
+  }
+}
+
+void frmMain::OpenStartDatabase(QString *reason) {
+  reason->clear();
+  clsMDRRegistrySettings &settings = gMDRRegistrySettings();
   const QString firstCaption = FirstRecentCaption();
   const QString first = firstCaption.mid(9);
   QString chosen;
   if (gRunningAsService) {
     if (first.isEmpty()) {
-      logEvent(eventlog::Warning, 110, QStringLiteral("There is no database file configured."));
-      service::serviceManager().requestStop(ntservice::ServiceName());
-      gDatabaseSwitching = false;
-      desktop::hooks().endProgram();
+      *reason = QStringLiteral("There is no database file configured.") +
+                QStringLiteral(" The recent database list in %1 is empty.")
+                    .arg(gMDRRegistry().UserXMLFilename());
       return;
     }
     chosen = first;
@@ -318,49 +347,82 @@ void frmMain::Form_Load2() {
       chosen = folder + QStringLiteral("sample.") + QStringLiteral("mdr");
     }
   }
-
-  if (!chosen.isEmpty()) {
-    const QString type = firstCaption.mid(3, 3);
-    if (chosen != first || type == QLatin1String("MDR")) {
-      // A missing file is passed over quietly at start.
-      if (QFileInfo::exists(chosen)) {
-        OpenRecentDatabase(chosen, dfAccess);
-      }
-    } else if (type == QLatin1String("SQL") || type == QLatin1String("MYS")) {
-      if (first.contains(QLatin1Char('\\'))) {
-        const bool sqlServer = type == QLatin1String("SQL");
-        useRecentSqlEntry(first, sqlServer);
-        if (!(gSQLConnectionType == 1 && gSQLUserName.isEmpty())) {
-          OpenRecentDatabase(QString(), sqlServer ? dfSQLServer : dfMySQL);
-        }
-      }
-    }
-  }
-  gDatabaseSwitching = false;
-
-  if (gDatabaseFormat != dfNone) {
-    DrawProcessQueue();
-    ShowQueue(true);
-  } else {
-    SetStatusText(1, QStringLiteral("Stopped"));
-  }
-  if (gRunningAsService && gDatabaseFormat == dfNone) {
-    logEvent(eventlog::Warning, 110, QStringLiteral("The database was not successfully opened."));
-    service::serviceManager().requestStop(ntservice::ServiceName());
-    desktop::hooks().endProgram();
+  if (chosen.isEmpty()) {
     return;
   }
-  if (gServiceInstalled && !gRunningAsService) {
-    timServiceStatus_.start();
-  } else {
-    runner_.start();
-  }
-  if (!gRunningAsService && settings.WillStartMinimized()) {
-    showMinimized();
-    if (!isTrayIconShown_) {
-      WindowMinimized();
+  const QString type = firstCaption.mid(3, 3);
+  if (chosen != first || type == QLatin1String("MDR")) {
+    if (!QFileInfo::exists(chosen)) {
+      // A missing file is passed over without a box at start; a configured
+      // one is still named in the window (or the journal) with the cause.
+      if (chosen == first) {
+        *reason = QStringLiteral("Could not locate ") + chosen;
+      }
+      return;
     }
+    OpenRecentDatabase(chosen, dfAccess);
+  } else if (type == QLatin1String("SQL") || type == QLatin1String("MYS")) {
+    if (!first.contains(QLatin1Char('\\'))) {
+      *reason = QStringLiteral("The recent entry ") + first + QStringLiteral(" names no server.");
+      return;
+    }
+    const bool sqlServer = type == QLatin1String("SQL");
+    useRecentSqlEntry(first, sqlServer);
+    if (gSQLConnectionType == 1 && gSQLUserName.isEmpty()) {
+      *reason = QStringLiteral("No user name is stored for ") + first + QLatin1Char('.');
+      return;
+    }
+    OpenRecentDatabase(QString(), sqlServer ? dfSQLServer : dfMySQL);
+  } else {
+    *reason = QStringLiteral("The recent entry ") + firstCaption.mid(3) +
+              QStringLiteral(" is of an unknown type.");
+    return;
   }
+  if (gDatabaseFormat == dfNone) {
+    const QString why = database_.LastOpenFailure();
+    *reason = chosen + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  }
+}
+
+QString frmMain::ServiceStartFailure(const QString &reason) {
+  const QString none = QStringLiteral("There is no database file configured.");
+  return reason.startsWith(none)
+             ? reason
+             : QStringLiteral("The database was not successfully opened. ") + reason;
+}
+
+void frmMain::ShowStartFailure(const QString &reason) {
+  if (reason.isEmpty()) {
+    SetStatusText(1, QStringLiteral("Stopped"));
+    return;
+  }
+  SetStatusText(1, QStringLiteral("Stopped - ") + reason);
+  SetDatabaseLabel(QStringLiteral("None (") + reason + QLatin1Char(')'));
+}
+
+void frmMain::RetryStartDatabase() {
+  if (gDatabaseFormat != dfNone || gDatabaseSwitching || unloaded_) {
+    timDatabaseRetry_.stop();
+    return;
+  }
+  QString reason;
+  gDatabaseSwitching = true;
+  FillRecentMenu(); // the database may have been configured meanwhile
+  OpenStartDatabase(&reason);
+  gDatabaseSwitching = false;
+  if (gDatabaseFormat == dfNone) {
+    if (reason != lastStartFailure_) {
+      logEvent(eventlog::Warning, 110, ServiceStartFailure(reason));
+      lastStartFailure_ = reason;
+    }
+    return;
+  }
+  timDatabaseRetry_.stop();
+  logEvent(eventlog::Information, 110,
+           QStringLiteral("The database was opened: ") + databaseLabel());
+  DrawProcessQueue();
+  ShowQueue(true);
+  runner_.start();
 }
 
 void frmMain::LoadHostedServiceSettings() {
@@ -381,11 +443,18 @@ void frmMain::LayoutWindow() {
     return;
   }
   lblServiceStatus_->setMinimumWidth(0);
-  const int gridTwips = pixelsToTwips(dbgQueue_->width());
   if (model_->columnCount() >= 3) {
-    dbgQueue_->setColumnWidth(QueueGridModel::colDescription,
-                              twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)));
+    SetDescriptionColumnWidth();
   }
+}
+
+void frmMain::SetDescriptionColumnWidth() {
+  // What the grid's width leaves for it, but never narrower than its heading.
+  const int gridTwips = pixelsToTwips(dbgQueue_->width());
+  dbgQueue_->setColumnWidth(
+      QueueGridModel::colDescription,
+      qMax(twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)),
+           dbgQueue_->horizontalHeader()->sectionSizeHint(QueueGridModel::colDescription)));
 }
 
 void frmMain::resizeEvent(QResizeEvent *event) {
@@ -431,7 +500,8 @@ void frmMain::WindowMinimized() {
     picSystemTray_->setContextMenu(mnuTray_);
     connect(picSystemTray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-              if (reason == QSystemTrayIcon::DoubleClick) {
+              // One click restores, as a tray icon is clicked on this desktop.
+              if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                 mnuTrayRestore_Click();
               }
             });
@@ -470,6 +540,7 @@ void frmMain::Form_Unload() {
   DoEvents();
   runner_.stop();
   timServiceStatus_.stop();
+  timDatabaseRetry_.stop();
   programcomponents::StopFTP();
   if (isTrayIconShown_ && picSystemTray_) {
     picSystemTray_->hide();
@@ -489,10 +560,10 @@ void frmMain::Form_Unload() {
   }
   gDatabaseFormat = dfNone;
   gSQL().setDatabaseFormat(dfNone);
-  closeAndRelease(gShopConnection);
-  closeAndRelease(gShopReadConnection);
-  closeAndRelease(gSemaphoreConnection);
-  closeAndRelease(gSecurityConnection);
+  ado::CloseAndRelease(gShopConnection);
+  ado::CloseAndRelease(gShopReadConnection);
+  ado::CloseAndRelease(gSemaphoreConnection);
+  ado::CloseAndRelease(gSecurityConnection);
 
   while (QApplication::overrideCursor()) {
     QApplication::restoreOverrideCursor();

@@ -72,7 +72,8 @@ public:
   void OpenDatabase2(const QString &path, int format) { database_.OpenDatabase2(path, format); }
   void CloseDatabase() { database_.CloseDatabase(); }
   void ShowDatabaseName() { database_.ShowDatabaseName(); }
-  void LogInAsAdministrator() { database_.LogInAsAdministrator(); }
+  // The opener's log-in, then the data folder and the language.
+  void LogInAsAdministrator();
 
   // --- The grid.
   void DrawProcessQueue() override;
@@ -169,6 +170,9 @@ public:
   mdrapp::IShopServices &services() { return *services_; }
   QTimer &timProcess() { return runner_.timer(); }
   QTimer &timServiceStatus() { return timServiceStatus_; }
+  // As the service with no database open, the start's database is tried
+  // again on this timer (every minute).
+  QTimer &timDatabaseRetry() { return timDatabaseRetry_; }
   QTableView *dbgQueue() const { return dbgQueue_; }
   QueueGridModel *queueModel() const { return model_; }
   mdr::net::FtpControl &FTP() { return programcomponents::FTP(); }
@@ -188,7 +192,6 @@ public:
   void SetCaption(const QString &caption) override { setWindowTitle(caption); }
   void SetDatabaseLabel(const QString &text) override;
   void ShowQueue(bool visible) override;
-  void SetHidden(bool hidden) override;
   void SetBusyCursor(bool busy) override;
   void ReportProblem(const QString &text) override;
   bool HandleError(const QString &context, const QString &source, int number,
@@ -209,9 +212,17 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // Opens the database the start chooses; *reason says why none opened
+  // (empty when none was to be opened).
+  void OpenStartDatabase(QString *reason);
+  void ShowStartFailure(const QString &reason);
+  // The journal's line for a start reason: the product's own sentence first.
+  static QString ServiceStartFailure(const QString &reason);
+  void RetryStartDatabase();
   void buildMenus();
   void buildWindow();
   void LayoutWindow();
+  void SetDescriptionColumnWidth();
   void FillRecentMenu();
   void setRecentCaption(int index, const QString &caption);
   void updateQueueCaptions(int processID);
@@ -232,6 +243,8 @@ private:
   mdrapp::frmMainDatabase database_;
   mdrapp::QueueRunner runner_;
   QTimer timServiceStatus_;
+  QTimer timDatabaseRetry_;
+  QString lastStartFailure_;
 
   QueueGridModel *model_ = nullptr;
   QTableView *dbgQueue_ = nullptr;

@@ -55,17 +55,7 @@ const char *const kLevelNames[] = {"Minimal", "Standard", "Verbose"};
 // Runs a menu command; a database error inside it goes to the central error
 // routine instead of ending the program.
 void guarded(const QString &source, const std::function<void()> &command) {
-  for (;;) {
-    try {
-      command();
-      return;
-    } catch (const std::exception &e) {
-      if (!mod35Error::HandleError(QStringLiteral("Unable to complete the command"), 0,
-                                   QString::fromUtf8(e.what()), source)) {
-        return;
-      }
-    }
-  }
+  mod35Error::GuardEventHandler(source, command);
 }
 
 } // namespace
@@ -89,9 +79,11 @@ void frmMain::buildMenus() {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
     a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [a, command](bool checked) {
+    const QString source =
+        QStringLiteral("frmMain.") + QString::fromLatin1(name) + QStringLiteral("_Click");
+    connect(a, &QAction::triggered, this, [a, source, command](bool checked) {
       a->setChecked(!checked);
-      command();
+      guarded(source, command);
     });
     return a;
   };
@@ -112,7 +104,7 @@ void frmMain::buildMenus() {
   opening(mnuFile_, "mnuFile", [this] { mnuFile_Click(); });
   mnuFileOpen_ = menu(mnuFile_, "mnuFileOpen", QStringLiteral("&Open Database"));
   mnuFileOpenMDR_ =
-      item(mnuFileOpen_, "mnuFileOpenMDR", QStringLiteral("&MDR (Microsoft Access) Database..."),
+      item(mnuFileOpen_, "mnuFileOpenMDR", QStringLiteral("&MDR (Embedded SQLite) Database..."),
            [this] { mnuFileOpenMDR_Click(); });
   mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("&MySQL Database..."),
                            [this] { mnuFileOpenMySQL_Click(); });
@@ -376,11 +368,10 @@ void frmMain::DrawProcessQueue() {
   for (int c = 0; c < QueueGridModel::colCount; ++c) {
     const int twips = QueueGridModel::ColumnWidthTwips(c);
     if (twips > 0) {
-      dbgQueue_->setColumnWidth(c, twips / 15);
+      mod35General::FitGridColumn(dbgQueue_, c, twips / 15);
     }
   }
-  dbgQueue_->setColumnWidth(QueueGridModel::colDescription,
-                            QueueGridModel::DescriptionWidthTwips(dbgQueue_->width() * 15) / 15);
+  SetDescriptionColumnWidth();
   if (selected != 0) {
     dbgQueue_->verticalScrollBar()->setValue(scroll);
     int row = model_->rowOfProcess(selected);
@@ -715,13 +706,12 @@ bool frmMain::CheckServiceAdministrator() {
   if (h.isUserAccountControlEnabled && h.isUserAccountControlEnabled()) {
     modMsgBox::MsgBox(
         lead + CRLF +
-            QStringLiteral("you must either run the Vavarazo Rozezuv as a Windows Administrator,") +
+            QStringLiteral("you must either run the Vavarazo Rozezuv as root (or with sudo),") +
             CRLF + QStringLiteral("or turn off User Account Control (UAC)."),
         modMsgBox::vbExclamation);
   } else {
     modMsgBox::MsgBox(
-        lead + CRLF +
-            QStringLiteral("you must run the Vavarazo Rozezuv as a Windows Administrator."),
+        lead + CRLF + QStringLiteral("you must run the Vavarazo Rozezuv as root (or with sudo)."),
         modMsgBox::vbExclamation);
   }
   return false;
@@ -749,10 +739,10 @@ void frmMain::mnuFileClose_Click() {
           first + CRLF + CRLF +
           QStringLiteral("In order to manage server services from within this application,") + CRLF;
       if (h.isUserAccountControlEnabled && h.isUserAccountControlEnabled()) {
-        text += QStringLiteral("you must either run the Vavarazo Rozezuv as Administrator,") +
+        text += QStringLiteral("you must either run the Vavarazo Rozezuv as root (or with sudo),") +
                 CRLF + QStringLiteral("or turn off User Account Control (UAC).");
       } else {
-        text += QStringLiteral("you must run the Vavarazo Rozezuv as Administrator.");
+        text += QStringLiteral("you must run the Vavarazo Rozezuv as root (or with sudo).");
       }
       modMsgBox::MsgBox(text, modMsgBox::vbExclamation);
     }

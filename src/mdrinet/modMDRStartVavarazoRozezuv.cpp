@@ -5,6 +5,7 @@
 #include "core/Variant.h"
 #include "core/clsTime.h"
 #include "database/ShopGlobals.h"
+#include "environment/DesktopHooks.h"
 #include "environment/clsLog.h"
 #include "environment/clsMDRAbout.h"
 #include "environment/clsMDRFileFolders.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 
 QString gCurrencySymbol;
@@ -126,11 +128,20 @@ frmMain *runSteps(QString &step, int *exitCode) {
   if (gRunningAsService) {
     step = QStringLiteral("Delaying the Vavarazo Rozezuv startup by one minute to allow the host "
                           "server to finish starting");
+    // A stop (SIGTERM, or SIGINT in a terminal) while the start still waits
+    // ends the program at once; the window's stop takes over later.
+    service::onStopRequest([] { desktop::hooks().endProgram(); });
     if (gMDRRegistrySettings().WillDelayVavarazoRozezuvServiceStartup()) {
       trace(step);
-      for (int i = 0; i < 60 && !endsProgram(); ++i) {
-        gTime().SleepForSeconds(1);
+      // A minute in tenths of a second, so that a stop is seen at once.
+      for (int i = 0; i < 600 && !endsProgram() && !service::stopRequested(); ++i) {
+        gTime().SleepForMilliseconds(100);
         QCoreApplication::processEvents();
+      }
+      if (endsProgram() || service::stopRequested()) {
+        trace(QStringLiteral("Stopped while delaying the start"));
+        gProgramEndRequested = true;
+        return nullptr;
       }
     }
   } else {
@@ -202,7 +213,10 @@ frmMain *runSteps(QString &step, int *exitCode) {
   }
 
   step = QStringLiteral("Initialize paths");
-  QString program = mod35General::GetUNCPath(QCoreApplication::applicationDirPath());
+  // The program's folder is the one that holds its files: the installation
+  // folder (<prefix>/share/mendora of an installed program), which is the
+  // program file's own folder when it runs from where it was built.
+  QString program = mod35General::GetUNCPath(gMDRFileFolders().InstalledRoot());
   if (!program.endsWith(QLatin1Char('/'))) {
     program += QLatin1Char('/');
   }
@@ -221,11 +235,25 @@ frmMain *runSteps(QString &step, int *exitCode) {
 
   step = QStringLiteral("Run the program");
   auto *window = new frmMain();
+  const QPointer<frmMain> guardedWindow(window);
   if (gRunningAsService) {
-    // The service control's start event; SIGTERM is the service manager's stop.
+    // The service control's start event; SIGTERM (or SIGINT) is the service
+    // manager's stop.
     bool started = true;
     window->NTService_Start(&started);
-    service::onStopRequest([window] { window->NTService_Stop(); });
+    service::onStopRequest([guardedWindow] {
+      if (guardedWindow) {
+        guardedWindow->NTService_Stop();
+      }
+    });
+  } else {
+    // On the desktop SIGTERM and SIGINT end the program as File > Exit does:
+    // the session row and its print file go with it.
+    service::onStopRequest([guardedWindow] {
+      if (guardedWindow) {
+        guardedWindow->mnuFileExit_Click();
+      }
+    });
   }
   window->Form_Load2();
   gSplashWindow().CloseFormAfter3Seconds();

@@ -192,6 +192,11 @@ private slots:
     rs.setValue(QStringLiteral("Qty"), rt::Variant(11));
     rs.setValue(QStringLiteral("Added"), rt::Variant::fromDate(45000.5));
     rs.setValue(QStringLiteral("Active"), rt::Variant(true));
+    // A text that fills its column exactly is stored as it is, nothing added
+    // and nothing read as an escape.
+    const QString filled = QStringLiteral("O'Brien\\Caf\u00e9-?\u00dcn\u20acxyz");
+    QCOMPARE(filled.size(), 20);
+    rs.setValue(QStringLiteral("PartNo"), rt::Variant(filled));
     QCOMPARE(rs.EditMode(), 1);
     rs.Update();
     QCOMPARE(rs.EditMode(), 0);
@@ -199,6 +204,10 @@ private slots:
     QCOMPARE(rt::CLng(check.value(0)), 11);
     QCOMPARE(rt::CDbl(check.value(1)), 45000.5);
     QVERIFY(rt::CBool(check.value(2)));
+    const QString len = backend_ == QLatin1String("mysql") ? QStringLiteral("CHAR_LENGTH") : QStringLiteral("LEN");
+    Recordset text = c_.OpenReadOnly(QStringLiteral("SELECT PartNo, %2(PartNo) FROM %1 WHERE PartKey=2").arg(t(), len));
+    QCOMPARE(rt::CStr(text.value(0)), filled);
+    QCOMPARE(rt::CLng(text.value(1)), 20);
     QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT Qty FROM %1 WHERE PartKey=1").arg(t())).value(0)), 3);
     // A text longer than the column is refused, as Jet refuses it.
     rs.MoveFirst();

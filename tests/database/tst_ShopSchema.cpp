@@ -3,6 +3,7 @@
 
 #include "database/JetCatalog.h"
 #include "database/ShopSchema.h"
+#include "platform/jet/Jet.h"
 
 #include <QTest>
 
@@ -99,6 +100,64 @@ private slots:
     QCOMPARE(rt::CStr(add.value(QStringLiteral("QueEmailTo"))), QString());
     // A file that exists is never overwritten.
     QVERIFY_THROWS_EXCEPTION(Error, shopschema::createAccessDatabase(path, schema, QStringLiteral("shop")));
+  }
+
+  // The log-date and due-row indexes: in a new file, in the server scripts,
+  // and added to an older file that lacks them, once.
+  void indexesOfTheTemplate() {
+    shopschema::Schema s;
+    QString error;
+    QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nINDEX X A UP\nA Long\n"), &s, &error));
+    QVERIFY(error.startsWith(QLatin1String("line 2")));
+    const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
+    const shopschema::TableDef *queue = schema.table(QStringLiteral("VavarazoRozezuvQueue"));
+    QVERIFY(queue);
+    QCOMPARE(
+        shopschema::indexStatements(*queue, 1),
+        QStringList{QStringLiteral("CREATE INDEX [IUQStatusNextTime] ON [VavarazoRozezuvQueue] "
+                                   "([IUQStatus] DESC,[IUQNextTime],[IUQType])")});
+    QCOMPARE(
+        shopschema::indexStatements(*queue, 3),
+        QStringList{QStringLiteral("CREATE INDEX `IUQStatusNextTime` ON `VavarazoRozezuvQueue` "
+                                   "(`IUQStatus` DESC,`IUQNextTime`,`IUQType`)")});
+    QVERIFY(shopschema::sqlServerScript(schema, QStringLiteral("shop"))
+                .contains(QLatin1String(
+                    "CREATE INDEX [LogDateTime] ON [VavarazoRozezuvLog] ([LogDateTime])")));
+
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("indexes.kvq"));
+    shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
+    Connection c;
+    c.Open(dbtest::accessText(path), 1);
+    auto stored = [&] {
+      return rt::CLng(
+          c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND "
+                                        "name IN ('VavarazoRozezuvLog.LogDateTime',"
+                                        "'VavarazoRozezuvQueue.IUQStatusNextTime')"))
+              .value(0));
+    };
+    QCOMPARE(stored(), 2);
+    QCOMPARE(shopschema::addMissingIndexes(c, schema), 0);
+    c.Execute(QStringLiteral("DROP INDEX LogDateTime ON VavarazoRozezuvLog"));
+    c.Execute(QStringLiteral("DROP INDEX IUQStatusNextTime ON VavarazoRozezuvQueue"));
+    QCOMPARE(stored(), 0);
+    QCOMPARE(shopschema::addMissingIndexes(c, schema), 2);
+    QCOMPARE(stored(), 2);
+    // The due-row query reads its one row from the index, in its order.
+    Recordset plan = c.OpenReadOnly(
+        QStringLiteral("EXPLAIN QUERY PLAN ") +
+        jet::toSqlite(QStringLiteral(
+            "SELECT TOP 1 IUQID,IUQDesc,IUQType,IUQProcessKey,IUQLogLevel FROM "
+            "VavarazoRozezuvQueue "
+            "WHERE (IUQNextTime<=NOW()) AND ((IUQStatus=5) OR (IUQStatus=10) OR (IUQStatus=11)) "
+            "ORDER BY IUQStatus DESC,IUQNextTime,IUQType")));
+    QStringList steps;
+    for (; !plan.Eof(); plan.MoveNext()) {
+      steps << rt::CStr(plan.value(3));
+    }
+    QVERIFY2(steps.join(QLatin1Char(' ')).contains(QLatin1String("IUQStatusNextTime")),
+             qPrintable(steps.join(QLatin1Char(' '))));
+    QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QLatin1String("TEMP B-TREE")),
+             qPrintable(steps.join(QLatin1Char(' '))));
   }
 
   void securityDatabaseHasItsAdministrator() {

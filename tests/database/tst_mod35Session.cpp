@@ -77,11 +77,13 @@ class tst_mod35Session : public QObject {
     gInstalledRoot = root_;
   }
 
-  std::unique_ptr<QProcess> startHelper(qint32 *id) {
+  // dataFolder: where the helper's print file goes (by default a folder of its own).
+  std::unique_ptr<QProcess> startHelper(qint32 *id, const QString &dataFolder = QString()) {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QStringLiteral(MDR_SESSIONHELPER),
-             {QString::number(format_), text_, dbName_, data_ + QStringLiteral("/other"), root_});
+             {QString::number(format_), text_, dbName_,
+              dataFolder.isEmpty() ? data_ + QStringLiteral("/other") : dataFolder, root_});
     const QByteArray line = readLine(*p);
     *id = line.startsWith("id ") ? line.mid(3).trimmed().toInt() : 0;
     return p;
@@ -99,6 +101,15 @@ class tst_mod35Session : public QObject {
   static QByteArray ask(QProcess &p, const QByteArray &command) {
     p.write(command + "\n");
     return readLine(p);
+  }
+
+  // Ends the helper's session and checks that the program ended cleanly
+  // (its global connections closed before QtSql went away).
+  static void finish(QProcess &p) {
+    QCOMPARE(ask(p, "end"), QByteArray("ended"));
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
   }
 
   static void kill(QProcess &p) {
@@ -165,9 +176,14 @@ private slots:
                                     QStringLiteral(".kvq")));
     QVERIFY(QFileInfo::exists(gPrintFilePath));
 
+    // This helper shares the data folder, as a copy of this user that dies does.
     qint32 other = 0;
-    auto helper = startHelper(&other);
+    auto helper = startHelper(&other, data_);
     QVERIFY2(other != 0, "helper did not start its session");
+    const QString deadPrintFile =
+        QDir(data_).filePath(QStringLiteral("Print/Print") +
+                             mod35Session::PrintFileNamePart(other) + QStringLiteral(".kvq"));
+    QVERIFY(QFileInfo::exists(deadPrintFile));
     QVERIFY(mod35Session::IsSessionAlive(other));
 
     // Refused while the other holds it, granted after its release.
@@ -196,6 +212,7 @@ private slots:
             QStringLiteral(" SET SessionStart=") +
             mod35General::SQLDateTime(rt::Variant::fromDate(1000.0)));
     QCOMPARE(mod35Session::RemoveDeadSessions(), 1);
+    QVERIFY(!QFileInfo::exists(deadPrintFile));
     const auto rows = [] {
       return rt::CLng(gShopConnection
                           .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") +
@@ -203,8 +220,7 @@ private slots:
                           .value(0));
     };
     QCOMPARE(rows(), 2);
-    QCOMPARE(ask(*second, "end"), QByteArray("ended"));
-    second->waitForFinished();
+    finish(*second);
     QCOMPARE(rows(), 1);
 
     const QString print = gPrintFilePath;
@@ -213,6 +229,34 @@ private slots:
     QVERIFY(
         !QFileInfo::exists(print + QStringLiteral(".locks"))); // nothing left in the print folder
     QCOMPARE(gSessionID, 0);
+    QCOMPARE(rows(), 0);
+  }
+
+  // A row of this session that this program no longer holds (its release
+  // failed) is removed by the next request; a held one still refuses.
+  void ownLeftoverLockIsRemoved_data() { backends_data(); }
+  void ownLeftoverLockIsRemoved() {
+    QFETCH(QString, backend);
+    openDatabase(backend);
+    if (skipped_) {
+      return;
+    }
+    mod35Session::StartSession(1);
+    const auto rows = [] {
+      return rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral(
+                              "SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IQ'"))
+                          .value(0));
+    };
+    execute(QStringLiteral("INSERT INTO RecordLocks (LockDateTime,LockModule,LockRecKey,SessionID) "
+                           "VALUES (") +
+            mod35General::SQLNow() + QStringLiteral(",'IQ',0,") + QString::number(gSessionID) +
+            QLatin1Char(')'));
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrObtained));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrInUse));
+    QCOMPARE(rows(), 1);
+    mod35Session::ReleaseRecordLock(QStringLiteral("IQ"), 0);
     QCOMPARE(rows(), 0);
   }
 
@@ -250,8 +294,8 @@ private slots:
     // The block after 100 that location 0 owns is 102.
     QVERIFY(unique.contains(1020000));
     QVERIFY(!unique.contains(1010000));
-    kill(*first);
-    kill(*second);
+    finish(*first);
+    finish(*second);
   }
 
   void numberWaitIsBoundedAndKeepsTheTransaction_data() { backends_data(); }

@@ -2,6 +2,7 @@
 // readers, and several copies writing the shared file at once.
 #include "EnvRoots.h"
 #include "core/RegionalProvider.h"
+#include "environment/SettingsFileCache.h"
 #include "environment/clsMDRRegistry.h"
 #include "environment/modRegionalRegistry.h"
 #include "mdrtest.h"
@@ -9,7 +10,6 @@
 #include "platform/registry/clsRegistry.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QtTest>
 #include <thread>
@@ -111,6 +111,21 @@ private slots:
     QVERIFY(fileBytes(shared_).contains("<Day>20240314</Day>"));
   }
 
+  void removedFileKeepsItsSettingsAtTheNextSave() {
+    auto s = store();
+    QVERIFY(s.SaveUserXMLValue("RadavodAriradi\\Recent\\File0", rt::Variant("MDR|/srv/shop.mdr")));
+    QVERIFY(s.SaveUserXMLValue("RadavodAriradi\\Startup\\AutoStart", rt::Variant("1")));
+    QVERIFY(QFile::remove(user_));
+    // Another setting is saved while the file is gone: the file comes back
+    // whole, not with that one key only.
+    QVERIFY(s.SaveUserXMLValue("RadavodAriradi\\Window\\MinimizeTo", rt::Variant("1")));
+    auto fresh = store();
+    QCOMPARE(fresh.GetUserXMLTextValue("RadavodAriradi\\Recent\\File0", ""),
+             QString("MDR|/srv/shop.mdr"));
+    QCOMPARE(fresh.GetUserXMLTextValue("RadavodAriradi\\Startup\\AutoStart", ""), QString("1"));
+    QCOMPARE(fresh.GetUserXMLTextValue("RadavodAriradi\\Window\\MinimizeTo", ""), QString("1"));
+  }
+
   void registryValues() {
     rt::ScopedRegionalProvider en("en-US");
     auto s = store();
@@ -191,7 +206,7 @@ private slots:
     // Locked by another copy for longer than a write waits.
     clsMDRRegistry::setLockWaitMs(100);
     {
-      QLockFile other(shared_ + ".lock");
+      settingsfiles::FileLock other(shared_);
       QVERIFY(other.tryLock(0));
       QVERIFY(!s.SaveSharedXMLValue("RadavodAriradi\\A", rt::Variant("3")));
     }
@@ -231,7 +246,7 @@ private slots:
     QVERIFY(s.SaveSharedXMLValue("RadavodAriradi\\A", rt::Variant("1")));
     const QByteArray good = fileBytes(shared_);
     // Another copy holds the lock while the file is half written.
-    auto holder = std::make_unique<QLockFile>(shared_ + ".lock");
+    auto holder = std::make_unique<settingsfiles::FileLock>(shared_);
     QVERIFY(holder->tryLock(0));
     {
       QFile f(shared_);

@@ -15,13 +15,12 @@ class tst_clsMDRAbout : public QObject {
   std::unique_ptr<desktop::ScopedHooks> scoped;
   std::unique_ptr<rt::ScopedRegionalProvider> region;
 
-  QString expectedProgram(const QString &depLine) {
+  QString expectedProgram() {
     return QStringLiteral("<b>PROGRAM</b>\r\nExecutable:\t") +
            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-           QStringLiteral(".exe\r\nProgram version:\t2026 December Release "
+           QStringLiteral("\r\nProgram version:\t2026 December Release "
                           "(26.12.101)\r\nInstaller version:\tUnknown\r\n"
-                          "Installation date:\tUnknown\r\nData Execution Prevention:\t") +
-           depLine;
+                          "Installation date:\tUnknown");
   }
 
 private slots:
@@ -47,8 +46,7 @@ private slots:
     const QString expected =
         QStringLiteral("<b>TIME STAMP</b>\r\nLocal date:\tMonday, March 2, 2026\r\n"
                        "Local time:\t2:05:09 pm Eastern Standard Time\r\n\r\n") +
-        expectedProgram(QStringLiteral("Enabled for MDR.exe; Enabled for MDRINet.exe")) +
-        QStringLiteral("\r\n\r\n<b>USER</b>\r\nNot logged in");
+        expectedProgram() + QStringLiteral("\r\n\r\n<b>USER</b>\r\nNot logged in");
     QCOMPARE(rich, expected);
     QString plain = expected;
     plain.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
@@ -61,31 +59,24 @@ private slots:
         QStringLiteral("Local date:\tMontag, März 2, 2026\r\n")));
   }
 
-  void serverWarning_data() {
-    QTest::addColumn<bool>("mdrOff");
-    QTest::addColumn<bool>("inetOff");
-    QTest::addColumn<QString>("dep");
-    QTest::newRow("both on") << false << false
-                             << "Enabled for MDR.exe; Enabled for MDRINet.exe   <red>(DEP should "
-                                "be disabled on Windows servers "
-                                "for MDR.exe and MDRINet.exe)</red>";
-    QTest::newRow("one on") << true << false
-                            << "Disabled for MDR.exe; Enabled for MDRINet.exe   <red>(DEP should "
-                               "be disabled on Windows servers "
-                               "for MDRINet.exe)</red>";
-    QTest::newRow("both off") << true << true << "Disabled for MDR.exe; Disabled for MDRINet.exe";
+  // Linux has no per-program Data Execution Prevention: whatever the
+  // machine and the stored switches, the report has no line for it.
+  void noDataExecutionPreventionLine_data() {
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("disabled");
+    QTest::newRow("workstation") << false << false;
+    QTest::newRow("server, switched on") << true << false;
+    QTest::newRow("server, switched off") << true << true;
   }
-  void serverWarning() {
-    QFETCH(bool, mdrOff);
-    QFETCH(bool, inetOff);
-    QFETCH(QString, dep);
-    desktop::hooks().isServer = [] { return true; };
-    desktop::hooks().isDEPDisabledForExecutable = [=](const QString &exe) {
-      return exe == QLatin1String("MDR.exe") ? mdrOff : inetOff;
-    };
+  void noDataExecutionPreventionLine() {
+    QFETCH(bool, server);
+    QFETCH(bool, disabled);
+    desktop::hooks().isServer = [=] { return server; };
+    desktop::hooks().isDEPDisabledForExecutable = [=](const QString &) { return disabled; };
     const QString rich = clsMDRAbout::instance().BasicInformationRichText();
-    QVERIFY2(rich.contains(expectedProgram(dep) + QStringLiteral("\r\n\r\n")), qPrintable(rich));
-    QVERIFY(!clsMDRAbout::instance().BasicInformationPlainText().contains(QStringLiteral("<red>")));
+    QVERIFY2(rich.contains(expectedProgram() + QStringLiteral("\r\n\r\n")), qPrintable(rich));
+    QVERIFY(!rich.contains(QStringLiteral("Data Execution Prevention")));
+    QVERIFY(!rich.contains(QStringLiteral(".exe")));
   }
 
   void emailLine_data() {
@@ -132,7 +123,7 @@ private slots:
     desktop::hooks().isBetaVersion = [] { return true; };
     clsMDRProgramVersionNotices::RequestUserToAcceptBetaVersionDisclaimer();
     modMsgBox::setPresenter(nullptr);
-    QCOMPARE(closed, 1);
+    QVERIFY(closed >= 1); // the splash window goes before the box (every box closes it too)
     QCOMPARE(ended, 1);
     QVERIFY(prompts.value(0).startsWith(QStringLiteral("This is a beta release of Mendora - ")));
     QVERIFY(prompts.value(0).endsWith(

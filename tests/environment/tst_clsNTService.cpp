@@ -156,28 +156,27 @@ private slots:
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("installed but stopped")
         << int(Stopped) << QStringList{}
-        << "64 The 'MDR Vavarazo Rozezuv' Windows service can be stopped from the Windows Service "
-           "Manager.\r\n\r\n"
+        << "64 The 'MDR Vavarazo Rozezuv' systemd service can be stopped with systemctl.\r\n\r\n"
            "Then it may be uninstalled by running '/opt/mdr/MDRINet' with the /UNINSTALL command "
            "line parameter."
         << QStringList{};
     QTest::newRow("not installed")
         << int(NotInstalled) << QStringList{}
-        << "64 Install the 'MDR Vavarazo Rozezuv' Windows service by running '/opt/mdr/MDRINet' "
+        << "64 Install the 'MDR Vavarazo Rozezuv' systemd service by running '/opt/mdr/MDRINet' "
            "with the /INSTALL command line "
-           "parameter.\r\n\r\nThen it may be started using the Windows Service Manager."
+           "parameter.\r\n\r\nThen it may be started with systemctl."
         << QStringList{};
     QTest::newRow("install") << int(NotInstalled) << QStringList{"/INSTALL"} << QString()
                              << QStringList{"install MDRVavarazoRozezuv"};
     QTest::newRow("install when installed")
         << int(Stopped) << QStringList{"-install"}
-        << "64 The 'MDR Vavarazo Rozezuv' Windows service is already installed on this workstation."
+        << "64 The 'MDR Vavarazo Rozezuv' systemd service is already installed on this workstation."
         << QStringList{};
     QTest::newRow("uninstall stopped") << int(Stopped) << QStringList{"/UNINSTALL"} << QString()
                                        << QStringList{"uninstall MDRVavarazoRozezuv"};
     QTest::newRow("uninstall running")
         << int(Running) << QStringList{"/UNINSTALL"}
-        << "48 Stop the 'MDR Vavarazo Rozezuv' Windows service using the Windows Service Manager "
+        << "48 Stop the 'MDR Vavarazo Rozezuv' systemd service with systemctl "
            "before uninstalling it."
         << QStringList{};
   }
@@ -201,7 +200,7 @@ private slots:
     QTest::addColumn<bool>("uac");
     QTest::addColumn<QString>("tail");
     QTest::newRow("uac") << true << "or turn off User Account Control (UAC).";
-    QTest::newRow("plain") << false << "you must run the program as a Windows Administrator.";
+    QTest::newRow("plain") << false << "you must run the program as root (or with sudo).";
   }
   void rightsMessage() {
     QFETCH(bool, uac);

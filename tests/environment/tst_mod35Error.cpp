@@ -1,10 +1,12 @@
 #include "core/Clock.h"
+#include "core/Variant.h"
 #include "environment/DesktopHooks.h"
 #include "environment/mod35Error.h"
 #include "environment/modMsgBox.h"
 #include "mdrtest.h"
 #include "platform/eventlog/EventLog.h"
 
+#include <QTimer>
 #include <QtTest>
 
 // The error routine against a fixed clock and a fake box: the box records what
@@ -259,6 +261,34 @@ private slots:
     QVERIFY(!handle(number));
     QCOMPARE(events, QStringList{event});
     QVERIFY(boxes.isEmpty());
+    QCOMPARE(ended, 0);
+  }
+
+  // A slot whose work throws: the error reaches the routine with the
+  // handler's name, the event loop goes on, and a retry runs the work again.
+  void eventHandlerErrorsReachTheRoutine() {
+    QTimer timer;
+    timer.setSingleShot(true);
+    int runs = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      mod35Error::GuardEventHandler(QStringLiteral("frmTest.cmdGo_Click"), [&] {
+        ++runs;
+        if (runs == 1) {
+          throw rt::RuntimeError(6, QStringLiteral("Overflow")); // retried silently
+        }
+        if (runs == 2) {
+          throw std::runtime_error("database gone");
+        }
+      });
+    });
+    timer.start(0);
+    QTRY_COMPARE(runs, 2);
+    QCOMPARE(boxes.size(), 2); // the report, then whether to end the program
+    QVERIFY2(boxes.first().prompt.startsWith(QStringLiteral(
+                 "Unable to complete the command due to the following error:\r\nError 5: "
+                 "database gone")),
+             qPrintable(boxes.first().prompt));
+    QVERIFY(trace.contains(QStringLiteral("frmTest.cmdGo_Click: Unable to complete the command")));
     QCOMPARE(ended, 0);
   }
 };

@@ -17,17 +17,32 @@ using logviewer::LogRowsModel;
 
 class tst_frmLogViewer : public QObject {
   Q_OBJECT
+
+  // A viewer over the shop, activated as when it is first shown.
+  static std::unique_ptr<frmLogViewer> openViewer(const ado::Connection &c) {
+    logviewer::LogViewerContext ctx;
+    ctx.shop = c;
+    ctx.read = c;
+    auto w = std::make_unique<frmLogViewer>(ctx);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->activateLog();
+    return w;
+  }
+
 private slots:
   void browseFilterSortAndDelete() {
     ado::Connection c = lvtest::newAccessShop();
     c.Execute("DELETE FROM VavarazoRozezuvQueue");
-    c.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQDesc,IUQLogStatus) VALUES (3,'Import Orders',1)");
-    c.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQDesc,IUQLogStatus) VALUES (12,'Export Parts',1)");
+    c.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQDesc,IUQLogStatus) VALUES (3,'Import "
+              "Orders',1)");
+    c.Execute("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQDesc,IUQLogStatus) VALUES (12,'Export "
+              "Parts',1)");
     lvtest::addLogRows(c, 0, 1, 0, "Program started");
     lvtest::addLogRows(c, 3, 3, 1, "Order O'Neil skipped");
     lvtest::addLogRows(c, 12, 2, 3, "Export failed");
     // A stored order that is no sort order is read as ascending.
-    c.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('VavarazoRozezuvLogOrderBy','LogKey;X')");
+    c.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES "
+              "('VavarazoRozezuvLogOrderBy','LogKey;X')");
 
     int redraws = 0;
     logviewer::LogViewerContext ctx;
@@ -50,7 +65,8 @@ private slots:
     QCOMPARE(w->grid()->currentIndex().row(), 5);
     QCOMPARE(w->detailsBox()->toPlainText(), QStringLiteral("details 1"));
     QVERIFY(redraws >= 1);
-    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQLogStatus<>0"), 0);
+    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQLogStatus<>0"),
+             0);
     const QModelIndex type = w->model()->index(5, LogRowsModel::ColType);
     QCOMPARE(type.data().toString(), QStringLiteral("Critical Error"));
     QCOMPARE(type.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 128, 128));
@@ -66,8 +82,10 @@ private slots:
     w->headClick(LogRowsModel::ColDateTime);
     QCOMPARE(w->sortOrder(), QStringLiteral("LogKey DESC"));
     QVERIFY(w->model()->rows().first().logKey > firstKey);
-    QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM GlobalOptions WHERE OptProperty='VavarazoRozezuvLogOrderBy' "
-                                "AND OptValue='LogKey DESC'"),
+    QCOMPARE(lvtest::countOf(
+                 c,
+                 "SELECT COUNT(*) FROM GlobalOptions WHERE OptProperty='VavarazoRozezuvLogOrderBy' "
+                 "AND OptValue='LogKey DESC'"),
              1);
     w->headClick(LogRowsModel::ColMessage);
     QCOMPARE(w->sortOrder(), QStringLiteral("LogKey DESC"));
@@ -83,7 +101,8 @@ private slots:
     QCOMPARE(w->totalLabel()->text(), QStringLiteral("3 Log Entries"));
     w->deleteEntries();
     modMsgBox::setPresenter(nullptr);
-    QCOMPARE(asked, QStringLiteral("Are you sure you want to delete log entries for the selected process?"));
+    QCOMPARE(asked, QStringLiteral(
+                        "Are you sure you want to delete log entries for the selected process?"));
     QCOMPARE(w->totalLabel()->text(), QStringLiteral("0 Log Entries"));
     QCOMPARE(w->model()->rowCount(), 0);
     QVERIFY(!w->deleteButton()->isEnabled());
@@ -98,12 +117,8 @@ private slots:
   void answeringNoDeletesNothing() {
     ado::Connection c = lvtest::newAccessShop();
     lvtest::addLogRows(c, 0, 2);
-    logviewer::LogViewerContext ctx;
-    ctx.shop = c;
-    ctx.read = c;
-    frmLogViewer w(ctx);
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.activateLog();
+    auto viewer = openViewer(c);
+    frmLogViewer &w = *viewer;
     QString asked;
     modMsgBox::setPresenter([&](const QString &prompt, int, const QString &) {
       asked = prompt;
@@ -111,8 +126,41 @@ private slots:
     });
     w.deleteEntries();
     modMsgBox::setPresenter(nullptr);
-    QCOMPARE(asked, QStringLiteral("Are you sure you want to delete all log entries for all processes?"));
+    QCOMPARE(asked,
+             QStringLiteral("Are you sure you want to delete all log entries for all processes?"));
     QCOMPARE(lvtest::countOf(c, "SELECT COUNT(*) FROM VavarazoRozezuvLog"), 2);
+  }
+
+  // The database is closed under the open viewer (File > Close Database):
+  // Refresh reports the error through the central error routine and the
+  // window stays; nothing escapes into the event loop.
+  void refreshAfterTheConnectionClosed() {
+    ado::Connection c = lvtest::newAccessShop();
+    lvtest::addLogRows(c, 0, 2);
+    auto viewer = openViewer(c);
+    frmLogViewer &w = *viewer;
+    QCOMPARE(w.model()->rowCount(), 2);
+    c.Close();
+    QStringList boxes;
+    modMsgBox::setPresenter([&](const QString &prompt, int, const QString &) {
+      boxes << prompt;
+      return int(modMsgBox::IDNO);
+    });
+    QPushButton *refresh = nullptr;
+    for (QPushButton *b : w.findChildren<QPushButton *>()) {
+      if (b->text() == QLatin1String("&Refresh")) {
+        refresh = b;
+      }
+    }
+    QVERIFY(refresh);
+    refresh->click();
+    w.tabs()->setCurrentIndex(2); // the Send tab counts the log
+    modMsgBox::setPresenter(nullptr);
+    QVERIFY(!boxes.isEmpty());
+    QVERIFY2(boxes.first().startsWith(QStringLiteral("Unable to complete the command due to the "
+                                                     "following error:")),
+             qPrintable(boxes.first()));
+    QCOMPARE(w.model()->rowCount(), 2); // what it showed stays
   }
 };
 

@@ -7,6 +7,7 @@
 #include "core/RegionalProvider.h"
 #include "core/clsTimers.h"
 #include "environment/clsEncryptionLegacy.h"
+#include "environment/clsMDRRegistry.h"
 #include "mdrinet/HostedServiceSettings.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/clsSplashWindow.h"
@@ -15,7 +16,9 @@
 #include "platform/service/FakeServiceManager.h"
 
 #include <QLabel>
+#include <QSemaphore>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 struct ManualCounter {
@@ -89,7 +92,7 @@ private slots:
     QCOMPARE(mod35Service::GetServiceState(name), 0);
     QCOMPARE(mod35Service::StartServiceByName(name), 1060);
     fake->install(service::ServiceDefinition{
-        name, QStringLiteral("MDR Vavarazo Rozezuv"), QStringLiteral("/bin/true"), {}, 2});
+        name, QStringLiteral("MDR Vavarazo Rozezuv"), QStringLiteral("/bin/true"), {}, 2, {}});
     QVERIFY(mod35Service::IsServiceInstalled(name));
     QCOMPARE(mod35Service::GetServiceState(name), 1);
     QCOMPARE(mod35Service::StopServiceByName(name), 1062); // not started: nothing changes
@@ -127,15 +130,20 @@ private slots:
     QFETCH(QString, body);
     QFETCH(QStringList, want);
     QFETCH(int, requests);
-    int calls = 0;
+    const QString addressKey = QStringLiteral("RadavodAriradi\\HostedServiceSettingsAddress");
+    gMDRRegistry().SaveSharedXMLValue(
+        addressKey, rt::Variant(QStringLiteral("https://download.test/internet.txt")));
+    std::atomic<int> calls{0};
     hostedservice::setFetcher([&](const QString &, int *s) {
       ++calls;
       *s = status;
       return body;
     });
     hostedservice::LoadHostedServiceSettings();
+    QVERIFY(hostedservice::WaitForHostedServiceSettings(10000));
     hostedservice::setFetcher(nullptr);
-    QCOMPARE(calls, requests);
+    gMDRRegistry().SaveSharedXMLValue(addressKey, rt::Variant(QString()));
+    QCOMPARE(calls.load(), requests);
     if (want.isEmpty()) {
       QVERIFY(!gRSHTTPServer.isEmpty());
       QVERIFY(!gRSFTPServer.isEmpty());
@@ -143,6 +151,41 @@ private slots:
     } else {
       QCOMPARE((QStringList{gRSHTTPServer, gRSFTPServer, gRSUserName, gRSRoot}), want);
     }
+  }
+
+  // The start goes on while the download server keeps it waiting, with the
+  // defaults in place; without an address nothing is asked at all.
+  void hostedServiceFetchRunsBesideTheStart() {
+    const QString addressKey = QStringLiteral("RadavodAriradi\\HostedServiceSettingsAddress");
+    std::atomic<int> calls{0};
+    QSemaphore gate;
+    const clsEncryptionLegacy &e = gEncryptionLegacy();
+    const QString body =
+        QStringLiteral("RSHTTPServer=") + e.EncryptPassword(QStringLiteral("late.example"));
+    hostedservice::setFetcher([&](const QString &, int *s) {
+      ++calls;
+      gate.tryAcquire(1, 20000);
+      *s = 200;
+      return body;
+    });
+    gMDRRegistry().SaveSharedXMLValue(addressKey, rt::Variant(QString()));
+    hostedservice::LoadHostedServiceSettings();
+    QVERIFY(hostedservice::WaitForHostedServiceSettings(10000));
+    QCOMPARE(calls.load(), 0);
+
+    gMDRRegistry().SaveSharedXMLValue(
+        addressKey, rt::Variant(QStringLiteral("https://download.test/internet.txt")));
+    hostedservice::LoadHostedServiceSettings();
+    // Back before the server answered, with the defaults.
+    QCOMPARE(gRSRoot, QString());
+    QVERIFY(gRSHTTPServer != QLatin1String("late.example"));
+    QVERIFY(!hostedservice::WaitForHostedServiceSettings(0));
+    gate.release();
+    QVERIFY(hostedservice::WaitForHostedServiceSettings(10000));
+    QCOMPARE(calls.load(), 1);
+    QCOMPARE(gRSHTTPServer, QStringLiteral("late.example"));
+    hostedservice::setFetcher(nullptr);
+    gMDRRegistry().SaveSharedXMLValue(addressKey, rt::Variant(QString()));
   }
 
   void transferProgressRisesOverTheWholeUpload() {

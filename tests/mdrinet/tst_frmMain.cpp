@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -154,7 +155,12 @@ private slots:
     frm_->resize(100, 100);
     QCoreApplication::processEvents();
     QVERIFY(frm_->width() >= 9330 / 15);
-    QCOMPARE(frm_->dbgQueue()->columnWidth(QueueGridModel::colType), 1400 / 15);
+    // The designed width, or wider where the heading or the cells need it.
+    for (int c = 0; c < QueueGridModel::colCount; ++c) {
+      QVERIFY(frm_->dbgQueue()->columnWidth(c) >=
+              frm_->dbgQueue()->horizontalHeader()->sectionSizeHint(c));
+    }
+    QVERIFY(frm_->dbgQueue()->columnWidth(QueueGridModel::colType) >= 1400 / 15);
   }
 
   void redrawKeepsTheSelectedProcess() {
@@ -533,14 +539,61 @@ private slots:
     QVERIFY(!frm_->isVisible());
   }
 
+  // As the service without a database the program stays up, says why in
+  // the journal (with the file), and tries again until the database is there.
+  void serviceModeWithoutDatabase_data() {
+    QTest::addColumn<QString>("entry"); // none, missing, not a database
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("nothing configured") << "none"
+                                        << "There is no database file configured.";
+    QTest::newRow("missing file") << "missing"
+                                  << "Could not locate ";
+    QTest::newRow("not a database") << "junk"
+                                    << "is not a database or is damaged";
+  }
   void serviceModeWithoutDatabase() {
+    QFETCH(QString, entry);
+    QFETCH(QString, cause);
     gRunningAsService = true;
+    QString path;
+    if (entry != QLatin1String("none")) {
+      path = QDir(mdrtest::scratchDir())
+                 .filePath(QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                           QStringLiteral(".mdr"));
+      if (entry == QLatin1String("junk")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+      }
+      gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + path);
+    }
     frm_->Form_Load2();
     QVERIFY(!frm_->isVisible());
-    QVERIFY(env_->events.contains(QStringLiteral("2|110|There is no database file configured.")));
-    QCOMPARE(env_->endProgramCalls, 1);
-    QVERIFY(env_->services->calls.contains(QStringLiteral("stop ") + ntservice::ServiceName()));
+    QCOMPARE(env_->endProgramCalls, 0);
+    QVERIFY(!env_->services->calls.contains(QStringLiteral("stop ") + ntservice::ServiceName()));
     QVERIFY(!frm_->timProcess().isActive());
+    QVERIFY(frm_->timDatabaseRetry().isActive());
+    const QString warnings = env_->events.filter(QStringLiteral("2|110|")).join(QLatin1Char('\n'));
+    QVERIFY2(warnings.contains(cause), qPrintable(warnings));
+    QVERIFY2(warnings.contains(path.isEmpty() ? QStringLiteral("UserRegistry.mdrregx") : path),
+             qPrintable(warnings));
+    QVERIFY(warnings.contains(QStringLiteral("tries again every 60 seconds")));
+
+    // The database turns up (a share is mounted, or it is configured): the
+    // next try opens it and the queue runs.
+    const QString shop = mwtest::newShopFile();
+    if (path.isEmpty()) {
+      gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + shop);
+    } else {
+      QFile::remove(path);
+      QVERIFY(QFile::copy(shop, path));
+    }
+    frm_->timDatabaseRetry().setInterval(10);
+    QTRY_COMPARE_WITH_TIMEOUT(gDatabaseFormat, int(dfAccess), 10000);
+    QVERIFY(!frm_->timDatabaseRetry().isActive());
+    QVERIFY(frm_->timProcess().isActive());
+    QVERIFY(env_->events.filter(QStringLiteral("4|110|The database was opened")).size() == 1);
+    QCOMPARE(env_->endProgramCalls, 0);
   }
 
   void stopDuringAPassEndsAfterIt() {
@@ -670,6 +723,20 @@ private slots:
     QVERIFY(env_->boxes.isEmpty());
     QVERIFY(frm_->timProcess().isActive());
     QCOMPARE(frm_->dbgQueue()->isVisible(), samplePresent);
+  }
+
+  // A configured database that is not there is named in the window and
+  // the status bar, without a box.
+  void desktopNamesAMissingDatabase() {
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("gone.mdr"));
+    gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + path);
+    gMDRRegistrySettings().setWillAutoOpenDatabase(true);
+    frm_->Form_Load2();
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QVERIFY(env_->boxes.isEmpty());
+    QCOMPARE(frm_->statusText(1), QStringLiteral("Stopped - Could not locate ") + path);
+    QVERIFY(frm_->databaseLabel().contains(QStringLiteral("Could not locate ") + path));
+    QVERIFY(frm_->timProcess().isActive());
   }
 
   void desktopBesideInstalledService() {

@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
+#include "database/JetCatalog.h"
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
@@ -70,13 +72,28 @@ int setup(const QString &folder) {
     shopschema::createAccessDatabase(path, loadSchema("shop.schema"), "shop");
     std::printf("Created the demo shop database %s\n", qPrintable(path));
   }
-  // The session's print file is copied from the installation's template.
+  // The session's print file is copied from the installation's template:
+  // the shop's tables without their rows.
   const QString install = qEnvironmentVariable("MDR_INSTALL_DIR");
   if (!install.isEmpty()) {
     const QString tmpl = QDir(install).filePath("Custom/dbtemplate.kvq");
+    if (QFileInfo::exists(tmpl)) {
+      // An older demo made the template with the print file's own table only.
+      bool complete = false;
+      {
+        ado::Connection t = openDatabase(tmpl);
+        complete = jetcat::tableExists(t, "RepairOrders");
+        t.Close();
+      }
+      if (!complete) {
+        QFile::remove(tmpl);
+      }
+    }
     if (!QFileInfo::exists(tmpl)) {
       QDir().mkpath(QFileInfo(tmpl).absolutePath());
-      shopschema::createAccessDatabase(tmpl, loadSchema("printfile.schema"), "print");
+      // The print file is an empty copy of the shop's tables: the forms
+      // read their rows from it.
+      shopschema::createAccessDatabase(tmpl, loadSchema("shop.schema"), "print");
     }
   }
   ado::Connection db = openDatabase(path);
@@ -130,7 +147,17 @@ int setup(const QString &folder) {
 
 int followLog(const QString &path) {
   ado::Connection db = openDatabase(path);
+  // Only what is written from now on: the lines of earlier runs of the demo
+  // stay in the log but are not printed again.
   qint64 last = 0;
+  {
+    ado::Recordset top = db.OpenReadOnly("SELECT MAX(LogKey) AS Top FROM VavarazoRozezuvLog");
+    if (!top.Eof() && !top.value("Top").isNull()) {
+      last = rt::CLng(top.value("Top"));
+    }
+  }
+  std::printf("Following the process log of %s\n", qPrintable(path));
+  std::fflush(stdout);
   for (;;) {
     ado::Recordset rs =
         db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "

@@ -2,6 +2,7 @@
 // shows the process queue; started by the service manager it runs the queue
 // without a window until it is stopped.
 #include "environment/DesktopHooks.h"
+#include "mdrinet/ProgramApplication.h"
 #include "mdrinet/ProgramServices.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
@@ -10,14 +11,19 @@
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 int main(int argc, char **argv) {
+  // The machine-wide state folder (settings, logs, security database) is
+  // shared by the service and every desktop user through its group: what
+  // this copy writes stays group-writable and private to that group.
+  ::umask(S_IRWXO);
   // The service has no display: it runs on the offscreen platform so that
   // the window machinery works without one.
   if (service::startedByServiceManager() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  QApplication app(argc, argv);
+  ProgramApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("MDRINet"));
   QApplication::setQuitOnLastWindowClosed(false);
 

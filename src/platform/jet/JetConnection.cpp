@@ -2,6 +2,7 @@
 // that SQLite has no statement for.
 
 #include "platform/jet/Jet.h"
+#include "platform/jet/JetDate.h"
 #include "platform/jet/JetTokenizer.h"
 
 #include <QSqlDatabase>
@@ -217,6 +218,7 @@ bool execute(QSqlDatabase &db, QSqlQuery &query, const QString &jetSql, QString 
   case Translation::Statement:
     break;
   }
+  const StatementTime statementTime;
   if (!query.exec(tr.sql)) {
     setError(error, query.lastError().text());
     return false;

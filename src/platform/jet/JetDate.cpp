@@ -137,13 +137,49 @@ QString dayNumberLiteral(double days) {
 }
 
 double nowDayNumber() {
-  QDateTime now = rt::clock().now();
-  now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-  return toDayNumber(now);
+  const rt::LocalReading r = rt::clock().localNow();
+  return toDayNumber(r.date, QTime::fromMSecsSinceStartOfDay(r.msecsOfDay / 1000 * 1000));
 }
 
 double todayDayNumber() {
-  return double(kEpoch.daysTo(rt::clock().now().date()));
+  return double(kEpoch.daysTo(rt::clock().localNow().date));
+}
+
+namespace {
+// One program thread runs SQL at a time; the fetch threads run none.
+thread_local int tStatementDepth = 0;
+thread_local bool tStatementRead = false;
+thread_local double tStatementNow = 0;
+} // namespace
+
+StatementTime::StatementTime() : outer_(tStatementDepth == 0) {
+  ++tStatementDepth;
+  if (outer_) {
+    tStatementRead = false;
+  }
+}
+
+StatementTime::~StatementTime() {
+  --tStatementDepth;
+  if (outer_) {
+    tStatementRead = false;
+  }
+}
+
+double statementNowDayNumber() {
+  if (tStatementDepth == 0) {
+    return nowDayNumber();
+  }
+  if (!tStatementRead) {
+    tStatementNow = nowDayNumber();
+    tStatementRead = true;
+  }
+  return tStatementNow;
+}
+
+double statementTodayDayNumber() {
+  // The day of the statement's time, so NOW() and DATE() agree at midnight.
+  return tStatementDepth == 0 ? todayDayNumber() : std::floor(statementNowDayNumber());
 }
 
 } // namespace jet

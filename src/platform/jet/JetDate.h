@@ -29,4 +29,22 @@ QString dayNumberLiteral(double days);
 double nowDayNumber();
 double todayDayNumber();
 
+// NOW() and DATE() inside SQL: Jet gives every call in one statement the
+// statement's time. While a StatementTime lives, the functions read the clock
+// once, at their first call, and give that reading to every later call (DATE()
+// its day). A statement run outside such a scope reads the clock per call.
+class StatementTime {
+public:
+  StatementTime();
+  ~StatementTime();
+  StatementTime(const StatementTime &) = delete;
+  StatementTime &operator=(const StatementTime &) = delete;
+
+private:
+  bool outer_;
+};
+// The value of NOW() and DATE() for the statement being run.
+double statementNowDayNumber();
+double statementTodayDayNumber();
+
 } // namespace jet

@@ -10,12 +10,14 @@ namespace service {
 
 namespace {
 int gPipe[2] = {-1, -1};
+volatile sig_atomic_t gStopRequested = 0;
 std::function<void()> &action() {
   static std::function<void()> a;
   return a;
 }
 
 void handler(int) {
+  gStopRequested = 1;
   char c = 1;
   [[maybe_unused]] ssize_t n = ::write(gPipe[1], &c, 1);
 }
@@ -23,6 +25,7 @@ void handler(int) {
 
 void onStopRequest(std::function<void()> a) {
   action() = a ? std::move(a) : std::function<void()>([] { QCoreApplication::exit(0); });
+  gStopRequested = 0;
   if (gPipe[0] >= 0) {
     return;
   }
@@ -44,6 +47,11 @@ void onStopRequest(std::function<void()> a) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool stopRequested() {
+  return gStopRequested != 0;
 }
 
 } // namespace service

@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM is how the service manager stops the service. The signal handler only
+// SIGTERM is how the service manager stops the service, and SIGINT (Ctrl+C in
+// a terminal) asks the same. The signal handler only notes the request and
 // writes to a pipe; the action runs from the event loop.
 
 #include <functional>
@@ -9,5 +10,9 @@ namespace service {
 // Installs the handler once; a later call replaces the action. The default
 // action ends the event loop.
 void onStopRequest(std::function<void()> action = {});
+
+// True once SIGTERM or SIGINT arrived after the handler was installed
+// (waits that do not run the event loop look at it).
+bool stopRequested();
 
 } // namespace service

@@ -5,6 +5,7 @@
 // connections open between transfers (an FTP, POP3 or SFTP session lives as
 // long as its pump).
 #include <QString>
+#include <atomic>
 #include <curl/curl.h>
 #include <functional>
 
@@ -41,7 +42,8 @@ public:
   // when abort() was asked for meanwhile, CURLE_AGAIN when a transfer already runs.
   CURLcode perform();
 
-  // Ends the running transfer (safe to call from an event handler while it waits).
+  // Ends the running transfer (safe to call from an event handler while it
+  // waits, or from another thread).
   void abort() { m_abort = true; }
   bool busy() const { return m_busy; }
 
@@ -56,7 +58,7 @@ private:
   static int xferInfo(void *self, curl_off_t dlt, curl_off_t dln, curl_off_t ult, curl_off_t uln);
   CURLM *m_multi = nullptr;
   CURL *m_easy = nullptr;
-  bool m_abort = false;
+  std::atomic<bool> m_abort{false};
   bool m_busy = false;
   Progress m_progress;
   char m_errbuf[CURL_ERROR_SIZE] = {};

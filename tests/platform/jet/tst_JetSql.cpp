@@ -6,6 +6,7 @@
 #include "mdrtest.h"
 
 #include <QtTest>
+#include <cmath>
 
 using jettest::Database;
 
@@ -24,6 +25,9 @@ private slots:
   void operatorPrecedence();
   void functions_data();
   void functions();
+  void nowIsTheStatementsTime();
+  void badInputFailsCleanly_data();
+  void badInputFailsCleanly();
 };
 
 void tst_JetSql::statements_data() {
@@ -136,6 +140,12 @@ void tst_JetSql::statements_data() {
          "(1,45326.583333333336),(2,45326.625),"
          "(3,45292),(4,NULL),(5,45356.583333333336)"
       << "DELETE FROM VavarazoRozezuvLog WHERE ((NOW()-LogDateTime)*24)>=720" << QStringList{} << 2
+      << "SELECT LogKey FROM VavarazoRozezuvLog ORDER BY LogKey" << QStringList{"2", "4", "5"};
+  QTest::newRow("T16b date arithmetic as a range on the date")
+      << "INSERT INTO VavarazoRozezuvLog (LogKey,LogDateTime) VALUES "
+         "(1,45326.583333333336),(2,45326.625),"
+         "(3,45292),(4,NULL),(5,45356.583333333336)"
+      << "DELETE FROM VavarazoRozezuvLog WHERE LogDateTime<=NOW()-(720/24)" << QStringList{} << 2
       << "SELECT LogKey FROM VavarazoRozezuvLog ORDER BY LogKey" << QStringList{"2", "4", "5"};
   QTest::newRow("T17 BETWEEN dates")
       << "INSERT INTO RepairOrders (RONo,RODate) VALUES (1,45356),(2,0),(3,NULL)"
@@ -943,6 +953,136 @@ void tst_JetSql::functions() {
   }
   QVERIFY2(ok, qPrintable(jet::toSqlite(sql) + " " + q.lastError().text()));
   QCOMPARE(jettest::rowsOf(q), QStringList{value});
+}
+
+namespace {
+// A clock that moves on 700 ms at every reading, from just before midnight.
+class TickingClock : public rt::ClockProvider {
+public:
+  QDateTime now() const override {
+    const QDateTime at = start_.addMSecs(700 * readings_);
+    ++readings_;
+    return at;
+  }
+  mutable int readings_ = 0;
+
+private:
+  QDateTime start_{QDate(2024, 3, 5), QTime(23, 59, 58)};
+};
+} // namespace
+
+// Every NOW() and DATE() of one statement is the statement's time, however
+// many rows it reads and however long it takes; the next statement has its own.
+void tst_JetSql::nowIsTheStatementsTime() {
+  Database d;
+  QVERIFY(d.createSchema());
+  QVERIFY(d.raw("INSERT INTO Customers (CustNo) VALUES (1),(2),(3),(4),(5),(6),(7),(8)"));
+  auto clock = std::make_shared<TickingClock>();
+  rt::setClockProvider(clock);
+  QSqlQuery q(d.db());
+  QVERIFY(
+      jet::execute(d.db(), q,
+                   "SELECT MIN(NOW()),MAX(NOW()),MIN(DATE()),MAX(DATE()),COUNT(*) FROM Customers "
+                   "WHERE NOW()>0"));
+  QVERIFY(q.next());
+  QCOMPARE(q.value(0).toDouble(), q.value(1).toDouble());
+  QCOMPARE(q.value(2).toDouble(), q.value(3).toDouble());
+  QCOMPARE(q.value(2).toDouble(), std::floor(q.value(0).toDouble()));
+  QCOMPARE(q.value(4).toInt(), 8);
+  QCOMPARE(clock->readings_, 1);
+  const double first = q.value(0).toDouble();
+  q.finish();
+  QVERIFY(jet::execute(d.db(), q, "UPDATE Customers SET CustName=CSTR(NOW()) WHERE NOW()>0"));
+  QCOMPARE(clock->readings_, 2);
+  QVERIFY(
+      jet::execute(d.db(), q, "SELECT COUNT(*) FROM (SELECT DISTINCT CustName FROM Customers)"));
+  QVERIFY(q.next());
+  QCOMPARE(q.value(0).toInt(), 1);
+  q.finish();
+  QVERIFY(jet::execute(d.db(), q, "SELECT NOW()"));
+  QVERIFY(q.next());
+  QVERIFY(q.value(0).toDouble() > first);
+}
+
+namespace {
+QString repeated(const QString &piece, int times, const QString &separator = QString()) {
+  QStringList pieces;
+  for (int i = 0; i < times; ++i) {
+    pieces << piece;
+  }
+  return pieces.join(separator);
+}
+} // namespace
+
+// Inputs that once crashed the translator or a function, or changed the
+// statement: each now fails with an error, or gives the value Jet gives.
+void tst_JetSql::badInputFailsCleanly_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QStringList>("expect"); // {"ERR"}: the statement fails
+  const QStringList err{"ERR"};
+  QTest::newRow("6000 nested parentheses")
+      << "SELECT " + QString(6000, '(') + "1" + QString(6000, ')') + " AS V" << err;
+  QTest::newRow("6000 unclosed parentheses") << "SELECT " + QString(6000, '(') + "1" << err;
+  QTest::newRow("6000 nested ABS")
+      << "SELECT " + repeated("ABS(", 6000) + "1" + QString(6000, ')') + " AS V" << err;
+  QTest::newRow("OR chain of 20000")
+      << "SELECT 1 AS V WHERE " + repeated("1=1", 20000, " OR ") << err;
+  QTest::newRow("20000 NOT") << "SELECT " + repeated("NOT ", 20000) + "1 AS V" << err;
+  QTest::newRow("20000 signs") << "SELECT " + repeated("- ", 20000) + "1 AS V" << err;
+  QTest::newRow("5000 UNION members") << "SELECT 1 AS V" + repeated(" UNION SELECT 1", 5000) << err;
+  QTest::newRow("2000 joins") << "SELECT * FROM T" + repeated(" INNER JOIN T ON 1=1", 2000) << err;
+  QTest::newRow("6000 parentheses in FROM")
+      << "SELECT * FROM " + QString(6000, '(') + "T" + QString(6000, ')') << err;
+  QTest::newRow("deep enough still runs")
+      << "SELECT " + QString(40, '(') + "1" + QString(40, ')') + " AS V" << QStringList{"1"};
+  QTest::newRow("CREATE TABLE alone") << "CREATE TABLE" << err;
+  QTest::newRow("CREATE TABLE x.") << "CREATE TABLE x." << err;
+  QTest::newRow("CREATE TABLE x.y") << "CREATE TABLE x.y" << err;
+  QTest::newRow("CREATE TABLE (") << "CREATE TABLE (" << err;
+  QTest::newRow(";;;;") << ";;;;" << err;
+  QTest::newRow(";") << ";" << err;
+  QTest::newRow("lowest integer \\ -1") << "SELECT (-9223372036854775807-1) \\ -1 AS V" << err;
+  QTest::newRow("huge \\ 2") << "SELECT 1e300 \\ 2 AS V" << err;
+  QTest::newRow("VAL overflow") << "SELECT VAL('1e99999') AS V" << err;
+  QTest::newRow("CHOOSE huge index") << "SELECT CHOOSE(1e300,'a') AS V" << err;
+  QTest::newRow("MID huge start") << "SELECT MID('abc',1e300) AS V" << err;
+  QTest::newRow("MID huge length") << "SELECT MID('abc',1,1e300) AS V" << err;
+  QTest::newRow("LEFT huge length") << "SELECT LEFT('abc',-1e300) AS V" << err;
+  QTest::newRow("lone surrogate in a literal")
+      << QString("SELECT '") + QChar(0xD800) + "' AS V" << err;
+  QTest::newRow("lone surrogate in a name")
+      << QString("SELECT [") + QChar(0xDC00) + "] FROM T" << err;
+  QTest::newRow("surrogate pair passes")
+      << QString("SELECT LEN('") + QChar(0xD83D) + QChar(0xDE00) + "') AS V" << QStringList{"2"};
+  QTest::newRow("CHRW of half a pair stays a call")
+      << "SELECT LEN('a' + CHRW(55296)) AS V" << QStringList{"2"};
+  QTest::newRow("CHR(0) inside a text") << "SELECT LEN('a'+CHR(0)+'b') AS V" << QStringList{"3"};
+  QTest::newRow("CHR(0) keeps its place")
+      << "SELECT ASC(MID('a'+CHR(0)+'b',2,1)) & MID('a'+CHR(0)+'b',3,1) AS V" << QStringList{"0b"};
+  QTest::newRow("] in a text alias is one column")
+      << "SELECT 1 AS 'x],2 AS [y'" << QStringList{"1"};
+  QTest::newRow("] and ` in a text alias")
+      << "SELECT 7 AS 'a]`b' FROM T UNION SELECT 7 AS 'a]`b' FROM T" << QStringList{};
+}
+
+void tst_JetSql::badInputFailsCleanly() {
+  QFETCH(QString, sql);
+  QFETCH(QStringList, expect);
+  Database d;
+  QVERIFY(d.createSchema());
+  QSqlQuery q(d.db());
+  QString error;
+  const bool ok = jet::execute(d.db(), q, sql, &error);
+  if (expect == QStringList{"ERR"}) {
+    QVERIFY2(!ok, qPrintable(jet::toSqlite(sql).left(200)));
+    QVERIFY(!error.isEmpty());
+    return;
+  }
+  QVERIFY2(ok, qPrintable(error));
+  QCOMPARE(jettest::rowsOf(q), expect);
+  if (sql.contains("AS 'x],2 AS [y'")) {
+    QCOMPARE(jettest::columnsOf(q), QStringList{"x],2 AS [y"});
+  }
 }
 
 MDR_TEST(tst_JetSql)

@@ -1,0 +1,75 @@
+#pragma once
+// What the benchmark programs share: interleaved timing of the program's way
+// against a reference doing the same work, medians, and the result lines
+// that scripts/bench gathers into its table.
+//
+// A result line:  RESULT <tab> name <tab> ours <tab> reference <tab> ratio <tab> unit
+// (ours and reference as medians of the rounds, the ratio as the median of
+// the rounds' own ratios, so a drift of the machine between rounds cancels).
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace bench {
+
+inline double median(QList<double> v) {
+  if (v.isEmpty()) {
+    return 0;
+  }
+  std::sort(v.begin(), v.end());
+  const qsizetype n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Milliseconds one call of f takes.
+inline double timeMs(const std::function<void()> &f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Pair {
+  double ours = 0;
+  double reference = 0;
+  double ratio = 0;
+};
+
+// Rounds of A then B (B then A every other round), after one warm-up of each.
+inline Pair interleaved(int rounds, const std::function<void()> &ours,
+                        const std::function<void()> &reference) {
+  ours();
+  reference();
+  QList<double> a, b, r;
+  for (int i = 0; i < rounds; ++i) {
+    double ta = 0, tb = 0;
+    if (i % 2 == 0) {
+      ta = timeMs(ours);
+      tb = timeMs(reference);
+    } else {
+      tb = timeMs(reference);
+      ta = timeMs(ours);
+    }
+    a << ta;
+    b << tb;
+    r << (tb > 0 ? ta / tb : 0);
+  }
+  return {median(a), median(b), median(r)};
+}
+
+inline void result(const QString &name, double ours, double reference, double ratio,
+                   const QString &unit) {
+  std::printf("RESULT\t%s\t%.4g\t%.4g\t%.3f\t%s\n", qPrintable(name), ours, reference, ratio,
+              qPrintable(unit));
+  std::fflush(stdout);
+}
+
+inline void result(const QString &name, const Pair &p, const QString &unit) {
+  result(name, p.ours, p.reference, p.ratio, unit);
+}
+
+} // namespace bench

@@ -1,0 +1,38 @@
+// The program's benchmarks (not tests): each compares the program's way of
+// doing a piece of work with a reference doing the same work on the same data
+// in the same run and prints RESULT lines (BenchCommon.h).
+//   mdr_bench jet|runner|logtrim|settings FOLDER [LABEL]
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int benchJet(const QString &folder);
+int benchRunner(const QString &folder, const QString &label);
+int benchLogTrim(const QString &folder);
+int benchSettings(const QString &folder);
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: mdr_bench jet|runner|logtrim|settings FOLDER [LABEL]\n");
+    return 2;
+  }
+  const QString what = args[1];
+  const QString folder = args[2];
+  QDir().mkpath(folder);
+  if (what == QLatin1String("jet")) {
+    return benchJet(folder);
+  }
+  if (what == QLatin1String("runner")) {
+    return benchRunner(folder, args.value(3, QStringLiteral("here")));
+  }
+  if (what == QLatin1String("logtrim")) {
+    return benchLogTrim(folder);
+  }
+  if (what == QLatin1String("settings")) {
+    return benchSettings(folder);
+  }
+  std::fprintf(stderr, "unknown benchmark %s\n", qPrintable(what));
+  return 2;
+}

@@ -1,0 +1,76 @@
+// Renders the windows of the documentation from the real program, without a
+// display: "mdrscreenshots FOLDER" starts MDRINet's start-up on the offscreen
+// platform (in the folders the demo set up, see scripts/screenshots), and
+// saves the main window, the log viewer and the splash window as PNG files.
+#include "environment/modMsgBox.h"
+#include "mdrinet/clsSplashWindow.h"
+#include "mdrinet/frmMain.h"
+#include "mdrinet/modMDRStartVavarazoRozezuv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool save(QWidget *w, const QString &file) {
+  w->repaint();
+  QCoreApplication::processEvents();
+  const bool ok = w->grab().save(file);
+  std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+  return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("MDRINet"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (app.arguments().size() != 2) {
+    std::fprintf(stderr, "usage: mdrscreenshots OUTPUT-FOLDER\n");
+    return 2;
+  }
+  const QDir out(app.arguments().at(1));
+  QDir().mkpath(out.absolutePath());
+  // No one answers a box here: each is printed and gets its default answer.
+  modMsgBox::setPresenter([](const QString &prompt, int style, const QString &) {
+    std::fprintf(stderr, "box: %s\n", qPrintable(prompt));
+    return modMsgBox::defaultButtonForStyle(style);
+  });
+
+  int exitCode = 0;
+  std::unique_ptr<frmMain> window(modMDRStartVavarazoRozezuv::Main(&exitCode));
+  if (!window) {
+    return exitCode ? exitCode : 1;
+  }
+  bool ok = true;
+  window->resize(1280, 400);
+  window->DrawProcessQueue();
+  ok &= save(window.get(), out.filePath(QStringLiteral("main-window.png")));
+
+  window->mnuLogView_Click();
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("frmVavarazoRozezuvLog") && w->isVisible()) {
+      w->resize(1000, 560);
+      QCoreApplication::processEvents();
+      ok &= save(w, out.filePath(QStringLiteral("log-viewer.png")));
+    }
+  }
+
+  frmSplash splash;
+  splash.lblProgress->setText(QStringLiteral("Loading..."));
+  splash.adjustSize();
+  splash.show();
+  ok &= save(&splash, out.filePath(QStringLiteral("splash-window.png")));
+  splash.hide();
+
+  window->Form_Unload();
+  return ok ? 0 : 1;
+}
