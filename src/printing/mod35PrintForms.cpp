@@ -91,12 +91,20 @@ QStringList printFileColumns(const QString &table) {
   return *it;
 }
 
+// The lists the opener made when it started the session; a session started
+// without the opener (a tool, a test) has them read here from the catalog.
 QString printFileList(const QString &table) {
-  return mod35General::FieldListSQL(table, printFileColumns(table), false, dfAccess);
+  const QString made = gPrintFileFieldList.value(table);
+  return !made.isEmpty()
+             ? made
+             : mod35General::FieldListSQL(table, printFileColumns(table), false, dfAccess);
 }
 
 QString shopList(const QString &table, bool qualified = false) {
-  return mod35General::FieldListSQL(table, printFileColumns(table), qualified, gDatabaseFormat);
+  const QString made = (qualified ? gShopQualifiedFieldList : gShopFieldList).value(table);
+  return !made.isEmpty() ? made
+                         : mod35General::FieldListSQL(table, printFileColumns(table), qualified,
+                                                      gDatabaseFormat);
 }
 
 // Copies the rows of a shop query into the print file's table, column by
