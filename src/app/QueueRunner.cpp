@@ -157,6 +157,7 @@ void QueueRunner::showLastRun(const ProcessRun &run, bool ok) {
 }
 
 void QueueRunner::runPass() {
+  lockTries_ = 0;
   while (runOneRow()) {
   }
   emit passFinished();
@@ -216,6 +217,24 @@ QString QueueRunner::DurationText(double serverStart, double serverEnd, qint64 s
   }
   return rt::Format(rt::Variant(double(endMs - startMs) / 1000.0), QStringLiteral("0.000")) +
          QStringLiteral(" sec");
+}
+
+// A release that fails leaves this session's "IQ" row behind; the next
+// request of this program removes it (nobody here holds it any more). The
+// failure is written down, and the pass goes on.
+void QueueRunner::releaseQueueLock() {
+  try {
+    services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+  } catch (const std::exception &e) {
+    QString description = QString::fromUtf8(e.what());
+    if (auto *a = dynamic_cast<const ado::Error *>(&e)) {
+      description = a->description();
+    }
+    try {
+      log(QStringLiteral("WARNING: Could not release the process queue lock: ") + description, 0);
+    } catch (const std::exception &) {
+    }
+  }
 }
 
 bool QueueRunner::dispatch(const ProcessRun &run) {
@@ -314,6 +333,13 @@ bool QueueRunner::runOneRow() {
     if (services_.SetRecordLock(QStringLiteral("IQ"), 0) != rlObtained) {
       gCurrentProcessID = 0;
       gCurrentProcessLogLevel = 0;
+      // A lock that stays refused must not hold the pass, and with it Close
+      // Database and the service's stop, for ever: after a bounded number of
+      // tries the pass ends and the next minute's pass asks again.
+      if (++lockTries_ >= kLockTriesPerPass || isStopRequested_) {
+        view_.DoEvents();
+        return false;
+      }
       // Another workstation runs a process: wait a little, with events
       // running, before asking the server again.
       view_.WaitBetweenLockTries();
@@ -322,6 +348,9 @@ bool QueueRunner::runOneRow() {
     lockHeld = true;
     BookkeepingBatch before;
     view_.SetStatusText(1, QStringLiteral("Starting Process..."));
+    // Each run's elapsed and remaining times are its own.
+    gProgressStarted = false;
+    gProgressCaption.clear();
     processHost().setRetryMinutes(5);
     if (autoDeletePeriod_ != 0) {
       trimLog();
@@ -338,7 +367,7 @@ bool QueueRunner::runOneRow() {
                QStringLiteral(") AND (IUQStatus=5)") + due;
     changed += gShopConnection.Execute(lastSql_);
     if (changed == 0) {
-      services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+      releaseQueueLock();
       before.commit();
       view_.SetStatusText(1, QStringLiteral("Idle..."));
       gCurrentProcessID = 0;
@@ -397,7 +426,7 @@ bool QueueRunner::runOneRow() {
         QStringLiteral(") AND (IUQStatus>=6)");
     gShopConnection.Execute(lastSql_);
     view_.DrawProcessQueue();
-    services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+    releaseQueueLock();
     after.commit();
     view_.SetStatusText(1, QStringLiteral("Idle..."));
     showLastRun(run, ok);
@@ -443,10 +472,7 @@ bool QueueRunner::runOneRow() {
       emit processFinished(run.id, false);
     }
     if (lockHeld) {
-      try {
-        services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
-      } catch (const std::exception &) {
-      }
+      releaseQueueLock();
     }
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;

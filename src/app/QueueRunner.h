@@ -101,6 +101,7 @@ private:
   void log(const QString &message, int level, int logType = -1, int errorNumber = 0,
            const QString &details = QString());
   bool dispatch(const ProcessRun &run);
+  void releaseQueueLock();
 
   IMainWindowView &view_;
   IShopServices &services_;
@@ -112,6 +113,10 @@ private:
   bool isStopRequested_ = false;
   int autoDeletePeriod_ = 0;
   QString lastSql_;
+  // Refused "IQ" requests in this pass, and how many a pass makes at most
+  // (with about a second between them).
+  int lockTries_ = 0;
+  static constexpr int kLockTriesPerPass = 20;
 };
 
 } // namespace mdrapp

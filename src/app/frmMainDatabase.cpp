@@ -1,18 +1,24 @@
 #include "frmMainDatabase.h"
 
 #include "app/AppGlobals.h"
+#include "core/clsMath.h"
 #include "database/AdoError.h"
 #include "database/ConnectionText.h"
 #include "database/ShopSchema.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
+#include "database/mod35Session.h"
 #include "dbservers/SQLServerConnection.h"
+#include "shopenv/ShopConnections.h"
+#include "shopenv/mod35Security.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cmath>
 
+using mod35General::GetFieldListSQL;
+using mod35General::GetFieldListWithTableNamesSQL;
 using mod35General::QuoteSQLText;
 using mod35General::SQLIf;
 
@@ -32,12 +38,22 @@ frmMainDatabase::frmMainDatabase(IMainWindowView &view, IShopServices &services)
     : view_(view), services_(services) {}
 
 void frmMainDatabase::LogInAsAdministrator() {
+  ado::Recordset rs = gSecurityConnection.OpenReadOnly(
+      QStringLiteral("SELECT Password,UserID FROM Users WHERE UserName='Administrator'"));
+  gSecurityBypass = true;
   gCurrentUserName = QStringLiteral("Administrator");
   gCurrentUserGroup = QStringLiteral("Administrators");
   gLocationKey = 0;
   gLimitToBusinessLocation = false;
   gInventoryLocationKey = 0;
   gLimitToInventoryLocation = false;
+  if (rs.Eof()) {
+    throw ado::Error(
+        ado::ErrNoCurrentRecord,
+        QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  // The security questions answer for this user from here on.
+  gCurrentUserID = rt::CLng(rs.value(QStringLiteral("UserID")));
 }
 
 void frmMainDatabase::OpenRecentDatabase(const QString &path, int format) {
@@ -111,6 +127,17 @@ QString frmMainDatabase::connectionText(const QString &path, int format, QString
   }
 }
 
+QString frmMainDatabase::dataSourceReopenText(const QString &serverVersion) {
+  // The driver's option set 67 needs a server from version 5 on; an older
+  // one is reached with the plain set.
+  if (gMath().ToNumber(rt::Variant(serverVersion)) >= 5) {
+    return QString();
+  }
+  using ConnectionText::odbcItem;
+  return odbcItem(QStringLiteral("DSN"), gSQLServerName) + QLatin1Char(';') +
+         odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) + QStringLiteral(";OPTION=3");
+}
+
 void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, int format,
                                      bool primary) {
   c = ado::Connection();
@@ -122,6 +149,16 @@ void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, in
     // The program's date literals are month-first, whatever the log-in's
     // language.
     c.Execute(sqlserver::dateFormatStatement());
+  }
+  if (format == dfMySQL && gSQLConnectionType == 2) {
+    ado::Recordset rs = c.OpenReadOnly(QStringLiteral("SELECT VERSION()"));
+    const QString reopen = dataSourceReopenText(rs.Eof() ? QString() : rt::CStr(rs.value(0)));
+    rs.Close();
+    if (!reopen.isEmpty()) {
+      c.Close();
+      c = ado::Connection();
+      c.Open(reopen, format);
+    }
   }
   if (format == dfAccess && primary) {
     c.setProperty(QStringLiteral("Jet OLEDB:Transaction Commit Mode"),
@@ -255,6 +292,34 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
   view_.DoEvents();
 }
 
+// Form printing copies shop rows into the print file with these lists; the
+// columns are the print file's, for the shop database's statements too.
+void frmMainDatabase::readPrintFileFieldLists() {
+  static const char *const tables[] = {"Company",   "Customers",   "FormOptions",  "Inventory",
+                                       "Invoices",  "MakesModels", "RepairOrders", "ROChanges",
+                                       "RODetails", "Statuses",    "Vendors",      "WarrantyCards"};
+  gPrintFileFieldList.clear();
+  gShopFieldList.clear();
+  gShopQualifiedFieldList.clear();
+  for (const char *t : tables) {
+    const QString table = QLatin1String(t);
+    const QString list = GetFieldListSQL(table, &gPrintFileConnection, dfAccess);
+    gPrintFileFieldList.insert(table, list);
+    QString shop = list;
+    if (gDatabaseFormat == dfMySQL) {
+      shop.replace(QLatin1Char('['), QLatin1Char('`'));
+      shop.replace(QLatin1Char(']'), QLatin1Char('`'));
+    }
+    gShopFieldList.insert(table, shop);
+  }
+  const QString options = QStringLiteral("ModuleOptions");
+  gShopFieldList.insert(options, GetFieldListSQL(options, &gPrintFileConnection, -1));
+  for (const QString &table : {QStringLiteral("Inventory"), QStringLiteral("RODetails")}) {
+    gShopQualifiedFieldList.insert(table,
+                                   GetFieldListWithTableNamesSQL(table, &gPrintFileConnection, -1));
+  }
+}
+
 void frmMainDatabase::readShopFacts() {
   const int format = gDatabaseFormat;
   auto step = [&](const QString &label, const std::function<void()> &fn) {
@@ -263,6 +328,8 @@ void frmMainDatabase::readShopFacts() {
     }
   };
   const QString hint = gNoLockHint;
+  step(QStringLiteral("    ' Determine print file field lists"),
+       [&] { readPrintFileFieldLists(); });
   step(QStringLiteral("    ' Determine business location of logged in user"), [&] {
     ado::Recordset rs = gShopReadConnection.OpenReadOnly(
         QStringLiteral(
@@ -289,6 +356,8 @@ void frmMainDatabase::readShopFacts() {
     if (!rs.Eof()) {
       gBusinessName = textOf(rs.value(0));
     }
+    // The sender name of the program's own e-mails and support messages.
+    gCompanyName = gBusinessName;
   });
   step(QStringLiteral("    ' Assign the default country if this is the logged in user's location"),
        [&] {

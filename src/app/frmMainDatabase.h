@@ -23,8 +23,9 @@ public:
   void OpenDatabase2(const QString &path, int format);
   void CloseDatabase();
   void ShowDatabaseName();
-  // The built-in program user (the security database's user ID is read by
-  // the security services; here only the names and the zero locations).
+  // The built-in program user: its UserID from the security database
+  // (gCurrentUserID), full rights (gSecurityBypass), the names and the zero
+  // locations. A missing "Administrator" row raises ado::Error.
   void LogInAsAdministrator();
 
   // The Jet database password of the shop files (gJetDatabasePassword unless
@@ -46,11 +47,17 @@ public:
   // built, such as MySQL without a driver); *error tells why.
   QString connectionText(const QString &path, int format, QString *error) const;
 
+  // A MySQL data source (connection type 2) is opened with OPTION=67; a
+  // server whose version (the provider's DBMS version text) is below 5 is
+  // opened again with this text. Empty: keep the connection.
+  static QString dataSourceReopenText(const QString &serverVersion);
+
 private:
   bool runStep(const QString &label, int format, const std::function<void()> &step);
   void failOpen();
   static void clearDatabaseGlobals();
   void readShopFacts();
+  void readPrintFileFieldLists();
   void openConnection(ado::Connection &c, const QString &text, int format, bool primary);
 
   IMainWindowView &view_;

@@ -5,12 +5,11 @@
 #include "app/GlobalSettingStore.h"
 #include "app/OptionStore.h"
 #include "app/ProcessHost.h"
+#include "app/ReportMail.h"
 #include "core/clsMath.h"
 #include "database/DatabaseGlobals.h"
 #include "database/mod35General.h"
 #include "environment/mod35General.h"
-#include "platform/mail/MapiControls.h"
-#include "platform/mail/SmtpMail.h"
 
 #include <cmath>
 
@@ -132,58 +131,9 @@ QStringList recipientsOf(const QString &list) {
 }
 
 void sendErrorReport(const QStringList &to, const QString &subject, const QString &body) {
-  const EmailCommunicationSettings &c = gCommunicationSettings;
-  try {
-    if (c.EmailMethod == 1) {
-      mdr::mail::MAPISession &session = processHost().mapiSession();
-      mdr::mail::MAPIMessages &msg = processHost().mapiMessage();
-      if (session.SessionID() == 0) {
-        session.UserName = c.EmailMAPIProfile;
-        session.SignOn();
-      }
-      msg.SessionID = session.SessionID();
-      msg.Compose();
-      for (int i = 0; i < to.size(); ++i) {
-        msg.setRecipIndex(i);
-        msg.setRecipDisplayName(to.at(i));
-        msg.setRecipType(1);
-      }
-      msg.MsgSubject = subject;
-      msg.MsgNoteText = body;
-      msg.Send(false);
-    } else if (c.EmailMethod >= 2 && c.EmailMethod <= 4) {
-      mdr::mail::SmtpMail smtp;
-      mdr::mail::SslObject ssl;
-      // The main window shows the send's progress while a caption is set.
-      QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
-        if (!gProgressCaption.isEmpty())
-          ShowProcessProgress(done, all, true);
-      });
-      smtp.setCharset(QStringLiteral("ISO-8859-1"));
-      smtp.setMailServer(c.EmailSMTPServers);
-      smtp.setPort(c.EmailSMTPPort);
-      if (c.EmailSSLType >= 1) {
-        if (c.EmailSSLType == 2)
-          smtp.setTLS(1);
-        smtp.setSSL(&ssl);
-      }
-      if (c.EmailESMTPAuthentication) {
-        smtp.setAuthMode(1);
-        smtp.setUserName(c.EmailESMTPUserName);
-        smtp.setPassword(c.EmailESMTPPassword);
-      }
-      smtp.setFromName(gCompanyName);
-      smtp.setFromAddr(c.EmailSMTPReplyEmail);
-      smtp.setReplyTo(c.EmailSMTPReplyEmail);
-      for (const QString &a : to)
-        smtp.addRecipient(QString(), a, mdr::mail::SmtpMail::To);
-      smtp.setSubject(subject);
-      smtp.setBodyText(body);
-      smtp.send(); // a failed report changes nothing else
-    }
-  } catch (...) {
-    // The writer never fails its caller, not even for its own report.
-  }
+  // The writer never fails its caller, not even for its own report: a report
+  // that cannot be sent changes nothing else.
+  reportmail::Send(to, subject, body);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "core/Clock.h"
 #include "database/ConnectionText.h"
+#include "database/DatabaseGlobals.h"
+#include "database/mod35General.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
 #include "platform/odbc/OdbcConfig.h"
@@ -378,6 +380,43 @@ int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds
   return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(handle);
 }
 
+int Connection::Impl::runSqliteStatement(const QString &sql) {
+  if (!jet::writesRows(sql) || !textLimits.refresh(handle)) {
+    return runSqlite(sql);
+  }
+  // Under a savepoint of its own the statement can be undone alone, inside
+  // the caller's transaction as well as without one.
+  runSqlite(QStringLiteral("SAVEPOINT mdr_text_size"));
+  // Some failures end the whole transaction, the savepoint with it: the
+  // statement's own error is the one to report.
+  const auto undoSavepoint = [this] {
+    try {
+      runSqlite(QStringLiteral("ROLLBACK TO mdr_text_size"));
+      runSqlite(QStringLiteral("RELEASE mdr_text_size"));
+    } catch (const Error &) {
+    }
+  };
+  int changed = 0;
+  QString tooLong;
+  try {
+    jet::TextSizeGuard guard(handle, textLimits);
+    changed = runSqlite(sql);
+    if (guard.violated()) {
+      tooLong = guard.violation();
+    }
+  } catch (const Error &) {
+    undoSavepoint();
+    throw;
+  }
+  if (!tooLong.isEmpty()) {
+    undoSavepoint();
+    // Jet's text as it stands; the column goes with the native code, for the log.
+    throw Error(ErrFieldTooSmall, QString::fromLatin1(kFieldTooSmallText), tooLong);
+  }
+  runSqlite(QStringLiteral("RELEASE mdr_text_size"));
+  return changed;
+}
+
 void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds) {
   for (int i = 0; i < binds.size(); ++i) {
     const QVariant &v = binds[i];
@@ -544,7 +583,10 @@ void Connection::Open(const QString &connectionString, int format, const QString
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
       db.setDatabaseName(path);
-      if (d_->mode == adModeRead) {
+      // A file that nobody may write stays unwritten even for root, whom the
+      // file system would let through (the settings store refuses the same).
+      const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+      if (d_->mode == adModeRead || !(QFileInfo(path).permissions() & anyWrite)) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
       }
       d_->connectionName = name;
@@ -735,7 +777,7 @@ int Connection::Execute(const QString &sql) {
       }
       return 0;
     }
-    return d_->runSqlite(tr.sql);
+    return d_->runSqliteStatement(tr.sql);
   }
   QSqlQuery q(d_->db());
   d_->runOdbc(q, sql);

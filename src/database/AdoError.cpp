@@ -59,13 +59,15 @@ const Row kTable[] = {
     {3, 1969, nullptr, nullptr, ErrTimeout},      // statement time-out (MariaDB)
     {3, 1062, nullptr, nullptr, ErrIntegrity},
     {3, 1146, nullptr, nullptr, ErrNoSuchTable},
+    {3, 1406, nullptr, nullptr, ErrFieldTooSmall}, // data too long for the column
     {3, 1054, nullptr, nullptr, ErrSyntax},
     {3, 1064, nullptr, nullptr, ErrSyntax},
     {3, 0, "IM002", nullptr, ErrMySqlDataSource},
     // --- SQL Server native errors.
     {2, 18456, nullptr, nullptr, ErrLoginFailed},
-    {2, 1222, nullptr, nullptr, ErrServerLocked}, // lock request time-out
-    {2, 1205, nullptr, nullptr, ErrServerLocked}, // deadlock victim
+    {2, 1222, nullptr, nullptr, ErrServerLocked},  // lock request time-out
+    {2, 1205, nullptr, nullptr, ErrServerLocked},  // deadlock victim
+    {2, 8152, nullptr, nullptr, ErrFieldTooSmall}, // string data would be truncated
     {2, 2627, nullptr, nullptr, ErrIntegrity},
     {2, 2601, nullptr, nullptr, ErrIntegrity},
     {2, 208, nullptr, nullptr, ErrNoSuchTable},
@@ -77,6 +79,7 @@ const Row kTable[] = {
     {0, 0, "28000", nullptr, ErrLoginFailed},
     {0, 0, "08", nullptr, ErrServerNotFound},
     {0, 0, "IM", nullptr, ErrServerNotFound},
+    {0, 0, "22001", nullptr, ErrFieldTooSmall},
     {0, 0, "23", nullptr, ErrIntegrity},
     {0, 0, "42S02", nullptr, ErrNoSuchTable},
     {0, 0, "42", nullptr, ErrSyntax},

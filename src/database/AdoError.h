@@ -41,6 +41,10 @@ enum ErrorNumber : int {
   ErrGeneral = -2147467259,
 };
 
+// Jet's text of ErrFieldTooSmall.
+inline constexpr const char *kFieldTooSmallText =
+    "The field is too small to accept the amount of data you attempted to add.";
+
 // A runtime error with the back end's code besides: whoever reports errors
 // by number and description (the central error routine, the event handlers'
 // guard) reads a database error the same way.

@@ -3,6 +3,7 @@
 
 #include "database/Ado.h"
 #include "platform/ado/RowLockFile.h"
+#include "platform/jet/JetTextSize.h"
 #include "platform/jet/JetDate.h"
 
 #include <QHash>
@@ -47,6 +48,9 @@ struct Connection::Impl {
   void applyBusyTimeout();
   [[noreturn]] void raiseSqlite() const;
   int runSqlite(const QString &sql, const QList<QVariant> &binds = {});
+  // runSqlite for a statement of the program's SQL: a write whose text is
+  // longer than its Text(n) column is undone and refused as Jet refuses it.
+  int runSqliteStatement(const QString &sql);
   // The prepared statement of an SQLite text: from the cache when this text
   // ran before (the program sends the same texts over and over), else
   // prepared and kept. Raises on a preparation error; null for an empty text.
@@ -70,6 +74,7 @@ struct Connection::Impl {
   bool inTransaction = false;
   sqlite3 *handle = nullptr;
   std::unique_ptr<adoplat::RowLockFile> locks;
+  jet::TextSizeLimits textLimits;
 
   struct Prepared {
     sqlite3_stmt *st = nullptr;

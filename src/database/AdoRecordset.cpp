@@ -593,8 +593,7 @@ QVariant toBindValue(const rt::Variant &v, int adoType, int definedSize, int for
   default: {
     const QString s = v.isString() ? v.stringValue() : rt::CStr(v);
     if ((adoType == adVarWChar || adoType == adVarChar) && definedSize > 0 && s.size() > definedSize) {
-      raise(ErrFieldTooSmall,
-            QStringLiteral("The field is too small to accept the amount of data you attempted to add."));
+      raise(ErrFieldTooSmall, QString::fromLatin1(kFieldTooSmallText));
     }
     return QVariant(s);
   }

@@ -393,6 +393,106 @@ void dropStoredQuery(ado::Connection &c, const QString &name) {
   }
 }
 
+namespace {
+
+QString daoPropertyTable() {
+  return QStringLiteral("MSysDAOProperties");
+}
+
+// The DAO data-type codes and the value stored for them: numbers and dates
+// as numbers (a date as its day number), Yes/No as -1/0, the rest as text.
+QVariant storedDAOValue(int daoType, const rt::Variant &value) {
+  if (value.isNull() || value.isEmpty()) {
+    return QVariant();
+  }
+  switch (daoType) {
+  case 1: // dbBoolean
+    return QVariant(qlonglong(rt::CBool(value) ? -1 : 0));
+  case 2: // dbByte
+  case 3: // dbInteger
+  case 4: // dbLong
+    return QVariant(qlonglong(rt::CLng(value)));
+  case 5: // dbCurrency
+  case 6: // dbSingle
+  case 7: // dbDouble
+    return QVariant(rt::CDbl(value));
+  case 8: // dbDate
+    return QVariant(rt::CDate(value));
+  default:
+    return QVariant(rt::CStr(value));
+  }
+}
+
+rt::Variant readDAOValue(int daoType, const QVariant &stored) {
+  if (stored.isNull()) {
+    return rt::Variant::null();
+  }
+  switch (daoType) {
+  case 1:
+    return rt::Variant(stored.toLongLong() != 0);
+  case 2:
+  case 3:
+  case 4:
+    return rt::Variant(int(stored.toLongLong()));
+  case 5:
+  case 6:
+  case 7:
+    return rt::Variant(stored.toDouble());
+  case 8:
+    return rt::Variant::fromDate(stored.toDouble());
+  default:
+    return rt::Variant(stored.toString());
+  }
+}
+
+const QString kDAOObject = QStringLiteral("ObjectTable=? AND ObjectField=? AND Name=?");
+
+} // namespace
+
+rt::Variant daoProperty(ado::Connection &c, const QString &table, const QString &field,
+                        const QString &name) {
+  if (!tableExists(c, daoPropertyTable())) {
+    return rt::Variant();
+  }
+  const Rows r = query(
+      c,
+      QStringLiteral("SELECT Type, Value FROM %1 WHERE ").arg(q(daoPropertyTable())) + kDAOObject,
+      {table, field, name});
+  return r.isEmpty() ? rt::Variant() : readDAOValue(r.first()[0].toInt(), r.first()[1]);
+}
+
+void setDAOProperty(ado::Connection &c, const QString &table, const QString &field,
+                    const QString &name, int daoType, const rt::Variant &value) {
+  // Object names follow the catalogue's letter case; property names keep
+  // their own (BINARY), as DAO compares them.
+  run(c, QStringLiteral(
+             "CREATE TABLE IF NOT EXISTS %1 (ObjectTable TEXT NOT NULL COLLATE NOCASE, "
+             "ObjectField TEXT NOT NULL COLLATE NOCASE, Name TEXT NOT NULL, Type INTEGER NOT NULL, "
+             "Value, PRIMARY KEY (ObjectTable, ObjectField, Name))")
+             .arg(q(daoPropertyTable())));
+  const Rows r =
+      query(c, QStringLiteral("SELECT Type FROM %1 WHERE ").arg(q(daoPropertyTable())) + kDAOObject,
+            {table, field, name});
+  if (r.isEmpty()) {
+    run(c,
+        QStringLiteral(
+            "INSERT INTO %1 (ObjectTable, ObjectField, Name, Type, Value) VALUES (?, ?, ?, ?, ?)")
+            .arg(q(daoPropertyTable())),
+        {table, field, name, daoType, storedDAOValue(daoType, value)});
+  } else {
+    run(c, QStringLiteral("UPDATE %1 SET Value=? WHERE ").arg(q(daoPropertyTable())) + kDAOObject,
+        {storedDAOValue(r.first()[0].toInt(), value), table, field, name});
+  }
+}
+
+void deleteDAOProperty(ado::Connection &c, const QString &table, const QString &field,
+                       const QString &name) {
+  if (tableExists(c, daoPropertyTable())) {
+    run(c, QStringLiteral("DELETE FROM %1 WHERE ").arg(q(daoPropertyTable())) + kDAOObject,
+        {table, field, name});
+  }
+}
+
 void compactInto(ado::Connection &c, const QString &target) {
   if (QFile::exists(target)) {
     ado::raise(ado::ErrNotSupported, QStringLiteral("The file '%1' exists already.").arg(target));

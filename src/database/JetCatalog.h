@@ -81,6 +81,19 @@ QList<StoredQuery> storedQueries(ado::Connection &c);
 void appendStoredQuery(ado::Connection &c, const QString &name, const QString &kind, const QString &jetText);
 void dropStoredQuery(ado::Connection &c, const QString &name);
 
+// DAO properties that a program added to an object of the file: the
+// database (empty table and field), a table definition (table) or a field
+// (table and field). Kept in the metadata table MSysDAOProperties with their
+// DAO data-type code; property names are matched with their letter case.
+// Empty when the object has no such property.
+rt::Variant daoProperty(ado::Connection &c, const QString &table, const QString &field,
+                        const QString &name);
+// Creates the property with the type, or changes only its value.
+void setDAOProperty(ado::Connection &c, const QString &table, const QString &field,
+                    const QString &name, int daoType, const rt::Variant &value);
+void deleteDAOProperty(ado::Connection &c, const QString &table, const QString &field,
+                       const QString &name);
+
 // Writes a compacted copy of the open database to target (which must not
 // exist) and checks it: integrity and the row count of every table.
 void compactInto(ado::Connection &c, const QString &target);

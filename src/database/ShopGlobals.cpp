@@ -29,6 +29,9 @@ QString gLocationCountry;
 bool gIsUSALocation = false;
 QString gLocationEmail;
 QString gLabourWord = QStringLiteral("Labor");
+QHash<QString, QString> gPrintFileFieldList;
+QHash<QString, QString> gShopFieldList;
+QHash<QString, QString> gShopQualifiedFieldList;
 QString gLanguageCode;
 
 namespace shopservices {

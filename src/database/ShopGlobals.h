@@ -7,6 +7,7 @@
 
 #include "database/Ado.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -57,6 +58,14 @@ extern bool gIsUSALocation;
 extern QString gLocationEmail;
 // "Labor" or "Labour" for the location's country.
 extern QString gLabourWord;
+// The column lists of the session print file's tables by table name, read
+// by the opener from the print file: for statements on the print file
+// (brackets), the same columns for statements on the shop database (its
+// identifier quotes; ModuleOptions too), and table.column lists of
+// Inventory and RODetails in the shop database's dialect.
+extern QHash<QString, QString> gPrintFileFieldList;
+extern QHash<QString, QString> gShopFieldList;
+extern QHash<QString, QString> gShopQualifiedFieldList;
 // The program language's code: empty for English, "F", "S".
 extern QString gLanguageCode;
 

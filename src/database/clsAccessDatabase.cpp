@@ -377,24 +377,35 @@ void clsAccessDatabase::rebuildColumn(const QString &field, int adoType, int siz
                                       const QString &fillEnding, const QString &copyEnding) {
   const QString old = QStringLiteral("___") + field;
   const bool moved = DoesFieldExist(field);
-  if (moved) {
-    if (DoesFieldExist(old)) {
-      ado::raise(ado::ErrNotSupported, QStringLiteral("The field '%1' exists already.").arg(old));
-    }
-    jetcat::renameColumn(*connection_, tableName_, field, old);
+  if (moved && DoesFieldExist(old)) {
+    ado::raise(ado::ErrNotSupported, QStringLiteral("The field '%1' exists already.").arg(old));
   }
   prepareTableForColumn();
-  jetcat::addColumn(*connection_, tableName_, field, adoType, size);
+  // All or nothing: a value that does not convert half-way must not leave
+  // the column renamed beside its new copy, where every retry would fail.
+  auto impl = connection_->impl();
+  impl->runSqlite(QStringLiteral("SAVEPOINT mdr_column"));
+  try {
+    if (moved) {
+      jetcat::renameColumn(*connection_, tableName_, field, old);
+    }
+    jetcat::addColumn(*connection_, tableName_, field, adoType, size);
+    if (!defaultClause.isEmpty()) {
+      Execute(QStringLiteral("ALTER TABLE [") + tableName_ + QStringLiteral("] ALTER COLUMN [") + field +
+              QStringLiteral("] SET DEFAULT ") + defaultClause);
+    }
+    Execute(QStringLiteral("UPDATE [") + tableName_ + QStringLiteral("] SET [") + field + fillEnding);
+    if (moved) {
+      Execute(QStringLiteral("UPDATE [") + tableName_ + QStringLiteral("] SET [") + field + copyEnding);
+      jetcat::dropColumn(*connection_, tableName_, old);
+    }
+    impl->runSqlite(QStringLiteral("RELEASE mdr_column"));
+  } catch (...) {
+    impl->runSqlite(QStringLiteral("ROLLBACK TO mdr_column"));
+    impl->runSqlite(QStringLiteral("RELEASE mdr_column"));
+    throw;
+  }
   confirmedTable_ = tableName_;
-  if (!defaultClause.isEmpty()) {
-    Execute(QStringLiteral("ALTER TABLE [") + tableName_ + QStringLiteral("] ALTER COLUMN [") + field +
-            QStringLiteral("] SET DEFAULT ") + defaultClause);
-  }
-  Execute(QStringLiteral("UPDATE [") + tableName_ + QStringLiteral("] SET [") + field + fillEnding);
-  if (moved) {
-    Execute(QStringLiteral("UPDATE [") + tableName_ + QStringLiteral("] SET [") + field + copyEnding);
-    jetcat::dropColumn(*connection_, tableName_, old);
-  }
 }
 
 void clsAccessDatabase::CreateBooleanField(const QString &field, bool defaultValue) {
@@ -756,6 +767,48 @@ void clsAccessDatabase::SortFieldsInAllTables() {
       throw;
     }
   }
+}
+
+bool clsAccessDatabase::daoObjectExists(const DAOObject &object) {
+  if (object.table.isEmpty()) {
+    return object.field.isEmpty();
+  }
+  if (!jetcat::tableExists(*connection_, object.table)) {
+    return false;
+  }
+  if (object.field.isEmpty()) {
+    return true;
+  }
+  for (const jetcat::Column &col : jetcat::columns(*connection_, object.table)) {
+    if (col.name.compare(object.field, Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void clsAccessDatabase::SetDAOProperty(const DAOObject &object, const QString &name, qint32 daoType,
+                                       const rt::Variant &value) {
+  try {
+    requireOpen();
+    if (daoObjectExists(object)) {
+      jetcat::setDAOProperty(*connection_, object.table, object.field, name, daoType, value);
+    }
+  } catch (const std::exception &) {
+  }
+}
+
+void clsAccessDatabase::ClearDAOProperty(const DAOObject &object, const QString &name) {
+  try {
+    requireOpen();
+    jetcat::deleteDAOProperty(*connection_, object.table, object.field, name);
+  } catch (const std::exception &) {
+  }
+}
+
+rt::Variant clsAccessDatabase::DAOProperty(const DAOObject &object, const QString &name) {
+  requireOpen();
+  return jetcat::daoProperty(*connection_, object.table, object.field, name);
 }
 
 void clsAccessDatabase::SetRecordLock(const QString &query) {

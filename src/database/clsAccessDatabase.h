@@ -103,6 +103,20 @@ public:
   void FixAutoIncrementSeedsInAllTables();
   void FixNullsInAllTables();
   void SortFieldsInAllTables();
+  // A DAO object of the file: the database itself (no table), a table
+  // definition (its table) or a field (table and field).
+  struct DAOObject {
+    QString table;
+    QString field;
+  };
+  // Adds the property with the DAO data-type code, or changes its value
+  // when the object has it. Any error ends the member silently.
+  void SetDAOProperty(const DAOObject &object, const QString &name, qint32 daoType,
+                      const rt::Variant &value);
+  // Removes the property when the object has it; never fails.
+  void ClearDAOProperty(const DAOObject &object, const QString &name);
+  // The property's value, Empty when the object has no such property.
+  rt::Variant DAOProperty(const DAOObject &object, const QString &name);
   void SetRecordLock(const QString &query);
   void ReleaseRecordLock();
   bool DoesRecordLockExist(const QString &query);
@@ -119,6 +133,7 @@ private:
   void rebuildColumn(const QString &field, int adoType, int size, const QString &defaultClause,
                      const QString &fillEnding, const QString &copyEnding);
   QString listOf(const QString &open, const QString &close, bool withTable);
+  bool daoObjectExists(const DAOObject &object);
 
   std::shared_ptr<clsDatabaseCredentials> credentials_;
   std::unique_ptr<ado::Connection> connection_;

@@ -48,7 +48,9 @@ void EndSession(bool keepSession);
 // Empties every table of the print file; never fails.
 void ClearPrintFile();
 
-// 2 obtained, 1 in use and viewed read-only, 0 in use. Never waits.
+// 2 obtained, 1 in use and viewed read-only, 0 in use. Never waits. A lock
+// this program holds is refused to a second request; a row of this session
+// that it no longer holds (its release failed) is removed.
 qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey,
                      const QString &caption = QString(), bool offerReadOnly = false);
 void ReleaseRecordLock(const QString &moduleCode, qint32 recordKey);

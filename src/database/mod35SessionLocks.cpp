@@ -4,6 +4,8 @@
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 
+#include <QHash>
+
 namespace mod35Session {
 
 namespace {
@@ -12,6 +14,45 @@ QString lockConditions(const QString &code, qint32 key) {
   return QStringLiteral("(LockRecKey=") + QString::number(key) +
          QStringLiteral(") AND (LockModule='") + mod35General::QuoteSQLText(code) +
          QStringLiteral("')");
+}
+
+// The locks this program holds now, by code and key, for the session they
+// were taken in. An older row of this session that nobody here holds is
+// left over from a release that failed: it is removed like a dead
+// session's, so that it cannot refuse this program's requests for ever.
+struct HeldLocks {
+  qint32 session = 0;
+  QHash<QString, int> counts;
+};
+
+HeldLocks &heldLocks() {
+  static HeldLocks held;
+  return held;
+}
+
+QString heldName(const QString &code, qint32 key) {
+  return code + QLatin1Char('|') + QString::number(key);
+}
+
+bool isHeldHere(const QString &code, qint32 key) {
+  const HeldLocks &h = heldLocks();
+  return h.session == gSessionID && h.counts.value(heldName(code, key)) > 0;
+}
+
+void noteHeld(const QString &code, qint32 key) {
+  HeldLocks &h = heldLocks();
+  if (h.session != gSessionID) {
+    h.session = gSessionID;
+    h.counts.clear();
+  }
+  ++h.counts[heldName(code, key)];
+}
+
+void noteReleased(const QString &code, qint32 key) {
+  HeldLocks &h = heldLocks();
+  if (h.session == gSessionID) {
+    h.counts.remove(heldName(code, key));
+  }
 }
 
 void deleteLock(qint32 lockKey) {
@@ -84,10 +125,12 @@ qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString 
     for (; !older.Eof(); older.MoveNext()) {
       const qint32 key = rt::CLng(older.value(0));
       const qint32 holder = rt::CLng(older.value(1));
-      // Our own older row is a lock this program holds (the queue runner's
+      // Our own older row of a lock this program holds (the queue runner's
       // "IQ", say): a second request is refused, never granted by deleting
       // the holder's row.
-      if (holder == gSessionID || IsSessionAlive(holder)) {
+      const bool alive =
+          holder == gSessionID ? isHeldHere(moduleCode, recordKey) : IsSessionAlive(holder);
+      if (alive) {
         return refuse(newKey, holder, caption, offerReadOnly);
       }
       deleteLock(key);
@@ -99,10 +142,13 @@ qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString 
     }
     throw;
   }
+  noteHeld(moduleCode, recordKey);
   return rlrObtained;
 }
 
 void ReleaseRecordLock(const QString &moduleCode, qint32 recordKey) {
+  // The holder is done with it even when the delete fails.
+  noteReleased(moduleCode, recordKey);
   gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE (SessionID=") +
                           QString::number(gSessionID) + QStringLiteral(") AND ") +
                           lockConditions(moduleCode, recordKey));

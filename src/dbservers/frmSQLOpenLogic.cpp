@@ -6,6 +6,7 @@
 #include "dbservers/SQLServerConnection.h"
 #include "dbservers/clsMySQLServer.h"
 #include "dbservers/mod35SQLServers.h"
+#include "environment/DesktopHooks.h"
 #include "platform/odbc/clsDSN.h"
 
 #include <algorithm>
@@ -30,7 +31,9 @@ QString SQLOpenEnvironment::dataSourceList(int mode) {
 
 QString SQLOpenEnvironment::serverList() { return mod35SQLServers::GetSQLServerList(); }
 
-void SQLOpenEnvironment::openDataSourceAdministrator() { gDSN().OpenODBCDataSourceAdministrator(); }
+// The program's one way to the data-source set-up: the administrator program,
+// or where the data sources are kept when there is none.
+void SQLOpenEnvironment::openDataSourceAdministrator() { desktop::hooks().openOdbcAdministrator(); }
 
 QStringList SQLOpenEnvironment::listShopDatabases(int mode, int type, const QString &server, const QString &dsn,
                                                   const QString &user, const QString &password) {

@@ -1,6 +1,7 @@
 #include "environment/clsEncryption.h"
 
 #include "environment/clsEncryptionLegacy.h"
+#include "platform/knownfolders/KnownFolders.h"
 #include "platform/registry/RegistryPaths.h"
 
 #include <QDir>
@@ -77,11 +78,19 @@ QString makePassPhrase() {
   return p;
 }
 
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+// The owner writes; the installation's group (the service and the desktop
+// users) reads; others get nothing.
+constexpr QFile::Permissions kOwnerAndGroupRead =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
 
 } // namespace
 
 QString clsEncryption::passPhraseFile() {
+  return knownfolders::path(knownfolders::CommonAppData) +
+         QStringLiteral("Mendora/System/credential-passphrase");
+}
+
+QString clsEncryption::olderPassPhraseFile() {
   return mdrregistry::installationConfigFolder() + QStringLiteral("/credential-passphrase");
 }
 
@@ -102,10 +111,15 @@ QString clsEncryption::loadPassPhrase(QString *error) {
     QDir().mkpath(QFileInfo(file).absolutePath());
     QLockFile lock(file + QStringLiteral(".lock"));
     if (lock.tryLock(10000) && !QFileInfo::exists(file)) {
+      QByteArray older;
+      QFile old(olderPassPhraseFile());
+      if (old.open(QIODevice::ReadOnly)) {
+        older = old.readAll().trimmed();
+      }
       QSaveFile f(file);
       if (f.open(QIODevice::WriteOnly)) {
-        f.setPermissions(kOwnerOnly);
-        f.write(makePassPhrase().toUtf8() + '\n');
+        f.setPermissions(kOwnerAndGroupRead);
+        f.write((older.isEmpty() ? makePassPhrase().toUtf8() : older) + '\n');
         if (!f.commit() && error) {
           *error = QStringLiteral("cannot write ") + file;
         }
@@ -113,11 +127,12 @@ QString clsEncryption::loadPassPhrase(QString *error) {
     }
   }
   QFileInfo info(file);
-  if (info.exists() && (info.permissions() & (QFile::ReadGroup | QFile::ReadOther |
-                                              QFile::WriteGroup | QFile::WriteOther))) {
-    qCWarning(lcEncryption) << "the credential pass phrase file" << file
-                            << "could be read by other users; restricting it to its owner";
-    QFile::setPermissions(file, kOwnerOnly);
+  if (info.exists() && info.isWritable() &&
+      (info.permissions() & (QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))) {
+    qCWarning(lcEncryption)
+        << "the credential pass phrase file" << file
+        << "could be read by other users; restricting it to its owner and group";
+    QFile::setPermissions(file, info.permissions() & kOwnerAndGroupRead);
   }
   if (!readIt(&phrase)) {
     if (error) {

@@ -1,8 +1,10 @@
 #pragma once
 // The current stored-credential form: Twofish-128 over the text's UTF-16LE
 // bytes, given out as Base64. The key comes from the installation's pass
-// phrase, which lives in a file of the installation's configuration folder
-// that only the program's user may read; it is never part of the program.
+// phrase, which lives in a file of the machine-wide state folder: the service
+// and every desktop copy must read the same phrase, so the file is readable
+// by its owner and the installation's group (which owns the state folder)
+// and by nobody else; it is never part of the program.
 
 #include <QByteArray>
 #include <QString>
@@ -32,8 +34,11 @@ public:
 
   bool isReady() const { return key_.size() == 16; }
 
-  // Where the pass phrase is kept and how it is read or created there.
+  // Where the pass phrase is kept and how it is read or created there. A
+  // phrase left by an older version in the installation's configuration
+  // folder is taken over, so that stored credentials stay readable.
   static QString passPhraseFile();
+  static QString olderPassPhraseFile();
   static QString loadPassPhrase(QString *error = nullptr);
 
 private:

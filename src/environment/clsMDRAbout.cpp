@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "core/clsRichText.h"
 #include "environment/DesktopHooks.h"
+#include "environment/MakerAddresses.h"
 #include "environment/clsShell.h"
 #include "environment/modMsgBox.h"
 
@@ -98,7 +99,7 @@ QString BetaDisclaimerText() {
          QStringLiteral("While modules have been tested to a reasonable degree, by continuing you "
                         "accept that there may yet be some unresolved issues. ") +
          QStringLiteral("Please report any problems or issues immediately to ") +
-         QStringLiteral("support@mendora-software.com") + QStringLiteral(".") + CRLF +
+         makeraddresses::SupportEmail() + QStringLiteral(".") + CRLF +
          QStringLiteral("Would you like to accept the above conditions and continue?");
 }
 
@@ -114,10 +115,15 @@ void RequestUserToAcceptBetaVersionDisclaimer() {
   }
 }
 
+// The installed documents are HTML files, which every Linux desktop opens
+// with its registered program.
+void ViewInstalledDocument(const QString &name) {
+  clsShell::instance().OpenDocumentInVisibleShell(
+      desktop::hooks().installedDocuments() + name + QStringLiteral(".html"), QString(), QString());
+}
+
 void ViewReadMePDF() {
-  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
-                                              QStringLiteral("ReadMe") + QStringLiteral(".") +
-                                              QStringLiteral("pdf"));
+  ViewInstalledDocument(QStringLiteral("ReadMe"));
 }
 
 } // namespace clsMDRProgramVersionNotices
@@ -128,7 +134,5 @@ clsMDRLicenseAgreement &clsMDRLicenseAgreement::instance() {
 }
 
 void clsMDRLicenseAgreement::ViewLicenseAgreementPDF() {
-  clsAdobeAcrobat::instance().ViewPDFDocument(desktop::hooks().installedDocuments() +
-                                              QStringLiteral("LicenseAgreement") +
-                                              QStringLiteral(".") + QStringLiteral("pdf"));
+  clsMDRProgramVersionNotices::ViewInstalledDocument(QStringLiteral("LicenseAgreement"));
 }

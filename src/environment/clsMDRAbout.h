@@ -25,6 +25,8 @@ namespace clsMDRProgramVersionNotices {
 // program. A release build shows nothing.
 void RequestUserToAcceptBetaVersionDisclaimer();
 QString BetaDisclaimerText();
+// Documents/<name>.html of the installation, opened by the desktop.
+void ViewInstalledDocument(const QString &name);
 void ViewReadMePDF();
 } // namespace clsMDRProgramVersionNotices
 

@@ -1,6 +1,7 @@
 #include "environment/clsMDRHelp.h"
 
 #include "environment/DesktopHooks.h"
+#include "environment/MakerAddresses.h"
 #include "environment/clsShell.h"
 
 #include <QUrl>
@@ -61,6 +62,16 @@ int clsMicrosoftInternetExplorer::ProxyPort() const {
   return AreProxySettingsEnabled() ? ProxyPortOf(ProxyServerFromEnvironment()) : 0;
 }
 
+QString clsMDRWebSites::KnowledgeBaseAddress() {
+  return makeraddresses::KnowledgeBase();
+}
+QString clsMDRWebSites::HomePageAddress() {
+  return makeraddresses::HomePage();
+}
+QString clsMDRWebSites::DownloadsPageAddress() {
+  return makeraddresses::DownloadsPage();
+}
+
 clsMDRWebSites &clsMDRWebSites::instance() {
   static clsMDRWebSites w;
   return w;
@@ -71,7 +82,11 @@ void clsMDRWebSites::ViewWebSite(const QString &address) {
   if (a.isEmpty()) {
     return;
   }
-  clsShell::instance().OpenDocumentInVisibleShell(a, QStringLiteral("htm"), QString());
+  // A web address goes to the desktop's handler of its scheme; a page file
+  // to the program registered for web pages.
+  const bool url = a.contains(QLatin1String("://"));
+  clsShell::instance().OpenDocumentInVisibleShell(a, url ? QString() : QStringLiteral("htm"),
+                                                  QString());
 }
 
 void clsMDRWebSites::ViewWebSiteAfterThirdPartyWarning(const QString &address) {
@@ -87,7 +102,8 @@ clsMDRHelp &clsMDRHelp::instance() {
 }
 
 QString clsMDRHelp::HelpFilePath() {
-  return desktop::hooks().installedRoot() + QStringLiteral("Help/mdr.chm");
+  // The user's guide, an HTML file the desktop opens.
+  return desktop::hooks().installedRoot() + QStringLiteral("Help/mdr.html");
 }
 
 void clsMDRHelp::OpenHelpFile(int) {

@@ -35,13 +35,10 @@ class clsMDRWebSites {
 public:
   static clsMDRWebSites &instance(); // gMDRWebSites
 
-  static QString KnowledgeBaseAddress() {
-    return QStringLiteral("https://www.mendora-software.com/support/knowledge-base/");
-  }
-  static QString HomePageAddress() { return QStringLiteral("https://www.mendora-software.com/"); }
-  static QString DownloadsPageAddress() {
-    return QStringLiteral("https://www.mendora-software.com/downloads/");
-  }
+  // The maker's pages are installation settings (see MakerAddresses).
+  static QString KnowledgeBaseAddress();
+  static QString HomePageAddress();
+  static QString DownloadsPageAddress();
 
   void ViewMDRWebSiteKnowledgeBase() { ViewWebSite(KnowledgeBaseAddress()); }
   void ViewMDRWebSiteHomePage() { ViewWebSite(HomePageAddress()); }

@@ -407,6 +407,17 @@ bool clsMDRRegistrySettings::setWillAutoStartVavarazoRozezuv(bool v) {
   return updateAutoStartEntry(v);
 }
 
+QString clsMDRRegistrySettings::AutoStartEntryText(const QString &autoStartProgram) {
+  return QStringLiteral("[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=MDRINetAutoStart\n"
+                        "Exec=") +
+         desktopExecQuoted(autoStartProgram) +
+         QStringLiteral("\n"
+                        "NoDisplay=true\n"
+                        "X-GNOME-Autostart-enabled=true\n");
+}
+
 QString clsMDRRegistrySettings::autoStartEntryFile() {
   const QString config =
       QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
@@ -429,14 +440,7 @@ bool clsMDRRegistrySettings::updateAutoStartEntry(bool on) {
     qCWarning(lcSettings) << "autostart entry" << file << "could not be written";
     return false;
   }
-  const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                       "Type=Application\n"
-                                       "Name=MDRINetAutoStart\n"
-                                       "Exec=") +
-                        desktopExecQuoted(program) +
-                        QStringLiteral("\n"
-                                       "NoDisplay=true\n"
-                                       "X-GNOME-Autostart-enabled=true\n");
+  const QString entry = AutoStartEntryText(program);
   f.write(entry.toUtf8());
   if (!f.commit()) {
     qCWarning(lcSettings) << "autostart entry" << file << "could not be written";

@@ -119,8 +119,10 @@ public:
   // element name can hold, such as "(local)" or "srv,1433", gets a reversibly
   // encoded name instead of a write that can never succeed.
   static QString SQLCredentialElementName(const QString &server, const QString &suffix);
-  // The XDG autostart entry of the auto-start program.
+  // The XDG autostart entry of the auto-start program, and its text for the
+  // auto-start program's file (the one beside the running program).
   static QString autoStartEntryFile();
+  static QString AutoStartEntryText(const QString &autoStartProgram);
 
 private:
   enum class Legacy { ReflectedFixed, ReflectedLength, Scrambled };

@@ -100,7 +100,7 @@ void clsNTService::RunStartupSteps(const QStringList &arguments) {
               QStringLiteral("' systemd service is already installed on this workstation."),
           modMsgBox::vbInformation);
     } else {
-      mgr.install(service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
+      mgr.install(service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_, {}});
     }
     endProgram();
     return;
@@ -177,7 +177,7 @@ bool clsNTService::InstallService() {
   {
     WaitCursor wait;
     service::serviceManager().install(
-        service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_});
+        service::ServiceDefinition{name_, displayName_, executable_, {}, startMode_, {}});
   }
   return IsServiceInstalled();
 }

@@ -1,6 +1,7 @@
 #include "environment/clsXML.h"
 
 #include "environment/clsSettings.h"
+#include "platform/registry/SettingsXml.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -22,16 +23,8 @@ bool isNameChar(uint c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-std::string utf8(const QString &s) { return s.toStdString(); }
-
-void collectText(const pugi::xml_node &node, QString &out) {
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      out += QString::fromUtf8(c.value());
-    } else if (c.type() == pugi::node_element) {
-      collectText(c, out);
-    }
-  }
+std::string utf8(const QString &s) {
+  return s.toStdString();
 }
 
 pugi::xml_node firstChildElement(const pugi::xml_node &node, const QString &name) {
@@ -120,7 +113,7 @@ QString clsXML::GetTextAttributeValue(const pugi::xml_node &node, const QString 
     return dflt;
   }
   pugi::xml_attribute a = findAttribute(node, name);
-  return a ? QString::fromUtf8(a.value()) : dflt;
+  return a ? mdrregistry::textOfUtf8(a.value()) : dflt;
 }
 
 QString clsXML::GetTextElementValue(const pugi::xml_node &node, const QString &name,
@@ -241,12 +234,24 @@ bool clsXML::IsValidElementName(const QString &name) {
 
 QString clsXML::EncodeElementName(const QString &text) {
   QString out;
-  const QList<uint> cps = text.toUcs4();
+  // Code points by hand: half a surrogate pair stays itself (and is escaped).
+  QList<uint> cps;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      cps << QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    } else {
+      cps << text[i].unicode();
+    }
+  }
   for (int i = 0; i < cps.size(); ++i) {
     uint c = cps[i];
     bool ok = i == 0 ? isNameStartChar(c) : isNameChar(c);
     if (c == '_' && i + 1 < cps.size() && cps[i + 1] == 'x') {
       ok = false; // keep a literal "_x" apart from the escapes
+    }
+    if (c == 0xFEFF) {
+      ok = false; // a reader may take it for a byte-order mark and drop it
     }
     if (ok) {
       char32_t ch = c;
@@ -257,10 +262,14 @@ QString clsXML::EncodeElementName(const QString &text) {
              QLatin1Char('_');
     }
   }
-  return out.isEmpty() ? QStringLiteral("_") : out;
+  // "_x_" is no escape and no encoded text: the empty text, apart from "_".
+  return out.isEmpty() ? QStringLiteral("_x_") : out;
 }
 
 QString clsXML::DecodeElementName(const QString &name) {
+  if (name == QLatin1String("_x_")) {
+    return QString();
+  }
   static const QRegularExpression code(QStringLiteral("_x([0-9A-F]{8}|[0-9A-F]{4})_"));
   QString out;
   qsizetype pos = 0;
@@ -269,7 +278,14 @@ QString clsXML::DecodeElementName(const QString &name) {
     auto m = it.next();
     out += name.mid(pos, m.capturedStart() - pos);
     char32_t c = char32_t(m.captured(1).toUInt(nullptr, 16));
-    out += QString::fromUcs4(&c, 1);
+    // By hand: fromUcs4 would drop a U+FEFF as a byte-order mark, and half a
+    // surrogate pair stays itself.
+    if (c <= 0xFFFF) {
+      out += QChar(char16_t(c));
+    } else {
+      out += QChar(QChar::highSurrogate(c));
+      out += QChar(QChar::lowSurrogate(c));
+    }
     pos = m.capturedEnd();
   }
   out += name.mid(pos);
@@ -277,12 +293,7 @@ QString clsXML::DecodeElementName(const QString &name) {
 }
 
 QString clsXML::NodeText(const pugi::xml_node &node) {
-  QString out;
-  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-    return QString::fromUtf8(node.value());
-  }
-  collectText(node, out);
-  return out;
+  return mdrregistry::settingsNodeText(node);
 }
 
 clsXML &gXML() {

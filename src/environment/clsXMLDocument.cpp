@@ -1,6 +1,7 @@
 #include "environment/clsXMLDocument.h"
 
 #include "environment/clsXML.h"
+#include "platform/registry/SettingsXml.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,8 @@
 
 namespace {
 
-// Whitespace-only text is kept and line ends are left as the file has them
-// (no CRLF folding), so that what is read is what gets written back.
-constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata |
-                                   pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi |
-                                   pugi::parse_doctype;
-constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration |
-                                  pugi::format_no_empty_element_tags;
+constexpr unsigned kSaveOptions =
+    pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags;
 
 QString tabs(int n) { return QString(n, QLatin1Char('\t')); }
 
@@ -54,17 +50,7 @@ bool clsXMLDocument::createDOMDocument() {
 }
 
 bool clsXMLDocument::loadBytes(const QByteArray &bytes) {
-  doc_.reset();
-  pugi::xml_parse_result r =
-      doc_.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions, pugi::encoding_auto);
-  if (!r || !doc_.document_element()) {
-    loadError_ = QString::fromUtf8(r.description()) + QStringLiteral(" at offset ") +
-                 QString::number(r.offset);
-    doc_.reset();
-    return false;
-  }
-  loadError_.clear();
-  return true;
+  return mdrregistry::parseSettingsXml(bytes, doc_, &loadError_);
 }
 
 bool clsXMLDocument::CreateXMLFile(const QString &rootName) {
@@ -182,10 +168,11 @@ QString clsXMLDocument::ReadTextElementValueFromPath(const QString &path) {
   lastValue_.clear();
   lastFound_ = false;
   pugi::xml_node node = RootNode();
-  if (!node) {
-    return QString();
+  const QStringList parts = splitPath(path);
+  if (!node || parts.isEmpty()) {
+    return QString(); // the root is no setting
   }
-  for (const QString &part : splitPath(path)) {
+  for (const QString &part : parts) {
     if (!clsXML::IsValidElementName(part)) {
       return QString();
     }
@@ -207,7 +194,11 @@ bool clsXMLDocument::WriteTextElementValueToPath(const QString &path, const QStr
   }
   const QStringList parts = splitPath(path);
   // Refuse the whole path before touching the tree, so that a failed write
-  // leaves the document as it was.
+  // leaves the document as it was. An empty or blank key names the root
+  // itself, which holds every other setting: never a value.
+  if (parts.isEmpty()) {
+    return false;
+  }
   for (const QString &part : parts) {
     if (!clsXML::IsValidElementName(part)) {
       return false;

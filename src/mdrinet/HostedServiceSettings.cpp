@@ -1,7 +1,7 @@
 #include "mdrinet/HostedServiceSettings.h"
 
+#include "environment/MakerAddresses.h"
 #include "environment/clsEncryptionLegacy.h"
-#include "environment/clsMDRRegistry.h"
 #include "environment/mod35General.h"
 #include "platform/transfer/HttpClient.h"
 
@@ -26,9 +26,7 @@ constexpr int kConnectTimeoutMs = 5000;
 constexpr int kAnswerTimeoutMs = 10000;
 
 // Installation settings: the maker's hosts are not built into the program.
-QString installationSetting(const QString &name, const QString &dflt) {
-  return gMDRRegistry().GetSharedXMLTextValue(QStringLiteral("RadavodAriradi\\") + name, dflt);
-}
+using makeraddresses::InstallationSetting;
 
 QMutex gClientMutex;
 mdr::net::HttpClient *gRunningClient = nullptr;
@@ -91,7 +89,7 @@ void setFetcher(Fetcher fetcher) {
 }
 
 QString SettingsAddress() {
-  return installationSetting(QStringLiteral("HostedServiceSettingsAddress"), QString()).trimmed();
+  return InstallationSetting(QStringLiteral("HostedServiceSettingsAddress"), QString()).trimmed();
 }
 
 namespace {
@@ -121,12 +119,12 @@ QString DownloadHostedServiceSettings(const QString &address) {
 
 void ApplyHostedServiceSettings(const QString &text) {
   if (text.isEmpty()) {
-    gRSHTTPServer = installationSetting(QStringLiteral("RSHTTPServerDefault"),
+    gRSHTTPServer = InstallationSetting(QStringLiteral("RSHTTPServerDefault"),
                                         QStringLiteral("status.quorvale.example"));
-    gRSFTPServer = installationSetting(QStringLiteral("RSFTPServerDefault"),
+    gRSFTPServer = InstallationSetting(QStringLiteral("RSFTPServerDefault"),
                                        QStringLiteral("ftp.mendora.example"));
     gRSUserName =
-        installationSetting(QStringLiteral("RSUserNameDefault"), QStringLiteral("quorvale"));
+        InstallationSetting(QStringLiteral("RSUserNameDefault"), QStringLiteral("quorvale"));
     gRSRoot.clear();
     return;
   }

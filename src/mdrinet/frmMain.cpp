@@ -6,13 +6,16 @@
 #include "environment/clsMDRRegistry.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "environment/clsNTService.h"
+#include "environment/clsWindowsOS.h"
 #include "environment/mod35Error.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/HostedServiceSettings.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/QueueGridModel.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "platform/eventlog/EventLog.h"
+#include "platform/registry/AutoStartFlag.h"
 #include "platform/service/ServiceManager.h"
 #include "platform/transfer/FtpControl.h"
 #include "shopenv/mod35Security.h"
@@ -247,6 +250,16 @@ void frmMain::OpenRecentDatabase(const QString &path, int format) {
   runner_.setAutoDeletePeriod(database_.AutoDeletePeriod());
 }
 
+void frmMain::LogInAsAdministrator() {
+  database_.LogInAsAdministrator();
+  const QString dataFolder = gWindowsOS().IsPreVista() ? gProgramFolder : gLocalDataFolder;
+  // A window made without the start-up's folders keeps the one it was given.
+  if (!dataFolder.isEmpty()) {
+    gDataFolder = dataFolder;
+  }
+  modMDRStartVavarazoRozezuv::InitializeLanguage();
+}
+
 // --- Start.
 
 void frmMain::Form_Load2() {
@@ -262,6 +275,12 @@ void frmMain::Form_Load2() {
 
   minimizeTo_ = settings.MinimizeWindowTo();
   SetStatusText(1, QStringLiteral("Loading..."));
+  // Started at log-on by the auto-start program: minimised, leaving the
+  // focus where it is.
+  const bool autoStarted = mdrregistry::takeStartMinimizedRequest();
+  if (autoStarted) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+  }
   if (!gRunningAsService) {
     show();
     DoEvents();
@@ -297,7 +316,7 @@ void frmMain::Form_Load2() {
   } else {
     runner_.start();
   }
-  if (!gRunningAsService && settings.WillStartMinimized()) {
+  if (!gRunningAsService && (settings.WillStartMinimized() || autoStarted)) {
     showMinimized();
     if (!isTrayIconShown_) {
       WindowMinimized();

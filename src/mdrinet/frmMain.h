@@ -72,7 +72,8 @@ public:
   void OpenDatabase2(const QString &path, int format) { database_.OpenDatabase2(path, format); }
   void CloseDatabase() { database_.CloseDatabase(); }
   void ShowDatabaseName() { database_.ShowDatabaseName(); }
-  void LogInAsAdministrator() { database_.LogInAsAdministrator(); }
+  // The opener's log-in, then the data folder and the language.
+  void LogInAsAdministrator();
 
   // --- The grid.
   void DrawProcessQueue() override;

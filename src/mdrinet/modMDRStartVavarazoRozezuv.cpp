@@ -213,7 +213,10 @@ frmMain *runSteps(QString &step, int *exitCode) {
   }
 
   step = QStringLiteral("Initialize paths");
-  QString program = mod35General::GetUNCPath(QCoreApplication::applicationDirPath());
+  // The program's folder is the one that holds its files: the installation
+  // folder (<prefix>/share/mendora of an installed program), which is the
+  // program file's own folder when it runs from where it was built.
+  QString program = mod35General::GetUNCPath(gMDRFileFolders().InstalledRoot());
   if (!program.endsWith(QLatin1Char('/'))) {
     program += QLatin1Char('/');
   }

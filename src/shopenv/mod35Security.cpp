@@ -20,6 +20,7 @@ ado::Connection gSecurityConnection;
 int gMaxEditWindows = 0;
 bool gSecurityBypass = false;
 int gSecurityUserID = 0;
+int &gCurrentUserID = gSecurityUserID;
 int gShopUserID = 0;
 
 namespace mod35Security {
@@ -127,7 +128,14 @@ int firstColumn(const QList<jetcat::Column> &columns, const QString &upperName) 
   return -1;
 }
 
+// The installation folder is read-only at run time: the security database
+// every copy and the service share lives in the machine-wide state folder.
 QString securityFile() {
+  return gMDRFileFolders().SharedSystem() + QStringLiteral("security.kvq");
+}
+
+// Where older versions kept it, beside the program.
+QString olderSecurityFile() {
   return gMDRFileFolders().InstalledRoot() + QStringLiteral("security.kvq");
 }
 
@@ -247,8 +255,12 @@ void StartSecurity() {
             !store.isEmpty() &&
             QFileInfo::exists(QDir(store).filePath(QStringLiteral("security.kvq")));
         if (!QFileInfo::exists(target) && !inStore) {
-          const QString templ = root + QStringLiteral("Template/dbsecurity.kvq");
+          // An older installation's users and rights are taken over.
+          const QString older = olderSecurityFile();
+          const QString templ =
+              QFileInfo::exists(older) ? older : root + QStringLiteral("Template/dbsecurity.kvq");
           EnsureSecurityTemplate(templ);
+          QDir().mkpath(QFileInfo(target).absolutePath());
           QFile::remove(target);
           if (!QFile::copy(templ, target))
             throw ado::Error(ado::ErrFileNotFound,

@@ -13,6 +13,9 @@ extern ado::Connection gSecurityConnection;
 extern int gMaxEditWindows;
 extern bool gSecurityBypass;
 extern int gSecurityUserID;
+// The program user's UserID in the security database, set by the log-in:
+// the same value as gSecurityUserID, under the log-in's name.
+extern int &gCurrentUserID;
 extern int gShopUserID;
 
 namespace mod35Security {

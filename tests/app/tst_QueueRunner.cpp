@@ -5,7 +5,11 @@
 #include "core/RegionalProvider.h"
 #include "database/mod35General.h"
 
+#include "app/ProcessHost.h"
+
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace mdrapp;
@@ -252,6 +256,98 @@ private slots:
     runner.timProcess_Timer();
     QCOMPARE(w_->waits, 3);
     QCOMPARE(ran_, QList<int>{1});
+  }
+
+  // Mended: a lock that stays refused ends the pass after a bounded number
+  // of tries, so Close Database and the service's stop stay possible.
+  void refusedLockEndsPassAfterBoundedTries() {
+    addRow(1, 6, 5, at(9, 0));
+    recordingRunner(6);
+    s_->lockHook = [](const QString &code, int) {
+      return code == QLatin1String("IQ") ? int(rlInUse) : -1;
+    };
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QVERIFY(ran_.isEmpty());
+    QVERIFY(!runner.IsProcessing());
+    QCOMPARE(w_->waits, 19); // twenty tries, a wait between two
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    // The next minute tries again.
+    clock_->advanceMs(60000);
+    runner.timProcess_Timer();
+    QCOMPARE(w_->waits, 38);
+    // A stop request ends the tries at once.
+    clock_->advanceMs(60000);
+    runner.RequestStop();
+    QSignalSpy ending(&runner, &QueueRunner::programEnding);
+    runner.timProcess_Timer();
+    QCOMPARE(w_->waits, 38);
+    QCOMPARE(ending.count(), 1);
+    QVERIFY(w_->exited);
+  }
+
+  // Mended: a release of "IQ" that fails is logged, and this session's row
+  // it leaves behind does not refuse the next run.
+  void failedReleaseIsRecovered() {
+    addRow(1, 6, 5, at(9, 0));
+    addRow(2, 6, 5, at(9, 1));
+    // The delete of a lock row fails while FailDeletes holds a row; the
+    // warning about it clears the row again.
+    QSqlQuery q(gShopConnection.database());
+    for (const char *sql :
+         {"CREATE TABLE FailDeletes (X INTEGER)",
+          "CREATE TRIGGER FailLockDelete BEFORE DELETE ON RecordLocks WHEN EXISTS (SELECT 1 FROM "
+          "FailDeletes) BEGIN SELECT RAISE(ABORT,'disk I/O error'); END",
+          "CREATE TRIGGER ClearFailDeletes AFTER INSERT ON VavarazoRozezuvLog WHEN "
+          "NEW.LogMessage LIKE 'WARNING: Could not release%' BEGIN DELETE FROM FailDeletes; END"}) {
+      QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+    }
+    bool first = true;
+    table_.registerRunner(6, [&](const ProcessRun &r) {
+      ran_ << r.id;
+      if (first) {
+        first = false;
+        QSqlQuery(gShopConnection.database())
+            .exec(QStringLiteral("INSERT INTO FailDeletes VALUES (1)"));
+      }
+      return true;
+    });
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(ran_, (QList<int>{1, 2}));
+    QCOMPARE(w_->waits, 0);
+    QCOMPARE(logCount(QStringLiteral("WARNING: Could not release the process queue lock: %")), 1);
+    QVERIFY(!runner.IsProcessing());
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral(
+                              "SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IQ'"))
+                          .value(0)),
+             0);
+  }
+
+  // Mended: every run starts its own progress times and caption.
+  void progressIsPerRun() {
+    addRow(1, 5, 5, at(9, 0));
+    addRow(2, 6, 5, at(9, 1));
+    QStringList shown;
+    table_.registerRunner(5, [&](const ProcessRun &) {
+      gProgressCaption = QStringLiteral("Processing Item");
+      mod35Scheduler::ShowProcessProgress(1, 10, false);
+      clock_->advanceMs(60000);
+      mod35Scheduler::ShowProcessProgress(5, 10, false);
+      shown << processHost().statusText();
+      return true;
+    });
+    table_.registerRunner(6, [&](const ProcessRun &) {
+      mod35Scheduler::ShowProcessProgress(1, 10, false);
+      shown << processHost().statusText();
+      return true;
+    });
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("Processing Item 5 of 10... (50%)  0:01:00 Remaining..."),
+                          QStringLiteral(" 1 of 10... (10%)")}));
   }
 
   void stopRequestEndsAfterPass() {

@@ -1,10 +1,14 @@
 // Opening and closing the shop database and the queue repair, headless.
 #include "AppFixture.h"
 #include "app/ProcessQueue.h"
+#include "database/ShopGlobals.h"
 #include "database/clsSQL.h"
+#include "database/mod35General.h"
 #include "environment/modMsgBox.h"
 #include "mdrtest.h"
+#include "shopenv/mod35Security.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace mdrapp;
@@ -24,6 +28,25 @@ class tst_ShopDatabase : public QObject {
       db.OpenRecentDatabase(*path, dfAccess);
     }
   }
+
+  // A window, the services and the opener over a fresh shop database.
+  struct Opened {
+    apptest::CountingWindow w;
+    apptest::TestServices s;
+    frmMainDatabase db{w, s};
+    QString path;
+  };
+
+// Opens a fresh shop database of the back end into o through the opener
+// (MySQL is skipped without its peer) and checks that it opened cleanly.
+#define OPEN_SHOP(backend, o)                                                                      \
+  if ((backend) == QLatin1String("mysql") && !apptest::haveMySql()) {                              \
+    QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");                                  \
+  }                                                                                                \
+  Opened o;                                                                                        \
+  o.s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));                          \
+  openOn(backend, o.db, &o.path);                                                                  \
+  QVERIFY2(o.w.errors.isEmpty(), qPrintable(o.w.errors.join(QLatin1Char('\n'))))
 
 private slots:
   void init() { gRunningAsService = false; }
@@ -46,16 +69,11 @@ private slots:
   }
   void openAndClose() {
     QFETCH(QString, backend);
-    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
-      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
-    }
-    apptest::CountingWindow w;
-    apptest::TestServices s;
-    s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    frmMainDatabase db(w, s);
-    QString path;
-    openOn(backend, db, &path);
-    QVERIFY2(w.errors.isEmpty(), qPrintable(w.errors.join(QLatin1Char('\n'))));
+    OPEN_SHOP(backend, o);
+    auto &w = o.w;
+    auto &s = o.s;
+    auto &db = o.db;
+    const QString &path = o.path;
     const int format = backend == QLatin1String("mysql") ? dfMySQL : dfAccess;
     QCOMPARE(gDatabaseFormat, format);
     QCOMPARE(gSQL().databaseFormat(), format);
@@ -110,6 +128,183 @@ private slots:
                 .OpenReadOnly(QStringLiteral("SELECT SessionID FROM Session WHERE SessionID=") +
                               QString::number(session))
                 .Eof());
+  }
+
+  void printFileFieldLists_data() { openAndClose_data(); }
+  void printFileFieldLists() {
+    QFETCH(QString, backend);
+    OPEN_SHOP(backend, o);
+    const bool mysql = backend == QLatin1String("mysql");
+    QCOMPARE(gPrintFileFieldList.size(), 12);
+    // The print file's lists keep brackets; the shop's follow its dialect.
+    const QString company = gPrintFileFieldList.value(QStringLiteral("Company"));
+    QVERIFY2(company.startsWith(QStringLiteral(" [CoKey],[CoID],[CoName],")), qPrintable(company));
+    QString shopCompany = company;
+    if (mysql) {
+      shopCompany.replace(QLatin1Char('['), QLatin1Char('`'))
+          .replace(QLatin1Char(']'), QLatin1Char('`'));
+    }
+    QCOMPARE(gShopFieldList.value(QStringLiteral("Company")), shopCompany);
+    const QString q = mysql ? QStringLiteral("`") : QStringLiteral("[");
+    QVERIFY(gShopFieldList.value(QStringLiteral("ModuleOptions")).startsWith(QLatin1Char(' ') + q));
+    const QString inventory = gShopQualifiedFieldList.value(QStringLiteral("Inventory"));
+    QVERIFY2(inventory.startsWith(mysql ? QStringLiteral(" `Inventory`.`")
+                                        : QStringLiteral(" [Inventory].[")),
+             qPrintable(inventory));
+    QVERIFY(gShopQualifiedFieldList.contains(QStringLiteral("RODetails")));
+    // Every list names the print file's columns and works on the shop database.
+    for (auto it = gShopFieldList.cbegin(); it != gShopFieldList.cend(); ++it) {
+      gShopConnection.OpenReadOnly(QStringLiteral("SELECT") + it.value() +
+                                   QStringLiteral(" FROM ") + it.key() +
+                                   QStringLiteral(" WHERE 1=0"));
+    }
+  }
+
+  // A print file without one of the tables ends the open, naming the step.
+  void missingPrintFileTableFailsTheOpen() {
+    const QString path = apptest::newShopFile();
+    const QString tmpl = gInstalledRoot + QStringLiteral("/Custom/dbtemplate.kvq");
+    const QString kept = tmpl + QStringLiteral(".kept");
+    QFile::remove(kept);
+    QVERIFY(QFile::copy(tmpl, kept));
+    {
+      ado::Connection c;
+      c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + tmpl, 1);
+      c.Execute(QStringLiteral("DROP TABLE WarrantyCards"));
+    }
+    apptest::CountingWindow w;
+    apptest::TestServices s;
+    frmMainDatabase db(w, s);
+    db.OpenRecentDatabase(path, dfAccess);
+    QFile::remove(tmpl);
+    QFile::rename(kept, tmpl);
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QCOMPARE(w.errors.size(), 1);
+    QVERIFY2(
+        w.errors.first().startsWith(QStringLiteral(
+            "Unable to open the database|OpenDatabase2 (    ' Determine print file field lists)")),
+        qPrintable(w.errors.first()));
+    QCOMPARE(gCurrentStep, QStringLiteral("WarrantyCards"));
+  }
+
+  void logInAsAdministrator() {
+    const QString file = shoptest::newSecurityFile();
+    gSecurityConnection = ado::Connection();
+    gSecurityConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + file,
+                             1);
+    // The administrator is not the first user of this security database.
+    gSecurityConnection.Execute(QStringLiteral("DELETE FROM Users"));
+    gSecurityConnection.Execute(QStringLiteral("INSERT INTO Users (UserName) VALUES ('Clerk')"));
+    gSecurityConnection.Execute(QStringLiteral(
+        "INSERT INTO Users (UserName,UserGroup) VALUES ('Administrator','Administrators')"));
+    const int id = rt::CLng(
+        gSecurityConnection
+            .OpenReadOnly(QStringLiteral("SELECT UserID FROM Users WHERE UserName='Administrator'"))
+            .value(0));
+    QVERIFY(id > 1);
+    gSecurityConnection.Execute(
+        QStringLiteral(
+            "INSERT INTO UserSecurity (UserID,ModuleName,ReadAccess,WriteAccess) VALUES (") +
+        QString::number(id) + QStringLiteral(",'Reports',-1,0)"));
+    gSecurityBypass = false;
+    gCurrentUserID = 0;
+    gLocationKey = 7;
+    apptest::CountingWindow w;
+    apptest::TestServices s;
+    frmMainDatabase db(w, s);
+    db.LogInAsAdministrator();
+    QCOMPARE(gCurrentUserID, id);
+    QCOMPARE(gSecurityUserID, id);
+    QVERIFY(gSecurityBypass);
+    QCOMPARE(gCurrentUserName, QStringLiteral("Administrator"));
+    QCOMPARE(gCurrentUserGroup, QStringLiteral("Administrators"));
+    QCOMPARE(gLocationKey, 0);
+    QCOMPARE(mod35Security::GetSecurity(QStringLiteral("Reports")), 2);
+    // The security questions are asked for this user once the bypass is off.
+    gSecurityBypass = false;
+    QCOMPARE(mod35Security::GetSecurity(QStringLiteral("Reports")), 1);
+    gSecurityBypass = true;
+
+    // Without the row the log-in fails to its caller.
+    gSecurityConnection.Execute(QStringLiteral("DELETE FROM Users WHERE UserName='Administrator'"));
+    bool raised = false;
+    try {
+      db.LogInAsAdministrator();
+    } catch (const ado::Error &) {
+      raised = true;
+    }
+    QVERIFY(raised);
+    gSecurityConnection.Close();
+    gSecurityConnection = ado::Connection();
+    gCurrentUserID = 0;
+  }
+
+  void mysqlDataSourceOptions_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("4.1") << QStringLiteral("4.1.22-community-log") << true;
+    QTest::newRow("3.23") << QStringLiteral("3.23.58") << true;
+    QTest::newRow("5.0") << QStringLiteral("5.0.96") << false;
+    QTest::newRow("MariaDB 10") << QStringLiteral("10.11.6-MariaDB-0+deb12u1") << false;
+  }
+  void mysqlDataSourceOptions() {
+    QFETCH(QString, version);
+    QFETCH(bool, reopened);
+    gSQLServerName = QStringLiteral("ShopDSN");
+    gSQLDatabaseName = QStringLiteral("MDR_shop");
+    const QString text = frmMainDatabase::dataSourceReopenText(version);
+    QCOMPARE(text, reopened ? QStringLiteral("DSN=ShopDSN;DATABASE=MDR_shop;OPTION=3") : QString());
+    gSQLServerName.clear();
+    gSQLDatabaseName.clear();
+  }
+  // The version the live server reports keeps its data-source options.
+  void mysqlPeerKeepsDataSourceOptions() {
+    if (!apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    ado::Connection c;
+    c.Open(apptest::peerText(mdrtest::peerEnv("MDR_PEER_MYSQL_DATABASE")), 3);
+    const QString version = rt::CStr(c.OpenReadOnly(QStringLiteral("SELECT VERSION()")).value(0));
+    QVERIFY(frmMainDatabase::dataSourceReopenText(version).isEmpty());
+  }
+
+  // The trimming statement of each dialect deletes exactly the entries at
+  // least the period old, on the stand-in and on MariaDB.
+  void logTrimStatementRuns_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("hours");
+    for (const char *backend : {"access", "mysql"}) {
+      for (int hours : {1, 24, 168, 720}) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 %2 hours").arg(QLatin1String(backend)).arg(hours)))
+            << QString::fromLatin1(backend) << hours;
+      }
+    }
+  }
+  void logTrimStatementRuns() {
+    QFETCH(QString, backend);
+    QFETCH(int, hours);
+    OPEN_SHOP(backend, o);
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    const double now = gShopConnection.ServerNow();
+    // Ages in hours around the period: well inside, just inside, just past, far past.
+    const QList<double> ages{0.0, hours - 0.05, hours + 0.05, hours * 3.0};
+    for (int i = 0; i < ages.size(); ++i) {
+      gShopConnection.Execute(
+          QStringLiteral("INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogErrType,LogErrNo,"
+                         "LogMessage) VALUES (0,") +
+          mod35General::SQLDateTime(rt::Variant::fromDate(now - ages[i] / 24.0)) +
+          QStringLiteral(",0,0,'age %1')").arg(i));
+    }
+    const int deleted = gShopConnection.Execute(QueueRunner::LogTrimStatement(hours));
+    QCOMPARE(deleted, 2);
+    QStringList left;
+    for (ado::Recordset rs = gShopConnection.OpenReadOnly(
+             QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog ORDER BY LogMessage"));
+         !rs.Eof(); rs.MoveNext()) {
+      left << rt::CStr(rs.value(0));
+    }
+    QCOMPARE(left, (QStringList{QStringLiteral("age 0"), QStringLiteral("age 1")}));
   }
 
   void missingAccessFileChangesNothing() {

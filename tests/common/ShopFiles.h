@@ -38,7 +38,8 @@ inline QString newShopFile(const QString &extension = QStringLiteral("kvq")) {
 }
 
 // The installation root "root" below the scratch folder with the print-file
-// template, and the data folder the print files go to; sets gInstalledRoot
+// template (the shop's tables without rows, as the installation's database
+// template), and the data folder the print files go to; sets gInstalledRoot
 // and gDataFolder to them.
 inline void prepareProgramFolders() {
   const QString dir = mdrtest::scratchDir();
@@ -46,12 +47,22 @@ inline void prepareProgramFolders() {
   const QString tmpl = root + QStringLiteral("/Custom/dbtemplate.kvq");
   if (!QFileInfo::exists(tmpl)) {
     QDir().mkpath(root + QStringLiteral("/Custom"));
-    shopschema::createAccessDatabase(tmpl, schema(QStringLiteral("printfile.schema")),
+    shopschema::createAccessDatabase(tmpl, schema(QStringLiteral("shop.schema")),
                                      QStringLiteral("print"));
   }
   gInstalledRoot = root;
   gDataFolder = QDir(dir).filePath(QStringLiteral("data"));
   QDir().mkpath(gDataFolder);
+}
+
+// A new security database file (the Administrator row included).
+inline QString newSecurityFile() {
+  const QString path = QDir(mdrtest::scratchDir())
+                           .filePath(QStringLiteral("security_%1.kvq")
+                                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+  shopschema::createAccessDatabase(path, schema(QStringLiteral("security.schema")),
+                                   QStringLiteral("security"));
+  return path;
 }
 
 } // namespace shoptest

@@ -38,6 +38,11 @@ private slots:
     QTest::newRow("mssql login") << 2 << 18456 << "28000" << "Login failed" << int(ErrLoginFailed);
     QTest::newRow("mssql no dsn") << 2 << 0 << "IM002" << "Data source name not found" << int(ErrServerNotFound);
     QTest::newRow("odbc timeout") << 2 << 0 << "HYT00" << "Timeout expired" << int(ErrTimeout);
+    QTest::newRow("mysql data too long") << 3 << 1406 << "22001"
+                                         << "Data too long for column 'N'" << int(ErrFieldTooSmall);
+    QTest::newRow("mssql truncated")
+        << 2 << 8152 << "22001"
+        << "String or binary data would be truncated" << int(ErrFieldTooSmall);
     QTest::newRow("mssql lock timeout") << 2 << 1222 << "HY000" << "Lock request time out" << int(ErrServerLocked);
   }
   void table() {

@@ -149,6 +149,47 @@ private slots:
     QVERIFY(db_->DoesTableExist(QStringLiteral("Fresh")));
   }
 
+  // A value that cannot be converted fails the rebuild as a whole: the
+  // column is as it was, no "___" copy is left, and a retry after fixing the
+  // value works.
+  void failedRebuildLeavesTheColumn() {
+    db_->setTableName(QStringLiteral("Cust"));
+    db_->Execute(QStringLiteral("ALTER TABLE Cust ADD COLUMN Amount TEXT(10)"));
+    db_->Execute(QStringLiteral("INSERT INTO Cust (CustName, Amount) VALUES ('Bob', '1e99999')"));
+    QVERIFY_THROWS_EXCEPTION(Error, db_->CreateNumberField(QStringLiteral("Amount"), adDouble, 0));
+    QVERIFY(!db_->DoesFieldExist(QStringLiteral("___Amount")));
+    QCOMPARE(rt::CStr(db_->GetReadOnlyValue(QStringLiteral("SELECT Amount FROM Cust WHERE CustName='Bob'"),
+                                            rt::Variant())),
+             QStringLiteral("1e99999"));
+    QCOMPARE(db_->OpenReadOnlyRecordset(QStringLiteral("SELECT Amount FROM Cust")).Field(0).type, int(adVarWChar));
+    QCOMPARE(db_->TransactionNestLevel(), 0);
+    db_->Execute(QStringLiteral("UPDATE Cust SET Amount='12' WHERE CustName='Bob'"));
+    db_->CreateNumberField(QStringLiteral("Amount"), adDouble, 0);
+    QCOMPARE(rt::CDbl(db_->GetReadOnlyValue(QStringLiteral("SELECT Amount FROM Cust WHERE CustName='Bob'"),
+                                            rt::Variant())),
+             12.0);
+  }
+
+  // A file nobody may write is opened read-only, for root too.
+  void readOnlyFileIsNotWritten() {
+    db_->CloseConnection();
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = [&] {
+      QFile f(path_);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    db_->OpenConnection();
+    QVERIFY(db_->IsConnectionOpen());
+    QVERIFY_THROWS_EXCEPTION(Error, db_->Execute(QStringLiteral("DELETE FROM Cust")));
+    QCOMPARE(count(QStringLiteral("Cust")), 1);
+    db_->CloseConnection();
+    QFile f(path_);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+  }
+
   void textDefaultsWithQuotesStayLiterals_data() {
     QTest::addColumn<QString>("value");
     QTest::newRow("apostrophe") << QStringLiteral("O'Brien");
@@ -252,6 +293,47 @@ private slots:
     db_->Execute(QStringLiteral("INSERT INTO Empty (B) VALUES ('x')"));
     QCOMPARE(rt::CLng(db_->GetReadOnlyValue(QStringLiteral("SELECT K FROM Empty"), rt::Variant())), 1);
     QCOMPARE(db_->FieldList(QStringLiteral("Cust")), QStringLiteral("[CustKey],[CustName],[Memo],[Qty] "));
+  }
+
+  void daoProperties() {
+    const clsAccessDatabase::DAOObject field{QStringLiteral("Cust"), QStringLiteral("CustName")};
+    const clsAccessDatabase::DAOObject table{QStringLiteral("Cust"), QString()};
+    const clsAccessDatabase::DAOObject database;
+    QVERIFY(db_->DAOProperty(field, QStringLiteral("Caption")).isEmpty());
+    // Created with its type, then only its value changes (dbText 10, dbLong 4).
+    db_->SetDAOProperty(field, QStringLiteral("Caption"), 10, rt::Variant(QStringLiteral("Name")));
+    QCOMPARE(rt::CStr(db_->DAOProperty(field, QStringLiteral("Caption"))), QStringLiteral("Name"));
+    db_->SetDAOProperty(field, QStringLiteral("Caption"), 4,
+                        rt::Variant(QStringLiteral("Customer")));
+    QCOMPARE(rt::CStr(db_->DAOProperty(field, QStringLiteral("Caption"))),
+             QStringLiteral("Customer"));
+    db_->SetDAOProperty(table, QStringLiteral("RowCount"), 4, rt::Variant(12.0));
+    const rt::Variant rows = db_->DAOProperty(table, QStringLiteral("RowCount"));
+    QCOMPARE(rt::CLng(rows), 12);
+    db_->SetDAOProperty(database, QStringLiteral("AppTitle"), 10,
+                        rt::Variant(QStringLiteral("Shop")));
+    QCOMPARE(rt::CStr(db_->DAOProperty(database, QStringLiteral("AppTitle"))),
+             QStringLiteral("Shop"));
+    // Each object has its own; names keep their letter case.
+    QVERIFY(db_->DAOProperty(table, QStringLiteral("Caption")).isEmpty());
+    QVERIFY(db_->DAOProperty(field, QStringLiteral("caption")).isEmpty());
+    // Clearing a property the object lacks does nothing; clearing one removes it.
+    db_->ClearDAOProperty(field, QStringLiteral("Missing"));
+    db_->ClearDAOProperty(field, QStringLiteral("Caption"));
+    QVERIFY(db_->DAOProperty(field, QStringLiteral("Caption")).isEmpty());
+    QCOMPARE(rt::CStr(db_->DAOProperty(database, QStringLiteral("AppTitle"))),
+             QStringLiteral("Shop"));
+    // An object that is not there ends the member silently.
+    const clsAccessDatabase::DAOObject none{QStringLiteral("Cust"), QStringLiteral("Nothing")};
+    db_->SetDAOProperty(none, QStringLiteral("Caption"), 10, rt::Variant(QStringLiteral("x")));
+    QVERIFY(db_->DAOProperty(none, QStringLiteral("Caption")).isEmpty());
+    // The store is a system table: the table walks do not see it.
+    db_->FixNullsInAllTables();
+    for (const jetcat::TableEntry &t : jetcat::tables(*db_->Connection())) {
+      if (t.name == QLatin1String("MSysDAOProperties")) {
+        QCOMPARE(t.type, QStringLiteral("SYSTEM TABLE"));
+      }
+    }
   }
 
   void compactionKeepsTheData() {

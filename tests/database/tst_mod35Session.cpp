@@ -232,6 +232,34 @@ private slots:
     QCOMPARE(rows(), 0);
   }
 
+  // A row of this session that this program no longer holds (its release
+  // failed) is removed by the next request; a held one still refuses.
+  void ownLeftoverLockIsRemoved_data() { backends_data(); }
+  void ownLeftoverLockIsRemoved() {
+    QFETCH(QString, backend);
+    openDatabase(backend);
+    if (skipped_) {
+      return;
+    }
+    mod35Session::StartSession(1);
+    const auto rows = [] {
+      return rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral(
+                              "SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IQ'"))
+                          .value(0));
+    };
+    execute(QStringLiteral("INSERT INTO RecordLocks (LockDateTime,LockModule,LockRecKey,SessionID) "
+                           "VALUES (") +
+            mod35General::SQLNow() + QStringLiteral(",'IQ',0,") + QString::number(gSessionID) +
+            QLatin1Char(')'));
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrObtained));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrInUse));
+    QCOMPARE(rows(), 1);
+    mod35Session::ReleaseRecordLock(QStringLiteral("IQ"), 0);
+    QCOMPARE(rows(), 0);
+  }
+
   void numbersNeverRepeat_data() { backends_data(); }
   void numbersNeverRepeat() {
     QFETCH(QString, backend);

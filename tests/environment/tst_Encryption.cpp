@@ -6,7 +6,9 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "mdrtest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -80,19 +82,34 @@ private slots:
   void passPhraseFileIsPrivate() {
     envtest::Roots roots;
     const QString file = clsEncryption::passPhraseFile();
-    QVERIFY(file.startsWith(roots.install()));
+    // In the machine-wide state folder, never in the (read-only) installation.
+    QVERIFY(file.startsWith(roots.shared()));
     QVERIFY(!QFile::exists(file));
     const QString phrase = clsEncryption::loadPassPhrase();
     QCOMPARE(phrase.size(), 18);
+    // The service and the desktop copies share it through the group.
     QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
-             QFile::ReadOwner | QFile::WriteOwner);
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     QCOMPARE(clsEncryption::loadPassPhrase(), phrase); // made once, then kept
-    // A file that others could read is restricted to its owner.
+    // A file that others could read is restricted to its owner and group.
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     QCOMPARE(clsEncryption::loadPassPhrase(), phrase);
     QVERIFY(!(QFile::permissions(file) & QFile::ReadOther));
     // Two objects on the same installation understand each other.
     QCOMPARE(clsEncryption().Decrypt(clsEncryption().Encrypt("x")), QString("x"));
+  }
+
+  void olderPassPhraseIsTakenOver() {
+    envtest::Roots roots;
+    const QString older = clsEncryption::olderPassPhraseFile();
+    QVERIFY(older.startsWith(roots.install()));
+    QDir().mkpath(QFileInfo(older).absolutePath());
+    QFile f(older);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Abc1!defghijklmno?\n");
+    f.close();
+    QCOMPARE(clsEncryption::loadPassPhrase(), QString("Abc1!defghijklmno?"));
+    QVERIFY(QFile::exists(clsEncryption::passPhraseFile()));
   }
 
   void numberForm_data() {

@@ -483,6 +483,26 @@ private slots:
     QVERIFY(!mdrregistry::readAutoStartFlag(user_));
   }
 
+  // A user settings file in UTF-16 with a byte-order mark: both programs read
+  // the flag from it, before and after the store saves the file again.
+  void autoStartFlagInAUtf16File() {
+    const QString text =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Root>\r\n\t<RadavodAriradi>"
+        "<Startup><AutoStart>1</AutoStart></Startup></RadavodAriradi>\r\n</Root>";
+    QByteArray bytes("\xff\xfe", 2);
+    for (QChar c : text) {
+      bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    }
+    QFile f(user_);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY(mdrregistry::readAutoStartFlag(user_));
+    QVERIFY(store_->SaveUserXMLValue("RadavodAriradi\\Messages\\SkipMsg1", rt::Variant(true)));
+    QVERIFY(mdrregistry::readAutoStartFlag(user_));
+    QCOMPARE(store_->GetUserXMLTextValue("RadavodAriradi\\Startup\\AutoStart", "d"), QString("1"));
+  }
+
   void smallRules() {
     auto s = fresh();
     QVERIFY(s->setLanguage("f"));

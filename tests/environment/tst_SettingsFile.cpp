@@ -206,6 +206,75 @@ private slots:
     QVERIFY(!found);
   }
 
+  // An empty or blank key names the root: refused, and every other setting
+  // of the file stays.
+  void blankKeysAreRefused_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "   ";
+  }
+  void blankKeysAreRefused() {
+    QFETCH(QString, path);
+    QVERIFY(writeValue(file_, "A\\Z", "keep"));
+    const QByteArray before = fileBytes(file_);
+    QVERIFY(!writeValue(file_, path, "x"));
+    QCOMPARE(fileBytes(file_), before);
+    bool found = true;
+    readValue(file_, path, &found);
+    QVERIFY(!found);
+    QCOMPARE(readValue(file_, "A\\Z", &found), QString("keep"));
+  }
+
+  // Files in other encodings read as the text they hold, and saving them
+  // (as UTF-8, with the declaration saying so) never changes a value.
+  void foreignEncodingsKeepTheirText_data() {
+    QTest::addColumn<QByteArray>("content");
+    const QString e = QString::fromUtf8("Caf\xc3\xa9");
+    QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                                              "<Root><A>Caf\xe9</A></Root>");
+    QByteArray utf16("\xff\xfe", 2);
+    const QString text =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Root><A>" + e + "</A></Root>";
+    for (QChar c : text) {
+      utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    }
+    QTest::newRow("UTF-16 with byte-order mark") << utf16;
+    QTest::newRow("UTF-8 declared")
+        << ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root><A>" + e.toUtf8() + "</A></Root>");
+  }
+  void foreignEncodingsKeepTheirText() {
+    QFETCH(QByteArray, content);
+    QFile f(file_);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    const QString cafe = QString::fromUtf8("Caf\xc3\xa9");
+    bool found = false;
+    QCOMPARE(readValue(file_, "A", &found), cafe);
+    for (int round = 0; round < 3; ++round) {
+      QVERIFY(writeValue(file_, "B", QString::number(round)));
+      QCOMPARE(readValue(file_, "A", &found), cafe);
+    }
+    const QByteArray saved = fileBytes(file_);
+    QVERIFY2(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), saved.constData());
+    QVERIFY(saved.contains(cafe.toUtf8()));
+  }
+
+  void leadingByteOrderMarkIsKept_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QString(QChar(0xFEFF)) + "abc";
+    QTest::newRow("only the mark") << QString(QChar(0xFEFF));
+    QTest::newRow("CDATA") << QString(QChar(0xFEFF)) + "a&b";
+    QTest::newRow("two marks") << QString(QChar(0xFEFF)) + QChar(0xFEFF);
+  }
+  void leadingByteOrderMarkIsKept() {
+    QFETCH(QString, value);
+    QVERIFY(writeValue(file_, "A\\B", value));
+    bool found = false;
+    QCOMPARE(readValue(file_, "A\\B", &found), value);
+    QVERIFY(found);
+  }
+
   void malformedFileIsNotTouched() {
     QFile f(file_);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -260,6 +329,24 @@ private slots:
     QTest::newRow("literal escape") << "_x0028_";
     QTest::newRow("digit first") << "1srv";
     QTest::newRow("astral") << QString::fromUtf8("a😀b");
+    QTest::newRow("empty") << "";
+    QTest::newRow("underscore") << "_";
+    QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF)) + "srv";
+    QTest::newRow("inner U+FEFF") << QString("s") + QChar(0xFEFF) + "rv";
+    QTest::newRow("half a surrogate pair") << QString("a") + QChar(0xD800);
+    QTest::newRow("looks like the empty text") << "_x_";
+  }
+  // Different texts never share an encoded name.
+  void encodedNamesAreDistinct() {
+    const QStringList texts = {"",        "_",
+                               "_x_",     QString(QChar(0xFEFF)) + "srv",
+                               "srv",     QString(QChar(0xFEFF)),
+                               "_x005F_", "_xFEFF_srv"};
+    QSet<QString> names;
+    for (const QString &t : texts) {
+      names.insert(clsXML::EncodeElementName(t));
+    }
+    QCOMPARE(names.size(), texts.size());
   }
   void encodedNamesRoundTrip() {
     QFETCH(QString, text);

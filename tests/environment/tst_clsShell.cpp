@@ -112,9 +112,9 @@ private slots:
   void helpFileComesFromTheInstallation() {
     desktop::ScopedHooks scoped;
     desktop::hooks().installedRoot = [] { return QStringLiteral("/opt/mdr/"); };
-    QCOMPARE(clsMDRHelp::HelpFilePath(), QStringLiteral("/opt/mdr/Help/mdr.chm"));
+    QCOMPARE(clsMDRHelp::HelpFilePath(), QStringLiteral("/opt/mdr/Help/mdr.html"));
     clsMDRHelp::instance().OpenHelpFile(0);
-    QVERIFY(prompts.value(0).contains(QStringLiteral("/opt/mdr/Help/mdr.chm")));
+    QVERIFY(prompts.value(0).contains(QStringLiteral("/opt/mdr/Help/mdr.html")));
     prompts.clear();
     clsMDRWebSites::instance().ViewWebSite(QStringLiteral("   "));
     QVERIFY(prompts.isEmpty());

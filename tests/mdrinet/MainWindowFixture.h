@@ -17,6 +17,7 @@
 #include "mdrtest.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/service/FakeServiceManager.h"
+#include "shopenv/mod35Security.h"
 
 #include <QDir>
 #include <QStringList>
@@ -47,6 +48,12 @@ struct Environment {
 
   Environment() {
     prepareFolders();
+    // The window's start logs in through the security database.
+    if (!gSecurityConnection.IsOpen()) {
+      gSecurityConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") +
+                                   shoptest::newSecurityFile(),
+                               1);
+    }
     desktop::hooks().endProgram = [this] { ++endProgramCalls; };
     desktop::hooks().isUserAdministrator = [this] { return administrator; };
     desktop::hooks().isUserAccountControlEnabled = [] { return false; };

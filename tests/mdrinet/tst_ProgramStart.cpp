@@ -92,7 +92,7 @@ private slots:
     QCOMPARE(mod35Service::GetServiceState(name), 0);
     QCOMPARE(mod35Service::StartServiceByName(name), 1060);
     fake->install(service::ServiceDefinition{
-        name, QStringLiteral("MDR Vavarazo Rozezuv"), QStringLiteral("/bin/true"), {}, 2});
+        name, QStringLiteral("MDR Vavarazo Rozezuv"), QStringLiteral("/bin/true"), {}, 2, {}});
     QVERIFY(mod35Service::IsServiceInstalled(name));
     QCOMPARE(mod35Service::GetServiceState(name), 1);
     QCOMPARE(mod35Service::StopServiceByName(name), 1062); // not started: nothing changes

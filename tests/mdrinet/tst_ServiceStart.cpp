@@ -21,7 +21,8 @@ class tst_ServiceStart : public QObject {
                                                      QStringLiteral("MDR Vavarazo Rozezuv"),
                                                      QStringLiteral("/usr/bin/MDRINet"),
                                                      {},
-                                                     2});
+                                                     2,
+                                                     {}});
     env.services->services[QStringLiteral("MDRVavarazoRozezuv")].state = service::StartPending;
   }
 
@@ -34,6 +35,12 @@ private slots:
     mwtest::Environment env;
     startedByTheServiceManager(env);
     const QString path = mwtest::newShopFile();
+    {
+      ado::Connection shop;
+      shop.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, dfAccess);
+      shop.Execute(QStringLiteral("UPDATE Company SET CoName='Service Street Repairs'"));
+      shop.Close();
+    }
     gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + path);
     gMDRRegistrySettings().setWillDelayVavarazoRozezuvServiceStartup(false);
 
@@ -44,6 +51,8 @@ private slots:
     QVERIFY(!window->isVisible());
     QCOMPARE(gDatabaseFormat, int(dfAccess));
     QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM Session")), 1);
+    // The sender name of the program's own e-mails.
+    QCOMPARE(gCompanyName, QStringLiteral("Service Street Repairs"));
     QVERIFY(env.events.contains(QStringLiteral("4|110|MDR Vavarazo Rozezuv service starting")));
 
     ::raise(SIGTERM);

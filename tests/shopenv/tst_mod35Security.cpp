@@ -138,11 +138,16 @@ private slots:
   void startSecurityTwice() {
     shoptest::closeShop();
     const QString root = gMDRFileFolders().InstalledRoot();
+    const QString state = gMDRFileFolders().SharedSystem() + QStringLiteral("security.kvq");
+    QFile::remove(state);
     QFile::remove(root + QStringLiteral("security.kvq"));
     mod35Security::StartSecurity();
     QVERIFY2(reports_.isEmpty(), qPrintable(reports_.value(0).description));
     QVERIFY(QFile::exists(root + QStringLiteral("Template/dbsecurity.kvq")));
     QVERIFY(gSecurityConnection.IsOpen());
+    // Written by every copy: in the state folder, not in the installation.
+    QVERIFY(QFile::exists(state));
+    QVERIFY(!QFile::exists(root + QStringLiteral("security.kvq")));
     QCOMPARE(gMaxEditWindows, 8);
     gSecurityConnection.Execute(QStringLiteral("INSERT INTO UserSecurity (UserID,ModuleName,ReadAccess,WriteAccess) "
                                                "VALUES (0,'Setup Communication Options',-1,-1)"));
@@ -162,13 +167,16 @@ private slots:
     QCOMPARE(mod35Security::GetSecurity(QStringLiteral("Setup Communication Options")), 2);
   }
 
-  // An older security database is brought up to the current columns once.
+  // An older security database, beside the program where older versions
+  // kept it, is taken over into the state folder and brought up to the
+  // current columns once.
   void upgradeOlderDatabase() {
     shoptest::closeShop();
     const QString path = gMDRFileFolders().InstalledRoot() + QStringLiteral("security.kvq");
     if (gSecurityConnection.IsOpen())
       gSecurityConnection.Close();
     QFile::remove(path);
+    QFile::remove(gMDRFileFolders().SharedSystem() + QStringLiteral("security.kvq"));
     {
       QFile empty(path);
       QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -224,6 +232,7 @@ private slots:
     gSecurityUserID = 1;
     QCOMPARE(mod35Security::GetSecurity(QStringLiteral("Reports")), 1);
     gSecurityUserID = 0;
+    QFile::remove(path);
   }
 
   // A failing start shows the repair advice, and no password.
@@ -231,7 +240,7 @@ private slots:
     shoptest::closeShop();
     if (gSecurityConnection.IsOpen())
       gSecurityConnection.Close();
-    const QString path = gMDRFileFolders().InstalledRoot() + QStringLiteral("security.kvq");
+    const QString path = gMDRFileFolders().SharedSystem() + QStringLiteral("security.kvq");
     QFile::remove(path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,12 +1,14 @@
 // The demo's helper. "mdrdemo setup FOLDER" creates, once, the embedded demo
-// shop database with a few processes and the print-file template of the
-// installation folder, points the program's settings at the database, makes
-// the processes due, and shows the queue with the next run of each process.
+// shop database with a few processes and low-stock items for the purchase
+// orders, and the print-file template of the installation folder, points the
+// program's settings at the database, makes the processes due, and shows the
+// queue with the next run of each process.
 // "mdrdemo log DATABASE" prints the process log as it grows, until stopped.
 #include "app/ScheduleComputation.h"
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
+#include "database/JetCatalog.h"
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
@@ -36,6 +39,31 @@ ado::Connection openDatabase(const QString &path) {
   return db;
 }
 
+// A few vendors that take automatic orders and inventory items below their
+// minimum, so that the purchase-order process has work on its first run:
+// one order per vendor with a line for each of its items.
+void addLowStockItems(ado::Connection &db) {
+  db.Execute("UPDATE Company SET CoID='MAIN',NextPONo=10000001 WHERE CoKey=0");
+  db.Execute("INSERT INTO Vendors (VendNo,VendName,VendCity,VendShipVia,VendDefaultMake) "
+             "VALUES (2000001,'Northwind Parts','Springfield','Courier','')");
+  db.Execute("INSERT INTO Vendors (VendNo,VendName,VendCity,VendShipVia,VendDefaultMake) "
+             "VALUES (2000002,'Harbor Supply','Shelbyville','Pick-up','')");
+  db.Execute("INSERT INTO VendInternet (VendNo,VendNoAutoPO,VendAutoPOLocations) "
+             "VALUES (2000001,0,0)");
+  db.Execute("INSERT INTO VendInternet (VendNo,VendNoAutoPO,VendAutoPOLocations) "
+             "VALUES (2000002,0,0)");
+  const char *const items[] = {
+      "'BELT-100','Drive belt',1,4,0,6.5,2000001", "'FUSE-5A','Fuse 5 A',0,10,25,0.3,2000001",
+      "'LAMP-12','Pilot lamp',2,2,0,1.2,2000002", "'KNOB-7','Control knob',8,3,0,2.1,2000001"};
+  for (const char *item : items) {
+    db.Execute(QStringLiteral("INSERT INTO Inventory (InvPartNo,InvItemDesc,InvQuantity,"
+                              "InvMinRequired,InvMinOrder,InvAvgBuyPrice,InvVendNo1) VALUES (") +
+               QLatin1String(item) + QStringLiteral(")"));
+  }
+  // Its log shows every order and line it creates.
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
+}
+
 int setup(const QString &folder) {
   QDir().mkpath(folder);
   const QString path = QDir(folder).absoluteFilePath("demo.mdr");
@@ -44,13 +72,28 @@ int setup(const QString &folder) {
     shopschema::createAccessDatabase(path, loadSchema("shop.schema"), "shop");
     std::printf("Created the demo shop database %s\n", qPrintable(path));
   }
-  // The session's print file is copied from the installation's template.
+  // The session's print file is copied from the installation's template:
+  // the shop's tables without their rows.
   const QString install = qEnvironmentVariable("MDR_INSTALL_DIR");
   if (!install.isEmpty()) {
     const QString tmpl = QDir(install).filePath("Custom/dbtemplate.kvq");
+    if (QFileInfo::exists(tmpl)) {
+      // An older demo made the template with the print file's own table only.
+      bool complete = false;
+      {
+        ado::Connection t = openDatabase(tmpl);
+        complete = jetcat::tableExists(t, "RepairOrders");
+        t.Close();
+      }
+      if (!complete) {
+        QFile::remove(tmpl);
+      }
+    }
     if (!QFileInfo::exists(tmpl)) {
       QDir().mkpath(QFileInfo(tmpl).absolutePath());
-      shopschema::createAccessDatabase(tmpl, loadSchema("printfile.schema"), "print");
+      // The print file is an empty copy of the shop's tables: the forms
+      // read their rows from it.
+      shopschema::createAccessDatabase(tmpl, loadSchema("shop.schema"), "print");
     }
   }
   ado::Connection db = openDatabase(path);
@@ -71,6 +114,7 @@ int setup(const QString &folder) {
     db.Execute("INSERT INTO VavarazoRozezuvQueue "
                "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
+    addLowStockItems(db);
   }
   // Every shown process waits and is due at once.
   const double now = rt::Now();

@@ -11,8 +11,13 @@
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 int main(int argc, char **argv) {
+  // The machine-wide state folder (settings, logs, security database) is
+  // shared by the service and every desktop user through its group: what
+  // this copy writes stays group-writable and private to that group.
+  ::umask(S_IRWXO);
   // The service has no display: it runs on the offscreen platform so that
   // the window machinery works without one.
   if (service::startedByServiceManager() && std::getenv("QT_QPA_PLATFORM") == nullptr) {

@@ -9,8 +9,12 @@
 #include "platform/jet/JetLike.h"
 #include "platform/jet/JetText.h"
 
+#include "core/Variant.h"
+
 #include <QStringView>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <sqlite3.h>
 
 namespace jet {
@@ -18,6 +22,7 @@ namespace jet {
 namespace {
 
 const char kInvalidCall[] = "Invalid procedure call or argument";
+const char kOverflow[] = "Overflow";
 
 bool isNull(sqlite3_value *v) {
   return sqlite3_value_type(v) == SQLITE_NULL;
@@ -73,7 +78,12 @@ bool wholeOf(sqlite3_context *ctx, sqlite3_value *v, qint64 *out) {
     sqlite3_result_error(ctx, "Data type mismatch in criteria expression", -1);
     return false;
   }
-  *out = qint64(std::nearbyint(d)); // halves to even, as Jet rounds arguments
+  const double whole = std::nearbyint(d); // halves to even, as Jet rounds arguments
+  if (whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) {
+    sqlite3_result_error(ctx, kOverflow, -1);
+    return false;
+  }
+  *out = qint64(whole);
   return true;
 }
 
@@ -277,9 +287,11 @@ void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv) {
   if (!numberOf(argv[0], &a) || !numberOf(argv[1], &b)) {
     return sqlite3_result_error(ctx, "Data type mismatch in criteria expression", -1);
   }
+  sqlite3_int64 sum = 0;
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
-      sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
-    return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
+      sqlite3_value_type(argv[1]) == SQLITE_INTEGER &&
+      !__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &sum)) {
+    return sqlite3_result_int64(ctx, sum);
   }
   sqlite3_result_double(ctx, a + b);
 }
@@ -295,6 +307,9 @@ void fnIntDiv(sqlite3_context *ctx, int, sqlite3_value **argv) {
   }
   if (b == 0) {
     return sqlite3_result_error(ctx, "Division by zero", -1);
+  }
+  if (a == std::numeric_limits<qint64>::min() && b == -1) {
+    return sqlite3_result_error(ctx, kOverflow, -1); // the quotient has no 64-bit form
   }
   sqlite3_result_int64(ctx, a / b);
 }
@@ -493,6 +508,25 @@ const Function kFunctions[] = {
     {"isnumeric", 1, true, fnIsNumeric},
 };
 
+// The runtime raises its errors as C++ exceptions, and none may cross
+// SQLite's C frames: every function is called through here, and an exception
+// becomes the statement's error.
+void guardedCall(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  const auto *f = static_cast<const Function *>(sqlite3_user_data(ctx));
+  try {
+    f->fn(ctx, argc, argv);
+  } catch (const rt::RuntimeError &e) {
+    const QByteArray message = e.description().toUtf8();
+    sqlite3_result_error(ctx, message.constData(), int(message.size()));
+  } catch (const std::bad_alloc &) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception &e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (...) {
+    sqlite3_result_error(ctx, kInvalidCall, -1);
+  }
+}
+
 } // namespace
 
 bool registerFunctions(sqlite3 *db) {
@@ -501,8 +535,8 @@ bool registerFunctions(sqlite3 *db) {
   }
   for (const Function &f : kFunctions) {
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK) {
+    if (sqlite3_create_function_v2(db, f.name, f.args, flags, const_cast<Function *>(&f),
+                                   guardedCall, nullptr, nullptr, nullptr) != SQLITE_OK) {
       return false;
     }
   }

@@ -57,6 +57,7 @@ struct Node {
   SelectP select;        // Subquery, Exists, In with a subquery
   bool negated = false;  // IS NOT NULL, NOT LIKE, NOT IN, NOT BETWEEN
   bool distinct = false; // COUNT(DISTINCT x)
+  int depth = 1;         // levels of the tree below and including this node
 };
 
 struct FromItem {
@@ -68,6 +69,7 @@ struct FromItem {
   FromP left, right, inner;
   QString joinType; // "INNER", "LEFT", "RIGHT"
   NodeP on;
+  int depth = 1;
 };
 
 struct SelectItem {
@@ -129,9 +131,48 @@ bool isTextFunction(const QString &name) {
   return names.contains(name.toUpper());
 }
 
+// The parser, the writer and the tree's own destruction all recurse: a
+// statement nested deeper than this (parentheses, calls, subqueries, NOT or
+// sign chains) or building a deeper tree (a long OR chain, many joins or
+// UNION members) fails as too complex instead of overflowing the stack. The
+// program's own statements stay far below both.
+constexpr int kMaxNesting = 128;
+constexpr int kMaxTreeDepth = 1000;
+
+const char kTooComplex[] = "Query is too complex";
+
 class Parser {
 public:
   explicit Parser(const QList<Token> &tokens) : t_(tokens) {}
+
+  // One level of nesting for the life of the object.
+  class Nest {
+  public:
+    explicit Nest(Parser &p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting) {
+        throw ParseError{QLatin1String(kTooComplex)};
+      }
+    }
+    ~Nest() { --p_.nesting_; }
+    Nest(const Nest &) = delete;
+    Nest &operator=(const Nest &) = delete;
+
+  private:
+    Parser &p_;
+  };
+
+  // Sets the node's depth from its operands; too deep a tree fails.
+  static NodeP finish(NodeP n) {
+    int below = 0;
+    for (const NodeP &a : n->args) {
+      below = qMax(below, a->depth);
+    }
+    n->depth = below + 1;
+    if (n->depth > kMaxTreeDepth) {
+      throw ParseError{QLatin1String(kTooComplex)};
+    }
+    return n;
+  }
 
   const Token &peek(int ahead = 0) const {
     const int i = qMin(p_ + ahead, int(t_.size()) - 1);
@@ -179,7 +220,10 @@ public:
   void setPosition(int p) { p_ = p; }
 
   // --- Expressions, loosest first.
-  NodeP expr() { return orExpr(); }
+  NodeP expr() {
+    Nest nest(*this);
+    return orExpr();
+  }
 
   NodeP orExpr() {
     NodeP l = andExpr();
@@ -199,11 +243,12 @@ public:
   }
   NodeP notExpr() {
     if (peek().isWord("NOT")) {
+      Nest nest(*this);
       take();
       auto n = std::make_shared<Node>();
       n->kind = Node::Not;
       n->args << notExpr();
-      return n;
+      return finish(n);
     }
     return comparison();
   }
@@ -224,7 +269,7 @@ public:
         n->negated = acceptWord("NOT");
         expectWord("NULL");
         n->args << l;
-        l = n;
+        l = finish(n);
         continue;
       }
       bool negated = false;
@@ -239,7 +284,7 @@ public:
         n->kind = Node::Like;
         n->negated = negated;
         n->args << l << concat();
-        l = n;
+        l = finish(n);
         continue;
       }
       if (peek().isWord("IN")) {
@@ -258,7 +303,7 @@ public:
           }
         }
         expectOp(")");
-        l = n;
+        l = finish(n);
         continue;
       }
       if (peek().isWord("BETWEEN")) {
@@ -270,7 +315,7 @@ public:
         expectWord("AND");
         NodeP hi = concat();
         n->args << l << lo << hi;
-        l = n;
+        l = finish(n);
         continue;
       }
       if (negated) {
@@ -321,12 +366,13 @@ public:
   }
   NodeP unary() {
     if (peek().isOp("-") || peek().isOp("+")) {
+      Nest nest(*this);
       const QString op = take().value;
       auto n = std::make_shared<Node>();
       n->kind = Node::Unary;
       n->text = op;
       n->args << unary();
-      return n;
+      return finish(n);
     }
     return power();
   }
@@ -383,7 +429,7 @@ public:
           n->args << expr();
         }
         expectOp(")");
-        return n;
+        return finish(n);
       }
       if (t.isOp("?")) {
         // A bound value of a prepared statement.
@@ -427,7 +473,7 @@ public:
           }
         }
         expectOp(")");
-        return n;
+        return finish(n);
       }
       if (isReserved(t)) {
         fail(t.value);
@@ -463,9 +509,14 @@ public:
 
   // --- Queries.
   SelectP selectStatement() {
+    Nest nest(*this);
     SelectP first = selectCore();
     Select *last = first.get();
+    int members = 1;
     while (peek().isWord("UNION")) {
+      if (++members > kMaxTreeDepth) {
+        fail(QLatin1String(kTooComplex));
+      }
       take();
       last->compoundOp = acceptWord("ALL") ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
       last->next = selectCore();
@@ -588,11 +639,16 @@ public:
       j->right = tableRef();
       expectWord("ON");
       j->on = expr();
+      j->depth = qMax(j->left->depth, j->right->depth) + 1;
+      if (j->depth > kMaxTreeDepth) {
+        fail(QLatin1String(kTooComplex));
+      }
       l = j;
     }
   }
 
   FromP tableRef() {
+    Nest nest(*this);
     auto f = std::make_shared<FromItem>();
     if (acceptOp("(")) {
       if (peek().isWord("SELECT")) {
@@ -602,6 +658,7 @@ public:
       } else {
         f->kind = FromItem::Paren;
         f->inner = joinExpr();
+        f->depth = f->inner->depth + 1;
         expectOp(")");
         return f;
       }
@@ -633,26 +690,35 @@ private:
     n->kind = Node::Binary;
     n->text = op;
     n->args << l << r;
-    return n;
+    return finish(n);
   }
 
   QList<Token> t_;
   int p_ = 0;
+  int nesting_ = 0;
 };
 
 // --- Writing SQLite text.
 
-QString nameText(const Token &t) {
-  if (t.kind == Token::Bracket) {
-    return QLatin1Char('[') + t.value + QLatin1Char(']');
+// A quoted name for SQLite. Brackets cannot hold "]" (an alias written as a
+// text may): such a name goes in grave accents, which SQLite always reads as
+// a name, with any grave accent doubled.
+QString quotedName(const QString &name) {
+  if (name.contains(QLatin1Char(']'))) {
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
+           QLatin1Char('`');
   }
-  if (t.kind == Token::String) {
-    return QLatin1Char('[') + t.value + QLatin1Char(']');
+  return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString nameText(const Token &t) {
+  if (t.kind == Token::Bracket || t.kind == Token::String) {
+    return quotedName(t.value);
   }
   // Names that SQLite reads as keywords need brackets there.
   const QByteArray utf8 = t.value.toUtf8();
   if (sqlite3_keyword_check(utf8.constData(), int(utf8.size()))) {
-    return QLatin1Char('[') + t.value + QLatin1Char(']');
+    return quotedName(t.value);
   }
   return t.value;
 }
@@ -1445,15 +1511,29 @@ QString joinTokens(const QList<Token> &tokens, int from = 0, int to = -1) {
 
 QString createTable(const QList<Token> &tokens) {
   // CREATE TABLE name ( ... )
+  const auto syntaxError = [] {
+    return ParseError{QStringLiteral("Syntax error in CREATE TABLE statement")};
+  };
+  // The list ends with its End token: reading past it reads that.
+  const auto at = [&](int k) -> const Token & { return tokens[qMin(k, int(tokens.size()) - 1)]; };
+  const auto isName = [](const Token &t) {
+    return t.kind == Token::Name || t.kind == Token::Bracket;
+  };
   int i = 2;
   QList<Token> name;
-  name << tokens[i++];
-  while (tokens[i].isOp(".")) {
-    name << tokens[i + 1];
+  if (!isName(at(i))) {
+    throw syntaxError();
+  }
+  name << at(i++);
+  while (at(i).isOp(".")) {
+    if (!isName(at(i + 1))) {
+      throw syntaxError();
+    }
+    name << at(i + 1);
     i += 2;
   }
-  if (!tokens[i].isOp("(")) {
-    throw ParseError{QStringLiteral("Syntax error in CREATE TABLE statement")};
+  if (!at(i).isOp("(")) {
+    throw syntaxError();
   }
   QList<QList<Token>> items;
   const int after = splitParenthesised(tokens, i, &items);
@@ -1554,7 +1634,7 @@ Translation alterTable(const QList<Token> &tokens) {
 
 // Jet index names belong to their table; SQLite's are schema-wide.
 QString indexName(const Token &table, const Token &index) {
-  return QLatin1Char('[') + sqliteIndexName(table.value, index.value) + QLatin1Char(']');
+  return quotedName(sqliteIndexName(table.value, index.value));
 }
 
 QString createIndex(const QList<Token> &tokens) {
@@ -1665,10 +1745,14 @@ Translation translateTokens(QList<Token> tokens, const QString &original) {
     tr.sql = QStringLiteral("DROP %1 %2")
                  .arg(tokens[1].isWord("TABLE") ? QStringLiteral("TABLE") : QStringLiteral("VIEW"),
                       nameText(tokens[2]));
-  } else {
+  } else if (first.kind == Token::Name) {
     // Not a statement the system writes (a stored-procedure call, say): SQLite
     // gets it as it is and rejects it as Jet would.
     tr.sql = original;
+  } else {
+    // ";;;;" or a lone operator: SQLite would run it as no statement at all.
+    throw ParseError{QStringLiteral("Invalid SQL statement; expected 'DELETE', 'INSERT', "
+                                    "'PROCEDURE', 'SELECT', or 'UPDATE'")};
   }
   return tr;
 }

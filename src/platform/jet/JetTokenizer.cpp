@@ -47,6 +47,15 @@ bool tokenize(const QString &sql, QList<Token> *tokens, QString *error) {
     }
     return false;
   };
+  // Half a surrogate pair has no UTF-8 form: SQLite would get a "?" in its
+  // place, inside a text literal or as a parameter marker.
+  for (int k = 0; k < n; ++k) {
+    if (sql[k].isHighSurrogate() && k + 1 < n && sql[k + 1].isLowSurrogate()) {
+      ++k;
+    } else if (sql[k].isSurrogate()) {
+      return fail(QStringLiteral("Invalid character at position %1").arg(k + 1));
+    }
+  }
   while (i < n) {
     const QChar c = sql[i];
     if (c.isSpace()) {
@@ -162,7 +171,8 @@ bool charCallAt(const QList<Token> &tokens, int i, QString *text) {
     }
     *text = QString(ch);
   } else {
-    if (code < 0 || code > 0xFFFF) {
+    // Half a surrogate pair stays a call: no literal can hold it.
+    if (code < 0 || code > 0xFFFF || QChar::isSurrogate(char32_t(code))) {
       return false;
     }
     *text = QString(QChar(char16_t(code)));
@@ -236,6 +246,15 @@ void foldTextLiterals(QList<Token> *tokens) {
 }
 
 QString sqliteQuote(const QString &text) {
+  // SQLite reads a statement only up to a NUL character: a text holding one
+  // is joined from pieces around char(0).
+  if (text.contains(QChar(0))) {
+    QStringList pieces;
+    for (const QString &piece : text.split(QChar(0))) {
+      pieces << sqliteQuote(piece);
+    }
+    return QLatin1Char('(') + pieces.join(QStringLiteral("||char(0)||")) + QLatin1Char(')');
+  }
   QString s = text;
   s.replace(QLatin1Char('\''), QLatin1String("''"));
   return QLatin1Char('\'') + s + QLatin1Char('\'');

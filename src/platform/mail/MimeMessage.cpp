@@ -87,7 +87,9 @@ void collectParts(GMimeObject *parent, GMimeObject *part, gpointer ud) {
   }
   GMimePart *p = GMIME_PART(part);
   GMimeContentType *ct = g_mime_object_get_content_type(part);
-  const QString type = QString::fromUtf8(g_mime_content_type_get_mime_type(ct)).toLower();
+  char *mimeType = g_mime_content_type_get_mime_type(ct); // ours to free
+  const QString type = QString::fromUtf8(mimeType).toLower();
+  g_free(mimeType);
   const char *fn = g_mime_part_get_filename(p);
   if (g_mime_part_is_attachment(p) || (fn && *fn) || !type.startsWith(QLatin1String("text/"))) {
     out->attachments.append({QString::fromUtf8(fn ? fn : "attachment"), type, partContent(p)});

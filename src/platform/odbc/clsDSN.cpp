@@ -2,6 +2,7 @@
 
 #include "platform/odbc/OdbcConfig.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -10,7 +11,9 @@ void clsDSN::setDatabaseName(const QString &name) {
   odbcplat::setDataSourceValue(dsnName_, QStringLiteral("DATABASE"), name);
 }
 
-QString clsDSN::DriverFilename() const { return odbcplat::dataSourceValue(dsnName_, QStringLiteral("Driver")); }
+QString clsDSN::DriverFilename() const {
+  return odbcplat::dataSourceValue(dsnName_, QStringLiteral("Driver"));
+}
 
 bool clsDSN::OpenODBCDataSourceAdministrator() {
   // unixODBC's graphical administrator is a separate package; without it
@@ -20,6 +23,16 @@ bool clsDSN::OpenODBCDataSourceAdministrator() {
     return false;
   }
   return QProcess::startDetached(program, QStringList());
+}
+
+QString clsDSN::UserDataSourceFile() {
+  const QString set = qEnvironmentVariable("ODBCINI");
+  return set.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : set;
+}
+
+QString clsDSN::SystemDataSourceFile() {
+  const QString set = qEnvironmentVariable("ODBCSYSINI");
+  return (set.isEmpty() ? QStringLiteral("/etc") : set) + QStringLiteral("/odbc.ini");
 }
 
 QString clsDSN::GetDSNNameList(const QString &filter) const {

@@ -16,6 +16,12 @@ public:
   // Starts the ODBC administrator when one is installed, without waiting.
   // False when there is none to start.
   bool OpenODBCDataSourceAdministrator();
+  // Where the driver manager keeps the data sources when no administrator
+  // program is there to edit them: the user's own file ($ODBCINI, else
+  // ~/.odbc.ini) and the one for every user ($ODBCSYSINI/odbc.ini, else
+  // /etc/odbc.ini).
+  static QString UserDataSourceFile();
+  static QString SystemDataSourceFile();
   // The data sources whose upper-cased driver name contains filter (taken
   // as given, not upper-cased), joined by tabs.
   QString GetDSNNameList(const QString &filter) const;

@@ -1,47 +1,41 @@
 #include "platform/registry/AutoStartFlag.h"
 
+#include "platform/registry/SettingsXml.h"
 #include "platform/registry/clsAppSettings.h"
 #include "platform/registry/clsRegistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStandardPaths>
-#include <QXmlStreamReader>
 
 namespace mdrregistry {
 
 namespace {
 
-// The text of Root/RadavodAriradi/Startup/AutoStart; false when there is none.
+// The text of RadavodAriradi/Startup/AutoStart below the settings root, read
+// as the settings store reads it; false when there is none.
 bool fileFlag(const QString &file, QString *text) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) {
     return false;
   }
-  static const QStringList path = {QStringLiteral("Root"), QStringLiteral("RadavodAriradi"),
-                                   QStringLiteral("Startup"), QStringLiteral("AutoStart")};
-  QXmlStreamReader r(&f);
-  int depth = 0;   // open elements
-  int matched = 0; // how many of them follow the path
-  while (!r.atEnd()) {
-    r.readNext();
-    if (r.isStartElement()) {
-      if (matched == depth && matched < path.size() && r.name() == path[matched]) {
-        ++matched;
-        if (matched == path.size()) {
-          *text = r.readElementText(QXmlStreamReader::IncludeChildElements);
-          return !r.hasError();
-        }
-      }
-      ++depth;
-    } else if (r.isEndElement()) {
-      if (matched == depth) {
-        --matched;
-      }
-      --depth;
-    }
+  pugi::xml_document doc;
+  if (!parseSettingsXml(f.readAll(), doc)) {
+    return false;
   }
-  return false;
+  pugi::xml_node node = settingsRoot(doc);
+  for (const char *name : {"RadavodAriradi", "Startup", "AutoStart"}) {
+    if (node.type() != pugi::node_element) {
+      return false;
+    }
+    node = node.child(name);
+  }
+  if (!node) {
+    return false;
+  }
+  *text = settingsNodeText(node);
+  return true;
 }
 
 } // namespace
@@ -58,8 +52,17 @@ bool isTrueText(const QString &text) {
     return true;
   }
   bool ok = false;
-  const double n = t.toDouble(&ok);
+  double n = t.toDouble(&ok);
+  if (!ok) {
+    n = QLocale::system().toDouble(t, &ok);
+  }
   return ok && n != 0;
+}
+
+bool takeStartMinimizedRequest() {
+  const bool asked = qEnvironmentVariable(kStartMinimizedVariable) == QLatin1String("1");
+  qunsetenv(kStartMinimizedVariable);
+  return asked;
 }
 
 bool readAutoStartFlag(const QString &userSettingsFile) {

@@ -16,7 +16,17 @@ QString defaultUserSettingsFile();
 
 bool readAutoStartFlag(const QString &userSettingsFile = defaultUserSettingsFile());
 
-// The stored text read the way the settings store reads Booleans.
+// The stored text read as the flag: a number (in the C or the user's number
+// format) is on when it is not zero; otherwise T, TRUE, Y and YES in any
+// letter case are on and everything else is off.
 bool isTrueText(const QString &text);
+
+// The auto-start program starts the main program minimised and without
+// taking the focus; Linux has no start-up flag for that, so it tells the
+// program through this environment variable.
+inline constexpr const char *kStartMinimizedVariable = "MDR_START_MINIMIZED";
+// Whether this copy was asked to start minimised; the request is taken out
+// of the environment so that programs started from here do not inherit it.
+bool takeStartMinimizedRequest();
 
 } // namespace mdrregistry

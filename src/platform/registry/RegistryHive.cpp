@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcHive, "mdr.registry")
 
 namespace mdrregistry {
 
@@ -30,10 +34,31 @@ bool isPlainText(const QString &t) {
   return true;
 }
 
+// A name goes into its attribute as it stands when XML can hold it; any
+// other (NUL, control characters, half a surrogate pair) as the hex of its
+// UTF-16, so that it reads back as the same name.
+void writeName(QXmlStreamWriter &w, const QString &name) {
+  if (isPlainText(name) && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\t'))) {
+    w.writeAttribute(QStringLiteral("name"), name);
+  } else {
+    w.writeAttribute(QStringLiteral("nameEncoding"), QStringLiteral("hex"));
+    w.writeAttribute(QStringLiteral("name"),
+                     QString::fromLatin1(utf16Bytes(name, false).toHex().toUpper()));
+  }
+}
+
+QString readName(const QXmlStreamAttributes &a) {
+  const QString name = a.value(QLatin1String("name")).toString();
+  if (a.value(QLatin1String("nameEncoding")) == QLatin1String("hex")) {
+    return textFromUtf16(QByteArray::fromHex(name.toLatin1()));
+  }
+  return name;
+}
+
 void writeKey(QXmlStreamWriter &w, const RegKey &key) {
   for (const RegValue &v : key.values) {
     w.writeStartElement(QStringLiteral("value"));
-    w.writeAttribute(QStringLiteral("name"), v.name);
+    writeName(w, v.name);
     w.writeAttribute(QStringLiteral("type"), QString::number(v.type));
     bool stringType = v.type == 1 || v.type == 2 || v.type == 7;
     QString text;
@@ -57,22 +82,31 @@ void writeKey(QXmlStreamWriter &w, const RegKey &key) {
   }
   for (const auto &sub : key.subkeys) {
     w.writeStartElement(QStringLiteral("key"));
-    w.writeAttribute(QStringLiteral("name"), sub->name);
+    writeName(w, sub->name);
     writeKey(w, *sub);
     w.writeEndElement();
   }
 }
 
-bool readKey(QXmlStreamReader &r, RegKey &key) {
+bool readKey(QXmlStreamReader &r, RegKey &key, int depth) {
+  if (depth > kMaxKeyDepth) {
+    r.raiseError(QStringLiteral("keys nested deeper than %1 levels").arg(kMaxKeyDepth));
+    return false;
+  }
+  // Where each value name already is: one look-up per value, not a scan.
+  QHash<QString, qsizetype> valueAt;
+  for (qsizetype i = 0; i < key.values.size(); ++i) {
+    valueAt.insert(key.values[i].name.toCaseFolded(), i);
+  }
   while (r.readNextStartElement()) {
     if (r.name() == QLatin1String("key")) {
-      RegKey *sub = key.subkeyCreate(r.attributes().value(QLatin1String("name")).toString());
-      if (!readKey(r, *sub)) {
+      RegKey *sub = key.subkeyCreate(readName(r.attributes()));
+      if (!readKey(r, *sub, depth + 1)) {
         return false;
       }
     } else if (r.name() == QLatin1String("value")) {
       RegValue v;
-      v.name = r.attributes().value(QLatin1String("name")).toString();
+      v.name = readName(r.attributes());
       v.type = r.attributes().value(QLatin1String("type")).toUInt();
       bool hex = r.attributes().value(QLatin1String("encoding")) == QLatin1String("hex");
       QString text = r.readElementText();
@@ -81,9 +115,12 @@ bool readKey(QXmlStreamReader &r, RegKey &key) {
       } else {
         v.data = utf16Bytes(text, true);
       }
-      if (RegValue *old = key.findValue(v.name)) {
-        *old = v;
+      const QString folded = v.name.toCaseFolded();
+      const auto at = valueAt.constFind(folded);
+      if (at != valueAt.constEnd()) {
+        key.values[at.value()] = v;
       } else {
+        valueAt.insert(folded, key.values.size());
         key.values.append(v);
       }
     } else {
@@ -121,25 +158,25 @@ QStringList splitKeyPath(const QString &path) {
   return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+namespace {
+bool sortsBefore(const std::shared_ptr<RegKey> &a, const QString &b) {
+  return a->name.compare(b, Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
+// Subkeys are kept sorted without case, so both look-ups are binary searches.
 RegKey *RegKey::findSubkey(const QString &n) const {
-  for (const auto &k : subkeys) {
-    if (sameName(k->name, n)) {
-      return k.get();
-    }
-  }
-  return nullptr;
+  auto pos = std::lower_bound(subkeys.begin(), subkeys.end(), n, sortsBefore);
+  return pos != subkeys.end() && sameName((*pos)->name, n) ? pos->get() : nullptr;
 }
 
 RegKey *RegKey::subkeyCreate(const QString &n) {
-  if (RegKey *k = findSubkey(n)) {
-    return k;
+  auto pos = std::lower_bound(subkeys.begin(), subkeys.end(), n, sortsBefore);
+  if (pos != subkeys.end() && sameName((*pos)->name, n)) {
+    return pos->get();
   }
   auto k = std::make_shared<RegKey>();
   k->name = n;
-  auto pos = std::lower_bound(subkeys.begin(), subkeys.end(), n,
-                              [](const std::shared_ptr<RegKey> &a, const QString &b) {
-                                return a->name.compare(b, Qt::CaseInsensitive) < 0;
-                              });
   subkeys.insert(pos, k);
   return k.get();
 }
@@ -186,13 +223,16 @@ bool RegistryHive::load() {
     return true;
   }
   if (!f.open(QIODevice::ReadOnly)) {
+    qCWarning(lcHive) << "registry file" << file_ << "cannot be read:" << f.errorString();
     return false;
   }
   QXmlStreamReader r(&f);
-  if (!r.readNextStartElement() || r.name() != QLatin1String("registry")) {
-    return false;
-  }
-  if (!readKey(r, root_)) {
+  if (!r.readNextStartElement() || r.name() != QLatin1String("registry") || !readKey(r, root_, 0)) {
+    // Every read then gives its default and every write is refused: say why.
+    qCWarning(lcHive).nospace() << "registry file " << file_ << " is damaged (line "
+                                << r.lineNumber() << ", column " << r.columnNumber() << "): "
+                                << (r.hasError() ? r.errorString()
+                                                 : QStringLiteral("no <registry> element"));
     root_ = RegKey();
     return false;
   }
@@ -220,12 +260,21 @@ bool RegistryHive::save() {
     return false;
   }
   QXmlStreamWriter w(&f);
+  // One tab a level: deep hives stay small.
   w.setAutoFormatting(true);
+  w.setAutoFormattingIndent(-1);
   w.writeStartDocument();
   w.writeStartElement(QStringLiteral("registry"));
   writeKey(w, root_);
   w.writeEndElement();
   w.writeEndDocument();
+  if (w.hasError()) {
+    // Never let a half-written hive replace the good one.
+    f.cancelWriting();
+    f.commit();
+    qCWarning(lcHive) << "registry file" << file_ << "was not written:" << f.errorString();
+    return false;
+  }
   return f.commit();
 }
 

@@ -31,6 +31,11 @@ struct RegKey {
   bool removeValue(const QString &n);
 };
 
+// The registry's own limit of nested keys below a hive. A deeper file is
+// not a hive this program wrote and is refused as damaged; writers refuse
+// deeper keys.
+constexpr int kMaxKeyDepth = 512;
+
 // Splits "A\B\\C\" into its non-empty levels.
 QStringList splitKeyPath(const QString &path);
 

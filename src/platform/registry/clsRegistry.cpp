@@ -108,10 +108,14 @@ bool clsRegistry::SaveValue(std::uint32_t hive, const QString &key, const QStrin
   } else {
     store = false;
   }
+  const QStringList path = mdrregistry::splitKeyPath(key);
+  if (path.size() > mdrregistry::kMaxKeyDepth) {
+    return false;
+  }
   RegistryHive h(mdrregistry::hiveFile(hive));
   return h.modify([&](RegKey &root) {
     RegKey *k = &root;
-    for (const QString &p : mdrregistry::splitKeyPath(key)) {
+    for (const QString &p : path) {
       k = k->subkeyCreate(p);
     }
     if (store) {
@@ -128,10 +132,14 @@ bool clsRegistry::SaveValue(std::uint32_t hive, const QString &key, const QStrin
 
 bool clsRegistry::SaveRawValue(std::uint32_t hive, const QString &key, const QString &valueName,
                                std::int32_t type, const QByteArray &data) {
+  const QStringList path = mdrregistry::splitKeyPath(key);
+  if (path.size() > mdrregistry::kMaxKeyDepth) {
+    return false;
+  }
   RegistryHive h(mdrregistry::hiveFile(hive));
   return h.modify([&](RegKey &root) {
     RegKey *k = &root;
-    for (const QString &p : mdrregistry::splitKeyPath(key)) {
+    for (const QString &p : path) {
       k = k->subkeyCreate(p);
     }
     if (RegValue *v = k->findValue(valueName)) {

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace reportengine {
@@ -144,7 +145,7 @@ QString Value::display(int decimals, bool thousands) const {
     if (decimals < 0) {
       decimals = (whole_ || std::floor(d_) == d_) ? 0 : 2;
     }
-    return numberText(d_, decimals, thousands);
+    return numberText(d_, qMin(decimals, kMaxDecimals), thousands);
   }
   case Kind::Text:
     return s_;
@@ -326,9 +327,21 @@ struct FormulaNode {
   QString name2; // column
   int pos = 0;
   std::vector<std::unique_ptr<FormulaNode>> kids;
+  // Binary: a left-to-right chain, kids[0] ops[0] kids[1] ops[1] kids[2] ...
+  // ("a + b - c" is one node), so that a long sum is neither parsed, nor
+  // evaluated, nor destroyed by recursion.
+  std::vector<QString> ops;
+  std::vector<int> opPos;
 };
 
 namespace {
+
+// Parentheses, calls, conditions and sign or "not" chains nest at most this
+// deep; the parser and the evaluator recurse once a level.
+constexpr int kMaxNesting = 200;
+// No text a formula builds grows beyond this many characters (a few nested
+// Replace calls would otherwise grow without end).
+constexpr qsizetype kMaxTextLength = 4 * 1024 * 1024;
 
 using NodePtr = std::unique_ptr<FormulaNode>;
 
@@ -351,6 +364,25 @@ public:
 private:
   std::vector<Token> t_;
   size_t i_ = 0;
+  int nesting_ = 0;
+
+  // One level of nesting for the life of the object.
+  class Nest {
+  public:
+    explicit Nest(Parser &p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting) {
+        fail(QStringLiteral("The formula nests deeper than %1 levels %2.")
+                 .arg(kMaxNesting)
+                 .arg(at(p_.peek().pos)));
+      }
+    }
+    ~Nest() { --p_.nesting_; }
+    Nest(const Nest &) = delete;
+    Nest &operator=(const Nest &) = delete;
+
+  private:
+    Parser &p_;
+  };
 
   const Token &peek() const { return t_[i_]; }
   Token take() { return t_[i_ < t_.size() - 1 ? i_++ : i_]; }
@@ -391,14 +423,24 @@ private:
     return n;
   }
 
+  // l op r: evaluating left to right, a chain that l already is simply
+  // goes on with op and r.
   NodePtr binary(const QString &op, int pos, NodePtr l, NodePtr r) {
-    NodePtr n = make(FormulaNode::Type::Binary, pos, op);
-    n->kids.push_back(std::move(l));
+    NodePtr n;
+    if (l->type == FormulaNode::Type::Binary) {
+      n = std::move(l);
+    } else {
+      n = make(FormulaNode::Type::Binary, pos, op);
+      n->kids.push_back(std::move(l));
+    }
+    n->ops.push_back(op);
+    n->opPos.push_back(pos);
     n->kids.push_back(std::move(r));
     return n;
   }
 
   NodePtr expression() {
+    Nest nest(*this);
     if (isKeyword(peek(), "if")) {
       const int pos = take().pos;
       NodePtr c = expression();
@@ -443,6 +485,7 @@ private:
 
   NodePtr notExpr() {
     if (isKeyword(peek(), "not")) {
+      Nest nest(*this);
       const int pos = take().pos;
       NodePtr n = make(FormulaNode::Type::Unary, pos, QStringLiteral("not"));
       n->kids.push_back(notExpr());
@@ -487,6 +530,7 @@ private:
   NodePtr unary() {
     if (peek().type == Tok::Op &&
         (peek().text == QLatin1String("-") || peek().text == QLatin1String("+"))) {
+      Nest nest(*this);
       const Token op = take();
       NodePtr n = make(FormulaNode::Type::Unary, op.pos, op.text);
       n->kids.push_back(unary());
@@ -585,8 +629,18 @@ QString kindName(const Value &v) {
   return QString();
 }
 
+[[noreturn]] void failAt(int pos, const QString &message) {
+  throw FormulaError(QStringLiteral("%1 (%2).").arg(message, at(pos)));
+}
+
 [[noreturn]] void failAt(const FormulaNode &n, const QString &message) {
-  throw FormulaError(QStringLiteral("%1 (%2).").arg(message, at(n.pos)));
+  failAt(n.pos, message);
+}
+
+void checkTextLength(int pos, qsizetype length) {
+  if (length > kMaxTextLength) {
+    failAt(pos, QStringLiteral("The text would grow beyond %1 characters").arg(kMaxTextLength));
+  }
 }
 
 // Windows-1252 for the codes 128 to 159; the rest of 0..255 is Latin-1.
@@ -630,11 +684,13 @@ public:
 private:
   FormulaContext &c_;
 
-  Value condition(const FormulaNode &n, const Value &v) {
+  Value condition(const FormulaNode &n, const Value &v) { return condition(n.name, n.pos, v); }
+
+  static Value condition(const QString &op, int pos, const Value &v) {
     if (v.isNull() || v.kind() == Value::Kind::Boolean) {
       return v;
     }
-    failAt(n, QStringLiteral("'%1' needs truth values, not %2").arg(n.name, kindName(v)));
+    failAt(pos, QStringLiteral("'%1' needs truth values, not %2").arg(op, kindName(v)));
   }
 
   Value unary(const FormulaNode &n) {
@@ -651,42 +707,58 @@ private:
     return n.name == QLatin1String("-") ? Value::number(-v.toNumber(), v.isWhole()) : v;
   }
 
+  // The chain from left to right; "and" and "or" read their right side only
+  // when the left does not decide.
   Value binary(const FormulaNode &n) {
-    const QString &op = n.name;
-    if (op == QLatin1String("and")) {
-      if (!truth(condition(n, eval(*n.kids[0])))) {
-        return Value::boolean(false);
+    Value acc = eval(*n.kids[0]);
+    for (size_t i = 0; i < n.ops.size(); ++i) {
+      const QString &op = n.ops[i];
+      const int pos = n.opPos[i];
+      const FormulaNode &right = *n.kids[i + 1];
+      if (op == QLatin1String("and")) {
+        acc = !truth(condition(op, pos, acc))
+                  ? Value::boolean(false)
+                  : Value::boolean(truth(condition(op, pos, eval(right))));
+      } else if (op == QLatin1String("or")) {
+        acc = truth(condition(op, pos, acc))
+                  ? Value::boolean(true)
+                  : Value::boolean(truth(condition(op, pos, eval(right))));
+      } else {
+        acc = binary(op, pos, acc, eval(right));
       }
-      return Value::boolean(truth(condition(n, eval(*n.kids[1]))));
     }
-    if (op == QLatin1String("or")) {
-      if (truth(condition(n, eval(*n.kids[0])))) {
-        return Value::boolean(true);
-      }
-      return Value::boolean(truth(condition(n, eval(*n.kids[1]))));
-    }
-    const Value l = eval(*n.kids[0]);
-    const Value r = eval(*n.kids[1]);
+    return acc;
+  }
+
+  static Value binary(const QString &op, int pos, const Value &l, const Value &r) {
     if (l.isNull() || r.isNull()) {
       return Value();
     }
     using K = Value::Kind;
     if (op == QLatin1String("&")) {
-      return Value::text(l.display() + r.display());
+      const QString a = l.display();
+      const QString b = r.display();
+      checkTextLength(pos, a.size() + b.size());
+      return Value::text(a + b);
     }
     if (op == QLatin1String("+")) {
       if (l.kind() == K::Text && r.kind() == K::Text) {
+        checkTextLength(pos, l.toText().size() + r.toText().size());
         return Value::text(l.toText() + r.toText());
       }
       if (l.kind() == K::Number && r.kind() == K::Number) {
         return Value::number(l.toNumber() + r.toNumber(), l.isWhole() && r.isWhole());
       }
       if (l.kind() == K::DateTime && r.kind() == K::Number) {
+        // Beyond some thousand years there is no date to show.
+        if (!(std::fabs(r.toNumber()) < 3.0e6)) {
+          failAt(pos, QStringLiteral("'+' gives a date out of range"));
+        }
         return Value::dateTime(
             l.toDateTime().addMSecs(qint64(std::llround(r.toNumber() * 86400000.0))),
             l.isDateOnly() && r.isWhole());
       }
-      failAt(n, QStringLiteral("'+' cannot join %1 and %2").arg(kindName(l), kindName(r)));
+      failAt(pos, QStringLiteral("'+' cannot join %1 and %2").arg(kindName(l), kindName(r)));
     }
     if (op == QLatin1String("-") || op == QLatin1String("*") || op == QLatin1String("/")) {
       if (l.kind() == K::DateTime && r.kind() == K::DateTime && op == QLatin1String("-")) {
@@ -694,7 +766,7 @@ private:
       }
       if (l.kind() != K::Number || r.kind() != K::Number) {
         failAt(
-            n,
+            pos,
             QStringLiteral("'%1' needs numbers, not %2 and %3").arg(op, kindName(l), kindName(r)));
       }
       const double a = l.toNumber();
@@ -706,14 +778,15 @@ private:
         return Value::number(a * b, l.isWhole() && r.isWhole());
       }
       if (b == 0.0) {
-        failAt(n, QStringLiteral("Division by zero"));
+        failAt(pos, QStringLiteral("Division by zero"));
       }
       return Value::number(a / b);
     }
     // comparisons
     int cmp = 0;
     if (l.kind() != r.kind()) {
-      failAt(n, QStringLiteral("'%1' cannot compare %2 with %3").arg(op, kindName(l), kindName(r)));
+      failAt(pos,
+             QStringLiteral("'%1' cannot compare %2 with %3").arg(op, kindName(l), kindName(r)));
     }
     switch (l.kind()) {
     case K::Number:
@@ -765,11 +838,47 @@ private:
     return v.toNumber();
   }
 
+  // A whole-number argument, its fraction cut off as before; a number
+  // beyond the int range is taken as the end of that range (a count or a
+  // start beyond any text), NaN is refused.
+  int wholeArg(const FormulaNode &n, const Value &v) {
+    const double d = numberArg(n, v);
+    if (std::isnan(d)) {
+      failAt(n, QStringLiteral("%1 needs a number here, not NaN").arg(n.name));
+    }
+    if (d >= double(std::numeric_limits<int>::max())) {
+      return std::numeric_limits<int>::max();
+    }
+    if (d <= double(std::numeric_limits<int>::min())) {
+      return std::numeric_limits<int>::min();
+    }
+    return int(d);
+  }
+
   QString textArg(const FormulaNode &n, const Value &v) {
     if (v.kind() != Value::Kind::Text) {
       failAt(n, QStringLiteral("%1 needs a text here, not %2").arg(n.name, kindName(v)));
     }
     return v.toText();
+  }
+
+  // Null values are left out of both summaries, as the forms' totals expect.
+  Value summary(const FormulaNode &n) {
+    arity(n, 1, 1);
+    const bool count = n.name == QLatin1String("count");
+    double total = 0;
+    int records = 0;
+    c_.forEachSummaryRecord([&] {
+      const Value v = eval(*n.kids[0]);
+      if (v.isNull()) {
+        return;
+      }
+      ++records;
+      if (!count) {
+        total += numberArg(n, v);
+      }
+    });
+    return count ? Value::number(records, true) : Value::number(total);
   }
 
   Value call(const FormulaNode &n) {
@@ -785,6 +894,13 @@ private:
     if (f == QLatin1String("pagenumber")) {
       arity(n, 0, 0);
       return Value::number(c_.pageNumber(), true);
+    }
+    if (f == QLatin1String("totalpagecount")) {
+      arity(n, 0, 0);
+      return Value::number(c_.totalPageCount(), true);
+    }
+    if (f == QLatin1String("sum") || f == QLatin1String("count")) {
+      return summary(n);
     }
     if (f == QLatin1String("iif")) {
       arity(n, 3, 3);
@@ -853,12 +969,15 @@ private:
     }
     if (f == QLatin1String("totext") || f == QLatin1String("cstr")) {
       if (a[0].kind() == Value::Kind::Number) {
-        const int decimals = a.size() > 1 ? int(numberArg(n, a[1])) : 2;
+        const int decimals = a.size() > 1 ? wholeArg(n, a[1]) : 2;
         const QString thousands =
             a.size() > 2 ? textArg(n, a[2]) : regionalItem(rt::LocaleItem::STHOUSAND, ",");
         const QString point =
             a.size() > 3 ? textArg(n, a[3]) : regionalItem(rt::LocaleItem::SDECIMAL, ".");
-        return Value::text(numberText(a[0].toNumber(), qBound(0, decimals, 15), thousands, point));
+        const QString out =
+            numberText(a[0].toNumber(), qBound(0, decimals, kMaxDecimals), thousands, point);
+        checkTextLength(n.pos, out.size());
+        return Value::text(out);
       }
       if (a.size() > 1) {
         failAt(n, QStringLiteral("%1 takes one argument for %2").arg(n.name, kindName(a[0])));
@@ -876,7 +995,7 @@ private:
     }
     if (f == QLatin1String("left") || f == QLatin1String("right")) {
       const QString s = textArg(n, a[0]);
-      const int count = int(numberArg(n, a[1]));
+      const int count = wholeArg(n, a[1]);
       if (count < 0) {
         failAt(n, QStringLiteral("%1 needs a length of 0 or more").arg(n.name));
       }
@@ -884,8 +1003,8 @@ private:
     }
     if (f == QLatin1String("mid")) {
       const QString s = textArg(n, a[0]);
-      const int start = int(numberArg(n, a[1]));
-      const int count = a.size() > 2 ? int(numberArg(n, a[2])) : -1;
+      const int start = wholeArg(n, a[1]);
+      const int count = a.size() > 2 ? wholeArg(n, a[2]) : -1;
       if (start < 1) {
         failAt(n, QStringLiteral("Mid needs a start of 1 or more"));
       }
@@ -893,14 +1012,24 @@ private:
     }
     if (f == QLatin1String("round")) {
       const double x = numberArg(n, a[0]);
-      const int places = a.size() > 1 ? int(numberArg(n, a[1])) : 0;
+      // Beyond 308 places either way a double has nothing left to round.
+      const int places = a.size() > 1 ? qBound(-308, wholeArg(n, a[1]), 308) : 0;
       const double scale = std::pow(10.0, places);
+      if (!std::isfinite(x * scale)) {
+        return Value::number(x, places <= 0 && std::floor(x) == x);
+      }
       const double r = std::round(x * scale) / scale;
       return Value::number(r, places <= 0);
     }
     // replace
     QString s = textArg(n, a[0]);
-    return Value::text(s.replace(textArg(n, a[1]), textArg(n, a[2])));
+    const QString before = textArg(n, a[1]);
+    const QString after = textArg(n, a[2]);
+    if (!before.isEmpty() && after.size() > before.size()) {
+      const qsizetype grows = s.count(before) * (after.size() - before.size());
+      checkTextLength(n.pos, s.size() + grows);
+    }
+    return Value::text(s.replace(before, after));
   }
 };
 

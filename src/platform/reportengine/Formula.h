@@ -8,16 +8,23 @@
 //   fields     {Table.Column}  formulas {@Name}
 //   operators  + - * / & = <> < > <= >= and or not, ( ), if c then a else b
 //   functions  CHR, IIf, IsNull, Trim, ToText, UpperCase, LowerCase, Length, Left,
-//              Right, Mid, Round, Replace; GroupNumber, RecordNumber, PageNumber
+//              Right, Mid, Round, Replace; GroupNumber, RecordNumber, PageNumber,
+//              TotalPageCount; the summaries Sum(x) and Count(x) over the records
+//              of the group whose header or footer is formatted, else of the report
 //
 // A Null (an empty database value) passes through operators and functions as
 // Null, except IsNull; in a condition it counts as False.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace reportengine {
+
+// The most decimals a number is shown with: more than a double holds show
+// nothing but zeros (and a huge count makes Qt's formatter give up).
+constexpr int kMaxDecimals = 15;
 
 class Value {
 public:
@@ -66,6 +73,10 @@ public:
   virtual int groupNumber() { return 1; }
   virtual int recordNumber() { return 1; }
   virtual int pageNumber() { return 1; }
+  virtual int totalPageCount() { return 1; }
+  // Runs `each` once for every record that a summary covers, with that
+  // record current; without records of its own, once for the current state.
+  virtual void forEachSummaryRecord(const std::function<void()> &each) { each(); }
 };
 
 class FormulaError : public std::runtime_error {

@@ -75,6 +75,39 @@ Value ReportContext::formula(const QString &name) {
   }
 }
 
+void ReportContext::forEachSummaryRecord(const std::function<void()> &each) {
+  if (!data_) {
+    each();
+    return;
+  }
+  const int count = int(data_->rows.size());
+  if (count == 0) {
+    return;
+  }
+  int first = 0;
+  int last = count - 1;
+  if (summaryLevel > 0 && size_t(summaryLevel) <= groupRanges.size() && row_ >= 0 && row_ < count) {
+    const auto &range = groupRanges[size_t(summaryLevel - 1)][size_t(row_)];
+    first = range.first;
+    last = range.second;
+  }
+  const int savedRow = row_;
+  const int savedRecord = record;
+  struct Restore {
+    ReportContext &c;
+    int row, record;
+    ~Restore() {
+      c.row_ = row;
+      c.record = record;
+    }
+  } restore{*this, savedRow, savedRecord};
+  for (int i = first; i <= last; ++i) {
+    row_ = i;
+    record = i + 1;
+    each();
+  }
+}
+
 namespace {
 
 // ---------------------------------------------------------------- data
@@ -311,6 +344,25 @@ private:
 
   const Report::PageSetup &page() const { return r_.pageSetup(); }
 
+  // A picture file named by the data; a file that is missing or is no
+  // picture shows nothing rather than failing the form.
+  QHash<QString, QImage> pictures_;
+  QImage pictureFile(const QString &path) {
+    const QString file = path.trimmed();
+    if (file.isEmpty()) {
+      return QImage();
+    }
+    auto it = pictures_.find(file);
+    if (it == pictures_.end()) {
+      QImage image;
+      if (!image.load(file)) {
+        image = QImage();
+      }
+      it = pictures_.insert(file, image);
+    }
+    return *it;
+  }
+
   bool visible(const Section &s) {
     if (s.Suppress()) {
       return false;
@@ -385,6 +437,7 @@ private:
 
   // Formats one instance of a section: false when it is suppressed.
   bool format(Section &s, QList<DrawOp> *ops, double *height) {
+    ctx_.summaryLevel = s.groupLevel();
     if (!visible(s)) {
       return false;
     }
@@ -552,7 +605,16 @@ private:
         break;
       }
       case KindPicture: {
-        const QImage image = o.FormattedPicture().isNull() ? o.picture() : o.FormattedPicture();
+        // A picture given by the Format receiver comes first, then the file
+        // its formula names (a logo path of the company row), then the
+        // designed one.
+        QImage image = o.FormattedPicture();
+        if (image.isNull() && !o.source().trimmed().isEmpty()) {
+          image = pictureFile(valueText(o, what));
+        }
+        if (image.isNull()) {
+          image = o.picture();
+        }
         if (image.isNull() || rect.isEmpty()) {
           break;
         }
@@ -601,6 +663,12 @@ private:
 } // namespace
 
 // ---------------------------------------------------------------- the run
+
+namespace {
+std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
+                                                int groupCount,
+                                                const std::vector<std::vector<Value>> &keyValues);
+} // namespace
 
 std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory) {
   ReportData data = loadData(report, factory);
@@ -679,12 +747,50 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     keyValues = std::move(values);
   }
 
-  // Layout.
-  Layout layout(report, ctx);
+  // The record range of each record's group, per level, for the summaries.
   const int count = int(data.rows.size());
+  ctx.groupRanges.assign(size_t(groupCount), std::vector<std::pair<int, int>>(size_t(count)));
+  for (int g = 0; g < groupCount; ++g) {
+    int start = 0;
+    for (int i = 1; i <= count; ++i) {
+      bool same = i < count;
+      for (int k = 0; same && k <= g; ++k) {
+        same = compareValues(keyValues[size_t(i)][size_t(k)],
+                             keyValues[size_t(i - 1)][size_t(k)]) == 0;
+      }
+      if (!same) {
+        for (int j = start; j < i; ++j) {
+          ctx.groupRanges[size_t(g)][size_t(j)] = {start, i - 1};
+        }
+        start = i;
+      }
+    }
+  }
+
+  // Layout; a report that shows the page count is laid out again with the
+  // count of the first layout (its Format receivers see each section again).
+  std::shared_ptr<RenderedDocument> document;
+  for (int pass = 0; pass < 3; ++pass) {
+    ctx.totalPagesAsked = false;
+    document = layoutRecords(report, ctx, count, groupCount, keyValues);
+    if (!ctx.totalPagesAsked || document->pageCount() == ctx.totalPages) {
+      break;
+    }
+    ctx.totalPages = document->pageCount();
+  }
+  return document;
+}
+
+namespace {
+
+std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
+                                                int groupCount,
+                                                const std::vector<std::vector<Value>> &keyValues) {
+  Layout layout(report, ctx);
   ctx.setRow(count > 0 ? 0 : -1);
   ctx.record = 1;
   ctx.group = 1;
+  ctx.page = 1;
   layout.begin();
   int groupNumber = 0;
   for (int i = 0; i < count; ++i) {
@@ -727,5 +833,7 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   layout.sectionsOf(SectionKind::ReportFooter);
   return layout.finish();
 }
+
+} // namespace
 
 } // namespace reportengine

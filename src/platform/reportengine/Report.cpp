@@ -229,7 +229,7 @@ bool ReportObject::SetProperty(const QString &name, const QVariant &value) {
   if (n == QLatin1String("fontsize")) {
     bool ok = false;
     const double d = value.toDouble(&ok);
-    if (!ok || d <= 0 || d > 1000) {
+    if (!ok || !(d > 0 && d <= 1000)) { // NaN fails too
       return false;
     }
     fontSize_ = d;
@@ -246,7 +246,7 @@ bool ReportObject::SetProperty(const QString &name, const QVariant &value) {
   if (n == QLatin1String("decimals")) {
     bool ok = false;
     const int d = value.toInt(&ok);
-    if (!ok || d > 15) {
+    if (!ok || d > kMaxDecimals) {
       return false;
     }
     decimals_ = d;

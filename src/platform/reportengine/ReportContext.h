@@ -38,10 +38,23 @@ public:
   int groupNumber() override { return group; }
   int recordNumber() override { return record; }
   int pageNumber() override { return page; }
+  int totalPageCount() override {
+    totalPagesAsked = true;
+    return totalPages;
+  }
+  void forEachSummaryRecord(const std::function<void()> &each) override;
 
   int group = 1;
   int record = 1;
   int page = 1;
+  // The pages of the finished layout; a report that asks for it is laid out
+  // again once the count is known.
+  int totalPages = 1;
+  bool totalPagesAsked = false;
+  // The group level of the section being formatted (0: not a group section),
+  // and per group level the first and last record of each record's group.
+  int summaryLevel = 0;
+  std::vector<std::vector<std::pair<int, int>>> groupRanges;
 
 private:
   Report &report_;

@@ -197,6 +197,20 @@ void TemplateReader::readPage() {
   p.marginTop = intAttr("marginTop", p.marginTop);
   p.marginRight = intAttr("marginRight", p.marginRight);
   p.marginBottom = intAttr("marginBottom", p.marginBottom);
+  // 200 inches is the largest page a PDF holds.
+  constexpr int kMaxPageTwips = 200 * 1440;
+  if (p.widthTwips <= 0 || p.heightTwips <= 0 || p.widthTwips > kMaxPageTwips ||
+      p.heightTwips > kMaxPageTwips) {
+    fail(QStringLiteral("a page of %1 by %2 twips cannot be printed (up to %3 twips a side)")
+             .arg(p.widthTwips)
+             .arg(p.heightTwips)
+             .arg(kMaxPageTwips));
+  }
+  if (p.marginLeft < 0 || p.marginTop < 0 || p.marginRight < 0 || p.marginBottom < 0 ||
+      qint64(p.marginLeft) + p.marginRight >= p.widthTwips ||
+      qint64(p.marginTop) + p.marginBottom >= p.heightTwips) {
+    fail(QStringLiteral("the margins leave nothing of the page to print on"));
+  }
   skipElement();
 }
 
@@ -366,8 +380,10 @@ std::unique_ptr<ReportObject> TemplateReader::readObject() {
     o->setFontName(attr("font"));
   }
   o->setFontSize(doubleAttr("size", o->fontSize()));
-  if (o->fontSize() <= 0) {
-    fail(QStringLiteral("the font size of %1 must be above 0").arg(o->Name()));
+  // NaN fails both tests.
+  if (!(o->fontSize() > 0 && o->fontSize() <= 1000)) {
+    fail(QStringLiteral("the font size of %1 must be above 0 and at most 1000 points")
+             .arg(o->Name()));
   }
   o->setBold(boolAttr("bold", false));
   o->setItalic(boolAttr("italic", false));
@@ -381,7 +397,8 @@ std::unique_ptr<ReportObject> TemplateReader::readObject() {
   }
   o->setCanGrow(boolAttr("canGrow", false));
   o->setSource(attr("source"));
-  o->setDecimals(intAttr("decimals", -1));
+  // Below 0 is the default; above what a number can show, the most it can.
+  o->setDecimals(qBound(-1, intAttr("decimals", -1), kMaxDecimals));
   o->setThousands(boolAttr("thousands", false));
   o->setDateFormat(attr("dateFormat"));
   const QString file = attr("file");

@@ -197,7 +197,9 @@ private:
       double n = words[1].toDouble(&ok);
       if (ok) {
         double r = std::nearbyint(n); // halves to even
-        count = r < 1 ? 1 : int(r);
+        // Below 1 (or no number at all: NaN) is 1; a count beyond what anyone
+        // types is cut to kMaxRepeat, so "{TAB 99999999}" cannot fill memory.
+        count = !(r >= 1) ? 1 : r > kMaxRepeat ? kMaxRepeat : int(r);
       }
     }
     int vk = keyNameToVirtualKey(name);

@@ -69,6 +69,10 @@ const KeyboardLayout &usLayout();
 int keyNameToVirtualKey(const QString &name);
 bool isExtendedKeyName(const QString &name);
 
+// The largest repeat count of a braced key ("{TAB 1000}"); larger counts are
+// cut to it.
+constexpr int kMaxRepeat = 1000;
+
 // Reads the whole text. capsLockOn reverses Shift for the letters so that they
 // come out as written.
 QList<KeyEvent> parse(const QString &keys, bool capsLockOn = false,

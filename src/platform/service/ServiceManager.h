@@ -32,7 +32,14 @@ struct ServiceDefinition {
   QString executable;    // full path of the program to run
   QStringList arguments; // passed as they stand, one argument each
   int startMode = Automatic;
+  // The user and group the service runs as (both of this name); empty: the
+  // installation's own account when it exists, else the manager's default.
+  QString account;
 };
+
+// The account an installation creates for the service and whose group owns
+// the machine-wide state folder.
+inline constexpr const char *kServiceAccount = "mendora";
 
 class ServiceManager {
 public:

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
+#include <grp.h>
+#include <pwd.h>
 
 namespace service {
 
@@ -74,16 +76,35 @@ QString SystemdServiceManager::unitText(const ServiceDefinition &d) {
   QString t;
   t += QStringLiteral("[Unit]\n");
   t += QStringLiteral("Description=") + escapeSpecifiers(description) + QLatin1Char('\n');
-  t += QStringLiteral("After=network-online.target\nWants=network-online.target\n\n");
+  // A shop database on this machine is served before the program opens it;
+  // ordering after a server that is not installed does nothing.
+  t += QStringLiteral("After=network-online.target mariadb.service mysql.service\n");
+  t += QStringLiteral("Wants=network-online.target\n\n");
   t += QStringLiteral("[Service]\nType=simple\n");
+  if (!d.account.isEmpty()) {
+    t += QStringLiteral("User=") + escapeSpecifiers(d.account) + QLatin1Char('\n');
+    t += QStringLiteral("Group=") + escapeSpecifiers(d.account) + QLatin1Char('\n');
+  }
+  // What the service writes in the shared state folder stays readable and
+  // writable for the desktop copies of the group, and for nobody else.
+  t += QStringLiteral("UMask=0007\n");
   t += QStringLiteral("ExecStart=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
   // The program learns from this that the service manager started it; it has
   // no display as a service, so Qt gets the offscreen platform.
   t += QStringLiteral("Environment=%1=1\n").arg(QLatin1String(kRunningAsServiceVariable));
   t += QStringLiteral("Environment=QT_QPA_PLATFORM=offscreen\n");
-  t += QStringLiteral("KillSignal=SIGTERM\nTimeoutStopSec=30\n\n");
+  t += QStringLiteral("Restart=on-failure\nRestartSec=30\n");
+  // On SIGTERM the program ends after the process it is running, which for
+  // a large import or export can take a while: the stop waits for it.
+  t += QStringLiteral("KillSignal=SIGTERM\nTimeoutStopSec=30min\n\n");
   t += QStringLiteral("[Install]\nWantedBy=multi-user.target\n");
   return t;
+}
+
+QString SystemdServiceManager::installationAccount() {
+  const QByteArray name(kServiceAccount);
+  return ::getpwnam(name.constData()) && ::getgrnam(name.constData()) ? QString::fromLatin1(name)
+                                                                      : QString();
 }
 
 int SystemdServiceManager::mapState(const QString &loadState, const QString &activeState) {
@@ -131,11 +152,15 @@ int SystemdServiceManager::state(const QString &name) {
 }
 
 bool SystemdServiceManager::install(const ServiceDefinition &definition) {
-  QSaveFile f(unitFilePath(definition.name));
+  ServiceDefinition d = definition;
+  if (d.account.isEmpty()) {
+    d.account = installationAccount();
+  }
+  QSaveFile f(unitFilePath(d.name));
   if (!f.open(QIODevice::WriteOnly)) {
     return false;
   }
-  f.write(unitText(definition).toUtf8());
+  f.write(unitText(d).toUtf8());
   if (!f.commit()) {
     return false;
   }

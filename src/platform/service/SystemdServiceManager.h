@@ -31,6 +31,8 @@ public:
   QString unitFilePath(const QString &name) const;
   static QString unitName(const QString &name);
   static QString unitText(const ServiceDefinition &definition);
+  // kServiceAccount when that user and that group exist, else empty.
+  static QString installationAccount();
   // systemd's active and load states in the classic numbers.
   static int mapState(const QString &loadState, const QString &activeState);
   // One word of an ExecStart line, quoted as systemd reads it.

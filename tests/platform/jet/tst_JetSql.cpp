@@ -26,6 +26,8 @@ private slots:
   void functions_data();
   void functions();
   void nowIsTheStatementsTime();
+  void badInputFailsCleanly_data();
+  void badInputFailsCleanly();
 };
 
 void tst_JetSql::statements_data() {
@@ -1000,6 +1002,87 @@ void tst_JetSql::nowIsTheStatementsTime() {
   QVERIFY(jet::execute(d.db(), q, "SELECT NOW()"));
   QVERIFY(q.next());
   QVERIFY(q.value(0).toDouble() > first);
+}
+
+namespace {
+QString repeated(const QString &piece, int times, const QString &separator = QString()) {
+  QStringList pieces;
+  for (int i = 0; i < times; ++i) {
+    pieces << piece;
+  }
+  return pieces.join(separator);
+}
+} // namespace
+
+// Inputs that once crashed the translator or a function, or changed the
+// statement: each now fails with an error, or gives the value Jet gives.
+void tst_JetSql::badInputFailsCleanly_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QStringList>("expect"); // {"ERR"}: the statement fails
+  const QStringList err{"ERR"};
+  QTest::newRow("6000 nested parentheses")
+      << "SELECT " + QString(6000, '(') + "1" + QString(6000, ')') + " AS V" << err;
+  QTest::newRow("6000 unclosed parentheses") << "SELECT " + QString(6000, '(') + "1" << err;
+  QTest::newRow("6000 nested ABS")
+      << "SELECT " + repeated("ABS(", 6000) + "1" + QString(6000, ')') + " AS V" << err;
+  QTest::newRow("OR chain of 20000")
+      << "SELECT 1 AS V WHERE " + repeated("1=1", 20000, " OR ") << err;
+  QTest::newRow("20000 NOT") << "SELECT " + repeated("NOT ", 20000) + "1 AS V" << err;
+  QTest::newRow("20000 signs") << "SELECT " + repeated("- ", 20000) + "1 AS V" << err;
+  QTest::newRow("5000 UNION members") << "SELECT 1 AS V" + repeated(" UNION SELECT 1", 5000) << err;
+  QTest::newRow("2000 joins") << "SELECT * FROM T" + repeated(" INNER JOIN T ON 1=1", 2000) << err;
+  QTest::newRow("6000 parentheses in FROM")
+      << "SELECT * FROM " + QString(6000, '(') + "T" + QString(6000, ')') << err;
+  QTest::newRow("deep enough still runs")
+      << "SELECT " + QString(40, '(') + "1" + QString(40, ')') + " AS V" << QStringList{"1"};
+  QTest::newRow("CREATE TABLE alone") << "CREATE TABLE" << err;
+  QTest::newRow("CREATE TABLE x.") << "CREATE TABLE x." << err;
+  QTest::newRow("CREATE TABLE x.y") << "CREATE TABLE x.y" << err;
+  QTest::newRow("CREATE TABLE (") << "CREATE TABLE (" << err;
+  QTest::newRow(";;;;") << ";;;;" << err;
+  QTest::newRow(";") << ";" << err;
+  QTest::newRow("lowest integer \\ -1") << "SELECT (-9223372036854775807-1) \\ -1 AS V" << err;
+  QTest::newRow("huge \\ 2") << "SELECT 1e300 \\ 2 AS V" << err;
+  QTest::newRow("VAL overflow") << "SELECT VAL('1e99999') AS V" << err;
+  QTest::newRow("CHOOSE huge index") << "SELECT CHOOSE(1e300,'a') AS V" << err;
+  QTest::newRow("MID huge start") << "SELECT MID('abc',1e300) AS V" << err;
+  QTest::newRow("MID huge length") << "SELECT MID('abc',1,1e300) AS V" << err;
+  QTest::newRow("LEFT huge length") << "SELECT LEFT('abc',-1e300) AS V" << err;
+  QTest::newRow("lone surrogate in a literal")
+      << QString("SELECT '") + QChar(0xD800) + "' AS V" << err;
+  QTest::newRow("lone surrogate in a name")
+      << QString("SELECT [") + QChar(0xDC00) + "] FROM T" << err;
+  QTest::newRow("surrogate pair passes")
+      << QString("SELECT LEN('") + QChar(0xD83D) + QChar(0xDE00) + "') AS V" << QStringList{"2"};
+  QTest::newRow("CHRW of half a pair stays a call")
+      << "SELECT LEN('a' + CHRW(55296)) AS V" << QStringList{"2"};
+  QTest::newRow("CHR(0) inside a text") << "SELECT LEN('a'+CHR(0)+'b') AS V" << QStringList{"3"};
+  QTest::newRow("CHR(0) keeps its place")
+      << "SELECT ASC(MID('a'+CHR(0)+'b',2,1)) & MID('a'+CHR(0)+'b',3,1) AS V" << QStringList{"0b"};
+  QTest::newRow("] in a text alias is one column")
+      << "SELECT 1 AS 'x],2 AS [y'" << QStringList{"1"};
+  QTest::newRow("] and ` in a text alias")
+      << "SELECT 7 AS 'a]`b' FROM T UNION SELECT 7 AS 'a]`b' FROM T" << QStringList{};
+}
+
+void tst_JetSql::badInputFailsCleanly() {
+  QFETCH(QString, sql);
+  QFETCH(QStringList, expect);
+  Database d;
+  QVERIFY(d.createSchema());
+  QSqlQuery q(d.db());
+  QString error;
+  const bool ok = jet::execute(d.db(), q, sql, &error);
+  if (expect == QStringList{"ERR"}) {
+    QVERIFY2(!ok, qPrintable(jet::toSqlite(sql).left(200)));
+    QVERIFY(!error.isEmpty());
+    return;
+  }
+  QVERIFY2(ok, qPrintable(error));
+  QCOMPARE(jettest::rowsOf(q), expect);
+  if (sql.contains("AS 'x],2 AS [y'")) {
+    QCOMPARE(jettest::columnsOf(q), QStringList{"x],2 AS [y"});
+  }
 }
 
 MDR_TEST(tst_JetSql)

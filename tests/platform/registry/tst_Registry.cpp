@@ -1,9 +1,12 @@
 #include "mdrtest.h"
+#include "platform/registry/RegistryHive.h"
 #include "platform/registry/RegistryPaths.h"
 #include "platform/registry/clsAppSettings.h"
 #include "platform/registry/clsRegistry.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -167,6 +170,109 @@ private slots:
     QVERIFY(!reg_.SaveValue(HKCU, "Software\\K", "V", 1, "new"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("<registry><key name=\"Software\""));
+  }
+
+  // Names XML cannot hold are kept reversibly: each reads back as itself,
+  // apart from its neighbours, and the hive stays readable.
+  void oddNamesRoundTrip_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("lone high surrogate") << QString("a") + QChar(0xD800) + "b";
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDC00));
+    QTest::newRow("NUL") << QString("a") + QChar(0) + "b";
+    QTest::newRow("control character") << QString("a") + QChar(1);
+    QTest::newRow("U+FFFE") << QString("a") + QChar(0xFFFE);
+    QTest::newRow("U+FFFF") << QString("a") + QChar(0xFFFF);
+    QTest::newRow("line feed") << QString("a\nb");
+    QTest::newRow("tab") << QString("a\tb");
+    QTest::newRow("carriage return") << QString("a\rb");
+    QTest::newRow("surrogate pair stays plain") << QString("a") + QChar(0xD83D) + QChar(0xDE00);
+  }
+  void oddNamesRoundTrip() {
+    QFETCH(QString, name);
+    QVERIFY(reg_.SaveValue(HKCU, "Software\\K", "a", 1, "plain a"));
+    QVERIFY(reg_.SaveValue(HKCU, "Software\\K", name, 1, "odd value"));
+    QVERIFY(reg_.SaveValue(HKCU, "Software\\" + name, "V", 1, "odd key"));
+    QCOMPARE(reg_.GetValue(HKCU, "Software\\K", name, "d"), QString("odd value"));
+    QCOMPARE(reg_.GetValue(HKCU, "Software\\K", "a", "d"), QString("plain a"));
+    QCOMPARE(reg_.GetValue(HKCU, "Software\\" + name, "V", "d"), QString("odd key"));
+    // The walk gives a name up to its first NUL, as the platform's did.
+    const QString listed = name.left(name.indexOf(QChar(0)));
+    QCOMPARE(reg_.GetNextSubkey(HKCU, "Software", 0) + reg_.GetNextSubkey(HKCU, "Software", 1),
+             QString::compare(name, "K", Qt::CaseInsensitive) < 0 ? listed + "K" : "K" + listed);
+    // Later writes still work on the file.
+    QVERIFY(reg_.SaveValue(HKCU, "Software\\K", "b", 1, "later"));
+    QCOMPARE(reg_.GetValue(HKCU, "Software\\K", "b", "d"), QString("later"));
+  }
+
+  // Hives that are not this program's: every read gives its default, every
+  // write is refused, the file stays as it is and the damage is logged.
+  void damagedHives_data() {
+    QTest::addColumn<QByteArray>("content");
+    QByteArray deep = "<registry>";
+    for (int i = 0; i < 40000; ++i) {
+      deep += "<key name=\"k\">";
+    }
+    QTest::newRow("40000 levels deep") << deep;
+    QTest::newRow("cut short") << QByteArray("<registry><key name=\"Software\"");
+    QTest::newRow("not a hive") << QByteArray("<other/>");
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02", 3);
+  }
+  void damagedHives() {
+    QFETCH(QByteArray, content);
+    const QString file = mdrregistry::hiveFile(HKCU);
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("registry file .* is damaged"));
+    QCOMPARE(reg_.GetValue(HKCU, "Software\\K", "V", "d"), QString("d"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("registry file .* is damaged"));
+    QVERIFY(!reg_.SaveValue(HKCU, "Software\\K", "V", 1, "new"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+  }
+
+  void keyDepthIsBounded() {
+    QStringList levels;
+    for (int i = 0; i < mdrregistry::kMaxKeyDepth; ++i) {
+      levels << "k";
+    }
+    QVERIFY(reg_.SaveValue(HKCU, levels.join('\\'), "V", 1, "deep"));
+    QCOMPARE(reg_.GetValue(HKCU, levels.join('\\'), "V", "d"), QString("deep"));
+    // One tab a level: the deepest hive stays small.
+    QVERIFY(QFileInfo(mdrregistry::hiveFile(HKCU)).size() < 400000);
+    levels << "k";
+    QVERIFY(!reg_.SaveValue(HKCU, levels.join('\\'), "V", 1, "too deep"));
+    QCOMPARE(reg_.GetValue(HKCU, levels.join('\\'), "V", "d"), QString("d"));
+    QCOMPARE(reg_.GetValue(HKCU, levels.mid(1).join('\\'), "V", "d"), QString("deep"));
+  }
+
+  // A hive of many values and keys loads whole; a name given twice keeps
+  // its last value, without case, in its first place.
+  void largeHiveLoads() {
+    QByteArray xml = "<registry><key name=\"K\">";
+    for (int i = 0; i < 40000; ++i) {
+      xml += "<value name=\"v" + QByteArray::number(i) + "\" type=\"1\">" + QByteArray::number(i) +
+             "</value>";
+    }
+    xml += "<value name=\"V17\" type=\"1\">again</value>";
+    for (int i = 0; i < 40000; ++i) {
+      xml += "<key name=\"s" + QByteArray::number(i) + "\"/>";
+    }
+    xml += "</key></registry>";
+    const QString file = mdrregistry::hiveFile(HKCU);
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    QCOMPARE(reg_.GetValue(HKCU, "K", "v39999", "d"), QString("39999"));
+    QCOMPARE(reg_.GetValue(HKCU, "K", "v17", "d"), QString("again"));
+    QCOMPARE(reg_.GetNextValueName(HKCU, "K", 17)->Name(), QString("V17"));
+    QCOMPARE(reg_.GetNextValueName(HKCU, "K", 40000)->Name(), QString());
+    QVERIFY(reg_.DoesKeyExist(HKCU, "K\\S39999"));
+    QVERIFY(!reg_.DoesKeyExist(HKCU, "K\\s40000"));
   }
 
   void olderPerUserStore() {

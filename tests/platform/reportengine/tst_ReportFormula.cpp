@@ -218,6 +218,105 @@ private slots:
     QVERIFY2(error.contains(fragment), qPrintable(error));
   }
 
+  // Formulas that once crashed or ran for minutes: each gives an error or a
+  // bounded result.
+  void hostileFormulas_data() {
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("fragment"); // of the error; empty when it must evaluate
+    QTest::addColumn<QString>("value");    // its display when it evaluates
+    const auto repeated = [](const QString &piece, int times, const QString &separator = {}) {
+      QStringList pieces;
+      for (int i = 0; i < times; ++i) {
+        pieces << piece;
+      }
+      return pieces.join(separator);
+    };
+    const QString huge = QString("1") + QString(300, '0'); // 1e300
+    QTest::newRow("10000 nested parentheses")
+        << QString(10000, '(') + "1" + QString(10000, ')') << "nests deeper"
+        << "";
+    QTest::newRow("10000 unclosed parentheses") << QString(10000, '(') << "nests deeper"
+                                                << "";
+    QTest::newRow("5000 nested IIf")
+        << repeated("IIf(True, ", 5000) + "1" + repeated(", 0)", 5000) << "nests deeper"
+        << "";
+    QTest::newRow("5000 nested if") << repeated("if True then ", 5000) + "1"
+                                    << "nests deeper"
+                                    << "";
+    QTest::newRow("20000 not") << repeated("not ", 20000) + "True"
+                               << "nests deeper"
+                               << "";
+    QTest::newRow("20000 signs") << repeated("-", 20000) + "1"
+                                 << "nests deeper"
+                                 << "";
+    QTest::newRow("100 nested parentheses") << QString(100, '(') + "1" + QString(100, ')') << ""
+                                            << "1";
+    QTest::newRow("10000-term sum") << repeated("1", 10000, " + ") << ""
+                                    << "10000";
+    QTest::newRow("mixed chain") << repeated("2 * 3 - 5", 3000, " + ") << ""
+                                 << "3000";
+    QTest::newRow("long or chain") << repeated("False", 10000, " or ") + " or True"
+                                   << ""
+                                   << "True";
+    QTest::newRow("long and chain stops at False")
+        << "False and " + repeated("(1/0 = 1)", 10000, " and ") << ""
+        << "False";
+    QTest::newRow("long text join")
+        << repeated("'ab'", 10000, " & ") << "" << QString(repeated("ab", 10000));
+    QTest::newRow("twelve growing Replace")
+        << repeated("Replace(", 12) + "'aa'" + repeated(", 'a', 'aaaaaaaa')", 12)
+        << "would grow beyond"
+        << "";
+    QTest::newRow("doubling join")
+        << "Replace(Replace(Replace(Replace(Replace(Replace(Replace(Replace('" +
+               QString(1000, 'x') +
+               "', 'x', 'xxxxxx'), 'x', 'xxxxxx'), 'x', 'xxxxxx'), 'x', 'xxxxxx'), 'x', 'xxxxxx'), "
+               "'x', 'xxxxxx'), 'x', 'xxxxxx'), 'x', 'xxxxxx')"
+        << "would grow beyond"
+        << "";
+    QTest::newRow("ToText huge decimals") << "ToText(2/3, " + huge + ")"
+                                          << ""
+                                          << "0.666666666666667";
+    QTest::newRow("Left huge") << "Left('abc', " + huge + ")"
+                               << ""
+                               << "abc";
+    QTest::newRow("Left huge negative") << "Left('abc', -" + huge + ")"
+                                        << "length of 0 or more"
+                                        << "";
+    QTest::newRow("Right huge") << "Right('abc', 1" + QString(20, '0') + ")"
+                                << ""
+                                << "abc";
+    QTest::newRow("Mid huge start") << "Mid('abc', " + huge + ")"
+                                    << ""
+                                    << "";
+    QTest::newRow("Mid huge count") << "Mid('abc', 2, " + huge + ")"
+                                    << ""
+                                    << "bc";
+    QTest::newRow("Round huge places") << "ToText(Round(2.5, " + huge + "), 1)"
+                                       << ""
+                                       << "2.5";
+    QTest::newRow("Round huge negative places") << "Round(2.5, -" + huge + ")"
+                                                << ""
+                                                << "0";
+    QTest::newRow("Round huge number") << "ToText(Round(" + huge + ", 300), 0) = ToText(" + huge + ", 0)"
+                                       << ""
+                                       << "True";
+  }
+  void hostileFormulas() {
+    QFETCH(QString, formula);
+    QFETCH(QString, fragment);
+    QFETCH(QString, value);
+    const Formula f = Formula::parse(formula);
+    RecordContext context;
+    try {
+      const Value v = f.evaluate(context);
+      QVERIFY2(fragment.isEmpty(), qPrintable("evaluated to " + v.display().left(100)));
+      QCOMPARE(v.display(), value);
+    } catch (const FormulaError &e) {
+      QVERIFY2(!fragment.isEmpty() && e.message().contains(fragment), qPrintable(e.message()));
+    }
+  }
+
   void errorsNameThePosition() {
     const Formula f = Formula::parse(QStringLiteral("'a' + + "));
     QVERIFY(!f.ok());

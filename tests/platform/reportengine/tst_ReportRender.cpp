@@ -1,6 +1,7 @@
 #include "ReportTestSupport.h"
 #include "core/RegionalProvider.h"
 #include "mdrtest.h"
+#include "platform/reportengine/Document.h"
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/QrCode.h"
 #include "platform/reportengine/Report.h"
@@ -297,6 +298,68 @@ private slots:
     QVERIFY2(!text.contains(QLatin1String("alpha beta gamma delta epsilon")), qPrintable(text));
   }
 
+  void summariesByGroupAndReport() {
+    QString rows;
+    for (int i = 1; i <= 6; ++i) {
+      rows += QStringLiteral("INSERT INTO Items VALUES (%1, %2, NULL);\n").arg(i).arg(i % 2);
+    }
+    const QString db = itemsDatabase(dir_.path(), rows);
+    const QString xml = QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <groups><group>{Items.Flag}</group></groups>
+  <sort><by>{Items.ItemNo}</by></sort>
+  <sections>
+    <section kind="details" name="Details" height="240"/>
+    <section kind="groupFooter" group="1" name="Totals" height="240">
+      <field width="6000">'Group ' + ToText({Items.Flag}, 0) + ': ' + ToText(Sum({Items.ItemNo}), 0) + ' in ' + ToText(Count({Items.ItemNo}), 0)</field>
+    </section>
+    <section kind="reportFooter" name="Grand" height="240">
+      <field width="6000">'All: ' + ToText(Sum({Items.ItemNo}), 0) + ' nulls left out: ' + ToText(Count({Items.Body}), 0)</field>
+    </section>
+  </sections>
+</report>)");
+    auto report = openText(QStringLiteral("sum.rpt"), xml, db);
+    const QString text = report->render()->pageText(0).join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QStringLiteral("Group 0: 12 in 3")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Group 1: 9 in 3")));
+    QVERIFY(text.contains(QStringLiteral("All: 21 nulls left out: 0")));
+  }
+
+  void pageCountAndPictureFromData() {
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = dir_.filePath(QStringLiteral("pic.png"));
+    QVERIFY(picture.save(file));
+    QString rows;
+    for (int i = 1; i <= 90; ++i) {
+      rows += QStringLiteral("INSERT INTO Items VALUES (%1, 0, '%2');\n")
+                  .arg(i)
+                  .arg(i == 1 ? file : QStringLiteral("/no/such.png"));
+    }
+    const QString db = itemsDatabase(dir_.path(), rows);
+    auto report = openText(QStringLiteral("pages.rpt"),
+                           itemsTemplate(QStringLiteral("<picture width=\"600\" height=\"300\" "
+                                                        "source=\"{Items.Body}\"/>"))
+                               .replace(QStringLiteral("'Page ' + ToText(PageNumber, 0)"),
+                                        QStringLiteral("'Page ' + ToText(PageNumber, 0) + ' of ' + "
+                                                       "ToText(TotalPageCount, 0)")),
+                           db);
+    const auto document = report->render();
+    QVERIFY(document->pageCount() >= 2);
+    const QString last = QStringLiteral("Page %1 of %1").arg(document->pageCount());
+    QVERIFY(
+        document->pageText(0).contains(QStringLiteral("Page 1 of %1").arg(document->pageCount())));
+    QVERIFY(document->pageText(document->pageCount() - 1).contains(last));
+    int images = 0;
+    for (const auto &page : document->pages) {
+      for (const auto &op : page.ops) {
+        images += op.type == DrawOp::Type::Image ? 1 : 0;
+      }
+    }
+    QCOMPARE(images, 1); // the missing files show nothing
+  }
+
   void datesFromDayNumbers() {
     const QString db =
         itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES(46000, 0, 'x');\n"));
@@ -337,6 +400,59 @@ private slots:
         << "group 1";
     QTest::newRow("broken XML") << QByteArray("<report><sections><section kind=\"details\">")
                                 << "not valid";
+    // Sizes the engine cannot draw: refused with the template's file and line.
+    const auto withText = [](const QByteArray &attributes) {
+      return "<report>\n<sections><section kind=\"details\">\n<text name=\"T\" " + attributes +
+             ">x</text></section></sections></report>";
+    };
+    const auto withPage = [](const QByteArray &attributes) {
+      return "<report>\n<page " + attributes +
+             "/><sections><section kind=\"details\"/></sections></report>";
+    };
+    const QString fontSize = "bad.rpt is not valid (line 3): the font size of T";
+    QTest::newRow("font size NaN") << withText("size=\"nan\"") << fontSize;
+    QTest::newRow("font size infinite") << withText("size=\"inf\"") << fontSize;
+    QTest::newRow("font size huge") << withText("size=\"1e300\"") << fontSize;
+    QTest::newRow("font size 0") << withText("size=\"0\"") << fontSize;
+    QTest::newRow("font size negative") << withText("size=\"-4\"") << fontSize;
+    const QString page = "bad.rpt is not valid (line 2): a page of";
+    QTest::newRow("page width 0") << withPage("width=\"0\"") << page;
+    QTest::newRow("page height negative") << withPage("height=\"-15840\"") << page;
+    QTest::newRow("page huge") << withPage("width=\"2147483647\"") << page;
+    const QString margins = "bad.rpt is not valid (line 2): the margins";
+    QTest::newRow("negative margin") << withPage("marginLeft=\"-1\"") << margins;
+    QTest::newRow("margins wider than the page")
+        << withPage("width=\"1000\" marginLeft=\"500\" marginRight=\"500\"") << margins;
+    QTest::newRow("decimals beyond int")
+        << withText("decimals=\"99999999999\"") << "(line 3): decimals=\"99999999999\"";
+  }
+
+  // A count of decimals beyond what a number shows is cut to the most it
+  // shows (Qt's formatter would otherwise abort or take minutes).
+  void hugeDecimalsAreClamped_data() {
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("int max") << "2147483647" << kMaxDecimals;
+    QTest::newRow("a million") << "1000000" << kMaxDecimals;
+    QTest::newRow("negative is the default") << "-5" << -1;
+    QTest::newRow("2 stays") << "2" << 2;
+  }
+  void hugeDecimalsAreClamped() {
+    QFETCH(QString, decimals);
+    QFETCH(int, expected);
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES (1, 0, 'a');"));
+    auto report = openText(
+        QStringLiteral("decimals.rpt"),
+        itemsTemplate(QStringLiteral("<field name=\"N\" width=\"9000\" decimals=\"%1\">2/3</field>")
+                          .arg(decimals)),
+        db);
+    ReportObject *n = report->section(QStringLiteral("Details"))->object(QStringLiteral("N"));
+    QCOMPARE(n->Property(QStringLiteral("decimals")).toInt(), expected);
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("decimals.pdf")));
+    if (expected == kMaxDecimals) {
+      QVERIFY2(text.contains(QLatin1String("0.666666666666667")), qPrintable(text));
+    }
   }
 
   void openFailsClearly() {

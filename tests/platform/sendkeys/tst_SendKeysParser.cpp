@@ -74,6 +74,14 @@ private slots:
     QTest::newRow("missing closing brace drops the brace")
         << "{ab" << false << press(0x41) + press(0x42);
     QTest::newRow("f12") << "{F12}" << false << press(VK_F1 + 11);
+    QTest::newRow("huge count is cut")
+        << "{TAB 99999999}" << false << times(press(VK_TAB), kMaxRepeat);
+    QTest::newRow("count beyond int") << "{TAB 1e10}" << false << times(press(VK_TAB), kMaxRepeat);
+    QTest::newRow("space 1e10") << "{ 1e10}" << false << times(press(VK_SPACE), kMaxRepeat);
+    QTest::newRow("space nan") << "{ nan}" << false << press(VK_SPACE);
+    QTest::newRow("tab inf") << "{TAB inf}" << false << times(press(VK_TAB), kMaxRepeat);
+    QTest::newRow("tab -inf") << "{TAB -inf}" << false << press(VK_TAB);
+    QTest::newRow("count at the bound") << "{TAB 1000}" << false << times(press(VK_TAB), 1000);
   }
 
   void parse() {

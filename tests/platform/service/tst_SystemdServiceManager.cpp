@@ -48,6 +48,25 @@ private slots:
     QCOMPARE(SystemdServiceManager::mapState(load, active), state);
   }
 
+  // The installation's own account runs the service; without one (a build
+  // run from its folder) the unit names none.
+  void unitRunsAsTheGivenAccount() {
+    ServiceDefinition d{QStringLiteral("MDRVavarazoRozezuv"),
+                        QString(),
+                        QStringLiteral("/usr/bin/MDRINet"),
+                        {},
+                        Automatic,
+                        {}};
+    QString unit = SystemdServiceManager::unitText(d);
+    QVERIFY(!unit.contains(QStringLiteral("User=")));
+    d.account = QStringLiteral("mendora");
+    unit = SystemdServiceManager::unitText(d);
+    QVERIFY(unit.contains(QStringLiteral("\nUser=mendora\nGroup=mendora\n")));
+    QVERIFY(unit.contains(QStringLiteral("\nUMask=0007\n")));
+    // The stop waits for the process in progress far longer than a default.
+    QVERIFY(unit.contains(QStringLiteral("\nTimeoutStopSec=30min\n")));
+  }
+
   void stateAsksSystemctlWithAnArgumentList() {
     Recorder r;
     r.showOutput = "LoadState=loaded\nActiveState=activating\n";
@@ -67,7 +86,8 @@ private slots:
                         QStringLiteral("MDR Vavarazo Rozezuv"),
                         QStringLiteral("/opt/mdr/My Programs/MDRINet"),
                         {},
-                        Automatic};
+                        Automatic,
+                        {}};
     QVERIFY(m.install(d));
     QFile f(dir.filePath(QStringLiteral("MDRVavarazoRozezuv.service")));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -76,6 +96,8 @@ private slots:
     QVERIFY(unit.contains(QStringLiteral("ExecStart=\"/opt/mdr/My Programs/MDRINet\"\n")));
     QVERIFY(unit.contains(QStringLiteral("Environment=MDR_RUNNING_AS_SERVICE=1\n")));
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target")));
+    QVERIFY(unit.contains(QStringLiteral("Restart=on-failure\n")));
+    QVERIFY(unit.contains(QStringLiteral("After=network-online.target mariadb.service")));
     QCOMPARE(r.calls.value(0), (QStringList{"systemctl", "daemon-reload"}));
     QCOMPARE(r.calls.value(1),
              (QStringList{"systemctl", "enable", "--", "MDRVavarazoRozezuv.service"}));
