@@ -697,13 +697,6 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   showCaption(label + QStringLiteral("Converting Source Data..."));
   try {
     const importkinds::Importer *importer = importkinds::importers().find(s.mCurrentImportType);
-    if (!importer || !importer->import) {
-      const QString caption = importkinds::ImportTypeCaption(s.mCurrentImportType);
-      return refuse(
-          e,
-          QStringLiteral("There is no importer for import type %1").arg(s.mCurrentImportType) +
-              (caption.isEmpty() ? QString() : QStringLiteral(" (") + caption + QLatin1Char(')')));
-    }
     ImportCall call;
     call.importMode = numberOption(key, "ImportMode", 0);
     call.updateRecordChanged = booleanOption(key, "UpdateRecordChanged", true);
@@ -724,7 +717,9 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
       call.firstRow = true;
     }
     call.intermediateFile = e.intermediate;
-    s.catalogue = importer->loadFields ? importer->loadFields() : ImportFieldCatalogue{};
+    if (importer && importer->loadFields) {
+      s.catalogue = importer->loadFields();
+    }
 
     const QString into = QStringLiteral(" to intermediate file ") + q(e.intermediate);
     importconversion::Callbacks callbacks;
@@ -766,6 +761,13 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
           1);
     }
     observe("converted", e.path);
+    if (!importer || !importer->import) {
+      const QString caption = importkinds::ImportTypeCaption(s.mCurrentImportType);
+      return refuse(
+          e,
+          QStringLiteral("There is no importer for import type %1").arg(s.mCurrentImportType) +
+              (caption.isEmpty() ? QString() : QStringLiteral(" (") + caption + QLatin1Char(')')));
+    }
 
     call.fieldMap = matchFields(e, e.intermediate, call.firstRow);
 

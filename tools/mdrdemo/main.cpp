@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
+#include "database/DatabaseGlobals.h"
 #include "database/JetCatalog.h"
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
@@ -64,6 +65,40 @@ void addLowStockItems(ado::Connection &db) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
 }
 
+// A scheduled import of customers from the folder "import" of the demo
+// folder, where each setup leaves a small comma file: the run collects it,
+// converts it and hands it to the importer of its kind.
+void addCustomerImport(ado::Connection &db, const QString &folder) {
+  const QString drop = QDir(folder).absoluteFilePath("import") + "/";
+  QDir().mkpath(drop);
+  QFile csv(drop + "customers.csv");
+  if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
+    csv.write("Customer No,Name,City\r\n1001,\"Smith, Ann\",Springfield\r\n"
+              "1002,Bob Lee,Shelbyville\r\n");
+  }
+  ado::Recordset rs = db.OpenReadOnly("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=7");
+  if (!rs.Eof()) {
+    return;
+  }
+  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
+             "VALUES ('ImportCustomers','Customer Import',8)");
+  const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
+  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
+                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "customers*"},
+                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
+                                {"ImportProcessID", "8"}};
+  for (const auto &o : options) {
+    db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
+                              "VALUES (%1,'%2','%3')")
+                   .arg(key)
+                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
+  }
+  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+                            "VALUES (8,7,'Customer Import',%1,5,2)")
+                 .arg(key));
+}
+
 int setup(const QString &folder) {
   QDir().mkpath(folder);
   const QString path = QDir(folder).absoluteFilePath("demo.mdr");
@@ -116,6 +151,7 @@ int setup(const QString &folder) {
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
     addLowStockItems(db);
   }
+  addCustomerImport(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +
