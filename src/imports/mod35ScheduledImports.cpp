@@ -159,6 +159,11 @@ QString sourceNameOf(const DataSourceEntry &e) {
   return QFileInfo(e.path).fileName().mid(18);
 }
 
+// How lines about the entry name its source.
+QString sourceTitle(const DataSourceEntry &e) {
+  return e.kind == SourceKind::Sql ? QStringLiteral("the SQL server table") : q(sourceNameOf(e));
+}
+
 // Moves a collected file into the work folder and queues it. The entry is
 // stored before the copy starts and the source removed only after the copy
 // is complete; a program stopped in between finishes the move when it reads
@@ -176,7 +181,14 @@ void moveIntoWorkFolder(int key, const QString &source, const QString &workPath)
   s.mDataSourceList << e;
   store();
   observe("moving", source);
-  copyIn(e);
+  try {
+    copyIn(e);
+  } catch (const rt::RuntimeError &) {
+    // The source is untouched and is collected again by a later run.
+    s.mDataSourceList.removeLast();
+    store();
+    throw;
+  }
   observe("moved", source);
   if (!QFile::remove(source)) {
     // Left at its source it would be collected again: the copy goes.
@@ -611,9 +623,7 @@ void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
 // its last attempt.
 Outcome failed(const DataSourceEntry &e) {
   if (e.attempts >= kMaximumAttempts) {
-    const QString name =
-        e.kind == SourceKind::Sql ? QStringLiteral("the SQL server table") : q(sourceNameOf(e));
-    moveToErrorFolder(e, QStringLiteral("The import of ") + name +
+    moveToErrorFolder(e, QStringLiteral("The import of ") + sourceTitle(e) +
                              QStringLiteral(" failed %1 times").arg(e.attempts));
     return Outcome::Removed;
   }
@@ -621,7 +631,7 @@ Outcome failed(const DataSourceEntry &e) {
 }
 
 Outcome refuse(const DataSourceEntry &e, const QString &why) {
-  critical(QStringLiteral("Critical Error: ") + why + QStringLiteral(": ") + q(sourceNameOf(e)) +
+  critical(QStringLiteral("Critical Error: ") + why + QStringLiteral(": ") + sourceTitle(e) +
            QStringLiteral(" is kept for a later run"));
   return failed(e);
 }
