@@ -46,8 +46,10 @@ bool prepareFolders(const QString &folder) {
     return true;
   }
   QDir().mkpath(gInstalledRoot + QStringLiteral("/Custom"));
+  // The session's print file is an empty copy of the shop's tables, as the
+  // installation's template is.
   shopschema::Schema print;
-  if (!bench::loadSchema(QStringLiteral("printfile.schema"), &print)) {
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &print)) {
     return false;
   }
   shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
