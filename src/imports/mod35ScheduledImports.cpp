@@ -674,7 +674,6 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   ModuleState &s = st();
   const int key = e.importKey;
   restartClock();
-  s.mCurrentImportType = numberOption(key, "ImportProcessID", 0);
   QString label = m != 1 ? QStringLiteral("Data Source %1 of %2: ").arg(n).arg(m) : QString();
   switch (e.kind) {
   case SourceKind::Body:
@@ -706,6 +705,7 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   store();
   showCaption(label + QStringLiteral("Converting Source Data..."));
   try {
+    s.mCurrentImportType = numberOption(key, "ImportProcessID", 0);
     const importkinds::Importer *importer = importkinds::importers().find(s.mCurrentImportType);
     ImportCall call;
     call.importMode = numberOption(key, "ImportMode", 0);

@@ -93,9 +93,12 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                    .arg(key)
                    .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
   }
+  const int id =
+      rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
   db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
                             "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
-                            "VALUES (8,7,'Customer Import',%1,5,2)")
+                            "VALUES (%1,7,'Customer Import',%2,5,2)")
+                 .arg(id)
                  .arg(key));
 }
 
