@@ -26,6 +26,7 @@
 #include "environment/mod35Error.h"
 #include "environment/mod35General.h"
 #include "environment/mod35GeneralUi.h"
+#include "exports/mod35ScheduledExports.h"
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
 #include "mdrinet/clsSplashWindow.h"
@@ -201,6 +202,7 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices
