@@ -18,14 +18,16 @@ namespace exportcatalogue {
 
 namespace {
 
-const QStringList kBooleanColumns = {
-    QStringLiteral("ExpCore"),           QStringLiteral("ExpNoExtension"),
-    QStringLiteral("ExpZip"),            QStringLiteral("ExpWhereUnionsIndividually"),
-    QStringLiteral("ExpRepeatParent"),   QStringLiteral("ExpSkipNullFields"),
-    QStringLiteral("ExpXLSFormatGeneral")};
-const QStringList kNumberColumns = {QStringLiteral("ExpFileType"),
-                                    QStringLiteral("ExpChildFieldsStart"),
-                                    QStringLiteral("ExpChildFieldsEnd"), QStringLiteral("ExpGroups")};
+const QStringList kBooleanColumns = {QStringLiteral("ExpCore"),
+                                     QStringLiteral("ExpNoExtension"),
+                                     QStringLiteral("ExpZip"),
+                                     QStringLiteral("ExpWhereUnionsIndividually"),
+                                     QStringLiteral("ExpRepeatParent"),
+                                     QStringLiteral("ExpSkipNullFields"),
+                                     QStringLiteral("ExpXLSFormatGeneral")};
+const QStringList kNumberColumns = {
+    QStringLiteral("ExpFileType"), QStringLiteral("ExpChildFieldsStart"),
+    QStringLiteral("ExpChildFieldsEnd"), QStringLiteral("ExpGroups")};
 
 ado::Connection openCatalogue(const QString &path, int mode) {
   ado::Connection c;
@@ -152,10 +154,9 @@ Scripts ScriptsOf(const ColumnReader &column, int format) {
   auto variant = [&](const QString &base, bool trimPlain) {
     const QString plain = text(column(base));
     if (format == dfSQLServer || format == dfMySQL) {
-      const QString own =
-          text(column(base + (format == dfSQLServer ? QStringLiteral("MSSQL")
-                                                    : QStringLiteral("MySQL"))))
-              .trimmed();
+      const QString own = text(column(base + (format == dfSQLServer ? QStringLiteral("MSSQL")
+                                                                    : QStringLiteral("MySQL"))))
+                              .trimmed();
       return own.isEmpty() ? plain.trimmed() : own;
     }
     return trimPlain ? plain.trimmed() : plain;
@@ -255,7 +256,8 @@ void CompleteExportTemplateRow() {
                      rt::Variant(mod35CustomCaptions::ReplaceCaptionMarkers(
                          text(core.value(QStringLiteral("ExpName"))),
                          text(core.value(QStringLiteral("ExpCaption"))))));
-  exportRow.setValue(QStringLiteral("ExpDesc"), rt::Variant(text(row.value(QStringLiteral("IUQDesc")))));
+  exportRow.setValue(QStringLiteral("ExpDesc"),
+                     rt::Variant(text(row.value(QStringLiteral("IUQDesc")))));
   exportRow.setValue(QStringLiteral("ExpExternalKey"), core.value(QStringLiteral("ExpID")));
   exportRow.Update();
   const int key = rt::CLng(mod35General::GetNewIdentity(gShopConnection));

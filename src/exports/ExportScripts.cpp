@@ -67,10 +67,10 @@ struct HeaderKind {
   bool memo;
 };
 const HeaderKind kHeaderKinds[] = {
-    {"ACCOUNT", "CustomOptionAccount", false}, {"DBGROUP", "CustomOptionDBGroup", false},
-    {"TEXT", "CustomOptionText", false},       {"MEMO", "CustomOptionMemo", true},
+    {"ACCOUNT", "CustomOptionAccount", false},   {"DBGROUP", "CustomOptionDBGroup", false},
+    {"TEXT", "CustomOptionText", false},         {"MEMO", "CustomOptionMemo", true},
     {"CURRENCY", "CustomOptionCurrency", false}, {"NUMBER", "CustomOptionNumber", false},
-    {"GROUP", "CustomOptionGroup", false},     {"DATE", "CustomOptionDate", false},
+    {"GROUP", "CustomOptionGroup", false},       {"DATE", "CustomOptionDate", false},
     {"CHECK", "CustomOptionCheck", false},
 };
 
@@ -192,14 +192,14 @@ void ParseScriptMisc(const QString &script, ExportRunState &s,
     } else if (key == QLatin1String("XLSFormatGeneral")) {
       s.gExportXLSFormatGeneral = true;
     } else if (key == QLatin1String("FirstChildColumn")) {
-      s.gExportFirstChildColumn = int(std::lround(std::clamp(
-          math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+      s.gExportFirstChildColumn = int(std::lround(
+          std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
     } else if (key == QLatin1String("LastChildColumn")) {
-      s.gExportLastChildColumn = int(std::lround(std::clamp(
-          math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+      s.gExportLastChildColumn = int(std::lround(
+          std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
     } else if (key == QLatin1String("GroupColumns")) {
-      s.gExportGroupColumns = int(std::lround(std::clamp(
-          math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+      s.gExportGroupColumns = int(std::lround(
+          std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
     } else if (key == QLatin1String("FooterQuery")) {
       s.gExportFooterQuery = value;
     } else if (key == QLatin1String("HeaderQuery")) {
@@ -296,8 +296,7 @@ void ReadQueryParameters(const QString &script, ExportRunState &s, const OptionR
     }
     if (line.startsWith(QLatin1Char(':'))) {
       const qsizetype eq = line.indexOf(QLatin1Char('='));
-      const QString name =
-          TrimSpaces(eq < 0 ? line.mid(1) : line.mid(1, eq - 1)).toUpper();
+      const QString name = TrimSpaces(eq < 0 ? line.mid(1) : line.mid(1, eq - 1)).toUpper();
       const QString condition = eq < 0 ? QString() : line.mid(eq + 1);
       if (name.isEmpty()) {
         open = false;
@@ -461,8 +460,8 @@ FieldOptions FieldOptionsOf(int raw, const QString &f1, const QString &f2) {
       c = u'0';
     }
   }
-  o.padCharacter = f2.contains(QLatin1String("Pad Zeros")) ? QStringLiteral("0")
-                                                            : QStringLiteral(" ");
+  o.padCharacter =
+      f2.contains(QLatin1String("Pad Zeros")) ? QStringLiteral("0") : QStringLiteral(" ");
   o.format2 = f2;
   // Negative widths (never stored by the setup) are read as no width.
   const int w = std::max(raw, 0);

@@ -42,8 +42,8 @@ ExportRunState &run() {
   return gExportRun();
 }
 
-void log(const QString &message, int level, int type = mod35Scheduler::LogInformation, int number = 0,
-         const QString &details = QString()) {
+void log(const QString &message, int level, int type = mod35Scheduler::LogInformation,
+         int number = 0, const QString &details = QString()) {
   mod35Scheduler::WriteProcessLog(message, level, -1, type, number, details);
 }
 
@@ -88,9 +88,9 @@ ado::Recordset lookUp(const QString &sql) {
 
 // A text column of the export's ScheduledExports row; no row is an error.
 QString exportColumn(const QString &column) {
-  ado::Recordset rs = lookUp(QStringLiteral("SELECT ") + column +
-                             QStringLiteral(" FROM ScheduledExports ") + gNoLockHint +
-                             QStringLiteral("WHERE ExpKey=") + QString::number(run().ExpKey));
+  ado::Recordset rs =
+      lookUp(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ScheduledExports ") +
+             gNoLockHint + QStringLiteral("WHERE ExpKey=") + QString::number(run().ExpKey));
   if (rs.Eof()) {
     throw ado::Error(
         3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
@@ -240,8 +240,8 @@ void AssembleDataQuery() {
   ExportRunState &s = run();
   const int key = s.ExpKey;
   s.ExportDataQuery = xs::AssembleDataQuery(
-      s.ExportDataQuery, s, [key](const QString &text) { return ExpandExportPlaceholders(key, text); },
-      yield);
+      s.ExportDataQuery, s,
+      [key](const QString &text) { return ExpandExportPlaceholders(key, text); }, yield);
 }
 
 // The pre- or post-export lines: a failing line is logged as a critical
@@ -249,7 +249,8 @@ void AssembleDataQuery() {
 void RunExportQueries(const QString &script, bool preExport) {
   ExportRunState &s = run();
   const QString phase = preExport ? QStringLiteral("pre-export") : QStringLiteral("post-export");
-  const QString critical = QStringLiteral("Critical ") + phase + QStringLiteral(" SQL query Error: ");
+  const QString critical =
+      QStringLiteral("Critical ") + phase + QStringLiteral(" SQL query Error: ");
   for (const QString &raw : xs::ScriptLines(script)) {
     const xs::ScriptLine line = xs::ReadScriptLine(raw, preExport);
     s.LastSQL = line.trimmed;
@@ -323,8 +324,9 @@ void ReadFieldOptions() {
         rt::CBool(option(QStringLiteral("FieldExport") + name, rt::Variant(true)));
     if (s.gExportFieldIncluded[i]) {
       const int raw = wholeOption(QStringLiteral("FieldWidth") + name, 0);
-      const xs::FieldOptions o = xs::FieldOptionsOf(raw, textOption(QStringLiteral("FieldFormat1") + name),
-                                                    textOption(QStringLiteral("FieldFormat2") + name));
+      const xs::FieldOptions o =
+          xs::FieldOptionsOf(raw, textOption(QStringLiteral("FieldFormat1") + name),
+                             textOption(QStringLiteral("FieldFormat2") + name));
       s.gExportFieldTrueText[i] = o.trueText;
       s.gExportFieldFalseText[i] = o.falseText;
       s.gExportFieldDateFormat[i] = o.dateFormat;
@@ -417,9 +419,8 @@ void WriteExportFile() {
 void deliverFile(const QString &source, const QString &destination) {
   const QString part = destination + QStringLiteral(".partial");
   QFile::remove(part);
-  if (!QFile::copy(source, part) ||
-      std::rename(QFile::encodeName(part).constData(),
-                  QFile::encodeName(destination).constData()) != 0) {
+  if (!QFile::copy(source, part) || std::rename(QFile::encodeName(part).constData(),
+                                                QFile::encodeName(destination).constData()) != 0) {
     QFile::remove(part);
     fail(QStringLiteral("Critical Error: Unable to copy ") + quoted(source) +
          QStringLiteral(" to ") + quoted(destination));
@@ -429,10 +430,10 @@ void deliverFile(const QString &source, const QString &destination) {
 void DeliverToFolder() {
   const ExportRunState &s = run();
   const QString target = s.DestinationFolder + s.gExportFileBaseName + s.gExportFileExtension;
-  const QString trigger = s.gExportTempTriggerFile.isEmpty()
-                              ? QString()
-                              : s.DestinationFolder + s.gExportTriggerFileName +
-                                    s.gExportTriggerFileExtension;
+  const QString trigger =
+      s.gExportTempTriggerFile.isEmpty()
+          ? QString()
+          : s.DestinationFolder + s.gExportTriggerFileName + s.gExportTriggerFileExtension;
   for (const QString &file : {target, trigger}) {
     if (!file.isEmpty() && QFileInfo::exists(file) && s.gExportFileExistsAction == feAbort) {
       fail(QStringLiteral("Aborting Export: File ") + quoted(file) +
@@ -563,7 +564,8 @@ void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table) {
     } while (ok && gExportRunAgain);
     return ok;
   });
-  mdrapp::templateDefinitionCompleters()[mdrapp::ptExport] = exportcatalogue::CompleteExportTemplateRow;
+  mdrapp::templateDefinitionCompleters()[mdrapp::ptExport] =
+      exportcatalogue::CompleteExportTemplateRow;
 }
 
 } // namespace mod35ScheduledExports
