@@ -24,6 +24,14 @@ int wholeNumber(const QString &text) {
 
 const QLatin1String kCrLf("\r\n");
 
+// A number of the miscellaneous settings: never fails, text that is no
+// number reads as 0 and a number beyond the 32-bit range as its limit.
+int miscNumber(const QString &value) {
+  // Halves go to the even neighbour, as every whole-number option does.
+  return int(std::nearbyint(
+      std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+}
+
 void yieldTo(const std::function<void()> &yield) {
   if (yield) {
     yield();
@@ -192,14 +200,11 @@ void ParseScriptMisc(const QString &script, ExportRunState &s,
     } else if (key == QLatin1String("XLSFormatGeneral")) {
       s.gExportXLSFormatGeneral = true;
     } else if (key == QLatin1String("FirstChildColumn")) {
-      s.gExportFirstChildColumn = int(std::lround(
-          std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+      s.gExportFirstChildColumn = miscNumber(value);
     } else if (key == QLatin1String("LastChildColumn")) {
-      s.gExportLastChildColumn = int(std::lround(
-          std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+      s.gExportLastChildColumn = miscNumber(value);
     } else if (key == QLatin1String("GroupColumns")) {
-      s.gExportGroupColumns = int(std::lround(
-          std::clamp(math().ToNumber(rt::Variant(value)), double(INT32_MIN), double(INT32_MAX))));
+      s.gExportGroupColumns = miscNumber(value);
     } else if (key == QLatin1String("FooterQuery")) {
       s.gExportFooterQuery = value;
     } else if (key == QLatin1String("HeaderQuery")) {
