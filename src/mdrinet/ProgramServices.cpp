@@ -34,6 +34,7 @@
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "exports/mod35ScheduledExports.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -203,6 +204,7 @@ void InstallProgramServices() {
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices

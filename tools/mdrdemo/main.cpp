@@ -14,6 +14,7 @@
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
 #include "environment/clsMDRRegistrySettings.h"
+#include "exports/ExportCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +101,55 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                             "VALUES (%1,7,'Customer Import',%2,5,2)")
                  .arg(id)
                  .arg(key));
+// The export of the queue row "Nightly Parts Export": the catalogue's
+// inventory definition, written every minute into the demo folder's
+// exports/ (one file a minute, an older file of the same minute replaced).
+void addPartsExport(ado::Connection &db, const QString &folder) {
+  if (!db.OpenReadOnly("SELECT ExpKey FROM ScheduledExports WHERE ExpKey=1").Eof()) {
+    return;
+  }
+  QFile f(QStringLiteral(MDR_SOURCE_DIR "/data/exports.txt"));
+  QList<exportcatalogue::Definition> all;
+  QString error;
+  if (!f.open(QIODevice::ReadOnly) ||
+      !exportcatalogue::ReadCatalogueText(QString::fromUtf8(f.readAll()), &all, &error)) {
+    std::fprintf(stderr, "mdrdemo: no export catalogue text (%s)\n", qPrintable(error));
+    return;
+  }
+  exportcatalogue::Definition inventory;
+  for (const auto &d : all) {
+    if (d.value("ExpName") == QLatin1String("InventoryExport")) {
+      inventory = d;
+    }
+  }
+  auto quoted = [](const QString &t) { return "'" + mod35General::QuoteSQLText(t, 1) + "'"; };
+  db.Execute("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc,ExpExternalKey) VALUES "
+             "(1,'Inventory','Nightly Parts Export',2)");
+  const QList<QPair<QString, QString>> options = {
+      {"TriggerType", "1"},
+      {"TriggerEveryXMinutesInterval", "1"},
+      {"DestinationType", "0"},
+      {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
+      {"ExportFileType", "0"},
+      {"ExportFileName", "Inventory_{yyyymmdd}_{hhmm}"},
+      {"ExportFileExtension", "csv"},
+      {"ExportFileExistsAction", "2"}};
+  for (const auto &[name, value] : options) {
+    db.Execute("INSERT INTO ExportOptions (ExpKey,ExpProperty,ExpValue) VALUES (1," + quoted(name) +
+               "," + quoted(value) + ")");
+  }
+  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(inventory, 1);
+  const QList<QPair<QString, QString>> memos = {{"ScriptPreExportQueries", scripts.preExport},
+                                                {"ScriptDataExportQuery", scripts.data},
+                                                {"ScriptPostExportQueries", scripts.postExport},
+                                                {"ScriptCustomOptions", scripts.customOptions},
+                                                {"ScriptQueryParameters", scripts.parameters},
+                                                {"ScriptMisc", scripts.misc}};
+  for (const auto &[name, value] : memos) {
+    db.Execute("INSERT INTO ExportMemos (ExpKey,ExpProperty,ExpMemo) VALUES (1," + quoted(name) +
+               "," + quoted(value.trimmed()) + ")");
+  }
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
 }
 
 int setup(const QString &folder) {
@@ -155,6 +205,7 @@ int setup(const QString &folder) {
     addLowStockItems(db);
   }
   addCustomerImport(db, folder);
+  addPartsExport(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +
