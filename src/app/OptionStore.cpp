@@ -50,17 +50,21 @@ QString storedText(const rt::Variant &value) {
   return rt::CStr(value);
 }
 
-rt::Variant get(const Table &t, int key, const QString &property, const rt::Variant &def) {
+rt::Variant read(const Table &t, int key, const QString &property, const rt::Variant &def) {
   const QString sql = QStringLiteral("SELECT %1 FROM %2 %3")
                           .arg(latin(t.valueColumn), latin(t.table), gNoLockHint) +
                       condition(t, key, property);
+  ado::Recordset rs = readConnection().OpenReadOnly(sql);
+  if (rs.Eof())
+    return def;
+  const rt::Variant v = rs.value(0);
+  return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+}
+
+rt::Variant get(const Table &t, int key, const QString &property, const rt::Variant &def) {
   for (;;) {
     try {
-      ado::Recordset rs = readConnection().OpenReadOnly(sql);
-      if (rs.Eof())
-        return def;
-      const rt::Variant v = rs.value(0);
-      return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+      return read(t, key, property, def);
     } catch (const ado::Error &e) {
       if (mod35Error::HandleError(QString(), e.number(), e.description(), latin(t.getSource)))
         continue;

@@ -8,7 +8,30 @@
 #include "dbservers/clsMySQLServer.h"
 #include "shopenv/mod35Security.h"
 
+#include <map>
+
 namespace mdrapp {
+
+namespace {
+std::map<int, std::function<void()>> &templateCompleters() {
+  static std::map<int, std::function<void()>> table;
+  return table;
+}
+} // namespace
+
+void registerTemplateCompleter(int processType, std::function<void()> complete) {
+  templateCompleters()[processType] = std::move(complete);
+}
+
+void unregisterTemplateCompleter(int processType) {
+  templateCompleters().erase(processType);
+}
+
+void DefaultShopServices::CompleteTemplateDefinitions() {
+  for (const auto &entry : templateCompleters()) {
+    entry.second();
+  }
+}
 
 bool DefaultShopServices::CheckDatabaseVersion() {
   return mod35Version::CheckDatabaseVersion();

@@ -7,9 +7,16 @@
 // working stand-in over the shop tables.
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace mdrapp {
+
+// The subsystems of the report, import and export processes each complete
+// their queue template rows when a shop database opens; they register the
+// step at start, and the steps run in the order of their process types.
+void registerTemplateCompleter(int processType, std::function<void()> complete);
+void unregisterTemplateCompleter(int processType);
 
 // RecordLockResult
 enum RecordLockResult { rlInUse = 0, rlInUseReadOnly = 1, rlObtained = 2 };
@@ -67,6 +74,7 @@ public:
                                        double now) override;
   QString GetGlobalSetting(const QString &name, const QString &defaultValue) override;
   void UpdateCustomCaptionsFromStaticData() override;
+  void CompleteTemplateDefinitions() override;
   QString LatestMySQLODBCDriverName() override;
 
   // A process option by the process's type and key, as text.

@@ -1,8 +1,8 @@
 #include "mdrinet/ProgramServices.h"
 
+#include "app/QueueRunner.h"
 #include "app/ReportMail.h"
 #include "core/Variant.h"
-#include "app/QueueRunner.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/clsAccessDatabase.h"
@@ -31,8 +31,9 @@
 #include "mdrinet/clsSplashWindow.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
-#include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "reports/mod35ScheduledReports.h"
+#include "shopenv/ShopConnections.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -201,6 +202,7 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices
