@@ -43,6 +43,9 @@ Expanded Expand(const QString &pattern, int counter, const std::function<double(
 }
 
 int NextCounter(int counter, qint64 modulus) {
+  if (modulus <= 0) {
+    return counter;
+  }
   if (counter == std::numeric_limits<int>::max()) {
     rt::raise(6);
   }

@@ -18,7 +18,8 @@ struct Expanded {
 Expanded Expand(const QString &pattern, int counter, const std::function<double()> &serverDate,
                 const std::function<double()> &serverTime);
 
-// (counter + 1) modulo the modulus, the remainder taking the sign of the
+// (counter + 1) modulo the modulus (the counter unchanged without one), the
+// remainder taking the sign of the
 // dividend. Raises the runtime's overflow error (6) when counter + 1 leaves
 // the 32-bit range.
 int NextCounter(int counter, qint64 modulus);

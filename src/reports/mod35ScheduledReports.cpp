@@ -184,7 +184,10 @@ void readOptions(Run &run) {
   rs.Close();
 
   const QString name = run.text("ReportFileNameRPT");
-  const QString root = gMDRFileFolders().InstalledRoot();
+  QString root = gInstalledRoot;
+  if (!root.endsWith(QLatin1Char('/'))) {
+    root += QLatin1Char('/');
+  }
   const QString custom = root + QStringLiteral("Custom/") + name + QStringLiteral(".rpt");
   const QString customNamed =
       root + QStringLiteral("Custom/") + name + QStringLiteral(" Custom.rpt");
@@ -286,7 +289,17 @@ void runScript(Run &run, const QString &script, bool pre) {
     return;
   }
   for (const QString &raw : script.split(QStringLiteral("\r\n"))) {
-    const QString line = raw.trimmed();
+    // Only spaces are taken off: a line that begins with a tab is no
+    // statement line.
+    qsizetype first = 0;
+    qsizetype last = raw.size();
+    while (first < last && raw[first] == QLatin1Char(' ')) {
+      ++first;
+    }
+    while (last > first && raw[last - 1] == QLatin1Char(' ')) {
+      --last;
+    }
+    const QString line = raw.mid(first, last - first);
     if (line.left(8).toUpper() == QLatin1String("EXECUTE=")) {
       QString statement;
       int number = 0;
