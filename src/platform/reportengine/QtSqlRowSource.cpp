@@ -224,6 +224,13 @@ static QString odbcText(const ConnectionPropertyPairs &properties, const QString
         append(text, QStringLiteral("UID"), p.second);
       } else if (key == QLatin1String("PASSWORD")) {
         append(text, QStringLiteral("PWD"), p.second);
+      } else if (key == QLatin1String("SERVER") && p.second.count(QLatin1Char(':')) == 1 &&
+                 !p.second.section(QLatin1Char(':'), 1).isEmpty() &&
+                 p.second.section(QLatin1Char(':'), 1).toUInt() > 0) {
+        // "host:port", as the shop's own connection names a server on
+        // another port; the ODBC drivers take the port by itself.
+        append(text, QStringLiteral("SERVER"), p.second.section(QLatin1Char(':'), 0, 0));
+        append(text, QStringLiteral("PORT"), p.second.section(QLatin1Char(':'), 1));
       } else if (key == QLatin1String("DRIVER")) {
         QString driver = p.second;
         driver.replace(QLatin1String("}"), QLatin1String("}}"));

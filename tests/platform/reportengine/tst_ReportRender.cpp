@@ -580,6 +580,11 @@ private slots:
                        "PROVIDER=MSDASQL;DRIVER=MariaDB ODBC 3.1 Driver;DATABASE=shop;SERVER=db1;"
                        "USER ID=joe;PASSWORD=pw;OPTION=2"}
         << "DRIVER={MariaDB ODBC 3.1 Driver};DATABASE=shop;SERVER=db1;UID=joe;PWD=pw;OPTION=2";
+    QTest::newRow("MySQL on another port")
+        << QStringList{"Connection URL",
+                       "PROVIDER=MSDASQL;DRIVER=MariaDB;DATABASE=shop;SERVER=db1:3307;"
+                       "USER ID=joe;PASSWORD=pw;OPTION=2"}
+        << "DRIVER={MariaDB};DATABASE=shop;SERVER=db1;PORT=3307;UID=joe;PWD=pw;OPTION=2";
     QTest::newRow("MySQL by DSN") << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop DSN"}
                                   << "DSN=Shop DSN";
     QTest::newRow("SQL Server by DSN")
