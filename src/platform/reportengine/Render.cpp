@@ -446,6 +446,10 @@ public:
     }
   }
 
+  // Each finished page goes to the sink (when there is one) instead of
+  // staying in the document, which then keeps only the page count.
+  void setPageSink(const std::function<void(RenderedPage &&)> *sink) { sink_ = sink; }
+
   void begin() { startFirstPage(); }
 
   std::shared_ptr<RenderedDocument> finish() {
@@ -460,6 +464,7 @@ private:
   Report &r_;
   ReportContext &ctx_;
   std::shared_ptr<RenderedDocument> doc_;
+  const std::function<void(RenderedPage &&)> *sink_ = nullptr;
   std::vector<Section *> pageHeaders_, pageFooters_;
   double footerReserve_ = 0;
   double cursor_ = 0;
@@ -571,6 +576,11 @@ private:
       }
     }
     pageOpen_ = false;
+    if (sink_ && *sink_) {
+      RenderedPage done = std::move(doc_->pages.last());
+      doc_->pages.last() = RenderedPage();
+      (*sink_)(std::move(done));
+    }
   }
 
   // Formats one instance of a section: false when it is suppressed.
@@ -805,10 +815,12 @@ private:
 namespace {
 std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
                                                 int groupCount,
-                                                const std::vector<std::vector<Value>> &keyValues);
+                                                const std::vector<std::vector<Value>> &keyValues,
+                                                const PageSink *sink);
 } // namespace
 
-std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory) {
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory,
+                                               const PageSink *sink) {
   ReportData data = loadData(report, factory);
   ReportContext ctx(report, &data);
 
@@ -910,7 +922,10 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   std::shared_ptr<RenderedDocument> document;
   for (int pass = 0; pass < 3; ++pass) {
     ctx.totalPagesAsked = false;
-    document = layoutRecords(report, ctx, count, groupCount, keyValues);
+    if (sink && pass > 0) {
+      sink->restart();
+    }
+    document = layoutRecords(report, ctx, count, groupCount, keyValues, sink);
     if (!ctx.totalPagesAsked || document->pageCount() == ctx.totalPages) {
       break;
     }
@@ -923,8 +938,10 @@ namespace {
 
 std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
                                                 int groupCount,
-                                                const std::vector<std::vector<Value>> &keyValues) {
+                                                const std::vector<std::vector<Value>> &keyValues,
+                                                const PageSink *sink) {
   Layout layout(report, ctx);
+  layout.setPageSink(sink ? &sink->page : nullptr);
   ctx.setRow(count > 0 ? 0 : -1);
   ctx.record = 1;
   ctx.group = 1;
