@@ -27,19 +27,17 @@ static shopschema::Schema loadSchema(const QString &name) {
   shopschema::Schema schema;
   QString error;
   if (!shopschema::load(schemaFile(name), &schema, &error))
-    throw ado::Error(ado::ErrFileNotFound,
-                     QStringLiteral("Cannot read the schema %1: %2").arg(name, error));
+    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the schema %1: %2").arg(name, error));
   return schema;
 }
 
 // One content file: tab-separated rows in the column order given; "#" lines
 // are comments.
-static void fillTable(ado::Connection &c, const QString &file, const QString &table,
-                      const QStringList &columns, const QList<bool> &numeric) {
+static void fillTable(ado::Connection &c, const QString &file, const QString &table, const QStringList &columns,
+                      const QList<bool> &numeric) {
   QFile f(QDir(dataFolder()).filePath(file));
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-    throw ado::Error(ado::ErrFileNotFound,
-                     QStringLiteral("Cannot read the content file %1").arg(file));
+    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the content file %1").arg(file));
   clsSQL sql;
   sql.setDatabaseFormat(1);
   QTextStream in(&f);
@@ -71,8 +69,7 @@ static ado::Connection openNew(const QString &path) {
 }
 
 void createSecurityDatabase(const QString &path) {
-  shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("security.schema")),
-                                   QStringLiteral("security"));
+  shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("security.schema")), QStringLiteral("security"));
 }
 
 void createStaticDataDatabase(const QString &path) {
@@ -82,14 +79,11 @@ void createStaticDataDatabase(const QString &path) {
   c.BeginTrans();
   try {
     fillTable(c, QStringLiteral("colors.txt"), QStringLiteral("Colors"),
-              {QStringLiteral("ColorID"), QStringLiteral("ColorRGB"), QStringLiteral("ColorName")},
-              {true, true, false});
-    fillTable(c, QStringLiteral("countries.txt"), QStringLiteral("Countries"),
-              {QStringLiteral("Country")}, {false});
+              {QStringLiteral("ColorID"), QStringLiteral("ColorRGB"), QStringLiteral("ColorName")}, {true, true, false});
+    fillTable(c, QStringLiteral("countries.txt"), QStringLiteral("Countries"), {QStringLiteral("Country")}, {false});
     fillTable(c, QStringLiteral("provinces.txt"), QStringLiteral("Provinces"),
-              {QStringLiteral("Country"), QStringLiteral("ProvCode"),
-               QStringLiteral("ProvCodeDisplay"), QStringLiteral("ProvName"),
-               QStringLiteral("GeoGroup")},
+              {QStringLiteral("Country"), QStringLiteral("ProvCode"), QStringLiteral("ProvCodeDisplay"),
+               QStringLiteral("ProvName"), QStringLiteral("GeoGroup")},
               {});
     fillTable(c, QStringLiteral("cities.txt"), QStringLiteral("Cities"),
               {QStringLiteral("PostalCode"), QStringLiteral("Country"), QStringLiteral("City"),
