@@ -77,24 +77,29 @@ rt::Variant get(const Table &t, int key, const QString &property, const rt::Vari
   }
 }
 
-void save(const Table &t, int key, const QString &property, const rt::Variant &value) {
+void write(const Table &t, int key, const QString &property, const rt::Variant &value) {
   const QString text = storedText(value);
   QString columns = latin(t.propColumn) + QLatin1Char(',') + latin(t.valueColumn);
   if (t.keyColumn)
     columns = latin(t.keyColumn) + QLatin1Char(',') + columns;
   const QString sql = QStringLiteral("SELECT %1 FROM %2 ").arg(columns, latin(t.table)) +
                       condition(t, key, property);
+  ado::Recordset rs = gShopConnection.OpenKeyset(sql, ado::adLockOptimistic);
+  if (rs.Eof()) {
+    rs.AddNew();
+    if (t.keyColumn)
+      rs.setValue(latin(t.keyColumn), key);
+    rs.setValue(latin(t.propColumn), property);
+  }
+  rs.setValue(latin(t.valueColumn), text);
+  rs.Update();
+}
+
+void save(const Table &t, int key, const QString &property, const rt::Variant &value) {
+  const QString text = storedText(value);
   for (;;) {
     try {
-      ado::Recordset rs = gShopConnection.OpenKeyset(sql, ado::adLockOptimistic);
-      if (rs.Eof()) {
-        rs.AddNew();
-        if (t.keyColumn)
-          rs.setValue(latin(t.keyColumn), key);
-        rs.setValue(latin(t.propColumn), property);
-      }
-      rs.setValue(latin(t.valueColumn), text);
-      rs.Update();
+      write(t, key, property, value);
       return;
     } catch (const ado::Error &e) {
       if (mod35Error::HandleError(QString(), e.number(),

@@ -25,6 +25,8 @@ rt::Variant get(const Table &t, int key, const QString &property, const rt::Vari
 rt::Variant read(const Table &t, int key, const QString &property, const rt::Variant &def);
 // Updates the row of the key and property or adds it.
 void save(const Table &t, int key, const QString &property, const rt::Variant &value);
+// The same save for an unattended run: a database error is raised (ado::Error).
+void write(const Table &t, int key, const QString &property, const rt::Variant &value);
 
 // The text a save stores for a value: a truth value as "1" or "0", Null as
 // "", anything else as the regional settings write it. A text is stored as

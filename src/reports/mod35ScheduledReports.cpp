@@ -534,8 +534,8 @@ void finish(Run &run) {
   }
   runScript(run, run.postScript, false);
   if (run.modulus != 0) {
-    mod35Scheduler::SaveReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
-                                     reportfilename::NextCounter(run.counter, run.modulus));
+    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
+                                      reportfilename::NextCounter(run.counter, run.modulus));
   }
   deleteRunFiles(run);
 }
