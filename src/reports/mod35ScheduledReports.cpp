@@ -133,7 +133,10 @@ struct Run {
 
 void checkDiskFolder(Run &run) {
   log(QStringLiteral("Verifying local network folder ") + q(run.diskFolder), 2);
-  const QString drive = DriveNameOf(run.diskFolder);
+  // An empty setting leaves the lone separator: no folder was chosen, so it
+  // names no drive (rather than the root of the file system).
+  const QString drive =
+      run.diskFolder == QLatin1String("/") ? QString() : DriveNameOf(run.diskFolder);
   if (drive.isEmpty() || !QFileInfo(drive).isDir()) {
     log(QStringLiteral("Critical Error:Invalid configured drive ") + q(drive), 0);
     throw PhaseFailed();
@@ -608,13 +611,11 @@ QString DriveNameOf(const QString &folder) {
   }
   // The folder may not exist yet: its nearest existing parent tells the
   // file system.
-  QDir dir(path);
-  while (!dir.exists() && !dir.isRoot()) {
-    if (!dir.cdUp()) {
-      break;
-    }
+  QString existing = QDir::cleanPath(path);
+  while (!QFileInfo(existing).isDir() && existing != QLatin1String("/")) {
+    existing = QFileInfo(existing).path();
   }
-  QStorageInfo info(dir);
+  QStorageInfo info(existing);
   return info.isValid() ? info.rootPath() : QString();
 }
 

@@ -425,6 +425,44 @@ private slots:
     }
   }
 
+  void driveNames_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("missing folders on the root file system") << "/no-such-mdr/a/b/"
+                                                             << "/";
+    QTest::newRow("network share") << "//server/share/Reports/"
+                                   << "//server/share";
+    QTest::newRow("backslashes") << "\\\\server\\share\\x"
+                                 << "//server/share";
+    QTest::newRow("no drive") << "Reports/"
+                              << "";
+    QTest::newRow("empty setting") << "/"
+                                   << "/";
+  }
+  void driveNames() {
+    QFETCH(QString, folder);
+    QFETCH(QString, drive);
+    QCOMPARE(mod35ScheduledReports::DriveNameOf(folder), drive);
+  }
+
+  // A folder whose parents are missing too is created.
+  void missingFoldersAreCreated() {
+    QVERIFY(open(dfAccess));
+    outFolder_ = QDir(shop_.folder).filePath(QStringLiteral("deep/er/out"));
+    option(QStringLiteral("DestinationDiskFolder"), outFolder_);
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QVERIFY(QFileInfo::exists(target()));
+  }
+
+  void emptyFolderSettingNamesNoDrive() {
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("DestinationDiskFolder"), QString());
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QCOMPARE(shop_.log(3),
+             QStringList{QStringLiteral("Critical Error:Invalid configured drive \"\"")});
+  }
+
   void templateRowGetsItsReport() {
     QVERIFY(open(dfAccess));
     const QString folder = QDir(shop_.folder).filePath(QStringLiteral("program/"));
