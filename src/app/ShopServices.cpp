@@ -8,30 +8,7 @@
 #include "dbservers/clsMySQLServer.h"
 #include "shopenv/mod35Security.h"
 
-#include <map>
-
 namespace mdrapp {
-
-namespace {
-std::map<int, std::function<void()>> &templateCompleters() {
-  static std::map<int, std::function<void()>> table;
-  return table;
-}
-} // namespace
-
-void registerTemplateCompleter(int processType, std::function<void()> complete) {
-  templateCompleters()[processType] = std::move(complete);
-}
-
-void unregisterTemplateCompleter(int processType) {
-  templateCompleters().erase(processType);
-}
-
-void DefaultShopServices::CompleteTemplateDefinitions() {
-  for (const auto &entry : templateCompleters()) {
-    entry.second();
-  }
-}
 
 bool DefaultShopServices::CheckDatabaseVersion() {
   return mod35Version::CheckDatabaseVersion();
@@ -84,6 +61,19 @@ void DefaultShopServices::UpdateCustomCaptionsFromStaticData() {
 
 QString DefaultShopServices::LatestMySQLODBCDriverName() {
   return driver_.isEmpty() ? gMySQLServer().LatestMySQLODBCDriverName() : driver_;
+}
+
+void DefaultShopServices::CompleteTemplateDefinitions() {
+  for (const auto &[type, complete] : templateDefinitionCompleters()) {
+    if (complete) {
+      complete();
+    }
+  }
+}
+
+std::map<int, std::function<void()>> &templateDefinitionCompleters() {
+  static std::map<int, std::function<void()>> completers;
+  return completers;
 }
 
 } // namespace mdrapp

@@ -8,15 +8,10 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace mdrapp {
-
-// The subsystems of the report, import and export processes each complete
-// their queue template rows when a shop database opens; they register the
-// step at start, and the steps run in the order of their process types.
-void registerTemplateCompleter(int processType, std::function<void()> complete);
-void unregisterTemplateCompleter(int processType);
 
 // RecordLockResult
 enum RecordLockResult { rlInUse = 0, rlInUseReadOnly = 1, rlObtained = 2 };
@@ -74,6 +69,7 @@ public:
                                        double now) override;
   QString GetGlobalSetting(const QString &name, const QString &defaultValue) override;
   void UpdateCustomCaptionsFromStaticData() override;
+  // Runs the completers registered below, in the order of their types.
   void CompleteTemplateDefinitions() override;
   QString LatestMySQLODBCDriverName() override;
 
@@ -85,5 +81,10 @@ public:
 private:
   QString driver_;
 };
+
+// What completes the template row of a process type (6, 7, 8) from its
+// definition catalogue; each subsystem with a catalogue registers its own at
+// start.
+std::map<int, std::function<void()>> &templateDefinitionCompleters();
 
 } // namespace mdrapp

@@ -28,11 +28,13 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
+#include "imports/mod35ScheduledImports.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
@@ -202,6 +204,8 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
 }
 

@@ -631,7 +631,7 @@ void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table) {
   table.registerRunner(mdrapp::ptReport, [](const mdrapp::ProcessRun &run) {
     return ProcessScheduledReport(run.processKey, -1, 0, QString());
   });
-  mdrapp::registerTemplateCompleter(mdrapp::ptReport, [] { CompleteReportTemplateRow(); });
+  mdrapp::templateDefinitionCompleters()[mdrapp::ptReport] = [] { CompleteReportTemplateRow(); };
 }
 
 } // namespace mod35ScheduledReports

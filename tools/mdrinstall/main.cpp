@@ -10,6 +10,7 @@
 //     writes the systemd unit of the service, as the program itself installs
 //     it, running as the installation's own account.
 #include "database/ShopSchema.h"
+#include "exports/ExportCatalogue.h"
 #include "platform/registry/clsRegistry.h"
 #include "platform/service/SystemdServiceManager.h"
 #include "shopenv/ShopTemplates.h"
@@ -62,8 +63,10 @@ int tree(const QString &folder) {
       throw std::runtime_error("cannot copy the report template " + name.toStdString());
     }
   }
-  database(root.filePath(QStringLiteral("Export/exports.kvq")), QStringLiteral("exports.schema"),
-           QStringLiteral("exports"));
+  const QString exports = root.filePath(QStringLiteral("Export/exports.kvq"));
+  fresh(exports);
+  exportcatalogue::CreateExportCatalogue(
+      exports, QDir(shoptemplates::dataFolder()).filePath(QStringLiteral("exports.txt")));
   return 0;
 }
 
