@@ -149,6 +149,8 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                             "VALUES (%1,7,'Customer Import',%2,5,2)")
                  .arg(id)
                  .arg(key));
+}
+
 // The export of the queue row "Nightly Parts Export": the catalogue's
 // inventory definition, written every minute into the demo folder's
 // exports/ (one file a minute, an older file of the same minute replaced).
