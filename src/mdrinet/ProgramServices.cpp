@@ -35,6 +35,7 @@
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
 #include "exports/mod35ScheduledExports.h"
+#include "reports/mod35ScheduledReports.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -205,6 +206,7 @@ void InstallProgramServices() {
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices
