@@ -29,6 +29,7 @@
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "messagequeues/mod35MessageQueues.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
@@ -201,6 +202,7 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
+  mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
 }
 
 } // namespace programservices
