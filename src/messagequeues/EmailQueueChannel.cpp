@@ -4,6 +4,8 @@
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsStrings.h"
+#include "database/AdoError.h"
+#include "database/ShopGlobals.h"
 #include "database/mod35CustomCaptions.h"
 #include "environment/clsFiles.h"
 #include "environment/clsMDRFileFolders.h"
@@ -56,8 +58,7 @@ bool isPrivateFile(const QString &path) {
   if (file.isEmpty()) {
     return false;
   }
-  for (const QString &folder :
-       {gMDRFileFolders().SharedSystem(), gMDRFileFolders().UserSystem()}) {
+  for (const QString &folder : {gMDRFileFolders().SharedSystem(), gMDRFileFolders().UserSystem()}) {
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/'))) {
       return true;
@@ -289,11 +290,20 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     smtp.setUserName(gEmailESMTPUserName);
     smtp.setPassword(gEmailESMTPPassword);
   }
-  smtp.setFromName(mod35Comm::LocationName(m.roNo));
-  smtp.setFromAddr(mod35Comm::LocationReplyEmailAddress(m.roNo, QString()));
+  // A message of no repair order (or of a number outside every location's
+  // block) has no location: it goes out under the shop's own name and reply
+  // address instead of failing for ever.
+  QString fromName = gBusinessName;
+  QString fromAddress = gEmailSMTPReplyEmail;
+  try {
+    fromName = mod35Comm::LocationName(m.roNo);
+    fromAddress = mod35Comm::LocationReplyEmailAddress(m.roNo, QString());
+  } catch (const ado::Error &) {
+  }
+  smtp.setFromName(fromName);
+  smtp.setFromAddr(fromAddress);
   smtp.setReplyTo(smtp.fromAddr());
-  const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC,
-                       mdr::mail::SmtpMail::BCC};
+  const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {
     for (const QString &a : *lists[i]) {
@@ -305,16 +315,16 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   smtp.setSubject(subject_);
   smtp.setBodyText(body_);
   verbose(QStringLiteral(".BodyText=") + smtp.bodyText());
-  addAttachments(m, attachmentList, true, [&](const QString &path) { smtp.addAttachment(path, 0); });
+  addAttachments(m, attachmentList, true,
+                 [&](const QString &path) { smtp.addAttachment(path, 0); });
   verbose(sendingLine(m), m.description);
   const int result = smtp.send();
   if (result == 0 || result == 30) {
     return SendOutcome::Sent;
   }
-  mod35Scheduler::WriteProcessLog(QStringLiteral("Critical SMTP Error: ") +
-                                      mod35Comm::SMTPErrorText(result),
-                                  0, -1, mod35Scheduler::LogCriticalError, result,
-                                  smtp.errorDesc());
+  mod35Scheduler::WriteProcessLog(
+      QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0, -1,
+      mod35Scheduler::LogCriticalError, result, smtp.errorDesc());
   return isChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
 }
 
@@ -366,12 +376,12 @@ SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachme
     } catch (const MapiError &e) {
       mdr::mail::clickyes::sendSuspendResume(false);
       // An unattended run writes the removed recipient to the process log.
-      if (e.number() == MapiError::UnknownRecipient && mod35Comm::RemoveInvalidMAPIRecipients(false)) {
+      if (e.number() == MapiError::UnknownRecipient &&
+          mod35Comm::RemoveInvalidMAPIRecipients(false)) {
         continue;
       }
       mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") + e.description(), 0, -1,
-                                      mod35Scheduler::LogCriticalError, e.number(),
-                                      m.description);
+                                      mod35Scheduler::LogCriticalError, e.number(), m.description);
       return e.number() == MapiError::LoginFailure ? SendOutcome::ChannelFailed
                                                    : SendOutcome::RowFailed;
     }

@@ -87,9 +87,8 @@ public:
                                                                QString::number(key));
   }
   int get(qint32 key) const {
-    return whole(mod35Scheduler::GetQueueProcessOption(type_, QStringLiteral("SendAttempts") +
-                                                                   QString::number(key),
-                                                       rt::Variant(0)));
+    return whole(mod35Scheduler::GetQueueProcessOption(
+        type_, QStringLiteral("SendAttempts") + QString::number(key), rt::Variant(0)));
   }
   void set(qint32 key, int count) {
     if (count <= 0) {
@@ -111,7 +110,8 @@ private:
 
 void writeNote(const QueueChannel &channel, const MessageState &m, Statements &sql) {
   const QString roNo = QString::number(m.roNo);
-  logLine(QStringLiteral("Logging message to private notes on repair order #") + EightDigits(m.roNo),
+  logLine(QStringLiteral("Logging message to private notes on repair order #") +
+              EightDigits(m.roNo),
           2);
   ado::Recordset rs =
       sql.open(QStringLiteral("SELECT RONo,ROPrivateNotes FROM RepairOrders WHERE RONo=") + roNo);
@@ -123,11 +123,10 @@ void writeNote(const QueueChannel &channel, const MessageState &m, Statements &s
   if (!notes.isEmpty()) {
     notes += kCrLf;
   }
-  notes += channel
-               .noteLines([] {
-                 return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow()));
-               })
-               .join(kCrLf);
+  notes +=
+      channel
+          .noteLines([] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); })
+          .join(kCrLf);
   sql.execute(QStringLiteral("UPDATE RepairOrders SET ROPrivateNotes=") + quoted(notes) +
               QStringLiteral(",ROExportRecordChanged=") + mod35General::SQLTrue() +
               QStringLiteral(",RODateRecordUpdated=") +
@@ -217,8 +216,8 @@ bool RunQueue(QueueChannel &channel) {
       }
 
       const QString key = QString::number(m.key);
-      sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=3 WHERE QueKey=") +
-                  key);
+      sql.execute(QStringLiteral("UPDATE ") + table +
+                  QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + key);
       // Counted before the attempt: a send that never returns still counts.
       const int attempt = attempts.get(m.key) + 1;
       attempts.set(m.key, attempt);
@@ -252,8 +251,8 @@ bool RunQueue(QueueChannel &channel) {
         channel.reportNoRecipient(m);
       }
 
-      const QString position = QString::number(index) + QStringLiteral(" of ") +
-                               QString::number(total);
+      const QString position =
+          QString::number(index) + QStringLiteral(" of ") + QString::number(total);
       if (outcome == SendOutcome::ChannelFailed) {
         // Not the message's fault: it keeps its place and its attempts.
         sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
@@ -267,26 +266,28 @@ bool RunQueue(QueueChannel &channel) {
       }
       if (outcome == SendOutcome::RowFailed) {
         if (attempt >= kMaxSendAttempts) {
-          sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=0,SessionID=") +
+          sql.execute(QStringLiteral("UPDATE ") + table +
+                      QStringLiteral(" SET QueStatus=0,SessionID=") +
                       QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
           attempts.clear(m.key);
-          logLine(QStringLiteral("Data Error: Message ") + position + QStringLiteral(" set aside after ") +
-                      QString::number(attempt) +
-                      QStringLiteral(" failed attempts; it is held in the") + c.queueWords.mid(5) +
-                      QStringLiteral(" until the held messages are forced"),
+          logLine(QStringLiteral("Data Error: Message ") + position +
+                      QStringLiteral(" set aside after ") + QString::number(attempt) +
+                      QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
+                      QStringLiteral(" until forced)"),
                   0, mod35Scheduler::LogDataError, 0, m.description);
         } else {
           sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
                       QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
-          logLine(QStringLiteral("Warning: Message ") + position + QStringLiteral(" returned to the") +
-                      c.queueWords.mid(5) + QStringLiteral(" after failed attempt ") +
-                      QString::number(attempt) + QStringLiteral(" of ") +
-                      QString::number(kMaxSendAttempts),
+          logLine(QStringLiteral("Warning: Message ") + position +
+                      QStringLiteral(" returned to the") + c.queueWords.mid(5) +
+                      QStringLiteral(" after failed attempt ") + QString::number(attempt) +
+                      QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
                   1, mod35Scheduler::LogWarning, 0, m.description);
         }
         failedKeys.append(m.key);
       } else {
-        sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") + key);
+        sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") +
+                    key);
         attempts.clear(m.key);
         if (valid && noteOn && m.roNo != 0) {
           writeNote(channel, m, sql);
@@ -296,8 +297,8 @@ bool RunQueue(QueueChannel &channel) {
       processHost().processEvents();
     }
 
-    logLine(QString::number(index) + c.countWord +
-                (index == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" processed"),
+    logLine(QString::number(index) + c.countWord + (index == 1 ? QString() : QStringLiteral("s")) +
+                QStringLiteral(" processed"),
             0);
     return true;
   } catch (const rt::RuntimeError &e) {

@@ -20,8 +20,12 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 // The security prompt's helper has nothing to answer here; the calls stay
 // where the prompt could come up.
-void resumeClickYes() { mdr::mail::clickyes::sendSuspendResume(true); }
-void suspendClickYes() { mdr::mail::clickyes::sendSuspendResume(false); }
+void resumeClickYes() {
+  mdr::mail::clickyes::sendSuspendResume(true);
+}
+void suspendClickYes() {
+  mdr::mail::clickyes::sendSuspendResume(false);
+}
 
 QString kindWord(int type) {
   switch (type) {
@@ -87,8 +91,8 @@ void clsEmailOutgoingEnvelopeMAPI::AddToVerboseLog(const QString &text) {
 
 QString clsEmailOutgoingEnvelopeMAPI::MAPIProfilesRegistryKey() {
   if (profilesKey_.isEmpty()) {
-    profilesKey_ =
-        QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem");
+    profilesKey_ = QStringLiteral(
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem");
     const MailClientFacts facts = mailClientFacts();
     if (facts.installed && facts.installedVersion >= 15) {
       const double number = gMath().ToNumber(rt::Variant(facts.installedVersionNumber));
@@ -106,8 +110,8 @@ QString clsEmailOutgoingEnvelopeMAPI::DefaultMAPIProfileName() {
                                       QStringLiteral("DefaultProfile"));
   const MailClientFacts facts = mailClientFacts();
   if (facts.installed && facts.installedVersion >= 15) {
-    name = gRegistry().GetValue(clsRegistry::HKEY_CURRENT_USER, key,
-                                QStringLiteral("DefaultProfile"));
+    name =
+        gRegistry().GetValue(clsRegistry::HKEY_CURRENT_USER, key, QStringLiteral("DefaultProfile"));
   }
   if (name.isEmpty()) {
     name = gRegistry().GetNextSubkey(clsRegistry::HKEY_CURRENT_USER, profiles, 0);
@@ -160,7 +164,8 @@ bool clsEmailOutgoingEnvelopeMAPI::SendEmailMessage() {
   }
   const MailClientFacts facts = mailClientFacts();
   if (!facts.installed) {
-    return fail(QStringLiteral("In order to send messages via MAPI you must install Microsoft Outlook."));
+    return fail(
+        QStringLiteral("In order to send messages via MAPI you must install Microsoft Outlook."));
   }
   if (facts.is64Bit) {
     return fail(QStringLiteral("You have Microsoft ") + facts.descriptionWithBitness +
