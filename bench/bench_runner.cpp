@@ -10,9 +10,9 @@
 #include "database/ShopSchema.h"
 
 #include <QDir>
-#include <ctime>
 #include <QFile>
 #include <QFileInfo>
+#include <ctime>
 
 namespace {
 
@@ -46,12 +46,10 @@ bool prepareFolders(const QString &folder) {
     return true;
   }
   QDir().mkpath(gInstalledRoot + QStringLiteral("/Custom"));
+  // The session's print file is an empty copy of the shop's tables, as the
+  // installation's template is.
   shopschema::Schema print;
-  QString error;
-  if (!shopschema::load(
-          QDir(shopschema::schemaFolder()).filePath(QStringLiteral("printfile.schema")), &print,
-          &error)) {
-    std::fprintf(stderr, "printfile.schema: %s\n", qPrintable(error));
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &print)) {
     return false;
   }
   shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
@@ -80,10 +78,7 @@ int benchRunner(const QString &folder, const QString &label) {
     return 1;
   }
   shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(QDir(shopschema::schemaFolder()).filePath(QStringLiteral("shop.schema")),
-                        &schema, &error)) {
-    std::fprintf(stderr, "shop.schema: %s\n", qPrintable(error));
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
   }
   gRunningAsService = true; // no warm-up ticks
