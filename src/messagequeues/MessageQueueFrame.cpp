@@ -177,6 +177,16 @@ bool RunQueue(QueueChannel &channel) {
         mod35Security::GetGlobalSetting(c.noteSetting, rt::Variant(false));
     const bool noteOn = !noteSetting.isNull() && !noteSetting.isEmpty() && rt::CBool(noteSetting);
 
+    // A row still marked as being sent was interrupted (the program ended
+    // during its send): that counts as a failed attempt.
+    {
+      ado::Recordset rs = sql.open(QStringLiteral("SELECT QueKey FROM ") + table +
+                                   QStringLiteral(" WHERE QueStatus=3"));
+      for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 k = whole(rs.value(0));
+        attempts.set(k, attempts.get(k) + 1);
+      }
+    }
     sql.execute(QStringLiteral("UPDATE ") + table +
                 QStringLiteral(" SET QueStatus=2 WHERE QueStatus=3"));
 
@@ -218,9 +228,10 @@ bool RunQueue(QueueChannel &channel) {
       const QString key = QString::number(m.key);
       sql.execute(QStringLiteral("UPDATE ") + table +
                   QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + key);
-      // Counted before the attempt: a send that never returns still counts.
-      const int attempt = attempts.get(m.key) + 1;
-      attempts.set(m.key, attempt);
+      // Failed attempts so far; only a failure writes them, so that a message
+      // that goes out costs no extra write.
+      const int failedBefore = attempts.get(m.key);
+      const int attempt = failedBefore + 1;
 
       if (m.roNo != 0) {
         m.description = kCrLf + QStringLiteral("RO No: ") + EightDigits(m.roNo);
@@ -234,7 +245,10 @@ bool RunQueue(QueueChannel &channel) {
 
       const bool valid = channel.cleanRecipients();
       SendOutcome outcome = SendOutcome::Sent;
-      if (valid) {
+      if (failedBefore >= kMaxSendAttempts) {
+        // Interrupted as often as a message may fail: not tried again.
+        outcome = SendOutcome::RowFailed;
+      } else if (valid) {
         try {
           outcome = channel.send(m);
         } catch (const rt::RuntimeError &e) {
@@ -257,7 +271,6 @@ bool RunQueue(QueueChannel &channel) {
         // Not the message's fault: it keeps its place and its attempts.
         sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
                     QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
-        attempts.set(m.key, attempt - 1);
         logLine(QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
                     c.queueWords.mid(5) +
                     QStringLiteral("; the run ends and the messages wait for the next run"),
@@ -266,6 +279,7 @@ bool RunQueue(QueueChannel &channel) {
       }
       if (outcome == SendOutcome::RowFailed) {
         if (attempt >= kMaxSendAttempts) {
+          // The stored count may have reached the limit through interrupted sends.
           sql.execute(QStringLiteral("UPDATE ") + table +
                       QStringLiteral(" SET QueStatus=0,SessionID=") +
                       QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
@@ -278,6 +292,7 @@ bool RunQueue(QueueChannel &channel) {
         } else {
           sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
                       QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+          attempts.set(m.key, attempt);
           logLine(QStringLiteral("Warning: Message ") + position +
                       QStringLiteral(" returned to the") + c.queueWords.mid(5) +
                       QStringLiteral(" after failed attempt ") + QString::number(attempt) +
@@ -288,7 +303,9 @@ bool RunQueue(QueueChannel &channel) {
       } else {
         sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") +
                     key);
-        attempts.clear(m.key);
+        if (failedBefore > 0) {
+          attempts.clear(m.key);
+        }
         if (valid && noteOn && m.roNo != 0) {
           writeNote(channel, m, sql);
         }
