@@ -8,6 +8,7 @@
 #include "environment/clsMDRFileFolders.h"
 #include "messagequeues/EmailQueueChannel.h"
 #include "messagequeues/MessageQueueFrame.h"
+#include "platform/mail/MapiControls.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -287,6 +288,43 @@ private slots:
     QVERIFY(mod35MessageQueues::ProcessEmailQueue());
     QCOMPARE(received(t).size(), 2);
     QCOMPARE(notesOf(kOrder).count(QLatin1String("E-mail message sent to: ")), 2);
+  }
+
+  // E-mail method 1: the message goes to the local mail submission.
+  void sendsThroughLocalSubmission() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString outbox = QDir(shop_.folder).filePath(QStringLiteral("outbox"));
+    QDir().mkpath(outbox);
+    const QString script = writeFile(QStringLiteral("submit"),
+                                     "#!/bin/sh\ncat > \"" + outbox.toUtf8() + "/$$.eml\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString previous = mdr::mail::MAPISession::submissionProgram();
+    mdr::mail::MAPISession::setSubmissionProgram(script);
+    gEmailMethod = 1;
+    const QString parts = writeFile(QStringLiteral("parts.txt"), "belt\r\n");
+    Row r;
+    r.to = QStringLiteral("customer@customer.example");
+    r.bcc = QStringLiteral("archive@shop.example");
+    r.subject = token();
+    r.body = QStringLiteral("Parts list attached.");
+    r.attachments = parts;
+    const qint32 key = addRow(r);
+    const bool ok = mod35MessageQueues::ProcessEmailQueue();
+    mdr::mail::MAPISession::setSubmissionProgram(previous);
+    processHost().mapiSession().SignOff();
+    QVERIFY(ok);
+    QCOMPARE(rowState(key).first, -1);
+    const QStringList files = QDir(outbox).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile f(QDir(outbox).filePath(files.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    mdr::mail::ParsedMail mail;
+    QVERIFY(mdr::mail::parseMail(f.readAll(), mail));
+    QCOMPARE(mail.subject, r.subject);
+    QCOMPARE(mail.bodyText.trimmed(), r.body);
+    QCOMPARE(mail.attachments.size(), 1);
+    QVERIFY(mail.raw.contains("Bcc: archive@shop.example"));
+    QVERIFY(logHas(QStringLiteral("Connecting to MAPI account")));
   }
 
   // The program killed while a message is marked as being sent: the next
