@@ -204,12 +204,9 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
-<<<<<<< HEAD
-  mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
-=======
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
->>>>>>> main
+  mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
 }
 
 } // namespace programservices

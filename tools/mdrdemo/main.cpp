@@ -66,7 +66,6 @@ void addLowStockItems(ado::Connection &db) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
 }
 
-<<<<<<< HEAD
 // With a local SMTP sink (scripts/demo starts one and names its port), the
 // e-mail queue sends by SMTP to it, and a few messages wait in the queue at
 // every start of the demo.
@@ -110,7 +109,8 @@ void queueDemoMail(ado::Connection &db, const QString &folder) {
   }
   // Its log shows each message being sent.
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=1");
-=======
+}
+
 // A scheduled import of customers from the folder "import" of the demo
 // folder, where each setup leaves a small comma file: the run collects it,
 // converts it and hands it to the importer of its kind.
@@ -146,6 +146,8 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                             "VALUES (%1,7,'Customer Import',%2,5,2)")
                  .arg(id)
                  .arg(key));
+}
+
 // The export of the queue row "Nightly Parts Export": the catalogue's
 // inventory definition, written every minute into the demo folder's
 // exports/ (one file a minute, an older file of the same minute replaced).
@@ -195,7 +197,6 @@ void addPartsExport(ado::Connection &db, const QString &folder) {
                "," + quoted(value.trimmed()) + ")");
   }
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
->>>>>>> main
 }
 
 int setup(const QString &folder) {
@@ -250,12 +251,9 @@ int setup(const QString &folder) {
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
     addLowStockItems(db);
   }
-<<<<<<< HEAD
-  queueDemoMail(db, folder);
-=======
   addCustomerImport(db, folder);
   addPartsExport(db, folder);
->>>>>>> main
+  queueDemoMail(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +
