@@ -2,6 +2,7 @@
 // doing a piece of work with a reference doing the same work on the same data
 // in the same run and prints RESULT lines (BenchCommon.h).
 //   mdr_bench jet|runner|logtrim|settings|export FOLDER [LABEL]
+//   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
@@ -11,6 +12,7 @@ int benchRunner(const QString &folder, const QString &label);
 int benchLogTrim(const QString &folder);
 int benchSettings(const QString &folder);
 int benchExport(const QString &folder);
+int benchMailQueue(const QString &folder, int port, const QString &label);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
@@ -36,6 +38,9 @@ int main(int argc, char **argv) {
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);
+  }
+  if (what == QLatin1String("mailqueue")) {
+    return benchMailQueue(folder, args.value(3).toInt(), args.value(4, QStringLiteral("here")));
   }
   std::fprintf(stderr, "unknown benchmark %s\n", qPrintable(what));
   return 2;

@@ -30,6 +30,7 @@
 #include "environment/modRegionalRegistry.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "messagequeues/mod35MessageQueues.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
@@ -207,6 +208,7 @@ void InstallProgramServices() {
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
 }
 
 } // namespace programservices

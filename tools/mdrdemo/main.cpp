@@ -114,6 +114,51 @@ void addReportProcess(ado::Connection &db, const QString &folder, const QString 
   }
 }
 
+// With a local SMTP sink (scripts/demo starts one and names its port), the
+// e-mail queue sends by SMTP to it, and a few messages wait in the queue at
+// every start of the demo.
+void queueDemoMail(ado::Connection &db, const QString &folder) {
+  const int port = qEnvironmentVariableIntValue("MDR_DEMO_SMTP_PORT");
+  if (port <= 0) {
+    return;
+  }
+  auto &settings = gMDRRegistrySettings();
+  settings.setEmailMethod(2);
+  settings.setEmailSMTPServers("127.0.0.1");
+  settings.setEmailSMTPPort(port);
+  settings.setEmailSSLType(0);
+  settings.setEmailESMTPAuthentication(false);
+  settings.setEmailSMTPReplyEmail("service@demo-shop.example");
+  const QString list = QDir(folder).absoluteFilePath("price-list.txt");
+  QFile f(list);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    f.write("Bench labour      95.00 per hour\nDrive belt         6.50\nPilot lamp         1.20\n");
+  }
+  auto text = [](const QString &v) {
+    return QLatin1Char('\'') + mod35General::QuoteSQLText(v) + QLatin1Char('\'');
+  };
+  struct Mail {
+    const char *status, *to, *subject, *body;
+    bool withList;
+  };
+  const Mail mails[] = {
+      {"2", "pat.jones@customer.example", "Your repair is ready for pick-up",
+       "Your receiver is repaired and ready for pick-up.", false},
+      {"1", "sam.lee@customer.example;service@demo-shop.example", "Estimate for your repair",
+       "The estimate for your turntable is 84.50. Reply to approve it.", false},
+      {"1", "orders@parts.example", "Price list", "Our current bench prices are attached.", true}};
+  for (const Mail &m : mails) {
+    db.Execute(QStringLiteral("INSERT INTO EmailQueue (QueStatus,QueRONo,QueLanguage,SessionID,"
+                              "QueEmailSubject,QueEmailTo,QueEmailBody,QueEmailAttachments) "
+                              "VALUES (") +
+               QLatin1String(m.status) + QStringLiteral(",0,'',0,") + text(m.subject) +
+               QLatin1Char(',') + text(m.to) + QLatin1Char(',') + text(m.body) + QLatin1Char(',') +
+               text(m.withList ? list : QString()) + QLatin1Char(')'));
+  }
+  // Its log shows each message being sent.
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=1");
+}
+
 // A scheduled import of customers from the folder "import" of the demo
 // folder, where each setup leaves a small comma file: the run collects it,
 // converts it and hands it to the importer of its kind.
@@ -257,6 +302,7 @@ int setup(const QString &folder) {
   addReportProcess(db, folder, install);
   addCustomerImport(db, folder);
   addPartsExport(db, folder);
+  queueDemoMail(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +
