@@ -55,7 +55,7 @@ struct Order {
   QString paid = QStringLiteral("0");
   bool warranty = false;
   QString tracking, shipVia, notes;
-  QString completed = QStringLiteral("NULL");
+  QDate completed;
 };
 
 void addOrder(const Order &o) {
@@ -65,7 +65,7 @@ void addOrder(const Order &o) {
            "ROShipping,ROHandling,ROTravel,RODiscount,ROTax1,ROTax2,ROTax3,ROGrandTotal,"
            "ROAmountPaid,ROUnderWarranty,ROTracking,ROShipVia,ROPrivateNotes,RODate,"
            "RODateRequestedFor,RODateRepairCompleted) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,"
-           "%12,%13,0,0,0,%14,%15,0,0,%16,%17,%18,%19,%20,%21,#2024-02-01#,#2024-02-10#,%22)")
+           "%12,%13,0,0,0,%14,%15,0,0,%16,%17,%18,%19,%20,%21,%22,%23,%24)")
            .arg(o.no)
            .arg(o.cust)
            .arg(o.billing)
@@ -75,7 +75,10 @@ void addOrder(const Order &o) {
            .arg(o.warranty ? mod35General::SQLTrue() : QStringLiteral("0"))
            .arg(o.tracking.isEmpty() ? QStringLiteral("NULL") : q(o.tracking),
                 o.shipVia.isEmpty() ? QStringLiteral("NULL") : q(o.shipVia),
-                o.notes.isEmpty() ? QStringLiteral("NULL") : q(o.notes), o.completed));
+                o.notes.isEmpty() ? QStringLiteral("NULL") : q(o.notes),
+                mod35General::SQLDate(QDate(2024, 2, 1)), mod35General::SQLDate(QDate(2024, 2, 10)),
+                o.completed.isValid() ? mod35General::SQLDate(o.completed)
+                                      : QStringLiteral("NULL")));
 }
 
 // The fixture's secrets and identifiers: none of them may be in any file.
@@ -154,13 +157,13 @@ void buildShop() {
           QStringLiteral("Acme"),
           QStringLiteral("X3")};
   c.paid = c.total;
-  c.completed = QStringLiteral("#2023-11-01#");
+  c.completed = QDate(2023, 11, 1);
   addOrder(c);
   Order d = c;
   d.no = 1238;
   d.ref1 = QStringLiteral("NEW1");
   d.serial = QStringLiteral("NEWSN");
-  d.completed = QStringLiteral("#2024-02-20#");
+  d.completed = QDate(2024, 2, 20);
   addOrder(d);
   Order e{1239,
           105,
@@ -260,6 +263,7 @@ class tst_WebSiteRun : public QObject {
   std::unique_ptr<apptest::CountingWindow> w_;
   std::unique_ptr<apptest::TestServices> s_;
   std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  QString peerDb_;
 
   void option(const QString &name, const QString &value) {
     mod35Scheduler::SaveQueueProcessOption(mdrapp::ptWebSite, name, rt::Variant(value));
@@ -383,12 +387,19 @@ private slots:
     rt::setRegionalProvider(nullptr);
   }
 
-  void init() {
+  void open(const QString &backend) {
     w_ = std::make_unique<apptest::CountingWindow>();
     s_ = std::make_unique<apptest::TestServices>();
+    s_->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
     db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
     shoptest::prepareProgramFolders();
-    db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
+    if (backend == QLatin1String("mysql")) {
+      peerDb_ = apptest::newPeerShop();
+      apptest::usePeer(peerDb_);
+      db_->OpenRecentDatabase(QString(), dfMySQL);
+    } else {
+      db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
+    }
     QVERIFY(gDatabaseFormat != dfNone);
     gCurrentProcessID = kProcessId;
     gCurrentProcessLogLevel = 2;
@@ -396,6 +407,7 @@ private slots:
     buildShop();
     option(QStringLiteral("DestinationType"), QStringLiteral("7"));
   }
+
   void cleanup() {
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
@@ -403,15 +415,35 @@ private slots:
       db_->CloseDatabase();
       db_.reset();
     }
+    if (!peerDb_.isEmpty()) {
+      apptest::dropPeerShop(peerDb_);
+      peerDb_.clear();
+    }
   }
 
+  // The same golden files on the embedded database and on the MariaDB peer:
+  // the publication window is counted in days in both dialects.
   void publishes_data() {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("extended");
-    QTest::newRow("plain") << false;
-    QTest::newRow("extended reference look-up") << true;
+    QTest::newRow("embedded") << QStringLiteral("access") << false;
+    QTest::newRow("embedded, extended reference look-up") << QStringLiteral("access") << true;
+    QTest::newRow("mysql") << QStringLiteral("mysql") << false;
+    QTest::newRow("mysql, extended reference look-up") << QStringLiteral("mysql") << true;
   }
   void publishes() {
+    QFETCH(QString, backend);
     QFETCH(bool, extended);
+    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    open(backend);
+    if (backend == QLatin1String("mysql")) {
+      // The server's own clock decides there: the same orders fall inside the
+      // window when it ends 60 days after the newer completion date.
+      option(QStringLiteral("AdditionalDays"),
+             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
+    }
     option(QStringLiteral("ExtendedReferenceLookup"),
            extended ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(ProcessWebSiteRepairStatus());
@@ -439,6 +471,7 @@ private slots:
   }
 
   void nothingInTheClear() {
+    open(QStringLiteral("access"));
     option(QStringLiteral("ExtendedReferenceLookup"), QStringLiteral("1"));
     QVERIFY(ProcessWebSiteRepairStatus());
     const QStringList files = workFiles();
@@ -456,6 +489,7 @@ private slots:
   }
 
   void saltStaysAcrossRuns() {
+    open(QStringLiteral("access"));
     QVERIFY(ProcessWebSiteRepairStatus());
     const QString salt = rt::TextOf(mod35Scheduler::GetQueueProcessOption(
         mdrapp::ptWebSite, QStringLiteral("PublishSalt"), rt::Variant(QString())));
@@ -465,6 +499,7 @@ private slots:
   }
 
   void deliversIntoAFolder() {
+    open(QStringLiteral("access"));
     const QString dest = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("site/a/b/"));
     QDir(dest).removeRecursively();
     option(QStringLiteral("DestinationType"), QStringLiteral("1"));
@@ -476,6 +511,7 @@ private slots:
   }
 
   void refusesAFolderWithoutDrive() {
+    open(QStringLiteral("access"));
     option(QStringLiteral("DestinationType"), QStringLiteral("1"));
     option(QStringLiteral("DestinationDiskFolder"), QString());
     QVERIFY(!ProcessWebSiteRepairStatus());
@@ -484,6 +520,7 @@ private slots:
   }
 
   void failureRemovesWrittenFiles() {
+    open(QStringLiteral("access"));
     // The accounts script's selection fails after the data scripts are written.
     exec(QStringLiteral("DROP TABLE Customers"));
     QVERIFY(!ProcessWebSiteRepairStatus());
