@@ -10,9 +10,9 @@
 #include "database/ShopSchema.h"
 
 #include <QDir>
-#include <ctime>
 #include <QFile>
 #include <QFileInfo>
+#include <ctime>
 
 namespace {
 
@@ -37,7 +37,10 @@ struct Shop {
   mdrapp::frmMainDatabase database{window, services};
 };
 
-bool prepareFolders(const QString &folder) {
+} // namespace
+
+// The installation and data folders of a bench shop (also the web-site bench).
+bool benchPrepareFolders(const QString &folder) {
   gInstalledRoot = QDir(folder).filePath(QStringLiteral("root"));
   gDataFolder = QDir(folder).filePath(QStringLiteral("data"));
   QDir().mkpath(gDataFolder);
@@ -58,6 +61,8 @@ bool prepareFolders(const QString &folder) {
   return true;
 }
 
+namespace {
+
 void setDue(int n, bool due) {
   gShopConnection.Execute(
       QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5, IUQNextTime=") +
@@ -76,7 +81,7 @@ double cpuMs() {
 } // namespace
 
 int benchRunner(const QString &folder, const QString &label) {
-  if (!prepareFolders(folder)) {
+  if (!benchPrepareFolders(folder)) {
     return 1;
   }
   shopschema::Schema schema;
