@@ -43,7 +43,9 @@
 //     r[0]="<tag>";n[0]="<IV, 24 hex digits>";d[0]="<Base64>";
 //     ...
 //   The entries are sorted by tag, so their order tells nothing of the
-//   orders' numbers or ages. A visitor's browser derives M from what was
+//   orders' numbers or ages; entries of one tag (two orders that share a
+//   reference, say) keep the order of their order numbers, so the first
+//   match is the one the look-up always found first. A visitor's browser derives M from what was
 //   typed, looks for the tag in r, and opens d with the key and the IV.
 // - The sealed record (UTF-8, elements separated by LF; every CR and LF of
 //   the data removed first):
@@ -60,7 +62,9 @@
 //     followed by one line per current order of the customer, then per
 //     order billed to it, each in the data-text layout of the accounts
 //     script (status code, order number in base 32, then the eight text
-//     fields and the empty last one), not scrambled.
+//     fields and the empty last one), not scrambled. The lines take the place
+//     of the script's entries: line 0 is the account line, and paging counts
+//     lines.
 //   No MD5 or other fast digest of a password or identifier is published.
 //
 // Deriving M costs the same for this program as for someone guessing, so a

@@ -137,10 +137,10 @@ void writeDataScript(WebSiteRun &run, const QString &name, QList<webpublish::Sea
   OpenCurrentWebFile(path, WebFileKind::Unicode);
   WriteWebLine(kDataScriptHead);
   WriteWebLine(webpublish::ParametersLine(run.SiteSalt, iterations));
-  std::sort(entries.begin(), entries.end(),
-            [](const webpublish::SealedEntry &a, const webpublish::SealedEntry &b) {
-              return a.tag < b.tag;
-            });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const webpublish::SealedEntry &a, const webpublish::SealedEntry &b) {
+                     return a.tag < b.tag;
+                   });
   for (int i = 0; i < entries.size(); ++i) {
     WriteWebLine(webpublish::EntryLine(i, entries[i]));
   }

@@ -11,10 +11,12 @@
 #include "database/mod35General.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
+#include "website/WebLineWriter.h"
 #include "website/WebPublishFormat.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -517,6 +519,45 @@ private slots:
     QVERIFY(!ProcessWebSiteRepairStatus());
     QCOMPARE(logCount(QStringLiteral("Critical Error:Invalid configured drive \"\"")), 1);
     QCOMPARE(workFiles(), QStringList());
+  }
+
+  void logo() {
+    open(QStringLiteral("access"));
+    const QString dir = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("pics"));
+    QDir().mkpath(dir);
+    const QString picture = dir + QStringLiteral("/My Logo (new).png");
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(picture));
+    option(QStringLiteral("RepairStatusLogoPath"), picture);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(gWebLogoFileName, QStringLiteral("My_Logo_new.png"));
+    QCOMPARE(gWebLogoWidth, 120);
+    QVERIFY(QFileInfo::exists(workFolder() + QStringLiteral("My_Logo_new.png")));
+
+    // Not a picture: a warning, and the run goes on without a logo.
+    const QString notPicture = dir + QStringLiteral("/logo.gif");
+    QFile f(notPicture);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("no picture");
+    f.close();
+    option(QStringLiteral("RepairStatusLogoPath"), notPicture);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Warning: Unable to load the logo file %")), 1);
+    QCOMPARE(gWebLogoFileName, QString());
+    QCOMPARE(gWebLogoWidth, 0);
+
+    option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/missing.png"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Warning: Unable to find the logo file %")), 1);
+  }
+
+  void registersAsProcessType9() {
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    QVERIFY(table.find(mdrapp::ptWebSite) != nullptr);
+    QVERIFY(table.find(mdrapp::ptPurchaseOrders) == nullptr);
+    setWebYield({});
   }
 
   void failureRemovesWrittenFiles() {
