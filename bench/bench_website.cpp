@@ -73,14 +73,21 @@ qint64 publishedBytes(const QString &folder) {
 } // namespace
 
 int benchWebSite(const QString &folder) {
-  if (!benchPrepareFolders(folder)) {
-    return 1;
-  }
   shopschema::Schema schema;
   QString error;
   if (!shopschema::load(QDir(shopschema::schemaFolder()).filePath(QStringLiteral("shop.schema")),
                         &schema, &error)) {
     std::fprintf(stderr, "shop.schema: %s\n", qPrintable(error));
+    return 1;
+  }
+  // The session's print file is an empty copy of the shop's tables, as in
+  // the demo.
+  const QString tmpl = QDir(folder).filePath(QStringLiteral("root/Custom/dbtemplate.kvq"));
+  if (!QFileInfo::exists(tmpl)) {
+    QDir().mkpath(QFileInfo(tmpl).absolutePath());
+    shopschema::createAccessDatabase(tmpl, schema, QStringLiteral("print"));
+  }
+  if (!benchPrepareFolders(folder)) {
     return 1;
   }
   const QString path = QDir(folder).filePath(QStringLiteral("bench_website.kvq"));
@@ -91,7 +98,8 @@ int benchWebSite(const QString &folder) {
   mdrapp::frmMainDatabase database{window, services};
   database.OpenRecentDatabase(path, dfAccess);
   if (gDatabaseFormat != dfAccess) {
-    std::fprintf(stderr, "not opened\n");
+    std::fprintf(stderr, "not opened: %s\n",
+                 qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
     return 1;
   }
   fill();
