@@ -7,6 +7,9 @@
 // (ours and reference as medians of the rounds, the ratio as the median of
 // the rounds' own ratios, so a drift of the machine between rounds cancels).
 
+#include "database/ShopSchema.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -70,6 +73,17 @@ inline void result(const QString &name, double ours, double reference, double ra
 
 inline void result(const QString &name, const Pair &p, const QString &unit) {
   result(name, p.ours, p.reference, p.ratio, unit);
+}
+
+// One of the shipped schema files (shop.schema, printfile.schema); false,
+// with the reason on stderr, when it cannot be read.
+inline bool loadSchema(const QString &file, shopschema::Schema *schema) {
+  QString error;
+  if (!shopschema::load(QDir(shopschema::schemaFolder()).filePath(file), schema, &error)) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(error));
+    return false;
+  }
+  return true;
 }
 
 } // namespace bench

@@ -18,10 +18,7 @@
 
 int benchLogTrim(const QString &folder) {
   shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(QDir(shopschema::schemaFolder()).filePath(QStringLiteral("shop.schema")),
-                        &schema, &error)) {
-    std::fprintf(stderr, "shop.schema: %s\n", qPrintable(error));
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
   }
   gDatabaseFormat = dfAccess;

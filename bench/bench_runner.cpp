@@ -49,12 +49,10 @@ bool benchPrepareFolders(const QString &folder) {
     return true;
   }
   QDir().mkpath(gInstalledRoot + QStringLiteral("/Custom"));
+  // The session's print file is an empty copy of the shop's tables, as the
+  // installation's template is.
   shopschema::Schema print;
-  QString error;
-  if (!shopschema::load(
-          QDir(shopschema::schemaFolder()).filePath(QStringLiteral("printfile.schema")), &print,
-          &error)) {
-    std::fprintf(stderr, "printfile.schema: %s\n", qPrintable(error));
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &print)) {
     return false;
   }
   shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
@@ -85,10 +83,7 @@ int benchRunner(const QString &folder, const QString &label) {
     return 1;
   }
   shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(QDir(shopschema::schemaFolder()).filePath(QStringLiteral("shop.schema")),
-                        &schema, &error)) {
-    std::fprintf(stderr, "shop.schema: %s\n", qPrintable(error));
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
   }
   gRunningAsService = true; // no warm-up ticks

@@ -74,20 +74,7 @@ qint64 publishedBytes(const QString &folder) {
 
 int benchWebSite(const QString &folder) {
   shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(QDir(shopschema::schemaFolder()).filePath(QStringLiteral("shop.schema")),
-                        &schema, &error)) {
-    std::fprintf(stderr, "shop.schema: %s\n", qPrintable(error));
-    return 1;
-  }
-  // The session's print file is an empty copy of the shop's tables, as in
-  // the demo.
-  const QString tmpl = QDir(folder).filePath(QStringLiteral("root/Custom/dbtemplate.kvq"));
-  if (!QFileInfo::exists(tmpl)) {
-    QDir().mkpath(QFileInfo(tmpl).absolutePath());
-    shopschema::createAccessDatabase(tmpl, schema, QStringLiteral("print"));
-  }
-  if (!benchPrepareFolders(folder)) {
+  if (!benchPrepareFolders(folder) || !bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
   }
   const QString path = QDir(folder).filePath(QStringLiteral("bench_website.kvq"));

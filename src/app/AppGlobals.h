@@ -24,6 +24,14 @@ extern bool gExportRunAgain;
 extern int gEmailMethod;
 extern int gSMSMethod;
 extern int gFaxMethod;
+// The hosted repair-status service, as fetched at start (or the
+// installation's defaults): its web host, used in the links of messages and
+// pages; its file-transfer host; the shop's account name there; the prefix
+// of the account folders on that host (may be empty).
+extern QString gRSHTTPServer;
+extern QString gRSFTPServer;
+extern QString gRSUserName;
+extern QString gRSRoot;
 // A desktop copy beside an installed service: it shows the queue and runs
 // nothing.
 extern bool gServiceInstalled;

@@ -11,11 +11,6 @@
 #include <QThread>
 #include <optional>
 
-QString gRSHTTPServer;
-QString gRSFTPServer;
-QString gRSUserName;
-QString gRSRoot;
-
 namespace hostedservice {
 
 namespace {

@@ -7,13 +7,10 @@
 // at once and the fetch runs on a thread of its own, with short time-outs;
 // what it brings replaces them when it arrives. Without a configured address
 // nothing is fetched.
+#include "app/AppGlobals.h"
+
 #include <QString>
 #include <functional>
-
-extern QString gRSHTTPServer;
-extern QString gRSFTPServer;
-extern QString gRSUserName;
-extern QString gRSRoot;
 
 namespace hostedservice {
 

@@ -199,6 +199,9 @@ public:
   void MoveToTopOfRecentList(const QString &path, int format) override;
   QString FirstRecentCaption() const override;
   void ExitProgram() override { mnuFileExit_Click(); }
+  // The open form and its section receivers hold the shop's and the print
+  // file's connections: they go before the database does.
+  void ReleaseReportObjects() override;
 
   // --- ProcessHost.
   void setStatusText(const QString &text) override { SetStatusText(1, text); }

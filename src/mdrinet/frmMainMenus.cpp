@@ -20,6 +20,7 @@
 #include "logviewer/frmLogViewer.h"
 #include "mdrinet/QueueGridModel.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
+#include "printing/PrintGlobals.h"
 #include "shopenv/mod35Security.h"
 
 #include <QCursor>
@@ -656,6 +657,10 @@ void frmMain::FillRecentMenu() {
 void frmMain::setRecentCaption(int index, const QString &caption) {
   mnuFileRecent_[index]->setText(caption);
   mnuFileRecent_[index]->setVisible(!caption.isEmpty());
+}
+
+void frmMain::ReleaseReportObjects() {
+  mod35Print::ReleaseCurrentReport();
 }
 
 QString frmMain::FirstRecentCaption() const {

@@ -1,8 +1,8 @@
 #include "messaging/MessagingGlobals.h"
 
+#include "app/AppGlobals.h"
 #include "database/DatabaseGlobals.h"
 
-QString gHostedRepairStatusHost;
 qint32 gHostedAccountNumber = 0;
 
 namespace mdrmessaging {
@@ -27,8 +27,7 @@ QString HostedAccountFolder() {
 }
 
 QString HostedSiteAddress() {
-  return QStringLiteral("http://") + gHostedRepairStatusHost + QLatin1Char('/') +
-         HostedAccountFolder();
+  return QStringLiteral("http://") + gRSHTTPServer + QLatin1Char('/') + HostedAccountFolder();
 }
 
 } // namespace mdrmessaging

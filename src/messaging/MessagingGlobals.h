@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// Host name of the hosted repair-status service's web server.
-extern QString gHostedRepairStatusHost;
 // The shop's account number at the service (written "r" and five digits).
 extern qint32 gHostedAccountNumber;
 

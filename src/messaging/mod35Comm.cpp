@@ -93,7 +93,7 @@ QString webSiteAddress() {
     return option("DestinationDiskFolder", QString());
   }
   if (type == 2) {
-    QString server = option("DestinationFTPServer", gHostedRepairStatusHost);
+    QString server = option("DestinationFTPServer", gRSHTTPServer);
     if (server.left(4).toUpper() == QLatin1String("FTP.")) {
       server = server.mid(4);
     }

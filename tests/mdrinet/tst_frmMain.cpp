@@ -4,7 +4,9 @@
 #include "MainWindowFixture.h"
 #include "app/ProcessQueue.h"
 #include "mdrinet/QueueGridModel.h"
+#include "platform/reportengine/Report.h"
 #include "platform/transfer/FtpControl.h"
+#include "printing/PrintGlobals.h"
 
 #include <QAction>
 #include <QFile>
@@ -307,6 +309,15 @@ private slots:
     frm_->mnuLogSetProcessMode_Click(0);
     QCOMPARE(mwtest::queueInt(QStringLiteral("IUQLogLevel"), 7), 0);
     QCOMPARE(logLines(QStringLiteral("Logging Set to Minimal: Export"), 7), 1);
+  }
+
+  // The open form goes with the database it reads.
+  void closingReleasesTheOpenReport() {
+    frm_->OpenRecentDatabase(mwtest::newShopFile(), dfAccess);
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    ::CurrentReport = std::make_unique<reportengine::Report>();
+    frm_->CloseDatabase();
+    QVERIFY(!::CurrentReport);
   }
 
   void recentList() {

@@ -1,6 +1,7 @@
 // The sender data of the location that owns a document number and the
 // repair-status link, on the embedded database and on MariaDB.
 #include "MessagingFixture.h"
+#include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
 #include "messaging/MessagingGlobals.h"
 #include "messaging/mod35Comm.h"
@@ -172,7 +173,7 @@ private slots:
     QFETCH(QString, folder);
     QFETCH(QString, expected);
     MSG_OPEN_DB(db_, backend);
-    gHostedRepairStatusHost = QStringLiteral("status.example");
+    gRSHTTPServer = QStringLiteral("status.example");
     gHostedAccountNumber = 42;
     order(url, internet, equivalent, paid, daysAgo);
     if (destination >= 0) {

@@ -57,7 +57,7 @@ private slots:
     gEmailMethod = 0;
     gRegistryReplyEmail.clear();
     gBusinessName = QStringLiteral("Fix-It Shop");
-    gHostedRepairStatusHost = QStringLiteral("status.example");
+    gRSHTTPServer = QStringLiteral("status.example");
     gHostedAccountNumber = 42;
   }
   void cleanup() { db_.close(); }
