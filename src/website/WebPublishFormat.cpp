@@ -151,7 +151,10 @@ void KeyDeriver::saveCache() const {
 
 SealedEntry Seal(const DerivedKey &key, const QString &record) {
   InitGcrypt();
-  const QByteArray iv = randomBytes(12);
+  // An IV must never repeat under one key, not be secret: the library's
+  // nonce generator is made for that and far cheaper than strong random.
+  QByteArray iv(12, '\0');
+  gcry_create_nonce(iv.data(), size_t(iv.size()));
   QByteArray data = record.toUtf8();
   gcry_cipher_hd_t h = nullptr;
   check(gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0), "Encryption");
