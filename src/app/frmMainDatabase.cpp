@@ -1,6 +1,7 @@
 #include "frmMainDatabase.h"
 
 #include "app/AppGlobals.h"
+#include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "database/AdoError.h"
 #include "database/ConnectionText.h"
@@ -395,6 +396,33 @@ void frmMainDatabase::readShopFacts() {
   step(QStringLiteral("    ' Load processing settings"), [&] { RepairProcessQueue(); });
 }
 
+namespace {
+// The template row of a scheduled import gets its definition row: an import
+// of new repair orders, triggered by and reading from a POP3 mailbox.
+void completeImportTemplateRow(ado::Connection &c) {
+  ado::Recordset queue = c.OpenKeyset(
+      QStringLiteral("SELECT IUQID,IUQDesc,IUQStatus,IUQProcessKey FROM VavarazoRozezuvQueue "
+                     "WHERE (IUQStatus=0) AND (IUQType=7)"));
+  if (queue.Eof()) {
+    return;
+  }
+  ado::Recordset import = c.OpenKeyset(QStringLiteral(
+      "SELECT ImpKey,ImpName,ImpDesc,ImpImportProcessID FROM ScheduledImports WHERE ImpKey=-1"));
+  import.AddNew();
+  import.setValue(QStringLiteral("ImpName"), rt::Variant(QStringLiteral("ImportNewRepairOrders")));
+  import.setValue(QStringLiteral("ImpDesc"),
+                  rt::Variant(rt::TextOf(queue.value(QStringLiteral("IUQDesc")))));
+  import.setValue(QStringLiteral("ImpImportProcessID"), rt::Variant(0));
+  import.Update();
+  const int key = rt::CLng(mod35General::GetNewIdentity(c));
+  queue.setValue(QStringLiteral("IUQStatus"), rt::Variant(2));
+  queue.setValue(QStringLiteral("IUQProcessKey"), rt::Variant(key));
+  queue.Update();
+  mod35Scheduler::SaveImportOption(key, QStringLiteral("TriggerType"), rt::Variant(2));
+  mod35Scheduler::SaveImportOption(key, QStringLiteral("DataSourceType"), rt::Variant(2));
+}
+} // namespace
+
 void frmMainDatabase::RepairProcessQueue() {
   ado::Connection &c = gShopConnection;
   c.Execute(QStringLiteral(
@@ -404,6 +432,7 @@ void frmMainDatabase::RepairProcessQueue() {
   c.Execute(QStringLiteral(
       "UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=5)"));
   services_.CompleteTemplateDefinitions();
+  completeImportTemplateRow(c);
   c.Execute(QStringLiteral(
       "UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=9)"));
   if (services_.SetRecordLock(QStringLiteral("IQ"), 0) == rlObtained) {

@@ -28,12 +28,14 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
+#include "imports/mod35ScheduledImports.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
+#include "exports/mod35ScheduledExports.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -203,6 +205,8 @@ void InstallProgramServices() {
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
   mod35ProcessWebSiteRepairStatus::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
 }
 
 } // namespace programservices

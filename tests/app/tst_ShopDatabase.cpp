@@ -1,6 +1,7 @@
 // Opening and closing the shop database and the queue repair, headless.
 #include "AppFixture.h"
 #include "app/ProcessQueue.h"
+#include "app/mod35Scheduler.h"
 #include "database/ShopGlobals.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
@@ -49,7 +50,9 @@ class tst_ShopDatabase : public QObject {
   QVERIFY2(o.w.errors.isEmpty(), qPrintable(o.w.errors.join(QLatin1Char('\n'))))
 
 private slots:
-  void init() { gRunningAsService = false; }
+  void init() {
+    gRunningAsService = false;
+  }
   void cleanup() {
     if (gDatabaseFormat != dfNone) {
       HeadlessMainWindow w;
@@ -130,7 +133,9 @@ private slots:
                 .Eof());
   }
 
-  void printFileFieldLists_data() { openAndClose_data(); }
+  void printFileFieldLists_data() {
+    openAndClose_data();
+  }
   void printFileFieldLists() {
     QFETCH(QString, backend);
     OPEN_SHOP(backend, o);
@@ -370,8 +375,8 @@ private slots:
       ado::Connection c;
       c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
       c.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-      const int rows[][3] = {{1, 5, 11}, {2, 6, 9}, {3, 7, 6}, {4, 8, 10},
-                             {5, 9, 8},  {6, 1, 3}, {7, 4, 2}, {8, 5, 0}};
+      const int rows[][3] = {{1, 5, 11}, {2, 6, 9}, {3, 7, 6}, {4, 8, 10}, {5, 9, 8},
+                             {6, 1, 3},  {7, 4, 2}, {8, 5, 0}, {9, 7, 0}};
       for (const auto &r : rows) {
         c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
                                  "(IUQID,IUQType,IUQStatus,IUQDesc) VALUES (%1,%2,%3,'x')")
@@ -407,6 +412,22 @@ private slots:
     QCOMPARE(rt::CStr(apptest::queueValue(QStringLiteral("IUQDesc"), 7)),
              QStringLiteral("Fax Message Queue"));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 8), 2);
+    // The scheduled import's template row gets its definition and options.
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 9), 2);
+    const int key = apptest::queueInt(QStringLiteral("IUQProcessKey"), 9);
+    ado::Recordset imp = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT ImpName,ImpDesc,ImpImportProcessID FROM ScheduledImports "
+                       "WHERE ImpKey=%1")
+            .arg(key));
+    QVERIFY(key > 0 && !imp.Eof());
+    QCOMPARE(rt::CStr(imp.value(0)), QStringLiteral("ImportNewRepairOrders"));
+    QCOMPARE(rt::CStr(imp.value(1)), QStringLiteral("x"));
+    QCOMPARE(rt::CLng(imp.value(2)), 0);
+    for (const char *name : {"TriggerType", "DataSourceType"}) {
+      QCOMPARE(rt::TextOf(mod35Scheduler::GetImportOption(key, QLatin1String(name),
+                                                          rt::Variant(QString()))),
+               QStringLiteral("2"));
+    }
   }
 
   void statusModel_data() {

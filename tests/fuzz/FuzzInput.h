@@ -31,7 +31,9 @@ inline QString text(const uint8_t *data, size_t size) {
 // One folder for the files a target writes, for the life of the process.
 inline const QString &folder() {
   static QTemporaryDir dir;
-  return dir.path();
+  // path() gives a new string each call: keep one, not a reference to it.
+  static const QString path = dir.path();
+  return path;
 }
 
 } // namespace fuzzinput

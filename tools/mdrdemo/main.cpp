@@ -8,12 +8,14 @@
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
+#include "database/DatabaseGlobals.h"
 #include "database/JetCatalog.h"
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
+#include "exports/ExportCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +65,94 @@ void addLowStockItems(ado::Connection &db) {
   }
   // Its log shows every order and line it creates.
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
+}
+
+// A scheduled import of customers from the folder "import" of the demo
+// folder, where each setup leaves a small comma file: the run collects it,
+// converts it and hands it to the importer of its kind.
+void addCustomerImport(ado::Connection &db, const QString &folder) {
+  const QString drop = QDir(folder).absoluteFilePath("import") + "/";
+  QDir().mkpath(drop);
+  QFile csv(drop + "customers.csv");
+  if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
+    csv.write("Customer No,Name,City\r\n1001,\"Smith, Ann\",Springfield\r\n"
+              "1002,Bob Lee,Shelbyville\r\n");
+  }
+  ado::Recordset rs = db.OpenReadOnly("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=7");
+  if (!rs.Eof()) {
+    return;
+  }
+  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
+             "VALUES ('ImportCustomers','Customer Import',8)");
+  const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
+  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
+                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "customers*"},
+                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
+                                {"ImportProcessID", "8"}};
+  for (const auto &o : options) {
+    db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
+                              "VALUES (%1,'%2','%3')")
+                   .arg(key)
+                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
+  }
+  const int id =
+      rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
+  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+                            "VALUES (%1,7,'Customer Import',%2,5,2)")
+                 .arg(id)
+                 .arg(key));
+}
+
+// The export of the queue row "Nightly Parts Export": the catalogue's
+// inventory definition, written every minute into the demo folder's
+// exports/ (one file a minute, an older file of the same minute replaced).
+void addPartsExport(ado::Connection &db, const QString &folder) {
+  if (!db.OpenReadOnly("SELECT ExpKey FROM ScheduledExports WHERE ExpKey=1").Eof()) {
+    return;
+  }
+  QFile f(QStringLiteral(MDR_SOURCE_DIR "/data/exports.txt"));
+  QList<exportcatalogue::Definition> all;
+  QString error;
+  if (!f.open(QIODevice::ReadOnly) ||
+      !exportcatalogue::ReadCatalogueText(QString::fromUtf8(f.readAll()), &all, &error)) {
+    std::fprintf(stderr, "mdrdemo: no export catalogue text (%s)\n", qPrintable(error));
+    return;
+  }
+  exportcatalogue::Definition inventory;
+  for (const auto &d : all) {
+    if (d.value("ExpName") == QLatin1String("InventoryExport")) {
+      inventory = d;
+    }
+  }
+  auto quoted = [](const QString &t) { return "'" + mod35General::QuoteSQLText(t, 1) + "'"; };
+  db.Execute("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc,ExpExternalKey) VALUES "
+             "(1,'Inventory','Nightly Parts Export',2)");
+  const QList<QPair<QString, QString>> options = {
+      {"TriggerType", "1"},
+      {"TriggerEveryXMinutesInterval", "1"},
+      {"DestinationType", "0"},
+      {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
+      {"ExportFileType", "0"},
+      {"ExportFileName", "Inventory_{yyyymmdd}_{hhmm}"},
+      {"ExportFileExtension", "csv"},
+      {"ExportFileExistsAction", "2"}};
+  for (const auto &[name, value] : options) {
+    db.Execute("INSERT INTO ExportOptions (ExpKey,ExpProperty,ExpValue) VALUES (1," + quoted(name) +
+               "," + quoted(value) + ")");
+  }
+  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(inventory, 1);
+  const QList<QPair<QString, QString>> memos = {{"ScriptPreExportQueries", scripts.preExport},
+                                                {"ScriptDataExportQuery", scripts.data},
+                                                {"ScriptPostExportQueries", scripts.postExport},
+                                                {"ScriptCustomOptions", scripts.customOptions},
+                                                {"ScriptQueryParameters", scripts.parameters},
+                                                {"ScriptMisc", scripts.misc}};
+  for (const auto &[name, value] : memos) {
+    db.Execute("INSERT INTO ExportMemos (ExpKey,ExpProperty,ExpMemo) VALUES (1," + quoted(name) +
+               "," + quoted(value.trimmed()) + ")");
+  }
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
 }
 
 // A few open repairs and two customers with web passwords, so that the
@@ -172,6 +262,8 @@ int setup(const QString &folder) {
     addRepairStatusSite(db);
   }
   setRepairStatusOptions(db, folder);
+  addCustomerImport(db, folder);
+  addPartsExport(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +

@@ -10,6 +10,7 @@
 //     writes the systemd unit of the service, as the program itself installs
 //     it, running as the installation's own account.
 #include "database/ShopSchema.h"
+#include "exports/ExportCatalogue.h"
 #include "platform/registry/clsRegistry.h"
 #include "platform/service/SystemdServiceManager.h"
 #include "shopenv/ShopTemplates.h"
@@ -52,8 +53,10 @@ int tree(const QString &folder) {
            QStringLiteral("shop.schema"), QStringLiteral("shop"));
   database(root.filePath(QStringLiteral("Print/reports.kvq")), QStringLiteral("reports.schema"),
            QStringLiteral("reports"));
-  database(root.filePath(QStringLiteral("Export/exports.kvq")), QStringLiteral("exports.schema"),
-           QStringLiteral("exports"));
+  const QString exports = root.filePath(QStringLiteral("Export/exports.kvq"));
+  fresh(exports);
+  exportcatalogue::CreateExportCatalogue(
+      exports, QDir(shoptemplates::dataFolder()).filePath(QStringLiteral("exports.txt")));
   return 0;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// The data-source list of the scheduled imports: the sources collected by
+// any import and not yet imported, each with the key of the import that
+// collected it. It is kept in a file beside the work files and written after
+// every change, so that a program that stops (restart, crash, service stop)
+// finds its collected sources again at the next run.
+
+#include <QList>
+#include <QString>
+
+namespace importsources {
+
+enum class SourceKind { File, Body, Sql };
+
+struct DataSourceEntry {
+  int importKey = 0;
+  SourceKind kind = SourceKind::File;
+  // The file in the work folder (file and message-body entries).
+  QString path;
+  // How many imports of the entry have been started.
+  int attempts = 0;
+  // While the file is being moved in from its source: the source file, with
+  // its size and modification time (milliseconds since the epoch) as found.
+  QString origin;
+  qint64 originSize = -1;
+  qint64 originModified = 0;
+  // The intermediate file of the import in progress.
+  QString intermediate;
+  bool operator==(const DataSourceEntry &) const = default;
+};
+
+// The list stored at `file`; empty when there is none. A file that cannot
+// be read as a list raises rt::RuntimeError.
+QList<DataSourceEntry> Load(const QString &file);
+// Replaces the stored list at once (never half written); raises
+// rt::RuntimeError when it cannot.
+void Save(const QString &file, const QList<DataSourceEntry> &entries);
+
+} // namespace importsources

@@ -1,0 +1,951 @@
+#include "imports/mod35ScheduledImports.h"
+
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/ProcessQueue.h"
+#include "app/QueueRunner.h"
+#include "app/mod35Scheduler.h"
+#include "core/Variant.h"
+#include "core/clsMath.h"
+#include "environment/Paths.h"
+#include "environment/clsMDRFileFolders.h"
+#include "environment/mod35General.h"
+#include "imports/ImportConversion.h"
+#include "imports/ImportFieldMatching.h"
+#include "imports/ImportIntermediateFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+using importsources::DataSourceEntry;
+using importsources::SourceKind;
+
+namespace mod35ScheduledImports {
+
+namespace {
+
+struct ModuleState {
+  bool loaded = false;
+  QList<DataSourceEntry> mDataSourceList;
+  QString mWorkFolder;
+  QString mImportFileName;
+  QString mImportFileExtension;
+  int mImportFileCompression = 0;
+  QString mArchiveFolder;
+  QString mTriggerFileName;
+  QString mTriggerFileExtension;
+  bool mTriggerSameAsImportFile = false;
+  int mCurrentImportType = 0;
+  QString mDataSourceLabel;
+  QString mLastSQL;
+  int stampCounter = 0;
+  ImportFieldCatalogue catalogue;
+  Collector ftpCollector;
+  Collector pop3TriggerCheck;
+  std::function<void(const QString &, const QString &)> observer;
+};
+
+ModuleState &st() {
+  static ModuleState s;
+  return s;
+}
+
+QString q(const QString &text) {
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+void log(const QString &text, int level = 2) {
+  mod35Scheduler::WriteProcessLog(text, level, -1, mod35Scheduler::LogInformation, 0, QString());
+}
+
+void critical(const QString &text, int number = 0, const QString &details = QString()) {
+  mod35Scheduler::WriteProcessLog(text, 0, -1, mod35Scheduler::LogCriticalError, number, details);
+}
+
+void yieldNow() {
+  processHost().processEvents();
+}
+
+void showCaption(const QString &caption) {
+  gProgressCaption = caption;
+  processHost().setStatusText(caption);
+  yieldNow();
+}
+
+void restartClock() {
+  gProgressStarted = false;
+}
+
+void observe(const char *step, const QString &path) {
+  if (st().observer) {
+    st().observer(QString::fromLatin1(step), path);
+  }
+}
+
+// --- Options ------------------------------------------------------------------
+
+rt::Variant option(int key, const char *name, const rt::Variant &def) {
+  return mod35Scheduler::GetImportOption(key, QString::fromLatin1(name), def);
+}
+QString textOption(int key, const char *name, const QString &def = QString()) {
+  return rt::TextOf(option(key, name, rt::Variant(def)));
+}
+int numberOption(int key, const char *name, int def) {
+  return rt::CLng(rt::Variant(gMath().ToNumber(option(key, name, rt::Variant(def)))));
+}
+// "1"/"0" as the setup stores them, or the words True and False; any other
+// text raises a type mismatch, which fails the run.
+bool booleanOption(int key, const char *name, bool def) {
+  return rt::CBool(option(key, name, rt::Variant(def)));
+}
+
+// --- Files --------------------------------------------------------------------
+
+[[noreturn]] void fileError(const QString &what, const QString &path) {
+  throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + what +
+                                 QStringLiteral(" ") + q(path));
+}
+
+QString stamp14(double serverTime) {
+  return rt::ToQDateTime(serverTime).toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString listFile() {
+  return st().mWorkFolder + QStringLiteral("ImportDataSources.json");
+}
+
+void store() {
+  importsources::Save(listFile(), st().mDataSourceList);
+}
+
+bool sameAsFound(const DataSourceEntry &e) {
+  const QFileInfo info(e.origin);
+  return info.exists() && info.size() == e.originSize &&
+         info.lastModified().toMSecsSinceEpoch() == e.originModified;
+}
+
+// Copies the entry's source into the work folder under a passing name, and
+// gives it its own name only once it is complete.
+void copyIn(const DataSourceEntry &e) {
+  const QString part = e.path + QStringLiteral(".part");
+  QFile::remove(part);
+  if (!QFile::copy(e.origin, part)) {
+    fileError(QStringLiteral("cannot copy"), e.origin);
+  }
+  QFile::remove(e.path);
+  if (!QFile::rename(part, e.path)) {
+    QFile::remove(part);
+    fileError(QStringLiteral("cannot create"), e.path);
+  }
+}
+
+// A stamp and name that no file in the work folder and no entry holds yet.
+QString newWorkPath(const QString &name) {
+  for (;;) {
+    const QString path = st().mWorkFolder + UniqueFileStamp() + name;
+    bool listed = false;
+    for (const DataSourceEntry &e : std::as_const(st().mDataSourceList)) {
+      listed = listed || e.path == path || e.intermediate == path;
+    }
+    if (!listed && !QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral(".part"))) {
+      return path;
+    }
+  }
+}
+
+QString sourceNameOf(const DataSourceEntry &e) {
+  return QFileInfo(e.path).fileName().mid(18);
+}
+
+// How lines about the entry name its source.
+QString sourceTitle(const DataSourceEntry &e) {
+  return e.kind == SourceKind::Sql ? QStringLiteral("the SQL server table") : q(sourceNameOf(e));
+}
+
+// Moves a collected file into the work folder and queues it. The entry is
+// stored before the copy starts and the source removed only after the copy
+// is complete; a program stopped in between finishes the move when it reads
+// the list again.
+void moveIntoWorkFolder(int key, const QString &source, const QString &workPath) {
+  ModuleState &s = st();
+  const QFileInfo info(source);
+  DataSourceEntry e;
+  e.importKey = key;
+  e.kind = SourceKind::File;
+  e.path = workPath;
+  e.origin = source;
+  e.originSize = info.size();
+  e.originModified = info.lastModified().toMSecsSinceEpoch();
+  s.mDataSourceList << e;
+  store();
+  observe("moving", source);
+  try {
+    copyIn(e);
+  } catch (const rt::RuntimeError &) {
+    // The source is untouched and is collected again by a later run.
+    s.mDataSourceList.removeLast();
+    store();
+    throw;
+  }
+  observe("moved", source);
+  if (!QFile::remove(source)) {
+    // Left at its source it would be collected again: the copy goes.
+    s.mDataSourceList.removeLast();
+    store();
+    QFile::remove(workPath);
+    fileError(QStringLiteral("cannot delete"), source);
+  }
+  s.mDataSourceList.last().origin.clear();
+  s.mDataSourceList.last().originSize = -1;
+  s.mDataSourceList.last().originModified = 0;
+  store();
+}
+
+// Completes what a program that stopped during a run left unfinished.
+void finishInterruptedWork() {
+  ModuleState &s = st();
+  bool changed = false;
+  for (qsizetype i = 0; i < s.mDataSourceList.size();) {
+    DataSourceEntry &e = s.mDataSourceList[i];
+    if (!e.intermediate.isEmpty()) {
+      QFile::remove(e.intermediate);
+      e.intermediate.clear();
+      changed = true;
+    }
+    if (e.origin.isEmpty()) {
+      ++i;
+      continue;
+    }
+    changed = true;
+    const bool sourceThere = sameAsFound(e);
+    if (!QFileInfo::exists(e.path)) {
+      if (!sourceThere) {
+        log(QStringLiteral("Warning: The collected file ") + q(e.origin) +
+                QStringLiteral(" is neither at its source nor in the work folder any more"),
+            1);
+        s.mDataSourceList.removeAt(i);
+        continue;
+      }
+      copyIn(e);
+    }
+    if (sourceThere && !QFile::remove(e.origin)) {
+      fileError(QStringLiteral("cannot delete"), e.origin);
+    }
+    e.origin.clear();
+    e.originSize = -1;
+    e.originModified = 0;
+    ++i;
+  }
+  if (changed) {
+    store();
+  }
+}
+
+void ensureLoaded() {
+  ModuleState &s = st();
+  if (s.mWorkFolder.isEmpty()) {
+    s.mWorkFolder = mdrpath::withEndSlash(gMDRFileFolders().TempRoot());
+  }
+  if (!s.loaded) {
+    QDir().mkpath(s.mWorkFolder);
+    s.mDataSourceList = importsources::Load(listFile());
+    s.loaded = true;
+    finishInterruptedWork();
+  }
+}
+
+// --- Local folder ---------------------------------------------------------------
+
+// The "drive" of a folder: the mount point of an absolute path, the share of
+// a network path, the letter of a Windows drive path, none for a relative one.
+QString driveOf(const QString &option, const QString &folder) {
+  if (option.trimmed().isEmpty()) {
+    return QString();
+  }
+  if (mdrpath::isDriveLetterPath(folder)) {
+    return folder.left(2);
+  }
+  if (mdrpath::isNetworkPath(folder)) {
+    const QStringList parts = folder.mid(2).split(QLatin1Char('/'));
+    return QStringLiteral("//") + parts.value(0) + QLatin1Char('/') + parts.value(1);
+  }
+  if (!folder.startsWith(QLatin1Char('/'))) {
+    return QString();
+  }
+  QString existing = QDir::cleanPath(folder);
+  while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+    existing = QFileInfo(existing).path();
+  }
+  return QStorageInfo(existing).rootPath();
+}
+
+// Only a mounted file system is a drive here: drive letters and unmounted
+// shares name none.
+bool driveExists(const QString &drive) {
+  return drive.startsWith(QLatin1Char('/')) && !drive.startsWith(QLatin1String("//"));
+}
+
+bool driveReady(const QString &drive) {
+  const QStorageInfo info(drive);
+  return info.isValid() && info.isReady();
+}
+
+void splitName(const QString &name, QString &base, QString &ext) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  base = dot < 0 ? name : name.left(dot);
+  ext = dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QStringList listFiles(const QString &folder) {
+  QDir dir(folder);
+  if (!dir.exists()) {
+    fileError(QStringLiteral("cannot list"), folder);
+  }
+  return dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+}
+
+class FolderCollector {
+public:
+  FolderCollector(int key, const QString &folder) : key_(key), folder_(folder), s_(st()) {}
+
+  void run() {
+    const Mode mode = modeOf();
+    announce(mode);
+    do {
+      lastTest_ = false;
+      log(QStringLiteral("Reading file list from ") + q(folder_));
+      const QStringList files = listFiles(folder_);
+      for (qsizetype i = 0; i < files.size(); ++i) {
+        examine(mode, files[i], i + 1, files.size());
+        yieldNow();
+      }
+      yieldNow();
+    } while (lastTest_);
+    if (mode == NoTrigger && !importFound_) {
+      log(QStringLiteral("No import files found in ") + q(folder_));
+    } else if (mode != NoTrigger && !triggerFound_) {
+      log(QStringLiteral("No trigger files found in ") + q(folder_));
+    }
+  }
+
+private:
+  enum Mode { NoTrigger, TriggerExtensionOnly, Named };
+
+  Mode modeOf() const {
+    if (!s_.mTriggerFileName.isEmpty()) {
+      return Named;
+    }
+    return s_.mTriggerFileExtension.isEmpty() ? NoTrigger : TriggerExtensionOnly;
+  }
+
+  QString importSuffix() const {
+    if (s_.mImportFileCompression == 1) {
+      return QStringLiteral(".zip");
+    }
+    return s_.mImportFileExtension.isEmpty() ? QString()
+                                             : QLatin1Char('.') + s_.mImportFileExtension;
+  }
+
+  void announce(Mode mode) {
+    QString what;
+    switch (mode) {
+    case NoTrigger:
+      what = QStringLiteral("import file ") + q(s_.mImportFileName + importSuffix());
+      break;
+    case TriggerExtensionOnly:
+      what = QStringLiteral("trigger file ") +
+             q(s_.mImportFileName + QLatin1Char('.') + s_.mTriggerFileExtension);
+      break;
+    case Named:
+      what = QStringLiteral("trigger file ") +
+             q(s_.mTriggerFileExtension.isEmpty()
+                   ? s_.mTriggerFileName
+                   : s_.mTriggerFileName + QLatin1Char('.') + s_.mTriggerFileExtension);
+      break;
+    }
+    log(QStringLiteral("Looking for ") + what + QStringLiteral(" in ") + q(folder_));
+  }
+
+  bool importTest(const QString &basePattern, const QString &base, const QString &ext) const {
+    if (s_.mImportFileCompression == 1) {
+      return ext.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0 &&
+             (basePattern.isNull() || MatchesFilePattern(base, basePattern));
+    }
+    if (s_.mImportFileExtension.isEmpty()) {
+      return ext.isEmpty() && MatchesFilePattern(base, basePattern);
+    }
+    return MatchesFilePattern(ext, s_.mImportFileExtension) &&
+           MatchesFilePattern(base, basePattern);
+  }
+
+  bool triggerTest(Mode mode, const QString &base, const QString &ext) const {
+    switch (mode) {
+    case NoTrigger:
+      return true;
+    case TriggerExtensionOnly:
+      return MatchesFilePattern(ext, s_.mTriggerFileExtension) &&
+             MatchesFilePattern(base, s_.mImportFileName);
+    case Named:
+      if (s_.mTriggerFileExtension.isEmpty()) {
+        return ext.isEmpty() && MatchesFilePattern(base, s_.mTriggerFileName);
+      }
+      return MatchesFilePattern(ext, s_.mTriggerFileExtension) &&
+             MatchesFilePattern(base, s_.mTriggerFileName);
+    }
+    return false;
+  }
+
+  void examine(Mode mode, const QString &name, qsizetype n, qsizetype m) {
+    log(QStringLiteral("Examining file %1 of %2 in ").arg(n).arg(m) + q(folder_));
+    QString base, ext;
+    splitName(name, base, ext);
+    if (!triggerTest(mode, base, ext)) {
+      return;
+    }
+    triggerFound_ = true;
+    if (mode != NoTrigger) {
+      log(QStringLiteral("Found trigger file ") + q(name));
+    }
+    if (mode == Named) {
+      log(QStringLiteral("Deleting trigger file ") + q(name));
+      if (!QFile::remove(folder_ + name)) {
+        fileError(QStringLiteral("cannot delete"), folder_ + name);
+      }
+      correspondingSearch(base);
+      return;
+    }
+    QString workName = name;
+    if (mode == NoTrigger) {
+      // In this mode compression does not look at the base name.
+      lastTest_ =
+          importTest(s_.mImportFileCompression == 1 ? QString() : s_.mImportFileName, base, ext);
+      if (!lastTest_) {
+        return;
+      }
+      importFound_ = true;
+      log(QStringLiteral("Found import file ") + q(name));
+    } else {
+      lastTest_ = true;
+      importFound_ = true;
+      workName = base + importSuffix();
+      log(QStringLiteral("Renaming trigger file from ") + q(name) +
+          QStringLiteral(" to import file ") + q(workName));
+    }
+    archive(name);
+    const QString workPath = newWorkPath(workName);
+    log(QStringLiteral("Moving file ") + q(name) + QStringLiteral(" to ") + q(workPath));
+    moveIntoWorkFolder(key_, folder_ + name, workPath);
+  }
+
+  void correspondingSearch(const QString &triggerBase) {
+    importFound_ = false;
+    const QString pattern = s_.mTriggerSameAsImportFile ? triggerBase : s_.mImportFileName;
+    log(QStringLiteral("Looking for import file ") + q(pattern + importSuffix()) +
+        QStringLiteral(" in ") + q(folder_));
+    const QStringList files = listFiles(folder_);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      log(QStringLiteral("Examining file %1 of %2 in ").arg(i + 1).arg(files.size()) + q(folder_));
+      QString base, ext;
+      splitName(files[i], base, ext);
+      lastTest_ = importTest(pattern, base, ext);
+      if (lastTest_) {
+        importFound_ = true;
+        log(QStringLiteral("Found import file ") + q(files[i]));
+        archive(files[i]);
+        const QString workPath = newWorkPath(files[i]);
+        log(QStringLiteral("Moving file ") + q(files[i]) + QStringLiteral(" to ") +
+            q(s_.mWorkFolder));
+        moveIntoWorkFolder(key_, folder_ + files[i], workPath);
+      }
+      yieldNow();
+    }
+    if (!importFound_) {
+      critical(QStringLiteral("Critical Error:") +
+               QStringLiteral("No import files found that correspond with the found trigger file"));
+    }
+  }
+
+  void archive(const QString &name) {
+    if (s_.mArchiveFolder.isEmpty()) {
+      return;
+    }
+    const QString target =
+        s_.mArchiveFolder + stamp14(mdrapp::serverNow()) + QLatin1Char('_') + name;
+    log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+    QFile::remove(target);
+    if (!QFile::copy(folder_ + name, target)) {
+      fileError(QStringLiteral("cannot copy to"), target);
+    }
+  }
+
+  int key_;
+  QString folder_;
+  ModuleState &s_;
+  bool triggerFound_ = false;
+  bool importFound_ = false;
+  bool lastTest_ = false;
+};
+
+// False: a folder check failed (its critical line is written).
+bool collectFromFolder(int key) {
+  const QString option = textOption(key, "DataSourceDiskFolder");
+  const QString folder = mdrpath::withEndSlash(mdrpath::toInternal(option.trimmed()));
+  log(QStringLiteral("Verifying local network folder ") + q(folder));
+  const QString drive = driveOf(option, folder);
+  if (!driveExists(drive)) {
+    critical(QStringLiteral("Critical Error:") + QStringLiteral("Invalid configured drive ") +
+             q(drive));
+    return false;
+  }
+  if (!driveReady(drive)) {
+    critical(QStringLiteral("Critical Error:") + QStringLiteral("No media in drive ") + q(drive));
+    return false;
+  }
+  mod35General::CreateFolderPath(folder);
+  if (!QFileInfo(folder).isDir()) {
+    critical(QStringLiteral("Critical Error:") + QStringLiteral("Destination folder ") + q(folder) +
+             QStringLiteral(" is not valid"));
+    return false;
+  }
+  FolderCollector(key, folder).run();
+  return true;
+}
+
+// False: the run ends as failed (the reason is logged).
+bool collectSources(int key, int dataSourceType) {
+  ModuleState &s = st();
+  s.mTriggerSameAsImportFile = false;
+  s.mTriggerFileName = textOption(key, "ImportTriggerFileName");
+  if (s.mTriggerFileName.contains(QLatin1String("{SameAsImportFile}"))) {
+    s.mTriggerFileName = s.mImportFileName;
+    s.mTriggerSameAsImportFile = true;
+  }
+  s.mTriggerFileExtension = textOption(key, "ImportTriggerFileExtension");
+  switch (dataSourceType) {
+  case dsDiskFolder:
+    return collectFromFolder(key);
+  case dsFTP:
+    if (!s.ftpCollector) {
+      critical(QStringLiteral("Critical Error: FTP data sources cannot be collected by this "
+                              "version of the program"));
+      return false;
+    }
+    return s.ftpCollector(key);
+  case dsSQLTable: {
+    DataSourceEntry e;
+    e.importKey = key;
+    e.kind = SourceKind::Sql;
+    AppendDataSource(e);
+    return true;
+  }
+  default:
+    return true;
+  }
+}
+
+// --- Per-source loop --------------------------------------------------------------
+
+enum class Outcome { Imported, Kept, Removed };
+
+bool isConvertible(int fileType) {
+  switch (fileType) {
+  case iftCommaCsv:
+  case iftCommaTxt:
+  case iftTabTxt:
+  case iftTabTab:
+  case iftTabTsv:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString fileTypeName(int fileType) {
+  switch (fileType) {
+  case iftFieldDelimited:
+    return QStringLiteral("Field-delimited");
+  case iftExcelXls:
+  case iftExcelXlsb:
+  case iftExcelXlsx:
+    return QStringLiteral("Microsoft Excel");
+  case iftXML:
+    return QStringLiteral("XML");
+  case iftFixedWidth:
+    return QStringLiteral("Fixed-width");
+  case iftJSON:
+    return QStringLiteral("JSON");
+  case iftAccess:
+    return QStringLiteral("Microsoft Access");
+  default:
+    return QStringLiteral("Type ") + QString::number(fileType);
+  }
+}
+
+qsizetype indexOfEntry(const DataSourceEntry &e) {
+  return st().mDataSourceList.indexOf(e);
+}
+
+void removeEntry(const DataSourceEntry &e) {
+  const qsizetype i = indexOfEntry(e);
+  if (i >= 0) {
+    st().mDataSourceList.removeAt(i);
+    store();
+  }
+}
+
+// Moves the entry's file to the error folder and drops the entry.
+void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
+  if (!e.intermediate.isEmpty()) {
+    QFile::remove(e.intermediate);
+  }
+  if (e.kind == SourceKind::Sql || !QFileInfo::exists(e.path)) {
+    removeEntry(e);
+    critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; the source was dropped"));
+    return;
+  }
+  const QString folder = ErrorFolder();
+  mod35General::CreateFolderPath(folder);
+  const QString target = folder + mdrpath::nonClashingName(folder, sourceNameOf(e));
+  if (!QFile::rename(e.path, target)) {
+    if (!QFile::copy(e.path, target)) {
+      fileError(QStringLiteral("cannot move to"), target);
+    }
+    QFile::remove(e.path);
+  }
+  removeEntry(e);
+  critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; the file was moved to ") +
+           q(target));
+}
+
+// The attempt failed; the entry stays for a later run unless it has had
+// its last attempt.
+Outcome failed(const DataSourceEntry &e) {
+  if (e.attempts >= kMaximumAttempts) {
+    moveToErrorFolder(e, QStringLiteral("The import of ") + sourceTitle(e) +
+                             QStringLiteral(" failed %1 times").arg(e.attempts));
+    return Outcome::Removed;
+  }
+  return Outcome::Kept;
+}
+
+Outcome refuse(const DataSourceEntry &e, const QString &why) {
+  critical(QStringLiteral("Critical Error: ") + why + QStringLiteral(": ") + sourceTitle(e) +
+           QStringLiteral(" is kept for a later run"));
+  return failed(e);
+}
+
+void createEmptyFile(const QString &path) {
+  importfile::Writer w;
+  w.open(path);
+  w.close();
+}
+
+ImportFieldMap matchFields(const DataSourceEntry &e, const QString &intermediate, bool &firstRow) {
+  ModuleState &s = st();
+  const int key = e.importKey;
+  auto stored = [key](const QString &name) {
+    return rt::TextOf(mod35Scheduler::GetImportOption(key, name, rt::Variant(QString())));
+  };
+  ImportFieldMap map(s.catalogue.count());
+  if (firstRow) {
+    log(QStringLiteral("Matching field names"));
+    importfile::Reader reader;
+    if (!reader.open(intermediate)) {
+      fileError(QStringLiteral("cannot open"), intermediate);
+    }
+    if (reader.atEnd()) {
+      firstRow = false;
+    } else {
+      const QStringList header = reader.nextRecord();
+      reader.close();
+      map = importmatching::MatchFieldNames(s.catalogue, header, stored, yieldNow);
+    }
+  }
+  if (!firstRow) {
+    log(QStringLiteral("Matching field ordinals"));
+    map = importmatching::MatchFieldOrdinals(s.catalogue, stored);
+  }
+  return map;
+}
+
+Outcome processEntry(DataSourceEntry e, int n, int m) {
+  ModuleState &s = st();
+  const int key = e.importKey;
+  restartClock();
+  QString label = m != 1 ? QStringLiteral("Data Source %1 of %2: ").arg(n).arg(m) : QString();
+  switch (e.kind) {
+  case SourceKind::Body:
+    log(QStringLiteral("Preparing to import from e-mail message body"));
+    label += QStringLiteral("E-mail Message Body: ");
+    break;
+  case SourceKind::Sql:
+    log(QStringLiteral("Preparing to import from SQL server table"));
+    label += QStringLiteral("SQL Server Table: ");
+    break;
+  case SourceKind::File:
+    log(QStringLiteral("Preparing to import from file ") + q(e.path));
+    label += q(sourceNameOf(e)) + QStringLiteral(" - ");
+    break;
+  }
+  s.mDataSourceLabel = label;
+  if (e.attempts >= kMaximumAttempts) {
+    return failed(e);
+  }
+  // Counted before it starts, so that a source that stops the program
+  // itself is given up like one that fails.
+  const qsizetype at = indexOfEntry(e);
+  if (!e.intermediate.isEmpty()) {
+    QFile::remove(e.intermediate);
+  }
+  ++e.attempts;
+  e.intermediate = newWorkPath(QStringLiteral(".tab"));
+  s.mDataSourceList[at] = e;
+  store();
+  showCaption(label + QStringLiteral("Converting Source Data..."));
+  try {
+    s.mCurrentImportType = numberOption(key, "ImportProcessID", 0);
+    const importkinds::Importer *importer = importkinds::importers().find(s.mCurrentImportType);
+    ImportCall call;
+    call.importMode = numberOption(key, "ImportMode", 0);
+    call.updateRecordChanged = booleanOption(key, "UpdateRecordChanged", true);
+    int fileType = iftCommaCsv;
+    if (e.kind == SourceKind::File) {
+      call.firstRow = booleanOption(key, "ImportFileFirstRow", false);
+      fileType = numberOption(key, "ImportFileType", 0);
+      if (QFileInfo(e.path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
+        return refuse(e, QStringLiteral("Zip archives cannot be unpacked by this version of the "
+                                        "program"));
+      }
+      if (!isConvertible(fileType) && QFileInfo::exists(e.path)) {
+        return refuse(e, fileTypeName(fileType) +
+                             QStringLiteral(" files cannot be converted by this version of the "
+                                            "program"));
+      }
+    } else {
+      call.firstRow = true;
+    }
+    call.intermediateFile = e.intermediate;
+    if (importer && importer->loadFields) {
+      s.catalogue = importer->loadFields();
+    }
+
+    const QString into = QStringLiteral(" to intermediate file ") + q(e.intermediate);
+    importconversion::Callbacks callbacks;
+    callbacks.dataError = [](const QString &line) { log(line, 1); };
+    callbacks.yield = yieldNow;
+    importconversion::Result converted;
+    if (e.kind == SourceKind::Body) {
+      log(QStringLiteral("Converting e-mail message body") + into);
+      if (QFileInfo::exists(e.path)) {
+        converted = importconversion::ConvertBodyFile(
+            e.path, e.intermediate, textOption(key, "DataSourcePOP3FieldSeparator", ":"));
+      } else {
+        createEmptyFile(e.intermediate);
+      }
+    } else if (e.kind == SourceKind::Sql) {
+      log(QStringLiteral("Converting SQL table") + into);
+      createEmptyFile(e.intermediate);
+      log(QStringLiteral("Warning: The SQL server table source holds nothing to import"), 1);
+    } else if (!QFileInfo::exists(e.path)) {
+      createEmptyFile(e.intermediate);
+    } else if (fileType == iftCommaCsv || fileType == iftCommaTxt) {
+      log(QStringLiteral("Converting comma-delimited file") + into);
+      converted =
+          importconversion::ConvertCommaFile(e.path, e.intermediate, sourceNameOf(e), callbacks);
+    } else {
+      log(QStringLiteral("Converting tab-delimited file") + into);
+      converted =
+          importconversion::ConvertTabFile(e.path, e.intermediate, sourceNameOf(e), callbacks);
+    }
+    if (!converted.ok) {
+      log(converted.dataError, 1);
+      moveToErrorFolder(e, QStringLiteral("The file ") + q(sourceNameOf(e)) +
+                               QStringLiteral(" cannot be imported as it stands"));
+      return Outcome::Removed;
+    }
+    if (e.kind == SourceKind::File && QFileInfo::exists(e.path) && converted.records == 0) {
+      log(QStringLiteral("Data Error: The file ") + q(sourceNameOf(e)) +
+              QStringLiteral(" holds no records"),
+          1);
+    }
+    observe("converted", e.path);
+    if (!importer || !importer->import) {
+      const QString caption = importkinds::ImportTypeCaption(s.mCurrentImportType);
+      return refuse(
+          e,
+          QStringLiteral("There is no importer for import type %1").arg(s.mCurrentImportType) +
+              (caption.isEmpty() ? QString() : QStringLiteral(" (") + caption + QLatin1Char(')')));
+    }
+
+    call.fieldMap = matchFields(e, e.intermediate, call.firstRow);
+
+    restartClock();
+    showCaption(label + QStringLiteral("Importing Data..."));
+    observe("importing", e.path);
+    importer->import(call);
+  } catch (const rt::RuntimeError &err) {
+    critical(QStringLiteral("Critical Error: ") + err.description(), err.number(), s.mLastSQL);
+    return failed(e);
+  } catch (const std::exception &err) {
+    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(err.what()), 5, s.mLastSQL);
+    return failed(e);
+  }
+  // Dropped from the list first: a program stopped now leaves at most a
+  // stray file behind, never a source that is imported twice.
+  removeEntry(e);
+  if (e.kind != SourceKind::Sql && QFileInfo::exists(e.path)) {
+    log(QStringLiteral("Deleting file ") + q(e.path));
+    QFile::remove(e.path);
+  }
+  QFile::remove(e.intermediate);
+  yieldNow();
+  return Outcome::Imported;
+}
+
+// True when every entry was imported.
+bool importAll() {
+  ModuleState &s = st();
+  const QList<DataSourceEntry> entries = s.mDataSourceList;
+  const int m = int(entries.size());
+  bool allImported = true;
+  int n = 0;
+  for (const DataSourceEntry &e : entries) {
+    ++n;
+    if (indexOfEntry(e) < 0) {
+      continue;
+    }
+    if (processEntry(e, n, m) != Outcome::Imported) {
+      allImported = false;
+    }
+  }
+  return allImported;
+}
+
+} // namespace
+
+QString UniqueFileStamp() {
+  ModuleState &s = st();
+  const QString stamp =
+      stamp14(mdrapp::serverNow()) + QStringLiteral("%1").arg(s.stampCounter, 4, 10, QChar(u'0'));
+  s.stampCounter = (s.stampCounter + 1) % 10000;
+  return stamp;
+}
+
+bool MatchesFilePattern(const QString &text, const QString &pattern) {
+  return rt::Like(text.toUpper(), pattern.toUpper());
+}
+
+bool ProcessScheduledImport(int ImpKey) {
+  ModuleState &s = st();
+  try {
+    restartClock();
+    showCaption(QStringLiteral("Checking Data Source..."));
+    log(QStringLiteral("Determining configured trigger options"));
+    const int triggerType = numberOption(ImpKey, "TriggerType", tkEveryXMinutes);
+    const int dataSourceType = numberOption(ImpKey, "DataSourceType", dsDiskFolder);
+    s.mImportFileName = textOption(ImpKey, "ImportFileName");
+    s.mImportFileExtension = textOption(ImpKey, "ImportFileExtension");
+    s.mImportFileCompression = numberOption(ImpKey, "ImportFileCompression", 0);
+    s.mArchiveFolder = mdrpath::toInternal(textOption(ImpKey, "ArchiveFolder"));
+    if (!s.mArchiveFolder.isEmpty()) {
+      s.mArchiveFolder = mdrpath::withEndSlash(s.mArchiveFolder);
+    }
+    s.mWorkFolder = mdrpath::withEndSlash(gMDRFileFolders().TempRoot());
+    ensureLoaded();
+
+    bool triggerFound = false;
+    if (triggerType == tkCalendarPeriod || triggerType == tkEveryXMinutes) {
+      triggerFound = true;
+    } else if (triggerType == tkPOP3Check) {
+      if (!s.pop3TriggerCheck) {
+        critical(QStringLiteral("Critical Error: POP3 e-mail triggers cannot be checked by this "
+                                "version of the program"));
+        return false;
+      }
+      triggerFound = s.pop3TriggerCheck(ImpKey);
+    }
+    if (!triggerFound && s.mDataSourceList.isEmpty()) {
+      log(QStringLiteral("No POP3 trigger e-mails found"));
+      return true;
+    }
+    log(QStringLiteral("Determining configured source options"));
+    if (!collectSources(ImpKey, dataSourceType)) {
+      return false;
+    }
+    return importAll();
+  } catch (const rt::RuntimeError &e) {
+    critical(QStringLiteral("Critical Error: ") + e.description(), e.number(), s.mLastSQL);
+  } catch (const std::exception &e) {
+    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(e.what()), 5, s.mLastSQL);
+  }
+  return false;
+}
+
+QString DataSourceLabel() {
+  return st().mDataSourceLabel;
+}
+void ClearDataSourceLabel() {
+  st().mDataSourceLabel.clear();
+}
+QString LastSQL() {
+  return st().mLastSQL;
+}
+void SetLastSQL(const QString &sql) {
+  st().mLastSQL = sql;
+}
+const ImportFieldCatalogue &CurrentFieldCatalogue() {
+  return st().catalogue;
+}
+int CurrentImportType() {
+  return st().mCurrentImportType;
+}
+
+QList<DataSourceEntry> PendingDataSources() {
+  ensureLoaded();
+  return st().mDataSourceList;
+}
+
+void ForgetDataSourcesForTests() {
+  ModuleState &s = st();
+  s.loaded = false;
+  s.mDataSourceList.clear();
+  s.mWorkFolder.clear();
+}
+
+QString DataSourceListFile() {
+  ensureLoaded();
+  return listFile();
+}
+
+QString ErrorFolder() {
+  return mdrpath::withEndSlash(gMDRFileFolders().UserLocalDataRoot()) +
+         QStringLiteral("Import Errors/");
+}
+
+void SetFTPCollector(Collector collector) {
+  st().ftpCollector = std::move(collector);
+}
+void SetPOP3TriggerCheck(Collector check) {
+  st().pop3TriggerCheck = std::move(check);
+}
+
+void AppendDataSource(const DataSourceEntry &entry) {
+  ensureLoaded();
+  st().mDataSourceList << entry;
+  store();
+}
+
+void SetStepObserver(std::function<void(const QString &, const QString &)> observer) {
+  st().observer = std::move(observer);
+}
+
+void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table) {
+  table.registerRunner(mdrapp::ptImport, [](const mdrapp::ProcessRun &run) {
+    ClearDataSourceLabel();
+    return ProcessScheduledImport(run.processKey);
+  });
+}
+
+} // namespace mod35ScheduledImports

@@ -1,0 +1,112 @@
+#pragma once
+// An embedded shop database for the import tests, opened as the program
+// opens it, with the import run's state reset and helpers for options,
+// source folders and the process log.
+#include "../app/AppFixture.h"
+#include "app/mod35Scheduler.h"
+#include "environment/clsMDRFileFolders.h"
+#include "imports/mod35ScheduledImports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUuid>
+
+namespace importtest {
+
+constexpr int kProcessId = 50; // a queue row of type 7
+
+class Shop {
+public:
+  bool open(const QString &path = QString()) {
+    w_ = std::make_unique<apptest::CountingWindow>();
+    s_ = std::make_unique<apptest::TestServices>();
+    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
+    shoptest::prepareProgramFolders();
+    path_ = path.isEmpty() ? apptest::newShopFile() : path;
+    db_->OpenRecentDatabase(path_, dfAccess);
+    if (gDatabaseFormat == dfNone) {
+      qWarning("%s", qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
+      return false;
+    }
+    gCurrentProcessID = kProcessId;
+    gCurrentProcessLogLevel = 2;
+    gProgressStarted = false;
+    return true;
+  }
+  void close() {
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    if (db_) {
+      db_->CloseDatabase();
+      db_.reset();
+    }
+  }
+  QString path() const { return path_; }
+  apptest::CountingWindow &window() { return *w_; }
+  apptest::TestServices &services() { return *s_; }
+
+private:
+  std::unique_ptr<apptest::CountingWindow> w_;
+  std::unique_ptr<apptest::TestServices> s_;
+  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  QString path_;
+};
+
+inline void option(int key, const QString &name, const QString &value) {
+  mod35Scheduler::SaveImportOption(key, name, rt::Variant(value));
+}
+
+// Forgets the data-source list, in memory and in its file.
+inline void resetRun() {
+  QFile::remove(mod35ScheduledImports::DataSourceListFile());
+  mod35ScheduledImports::ForgetDataSourcesForTests();
+  QDir(mod35ScheduledImports::ErrorFolder()).removeRecursively();
+}
+
+// A new, empty folder below the scratch folder.
+inline QString newFolder(const QString &name = QStringLiteral("src")) {
+  const QString dir = QDir(mdrtest::scratchDir())
+                          .filePath(name + QUuid::createUuid().toString(QUuid::Id128).left(8)) +
+                      QLatin1Char('/');
+  QDir().mkpath(dir);
+  return dir;
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+inline QStringList filesIn(const QString &folder) {
+  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  return names;
+}
+
+// Every line of the process log in order, as written (long lines whole).
+inline QStringList logLines() {
+  QStringList lines;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog ORDER BY LogKey"));
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const QString message = rt::TextOf(rs.value(0));
+    const QString details = rt::TextOf(rs.value(1));
+    lines << (message.size() >= 100 && details.startsWith(message)
+                  ? details.section(QStringLiteral("\r\n"), 0, 0)
+                  : message);
+  }
+  return lines;
+}
+
+inline int logCount(int errType) {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogErrType=%1").arg(errType));
+  return rt::CLng(rs.value(0));
+}
+
+inline void clearLog() {
+  gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+}
+
+} // namespace importtest

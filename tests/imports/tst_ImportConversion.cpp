@@ -1,0 +1,198 @@
+// The source converters: comma files read as RFC 4180 in every encoding a
+// shop's files come in, tab files, message bodies, and the malformed files
+// that must give a clear data error instead of a wrong import.
+#include "imports/ImportConversion.h"
+#include "imports/ImportIntermediateFile.h"
+#include "mdrtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace importconversion;
+
+namespace {
+
+QString writeSource(const QByteArray &bytes) {
+  static int n = 0;
+  const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("src%1.csv").arg(++n));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  return path;
+}
+
+// The intermediate file's lines, with code 11 shown as "|".
+QStringList linesOf(const QString &path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  const QByteArray all = f.readAll();
+  if (all.isEmpty()) {
+    return {};
+  }
+  QString text = QString::fromUtf8(all);
+  if (!text.endsWith(QLatin1String("\r\n"))) {
+    return {QStringLiteral("<no CR LF at the end>")};
+  }
+  text.chop(2);
+  text.replace(QChar(11), QLatin1Char('|'));
+  return text.split(QStringLiteral("\r\n"));
+}
+
+QByteArray utf16(const QString &text, bool little) {
+  QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+  for (const QChar c : text) {
+    const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+    out +=
+        little ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+  }
+  return out;
+}
+
+} // namespace
+
+class tst_ImportConversion : public QObject {
+  Q_OBJECT
+private slots:
+  void commaFiles_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("plain") << QByteArray("a,b,c\r\n1,2,3\r\n") << QStringList{"a|b|c", "1|2|3"};
+    QTest::newRow("quoted comma") << QByteArray("a,\"b,c\",d\r\n") << QStringList{"a|b,c|d"};
+    QTest::newRow("doubled quote")
+        << QByteArray("\"say \"\"hi\"\"\",x\r\n") << QStringList{"say \"hi\"|x"};
+    QTest::newRow("quoted tab") << QByteArray("\"a\tb\",c\n") << QStringList{"a{TAB}b|c"};
+    QTest::newRow("unquoted tab") << QByteArray("a\tb,c\n") << QStringList{"a{TAB}b|c"};
+    QTest::newRow("quoted CR LF") << QByteArray("\"one\r\ntwo\",x\r\nnext,y\r\n")
+                                  << QStringList{"one{CRLF}two|x", "next|y"};
+    QTest::newRow("quoted LF") << QByteArray("\"one\ntwo\",x\n") << QStringList{"one{CRLF}two|x"};
+    QTest::newRow("LF and CR line ends")
+        << QByteArray("a,b\nc,d\re,f") << QStringList{"a|b", "c|d", "e|f"};
+    QTest::newRow("empty fields") << QByteArray(",,\r\n\"\",x,\r\n") << QStringList{"||", "|x|"};
+    QTest::newRow("text after closing quote")
+        << QByteArray("\"ab\"cd,e\n") << QStringList{"abcd|e"};
+    QTest::newRow("quote inside a bare value")
+        << QByteArray("5\" tube,x\n") << QStringList{"5\" tube|x"};
+    QTest::newRow("field separator in the data") << QByteArray("a\x0b"
+                                                               "b,c\n")
+                                                 << QStringList{"a b|c"};
+    QTest::newRow("blank line kept")
+        << QByteArray("a,b\r\n\r\nc,d\r\n") << QStringList{"a|b", "", "c|d"};
+    QTest::newRow("UTF-8 with BOM")
+        << QByteArray("\xEF\xBB\xBFname\r\nJos\xC3\xA9\r\n") << QStringList{"name", "José"};
+    QTest::newRow("UTF-8 without BOM") << QByteArray("M\xC3\xBCller,\xE2\x82\xAC"
+                                                     "5\n")
+                                       << QStringList{"Müller|€5"};
+    QTest::newRow("Windows-1252") << QByteArray("M\xFCller,\x80"
+                                                "5\n")
+                                  << QStringList{"Müller|€5"};
+    QTest::newRow("UTF-16 little-endian")
+        << utf16(QStringLiteral("Łódź,\"a,b\"\r\n"), true) << QStringList{"Łódź|a,b"};
+    QTest::newRow("UTF-16 big-endian")
+        << utf16(QStringLiteral("Ωmega,1\r\n"), false) << QStringList{"Ωmega|1"};
+  }
+  void commaFiles() {
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, lines);
+    const QString in = writeSource(source);
+    const QString out = in + QStringLiteral(".tab");
+    QStringList errors;
+    Callbacks cb;
+    cb.dataError = [&](const QString &e) { errors << e; };
+    const Result r = ConvertCommaFile(in, out, QStringLiteral("x.csv"), cb);
+    QVERIFY(r.ok);
+    QCOMPARE(linesOf(out), lines);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+  }
+
+  void malformedCommaFiles_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error"); // the start of the data error (either kind)
+    QTest::addColumn<int>("records");
+    QTest::newRow("unbalanced quote")
+        << QByteArray("a,b\r\nc,\"d\r\ne,f\r\n") << false
+        << "Data Error: The double quote that opens a value on line 2 of \"x.csv\" is never "
+           "closed"
+        << 1;
+    QTest::newRow("ragged row") << QByteArray("a,b,c\r\n1,2\r\n4,5,6\r\n") << true
+                                << "Data Error: Line 2 of \"x.csv\" has 2 fields where the "
+                                   "first line has 3"
+                                << 3;
+    QTest::newRow("empty file") << QByteArray() << true << QString() << 0;
+  }
+  void malformedCommaFiles() {
+    QFETCH(QByteArray, source);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QFETCH(int, records);
+    const QString in = writeSource(source);
+    QStringList errors;
+    Callbacks cb;
+    cb.dataError = [&](const QString &e) { errors << e; };
+    const Result r = ConvertCommaFile(in, in + QStringLiteral(".tab"), QStringLiteral("x.csv"), cb);
+    QCOMPARE(r.ok, ok);
+    QCOMPARE(int(r.records), records);
+    const QString reported = ok ? errors.join(QLatin1Char('\n')) : r.dataError;
+    QVERIFY2(error.isEmpty() ? reported.isEmpty() : reported.startsWith(error),
+             qPrintable(reported));
+    if (source.isEmpty()) {
+      QCOMPARE(QFileInfo(in + QStringLiteral(".tab")).size(), 0);
+    }
+  }
+
+  void tabFiles_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("dataErrors");
+    QTest::newRow("tabs and quotes kept")
+        << QByteArray("a\t\"b\"\tc\r\n1\t2\t3\r\n") << QStringList{"a|\"b\"|c", "1|2|3"} << 0;
+    QTest::newRow("ragged") << QByteArray("a\tb\n1\n") << QStringList{"a|b", "1"} << 1;
+    QTest::newRow("Windows-1252") << QByteArray("caf\xE9\tx") << QStringList{"café|x"} << 0;
+  }
+  void tabFiles() {
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, lines);
+    QFETCH(int, dataErrors);
+    const QString in = writeSource(source);
+    int errors = 0;
+    Callbacks cb;
+    cb.dataError = [&](const QString &) { ++errors; };
+    QVERIFY(ConvertTabFile(in, in + QStringLiteral(".tab"), QStringLiteral("x.txt"), cb).ok);
+    QCOMPARE(linesOf(in + QStringLiteral(".tab")), lines);
+    QCOMPARE(errors, dataErrors);
+  }
+
+  void messageBodies_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("continued value") << "Name: John\r\nNotes: first\r\nsecond\r\n\r\nPhone: 555"
+                                     << QStringList{"Name\x0bNotes\x0bPhone", "John\x0b"
+                                                                              "first\rsecond\r\x0b"
+                                                                              "555"};
+    QTest::newRow("trailing blank lines dropped")
+        << "Name: John\r\nNotes: first\r\nsecond\r\n\r\nPhone: 555\r\n\r\n\r\n"
+        << QStringList{"Name\x0bNotes\x0bPhone", "John\x0b"
+                                                 "first\rsecond\r\x0b"
+                                                 "555"};
+    QTest::newRow("only the first separator splits")
+        << "Time: 10:30" << QStringList{"Time", "10:30"};
+    QTest::newRow("tabs leave the names") << "Cust\tNo : 7" << QStringList{"CustNo", "7"};
+    QTest::newRow("no separator") << "hello\r\nworld" << QStringList{"", ""};
+  }
+  void messageBodies() {
+    QFETCH(QString, body);
+    QFETCH(QStringList, lines);
+    QCOMPARE(BodyToIntermediateLines(body, QStringLiteral(":")), lines);
+  }
+
+  // A body kept as its own file converts to the same two lines.
+  void messageBodyFile() {
+    const QString in = writeSource(QByteArray("Name: Ann\r\nCity: Ry\xC3\xA5"));
+    QVERIFY(ConvertBodyFile(in, in + QStringLiteral(".tab"), QStringLiteral(":")).ok);
+    QCOMPARE(linesOf(in + QStringLiteral(".tab")), (QStringList{"Name|City", "Ann|Ryå"}));
+  }
+};
+
+MDR_TEST(tst_ImportConversion)
+#include "tst_ImportConversion.moc"

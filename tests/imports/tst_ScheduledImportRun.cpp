@@ -1,0 +1,481 @@
+// One scheduled import from a local folder to a recording importer, on the
+// embedded shop database: the trigger modes, the folder checks, what the
+// importer is given, the labels, and what happens to sources that fail, are
+// refused or are malformed.
+#include "ImportFixture.h"
+#include "app/ProcessQueue.h"
+#include "database/mod35General.h"
+#include "imports/ImportIntermediateFile.h"
+
+using namespace importtest;
+namespace imp = mod35ScheduledImports;
+
+namespace {
+
+using Options = QMap<QString, QString>;
+
+struct Recorded {
+  QString label;
+  QStringList lines;
+  ImportCall call;
+  int importType = 0;
+};
+
+QString lineContaining(const QStringList &lines, const QString &part) {
+  for (const QString &l : lines) {
+    if (l.contains(part)) {
+      return l;
+    }
+  }
+  return QString();
+}
+
+// The names after "Moving file " in the log, sorted.
+QStringList movedNames(const QStringList &lines) {
+  QStringList names;
+  for (const QString &l : lines) {
+    if (l.startsWith(QLatin1String("Moving file \""))) {
+      names << l.mid(13).section(QLatin1Char('"'), 0, 0);
+    }
+  }
+  names.sort();
+  return names;
+}
+
+} // namespace
+
+class tst_ScheduledImportRun : public QObject {
+  Q_OBJECT
+
+  Shop shop_;
+  QList<Recorded> recorded_;
+  std::function<void(const ImportCall &)> fail_; // thrown by the importer when set
+
+  // A recording importer for the kind, whose catalogue has three fields.
+  void registerImporter(int type) {
+    importkinds::Importer importer;
+    importer.loadFields = [] {
+      ImportFieldCatalogue c;
+      c.captions = {QStringLiteral("Customer No*"), QStringLiteral("Name"), QStringLiteral("City")};
+      c.aliases = {QStringLiteral("Customer No|Cust No"), QStringLiteral("Name"),
+                   QStringLiteral("City|Town")};
+      c.helpTexts = {QString(), QString(), QString()};
+      return c;
+    };
+    importer.import = [this, type](const ImportCall &call) {
+      if (fail_) {
+        fail_(call);
+      }
+      Recorded r;
+      r.label = imp::DataSourceLabel();
+      r.call = call;
+      r.importType = type;
+      importfile::Reader reader;
+      QVERIFY(reader.open(call.intermediateFile));
+      while (!reader.atEnd()) {
+        r.lines << reader.nextRecord().join(QLatin1Char('|'));
+      }
+      recorded_ << r;
+    };
+    importkinds::importers().registerImporter(type, importer);
+  }
+
+  // Import key 1 reads the folder with the options given.
+  QString folderImport(int key, const Options &options, int type = 8) {
+    const QString folder = newFolder();
+    option(key, QStringLiteral("DataSourceDiskFolder"), folder);
+    option(key, QStringLiteral("ImportProcessID"), QString::number(type));
+    for (auto it = options.begin(); it != options.end(); ++it) {
+      option(key, it.key(), it.value());
+    }
+    return folder;
+  }
+
+private slots:
+  void init() {
+    QVERIFY(shop_.open());
+    resetRun();
+    importkinds::importers().clear();
+    recorded_.clear();
+    fail_ = nullptr;
+  }
+  void cleanup() {
+    importkinds::importers().clear();
+    shop_.close();
+  }
+
+  void triggerModes_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<Options>("options");
+    QTest::addColumn<QStringList>("collected");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no trigger file")
+        << QStringList{"ORDERS.CSV", "orders.csv.bak", "orders", "other.csv", "orders_2.csv"}
+        << Options{{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}}
+        << QStringList{"ORDERS.CSV", "orders_2.csv"}
+        << QStringList{"orders", "orders.csv.bak", "other.csv"}
+        << QStringList{"Looking for import file \"orders*.csv\" in \"",
+                       "Found import file \"ORDERS.CSV\""};
+    QTest::newRow("no extension") << QStringList{"orders", "orders.csv"}
+                                  << Options{{"ImportFileName", "ord?rs"}} << QStringList{"orders"}
+                                  << QStringList{"orders.csv"} << QStringList{};
+    QTest::newRow("zip archives, any base name")
+        << QStringList{"a.ZIP", "b.zip", "c.csv"}
+        << Options{{"ImportFileName", "orders"}, {"ImportFileCompression", "1"}}
+        << QStringList{"a.ZIP", "b.zip"} << QStringList{"c.csv"}
+        << QStringList{"Looking for import file \"orders.zip\" in \""};
+    QTest::newRow("trigger extension only")
+        << QStringList{"orders.trg", "orders.csv"}
+        << Options{{"ImportFileName", "orders"},
+                   {"ImportFileExtension", "csv"},
+                   {"ImportTriggerFileExtension", "trg"}}
+        << QStringList{"orders.trg"} << QStringList{"orders.csv"}
+        << QStringList{"Looking for trigger file \"orders.trg\" in \"",
+                       "Found trigger file \"orders.trg\"",
+                       "Renaming trigger file from \"orders.trg\" to import file \"orders.csv\""};
+    QTest::newRow("trigger same as import file")
+        << QStringList{"orders_17.trg", "orders_17.csv", "orders_18.csv"}
+        << Options{{"ImportFileName", "orders*"},
+                   {"ImportFileExtension", "csv"},
+                   {"ImportTriggerFileName", "{SameAsImportFile}"},
+                   {"ImportTriggerFileExtension", "trg"}}
+        << QStringList{"orders_17.csv"} << QStringList{"orders_18.csv"}
+        << QStringList{"Deleting trigger file \"orders_17.trg\"",
+                       "Looking for import file \"orders_17.csv\" in \""};
+    QTest::newRow("named trigger without import files")
+        << QStringList{"go.trg", "data.txt"}
+        << Options{{"ImportFileName", "orders"},
+                   {"ImportFileExtension", "csv"},
+                   {"ImportTriggerFileName", "go"},
+                   {"ImportTriggerFileExtension", "trg"}}
+        << QStringList{} << QStringList{"data.txt"}
+        << QStringList{"Critical Error:No import files found that correspond with the found "
+                       "trigger file"};
+    QTest::newRow("marker in other letter case is a pattern")
+        << QStringList{"orders.trg", "orders.csv"}
+        << Options{{"ImportFileName", "orders"},
+                   {"ImportFileExtension", "csv"},
+                   {"ImportTriggerFileName", "{sameasimportfile}"},
+                   {"ImportTriggerFileExtension", "trg"}}
+        << QStringList{} << QStringList{"orders.csv", "orders.trg"}
+        << QStringList{"No trigger files found in \""};
+    QTest::newRow("empty folder") << QStringList{} << Options{{"ImportFileName", "x"}}
+                                  << QStringList{} << QStringList{}
+                                  << QStringList{"Reading file list from \"",
+                                                 "No import files found in \""};
+  }
+  void triggerModes() {
+    QFETCH(QStringList, files);
+    QFETCH(Options, options);
+    QFETCH(QStringList, collected);
+    QFETCH(QStringList, remaining);
+    QFETCH(QStringList, lines);
+    registerImporter(8);
+    const QString folder = folderImport(1, options);
+    for (const QString &f : files) {
+      writeFile(folder + f, "No,Name\r\n1,Ann\r\n");
+    }
+    imp::ProcessScheduledImport(1);
+    const QStringList log = logLines();
+    QCOMPARE(movedNames(log), collected);
+    QCOMPARE(filesIn(folder), remaining);
+    for (const QString &l : lines) {
+      QVERIFY2(!lineContaining(log, l).isEmpty(), qPrintable(l));
+    }
+    // Every collected comma file reached the importer (zip files wait).
+    int imported = 0;
+    for (const QString &c : collected) {
+      imported += c.endsWith(QLatin1String("zip"), Qt::CaseInsensitive) ? 0 : 1;
+    }
+    QCOMPARE(int(recorded_.size()), imported);
+  }
+
+  void folderChecks() {
+    registerImporter(8);
+    option(1, QStringLiteral("DataSourceDiskFolder"), QString());
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(logLines().contains(QStringLiteral("Critical Error:Invalid configured drive \"\"")));
+    // A missing subfolder on a mounted file system is created.
+    const QString folder = newFolder() + QStringLiteral("new/sub/");
+    option(1, QStringLiteral("DataSourceDiskFolder"), folder);
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(logLines().contains(QStringLiteral("No import files found in \"") + folder +
+                                QLatin1Char('"')));
+  }
+
+  // The importer gets the intermediate file, the header flag, the map and
+  // the options; afterwards the source and intermediate files are gone.
+  void importerIsGivenTheSource() {
+    registerImporter(8);
+    const QString folder = folderImport(1, {{"ImportFileName", "*"},
+                                            {"ImportFileExtension", "csv"},
+                                            {"ImportFileFirstRow", "1"},
+                                            {"ImportMode", "2"},
+                                            {"UpdateRecordChanged", "0"},
+                                            {"FieldMatchNameCity", "PLACE"}});
+    writeFile(folder + QStringLiteral("cust.csv"),
+              "Name,\"Cust No\",Place\r\n\"Smith, Ann\",7,\"Ry\xC3\xA5\"\r\n");
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    const Recorded &r = recorded_.first();
+    QCOMPARE(r.lines, (QStringList{"Name|Cust No|Place", "Smith, Ann|7|Ryå"}));
+    QVERIFY(r.call.firstRow);
+    QCOMPARE(r.call.importMode, 2);
+    QVERIFY(!r.call.updateRecordChanged);
+    QCOMPARE(r.call.fieldMap.column(1), 2);
+    QCOMPARE(r.call.fieldMap.column(2), 1);
+    QCOMPARE(r.call.fieldMap.column(3), 3);
+    QCOMPARE(r.label, QStringLiteral("\"cust.csv\" - "));
+    QVERIFY(!QFileInfo::exists(r.call.intermediateFile));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    const QStringList log = logLines();
+    QVERIFY(!lineContaining(log, QStringLiteral("Converting comma-delimited file to "
+                                                "intermediate file \""))
+                 .isEmpty());
+    QVERIFY(log.contains(QStringLiteral("Matching field names")));
+    const QString deleting = lineContaining(log, QStringLiteral("Deleting file \""));
+    QVERIFY(deleting.endsWith(QStringLiteral("cust.csv\"")));
+    QVERIFY(!QFileInfo::exists(deleting.mid(15).chopped(1)));
+    QCOMPARE(logCount(3), 0);
+  }
+
+  // Without a header the setup's column numbers apply; several sources
+  // are labelled with their number.
+  void ordinalsAndLabels() {
+    registerImporter(8);
+    const QString folder = folderImport(1, {{"ImportFileName", "*"},
+                                            {"ImportFileExtension", "txt"},
+                                            {"ImportFileType", "6"},
+                                            {"FieldMatchNameName", "Field 2"}});
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+      writeFile(folder + QLatin1String(name), "7\tAnn \"A\"\tRye\r\n");
+    }
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 3);
+    QStringList labels;
+    for (const Recorded &r : recorded_) {
+      QVERIFY(!r.call.firstRow);
+      QCOMPARE(r.call.fieldMap.column(2), 2);
+      QCOMPARE(r.call.fieldMap.column(1), 0);
+      QVERIFY(r.call.updateRecordChanged);
+      QCOMPARE(r.lines, QStringList{"7|Ann \"A\"|Rye"});
+      labels << r.label.left(19);
+    }
+    QCOMPARE(labels,
+             (QStringList{"Data Source 1 of 3:", "Data Source 2 of 3:", "Data Source 3 of 3:"}));
+    QVERIFY(logLines().contains(QStringLiteral("Matching field ordinals")));
+  }
+
+  // A source whose import fails stays for later runs while the others are
+  // imported; after its third attempt it goes to the error folder.
+  void failingSourceDoesNotBlockOthers() {
+    registerImporter(8);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}});
+    writeFile(folder + QStringLiteral("bad.csv"), "1,x\r\n");
+    writeFile(folder + QStringLiteral("good.csv"), "2,y\r\n");
+    fail_ = [](const ImportCall &call) {
+      importfile::Reader r;
+      r.open(call.intermediateFile);
+      if (r.nextLine().endsWith(QLatin1Char('x'))) {
+        imp::SetLastSQL(QStringLiteral("SELECT CustNo FROM Customers"));
+        throw rt::RuntimeError(3021, QStringLiteral("No current record."));
+      }
+    };
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    QCOMPARE(recorded_.first().lines, QStringList{"2|y"});
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral(
+        "SELECT LogErrNo,LogDetails FROM VavarazoRozezuvLog WHERE LogMessage='Critical Error: "
+        "No current record.'"));
+    QVERIFY(!rs.Eof());
+    QCOMPARE(rt::CLng(rs.value(0)), 3021);
+    QCOMPARE(rt::TextOf(rs.value(1)), QStringLiteral("SELECT CustNo FROM Customers"));
+    QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.first().attempts, 1);
+    const QString kept = pending.first().path;
+    QVERIFY(QFileInfo::exists(kept));
+
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(QFileInfo::exists(kept));
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(!QFileInfo::exists(kept));
+    QVERIFY(QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("bad.csv")));
+    QVERIFY(!lineContaining(logLines(), QStringLiteral("Critical Error: The import of \"bad.csv\" "
+                                                       "failed 3 times; the file was moved to"))
+                 .isEmpty());
+    QCOMPARE(recorded_.size(), 1);
+    // The next run has nothing left to do.
+    QVERIFY(imp::ProcessScheduledImport(1));
+  }
+
+  // Kinds without an importer and file types without a converter are
+  // refused with a critical line; the file stays and the run fails.
+  void refusedSources_data() {
+    QTest::addColumn<bool>("withImporter");
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no importer") << false << "0"
+                                 << "Critical Error: There is no importer for import type 8 "
+                                    "(Customers): \"in.dat\" is kept for a later run";
+    QTest::newRow("Excel file") << true << "5"
+                                << "Critical Error: Microsoft Excel files cannot be converted "
+                                   "by this version of the program: \"in.dat\" is kept for a "
+                                   "later run";
+    QTest::newRow("field-delimited file") << true << "2"
+                                          << "Critical Error: Field-delimited files cannot be "
+                                             "converted by this version of the program: "
+                                             "\"in.dat\" is kept for a later run";
+  }
+  void refusedSources() {
+    QFETCH(bool, withImporter);
+    QFETCH(QString, fileType);
+    QFETCH(QString, line);
+    if (withImporter) {
+      registerImporter(8);
+    }
+    const QString folder = folderImport(
+        1,
+        {{"ImportFileName", "in"}, {"ImportFileExtension", "dat"}, {"ImportFileType", fileType}});
+    writeFile(folder + QStringLiteral("in.dat"), "1,2\r\n");
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY2(logLines().contains(line), qPrintable(logLines().join(QLatin1Char('\n'))));
+    QCOMPARE(imp::PendingDataSources().size(), 1);
+    QVERIFY(QFileInfo::exists(imp::PendingDataSources().first().path));
+    QVERIFY(recorded_.isEmpty());
+  }
+
+  // A file that cannot be read as it stands goes to the error folder at
+  // once, without its importer, and the other sources go on.
+  void malformedFileGoesToErrorFolder() {
+    registerImporter(8);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}});
+    writeFile(folder + QStringLiteral("open.csv"), "1,\"never closed\r\n2,x\r\n");
+    writeFile(folder + QStringLiteral("fine.csv"), "3,y\r\n");
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    QCOMPARE(recorded_.first().lines, QStringList{"3|y"});
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("open.csv")));
+    const QStringList log = logLines();
+    QVERIFY(log.contains(QStringLiteral("Data Error: The double quote that opens a value on line "
+                                        "1 of \"open.csv\" is never closed; the file is not "
+                                        "imported")));
+    QVERIFY(!lineContaining(log, QStringLiteral("Critical Error: The file \"open.csv\" cannot be "
+                                                "imported as it stands; the file was moved to"))
+                 .isEmpty());
+  }
+
+  // Sources left by a failed run survive a restart and are imported first
+  // by the next run of any import, with the options of their own import.
+  void leftoversSurviveARestart() {
+    registerImporter(8);
+    registerImporter(9);
+    const QString first =
+        folderImport(1, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}}, 8);
+    writeFile(first + QStringLiteral("left.csv"), "1,left\r\n");
+    fail_ = [](const ImportCall &) { throw rt::RuntimeError(5, QStringLiteral("stopped")); };
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    imp::ForgetDataSourcesForTests(); // as a program started again
+    fail_ = nullptr;
+    const QString second = folderImport(
+        2, {{"ImportFileName", "*"}, {"ImportFileExtension", "txt"}, {"ImportFileType", "6"}}, 9);
+    writeFile(second + QStringLiteral("new.txt"), "2\tnew\r\n");
+    QVERIFY(imp::ProcessScheduledImport(2));
+    QCOMPARE(recorded_.size(), 2);
+    QCOMPARE(recorded_[0].importType, 8);
+    QCOMPARE(recorded_[0].lines, QStringList{"1|left"});
+    QCOMPARE(recorded_[1].importType, 9);
+    QCOMPARE(recorded_[1].lines, QStringList{"2|new"});
+    QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+
+  // The SQL-table source and a message body kept as its own file.
+  void tableAndBodySources() {
+    registerImporter(8);
+    option(1, QStringLiteral("DataSourceType"), QStringLiteral("4"));
+    option(1, QStringLiteral("ImportProcessID"), QStringLiteral("8"));
+    const QString body = newFolder() + QStringLiteral("body.txt");
+    writeFile(body, "Cust No: 12\r\nName: Ann\r\n  Lee\r\n");
+    importsources::DataSourceEntry e;
+    e.importKey = 1;
+    e.kind = importsources::SourceKind::Body;
+    e.path = mod35ScheduledImports::DataSourceListFile().section(QLatin1Char('/'), 0, -2) +
+             QStringLiteral("/") + imp::UniqueFileStamp() + QStringLiteral("message.txt");
+    QVERIFY(QFile::copy(body, e.path));
+    imp::AppendDataSource(e);
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 2);
+    QCOMPARE(recorded_[0].label, QStringLiteral("Data Source 1 of 2: E-mail Message Body: "));
+    QCOMPARE(recorded_[0].lines, (QStringList{"Cust No|Name", "12|Ann\r  Lee"}));
+    QVERIFY(recorded_[0].call.firstRow);
+    QCOMPARE(recorded_[0].call.fieldMap.column(1), 1);
+    QCOMPARE(recorded_[1].label, QStringLiteral("Data Source 2 of 2: SQL Server Table: "));
+    QVERIFY(recorded_[1].lines.isEmpty());
+    QVERIFY(!recorded_[1].call.firstRow);
+    QVERIFY(!QFileInfo::exists(e.path));
+    QVERIFY(logLines().contains(
+        QStringLiteral("Warning: The SQL server table source holds nothing to import")));
+  }
+
+  // Triggers and sources of other issues' making are refused, not skipped.
+  void unbuiltTriggersAndSources_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("POP3 trigger") << "TriggerType"
+                                  << "2"
+                                  << "Critical Error: POP3 e-mail triggers cannot be checked by "
+                                     "this version of the program";
+    QTest::newRow("FTP folder") << "DataSourceType"
+                                << "1"
+                                << "Critical Error: FTP data sources cannot be collected by this "
+                                   "version of the program";
+  }
+  void unbuiltTriggersAndSources() {
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, line);
+    option(1, name, value);
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(logLines().contains(line));
+  }
+
+  void uniqueFileStamp() {
+    const QString a = imp::UniqueFileStamp();
+    const QString b = imp::UniqueFileStamp();
+    QCOMPARE(a.size(), 18);
+    QVERIFY(QRegularExpression(QStringLiteral("^20\\d{16}$")).match(a).hasMatch());
+    QCOMPARE((a.right(4).toInt() + 1) % 10000, b.right(4).toInt());
+  }
+
+  // Through the queue runner, as the program registers the process.
+  void runsFromTheQueue() {
+    registerImporter(8);
+    const QString folder =
+        folderImport(3, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}});
+    writeFile(folder + QStringLiteral("q.csv"), "1,q\r\n");
+    gCurrentProcessID = 0;
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,"
+                       "IUQStatus,IUQLogLevel,IUQNextTime) VALUES (%1,7,'Customer Import',3,5,2,")
+            .arg(kProcessId) +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1)) + QStringLiteral(")"));
+    mdrapp::ProcessRunnerTable table;
+    imp::RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(shop_.window(), shop_.services(), table);
+    runner.timProcess_Timer();
+    gRunningAsService = false;
+    QCOMPARE(recorded_.size(), 1);
+    QVERIFY(logLines().contains(QStringLiteral("Process Completed Successfully: Customer Import")));
+  }
+};
+
+MDR_TEST(tst_ScheduledImportRun)
+#include "tst_ScheduledImportRun.moc"
