@@ -35,6 +35,7 @@
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
 #include "shopenv/clsMDRStaticData.h"
@@ -205,6 +206,7 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ProcessWebSiteRepairStatus::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());

@@ -13,6 +13,7 @@
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "exports/ExportCatalogue.h"
 
@@ -103,10 +104,10 @@ void addReportProcess(ado::Connection &db, const QString &folder, const QString 
              "StaCustomCaption) VALUES (11,'W',5,-1,3,'Waiting for parts')");
   db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
              "StaCustomCaption) VALUES (12,'I',18,-1,9,'Invoiced')");
-  const char *const orders[] = {"10000101,10,'Ada Brook','Espresso machine',120.5",
-                                "10000102,11,'Ben Carter','Stand mixer',86.25",
-                                "10000103,10,'Cleo Dunn','Sewing machine',45",
-                                "10000104,12,'Dev Ellis','Toaster',19.99"};
+  const char *const orders[] = {"10000201,10,'Ada Brook','Espresso machine',120.5",
+                                "10000202,11,'Ben Carter','Stand mixer',86.25",
+                                "10000203,10,'Cleo Dunn','Sewing machine',45",
+                                "10000204,12,'Dev Ellis','Toaster',19.99"};
   for (const char *order : orders) {
     db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustName,RODesc,"
                               "ROGrandTotal) VALUES (") +
@@ -247,6 +248,59 @@ void addPartsExport(ado::Connection &db, const QString &folder) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
 }
 
+// A few open repairs and two customers with web passwords, so that the
+// repair-status web site has something to publish; the process publishes
+// into the demo folder's "website" folder.
+void addRepairStatusSite(ado::Connection &db) {
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
+             "StaPublishedCaption) VALUES (1,'A',1,-1,'Received')");
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
+             "StaPublishedCaption) VALUES (2,'E',4,-1,'Estimate ready for approval')");
+  db.Execute("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)");
+  const struct {
+    int no;
+    const char *name;
+    const char *password;
+  } customers[] = {{1000001, "Pat Doe", "demo123"}, {1000002, "Lee Roe", "demo456"}};
+  for (const auto &c : customers) {
+    db.Execute(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (%1,'%2')")
+                   .arg(c.no)
+                   .arg(QLatin1String(c.name)));
+    db.Execute(QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
+                              "CustNoAutoWebSiteRepairStatus) VALUES (%1,'%2',0)")
+                   .arg(c.no)
+                   .arg(gEncryptionLegacy().EncryptPassword(QLatin1String(c.password))));
+  }
+  const char *const orders[] = {
+      "10000101,1000001,1000001,1,'PO-4411','SN12345','Pat "
+      "Doe','Acme','TV-55',85,60,0,#2024-02-01#",
+      "10000102,1000001,1000001,2,'PO-4420','KX-778','Pat "
+      "Doe','Zenith','R-2',120,45,0,#2024-02-03#",
+      "10000103,1000002,1000002,1,'ROE-1','AB998877','Lee Roe','Acme','DVD-1',0,35,0,#2024-02-04#"};
+  for (const char *o : orders) {
+    db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,"
+                              "ROReference1,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
+                              "ROAmountPaid,RODate) VALUES (") +
+               QLatin1String(o) + QStringLiteral(")"));
+  }
+  db.Execute("UPDATE RepairOrders SET ROGrandTotal=ROParts+ROLabor,ROTracking='1Z999AA10123456784',"
+             "ROShipVia='UPS Ground' WHERE RONo=10000102");
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=9");
+}
+
+// The web-site process's options: a folder destination inside the demo
+// folder (rewritten on every setup, so that a moved demo folder still works).
+void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
+  const QString site = QDir(folder).absoluteFilePath("website") + "/";
+  const QString rows[][2] = {{"SchedWSRepairStatusDestinationType", "1"},
+                             {"SchedWSRepairStatusDestinationDiskFolder", site}};
+  for (const auto &r : rows) {
+    db.Execute("DELETE FROM GlobalOptions WHERE OptProperty='" + r[0] + "'");
+    db.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('" + r[0] + "','" +
+               mod35General::QuoteSQLText(r[1]) + "')");
+  }
+}
+
 int setup(const QString &folder) {
   QDir().mkpath(folder);
   const QString path = QDir(folder).absoluteFilePath("demo.mdr");
@@ -298,8 +352,10 @@ int setup(const QString &folder) {
                "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
     addLowStockItems(db);
+    addRepairStatusSite(db);
   }
   addReportProcess(db, folder, install);
+  setRepairStatusOptions(db, folder);
   addCustomerImport(db, folder);
   addPartsExport(db, folder);
   queueDemoMail(db, folder);
