@@ -30,9 +30,9 @@ void verbose(const QString &message, const QString &details = QString()) {
   mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
 }
 
-// The components' failures that say nothing about the message: the server
-// cannot be reached or refuses the log-in. Every message would fail alike.
-bool isChannelFailure(int result) {
+} // namespace
+
+bool IsSmtpChannelFailure(int result) {
   using S = mdr::mail::SmtpMail;
   switch (result) {
   case S::StartConversation:
@@ -50,6 +50,8 @@ bool isChannelFailure(int result) {
     return false;
   }
 }
+
+namespace {
 
 // The program's private state (the stored credentials' pass phrase, the
 // security database) never leaves by mail, whatever a queue row names.
@@ -325,7 +327,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   mod35Scheduler::WriteProcessLog(
       QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0, -1,
       mod35Scheduler::LogCriticalError, result, smtp.errorDesc());
-  return isChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
+  return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
 }
 
 SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {

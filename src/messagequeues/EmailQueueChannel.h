@@ -9,6 +9,11 @@
 
 namespace messagequeue {
 
+// The SMTP component's failures that say nothing about the message: the
+// server cannot be reached or refuses the log-in. Every message would fail
+// alike.
+bool IsSmtpChannelFailure(int result);
+
 class EmailQueueChannel : public QueueChannel {
 public:
   const QueueConstants &constants() const override;

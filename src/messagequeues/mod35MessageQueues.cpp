@@ -3,6 +3,7 @@
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
 #include "messagequeues/EmailQueueChannel.h"
+#include "messagequeues/SmsQueueChannel.h"
 
 namespace mod35MessageQueues {
 
@@ -11,9 +12,16 @@ bool ProcessEmailQueue() {
   return messagequeue::RunQueue(channel);
 }
 
+bool ProcessSMSQueue() {
+  messagequeue::SmsQueueChannel channel;
+  return messagequeue::RunQueue(channel);
+}
+
 void RegisterProcessRunners(mdrapp::ProcessRunnerTable &table) {
   table.registerRunner(mdrapp::ptEmailQueue,
                        [](const mdrapp::ProcessRun &) { return ProcessEmailQueue(); });
+  table.registerRunner(mdrapp::ptSMSQueue,
+                       [](const mdrapp::ProcessRun &) { return ProcessSMSQueue(); });
 }
 
 } // namespace mod35MessageQueues

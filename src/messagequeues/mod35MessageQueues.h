@@ -11,6 +11,9 @@ namespace mod35MessageQueues {
 
 // One run of the e-mail message queue: true when it came to its end.
 bool ProcessEmailQueue();
+// One run of the SMS message queue (process type 2), through the SMS
+// gateway by e-mail or over HTTP.
+bool ProcessSMSQueue();
 
 // Puts the message queue runs into the queue runner's table.
 void RegisterProcessRunners(mdrapp::ProcessRunnerTable &table);
