@@ -16,6 +16,8 @@ namespace messagequeue {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+int gatewayConnectMs = 15000;
+int gatewayReadMs = 30000;
 
 void verbose(const QString &message, const QString &details = QString()) {
   mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
@@ -91,6 +93,11 @@ QString SmsQueueChannel::GatewayHeader(const QString &senderId) {
   }
   return h + QStringLiteral("user:") + gSMSUserName + kCrLf + QStringLiteral("password:") +
          gSMSPassword + kCrLf + QStringLiteral("mo:1") + kCrLf + QStringLiteral("to:");
+}
+
+void SmsQueueChannel::setGatewayTimeoutsMs(int connectMs, int readMs) {
+  gatewayConnectMs = connectMs;
+  gatewayReadMs = readMs;
 }
 
 QString SmsQueueChannel::sendingLine(const MessageState &m, const QString &number) const {
@@ -194,6 +201,7 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &, co
 SendOutcome SmsQueueChannel::sendHttp(const MessageState &m, const QString &part) {
   if (!envelope_) {
     envelope_ = std::make_unique<cls35SMSOutgoingEnvelopeHTTP>();
+    envelope_->setTimeoutsMs(gatewayConnectMs, gatewayReadMs);
   }
   cls35SMSOutgoingEnvelopeHTTP &e = *envelope_;
   e.setSMSMethod(1);
@@ -203,7 +211,9 @@ SendOutcome SmsQueueChannel::sendHttp(const MessageState &m, const QString &part
   cls35SMSMessage &msg = e.SMSMessage();
   msg.ClearRecipients();
   msg.AddRecipients(phone_);
-  msg.setMessageBody(mod35Comm::FormatSMSText(part, 2));
+  // The envelope writes a Unicode text as hexadecimal itself; a text made
+  // hexadecimal here already would reach the phone as digits.
+  msg.setMessageBody(part);
   if (!gSMSSenderID.isEmpty()) {
     msg.setSenderID(gSMSSenderID);
   }

@@ -33,6 +33,8 @@ public:
   static QString NextPart(QString &text, int length);
   // The header the gateway reads in an e-mail, up to "to:".
   static QString GatewayHeader(const QString &senderId);
+  // The bounded wait for the HTTP gateway of every following run.
+  static void setGatewayTimeoutsMs(int connectMs, int readMs);
 
 private:
   SendOutcome sendHttp(const MessageState &m, const QString &part);

@@ -52,8 +52,9 @@ QString cls35SMSOutgoingEnvelopeHTTP::FormatClickatellMessageBody() {
     parts = n <= 160 ? 1 : (n + 152) / 153;
   }
   parts = qMin<qsizetype>(parts, 35);
-  const QString value = unicode ? mod35Unicode::TextToUnicodeHex(text) + QStringLiteral("&unicode=1")
-                                : mdr::net::HttpClient::urlEncode(text);
+  const QString value = unicode
+                            ? mod35Unicode::TextToUnicodeHex(text) + QStringLiteral("&unicode=1")
+                            : mdr::net::HttpClient::urlEncode(text);
   QStringList params;
   params << QStringLiteral("user=") + mdr::net::HttpClient::urlEncode(user_)
          << QStringLiteral("password=") + mdr::net::HttpClient::urlEncode(password_)

@@ -101,7 +101,8 @@ private slots:
     QTest::newRow("161 plain") << QString(161, QLatin1Char('a')) << QStringLiteral("2");
     QTest::newRow("70 unicode") << u + QString(69, QLatin1Char('a')) << QStringLiteral("1");
     QTest::newRow("71 unicode") << u + QString(70, QLatin1Char('a')) << QStringLiteral("2");
-    QTest::newRow("5356 plain at most 35") << QString(5356, QLatin1Char('a')) << QStringLiteral("35");
+    QTest::newRow("5356 plain at most 35")
+        << QString(5356, QLatin1Char('a')) << QStringLiteral("35");
   }
   void partCount() {
     QFETCH(QString, text);
@@ -145,7 +146,8 @@ private slots:
     QCOMPARE(value("api_id"), QStringLiteral("33 01&to=999"));
     QCOMPARE(value("from"), QStringLiteral("Shop+1 &"));
     QCOMPARE(value("text"), QStringLiteral("Fix & go = 5+5 ok"));
-    QCOMPARE(q.allQueryItemValues(QStringLiteral("to")), QStringList{QStringLiteral("15551234567,5557654321")});
+    QCOMPARE(q.allQueryItemValues(QStringLiteral("to")),
+             QStringList{QStringLiteral("15551234567,5557654321")});
     QVERIFY(!e.ResultDescription().contains(QStringLiteral("p=w+d")));
   }
 
@@ -155,9 +157,10 @@ private slots:
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("attempts");
     QTest::newRow("accepted") << QStringLiteral("file:ID: 4711") << true << 200 << 1;
-    QTest::newRow("ERR in a 200 answer") << QStringLiteral("file:ERR: 105, Invalid Destination")
-                                         << false << 200 << 1;
-    QTest::newRow("lower-case err is no error") << QStringLiteral("file:ID: err1") << true << 200 << 1;
+    QTest::newRow("ERR in a 200 answer")
+        << QStringLiteral("file:ERR: 105, Invalid Destination") << false << 200 << 1;
+    QTest::newRow("lower-case err is no error")
+        << QStringLiteral("file:ID: err1") << true << 200 << 1;
     QTest::newRow("server error") << QStringLiteral("/status/500") << false << 500 << 1;
     QTest::newRow("four empty answers") << QStringLiteral("file:") << false << 200 << 4;
     QTest::newRow("no answer in time") << QStringLiteral("/sleep/3") << false << 0 << 4;
