@@ -1,8 +1,9 @@
 #include "mdrinet/ProgramServices.h"
+#include "mdrinet/ProgramComponents.h"
 
+#include "app/QueueRunner.h"
 #include "app/ReportMail.h"
 #include "core/Variant.h"
-#include "app/QueueRunner.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/clsAccessDatabase.h"
@@ -32,8 +33,8 @@
 #include "mdrinet/clsSplashWindow.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
-#include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "shopenv/ShopConnections.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -203,6 +204,8 @@ void InstallProgramServices() {
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+  // FTP folder sources go through the program's FTP control and its proxy.
+  mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices
