@@ -69,16 +69,14 @@ QStringList ZipArchive::collectFiles(QString &base) const {
       if (base.isEmpty()) {
         base = fi.absoluteFilePath();
       }
-      QDirIterator it(fi.absoluteFilePath(), QDir::Files | QDir::Hidden,
-                      QDirIterator::Subdirectories);
+      QDirIterator it(fi.absoluteFilePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
       QStringList found;
       while (it.hasNext()) {
         found << it.next();
       }
       found.sort();
       out << found;
-    } else if (fi.fileName().contains(QLatin1Char('*')) ||
-               fi.fileName().contains(QLatin1Char('?'))) {
+    } else if (fi.fileName().contains(QLatin1Char('*')) || fi.fileName().contains(QLatin1Char('?'))) {
       QDir dir = fi.absoluteDir();
       if (base.isEmpty()) {
         base = dir.absolutePath();
@@ -136,8 +134,7 @@ int ZipArchive::zip() {
     usedNames << name;
     zip_source_t *src = zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
     const zip_int64_t idx =
-        src ? zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
-            : -1;
+        src ? zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
     if (idx < 0) {
       if (src) {
         zip_source_free(src);
@@ -165,14 +162,12 @@ int ZipArchive::zip() {
       za, 0.01,
       [](zip_t *, double done, void *ud) {
         auto *s = static_cast<ProgressState *>(ud);
-        emit s->self->globalStatus(s->files, int(s->files * done), s->total,
-                                   qint64(double(s->total) * done));
+        emit s->self->globalStatus(s->files, int(s->files * done), s->total, qint64(double(s->total) * done));
         QCoreApplication::processEvents();
       },
       nullptr, &st);
   zip_register_cancel_callback_with_state(
-      za, [](zip_t *, void *ud) { return *static_cast<ProgressState *>(ud)->abort ? 1 : 0; },
-      nullptr, &st);
+      za, [](zip_t *, void *ud) { return *static_cast<ProgressState *>(ud)->abort ? 1 : 0; }, nullptr, &st);
   if (zip_close(za) != 0) {
     const bool aborted = m_abort;
     const QString why = QString::fromUtf8(zip_strerror(za));
@@ -189,8 +184,7 @@ int ZipArchive::listZipContents(QList<ZipEntry> &entries) {
   int err = 0;
   zip_t *za = zip_open(QFile::encodeName(m_zip).constData(), ZIP_RDONLY, &err);
   if (!za) {
-    return fail(err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS ? InvalidArchive : CannotOpenArchive,
-                m_zip);
+    return fail(err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS ? InvalidArchive : CannotOpenArchive, m_zip);
   }
   const zip_int64_t n = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
@@ -316,8 +310,7 @@ int ZipArchive::unzip() {
     zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
     if (!zf) {
       const int ze = zip_error_code_zip(zip_get_error(za));
-      result = fail(
-          ze == ZIP_ER_WRONGPASSWD || ze == ZIP_ER_NOPASSWD ? WrongPassword : InvalidArchive, name);
+      result = fail(ze == ZIP_ER_WRONGPASSWD || ze == ZIP_ER_NOPASSWD ? WrongPassword : InvalidArchive, name);
       break;
     }
     const QString part = dest + QStringLiteral(".part");
@@ -361,8 +354,7 @@ int ZipArchive::unzip() {
     }
     if (got < 0 || m_abort) {
       out.remove();
-      result =
-          m_abort ? Aborted : fail(ze == ZIP_ER_WRONGPASSWD ? WrongPassword : InvalidArchive, name);
+      result = m_abort ? Aborted : fail(ze == ZIP_ER_WRONGPASSWD ? WrongPassword : InvalidArchive, name);
       break;
     }
     QFile::remove(dest);
