@@ -355,6 +355,7 @@ QString literalPattern(const QString &stored) {
 
 struct Unzipped {
   enum Status { Done, Invalid, Failed } status = Done;
+  QString why; // an archive refused in the middle
   QList<DataSourceEntry> replacement;
 };
 
@@ -418,11 +419,17 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
         for (const QString &f : std::as_const(extracted)) {
           QFile::remove(f);
         }
-        detail::critical(QStringLiteral("Critical Zip Error: ") + zip.getErrorDescription(0, code) +
-                             QStringLiteral(" (") + q(name) + QStringLiteral(" in ") +
-                             q(archiveName) + QLatin1Char(')'),
-                         code);
-        result.status = Unzipped::Failed;
+        using Zip = mdr::zip::ZipArchive;
+        result.why = zip.getErrorDescription(0, code) + QStringLiteral(" (") + q(name) +
+                     QStringLiteral(" in ") + q(archiveName) + QLatin1Char(')');
+        // An archive that can never be unzipped is refused at once.
+        if (code == Zip::EntryTooLarge || code == Zip::UnsafeEntryName ||
+            code == Zip::WrongPassword || code == Zip::InvalidArchive) {
+          result.status = Unzipped::Invalid;
+        } else {
+          detail::critical(QStringLiteral("Critical Zip Error: ") + result.why, code);
+          result.status = Unzipped::Failed;
+        }
         result.replacement.clear();
         return result;
       }
@@ -617,7 +624,10 @@ bool UnzipDataSources() {
     if (u.status == Unzipped::Invalid) {
       // It may be the only copy of the data (a wrong password, a broken
       // download): it is kept, not deleted.
-      moveToErrorFolder(archive, q(archive.path) + QStringLiteral(" is not a valid zip file"));
+      moveToErrorFolder(archive,
+                        q(archive.path) + (u.why.isEmpty()
+                                               ? QStringLiteral(" is not a valid zip file")
+                                               : QStringLiteral(" cannot be unzipped: ") + u.why));
       continue;
     }
     s.mDataSourceList.remove(at);

@@ -5,6 +5,12 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportIntermediateFile.h"
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace importtest;
@@ -63,6 +69,130 @@ QStringList sorted(QStringList l) {
   l.sort();
   return l;
 }
+
+// An FTP server that serves the listed files and, for one of them, sends
+// part of the data and then drops both connections, as a server that dies
+// in the middle of a transfer does.
+class DroppingFtpServer {
+public:
+  QMap<QString, QByteArray> files;
+  QString dropOn;
+  QStringList deleted;
+
+  DroppingFtpServer() {
+    control_ = listenSocket(port_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~DroppingFtpServer() {
+    stop_ = true;
+    ::shutdown(control_, SHUT_RDWR);
+    ::close(control_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+private:
+  static int listenSocket(int &port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(s, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+  }
+  static void say(int c, const QByteArray &line) {
+    const QByteArray l = line + "\r\n";
+    ::send(c, l.constData(), size_t(l.size()), MSG_NOSIGNAL);
+  }
+  static QByteArray readLine(int c) {
+    QByteArray line;
+    char ch;
+    while (::recv(c, &ch, 1, 0) == 1) {
+      if (ch == '\n') {
+        return line.trimmed();
+      }
+      line += ch;
+    }
+    return QByteArray();
+  }
+  void serve() {
+    while (!stop_) {
+      const int c = ::accept(control_, nullptr, nullptr);
+      if (c < 0) {
+        return;
+      }
+      session(c);
+      ::close(c);
+    }
+  }
+  void session(int c) {
+    say(c, "220 ready");
+    int data = -1;
+    for (;;) {
+      const QByteArray line = readLine(c);
+      if (line.isEmpty()) {
+        return;
+      }
+      const QString text = QString::fromUtf8(line);
+      const QByteArray cmd = text.section(QLatin1Char(' '), 0, 0).toUpper().toLatin1();
+      const QString arg = text.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), -1);
+      if (cmd == "USER") {
+        say(c, "331 password");
+      } else if (cmd == "PASS") {
+        say(c, "230 in");
+      } else if (cmd == "PWD") {
+        say(c, "257 \"/\"");
+      } else if (cmd == "CWD" || cmd == "TYPE") {
+        say(c, "250 ok");
+      } else if (cmd == "EPSV") {
+        int p = 0;
+        data = listenSocket(p);
+        say(c, "229 Entering Extended Passive Mode (|||" + QByteArray::number(p) + "|)");
+      } else if (cmd == "LIST" || cmd == "RETR") {
+        say(c, "150 here");
+        const int d = ::accept(data, nullptr, nullptr);
+        ::close(data);
+        QByteArray out;
+        if (cmd == "LIST") {
+          for (auto it = files.begin(); it != files.end(); ++it) {
+            out += "-rw-r--r-- 1 u g " + QByteArray::number(it.value().size()) + " Jan 01 00:00 " +
+                   it.key().toUtf8() + "\r\n";
+          }
+        } else {
+          out = files.value(arg);
+        }
+        if (cmd == "RETR" && arg == dropOn) {
+          ::send(d, out.constData(), size_t(out.size() / 2), MSG_NOSIGNAL);
+          ::close(d);
+          return; // the control connection goes too
+        }
+        ::send(d, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
+        ::close(d);
+        say(c, "226 done");
+      } else if (cmd == "SIZE") {
+        say(c, files.contains(arg) ? "213 " + QByteArray::number(files.value(arg).size())
+                                   : QByteArray("550 no"));
+      } else if (cmd == "DELE") {
+        deleted << arg;
+        files.remove(arg);
+        say(c, "250 deleted");
+      } else if (cmd == "QUIT") {
+        say(c, "221 bye");
+        return;
+      } else {
+        say(c, "500 not understood");
+      }
+    }
+  }
+  int control_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 } // namespace
 
@@ -238,7 +368,7 @@ private slots:
     QTest::newRow("parent entry") << QByteArray() << "parent"
                                   << "";
     QTest::newRow("oversize entry") << QByteArray() << "oversize"
-                                    << "Critical Zip Error: An entry expands past the size "
+                                    << "cannot be unzipped: An entry expands past the size "
                                        "allowed for it.";
   }
   void refusedArchives() {
@@ -272,16 +402,6 @@ private slots:
       // The entry is unpacked under its own plain name, never above.
       QVERIFY(ok);
       QVERIFY(imported_.contains(QStringLiteral("x.csv: 5|Up")));
-      QVERIFY(imported_.contains(QStringLiteral("fine.csv: 8|Ok")));
-    } else if (kind == QLatin1String("oversize")) {
-      // The run stops; the archive waits, and after its last attempt it
-      // goes to the error folder.
-      QVERIFY(!ok);
-      QVERIFY(!QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("bad.zip")));
-      for (int i = 0; i < imp::kMaximumAttempts; ++i) {
-        imp::ProcessScheduledImport(1);
-      }
-      QVERIFY(QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("bad.zip")));
       QVERIFY(imported_.contains(QStringLiteral("fine.csv: 8|Ok")));
     } else {
       QVERIFY(ok);
@@ -474,6 +594,31 @@ private slots:
     verifyLog(QStringLiteral("Aborting FTP processes"));
     QVERIFY(QFileInfo::exists(ftpDir() + QStringLiteral("orders1.csv")));
     QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+  // A server that drops the connection in the middle of a transfer: what
+  // was stored before stays queued, the broken file stays on the server,
+  // and no part of it is left in the work folder.
+  void serverDropsMidTransfer() {
+    DroppingFtpServer server;
+    server.files.insert(QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    server.files.insert(QStringLiteral("orders2.csv"), QByteArray(4000, 'x'));
+    server.dropOn = QStringLiteral("orders2.csv");
+    ftpImport(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    const QStringList log = logLines();
+    QVERIFY2(std::any_of(log.begin(), log.end(),
+                         [](const QString &l) { return l.startsWith("Critical FTP Error: "); }),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(server.deleted, QStringList{"orders1.csv"});
+    QVERIFY(server.files.contains(QStringLiteral("orders2.csv")));
+    const QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(pending.first().path.endsWith(QLatin1String("orders1.csv")));
+    QVERIFY(QFileInfo::exists(pending.first().path));
+    const QStringList work = filesIn(QFileInfo(imp::DataSourceListFile()).path());
+    QVERIFY2(std::none_of(work.begin(), work.end(),
+                          [](const QString &f) { return f.contains(QLatin1String("orders2")); }),
+             qPrintable(work.join(QLatin1Char(' '))));
   }
 };
 
