@@ -573,7 +573,6 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType) {
 bool UnzipDataSources() {
   ModuleState &s = st();
   QHash<QString, int> depths;
-  bool any = false;
   for (;;) {
     restartClock();
     qsizetype at = -1;
@@ -585,12 +584,8 @@ bool UnzipDataSources() {
       }
     }
     if (at < 0) {
-      if (any) {
-        showCaption(QString());
-      }
       return true;
     }
-    any = true;
     DataSourceEntry archive = s.mDataSourceList[at];
     log(QStringLiteral("Preparing to unzip file ") + q(archive.path));
     const int depth = depths.value(archive.path, 0);
