@@ -620,6 +620,19 @@ private slots:
                           [](const QString &f) { return f.contains(QLatin1String("orders2")); }),
              qPrintable(work.join(QLatin1Char(' '))));
   }
+  // Listed names that are not plain file names are passed over.
+  void unsafeListedNames() {
+    DroppingFtpServer server;
+    server.files.insert(QStringLiteral("../orders9.csv"), "9,Up\r\n");
+    server.files.insert(QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    ftpImport(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    verifyLog(QStringLiteral(
+        "Data Error: The listed name \"../orders9.csv\" is not a plain file name and is passed "
+        "over"));
+    QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
+    QCOMPARE(server.deleted, QStringList{"orders1.csv"});
+  }
 };
 
 MDR_TEST(tst_ImportRemoteSources)
