@@ -1,7 +1,7 @@
 // The program's benchmarks (not tests): each compares the program's way of
 // doing a piece of work with a reference doing the same work on the same data
 // in the same run and prints RESULT lines (BenchCommon.h).
-//   mdr_bench jet|runner|logtrim|settings FOLDER [LABEL]
+//   mdr_bench jet|runner|logtrim|settings|export FOLDER [LABEL]
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
@@ -10,12 +10,13 @@ int benchJet(const QString &folder);
 int benchRunner(const QString &folder, const QString &label);
 int benchLogTrim(const QString &folder);
 int benchSettings(const QString &folder);
+int benchExport(const QString &folder);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: mdr_bench jet|runner|logtrim|settings FOLDER [LABEL]\n");
+    std::fprintf(stderr, "usage: mdr_bench jet|runner|logtrim|settings|export FOLDER [LABEL]\n");
     return 2;
   }
   const QString what = args[1];
@@ -29,6 +30,9 @@ int main(int argc, char **argv) {
   }
   if (what == QLatin1String("logtrim")) {
     return benchLogTrim(folder);
+  }
+  if (what == QLatin1String("export")) {
+    return benchExport(folder);
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);

@@ -63,4 +63,17 @@ QString DefaultShopServices::LatestMySQLODBCDriverName() {
   return driver_.isEmpty() ? gMySQLServer().LatestMySQLODBCDriverName() : driver_;
 }
 
+void DefaultShopServices::CompleteTemplateDefinitions() {
+  for (const auto &[type, complete] : templateDefinitionCompleters()) {
+    if (complete) {
+      complete();
+    }
+  }
+}
+
+std::map<int, std::function<void()>> &templateDefinitionCompleters() {
+  static std::map<int, std::function<void()>> completers;
+  return completers;
+}
+
 } // namespace mdrapp

@@ -7,6 +7,8 @@
 // working stand-in over the shop tables.
 
 #include <QString>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace mdrapp {
@@ -67,6 +69,8 @@ public:
                                        double now) override;
   QString GetGlobalSetting(const QString &name, const QString &defaultValue) override;
   void UpdateCustomCaptionsFromStaticData() override;
+  // Runs the completers registered below, in the order of their types.
+  void CompleteTemplateDefinitions() override;
   QString LatestMySQLODBCDriverName() override;
 
   // A process option by the process's type and key, as text.
@@ -77,5 +81,10 @@ public:
 private:
   QString driver_;
 };
+
+// What completes the template row of a process type (6, 7, 8) from its
+// definition catalogue; each subsystem with a catalogue registers its own at
+// start.
+std::map<int, std::function<void()>> &templateDefinitionCompleters();
 
 } // namespace mdrapp

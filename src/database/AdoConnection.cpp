@@ -469,12 +469,15 @@ void Connection::Impl::setStatementTimeout(QSqlQuery &q) const {
 namespace {
 
 // A text as a literal of the server's dialect: MySQL reads backslash escapes
-// in its literals, SQL Server needs the N prefix to keep Unicode.
+// in its literals, SQL Server needs the N prefix to keep Unicode. A quote is
+// doubled, not escaped with a backslash: the SQL module's statement parser
+// knows no backslashes, and after a \' it would take the rest of the literal
+// for statement text and turn a ":name" in it into a placeholder.
 QString serverTextLiteral(const QString &text, int format) {
   QString s = text;
   if (format == 3) {
     s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
     s.replace(QChar(0), QLatin1String("\\0"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
   }

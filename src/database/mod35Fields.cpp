@@ -63,7 +63,8 @@ void CreateIndex(adox::Table &table, const QString &index, const QString &column
   jetcat::createIndex(table.connection, table.name, ix);
 }
 
-void CreateNewQueryADO(ado::Connection &connection, const QString &name, const QString &selectText, bool &quiet) {
+void CreateNewQueryADO(ado::Connection &connection, const QString &name, const QString &selectText, bool &quiet,
+                       ado::Error *failure) {
   const bool isUnion = selectText.toUpper().contains(QLatin1String(" UNION "));
   const QString kind = isUnion ? QStringLiteral("PROCEDURE") : QStringLiteral("VIEW");
   // Each step runs again when the error routine answers retry.
@@ -74,6 +75,9 @@ void CreateNewQueryADO(ado::Connection &connection, const QString &name, const Q
         return true;
       } catch (const ado::Error &e) {
         if (quiet) {
+          if (failure) {
+            *failure = e;
+          }
           return false;
         }
         if (!handleError(QStringLiteral("Unable to create query '") + name + QStringLiteral("'"), e,
@@ -127,7 +131,7 @@ std::function<void(const QString &)> &rightsHandler() {
 void setRightsMessageHandler(std::function<void(const QString &)> handler) { rightsHandler() = std::move(handler); }
 
 void CreateNewViewSQL(ado::Connection &connection, const QString &name, const QString &selectText, int format,
-                      bool &quiet) {
+                      bool &quiet, ado::Error *failure) {
   if (format != 2 && format != 3) {
     return;
   }
@@ -140,6 +144,9 @@ void CreateNewViewSQL(ado::Connection &connection, const QString &name, const QS
         return true;
       } catch (const ado::Error &e) {
         if (quiet) {
+          if (failure) {
+            *failure = e;
+          }
           return false;
         }
         if (format == 2 && e.number() == ado::ErrSyntax) {

@@ -31,17 +31,19 @@ void CreateTextField(adox::Table &table, const QString &column, int size, const 
 void CreateIndex(adox::Table &table, const QString &index, const QString &column1, const QString &column2,
                  const QString &column3, bool unique);
 
-// Creates, replaces or keeps the stored query (Access).
-void CreateNewQueryADO(ado::Connection &connection, const QString &name, const QString &selectText, bool &quiet);
+// Creates, replaces or keeps the stored query (Access). With quiet set a
+// failure reports nothing; failure, when given, then receives the error.
+void CreateNewQueryADO(ado::Connection &connection, const QString &name, const QString &selectText, bool &quiet,
+                       ado::Error *failure = nullptr);
 
 } // namespace mod35Fields
 
 namespace mod35FieldsSQL {
 
 // Creates, replaces or keeps the view (format 2 SQL Server, 3 MySQL; other
-// formats do nothing).
+// formats do nothing). failure as for CreateNewQueryADO.
 void CreateNewViewSQL(ado::Connection &connection, const QString &name, const QString &selectText, int format,
-                      bool &quiet);
+                      bool &quiet, ado::Error *failure = nullptr);
 
 // The message shown when SQL Server refuses to create a view; the program
 // installs its message box. It gets the text.

@@ -35,6 +35,8 @@
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "exports/mod35ScheduledExports.h"
+#include "reports/mod35ScheduledReports.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -204,6 +206,8 @@ void InstallProgramServices() {
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
 }

@@ -181,6 +181,23 @@ private slots:
     QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT Qty FROM %1 WHERE PartKey=1").arg(t())).value(0)), 3);
   }
 
+  // A written text comes back as it was: quotes, backslashes and a ":name"
+  // after a quote (which the SQL module would take for a placeholder).
+  void textsKeepQuotesAndColons_data() { backends(); }
+  void textsKeepQuotesAndColons() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    const QString text = QStringLiteral("' it\'s \\ a note\r\n:EXPORT\r\nWHERE1=A=':B'");
+    Recordset rs = c_.OpenKeyset(QStringLiteral("SELECT * FROM %1 WHERE PartKey=-1").arg(t()));
+    rs.AddNew();
+    rs.setValue(QStringLiteral("Notes"), rt::Variant(text));
+    rs.Update();
+    Recordset check = c_.OpenReadOnly(QStringLiteral("SELECT Notes FROM %1 WHERE PartKey=3").arg(t()));
+    QCOMPARE(rt::CStr(check.value(0)), text);
+  }
+
   void updateAndDeleteByKey_data() { backends(); }
   void updateAndDeleteByKey() {
     setUpTable();

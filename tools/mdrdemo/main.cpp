@@ -14,6 +14,7 @@
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
 #include "environment/clsMDRRegistrySettings.h"
+#include "exports/ExportCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,54 @@ void addLowStockItems(ado::Connection &db) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
 }
 
+// The "Daily Repair Summary" report: the open repair orders, written as a
+// PDF into the demo folder's "reports" folder at every run, once a minute.
+// Its templates come from the source tree's data folder.
+void addReportProcess(ado::Connection &db, const QString &folder, const QString &install) {
+  if (!install.isEmpty()) {
+    const QDir source(QStringLiteral(MDR_SOURCE_DIR "/data/Print"));
+    QDir().mkpath(QDir(install).filePath("Print"));
+    for (const QString &name : source.entryList({"Report*.rpt"}, QDir::Files)) {
+      const QString target = QDir(install).filePath("Print/" + name);
+      QFile::remove(target);
+      QFile::copy(source.filePath(name), target);
+    }
+  }
+  if (!db.OpenReadOnly("SELECT RptKey FROM ScheduledReports WHERE RptKey=1").Eof()) {
+    return;
+  }
+  db.Execute("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
+             "VALUES (1,'Open Repair Orders by Status','Daily Repair Summary',1)");
+  const QString reports = QDir(folder).absoluteFilePath("reports");
+  const QString options[][2] = {{"TriggerType", "1"},
+                                {"TriggerEveryXMinutesInterval", "1"},
+                                {"ReportFileNameRPT", "ReportOpenRepairOrders"},
+                                {"ReportFileName", "Daily Repair Summary {yyyymmdd}-{hhmm}"},
+                                {"DestinationDisk", "1"},
+                                {"DestinationDiskFolder", reports},
+                                {"ReportFileExistsAction", "2"}};
+  for (const auto &o : options) {
+    db.Execute(QStringLiteral("INSERT INTO ReportOptions (RptKey,RptProperty,RptValue) VALUES "
+                              "(1,'%1','%2')")
+                   .arg(o[0], QString(o[1]).replace("'", "''")));
+  }
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+             "StaCustomCaption) VALUES (10,'B',2,-1,2,'Being repaired')");
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+             "StaCustomCaption) VALUES (11,'W',5,-1,3,'Waiting for parts')");
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+             "StaCustomCaption) VALUES (12,'I',18,-1,9,'Invoiced')");
+  const char *const orders[] = {"10000101,10,'Ada Brook','Espresso machine',120.5",
+                                "10000102,11,'Ben Carter','Stand mixer',86.25",
+                                "10000103,10,'Cleo Dunn','Sewing machine',45",
+                                "10000104,12,'Dev Ellis','Toaster',19.99"};
+  for (const char *order : orders) {
+    db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustName,RODesc,"
+                              "ROGrandTotal) VALUES (") +
+               QLatin1String(order) + QStringLiteral(")"));
+  }
+}
+
 // A scheduled import of customers from the folder "import" of the demo
 // folder, where each setup leaves a small comma file: the run collects it,
 // converts it and hands it to the importer of its kind.
@@ -100,6 +149,57 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                             "VALUES (%1,7,'Customer Import',%2,5,2)")
                  .arg(id)
                  .arg(key));
+}
+
+// The export of the queue row "Nightly Parts Export": the catalogue's
+// inventory definition, written every minute into the demo folder's
+// exports/ (one file a minute, an older file of the same minute replaced).
+void addPartsExport(ado::Connection &db, const QString &folder) {
+  if (!db.OpenReadOnly("SELECT ExpKey FROM ScheduledExports WHERE ExpKey=1").Eof()) {
+    return;
+  }
+  QFile f(QStringLiteral(MDR_SOURCE_DIR "/data/exports.txt"));
+  QList<exportcatalogue::Definition> all;
+  QString error;
+  if (!f.open(QIODevice::ReadOnly) ||
+      !exportcatalogue::ReadCatalogueText(QString::fromUtf8(f.readAll()), &all, &error)) {
+    std::fprintf(stderr, "mdrdemo: no export catalogue text (%s)\n", qPrintable(error));
+    return;
+  }
+  exportcatalogue::Definition inventory;
+  for (const auto &d : all) {
+    if (d.value("ExpName") == QLatin1String("InventoryExport")) {
+      inventory = d;
+    }
+  }
+  auto quoted = [](const QString &t) { return "'" + mod35General::QuoteSQLText(t, 1) + "'"; };
+  db.Execute("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc,ExpExternalKey) VALUES "
+             "(1,'Inventory','Nightly Parts Export',2)");
+  const QList<QPair<QString, QString>> options = {
+      {"TriggerType", "1"},
+      {"TriggerEveryXMinutesInterval", "1"},
+      {"DestinationType", "0"},
+      {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
+      {"ExportFileType", "0"},
+      {"ExportFileName", "Inventory_{yyyymmdd}_{hhmm}"},
+      {"ExportFileExtension", "csv"},
+      {"ExportFileExistsAction", "2"}};
+  for (const auto &[name, value] : options) {
+    db.Execute("INSERT INTO ExportOptions (ExpKey,ExpProperty,ExpValue) VALUES (1," + quoted(name) +
+               "," + quoted(value) + ")");
+  }
+  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(inventory, 1);
+  const QList<QPair<QString, QString>> memos = {{"ScriptPreExportQueries", scripts.preExport},
+                                                {"ScriptDataExportQuery", scripts.data},
+                                                {"ScriptPostExportQueries", scripts.postExport},
+                                                {"ScriptCustomOptions", scripts.customOptions},
+                                                {"ScriptQueryParameters", scripts.parameters},
+                                                {"ScriptMisc", scripts.misc}};
+  for (const auto &[name, value] : memos) {
+    db.Execute("INSERT INTO ExportMemos (ExpKey,ExpProperty,ExpMemo) VALUES (1," + quoted(name) +
+               "," + quoted(value.trimmed()) + ")");
+  }
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
 }
 
 int setup(const QString &folder) {
@@ -154,7 +254,9 @@ int setup(const QString &folder) {
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
     addLowStockItems(db);
   }
+  addReportProcess(db, folder, install);
   addCustomerImport(db, folder);
+  addPartsExport(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +

@@ -1,0 +1,51 @@
+#pragma once
+// The scheduled export (process type 8): one run from the trigger check to
+// the delivery of the file, through the phases that share the export run
+// state (exports/ExportRunState.h), with one error exit: a failed run logs
+// why, removes its temporary files, keeps the running file number and
+// answers false.
+
+#include "exports/ExportRunState.h"
+
+#include <QString>
+#include <functional>
+
+namespace mdrapp {
+class ProcessRunnerTable;
+}
+
+namespace mod35ScheduledExports {
+
+// ExportDestinationCode
+enum ExportDestinationCode : int { edFolder = 0, edFTPFolder = 1, edEmail = 2 };
+// FileExistsActionCode
+enum FileExistsActionCode : int { feAbort = 1, feOverwrite = 2 };
+
+// expKey: the ScheduledExports key; -1 and -2 are the process-log exports
+// (to a folder, to support), which take logProcessID, logFileType and
+// logFolder.
+bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
+                            const QString &logFolder);
+
+// The custom-option placeholders of a text replaced by the export's values
+// as SQL literals of the open database.
+QString ExpandExportPlaceholders(int expKey, const QString &text);
+
+// --- Writers. A writer takes no arguments: it reads the run state, writes
+// gExportTempFile and answers true when the file is written (or raises).
+using ExportWriter = std::function<bool()>;
+void RegisterExportWriter(int fileType, ExportWriter writer);
+void UnregisterExportWriter(int fileType);
+// The writer of a file type; null when the type has none.
+const ExportWriter *FindExportWriter(int fileType);
+
+// The comma-separated writer (file types 0 and 1).
+bool WriteCommaSeparatedFile();
+
+// Puts the run into the queue runner's table under process type 8: it runs
+// the export again while a run succeeds and leaves gExportRunAgain set.
+// Also makes the opener complete the template row of type 8 from the export
+// definition catalogue.
+void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table);
+
+} // namespace mod35ScheduledExports

@@ -1,0 +1,431 @@
+// The export run on the embedded database and the MariaDB peer: an export
+// of a fixture table from the queue runner into a folder, every catalogue
+// definition, and the error exit (temporary files removed, the running
+// number kept, the critical line with the last SQL) with recording writers.
+#include "../app/AppFixture.h"
+#include "app/mod35Scheduler.h"
+#include "database/mod35General.h"
+#include "environment/clsMDRFileFolders.h"
+#include "exports/ExportCatalogue.h"
+#include "exports/mod35ScheduledExports.h"
+
+#include <QTest>
+
+using namespace mod35ScheduledExports;
+
+namespace {
+
+const int kProcessId = 7;
+const int kKey = 3;
+
+void exec(const QString &sql) {
+  gShopConnection.Execute(sql);
+}
+
+QString text(const QString &sql) {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+  return rs.Eof() ? QStringLiteral("<none>") : rt::TextOf(rs.value(0));
+}
+
+QStringList logLines() {
+  QStringList lines;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog ORDER BY LogKey"));
+  for (; !rs.Eof(); rs.MoveNext()) {
+    lines << rt::TextOf(rs.value(0));
+  }
+  return lines;
+}
+
+QString logDetails(const QString &message) {
+  return text(QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog WHERE LogMessage='") +
+              mod35General::QuoteSQLText(message) + QStringLiteral("'"));
+}
+
+void option(const QString &name, const QString &value) {
+  mod35Scheduler::SaveExportOption(kKey, name, rt::Variant(value));
+}
+
+void memo(const QString &name, const QString &value) {
+  mod35Scheduler::SaveExportMemo(kKey, name, value);
+}
+
+QList<exportcatalogue::Definition> catalogue() {
+  QFile f(QStringLiteral(MDR_EXPORT_CATALOGUE_TEXT));
+  f.open(QIODevice::ReadOnly);
+  QList<exportcatalogue::Definition> all;
+  QString error;
+  exportcatalogue::ReadCatalogueText(QString::fromUtf8(f.readAll()), &all, &error);
+  return all;
+}
+
+exportcatalogue::Definition definition(const QString &name) {
+  for (const auto &d : catalogue()) {
+    if (d.value(QStringLiteral("ExpName")) == name) {
+      return d;
+    }
+  }
+  return {};
+}
+
+QStringList fileLines(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    return {QStringLiteral("<no file>")};
+  }
+  QString all = QString::fromLatin1(f.readAll());
+  if (all.endsWith(QLatin1String("\r\n"))) {
+    all.chop(2);
+  }
+  return all.split(QStringLiteral("\r\n"));
+}
+
+QStringList tempFiles() {
+  return QDir(gMDRFileFolders().TempExport()).entryList(QDir::Files);
+}
+
+// A shop with three customers (one inactive), two repair orders with lines.
+void buildShop() {
+  exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustAddress1,CustCity,CustEmail,"
+                      "CustInactive) VALUES (1,'Smith, John','12 \"Oak\" St','Springfield',"
+                      "'john@example.com',0)"));
+  exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustCity,CustInactive) VALUES "
+                      "(2,'Brown','Shelbyville',0)"));
+  exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustInactive) VALUES (3,'Gone',") +
+       mod35General::SQLTrue() + QStringLiteral(")"));
+  exec(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROStatus,ROExportRecordChanged) "
+                      "VALUES (100,1,5,") +
+       mod35General::SQLTrue() + QStringLiteral(")"));
+  exec(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROStatus,ROExportRecordChanged) "
+                      "VALUES (101,2,1,0)"));
+  exec(QStringLiteral("INSERT INTO RODetails (RONo,ROPartNo,ROItemDesc,ROQuantity,ROSellPrice) "
+                      "VALUES (100,'P-1','Belt',2,5)"));
+  exec(QStringLiteral("INSERT INTO RODetails (RONo,ROPartNo,ROItemDesc,ROQuantity,ROSellPrice) "
+                      "VALUES (100,'P-2','Fuse',1,1)"));
+  exec(QStringLiteral("INSERT INTO RODetails (RONo,ROPartNo,ROItemDesc,ROQuantity,ROSellPrice) "
+                      "VALUES (101,'P-3','Lamp',1,3)"));
+}
+
+} // namespace
+
+#define OPEN_BACKEND()                                                                             \
+  QFETCH(QString, backend);                                                                        \
+  if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {                                \
+    QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");                                  \
+  }                                                                                                \
+  QVERIFY(open(backend))
+
+class tst_ScheduledExports : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<apptest::CountingWindow> w_;
+  std::unique_ptr<apptest::TestServices> s_;
+  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  QString peerDb_;
+  QString out_;
+
+  bool open(const QString &backend) {
+    w_ = std::make_unique<apptest::CountingWindow>();
+    s_ = std::make_unique<apptest::TestServices>();
+    s_->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
+    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
+    shoptest::prepareProgramFolders();
+    if (backend == QLatin1String("mysql")) {
+      peerDb_ = apptest::newPeerShop();
+      apptest::usePeer(peerDb_);
+      db_->OpenRecentDatabase(QString(), dfMySQL);
+    } else {
+      db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
+    }
+    if (gDatabaseFormat == dfNone) {
+      qWarning("%s", qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
+      return false;
+    }
+    gCurrentProcessID = kProcessId;
+    gCurrentProcessLogLevel = 2;
+    out_ = QDir(mdrtest::scratchDir())
+               .filePath(QStringLiteral("out_%1").arg(
+                   QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    exec(QStringLiteral("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc) VALUES (%1,"
+                        "'Customers','Customer list')")
+             .arg(kKey));
+    return true;
+  }
+
+  // The export of a catalogue definition into the output folder.
+  void setUp(const QString &definitionName, const QString &fileName) {
+    exportcatalogue::SaveScripts(
+        kKey, exportcatalogue::ScriptsOf(definition(definitionName), gDatabaseFormat));
+    option(QStringLiteral("DestinationType"), QStringLiteral("0"));
+    option(QStringLiteral("DestinationDiskFolder"), out_ + QStringLiteral("/sub"));
+    option(QStringLiteral("ExportFileName"), fileName);
+    option(QStringLiteral("ExportFileExtension"), QStringLiteral("csv"));
+  }
+
+  static void backends() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("embedded") << QStringLiteral("access");
+    QTest::newRow("mysql") << QStringLiteral("mysql");
+  }
+
+private slots:
+  void cleanup() {
+    for (int type : {8, 11}) {
+      UnregisterExportWriter(type);
+    }
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    gRunningAsService = false;
+    if (db_) {
+      db_->CloseDatabase();
+      db_.reset();
+    }
+    if (!peerDb_.isEmpty()) {
+      apptest::dropPeerShop(peerDb_);
+      peerDb_.clear();
+    }
+  }
+
+  void runsFromQueueRunner_data() { backends(); }
+  void runsFromQueueRunner() {
+    OPEN_BACKEND();
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
+             .arg(kProcessId)
+             .arg(kKey) +
+         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+         QStringLiteral(")"));
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*w_, *s_, table);
+    runner.timProcess_Timer();
+
+    const QStringList lines = fileLines(out_ + QStringLiteral("/sub/Customers_0007.csv"));
+    QCOMPARE(lines,
+             (QStringList{
+                 "CustNo,CustName,CustContactName,CustAddress1,CustAddress2,CustCity,CustProvince,"
+                 "CustPostalCode,CustCountry,CustPhoneBusiness,CustPhoneMobile,CustEmail",
+                 "0,,,,,,,,,,,", // the template's own customer
+                 "1,\"Smith, John\",,\"12 \"\"Oak\"\" St\",,Springfield,,,,,,john@example.com",
+                 "2,Brown,,,,Shelbyville,,,,,,"}));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("8"));
+    QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
+    QVERIFY(
+        logLines().contains(QStringLiteral("Completed exporting Customers: 3 records exported")));
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+  }
+
+  void everyDefinitionRuns_data() { backends(); }
+  void everyDefinitionRuns() {
+    OPEN_BACKEND();
+    buildShop();
+    for (const exportcatalogue::Definition &d : catalogue()) {
+      const QString name = d.value(QStringLiteral("ExpName"));
+      setUp(name, name);
+      QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+      QVERIFY2(QFileInfo::exists(out_ + QStringLiteral("/sub/") + name + QStringLiteral(".csv")),
+               qPrintable(name));
+      QVERIFY2(!logLines().join('\n').contains(QLatin1String("ritical")),
+               qPrintable(logLines().join('\n')));
+    }
+    // The order with changes went out with its two lines and is marked as
+    // exported afterwards.
+    const QStringList orders = fileLines(out_ + QStringLiteral("/sub/RepairOrdersExport.csv"));
+    QCOMPARE(orders.size(), 3);
+    QVERIFY2(orders[0].startsWith(QLatin1String("OrderNo,CustomerNo,Status,OrderDate,PartNo")),
+             qPrintable(orders[0]));
+    QVERIFY(orders[1].startsWith(QLatin1String("100,1,5,")));
+    QCOMPARE(
+        text(QStringLiteral("SELECT COUNT(*) FROM RepairOrders WHERE ROExportRecordChanged<>0")),
+        QStringLiteral("0"));
+    QCOMPARE(fileLines(out_ + QStringLiteral("/sub/CustomersExport.csv")).size(), 4);
+  }
+
+  // The phases run in their order around the writer, which writes under a
+  // name of its own; after a writer's error the temporary file is gone, the
+  // running number stays and the critical line carries the last SQL.
+  void phaseOrderAndErrorExit_data() {
+    QTest::addColumn<int>("outcome"); // 0 success, 1 writer false, 2 writer raises
+    QTest::newRow("success") << 0;
+    QTest::newRow("writer refuses") << 1;
+    QTest::newRow("writer raises") << 2;
+  }
+  void phaseOrderAndErrorExit() {
+    QFETCH(int, outcome);
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_{##}"));
+    option(QStringLiteral("ExportFileType"), QStringLiteral("11"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("99"));
+    const QString pre = QStringLiteral("EXECUTE=INSERT INTO Countries (Country) VALUES ('PRE')");
+    memo(QStringLiteral("ScriptPreExportQueries"), pre);
+    memo(QStringLiteral("ScriptPostExportQueries"),
+         QStringLiteral("EXECUTE=DELETE FROM Countries WHERE Country='PRE'"));
+    QStringList seen;
+    RegisterExportWriter(11, [&]() -> bool {
+      ExportRunState &s = gExportRun();
+      s.gExportRecordCount = s.gExportRecordset.RecordCount();
+      seen << text(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='PRE'"));
+      seen << QFileInfo(s.gExportTempFile).fileName();
+      seen << QString::number(s.gExportRecordset.RecordCount());
+      QFile f(s.gExportTempFile);
+      f.open(QIODevice::WriteOnly);
+      f.write("half");
+      f.close();
+      if (outcome == 2) {
+        throw rt::RuntimeError(75, QStringLiteral("Path/File access error"));
+      }
+      return outcome == 0;
+    });
+    const bool ok = ProcessScheduledExport(kKey, -1, 0, QString());
+    QCOMPARE(ok, outcome == 0);
+    QCOMPARE(seen, (QStringList{"1", "C_99.csv.partial", "3"}));
+    QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='PRE'")),
+             outcome == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
+    QCOMPARE(QFileInfo::exists(out_ + QStringLiteral("/sub/C_99.csv")), outcome == 0);
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             outcome == 0 ? QStringLiteral("0") : QStringLiteral("99"));
+    const QStringList log = logLines();
+    if (outcome == 2) {
+      QVERIFY(log.contains(QStringLiteral("Critical Error: Path/File access error")));
+      QCOMPARE(logDetails(QStringLiteral("Critical Error: Path/File access error")), pre.mid(8));
+    } else {
+      QVERIFY2(!log.join('\n').contains(QLatin1String("Critical")), qPrintable(log.join('\n')));
+    }
+    QCOMPARE(log.contains(QStringLiteral("Completed exporting Customers: 3 records exported")),
+             outcome == 0);
+  }
+
+  void configurationErrors_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no writer")
+        << "ExportFileType"
+        << "8"
+        << "Critical Error: There is no file writer for the export file type 8";
+    QTest::newRow("unknown destination")
+        << "DestinationType"
+        << "5"
+        << "Critical Error: The destination type 5 of this export is not one of 0 to 2";
+    QTest::newRow("relative folder") << "DestinationDiskFolder"
+                                     << "nowhere"
+                                     << "Critical Error:Invalid configured drive \"\"";
+    QTest::newRow("empty folder") << "DestinationDiskFolder"
+                                  << ""
+                                  << "Critical Error:Invalid configured drive \"\"";
+    QTest::newRow("folder cannot be made")
+        << "DestinationDiskFolder"
+        << "/proc/no/such"
+        << "Critical Error:Destination folder \"/proc/no/such/\" is not valid";
+    QTest::newRow("line break code") << "ExportFieldEOL"
+                                     << "7"
+                                     << "Critical Error: The line-break option 7 of this export is "
+                                        "not one of 0 to 3";
+  }
+  void configurationErrors() {
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C"));
+    option(name, value);
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    const QStringList log = logLines();
+    QFETCH(QString, line);
+    QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+    QVERIFY(tempFiles().isEmpty());
+  }
+
+  // Failing pre- and post-export lines are logged and the run goes on; a
+  // failing data query ends it with the last recorded SQL as details.
+  void queryFailures() {
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C"));
+    memo(QStringLiteral("ScriptPreExportQueries"),
+         QStringLiteral("EXECUTE=DELETE FROM NoSuchTable\r\nEXECUTE=DELETE FROM NoOtherTable\r\n"
+                        "qBad=SELECT FROM WHERE"));
+    QVERIFY(ProcessScheduledExport(kKey, -1, 0, QString()));
+    QStringList critical =
+        logLines().filter(QStringLiteral("Critical pre-export SQL query Error: "));
+    QCOMPARE(critical.size(), 3);
+
+    exec(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    memo(QStringLiteral("ScriptPreExportQueries"),
+         QStringLiteral("EXECUTE=UPDATE Countries SET Country=Country WHERE 1=0"));
+    memo(QStringLiteral("ScriptDataExportQuery"), QStringLiteral("SELECT A FROM NoSuchTable"));
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    critical = logLines().filter(QStringLiteral("Critical Error: "));
+    QCOMPARE(critical.size(), 1);
+    QVERIFY(logDetails(critical[0])
+                .endsWith(QLatin1String("UPDATE Countries SET Country=Country WHERE 1=0")));
+  }
+
+  void skipsEmptyExport() {
+    QVERIFY(open(QStringLiteral("access")));
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_{##}"));
+    option(QStringLiteral("SkipEmptyExport"), QStringLiteral("1"));
+    memo(QStringLiteral("ScriptDataExportQuery"),
+         QStringLiteral("SELECT CustNo FROM Customers WHERE CustNo<0"));
+    memo(QStringLiteral("ScriptPostExportQueries"),
+         QStringLiteral("EXECUTE=INSERT INTO Countries (Country) VALUES ('POST')"));
+    QVERIFY(ProcessScheduledExport(kKey, -1, 0, QString()));
+    const QStringList log = logLines();
+    QVERIFY(log.contains(QStringLiteral("Aborting Export: There is no data to export")));
+    QVERIFY(log.contains(QStringLiteral("Completed exporting Customers: 0 records exported")));
+    QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='POST'")),
+             QStringLiteral("1"));
+    QVERIFY(!QFileInfo::exists(out_ + QStringLiteral("/sub/C_01.csv")));
+    QCOMPARE(
+        rt::TextOf(mod35Scheduler::GetExportOption(kKey, QStringLiteral("ExportNextFileNumber"),
+                                                   rt::Variant(QStringLiteral("none")))),
+        QStringLiteral("none"));
+  }
+
+  // The opener completes a template row of type 8 from the catalogue's
+  // core definition.
+  void completesTemplateRow() {
+    QVERIFY(open(QStringLiteral("access")));
+    const QString folder = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("program/"));
+    QDir().mkpath(folder + QStringLiteral("Export"));
+    QFile::remove(folder + QStringLiteral("Export/exports.kvq"));
+    exportcatalogue::CreateExportCatalogue(folder + QStringLiteral("Export/exports.kvq"),
+                                           QStringLiteral(MDR_EXPORT_CATALOGUE_TEXT));
+    const QString saved = gProgramFolder;
+    gProgramFolder = folder;
+    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                        "IUQProcessKey) VALUES (40,8,0,'Nightly Parts Export',0)"));
+    exportcatalogue::CompleteExportTemplateRow();
+    gProgramFolder = saved;
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 40), 2);
+    const int key = apptest::queueInt(QStringLiteral("IUQProcessKey"), 40);
+    QVERIFY(key > 0 && key != kKey);
+    QCOMPARE(text(QStringLiteral("SELECT ExpName FROM ScheduledExports WHERE ExpKey=%1").arg(key)),
+             QStringLiteral("Inventory"));
+    QCOMPARE(text(QStringLiteral("SELECT ExpDesc FROM ScheduledExports WHERE ExpKey=%1").arg(key)),
+             QStringLiteral("Nightly Parts Export"));
+    QCOMPARE(
+        text(
+            QStringLiteral("SELECT ExpExternalKey FROM ScheduledExports WHERE ExpKey=%1").arg(key)),
+        QStringLiteral("2"));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(key, QStringLiteral("TriggerType"),
+                                                        rt::Variant())),
+             QStringLiteral("1"));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(key, QStringLiteral("DestinationType"),
+                                                        rt::Variant())),
+             QStringLiteral("1"));
+  }
+};
+
+MDR_TEST(tst_ScheduledExports)
+#include "tst_ScheduledExports.moc"
