@@ -137,8 +137,7 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
       if (number.isEmpty()) {
         continue;
       }
-      verbose(sendingLine(m, number), m.description + part);
-      const SendOutcome o = sendSmtp(m, number, body + number + lines);
+      const SendOutcome o = sendSmtp(m, number, part, body + number + lines);
       if (o != SendOutcome::Sent) {
         return o;
       }
@@ -148,7 +147,8 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
   return SendOutcome::Sent;
 }
 
-SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &, const QString &body) {
+SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &number,
+                                      const QString &part, const QString &body) {
   const bool own = gSMSEmailMethod != 0;
   const int emailMethod = own ? gSMSEmailMethod : gEmailMethod;
   if (emailMethod < 2 || emailMethod > 4) {
@@ -187,14 +187,18 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &, co
   smtp.setReplyTo(smtp.fromAddr());
   smtp.addRecipient(QString(), gSMSGatewayEmailAddress, mdr::mail::SmtpMail::To);
   smtp.setBodyText(body);
+  verbose(sendingLine(m, number), m.description + part);
   const int result = smtp.send();
   if (result == 0 || result == 30) {
     return SendOutcome::Sent;
   }
   // The detail text may quote the body, which holds the gateway password.
+  QString detail = smtp.errorDesc();
+  if (!gSMSPassword.isEmpty()) {
+    detail.replace(gSMSPassword, QStringLiteral("***"));
+  }
   critical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), result,
-           smtp.errorDesc().replace(gSMSPassword.isEmpty() ? QStringLiteral("\x01") : gSMSPassword,
-                                    QStringLiteral("***")));
+           detail);
   return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
 }
 

@@ -170,7 +170,8 @@ private slots:
     QFETCH(bool, sent);
     QFETCH(int, code);
     QFETCH(int, attempts);
-    QString path = address;
+    // A path of this send alone: a late answer of an earlier one cannot count.
+    QString path = address + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
     if (address.startsWith(QStringLiteral("file:"))) {
       path = answerFile(address.mid(5).toUtf8());
       QVERIFY(!path.isEmpty());
