@@ -263,4 +263,49 @@ void NullCannotBeConverted(const QString &fieldName) {
                                  QStringLiteral("\")"));
 }
 
+QString ValueText(const RecordWalk &walk, int f, const rt::Variant &v, DecimalForm form) {
+  const ExportRunState &s = walk.s;
+  const QString &name = walk.name(f);
+  const int width = s.gExportFieldWidth.value(f);
+  const QString pattern = s.gExportFieldNumberFormat.value(f);
+  switch (ClassOf(walk.type(f))) {
+  case FieldClass::Boolean:
+    if (v.isNull()) {
+      NullCannotBeConverted(name);
+    }
+    return rt::CBool(v) ? s.gExportFieldTrueText.value(f) : s.gExportFieldFalseText.value(f);
+  case FieldClass::Whole:
+    if (s.gExportFieldPadCharacter.value(f) == QLatin1String("0")) {
+      return ZeroPaddedWhole(v, pattern, width, name);
+    }
+    return v.isNull() ? QString() : NumberText(v, pattern);
+  case FieldClass::Decimal: {
+    if (v.isNull()) {
+      NullCannotBeConverted(name);
+    }
+    QString number = NumberText(v, pattern);
+    if (form == DecimalForm::Point) {
+      number.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else if (form == DecimalForm::Comma) {
+      number.replace(QLatin1Char('.'), QLatin1Char(','));
+    } else {
+      const QString decimalText = s.gExportFieldFormat2.value(f);
+      number.replace(QLatin1String("."), decimalText);
+      number.replace(QLatin1String(","), decimalText);
+      number = FitNumber(number, width, QLatin1Char(' '), name);
+    }
+    return number;
+  }
+  case FieldClass::Date:
+    return v.isNull() ? QString() : DateText(v, s.gExportFieldDateFormat.value(f));
+  case FieldClass::Text: {
+    const QString text = TextValue(v, walk.recordNumber(), s.gExportFieldEOL);
+    return width > 0 ? text.left(width) : text;
+  }
+  case FieldClass::Other:
+    break;
+  }
+  return rt::TextOf(v);
+}
+
 } // namespace mod35ScheduledExports::writerframe

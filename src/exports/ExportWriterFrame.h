@@ -95,6 +95,15 @@ QString ZeroPaddedWhole(const rt::Variant &value, const QString &pattern, int wi
 // A Null in a field that must hold a value (Boolean, decimal number).
 [[noreturn]] void NullCannotBeConverted(const QString &fieldName);
 
+// How a decimal number shows its decimal separator: always ".", always ",",
+// or the field's own text (its second format) right-aligned in its width.
+enum class DecimalForm { Point, Comma, Format2 };
+// The text of a field's value for the line writers, by the field's class:
+// Booleans as their texts, numbers and dates in their patterns, texts with
+// their replacements and cut to the field's width, other values as they
+// read. Not quoted. A Null Boolean or decimal number raises.
+QString ValueText(const RecordWalk &walk, int field, const rt::Variant &value, DecimalForm form);
+
 // An XML element name made valid: "_" for characters a name cannot hold,
 // "_" in front of a name that cannot start as it does.
 QString ValidXmlName(const QString &name);

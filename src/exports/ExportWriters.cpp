@@ -17,6 +17,7 @@ std::map<int, ExportWriter> &writers() {
     std::map<int, ExportWriter> t;
     t[0] = WriteCommaSeparatedFile;
     t[1] = WriteCommaSeparatedFile;
+    t[2] = WriteFieldDelimitedFile;
     t[6] = WriteTabSeparatedFile;
     t[7] = WriteXMLFile;
     t[9] = WriteFixedWidthFile;
@@ -33,7 +34,7 @@ struct Separated {
   const char *logText;
   bool honoursNoHeader;
   bool quoted; // captions, texts and Booleans between double quotes
-  enum Decimal { Point, Comma, Format2 } decimal;
+  DecimalForm decimal;
 };
 
 // A value between double quotes, its own quotes doubled.
@@ -94,64 +95,13 @@ bool writeSeparated(const Separated &kind) {
         if (v.isNull() && s.gExportSkipNullFields) {
           continue;
         }
-        const QString &name = walk.name(f);
-        const int width = s.gExportFieldWidth.value(f);
-        const QString pattern = s.gExportFieldNumberFormat.value(f);
-        QString piece;
-        switch (ClassOf(walk.type(f))) {
-        case FieldClass::Boolean:
-          if (v.isNull()) {
-            NullCannotBeConverted(name);
-          }
-          piece = field(rt::CBool(v) ? s.gExportFieldTrueText.value(f)
-                                     : s.gExportFieldFalseText.value(f),
-                        kind.quoted);
-          break;
-        case FieldClass::Whole:
-          if (s.gExportFieldPadCharacter.value(f) == QLatin1String("0")) {
-            piece = field(ZeroPaddedWhole(v, pattern, width, name), false);
-          } else if (!v.isNull()) {
-            piece = field(NumberText(v, pattern), false);
-          }
-          break;
-        case FieldClass::Decimal: {
-          if (v.isNull()) {
-            NullCannotBeConverted(name);
-          }
-          QString number = NumberText(v, pattern);
-          if (kind.decimal == Separated::Point) {
-            number.replace(QLatin1Char(','), QLatin1Char('.'));
-          } else if (kind.decimal == Separated::Comma) {
-            number.replace(QLatin1Char('.'), QLatin1Char(','));
-          } else {
-            const QString decimalText = s.gExportFieldFormat2.value(f);
-            number.replace(QLatin1String("."), decimalText);
-            number.replace(QLatin1String(","), decimalText);
-            number = FitNumber(number, width, QLatin1Char(' '), name);
-          }
-          piece = field(number, false);
-          break;
+        const FieldClass c = ClassOf(walk.type(f));
+        QString text = ValueText(walk, f, v, kind.decimal);
+        if (c == FieldClass::Text && !kind.quoted) {
+          text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         }
-        case FieldClass::Date:
-          if (!v.isNull()) {
-            piece = field(DateText(v, s.gExportFieldDateFormat.value(f)), false);
-          }
-          break;
-        case FieldClass::Text: {
-          QString text = TextValue(v, walk.recordNumber(), s.gExportFieldEOL);
-          if (!kind.quoted) {
-            text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-          }
-          if (width > 0) {
-            text = text.left(width);
-          }
-          piece = field(text, kind.quoted);
-          break;
-        }
-        case FieldClass::Other:
-          piece = field(rt::TextOf(v), false);
-          break;
-        }
+        const QString piece =
+            field(text, kind.quoted && (c == FieldClass::Text || c == FieldClass::Boolean));
         line += sep + piece;
         Yield();
       }
@@ -187,17 +137,76 @@ const ExportWriter *FindExportWriter(int fileType) {
 
 bool WriteCommaSeparatedFile() {
   return writeSeparated({QLatin1Char(','), "Exporting to temporary comma-delimited file ", true,
-                         true, Separated::Point});
+                         true, DecimalForm::Point});
 }
 
 bool WriteSemicolonSeparatedFile() {
   return writeSeparated({QLatin1Char(';'), "Exporting to temporary comma-delimited file ", false,
-                         true, Separated::Comma});
+                         true, DecimalForm::Comma});
 }
 
 bool WriteTabSeparatedFile() {
   return writeSeparated({QLatin1Char('\t'), "Exporting to temporary tab-delimited file ", true,
-                         false, Separated::Format2});
+                         false, DecimalForm::Format2});
+}
+
+// --- Field delimited: a block of "name=value" lines per record.
+
+bool WriteFieldDelimitedFile() {
+  ExportRunState &s = gExportRun();
+  LogStart(QStringLiteral("Exporting to temporary field-delimited file "), s.gExportTempFile);
+  ExportTextFile out(s.gExportTempFile, s.gExportUnicode);
+  RecordWalk walk(s);
+  for (int i = 0; i < s.gExportTopSpacing; ++i) {
+    out.line();
+    Yield();
+  }
+  const int n = walk.fieldCount();
+  const int G = s.gExportGroupColumns, F = s.gExportFirstChildColumn, L = s.gExportLastChildColumn;
+  auto fieldLines = [&](int from, int to) {
+    for (int f = from; f <= to; ++f) {
+      if (walk.isIncluded(f)) {
+        const rt::Variant v = walk.value(f);
+        if (!(v.isNull() && s.gExportSkipNullFields)) {
+          out.line(exportscripts::CleanFieldName(walk.name(f), true) + QLatin1Char('=') +
+                   ValueText(walk, f, v, DecimalForm::Format2));
+        }
+      }
+      Yield();
+    }
+  };
+  walk.countRecords();
+  while (!s.gExportRecordset.Eof()) {
+    if (F == 0) {
+      fieldLines(G + 1, n);
+    } else {
+      walk.decideParent();
+      if (!walk.sameParent) {
+        fieldLines(G + 1, F - 1);
+      }
+      const int firstChild = s.gExportChildRepeat ? F + 1 : F;
+      QString childKey;
+      for (int f = firstChild; f <= L; ++f) {
+        if (walk.isIncluded(f)) {
+          childKey += rt::TextOf(walk.value(f));
+        }
+      }
+      if (!childKey.isEmpty()) {
+        for (int copy = walk.repeatQuantity(); copy > 0; --copy) {
+          fieldLines(firstChild, L);
+        }
+      }
+      if (!walk.sameParent) {
+        fieldLines(L + 1, n);
+      }
+    }
+    for (int i = 0; i < s.gExportRowSpacing; ++i) {
+      out.line();
+    }
+    walk.finishRecord();
+  }
+  out.close();
+  return true;
 }
 
 // --- Fixed width.
@@ -243,31 +252,14 @@ bool WriteFixedWidthFile() {
         const QString &name = walk.name(f);
         const int width = s.gExportFieldWidth.value(f);
         switch (ClassOf(walk.type(f))) {
-        case FieldClass::Boolean:
-          if (v.isNull()) {
-            NullCannotBeConverted(name);
-          }
-          line += rt::CBool(v) ? s.gExportFieldTrueText.value(f) : s.gExportFieldFalseText.value(f);
-          break;
         case FieldClass::Whole:
           line += wholePiece(v, f, name);
           break;
-        case FieldClass::Decimal: {
-          if (v.isNull()) {
-            NullCannotBeConverted(name);
-          }
-          QString number = NumberText(v, s.gExportFieldNumberFormat.value(f));
-          const QString decimalText = s.gExportFieldFormat2.value(f);
-          number.replace(QLatin1String("."), decimalText);
-          number.replace(QLatin1String(","), decimalText);
-          line += FitNumber(number, width, QLatin1Char(' '), name);
-          break;
-        }
         case FieldClass::Date:
-          if (!v.isNull()) {
-            const double d = rt::CDate(v);
-            line += d == 2.0 ? s.gExportFieldDateMask.value(f)
-                             : DateText(v, s.gExportFieldDateFormat.value(f));
+          if (!v.isNull() && rt::CDate(v) == 2.0) {
+            line += s.gExportFieldDateMask.value(f); // 1 January 1900: the empty date
+          } else {
+            line += ValueText(walk, f, v, DecimalForm::Format2);
           }
           break;
         case FieldClass::Text: {
@@ -295,8 +287,8 @@ bool WriteFixedWidthFile() {
           }
           break;
         }
-        case FieldClass::Other:
-          line += rt::TextOf(v);
+        default:
+          line += ValueText(walk, f, v, DecimalForm::Format2);
           break;
         }
         Yield();

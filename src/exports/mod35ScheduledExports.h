@@ -40,8 +40,9 @@ void UnregisterExportWriter(int fileType);
 const ExportWriter *FindExportWriter(int fileType);
 
 // The writers by file type: comma (0, 1), semicolon (13) and tab (6, 12)
-// separated values, fixed width (9) and XML (7).
+// separated values, field delimited (2), fixed width (9) and XML (7).
 bool WriteCommaSeparatedFile();
+bool WriteFieldDelimitedFile();
 bool WriteSemicolonSeparatedFile();
 bool WriteTabSeparatedFile();
 bool WriteFixedWidthFile();
