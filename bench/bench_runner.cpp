@@ -37,7 +37,10 @@ struct Shop {
   mdrapp::frmMainDatabase database{window, services};
 };
 
-bool prepareFolders(const QString &folder) {
+} // namespace
+
+// The installation and data folders of a bench shop (also the web-site bench).
+bool benchPrepareFolders(const QString &folder) {
   gInstalledRoot = QDir(folder).filePath(QStringLiteral("root"));
   gDataFolder = QDir(folder).filePath(QStringLiteral("data"));
   QDir().mkpath(gDataFolder);
@@ -55,6 +58,8 @@ bool prepareFolders(const QString &folder) {
   shopschema::createAccessDatabase(tmpl, print, QStringLiteral("print"));
   return true;
 }
+
+namespace {
 
 void setDue(int n, bool due) {
   gShopConnection.Execute(
@@ -74,7 +79,7 @@ double cpuMs() {
 } // namespace
 
 int benchRunner(const QString &folder, const QString &label) {
-  if (!prepareFolders(folder)) {
+  if (!benchPrepareFolders(folder)) {
     return 1;
   }
   shopschema::Schema schema;

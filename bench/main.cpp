@@ -1,7 +1,8 @@
 // The program's benchmarks (not tests): each compares the program's way of
 // doing a piece of work with a reference doing the same work on the same data
 // in the same run and prints RESULT lines (BenchCommon.h).
-//   mdr_bench jet|runner|logtrim|settings|export FOLDER [LABEL]
+//   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
+//   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
@@ -10,13 +11,16 @@ int benchJet(const QString &folder);
 int benchRunner(const QString &folder, const QString &label);
 int benchLogTrim(const QString &folder);
 int benchSettings(const QString &folder);
+int benchWebSite(const QString &folder);
 int benchExport(const QString &folder);
+int benchMailQueue(const QString &folder, int port, const QString &label);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: mdr_bench jet|runner|logtrim|settings|export FOLDER [LABEL]\n");
+    std::fprintf(stderr,
+                 "usage: mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]\n");
     return 2;
   }
   const QString what = args[1];
@@ -31,11 +35,17 @@ int main(int argc, char **argv) {
   if (what == QLatin1String("logtrim")) {
     return benchLogTrim(folder);
   }
+  if (what == QLatin1String("website")) {
+    return benchWebSite(folder);
+  }
   if (what == QLatin1String("export")) {
     return benchExport(folder);
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);
+  }
+  if (what == QLatin1String("mailqueue")) {
+    return benchMailQueue(folder, args.value(3).toInt(), args.value(4, QStringLiteral("here")));
   }
   std::fprintf(stderr, "unknown benchmark %s\n", qPrintable(what));
   return 2;

@@ -15,7 +15,7 @@ set(MDR_INSTALL_SHARE ${CMAKE_INSTALL_DATADIR}/mendora)
 # content files at build time.
 set(_tree ${CMAKE_BINARY_DIR}/installtree)
 file(GLOB _tree_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/schema/*.schema
-  ${CMAKE_SOURCE_DIR}/data/*.txt)
+  ${CMAKE_SOURCE_DIR}/data/*.txt ${CMAKE_SOURCE_DIR}/data/Print/Report*.rpt)
 add_custom_command(OUTPUT ${_tree}/.made
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_tree}
   COMMAND ${CMAKE_COMMAND} -E env MDR_DATA_DIR=${CMAKE_SOURCE_DIR}/data

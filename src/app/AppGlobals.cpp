@@ -12,6 +12,7 @@ int gCurrentProcessID = 0;
 int gCurrentProcessLogLevel = 0;
 int gLogProcessIDOverride = 0;
 bool gExportRunAgain = false;
+bool gReportRunAgain = false;
 int gEmailMethod = 0;
 int gSMSMethod = 0;
 int gFaxMethod = 0;

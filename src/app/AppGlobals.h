@@ -20,6 +20,8 @@ extern int gCurrentProcessLogLevel;
 extern int gLogProcessIDOverride;
 // Set by an export that wants to run again at once.
 extern bool gExportRunAgain;
+// A scheduled report run leaves it set while more trigger e-mails wait.
+extern bool gReportRunAgain;
 // The channel settings of the message queues; 0: the channel is not set up.
 extern int gEmailMethod;
 extern int gSMSMethod;

@@ -50,17 +50,21 @@ QString storedText(const rt::Variant &value) {
   return rt::CStr(value);
 }
 
-rt::Variant get(const Table &t, int key, const QString &property, const rt::Variant &def) {
+rt::Variant read(const Table &t, int key, const QString &property, const rt::Variant &def) {
   const QString sql = QStringLiteral("SELECT %1 FROM %2 %3")
                           .arg(latin(t.valueColumn), latin(t.table), gNoLockHint) +
                       condition(t, key, property);
+  ado::Recordset rs = readConnection().OpenReadOnly(sql);
+  if (rs.Eof())
+    return def;
+  const rt::Variant v = rs.value(0);
+  return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+}
+
+rt::Variant get(const Table &t, int key, const QString &property, const rt::Variant &def) {
   for (;;) {
     try {
-      ado::Recordset rs = readConnection().OpenReadOnly(sql);
-      if (rs.Eof())
-        return def;
-      const rt::Variant v = rs.value(0);
-      return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
+      return read(t, key, property, def);
     } catch (const ado::Error &e) {
       if (mod35Error::HandleError(QString(), e.number(), e.description(), latin(t.getSource)))
         continue;
@@ -73,24 +77,29 @@ rt::Variant get(const Table &t, int key, const QString &property, const rt::Vari
   }
 }
 
-void save(const Table &t, int key, const QString &property, const rt::Variant &value) {
+void write(const Table &t, int key, const QString &property, const rt::Variant &value) {
   const QString text = storedText(value);
   QString columns = latin(t.propColumn) + QLatin1Char(',') + latin(t.valueColumn);
   if (t.keyColumn)
     columns = latin(t.keyColumn) + QLatin1Char(',') + columns;
   const QString sql = QStringLiteral("SELECT %1 FROM %2 ").arg(columns, latin(t.table)) +
                       condition(t, key, property);
+  ado::Recordset rs = gShopConnection.OpenKeyset(sql, ado::adLockOptimistic);
+  if (rs.Eof()) {
+    rs.AddNew();
+    if (t.keyColumn)
+      rs.setValue(latin(t.keyColumn), key);
+    rs.setValue(latin(t.propColumn), property);
+  }
+  rs.setValue(latin(t.valueColumn), text);
+  rs.Update();
+}
+
+void save(const Table &t, int key, const QString &property, const rt::Variant &value) {
+  const QString text = storedText(value);
   for (;;) {
     try {
-      ado::Recordset rs = gShopConnection.OpenKeyset(sql, ado::adLockOptimistic);
-      if (rs.Eof()) {
-        rs.AddNew();
-        if (t.keyColumn)
-          rs.setValue(latin(t.keyColumn), key);
-        rs.setValue(latin(t.propColumn), property);
-      }
-      rs.setValue(latin(t.valueColumn), text);
-      rs.Update();
+      write(t, key, property, value);
       return;
     } catch (const ado::Error &e) {
       if (mod35Error::HandleError(QString(), e.number(),

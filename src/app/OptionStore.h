@@ -19,8 +19,14 @@ struct Table {
 // The stored text (Null reads as ""), or `def` unchanged when there is no
 // row. When the database fails and the user declines to retry, an empty value.
 rt::Variant get(const Table &t, int key, const QString &property, const rt::Variant &def);
+// The same read for an unattended run: a database error is raised to the
+// caller (ado::Error) instead of going to the central error routine, whose
+// question would stop the run.
+rt::Variant read(const Table &t, int key, const QString &property, const rt::Variant &def);
 // Updates the row of the key and property or adds it.
 void save(const Table &t, int key, const QString &property, const rt::Variant &value);
+// The same save for an unattended run: a database error is raised (ado::Error).
+void write(const Table &t, int key, const QString &property, const rt::Variant &value);
 
 // The text a save stores for a value: a truth value as "1" or "0", Null as
 // "", anything else as the regional settings write it. A text is stored as

@@ -267,8 +267,15 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
     result = call(run.type);
     break;
   }
-  case ptPurchaseOrders:
   case ptReport:
+    gReportRunAgain = false;
+    result = call(run.type);
+    view_.DoEvents();
+    while (result == 1 && gReportRunAgain) {
+      result = call(run.type);
+    }
+    break;
+  case ptPurchaseOrders:
   case ptImport:
   case ptWebSite:
     result = call(run.type);

@@ -170,6 +170,15 @@ rt::Variant GetReportOption(int key, const QString &p, const rt::Variant &d) {
 QString GetReportMemo(int key, const QString &p, const rt::Variant &d) {
   return memoText(kReportMemos, key, p, d);
 }
+rt::Variant ReadReportOption(int key, const QString &p, const rt::Variant &d) {
+  return optionstore::read(kReportOptions, key, p, d);
+}
+QString ReadReportMemo(int key, const QString &p, const rt::Variant &d) {
+  return optionstore::storedText(optionstore::read(kReportMemos, key, p, d));
+}
+void WriteReportOption(int key, const QString &p, const rt::Variant &v) {
+  optionstore::write(kReportOptions, key, p, v);
+}
 void SaveReportOption(int key, const QString &p, const rt::Variant &v) {
   optionstore::save(kReportOptions, key, p, v);
 }

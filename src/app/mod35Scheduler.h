@@ -30,6 +30,11 @@ void SaveImportOption(int key, const QString &property, const rt::Variant &value
 void SaveImportMemo(int key, const QString &property, const QString &text);
 rt::Variant GetReportOption(int key, const QString &property, const rt::Variant &def);
 QString GetReportMemo(int key, const QString &property, const rt::Variant &def);
+// The report run's reads and its counter save: a database error is raised
+// (ado::Error) rather than asked about, so that the run logs it and fails.
+rt::Variant ReadReportOption(int key, const QString &property, const rt::Variant &def);
+QString ReadReportMemo(int key, const QString &property, const rt::Variant &def);
+void WriteReportOption(int key, const QString &property, const rt::Variant &value);
 void SaveReportOption(int key, const QString &property, const rt::Variant &value);
 void SaveReportMemo(int key, const QString &property, const QString &text);
 // The single-instance processes (types 1, 2, 3, 5, 9), in the shop-wide

@@ -20,7 +20,9 @@ Q_LOGGING_CATEGORY(lcEncryption, "mdr.encryption")
 
 constexpr int kBlock = 16;
 
-void initGcrypt() {
+} // namespace
+
+void InitGcrypt() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
@@ -29,6 +31,12 @@ void initGcrypt() {
       gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     }
   });
+}
+
+namespace {
+
+void initGcrypt() {
+  InitGcrypt();
 }
 
 QByteArray utf16le(const QString &t) {

@@ -47,3 +47,7 @@ private:
 };
 
 clsEncryption &gEncryption();
+
+// Initialises the cryptography library once for the whole program; every
+// user of it calls this first.
+void InitGcrypt();

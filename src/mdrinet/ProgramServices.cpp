@@ -30,11 +30,14 @@
 #include "environment/modRegionalRegistry.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "messagequeues/mod35MessageQueues.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
+#include "reports/mod35ScheduledReports.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
@@ -203,8 +206,11 @@ void InstallProgramServices() {
 
   // The processes the queue runner runs, by type.
   mod35ScheduledPurchaseOrders::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ProcessWebSiteRepairStatus::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
+  mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
 }
 
 } // namespace programservices

@@ -4,6 +4,7 @@
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "core/clsStrings.h"
+#include "database/AdoError.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35CustomCaptions.h"
@@ -421,17 +422,42 @@ int LoadFormReport(const QString &formName, const QString &logoFile, int &destin
   return copies;
 }
 
+void DescribeError(std::exception_ptr error, int *number, QString *description) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ado::Error &e) {
+    *number = e.number();
+    *description = e.description();
+  } catch (const rt::RuntimeError &e) {
+    *number = e.number();
+    *description = e.description();
+  } catch (const reportengine::ReportError &e) {
+    *number = kReportEngineErrorNumber;
+    *description = e.description();
+  } catch (const std::exception &e) {
+    *number = 0;
+    *description = QString::fromUtf8(e.what());
+  }
+}
+
 void SetReportPrinter() {
+  SetReportPrinterNamed(gMDRRegistrySettings().VavarazoRozezuvPrinter(), false);
+}
+
+void SetReportPrinterNamed(const QString &printerName, bool mustExist) {
   cls35Printers &printers = cls35Printers::instance();
   if (!printers.DoAnyPrintersExist()) {
     return;
   }
-  QString name = gMDRRegistrySettings().VavarazoRozezuvPrinter();
+  QString name = printerName;
   if (name == cls35Printers::WindowsDefaultPrinterText()) {
     name = printers.WindowsDefaultPrinterName();
   }
   cls35Printer *printer = printers.Printer(name);
   if (!printer) {
+    if (mustExist) {
+      throw ReportError(QStringLiteral("The printer \"%1\" is not installed.").arg(printerName));
+    }
     return;
   }
   CurrentReport->SelectPrinter(printer->DriverName(), printer->DeviceName(), printer->PortName());

@@ -13,8 +13,15 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <exception>
 
 namespace mod35Print {
+
+// The error number that report engine failures are told with.
+constexpr int kReportEngineErrorNumber = 20500;
+// The number and description of a caught error of the database, the value
+// runtime or the report engine.
+void DescribeError(std::exception_ptr error, int *number, QString *description);
 
 // --- Connection properties.
 struct ConnectionSettings {
@@ -52,7 +59,12 @@ QString FormTemplateFolder();
 // Opens the form's template into CurrentReport; returns the copies.
 int LoadFormReport(const QString &formName, const QString &logoFile, int &destination,
                    QString &language);
+// The program's printer setting.
 void SetReportPrinter();
+// The same selection for a printer named by the caller ("Windows Default
+// Printer" for the default one); with mustExist an unknown name fails
+// (ReportError) instead of leaving the report's printer as it was.
+void SetReportPrinterNamed(const QString &printerName, bool mustExist);
 QString SetReportPaperSource();
 void SetReportPaperSize();
 // The user-defined paper in printer pixels: (length, width), each rounded

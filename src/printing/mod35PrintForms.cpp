@@ -168,21 +168,7 @@ QString sectionStep(int formType) {
 struct Abandoned {};
 
 void describe(std::exception_ptr error, int *number, QString *description) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ado::Error &e) {
-    *number = e.number();
-    *description = e.description();
-  } catch (const rt::RuntimeError &e) {
-    *number = e.number();
-    *description = e.description();
-  } catch (const reportengine::ReportError &e) {
-    *number = 20500;
-    *description = e.description();
-  } catch (const std::exception &e) {
-    *number = 0;
-    *description = QString::fromUtf8(e.what());
-  }
+  mod35Print::DescribeError(std::move(error), number, description);
 }
 
 template <typename F> void guarded(F &&f) {

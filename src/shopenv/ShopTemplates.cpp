@@ -101,4 +101,25 @@ void createStaticDataDatabase(const QString &path) {
   c.Close();
 }
 
+void createReportCatalogue(const QString &path) {
+  shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("reports.schema")),
+                                   QStringLiteral("reports"));
+  ado::Connection c = openNew(path);
+  c.BeginTrans();
+  try {
+    fillTable(c, QStringLiteral("reports.txt"), QStringLiteral("ReportDefinitions"),
+              {QStringLiteral("RptID"), QStringLiteral("RptName"), QStringLiteral("RptCaption"),
+               QStringLiteral("RptDescription"), QStringLiteral("RptFilename"),
+               QStringLiteral("RptCore")},
+              {true, false, false, false, false, true});
+    c.CommitTrans();
+  } catch (...) {
+    c.RollbackTrans();
+    c.Close();
+    QFile::remove(path);
+    throw;
+  }
+  c.Close();
+}
+
 } // namespace shoptemplates

@@ -17,5 +17,7 @@ QString dataFolder();
 // ado::Error on failure.
 void createSecurityDatabase(const QString &path);
 void createStaticDataDatabase(const QString &path);
+// The report definition catalogue with the rows of the data folder's reports.txt.
+void createReportCatalogue(const QString &path);
 
 } // namespace shoptemplates

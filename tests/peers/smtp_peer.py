@@ -3,6 +3,10 @@
 Plain SMTP on --port (STARTTLS offered when a certificate is given, AUTH
 PLAIN/LOGIN accepted but not required) and, optionally, SMTP over implicit TLS
 on --tls-port. A wrong user or password is answered with 535.
+
+Two kinds of recipient let tests see a server that says no: one whose address
+begins with "refused" is refused at RCPT (550), and a message to one that
+begins with "rejected" is refused after its data (554) and not kept.
 """
 import argparse
 import asyncio
@@ -11,6 +15,19 @@ import ssl
 from aiosmtpd.controller import Controller
 from aiosmtpd.handlers import Mailbox
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class PeerMailbox(Mailbox):
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower().startswith("refused"):
+            return "550 5.1.1 Recipient refused"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        if any(a.lower().startswith("rejected") for a in envelope.rcpt_tos):
+            return "554 5.6.0 Message rejected"
+        return await super().handle_DATA(server, session, envelope)
 
 
 def main():
@@ -36,7 +53,7 @@ def main():
         tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         tls.load_cert_chain(a.cert, a.key)
 
-    handler = Mailbox(a.maildir)
+    handler = PeerMailbox(a.maildir)
     common = dict(authenticator=authenticator, auth_require_tls=False, auth_required=False,
                   data_size_limit=64 * 1024 * 1024)
     controllers = [Controller(handler, hostname=a.host, port=a.port, tls_context=tls,

@@ -13,6 +13,7 @@
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "exports/ExportCatalogue.h"
 
@@ -64,6 +65,99 @@ void addLowStockItems(ado::Connection &db) {
   }
   // Its log shows every order and line it creates.
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=5");
+}
+
+// The "Daily Repair Summary" report: the open repair orders, written as a
+// PDF into the demo folder's "reports" folder at every run, once a minute.
+// Its templates come from the source tree's data folder.
+void addReportProcess(ado::Connection &db, const QString &folder, const QString &install) {
+  if (!install.isEmpty()) {
+    const QDir source(QStringLiteral(MDR_SOURCE_DIR "/data/Print"));
+    QDir().mkpath(QDir(install).filePath("Print"));
+    for (const QString &name : source.entryList({"Report*.rpt"}, QDir::Files)) {
+      const QString target = QDir(install).filePath("Print/" + name);
+      QFile::remove(target);
+      QFile::copy(source.filePath(name), target);
+    }
+  }
+  if (!db.OpenReadOnly("SELECT RptKey FROM ScheduledReports WHERE RptKey=1").Eof()) {
+    return;
+  }
+  db.Execute("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
+             "VALUES (1,'Open Repair Orders by Status','Daily Repair Summary',1)");
+  const QString reports = QDir(folder).absoluteFilePath("reports");
+  const QString options[][2] = {{"TriggerType", "1"},
+                                {"TriggerEveryXMinutesInterval", "1"},
+                                {"ReportFileNameRPT", "ReportOpenRepairOrders"},
+                                {"ReportFileName", "Daily Repair Summary {yyyymmdd}-{hhmm}"},
+                                {"DestinationDisk", "1"},
+                                {"DestinationDiskFolder", reports},
+                                {"ReportFileExistsAction", "2"}};
+  for (const auto &o : options) {
+    db.Execute(QStringLiteral("INSERT INTO ReportOptions (RptKey,RptProperty,RptValue) VALUES "
+                              "(1,'%1','%2')")
+                   .arg(o[0], QString(o[1]).replace("'", "''")));
+  }
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+             "StaCustomCaption) VALUES (10,'B',2,-1,2,'Being repaired')");
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+             "StaCustomCaption) VALUES (11,'W',5,-1,3,'Waiting for parts')");
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+             "StaCustomCaption) VALUES (12,'I',18,-1,9,'Invoiced')");
+  const char *const orders[] = {"10000201,10,'Ada Brook','Espresso machine',120.5",
+                                "10000202,11,'Ben Carter','Stand mixer',86.25",
+                                "10000203,10,'Cleo Dunn','Sewing machine',45",
+                                "10000204,12,'Dev Ellis','Toaster',19.99"};
+  for (const char *order : orders) {
+    db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustName,RODesc,"
+                              "ROGrandTotal) VALUES (") +
+               QLatin1String(order) + QStringLiteral(")"));
+  }
+}
+
+// With a local SMTP sink (scripts/demo starts one and names its port), the
+// e-mail queue sends by SMTP to it, and a few messages wait in the queue at
+// every start of the demo.
+void queueDemoMail(ado::Connection &db, const QString &folder) {
+  const int port = qEnvironmentVariableIntValue("MDR_DEMO_SMTP_PORT");
+  if (port <= 0) {
+    return;
+  }
+  auto &settings = gMDRRegistrySettings();
+  settings.setEmailMethod(2);
+  settings.setEmailSMTPServers("127.0.0.1");
+  settings.setEmailSMTPPort(port);
+  settings.setEmailSSLType(0);
+  settings.setEmailESMTPAuthentication(false);
+  settings.setEmailSMTPReplyEmail("service@demo-shop.example");
+  const QString list = QDir(folder).absoluteFilePath("price-list.txt");
+  QFile f(list);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    f.write("Bench labour      95.00 per hour\nDrive belt         6.50\nPilot lamp         1.20\n");
+  }
+  auto text = [](const QString &v) {
+    return QLatin1Char('\'') + mod35General::QuoteSQLText(v) + QLatin1Char('\'');
+  };
+  struct Mail {
+    const char *status, *to, *subject, *body;
+    bool withList;
+  };
+  const Mail mails[] = {
+      {"2", "pat.jones@customer.example", "Your repair is ready for pick-up",
+       "Your receiver is repaired and ready for pick-up.", false},
+      {"1", "sam.lee@customer.example;service@demo-shop.example", "Estimate for your repair",
+       "The estimate for your turntable is 84.50. Reply to approve it.", false},
+      {"1", "orders@parts.example", "Price list", "Our current bench prices are attached.", true}};
+  for (const Mail &m : mails) {
+    db.Execute(QStringLiteral("INSERT INTO EmailQueue (QueStatus,QueRONo,QueLanguage,SessionID,"
+                              "QueEmailSubject,QueEmailTo,QueEmailBody,QueEmailAttachments) "
+                              "VALUES (") +
+               QLatin1String(m.status) + QStringLiteral(",0,'',0,") + text(m.subject) +
+               QLatin1Char(',') + text(m.to) + QLatin1Char(',') + text(m.body) + QLatin1Char(',') +
+               text(m.withList ? list : QString()) + QLatin1Char(')'));
+  }
+  // Its log shows each message being sent.
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=1");
 }
 
 // A scheduled import of customers from the folder "import" of the demo
@@ -154,6 +248,59 @@ void addPartsExport(ado::Connection &db, const QString &folder) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
 }
 
+// A few open repairs and two customers with web passwords, so that the
+// repair-status web site has something to publish; the process publishes
+// into the demo folder's "website" folder.
+void addRepairStatusSite(ado::Connection &db) {
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
+             "StaPublishedCaption) VALUES (1,'A',1,-1,'Received')");
+  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
+             "StaPublishedCaption) VALUES (2,'E',4,-1,'Estimate ready for approval')");
+  db.Execute("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)");
+  const struct {
+    int no;
+    const char *name;
+    const char *password;
+  } customers[] = {{1000001, "Pat Doe", "demo123"}, {1000002, "Lee Roe", "demo456"}};
+  for (const auto &c : customers) {
+    db.Execute(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (%1,'%2')")
+                   .arg(c.no)
+                   .arg(QLatin1String(c.name)));
+    db.Execute(QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
+                              "CustNoAutoWebSiteRepairStatus) VALUES (%1,'%2',0)")
+                   .arg(c.no)
+                   .arg(gEncryptionLegacy().EncryptPassword(QLatin1String(c.password))));
+  }
+  const char *const orders[] = {
+      "10000101,1000001,1000001,1,'PO-4411','SN12345','Pat "
+      "Doe','Acme','TV-55',85,60,0,#2024-02-01#",
+      "10000102,1000001,1000001,2,'PO-4420','KX-778','Pat "
+      "Doe','Zenith','R-2',120,45,0,#2024-02-03#",
+      "10000103,1000002,1000002,1,'ROE-1','AB998877','Lee Roe','Acme','DVD-1',0,35,0,#2024-02-04#"};
+  for (const char *o : orders) {
+    db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,"
+                              "ROReference1,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
+                              "ROAmountPaid,RODate) VALUES (") +
+               QLatin1String(o) + QStringLiteral(")"));
+  }
+  db.Execute("UPDATE RepairOrders SET ROGrandTotal=ROParts+ROLabor,ROTracking='1Z999AA10123456784',"
+             "ROShipVia='UPS Ground' WHERE RONo=10000102");
+  db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=9");
+}
+
+// The web-site process's options: a folder destination inside the demo
+// folder (rewritten on every setup, so that a moved demo folder still works).
+void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
+  const QString site = QDir(folder).absoluteFilePath("website") + "/";
+  const QString rows[][2] = {{"SchedWSRepairStatusDestinationType", "1"},
+                             {"SchedWSRepairStatusDestinationDiskFolder", site}};
+  for (const auto &r : rows) {
+    db.Execute("DELETE FROM GlobalOptions WHERE OptProperty='" + r[0] + "'");
+    db.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('" + r[0] + "','" +
+               mod35General::QuoteSQLText(r[1]) + "')");
+  }
+}
+
 int setup(const QString &folder) {
   QDir().mkpath(folder);
   const QString path = QDir(folder).absoluteFilePath("demo.mdr");
@@ -205,9 +352,13 @@ int setup(const QString &folder) {
                "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
                "VALUES (7,8,'Nightly Parts Export',1,5,1)");
     addLowStockItems(db);
+    addRepairStatusSite(db);
   }
+  addReportProcess(db, folder, install);
+  setRepairStatusOptions(db, folder);
   addCustomerImport(db, folder);
   addPartsExport(db, folder);
+  queueDemoMail(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=" +

@@ -51,8 +51,18 @@ int tree(const QString &folder) {
   database(root.filePath(QStringLiteral(
                "Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv")),
            QStringLiteral("shop.schema"), QStringLiteral("shop"));
-  database(root.filePath(QStringLiteral("Print/reports.kvq")), QStringLiteral("reports.schema"),
-           QStringLiteral("reports"));
+  const QString reports = root.filePath(QStringLiteral("Print/reports.kvq"));
+  fresh(reports);
+  shoptemplates::createReportCatalogue(reports);
+  // The report templates the catalogue names.
+  const QDir print(shoptemplates::dataFolder() + QStringLiteral("/Print"));
+  for (const QString &name : print.entryList({QStringLiteral("Report*.rpt")}, QDir::Files)) {
+    const QString target = root.filePath(QStringLiteral("Print/") + name);
+    QFile::remove(target);
+    if (!QFile::copy(print.filePath(name), target)) {
+      throw std::runtime_error("cannot copy the report template " + name.toStdString());
+    }
+  }
   const QString exports = root.filePath(QStringLiteral("Export/exports.kvq"));
   fresh(exports);
   exportcatalogue::CreateExportCatalogue(

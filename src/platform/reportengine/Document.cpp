@@ -9,8 +9,12 @@ void RenderedDocument::paintPage(QPainter &painter, int index) const {
   if (index < 0 || index >= pages.size()) {
     return;
   }
+  paint(painter, pages[index]);
+}
+
+void RenderedDocument::paint(QPainter &painter, const RenderedPage &page) {
   painter.save();
-  for (const DrawOp &op : pages[index].ops) {
+  for (const DrawOp &op : page.ops) {
     switch (op.type) {
     case DrawOp::Type::Text:
       painter.setFont(op.font);

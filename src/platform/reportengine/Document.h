@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 class QPainter;
 
@@ -37,8 +38,17 @@ public:
   // Paints one page; the painter's coordinates must be twips (scale it by
   // the device's dots per inch over 1440 first).
   void paintPage(QPainter &painter, int index) const;
+  static void paint(QPainter &painter, const RenderedPage &page);
   // All text of a page, line by line, for tests and diagnostics.
   QStringList pageText(int index) const;
+};
+
+// Where a layout hands its finished pages when they are not kept: page()
+// takes each page in order; restart() drops what was handed over so far
+// (the layout begins again, knowing the page count).
+struct PageSink {
+  std::function<void(RenderedPage &&)> page;
+  std::function<void()> restart;
 };
 
 // Writes the document as a PDF file; throws ReportError when it cannot.

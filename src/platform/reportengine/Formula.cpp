@@ -1085,4 +1085,97 @@ Value evaluateFormula(const QString &text, FormulaContext &context) {
   return Formula::parse(text).evaluate(context);
 }
 
+namespace {
+
+bool isComparison(const QString &op) {
+  return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") ||
+         op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+}
+
+QString mirrored(const QString &op) {
+  if (op == QLatin1String("<")) {
+    return QStringLiteral(">");
+  }
+  if (op == QLatin1String(">")) {
+    return QStringLiteral("<");
+  }
+  if (op == QLatin1String("<=")) {
+    return QStringLiteral(">=");
+  }
+  if (op == QLatin1String(">=")) {
+    return QStringLiteral("<=");
+  }
+  return op;
+}
+
+bool isNumberLiteral(const FormulaNode &n) {
+  return n.type == FormulaNode::Type::Literal && n.literal.kind() == Value::Kind::Number;
+}
+
+void conditionsOf(const FormulaNode &n, QList<Formula::FieldCondition> &out);
+
+// The first m + 1 kids of a left-to-right chain with their m operators.
+void chainConditions(const FormulaNode &n, size_t m, QList<Formula::FieldCondition> &out) {
+  if (m == 0) {
+    conditionsOf(*n.kids[0], out);
+    return;
+  }
+  const QString op = n.ops[m - 1].toLower();
+  if (op == QLatin1String("and")) {
+    chainConditions(n, m - 1, out);
+    conditionsOf(*n.kids[m], out);
+    return;
+  }
+  if (m == 1 && isComparison(op)) {
+    const FormulaNode &l = *n.kids[0];
+    const FormulaNode &r = *n.kids[1];
+    Formula::FieldCondition c;
+    if (l.type == FormulaNode::Type::Field && isNumberLiteral(r)) {
+      c.table = l.name;
+      c.column = l.name2;
+      c.op = op;
+      c.number = r.literal.toNumber();
+    } else if (r.type == FormulaNode::Type::Field && isNumberLiteral(l)) {
+      c.table = r.name;
+      c.column = r.name2;
+      c.op = mirrored(op);
+      c.number = l.literal.toNumber();
+    } else {
+      return;
+    }
+    out.append(c);
+  }
+}
+
+void conditionsOf(const FormulaNode &n, QList<Formula::FieldCondition> &out) {
+  if (n.type == FormulaNode::Type::Binary && !n.ops.empty()) {
+    chainConditions(n, n.ops.size(), out);
+    return;
+  }
+  const FormulaNode *call = &n;
+  bool negated = false;
+  if (n.type == FormulaNode::Type::Unary && n.name == QLatin1String("not") && n.kids.size() == 1) {
+    call = n.kids[0].get();
+    negated = true;
+  }
+  if (call->type == FormulaNode::Type::Call && call->name == QLatin1String("isnull") &&
+      call->kids.size() == 1 && call->kids[0]->type == FormulaNode::Type::Field) {
+    Formula::FieldCondition c;
+    c.kind = negated ? Formula::FieldCondition::NotNull : Formula::FieldCondition::IsNull;
+    c.table = call->kids[0]->name;
+    c.column = call->kids[0]->name2;
+    out.append(c);
+  }
+}
+
+} // namespace
+
+QList<Formula::FieldCondition> Formula::necessaryConditions() const {
+  QList<FieldCondition> out;
+  if (root_ && ok()) {
+    conditionsOf(*root_, out);
+  }
+  return out;
+}
+
 } // namespace reportengine

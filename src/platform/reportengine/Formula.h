@@ -15,6 +15,7 @@
 // A Null (an empty database value) passes through operators and functions as
 // Null, except IsNull; in a condition it counts as False.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -115,6 +116,19 @@ public:
 
   // A condition: True only for the truth value True (Null counts as False).
   bool test(FormulaContext &context) const;
+
+  // A test of one field that every record meets for which this formula is
+  // True: the field compared with a number, or the field being (not) Null.
+  struct FieldCondition {
+    enum Kind { Compare, IsNull, NotNull };
+    Kind kind = Compare;
+    QString table, column;
+    QString op; // = <> < > <= >=, with the field on the left
+    double number = 0;
+  };
+  // The field tests of the parts of a top-level "and" chain; a database may
+  // use them to read fewer records, while the formula stays the judge.
+  QList<FieldCondition> necessaryConditions() const;
 
 private:
   QString text_;

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
@@ -152,6 +153,66 @@ public:
     return out;
   }
 
+  bool runsQueries() const override { return true; }
+
+  QString quoteName(const QString &name) const override {
+    return QSqlDatabase::database(name_, false)
+        .driver()
+        ->escapeIdentifier(name, QSqlDriver::FieldName);
+  }
+
+  TableShape describeTable(const QString &tableName) override {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral("SELECT * FROM ") +
+                        db.driver()->escapeIdentifier(tableName, QSqlDriver::TableName) +
+                        QStringLiteral(" WHERE 1=0");
+    if (!q.exec(sql)) {
+      throw ReportError(QStringLiteral("Unable to read the table %1 of the database %2: %3")
+                            .arg(tableName, shownAs_, q.lastError().text()));
+    }
+    TableShape shape;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+      shape.columns << rec.fieldName(i);
+      switch (rec.field(i).metaType().id()) {
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Double:
+        shape.numeric << true;
+        break;
+      default:
+        shape.numeric << false;
+      }
+    }
+    return shape;
+  }
+
+  void query(const QString &sql, const std::function<void(const QVariantList &)> &row) override {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+      throw ReportError(
+          QStringLiteral("Unable to read the report's records from the database %1: %2")
+              .arg(shownAs_, q.lastError().text()));
+    }
+    const int n = q.record().count();
+    QVariantList values;
+    while (q.next()) {
+      values.clear();
+      values.reserve(n);
+      for (int i = 0; i < n; ++i) {
+        values << q.value(i);
+      }
+      row(values);
+    }
+  }
+
 private:
   QString name_;
   QString shownAs_;
@@ -224,6 +285,13 @@ static QString odbcText(const ConnectionPropertyPairs &properties, const QString
         append(text, QStringLiteral("UID"), p.second);
       } else if (key == QLatin1String("PASSWORD")) {
         append(text, QStringLiteral("PWD"), p.second);
+      } else if (key == QLatin1String("SERVER") && p.second.count(QLatin1Char(':')) == 1 &&
+                 !p.second.section(QLatin1Char(':'), 1).isEmpty() &&
+                 p.second.section(QLatin1Char(':'), 1).toUInt() > 0) {
+        // "host:port", as the shop's own connection names a server on
+        // another port; the ODBC drivers take the port by itself.
+        append(text, QStringLiteral("SERVER"), p.second.section(QLatin1Char(':'), 0, 0));
+        append(text, QStringLiteral("PORT"), p.second.section(QLatin1Char(':'), 1));
       } else if (key == QLatin1String("DRIVER")) {
         QString driver = p.second;
         driver.replace(QLatin1String("}"), QLatin1String("}}"));
@@ -261,6 +329,15 @@ static QString odbcText(const ConnectionPropertyPairs &properties, const QString
     return text;
   }
   return QString();
+}
+
+TableShape RowSource::describeTable(const QString &tableName) {
+  throw ReportError(
+      QStringLiteral("The table %1 cannot be described by this data source.").arg(tableName));
+}
+
+void RowSource::query(const QString &, const std::function<void(const QVariantList &)> &) {
+  throw ReportError(QStringLiteral("This data source runs no queries."));
 }
 
 std::shared_ptr<RowSourceFactory> makeQtSqlRowSourceFactory() {

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 
 namespace reportengine {
 
@@ -139,7 +140,144 @@ int columnOf(const TableData &t, const QString &column) {
   return c;
 }
 
+// A number as SQL reads it, the same in every dialect.
+QString sqlNumber(double d) {
+  return QString::number(d, 'g', 17);
+}
+
+// The report's tables read with one statement, when they all come from one
+// database that runs SQL and every link joins number columns: the links
+// become joins and the selection's field tests become conditions, so the
+// database hands over only the records that can be selected, already joined.
+// Empty when the report is read table by table instead.
+std::optional<ReportData> loadJoined(Report &report, RowSourceFactory &factory) {
+  const auto &tables = report.Database().Tables();
+  if (tables.empty()) {
+    return std::nullopt;
+  }
+  const ConnectionPropertyPairs &props = tables[0]->ConnectionProperties().items();
+  if (props.isEmpty()) {
+    return std::nullopt;
+  }
+  for (const auto &table : tables) {
+    if (table->ConnectionProperties().items() != props) {
+      return std::nullopt;
+    }
+  }
+  std::unique_ptr<RowSource> source;
+  std::vector<TableShape> shapes;
+  try {
+    source = factory.open(props);
+    if (!source->runsQueries()) {
+      return std::nullopt;
+    }
+    for (const auto &table : tables) {
+      shapes.push_back(source->describeTable(table->Location()));
+    }
+  } catch (const ReportError &) {
+    return std::nullopt; // the table-by-table reading tells which table fails
+  }
+  ReportData data;
+  for (size_t t = 0; t < tables.size(); ++t) {
+    TableData td;
+    td.name = tables[t]->Name();
+    for (int i = 0; i < shapes[t].columns.size(); ++i) {
+      td.columns.insert(shapes[t].columns[i].toLower(), i);
+    }
+    data.tableIndex.insert(td.name.toLower(), int(t));
+    data.tables.push_back(std::move(td));
+  }
+  auto alias = [](size_t t) { return QStringLiteral("t") + QString::number(t); };
+  auto numericColumn = [&](const QString &table, const QString &column, QString *sql) {
+    const int t = data.tableIndex.value(table.toLower(), -1);
+    if (t < 0) {
+      return false;
+    }
+    const int c = data.tables[size_t(t)].columns.value(column.toLower(), -1);
+    if (c < 0 || !shapes[size_t(t)].numeric.value(c)) {
+      return false;
+    }
+    *sql = alias(size_t(t)) + QLatin1Char('.') + source->quoteName(shapes[size_t(t)].columns[c]);
+    return true;
+  };
+
+  QStringList select;
+  for (size_t t = 0; t < tables.size(); ++t) {
+    for (const QString &c : shapes[t].columns) {
+      select << alias(t) + QLatin1Char('.') + source->quoteName(c);
+    }
+  }
+  QString from = source->quoteName(tables[0]->Location()) + QStringLiteral(" ") + alias(0);
+  for (size_t t = 1; t < tables.size(); ++t) {
+    const TableLink *link = nullptr;
+    for (const TableLink &l : report.links()) {
+      if (l.toTable.compare(tables[t]->Name(), Qt::CaseInsensitive) == 0) {
+        link = &l;
+        break;
+      }
+    }
+    QString on = QStringLiteral("1=1"); // an unlinked table goes with every record
+    if (link) {
+      QString fromColumn, toColumn;
+      const int fromTable = data.tableIndex.value(link->fromTable.toLower(), -1);
+      if (fromTable < 0 || size_t(fromTable) >= t ||
+          !numericColumn(link->fromTable, link->fromColumn, &fromColumn) ||
+          !numericColumn(tables[t]->Name(), link->toColumn, &toColumn)) {
+        return std::nullopt; // text keys match without case in the engine's own join
+      }
+      on = toColumn + QStringLiteral("=") + fromColumn;
+    }
+    from += (link && link->inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN ")) +
+            source->quoteName(tables[t]->Location()) + QLatin1Char(' ') + alias(t) +
+            QStringLiteral(" ON ") + on;
+  }
+  QStringList where;
+  for (const Formula::FieldCondition &c :
+       Formula::parse(report.RecordSelectionFormula()).necessaryConditions()) {
+    QString column;
+    if (!numericColumn(c.table, c.column, &column)) {
+      continue;
+    }
+    switch (c.kind) {
+    case Formula::FieldCondition::IsNull:
+      where << column + QStringLiteral(" IS NULL");
+      break;
+    case Formula::FieldCondition::NotNull:
+      where << column + QStringLiteral(" IS NOT NULL");
+      break;
+    case Formula::FieldCondition::Compare:
+      where << column + c.op + sqlNumber(c.number);
+      break;
+    }
+  }
+  QString sql =
+      QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from;
+  if (!where.isEmpty()) {
+    sql += QStringLiteral(" WHERE (") + where.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+  }
+  const size_t n = tables.size();
+  try {
+    source->query(sql, [&](const QVariantList &values) {
+      int at = 0;
+      const int index = int(data.tables[0].rows.size());
+      for (size_t t = 0; t < n; ++t) {
+        const int width = int(shapes[t].columns.size());
+        data.tables[t].rows.append(values.mid(at, width));
+        at += width;
+      }
+      data.rows.emplace_back(n, index);
+    });
+  } catch (const ReportError &e) {
+    throw ReportError(
+        QStringLiteral("The tables of the report cannot be read: %1").arg(e.description()));
+  }
+  return data;
+}
+
 ReportData loadData(Report &report, RowSourceFactory &factory) {
+  if (auto joined = loadJoined(report, factory)) {
+    return std::move(*joined);
+  }
   ReportData data;
   std::vector<std::pair<ConnectionPropertyPairs, std::unique_ptr<RowSource>>> sources;
   const auto &tables = report.Database().Tables();
@@ -308,6 +446,10 @@ public:
     }
   }
 
+  // Each finished page goes to the sink (when there is one) instead of
+  // staying in the document, which then keeps only the page count.
+  void setPageSink(const std::function<void(RenderedPage &&)> *sink) { sink_ = sink; }
+
   void begin() { startFirstPage(); }
 
   std::shared_ptr<RenderedDocument> finish() {
@@ -322,6 +464,7 @@ private:
   Report &r_;
   ReportContext &ctx_;
   std::shared_ptr<RenderedDocument> doc_;
+  const std::function<void(RenderedPage &&)> *sink_ = nullptr;
   std::vector<Section *> pageHeaders_, pageFooters_;
   double footerReserve_ = 0;
   double cursor_ = 0;
@@ -433,6 +576,11 @@ private:
       }
     }
     pageOpen_ = false;
+    if (sink_ && *sink_) {
+      RenderedPage done = std::move(doc_->pages.last());
+      doc_->pages.last() = RenderedPage();
+      (*sink_)(std::move(done));
+    }
   }
 
   // Formats one instance of a section: false when it is suppressed.
@@ -667,10 +815,12 @@ private:
 namespace {
 std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
                                                 int groupCount,
-                                                const std::vector<std::vector<Value>> &keyValues);
+                                                const std::vector<std::vector<Value>> &keyValues,
+                                                const PageSink *sink);
 } // namespace
 
-std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory) {
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory,
+                                               const PageSink *sink) {
   ReportData data = loadData(report, factory);
   ReportContext ctx(report, &data);
 
@@ -772,7 +922,10 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   std::shared_ptr<RenderedDocument> document;
   for (int pass = 0; pass < 3; ++pass) {
     ctx.totalPagesAsked = false;
-    document = layoutRecords(report, ctx, count, groupCount, keyValues);
+    if (sink && pass > 0) {
+      sink->restart();
+    }
+    document = layoutRecords(report, ctx, count, groupCount, keyValues, sink);
     if (!ctx.totalPagesAsked || document->pageCount() == ctx.totalPages) {
       break;
     }
@@ -785,8 +938,10 @@ namespace {
 
 std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
                                                 int groupCount,
-                                                const std::vector<std::vector<Value>> &keyValues) {
+                                                const std::vector<std::vector<Value>> &keyValues,
+                                                const PageSink *sink) {
   Layout layout(report, ctx);
+  layout.setPageSink(sink ? &sink->page : nullptr);
   ctx.setRow(count > 0 ? 0 : -1);
   ctx.record = 1;
   ctx.group = 1;

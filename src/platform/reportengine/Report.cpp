@@ -14,7 +14,8 @@
 namespace reportengine {
 
 void readTemplate(Report &report, const QString &path);
-std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &rows);
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &rows,
+                                               const PageSink *sink = nullptr);
 
 // ---------------------------------------------------------------- small parts
 
@@ -374,42 +375,108 @@ void Report::PrintOut(bool promptUser, int copies) {
   backend_->print(request, *document);
 }
 
-void Report::ExportToPdf(const QString &path) {
-  const std::shared_ptr<RenderedDocument> document = render();
-  writePdf(*document, path, QFileInfo(filePath_).completeBaseName());
-}
-
 // ---------------------------------------------------------------- PDF
 
-void writePdf(const RenderedDocument &document, const QString &path, const QString &title) {
-  if (QFileInfo::exists(path) && !QFile::remove(path)) {
-    throw ReportError(
-        QStringLiteral("Unable to replace the file %1.").arg(QDir::toNativeSeparators(path)));
+namespace {
+
+// A PDF file written page by page as the layout finishes them, under a
+// passing name beside the file: an existing file is replaced only by a
+// finished one, and a failed layout leaves nothing of its own behind.
+class PdfStream {
+public:
+  PdfStream(const QString &path, const QString &title, const QSizeF &pageSizeTwips)
+      : path_(path), partial_(path + QStringLiteral(".partial")), title_(title),
+        size_(pageSizeTwips) {}
+  ~PdfStream() {
+    restart();
+    QFile::remove(partial_);
   }
-  QPdfWriter writer(path);
-  writer.setResolution(1440); // one device unit is one twip
-  writer.setCreator(QStringLiteral("MDRINet"));
-  writer.setTitle(title);
-  const QSizeF inches = document.pageSize / 1440.0;
-  writer.setPageLayout(
-      QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
-                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-  QPainter painter;
-  if (!painter.begin(&writer)) {
-    throw ReportError(
-        QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path)));
-  }
-  for (int i = 0; i < document.pageCount(); ++i) {
-    if (i > 0) {
-      writer.newPage();
+  PdfStream(const PdfStream &) = delete;
+  PdfStream &operator=(const PdfStream &) = delete;
+
+  void page(const RenderedPage &page) {
+    if (!writer_) {
+      open();
+    } else {
+      writer_->newPage();
     }
-    document.paintPage(painter, i);
+    RenderedDocument::paint(painter_, page);
   }
-  painter.end();
-  if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
-    throw ReportError(
-        QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path)));
+
+  void restart() {
+    if (painter_.isActive()) {
+      painter_.end();
+    }
+    writer_.reset();
   }
+
+  // streamed: the layout handed its pages over already; otherwise they are
+  // painted now.
+  void finish(const RenderedDocument &document, bool streamed) {
+    if (!streamed) {
+      for (int i = 0; i < document.pageCount(); ++i) {
+        page(document.pages[i]);
+      }
+    }
+    if (!writer_) {
+      open();
+    }
+    restart();
+    if (!QFileInfo(partial_).isFile() || QFileInfo(partial_).size() == 0) {
+      throw ReportError(
+          QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
+    }
+    if (QFileInfo::exists(path_) && !QFile::remove(path_)) {
+      throw ReportError(
+          QStringLiteral("Unable to replace the file %1.").arg(QDir::toNativeSeparators(path_)));
+    }
+    if (!QFile::rename(partial_, path_)) {
+      throw ReportError(
+          QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
+    }
+  }
+
+private:
+  void open() {
+    QFile::remove(partial_);
+    writer_ = std::make_unique<QPdfWriter>(partial_);
+    writer_->setResolution(1440); // one device unit is one twip
+    writer_->setCreator(QStringLiteral("MDRINet"));
+    writer_->setTitle(title_);
+    const QSizeF inches = size_ / 1440.0;
+    writer_->setPageLayout(
+        QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    if (!painter_.begin(writer_.get())) {
+      writer_.reset();
+      throw ReportError(
+          QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
+    }
+  }
+
+  QString path_, partial_, title_;
+  QSizeF size_;
+  std::unique_ptr<QPdfWriter> writer_;
+  QPainter painter_;
+};
+
+} // namespace
+
+// The pages go into the file as they are laid out, so that a long report
+// does not hold all of them at once.
+void Report::ExportToPdf(const QString &path) {
+  if (!rowSources_) {
+    rowSources_ = makeQtSqlRowSourceFactory();
+  }
+  PdfStream pdf(path, QFileInfo(filePath_).completeBaseName(), pageSizeTwips());
+  PageSink sink{[&](RenderedPage &&page) { pdf.page(page); }, [&] { pdf.restart(); }};
+  const std::shared_ptr<RenderedDocument> document = renderReport(*this, *rowSources_, &sink);
+  pdf.finish(*document, true);
+}
+
+void writePdf(const RenderedDocument &document, const QString &path, const QString &title) {
+  PdfStream pdf(path, title, document.pageSize);
+  pdf.finish(document, false);
 }
 
 // ---------------------------------------------------------------- Application

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace reportengine {
@@ -20,11 +21,27 @@ struct TableRows {
   QList<QVariantList> rows; // one value per column, Null as a null QVariant
 };
 
+// The columns of a table, and which of them hold numbers.
+struct TableShape {
+  QStringList columns;
+  QList<bool> numeric;
+};
+
 class RowSource {
 public:
   virtual ~RowSource() = default;
   // Every row of one table. Throws ReportError when the table cannot be read.
   virtual TableRows readTable(const QString &tableName) = 0;
+
+  // A source that runs SQL reads a report's tables with one statement: the
+  // links as joins and the record selection's field tests as conditions, its
+  // rows handed over one by one as they arrive. The others read table by table.
+  virtual bool runsQueries() const { return false; }
+  // A table or column name as an identifier of the database's SQL.
+  virtual QString quoteName(const QString &name) const { return name; }
+  virtual TableShape describeTable(const QString &tableName);
+  // Runs a SELECT and hands each row to `row`; throws ReportError.
+  virtual void query(const QString &sql, const std::function<void(const QVariantList &)> &row);
 };
 
 class RowSourceFactory {

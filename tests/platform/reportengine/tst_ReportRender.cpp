@@ -40,6 +40,44 @@ QString itemsDatabase(const QString &folder, const QString &rows) {
       QStringLiteral("CREATE TABLE Items(ItemNo INTEGER, Flag INTEGER, Body TEXT);\n") + rows);
 }
 
+// The engine's own QtSql source, with what the report asked of it written down.
+class RecordingSource : public RowSource {
+public:
+  RecordingSource(std::unique_ptr<RowSource> inner, QStringList &log)
+      : inner_(std::move(inner)), log_(log) {}
+  TableRows readTable(const QString &table) override {
+    log_ << QStringLiteral("table ") + table;
+    return inner_->readTable(table);
+  }
+  bool runsQueries() const override { return inner_->runsQueries(); }
+  QString quoteName(const QString &name) const override { return inner_->quoteName(name); }
+  TableShape describeTable(const QString &table) override { return inner_->describeTable(table); }
+  void query(const QString &sql, const std::function<void(const QVariantList &)> &row) override {
+    log_ << sql;
+    int rows = 0;
+    inner_->query(sql, [&](const QVariantList &values) {
+      ++rows;
+      row(values);
+    });
+    log_ << QStringLiteral("rows %1").arg(rows);
+  }
+
+private:
+  std::unique_ptr<RowSource> inner_;
+  QStringList &log_;
+};
+
+class RecordingFactory : public RowSourceFactory {
+public:
+  QStringList log;
+  std::unique_ptr<RowSource> open(const ConnectionPropertyPairs &properties) override {
+    return std::make_unique<RecordingSource>(real_->open(properties), log);
+  }
+
+private:
+  std::shared_ptr<RowSourceFactory> real_ = makeQtSqlRowSourceFactory();
+};
+
 } // namespace
 
 class tst_ReportRender : public QObject {
@@ -95,6 +133,28 @@ private slots:
     QVERIFY(text.indexOf(QLatin1String("Repair orders by customer")) <
             text.indexOf(QLatin1String("Description")));
     QVERIFY(text.contains(QLatin1String("Page 1")));
+  }
+
+  // The links and the selection's number tests go into the one statement;
+  // only the records it can select come back, already joined.
+  void joinsAndSelectionAreLeftToTheDatabase() {
+    auto report = openFixture();
+    auto recording = std::make_shared<RecordingFactory>();
+    report->setRowSourceFactory(recording);
+    report->SetRecordSelectionFormula(
+        QStringLiteral("{RepairOrders.RONo} >= 102 and not IsNull({Customers.CustKey}) and "
+                       "{Customers.CustName} <> 'x'"));
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("pushed.pdf")));
+    QVERIFY(text.contains(QLatin1String("102")) && text.contains(QLatin1String("103")));
+    QVERIFY(!text.contains(QLatin1String("101")));
+    QCOMPARE(recording->log.filter(QStringLiteral("table ")).size(), 0);
+    const QStringList statements = recording->log.filter(QStringLiteral("SELECT "));
+    QCOMPARE(statements.size(), 1);
+    QVERIFY(statements[0].contains(QLatin1String("LEFT JOIN")));
+    QVERIFY(statements[0].contains(QLatin1String(">=102")));
+    QVERIFY(statements[0].contains(QLatin1String("IS NOT NULL")));
+    QVERIFY(!statements[0].contains(QLatin1String("'x'"))); // text tests stay with the engine
+    QVERIFY(recording->log.contains(QStringLiteral("rows 2")));
   }
 
   void selectionFormulaChoosesRows_data() {
@@ -580,6 +640,11 @@ private slots:
                        "PROVIDER=MSDASQL;DRIVER=MariaDB ODBC 3.1 Driver;DATABASE=shop;SERVER=db1;"
                        "USER ID=joe;PASSWORD=pw;OPTION=2"}
         << "DRIVER={MariaDB ODBC 3.1 Driver};DATABASE=shop;SERVER=db1;UID=joe;PWD=pw;OPTION=2";
+    QTest::newRow("MySQL on another port")
+        << QStringList{"Connection URL",
+                       "PROVIDER=MSDASQL;DRIVER=MariaDB;DATABASE=shop;SERVER=db1:3307;"
+                       "USER ID=joe;PASSWORD=pw;OPTION=2"}
+        << "DRIVER={MariaDB};DATABASE=shop;SERVER=db1;PORT=3307;UID=joe;PWD=pw;OPTION=2";
     QTest::newRow("MySQL by DSN") << QStringList{"PROVIDER", "MSDASQL", "DSN", "Shop DSN"}
                                   << "DSN=Shop DSN";
     QTest::newRow("SQL Server by DSN")

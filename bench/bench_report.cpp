@@ -1,0 +1,178 @@
+// The report engine over many rows: a list report of N rows rendered to PDF
+// from an SQLite file, against the sqlite3 shell running the report's query
+// on the same file. Each side runs in a process of its own, so that its peak
+// resident memory is its own.
+//   mdr_bench_report FOLDER [ROWS ...]         (default 10000 100000)
+//   mdr_bench_report --render DATABASE TEMPLATE PDF   (the measured side)
+#include "BenchCommon.h"
+#include "platform/reportengine/Report.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+const char *const kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1">
+  <tables><table name="Items"/></tables>
+  <selection>{Items.Qty} &gt; 0</selection>
+  <sections>
+    <section kind="pageHeader" name="PageHeader" height="300">
+      <text name="H" left="0" top="0" width="4000" height="300" bold="true">Items</text>
+    </section>
+    <section kind="details" name="Details" height="240">
+      <field name="No" left="0" top="0" width="1400" height="240">{Items.ItemNo}</field>
+      <field name="Desc" left="1500" top="0" width="5000" height="240">{Items.Descr}</field>
+      <field name="Amount" left="6600" top="0" width="1800" height="240" decimals="2" align="right">{Items.Amount}</field>
+    </section>
+    <section kind="reportFooter" name="ReportFooter" height="300">
+      <field name="Total" left="6600" top="0" width="1800" height="300" decimals="2" align="right">Sum({Items.Amount})</field>
+    </section>
+  </sections>
+</report>
+)";
+
+const char *const kQuery = "SELECT ItemNo,Qty,Descr,Amount FROM Items WHERE Qty>0";
+
+QString makeDatabase(const QString &folder, int rows) {
+  const QString path = QDir(folder).filePath(QStringLiteral("items-%1.db").arg(rows));
+  QFile::remove(path);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery q(db);
+    q.exec(
+        QStringLiteral("CREATE TABLE Items(ItemNo INTEGER, Qty INTEGER, Descr TEXT, Amount REAL)"));
+    db.transaction();
+    q.prepare(QStringLiteral("INSERT INTO Items VALUES(?,?,?,?)"));
+    for (int i = 1; i <= rows; ++i) {
+      q.addBindValue(i);
+      q.addBindValue(i % 10 + 1);
+      q.addBindValue(QStringLiteral("Replacement part number %1").arg(i));
+      q.addBindValue(double(i % 1000) / 4);
+      q.exec();
+    }
+    db.commit();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("make"));
+  return path;
+}
+
+struct Measured {
+  double ms = 0;
+  double peakMB = 0;
+  bool ok = false;
+};
+
+// Runs a program (its output to a file or /dev/null) and measures its wall
+// time and peak resident memory.
+Measured measure(const QStringList &args, const QString &output) {
+  std::vector<QByteArray> bytes;
+  for (const QString &a : args) {
+    bytes.push_back(a.toLocal8Bit());
+  }
+  std::vector<char *> argv;
+  for (auto &b : bytes) {
+    argv.push_back(b.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.toLocal8Bit().constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  QElapsedTimer t;
+  t.start();
+  pid_t pid = 0;
+  Measured m;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return m;
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  m.ms = double(t.nsecsElapsed()) / 1e6;
+  m.peakMB = double(usage.ru_maxrss) / 1024.0;
+  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return m;
+}
+
+int render(const QString &database, const QString &templatePath, const QString &pdf) {
+  try {
+    reportengine::Application app;
+    auto report = app.OpenReport(templatePath);
+    for (const auto &table : report->Database().Tables()) {
+      table->ConnectionProperties().Add(QStringLiteral("PROVIDER"),
+                                        QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+      table->ConnectionProperties().Add(QStringLiteral("DATA SOURCE"), database);
+    }
+    report->ExportToPdf(pdf);
+  } catch (const reportengine::ReportError &e) {
+    std::fprintf(stderr, "%s\n", qPrintable(e.description()));
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() == 5 && args[1] == QLatin1String("--render")) {
+    return render(args[2], args[3], args[4]);
+  }
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: mdr_bench_report FOLDER [ROWS ...]\n");
+    return 2;
+  }
+  const QString folder = args[1];
+  QDir().mkpath(folder);
+  QList<int> counts;
+  for (int i = 2; i < args.size(); ++i) {
+    counts << args[i].toInt();
+  }
+  if (counts.isEmpty()) {
+    counts = {10000, 100000};
+  }
+  const QString templatePath = QDir(folder).filePath(QStringLiteral("items.rpt"));
+  QFile t(templatePath);
+  t.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  t.write(kTemplate);
+  t.close();
+  for (int rows : counts) {
+    const QString db = makeDatabase(folder, rows);
+    const QString pdf = QDir(folder).filePath(QStringLiteral("items-%1.pdf").arg(rows));
+    const Measured ours =
+        measure({app.applicationFilePath(), QStringLiteral("--render"), db, templatePath, pdf},
+                QStringLiteral("/dev/null"));
+    const Measured reference = measure({QStringLiteral("sqlite3"), db, QLatin1String(kQuery)},
+                                       QStringLiteral("/dev/null"));
+    if (!ours.ok || !reference.ok) {
+      std::fprintf(stderr, "the report or the sqlite3 query failed for %d rows\n", rows);
+      return 1;
+    }
+    const QString name = QStringLiteral("report to PDF, %1 rows; vs sqlite3 query").arg(rows);
+    bench::result(name + QStringLiteral(": time"), ours.ms, reference.ms, ours.ms / reference.ms,
+                  QStringLiteral("ms"));
+    bench::result(name + QStringLiteral(": peak memory"), ours.peakMB, reference.peakMB,
+                  ours.peakMB / reference.peakMB, QStringLiteral("MB"));
+  }
+  return 0;
+}

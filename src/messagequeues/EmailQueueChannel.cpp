@@ -1,0 +1,413 @@
+#include "messagequeues/EmailQueueChannel.h"
+
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/mod35Scheduler.h"
+#include "core/clsStrings.h"
+#include "database/AdoError.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35CustomCaptions.h"
+#include "environment/clsFiles.h"
+#include "environment/clsMDRFileFolders.h"
+#include "environment/mod35General.h"
+#include "messaging/MessageQueueRows.h"
+#include "messaging/mod35Comm.h"
+#include "platform/mail/MapiControls.h"
+#include "platform/mail/SmtpMail.h"
+#include "printing/PrintGlobals.h"
+#include "printing/mod35PrintForms.h"
+
+#include <QFileInfo>
+
+namespace messagequeue {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTab = QStringLiteral("\t");
+
+void verbose(const QString &message, const QString &details = QString()) {
+  mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
+}
+
+// The components' failures that say nothing about the message: the server
+// cannot be reached or refuses the log-in. Every message would fail alike.
+bool isChannelFailure(int result) {
+  using S = mdr::mail::SmtpMail;
+  switch (result) {
+  case S::StartConversation:
+  case S::ConnectError:
+  case S::NoMailServer:
+  case S::SocketError:
+  case S::ResolveError:
+  case S::Cancelled:
+  case S::ConnectTimeout:
+  case S::AuthFailed:
+  case S::AuthNotSupported:
+  case S::SocketTimeout:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The program's private state (the stored credentials' pass phrase, the
+// security database) never leaves by mail, whatever a queue row names.
+bool isPrivateFile(const QString &path) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty()) {
+    return false;
+  }
+  for (const QString &folder : {gMDRFileFolders().SharedSystem(), gMDRFileFolders().UserSystem()}) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QStringList cleanList(const QString &list) {
+  QStringList out;
+  for (const QString &piece : list.split(QLatin1Char(';'))) {
+    out << mod35General::CleanEmailAddress(piece);
+    processHost().processEvents();
+  }
+  return out;
+}
+
+} // namespace
+
+const QueueConstants &EmailQueueChannel::constants() const {
+  static const QueueConstants c{
+      1,
+      QStringLiteral("EmailQueue"),
+      QStringLiteral("No messages in e-mail message queue"),
+      QStringLiteral("Processing E-mail Messages..."),
+      QStringLiteral("Processing E-mail Message"),
+      QStringLiteral("StatusEmailLog"),
+      QStringLiteral(" from e-mail message queue"),
+      QStringLiteral(" e-mail message"),
+      QStringLiteral("QueEmailSubject,QueEmailTo,QueEmailCC,QueEmailBCC,QueEmailBody,"
+                     "QueEmailForms,QueEmailAttachments")};
+  return c;
+}
+
+void EmailQueueChannel::read(const ado::Recordset &row, const MessageState &m) {
+  auto col = [&](const char *name) { return rt::TextOf(row.value(QString::fromLatin1(name))); };
+  subject_ = col("QueEmailSubject");
+  to_ = col("QueEmailTo");
+  cc_ = col("QueEmailCC");
+  bcc_ = col("QueEmailBCC");
+  body_ = col("QueEmailBody");
+  forms_ = col("QueEmailForms");
+  attachments_ = col("QueEmailAttachments");
+  formTitles_.clear();
+  verbose(QStringLiteral("nRONo=") + QString::number(m.roNo));
+  verbose(QStringLiteral("sEmailBody=") + body_);
+  verbose(QStringLiteral("sFormList=") + forms_);
+  verbose(QStringLiteral("sEmailAttachmentList1=") + attachments_);
+}
+
+QString EmailQueueChannel::describe() const {
+  QString d;
+  AddDescription(d, QStringLiteral("To: "), to_);
+  AddDescription(d, QStringLiteral("CC: "), cc_);
+  AddDescription(d, QStringLiteral("BCC: "), bcc_);
+  AddDescription(d, QStringLiteral("Subject: "), subject_);
+  AddDescription(d, QStringLiteral("Body:") + kCrLf, body_);
+  return d;
+}
+
+bool EmailQueueChannel::cleanRecipients() {
+  toList_ = cleanList(to_);
+  ccList_ = cleanList(cc_);
+  bccList_ = cleanList(bcc_);
+  for (const QStringList *list : {&toList_, &ccList_, &bccList_}) {
+    for (const QString &a : *list) {
+      if (!a.isEmpty()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void EmailQueueChannel::reportNoRecipient(const MessageState &m) {
+  mod35Scheduler::WriteProcessLog(QStringLiteral("No e-mail message was sent because there was not "
+                                                 "a properly formatted e-mail address."),
+                                  0, -1, mod35Scheduler::LogDataError, 0, m.description);
+}
+
+QString EmailQueueChannel::FormTitleOfLetter(QChar letter) {
+  switch (mdrqueue::RepairFormTypeOfLetter(letter)) {
+  case rftRepairOrder:
+    return mod35CustomCaptions::GetFormTitleRepairOrder();
+  case rftRepairEstimate:
+    return mod35CustomCaptions::GetFormTitleRepairEstimate();
+  case rftRepairAssignment:
+    return mod35CustomCaptions::GetFormTitleRepairAssignment();
+  case rftRepairSubcontract:
+    return mod35CustomCaptions::GetFormTitleRepairSubcontract();
+  case rftRepairSubcontractPackingSlip:
+    return mod35CustomCaptions::GetFormTitleRepairSubcontractPackingSlip();
+  case rftRepairInvoiceCustomer:
+    return mod35CustomCaptions::GetFormTitleRepairInvoiceCustomer();
+  case rftRepairInvoiceBilling:
+    return mod35CustomCaptions::GetFormTitleRepairInvoiceBilling();
+  case rftRepairInvoicePackingSlip:
+    return mod35CustomCaptions::GetFormTitleRepairInvoicePackingSlip();
+  default:
+    return QString();
+  }
+}
+
+QString EmailQueueChannel::PdfFileName(const QString &workFolder, const QString &title,
+                                       qint32 roNo) {
+  return workFolder +
+         gStrings().StripSpaces(mod35General::StripInvalidFilenameChars(title, false)) +
+         repairformtexts::EightDigits(roNo) + QStringLiteral(".pdf");
+}
+
+void EmailQueueChannel::exportForms(const MessageState &m, QStringList &pdfs) {
+  for (const QChar letter : forms_) {
+    const int type = mdrqueue::RepairFormTypeOfLetter(letter);
+    if (type < 0) {
+      continue;
+    }
+    int destination = 0;
+    if (!mod35PrintForms::PrintFormsRO(type, m.roNo, destination, m.language)) {
+      continue;
+    }
+    const QString title = FormTitleOfLetter(letter);
+    if (title.isEmpty()) {
+      continue;
+    }
+    formTitles_ << title;
+    const QString path = PdfFileName(m.workFolder, title, m.roNo);
+    gFiles().DeleteFileIfItExists(path);
+    pdfs << path;
+    verbose(QStringLiteral("Printing ") + title + QStringLiteral(" to \"") + path +
+            QStringLiteral("\""));
+    // A form that cannot be written raises: the message is not sent without it.
+    CurrentReport->ExportToPdf(path);
+  }
+}
+
+void EmailQueueChannel::addAttachments(MessageState &m, const QString &list, bool smtp,
+                                       const std::function<void(const QString &)> &add) {
+  for (const QString &raw : list.split(kTab)) {
+    const QString piece = raw.trimmed();
+    if (piece.isEmpty()) {
+      continue;
+    }
+    try {
+      if (smtp) {
+        verbose(QStringLiteral("sAttachment=") + piece);
+        if (!piece.contains(QString::number(m.roNo))) {
+          verbose(QStringLiteral("**********ATTACHMENT DOES NOT MATCH!!!**********"));
+        }
+      }
+      if (isPrivateFile(piece)) {
+        mod35Scheduler::WriteProcessLog(QStringLiteral("Warning: Attachment \"") + piece +
+                                            QStringLiteral("\" lies in the program's private "
+                                                           "folder and has been discarded"),
+                                        1);
+      } else if (QFileInfo(piece).isFile()) {
+        add(piece);
+        m.description += kCrLf + QStringLiteral("Attachment: ") + QFileInfo(piece).fileName();
+      } else {
+        mod35Scheduler::WriteProcessLog(QStringLiteral("Warning: Attachment \"") + piece +
+                                            QStringLiteral("\" could not be found and has been "
+                                                           "discarded"),
+                                        1);
+      }
+    } catch (const std::exception &) {
+      // One attachment that cannot be added does not stop the message.
+    }
+    processHost().processEvents();
+  }
+}
+
+QString EmailQueueChannel::sendingLine(const MessageState &m) const {
+  return QStringLiteral("Sending message ") + QString::number(m.index) + QStringLiteral(" of ") +
+         QString::number(m.total) + QStringLiteral(" from e-mail message queue");
+}
+
+SendOutcome EmailQueueChannel::send(MessageState &m) {
+  QStringList pdfs;
+  // The PDF files go whatever the outcome.
+  struct Cleanup {
+    QStringList &files;
+    ~Cleanup() {
+      for (const QString &f : files) {
+        gFiles().DeleteFileIfItExists(f);
+      }
+    }
+  } cleanup{pdfs};
+  exportForms(m, pdfs);
+  const QString pdfList = pdfs.join(kTab);
+  const QString attachmentList = pdfList.isEmpty() ? attachments_ : pdfList + kTab + attachments_;
+  verbose(QStringLiteral("sExportFileList=") + pdfList);
+  verbose(QStringLiteral("sEmailAttachmentList2=") + attachmentList);
+
+  const int method = gEmailMethod;
+  if (method == 1) {
+    return sendMapi(m, attachmentList);
+  }
+  if (method >= 2 && method <= 4) {
+    return sendSmtp(m, attachmentList);
+  }
+  // No channel set up: nothing was sent, so the message stays.
+  mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: E-mail is not set up (e-mail "
+                                                 "method ") +
+                                      QString::number(method) + QLatin1Char(')'),
+                                  0, -1, mod35Scheduler::LogCriticalError);
+  return SendOutcome::ChannelFailed;
+}
+
+SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachmentList) {
+  verbose(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers);
+  mdr::mail::SmtpMail smtp;
+  mdr::mail::SslObject ssl;
+  QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
+    if (!gProgressCaption.isEmpty()) {
+      mod35Scheduler::ShowProcessProgress(done, all, false);
+    }
+  });
+  smtp.setOptionFlags(32);
+  smtp.setCharset(QStringLiteral("ISO-8859-1"));
+  smtp.setMailServer(gEmailSMTPServers);
+  smtp.setPort(gEmailSMTPPort);
+  if (gEmailSSLType >= 1) {
+    if (gEmailSSLType == 2) {
+      smtp.setTLS(1);
+    }
+    smtp.setSSL(&ssl);
+  }
+  if (gEmailESMTPAuthentication) {
+    smtp.setAuthMode(1);
+    smtp.setUserName(gEmailESMTPUserName);
+    smtp.setPassword(gEmailESMTPPassword);
+  }
+  // A message of no repair order (or of a number outside every location's
+  // block) has no location: it goes out under the shop's own name and reply
+  // address instead of failing for ever.
+  QString fromName = gBusinessName;
+  QString fromAddress = gEmailSMTPReplyEmail;
+  try {
+    fromName = mod35Comm::LocationName(m.roNo);
+    fromAddress = mod35Comm::LocationReplyEmailAddress(m.roNo, QString());
+  } catch (const ado::Error &) {
+  }
+  smtp.setFromName(fromName);
+  smtp.setFromAddr(fromAddress);
+  smtp.setReplyTo(smtp.fromAddr());
+  const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
+  const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
+  for (int i = 0; i < 3; ++i) {
+    for (const QString &a : *lists[i]) {
+      if (!a.isEmpty()) {
+        smtp.addRecipient(QString(), a, kinds[i]);
+      }
+    }
+  }
+  smtp.setSubject(subject_);
+  smtp.setBodyText(body_);
+  verbose(QStringLiteral(".BodyText=") + smtp.bodyText());
+  addAttachments(m, attachmentList, true,
+                 [&](const QString &path) { smtp.addAttachment(path, 0); });
+  verbose(sendingLine(m), m.description);
+  const int result = smtp.send();
+  if (result == 0 || result == 30) {
+    return SendOutcome::Sent;
+  }
+  mod35Scheduler::WriteProcessLog(
+      QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0, -1,
+      mod35Scheduler::LogCriticalError, result, smtp.errorDesc());
+  return isChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
+}
+
+SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {
+  using mdr::mail::MapiError;
+  verbose(QStringLiteral("Connecting to MAPI account ") + gEmailMAPIProfile);
+  mdr::mail::MAPISession &session = processHost().mapiSession();
+  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
+  try {
+    if (session.SessionID() == 0) {
+      session.UserName = gEmailMAPIProfile;
+      session.SignOn();
+    }
+  } catch (const MapiError &e) {
+    mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") + e.description(), 0, -1,
+                                    mod35Scheduler::LogCriticalError, e.number());
+    return SendOutcome::ChannelFailed;
+  }
+  message.SessionID = session.SessionID();
+  message.Compose();
+  int added = 0;
+  const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
+  for (int i = 0; i < 3; ++i) {
+    for (const QString &a : *lists[i]) {
+      if (a.isEmpty()) {
+        continue;
+      }
+      message.setRecipIndex(added++);
+      message.setRecipDisplayName(a);
+      message.setRecipType(i + 1);
+      processHost().processEvents();
+    }
+  }
+  message.MsgSubject = subject_;
+  message.MsgNoteText = body_;
+  addAttachments(m, attachmentList, false, [&](const QString &path) {
+    message.MsgNoteText.prepend(QLatin1Char(' '));
+    message.setAttachmentIndex(message.AttachmentCount());
+    message.setAttachmentPosition(message.AttachmentIndex());
+    message.setAttachmentPathName(path);
+  });
+  verbose(sendingLine(m), m.description);
+  for (;;) {
+    try {
+      mdr::mail::clickyes::sendSuspendResume(true);
+      message.Send(false);
+      mdr::mail::clickyes::sendSuspendResume(false);
+      return SendOutcome::Sent;
+    } catch (const MapiError &e) {
+      mdr::mail::clickyes::sendSuspendResume(false);
+      // An unattended run writes the removed recipient to the process log.
+      if (e.number() == MapiError::UnknownRecipient &&
+          mod35Comm::RemoveInvalidMAPIRecipients(false)) {
+        continue;
+      }
+      mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") + e.description(), 0, -1,
+                                      mod35Scheduler::LogCriticalError, e.number(), m.description);
+      return e.number() == MapiError::LoginFailure ? SendOutcome::ChannelFailed
+                                                   : SendOutcome::RowFailed;
+    }
+  }
+}
+
+QStringList EmailQueueChannel::noteLines(const std::function<QString()> &timeText) const {
+  QString parties;
+  if (!to_.isEmpty()) {
+    parties += QStringLiteral(" to: ") + to_;
+  }
+  if (!cc_.isEmpty()) {
+    parties += QStringLiteral(" CC: ") + cc_;
+  }
+  if (!bcc_.isEmpty()) {
+    parties += QStringLiteral(" BCC: ") + bcc_;
+  }
+  QStringList lines;
+  for (const QString &title : formTitles_) {
+    lines << timeText() + QStringLiteral(" - ") + title + QStringLiteral(" sent by e-mail") +
+                 parties;
+  }
+  if (lines.isEmpty()) {
+    lines << timeText() + QStringLiteral(" - E-mail message sent") + parties;
+  }
+  return lines;
+}
+
+} // namespace messagequeue

@@ -1,0 +1,331 @@
+#include "messagequeues/MessageQueueFrame.h"
+
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/mod35Scheduler.h"
+#include "core/clsMath.h"
+#include "database/AdoError.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35General.h"
+#include "environment/clsMDRFileFolders.h"
+#include "environment/mod35General.h"
+#include "printing/RepairFormTexts.h"
+#include "shopenv/ShopConnections.h"
+#include "shopenv/mod35Security.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace messagequeue {
+
+using repairformtexts::EightDigits;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+void logLine(const QString &message, int level, int type = mod35Scheduler::LogInformation,
+             int number = 0, const QString &details = QString()) {
+  mod35Scheduler::WriteProcessLog(message, level, -1, type, number, details);
+}
+
+QString text(const rt::Variant &v) {
+  return rt::TextOf(v);
+}
+
+qint32 whole(const rt::Variant &v) {
+  return rt::CLng(rt::Variant(gMath().ToNumber(v)));
+}
+
+QString quoted(const QString &value) {
+  return QLatin1Char('\'') + mod35General::QuoteSQLText(value) + QLatin1Char('\'');
+}
+
+// The run's statements; the last one is the details of a critical error.
+class Statements {
+public:
+  void execute(const QString &sql) {
+    last = sql;
+    gShopConnection.Execute(sql);
+  }
+  ado::Recordset read(const QString &sql) {
+    last = sql;
+    return gShopReadConnection.OpenReadOnly(sql);
+  }
+  ado::Recordset open(const QString &sql) {
+    last = sql;
+    return gShopConnection.OpenReadOnly(sql);
+  }
+  QString last;
+};
+
+QString releaseStatement(const QString &table) {
+  const QString session = mod35General::SQLBrackets(QStringLiteral("Session"));
+  const QString join = QStringLiteral(" LEFT JOIN ") + session + QStringLiteral(" ON ") + table +
+                       QStringLiteral(".SessionID=") + session + QStringLiteral(".SessionID");
+  // A row the queue set aside keeps its own session mark and stays held.
+  const QString where = QStringLiteral(" WHERE (") + table + QStringLiteral(".QueStatus=0) AND (") +
+                        session + QStringLiteral(".SessionID IS NULL) AND (") + table +
+                        QStringLiteral(".SessionID<>") + QString::number(kSetAsideSessionID) +
+                        QLatin1Char(')');
+  if (gDatabaseFormat == dfSQLServer) {
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=2 FROM ") + table +
+           join + where;
+  }
+  return QStringLiteral("UPDATE ") + table + join + QStringLiteral(" SET ") + table +
+         QStringLiteral(".QueStatus=2") + where;
+}
+
+// Send attempts of a row, kept in the shop-wide options so that they
+// survive a program that was ended in the middle of a send.
+class Attempts {
+public:
+  Attempts(int processType, Statements &sql) : type_(processType), sql_(sql) {}
+  QString name(qint32 key) const {
+    return mod35Scheduler::QueueProcessPropertyName(type_, QStringLiteral("SendAttempts") +
+                                                               QString::number(key));
+  }
+  int get(qint32 key) const {
+    return whole(mod35Scheduler::GetQueueProcessOption(
+        type_, QStringLiteral("SendAttempts") + QString::number(key), rt::Variant(0)));
+  }
+  void set(qint32 key, int count) {
+    if (count <= 0) {
+      clear(key);
+      return;
+    }
+    mod35Scheduler::SaveQueueProcessOption(
+        type_, QStringLiteral("SendAttempts") + QString::number(key), rt::Variant(count));
+  }
+  void clear(qint32 key) {
+    sql_.execute(QStringLiteral("DELETE FROM GlobalOptions WHERE OptProperty=") +
+                 quoted(name(key)));
+  }
+
+private:
+  int type_;
+  Statements &sql_;
+};
+
+void writeNote(const QueueChannel &channel, const MessageState &m, Statements &sql) {
+  const QString roNo = QString::number(m.roNo);
+  logLine(QStringLiteral("Logging message to private notes on repair order #") +
+              EightDigits(m.roNo),
+          2);
+  ado::Recordset rs =
+      sql.open(QStringLiteral("SELECT RONo,ROPrivateNotes FROM RepairOrders WHERE RONo=") + roNo);
+  if (rs.Eof()) {
+    return;
+  }
+  QString notes = text(rs.value(1));
+  rs.Close();
+  if (!notes.isEmpty()) {
+    notes += kCrLf;
+  }
+  notes +=
+      channel
+          .noteLines([] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); })
+          .join(kCrLf);
+  sql.execute(QStringLiteral("UPDATE RepairOrders SET ROPrivateNotes=") + quoted(notes) +
+              QStringLiteral(",ROExportRecordChanged=") + mod35General::SQLTrue() +
+              QStringLiteral(",RODateRecordUpdated=") +
+              mod35General::SQLDateTime(rt::Variant::fromDate(mod35General::GetServerNow())) +
+              QStringLiteral(" WHERE RONo=") + roNo);
+}
+
+} // namespace
+
+void AddDescription(QString &description, const QString &label, const QString &value) {
+  if (!value.isEmpty()) {
+    description += kCrLf + label + value;
+  }
+}
+
+bool RunQueue(QueueChannel &channel) {
+  const QueueConstants &c = channel.constants();
+  const QString &table = c.table;
+  Statements sql;
+  Attempts attempts(c.processType, sql);
+  try {
+    sql.execute(releaseStatement(table));
+
+    qint32 highKey = 0;
+    int total = 0;
+    {
+      ado::Recordset rs = sql.read(QStringLiteral("SELECT QueKey FROM ") + table + gNoLockHint +
+                                   QStringLiteral(" WHERE (QueStatus=1) OR (QueStatus=2) OR "
+                                                  "(QueStatus=3) ORDER BY QueKey DESC"));
+      if (!rs.Eof()) {
+        highKey = whole(rs.value(0));
+        total = rs.RecordCount();
+      }
+    }
+    if (total == 0) {
+      logLine(c.emptyLine, 2);
+      return true;
+    }
+
+    processHost().setStatusText(c.statusText);
+    processHost().processEvents();
+    gProgressCaption = c.progressCaption;
+
+    const QString workFolder = gMDRFileFolders().TempRoot() + QStringLiteral("MessageQueue/");
+    QDir().mkpath(workFolder);
+
+    const rt::Variant noteSetting =
+        mod35Security::GetGlobalSetting(c.noteSetting, rt::Variant(false));
+    const bool noteOn = !noteSetting.isNull() && !noteSetting.isEmpty() && rt::CBool(noteSetting);
+
+    // A row still marked as being sent was interrupted (the program ended
+    // during its send): that counts as a failed attempt.
+    {
+      ado::Recordset rs = sql.open(QStringLiteral("SELECT QueKey FROM ") + table +
+                                   QStringLiteral(" WHERE QueStatus=3"));
+      for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 k = whole(rs.value(0));
+        attempts.set(k, attempts.get(k) + 1);
+      }
+    }
+    sql.execute(QStringLiteral("UPDATE ") + table +
+                QStringLiteral(" SET QueStatus=2 WHERE QueStatus=3"));
+
+    int index = 0;
+    // Rows whose send failed in this run wait for the next one.
+    QList<qint32> failedKeys;
+    for (;;) {
+      MessageState m;
+      {
+        QString query = QStringLiteral("SELECT QueKey,QueStatus,QueRONo,QueLanguage,") + c.columns +
+                        QStringLiteral(" FROM ") + table +
+                        QStringLiteral(" WHERE ((QueStatus=1) OR (QueStatus=2))");
+        for (qint32 k : failedKeys) {
+          query += QStringLiteral(" AND (QueKey<>") + QString::number(k) + QLatin1Char(')');
+        }
+        query += QStringLiteral(" ORDER BY QueStatus DESC, QueKey");
+        ado::Recordset rs = sql.open(query);
+        if (rs.Eof()) {
+          break;
+        }
+        m.key = whole(rs.value(QStringLiteral("QueKey")));
+        m.status = whole(rs.value(QStringLiteral("QueStatus")));
+        if (m.key > highKey) {
+          if (m.status != 2) {
+            break; // a normal message written during the run waits for the next run
+          }
+          m.jumped = true;
+          ++total;
+        }
+        ++index;
+        m.index = index;
+        m.total = total;
+        m.roNo = whole(rs.value(QStringLiteral("QueRONo")));
+        m.language = text(rs.value(QStringLiteral("QueLanguage")));
+        m.workFolder = workFolder;
+        channel.read(rs, m);
+      }
+
+      const QString key = QString::number(m.key);
+      sql.execute(QStringLiteral("UPDATE ") + table +
+                  QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + key);
+      // Failed attempts so far; only a failure writes them, so that a message
+      // that goes out costs no extra write.
+      const int failedBefore = attempts.get(m.key);
+      const int attempt = failedBefore + 1;
+
+      if (m.roNo != 0) {
+        m.description = kCrLf + QStringLiteral("RO No: ") + EightDigits(m.roNo);
+      }
+      m.description += channel.describe();
+      m.description = m.description.mid(2);
+      logLine(QStringLiteral("Preparing message ") + QString::number(index) +
+                  QStringLiteral(" of ") + QString::number(total) + c.queueWords +
+                  (m.jumped ? QStringLiteral(" (High priority message jumped queue)") : QString()),
+              2, mod35Scheduler::LogInformation, 0, m.description);
+
+      const bool valid = channel.cleanRecipients();
+      SendOutcome outcome = SendOutcome::Sent;
+      if (failedBefore >= kMaxSendAttempts) {
+        // Interrupted as often as a message may fail: not tried again.
+        outcome = SendOutcome::RowFailed;
+      } else if (valid) {
+        try {
+          outcome = channel.send(m);
+        } catch (const rt::RuntimeError &e) {
+          logLine(QStringLiteral("Critical Error: ") + e.description(), 0,
+                  mod35Scheduler::LogCriticalError, e.number(), m.description);
+          outcome = SendOutcome::RowFailed;
+        } catch (const std::exception &e) {
+          QString what = QString::fromUtf8(e.what());
+          logLine(QStringLiteral("Critical Error: ") + what, 0, mod35Scheduler::LogCriticalError, 5,
+                  m.description);
+          outcome = SendOutcome::RowFailed;
+        }
+      } else {
+        channel.reportNoRecipient(m);
+      }
+
+      const QString position =
+          QString::number(index) + QStringLiteral(" of ") + QString::number(total);
+      if (outcome == SendOutcome::ChannelFailed) {
+        // Not the message's fault: it keeps its place and its attempts.
+        sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
+                    QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+        logLine(QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
+                    c.queueWords.mid(5) +
+                    QStringLiteral("; the run ends and the messages wait for the next run"),
+                0);
+        return false;
+      }
+      if (outcome == SendOutcome::RowFailed) {
+        if (attempt >= kMaxSendAttempts) {
+          // The stored count may have reached the limit through interrupted sends.
+          sql.execute(QStringLiteral("UPDATE ") + table +
+                      QStringLiteral(" SET QueStatus=0,SessionID=") +
+                      QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
+          attempts.clear(m.key);
+          logLine(QStringLiteral("Data Error: Message ") + position +
+                      QStringLiteral(" set aside after ") + QString::number(attempt) +
+                      QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
+                      QStringLiteral(" until forced)"),
+                  0, mod35Scheduler::LogDataError, 0, m.description);
+        } else {
+          sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
+                      QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+          attempts.set(m.key, attempt);
+          logLine(QStringLiteral("Warning: Message ") + position +
+                      QStringLiteral(" returned to the") + c.queueWords.mid(5) +
+                      QStringLiteral(" after failed attempt ") + QString::number(attempt) +
+                      QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
+                  1, mod35Scheduler::LogWarning, 0, m.description);
+        }
+        failedKeys.append(m.key);
+      } else {
+        sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") +
+                    key);
+        if (failedBefore > 0) {
+          attempts.clear(m.key);
+        }
+        if (valid && noteOn && m.roNo != 0) {
+          writeNote(channel, m, sql);
+        }
+      }
+      mod35Scheduler::ShowProcessProgress(index, total, false);
+      processHost().processEvents();
+    }
+
+    logLine(QString::number(index) + c.countWord + (index == 1 ? QString() : QStringLiteral("s")) +
+                QStringLiteral(" processed"),
+            0);
+    return true;
+  } catch (const rt::RuntimeError &e) {
+    logLine(QStringLiteral("Critical Error: ") + e.description(), 0,
+            mod35Scheduler::LogCriticalError, e.number(), sql.last);
+  } catch (const std::exception &e) {
+    logLine(QStringLiteral("Critical Error: ") + QString::fromUtf8(e.what()), 0,
+            mod35Scheduler::LogCriticalError, 5, sql.last);
+  }
+  return false;
+}
+
+} // namespace messagequeue

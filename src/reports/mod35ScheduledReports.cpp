@@ -1,0 +1,637 @@
+#include "reports/mod35ScheduledReports.h"
+
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/ProcessQueue.h"
+#include "app/QueueRunner.h"
+#include "app/ShopServices.h"
+#include "app/mod35Scheduler.h"
+#include "core/Variant.h"
+#include "core/clsMath.h"
+#include "database/Ado.h"
+#include "database/AdoError.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "environment/clsMDRFileFolders.h"
+#include "environment/clsTerminalServer.h"
+#include "environment/mod35General.h"
+#include "printing/PrintGlobals.h"
+#include "printing/mod35Print.h"
+#include "reports/ReportFileName.h"
+#include "shopenv/ShopConnections.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QUuid>
+
+QString gReportFileName;
+QString gReportFileExtension;
+QString gReportFilePath;
+int gReportFileExistsAction = 0;
+
+namespace mod35ScheduledReports {
+
+namespace {
+
+// A phase that has written its own critical (or abort) line leaves the run
+// with this; the error exit adds nothing.
+struct PhaseFailed {};
+
+std::function<qint64(const QString &)> &spaceReader() {
+  static std::function<qint64(const QString &)> reader;
+  return reader;
+}
+
+std::function<void(const QString &, const QString &)> &customerObserver() {
+  static std::function<void(const QString &, const QString &)> observer;
+  return observer;
+}
+
+qint64 availableSpace(const QString &folder) {
+  if (spaceReader()) {
+    return spaceReader()(folder);
+  }
+  QStorageInfo info(folder);
+  return info.isValid() ? info.bytesAvailable() : 0;
+}
+
+const QChar kListSeparator(11);
+
+void log(const QString &text, int level, int type = mod35Scheduler::LogInformation, int number = 0,
+         const QString &details = QString()) {
+  mod35Scheduler::WriteProcessLog(text, level, -1, type, number, details);
+}
+
+QString q(const QString &text) {
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Local paths use "/" inside the program; a stored folder may still carry
+// the other product's backslashes.
+QString folderPath(const QString &stored) {
+  QString folder = stored;
+  folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (!folder.endsWith(QLatin1Char('/'))) {
+    folder += QLatin1Char('/');
+  }
+  return folder;
+}
+
+struct Run {
+  explicit Run(int k) : key(k) {}
+  int key;
+  QString lastSql;
+
+  QString tempFolder;
+  QString templatePath;
+  bool templateOpened = false;
+
+  int printerWhen = 0;
+  QString printerName;
+  int copies = 1;
+  int emailWhen = 0, emailSpecial = 0;
+  QString emailTo, emailCC, emailBCC, emailSubject, emailBody;
+  int faxWhen = 0, faxSpecial = 0;
+  QString faxTo, faxBody;
+  bool disk = false;
+  QString diskFolder;
+  bool ftp = false;
+
+  int counter = 1;
+  qint64 modulus = 0;
+  int compression = 0;
+  QString zipPassword, archivePath;
+  QString preScript, postScript;
+
+  QString emailList, emailNumbers, faxList, faxNumbers;
+  QStringList customerFiles;
+
+  rt::Variant option(const char *name, const rt::Variant &def) const {
+    return mod35Scheduler::ReadReportOption(key, QLatin1String(name), def);
+  }
+  QString text(const char *name) const { return rt::TextOf(option(name, QString())); }
+  QString memo(const char *name) const {
+    return mod35Scheduler::ReadReportMemo(key, QLatin1String(name), QString());
+  }
+  int whole(const char *name, int def) const {
+    static clsMath math;
+    return rt::CLng(rt::Variant(math.ToNumber(option(name, def))));
+  }
+  bool on(const char *name) const { return rt::CBool(option(name, false)); }
+
+  ado::Recordset read(const QString &sql) {
+    lastSql = sql;
+    ado::Connection &c = gShopReadConnection.IsOpen() ? gShopReadConnection : gShopConnection;
+    return c.OpenReadOnly(sql);
+  }
+};
+
+// --- Options, template and destinations.
+
+void checkDiskFolder(Run &run) {
+  log(QStringLiteral("Verifying local network folder ") + q(run.diskFolder), 2);
+  // An empty setting leaves the lone separator: no folder was chosen, so it
+  // names no drive (rather than the root of the file system).
+  const QString drive =
+      run.diskFolder == QLatin1String("/") ? QString() : DriveNameOf(run.diskFolder);
+  if (drive.isEmpty() || !QFileInfo(drive).isDir()) {
+    log(QStringLiteral("Critical Error:Invalid configured drive ") + q(drive), 0);
+    throw PhaseFailed();
+  }
+  if (!QStorageInfo(drive).isReady()) {
+    log(QStringLiteral("Critical Error:No media in drive ") + q(drive), 0);
+    throw PhaseFailed();
+  }
+  mod35General::CreateFolderPath(run.diskFolder);
+  if (!QFileInfo(run.diskFolder).isDir()) {
+    log(QStringLiteral("Critical Error:Destination folder ") + q(run.diskFolder) +
+            QStringLiteral(" is not valid"),
+        0);
+    throw PhaseFailed();
+  }
+}
+
+void readFileOptions(Run &run) {
+  run.counter = run.whole("ReportNextFileNumber", 1);
+  const auto expanded =
+      reportfilename::Expand(run.text("ReportFileName"), run.counter, &mod35General::GetServerDate,
+                             &mod35General::GetServerTime);
+  gReportFileName = expanded.name;
+  run.modulus = expanded.modulus;
+  gReportFileExtension = QStringLiteral(".pdf");
+  gReportFilePath = run.tempFolder + gReportFileName + gReportFileExtension;
+  if (run.disk || run.ftp) {
+    gReportFileExistsAction = run.whole("ReportFileExistsAction", feaAbort);
+  }
+  if (run.emailWhen != rdwNever || run.disk || run.ftp) {
+    run.compression = run.whole("ReportFileCompression", 0);
+    run.zipPassword = gEncryptionLegacy().DecryptPassword(run.text("ReportZipPassword"));
+    run.archivePath = run.tempFolder + gReportFileName + QStringLiteral(".zip");
+  }
+}
+
+void readOptions(Run &run) {
+  log(QStringLiteral("Determining configured Report options"), 2);
+  run.tempFolder = gMDRFileFolders().TempRoot();
+  ado::Recordset rs =
+      run.read(QStringLiteral("SELECT RptName FROM ScheduledReports ") + gNoLockHint +
+               QStringLiteral("WHERE RptKey=") + QString::number(run.key));
+  if (rs.Eof()) {
+    throw ado::Error(3021, QStringLiteral("Either BOF or EOF is True, or the current record has "
+                                          "been deleted. Requested operation requires a current "
+                                          "record."));
+  }
+  rs.Close();
+
+  const QString name = run.text("ReportFileNameRPT");
+  QString root = gInstalledRoot;
+  if (!root.endsWith(QLatin1Char('/'))) {
+    root += QLatin1Char('/');
+  }
+  const QString custom = root + QStringLiteral("Custom/") + name + QStringLiteral(".rpt");
+  const QString customNamed =
+      root + QStringLiteral("Custom/") + name + QStringLiteral(" Custom.rpt");
+  if (QFileInfo::exists(custom)) {
+    run.templatePath = custom;
+  } else if (QFileInfo::exists(customNamed)) {
+    run.templatePath = customNamed;
+  } else {
+    run.templatePath = root + QStringLiteral("Print/") + name + QStringLiteral(".rpt");
+  }
+
+  run.printerWhen = run.whole("DestinationPrinterWhen", rdwNever);
+  if (run.printerWhen != rdwNever) {
+    run.printerName = clsTerminalServer().ChangePrinterNameToCurrentTerminalSession(
+        rt::TextOf(run.option("DestinationPrinter", QStringLiteral("Windows Default Printer"))));
+    run.copies = run.whole("DestinationPrinterCopies", 1);
+  }
+  run.emailWhen = run.whole("DestinationEmailWhen", rdwNever);
+  if (run.emailWhen != rdwNever) {
+    run.emailSpecial = run.whole("DestinationEmailToSpecial", rsdNone);
+    run.emailTo = run.text("DestinationEmailTo");
+    run.emailCC = run.text("DestinationEmailCC");
+    run.emailBCC = run.text("DestinationEmailBCC");
+    run.emailSubject = run.memo("DestinationEmailSubject");
+    if (run.emailSubject.isEmpty()) {
+      ado::Recordset d =
+          run.read(QStringLiteral("SELECT RptDesc FROM ScheduledReports ") + gNoLockHint +
+                   QStringLiteral("WHERE RptKey=") + QString::number(run.key));
+      run.emailSubject = d.Eof() ? QString() : rt::TextOf(d.value(0));
+    }
+    run.emailBody = run.memo("DestinationEmailBody");
+  }
+  run.faxWhen = run.whole("DestinationFaxWhen", rdwNever);
+  if (run.faxWhen != rdwNever) {
+    run.faxSpecial = run.whole("DestinationFaxToSpecial", rsdNone);
+    run.faxTo = run.text("DestinationFaxTo");
+    run.faxBody = run.memo("DestinationFaxBody");
+  }
+  run.disk = run.on("DestinationDisk");
+  if (run.disk) {
+    run.diskFolder = folderPath(run.text("DestinationDiskFolder"));
+    checkDiskFolder(run);
+  }
+  run.ftp = run.on("DestinationFTP");
+  readFileOptions(run);
+  run.preScript = run.memo("ScriptPreReportQueries");
+  run.postScript = run.memo("ScriptPostReportQueries");
+
+  if (run.emailWhen == rdwWhenNoOther && !run.faxTo.isEmpty()) {
+    run.emailTo.clear();
+    run.emailCC.clear();
+    run.emailBCC.clear();
+  }
+  if (run.faxWhen == rdwWhenNoOther && !(run.emailTo + run.emailCC + run.emailBCC).isEmpty()) {
+    run.faxTo.clear();
+  }
+}
+
+// --- Per-customer address lists.
+
+void collect(Run &run, const QString &addressColumn, const QString &otherColumn, bool leaveOutOther,
+             const QString &optOutColumn, QString &list, QString &numbers) {
+  QString sql = QStringLiteral("SELECT Customers.CustNo,") + addressColumn +
+                QStringLiteral(" FROM Customers") + gNoLockHint + QStringLiteral(",CustInternet ") +
+                gNoLockHint + QStringLiteral("WHERE (") + addressColumn + QStringLiteral("<>'') ");
+  if (leaveOutOther) {
+    sql += QStringLiteral(" AND (") + otherColumn + QStringLiteral("='')");
+  }
+  sql += QStringLiteral(" AND (Customers.CustNo=CustInternet.CustNo) AND (") + optOutColumn +
+         QStringLiteral("=0)");
+  ado::Recordset rs = run.read(sql);
+  for (; !rs.Eof(); rs.MoveNext()) {
+    list += kListSeparator + rt::TextOf(rs.value(1));
+    numbers += kListSeparator + rt::TextOf(rs.value(0));
+    processHost().processEvents();
+  }
+  list = list.mid(1);
+  numbers = numbers.mid(1);
+}
+
+void collectCustomerLists(Run &run) {
+  if (run.emailWhen != rdwNever && run.emailSpecial == rsdEachCustomer) {
+    collect(run, QStringLiteral("CustEmail"), QStringLiteral("CustFax"),
+            run.emailWhen == rdwWhenNoOther, QStringLiteral("CustNoAutoEmailRpt"), run.emailList,
+            run.emailNumbers);
+  }
+  if (run.faxWhen != rdwNever && run.faxSpecial == rsdEachCustomer) {
+    collect(run, QStringLiteral("CustFax"), QStringLiteral("CustEmail"),
+            run.faxWhen == rdwWhenNoOther, QStringLiteral("CustNoAutoFaxRpt"), run.faxList,
+            run.faxNumbers);
+  }
+}
+
+// --- Scripts.
+
+void runScript(Run &run, const QString &script, bool pre) {
+  const QString which = pre ? QStringLiteral("pre-print") : QStringLiteral("post-print");
+  if (script.isEmpty()) {
+    return;
+  }
+  for (const QString &raw : script.split(QStringLiteral("\r\n"))) {
+    // Only spaces are taken off: a line that begins with a tab is no
+    // statement line.
+    qsizetype first = 0;
+    qsizetype last = raw.size();
+    while (first < last && raw[first] == QLatin1Char(' ')) {
+      ++first;
+    }
+    while (last > first && raw[last - 1] == QLatin1Char(' ')) {
+      --last;
+    }
+    const QString line = raw.mid(first, last - first);
+    if (line.left(8).toUpper() == QLatin1String("EXECUTE=")) {
+      QString statement;
+      int number = 0;
+      QString description;
+      try {
+        statement = ExpandReportPlaceholders(run.key, line.mid(8), 0);
+        run.lastSql = statement;
+        log(QStringLiteral("Processing ") + which + QStringLiteral(" SQL query"), 2,
+            mod35Scheduler::LogInformation, 0, statement);
+        gShopConnection.Execute(statement);
+      } catch (...) {
+        mod35Print::DescribeError(std::current_exception(), &number, &description);
+        log(QStringLiteral("Critical ") + which + QStringLiteral(" SQL query Error: ") +
+                description,
+            0, mod35Scheduler::LogCriticalError, number, statement);
+      }
+    }
+    processHost().processEvents();
+  }
+}
+
+// --- Printing and the report file.
+
+void openTemplate(Run &run) {
+  if (!run.templateOpened || !CurrentReport) {
+    mod35Print::OpenReport(run.templatePath, false, true, QString());
+    run.templateOpened = true;
+  }
+}
+
+void printReport(Run &run) {
+  if (run.printerWhen == rdwNever) {
+    log(QStringLiteral("Report not configured to print to a printer"), 2);
+    return;
+  }
+  if (run.printerWhen == rdwWhenNoOther) {
+    if (!(run.emailTo + run.emailCC + run.emailBCC + run.emailList).isEmpty()) {
+      log(QStringLiteral("Report not printed to ") + q(run.printerName) +
+              QStringLiteral(" because it is being sent by e-mail instead"),
+          2);
+      return;
+    }
+    if (!(run.faxTo + run.faxList).isEmpty()) {
+      log(QStringLiteral("Report not printed to ") + q(run.printerName) +
+              QStringLiteral(" because it is being sent by fax instead"),
+          2);
+      return;
+    }
+  }
+  openTemplate(run);
+  mod35Print::SetReportPrinterNamed(run.printerName, true);
+  mod35Print::SetReportPaperSource();
+  CurrentReport->PrintOut(false, run.copies);
+  log(QStringLiteral("Report printed to printer ") + q(run.printerName), 1);
+}
+
+// Every delivery sends a finished document: the report is written to its
+// file whether or not it was printed.
+void writeReportFile(Run &run) {
+  openTemplate(run);
+  log(QStringLiteral("Creating Report file ") + q(gReportFilePath), 2);
+  QDir().mkpath(run.tempFolder);
+  CurrentReport->ExportToPdf(gReportFilePath);
+}
+
+// Each customer of a per-customer list gets a report of their own rows
+// only: the template names its customer number field in the formula
+// CustomerFilter. A template without one cannot be sent that way, and the
+// run is refused before anything is printed or sent.
+void checkCustomerFilter(Run &run) {
+  if (run.emailList.isEmpty() && run.faxList.isEmpty()) {
+    return;
+  }
+  openTemplate(run);
+  const reportengine::FormulaField *filter =
+      CurrentReport->formulaField(QStringLiteral("CustomerFilter"));
+  if (!filter || filter->Text().trimmed().isEmpty()) {
+    log(QStringLiteral("Critical Error: The report ") + q(QFileInfo(run.templatePath).fileName()) +
+            QStringLiteral(" cannot be filtered to each customer account (it has no CustomerFilter "
+                           "formula); nothing was sent to the customers"),
+        0);
+    throw PhaseFailed();
+  }
+}
+
+void writeCustomerFiles(Run &run) {
+  if (run.emailNumbers.isEmpty() && run.faxNumbers.isEmpty()) {
+    return;
+  }
+  openTemplate(run);
+  const QString field =
+      CurrentReport->formulaField(QStringLiteral("CustomerFilter"))->Text().trimmed();
+  const QString designed = CurrentReport->RecordSelectionFormula();
+  QStringList numbers;
+  for (const QString &list : {run.emailNumbers, run.faxNumbers}) {
+    if (!list.isEmpty()) {
+      for (const QString &n : list.split(kListSeparator)) {
+        if (!numbers.contains(n)) {
+          numbers << n;
+        }
+      }
+    }
+  }
+  for (const QString &n : numbers) {
+    // The numbers come from the shop's own CustNo column; only digits
+    // ever reach the formula.
+    bool ok = false;
+    const qint64 custNo = n.toLongLong(&ok);
+    if (!ok) {
+      continue;
+    }
+    const QString path = run.tempFolder + gReportFileName + QLatin1Char('-') +
+                         QString::number(custNo) + gReportFileExtension;
+    CurrentReport->SetRecordSelectionFormula(mod35Print::CombinedSelectionFormula(
+        designed, QStringLiteral("(") + field + QStringLiteral(") = ") + QString::number(custNo)));
+    log(QStringLiteral("Creating Report file ") + q(path), 2);
+    run.customerFiles << path;
+    CurrentReport->ExportToPdf(path);
+    if (customerObserver()) {
+      customerObserver()(QString::number(custNo), path);
+    }
+    processHost().processEvents();
+  }
+  CurrentReport->SetRecordSelectionFormula(designed);
+}
+
+void unavailable(const QString &what) {
+  log(QStringLiteral("WARNING: ") + what +
+          QStringLiteral(" of scheduled reports is not available; the "
+                         "report file was not sent that way"),
+      1);
+}
+
+// --- Closing stage.
+
+void deliveryCaption() {
+  gProgressStarted = false;
+  gProgressCaption = QStringLiteral("Delivering Reported Data...");
+  processHost().setStatusText(gProgressCaption);
+  processHost().processEvents();
+}
+
+// The report file is copied in under a temporary name and only then takes
+// the place of an existing file: a failed copy leaves the old one intact,
+// and the file stays in the temporary folder for the FTP delivery.
+void deliverToFolder(Run &run) {
+  const QString fileName = gReportFileName + gReportFileExtension;
+  const QString target = run.diskFolder + fileName;
+  const bool exists = QFileInfo::exists(target);
+  if (exists) {
+    if (gReportFileExistsAction == feaAbort) {
+      log(QStringLiteral("Aborting Report: The Report file ") + q(fileName) +
+              QStringLiteral(" already exists in ") + q(run.diskFolder),
+          1);
+      throw PhaseFailed();
+    }
+    if (gReportFileExistsAction == feaOverwrite) {
+      log(QStringLiteral("The Report file ") + q(fileName) + QStringLiteral(" already exists in ") +
+              q(run.diskFolder),
+          2);
+    } else {
+      throw rt::RuntimeError(58, QStringLiteral("File already exists"));
+    }
+  }
+  const QFileInfo source(gReportFilePath);
+  if (!source.exists()) {
+    throw rt::RuntimeError(53, QStringLiteral("File not found"));
+  }
+  const double size = double(source.size());
+  const double space = double(availableSpace(run.diskFolder));
+  if (!(space > size)) {
+    log(QStringLiteral("Critical Error: Not enough room on disk (File size is ") +
+            mod35General::FormatByteSize(size) + QStringLiteral(") (Disk space is ") +
+            mod35General::FormatByteSize(space) + QStringLiteral(")"),
+        0);
+    throw PhaseFailed();
+  }
+  if (exists) {
+    if (!QFileInfo(target).isWritable()) {
+      throw rt::RuntimeError(70, QStringLiteral("Permission denied"));
+    }
+    log(QStringLiteral("Deleting file ") + q(target), 2);
+  }
+  log(QStringLiteral("Moving Report file ") + q(source.fileName()) + QStringLiteral(" to ") +
+          q(run.diskFolder),
+      2);
+  const QString partial = run.diskFolder + QLatin1Char('.') + fileName + QLatin1Char('.') +
+                          QUuid::createUuid().toString(QUuid::Id128).left(8);
+  if (!QFile::copy(gReportFilePath, partial)) {
+    QFile::remove(partial);
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error"));
+  }
+  if (exists && !QFile::remove(target)) {
+    QFile::remove(partial);
+    throw rt::RuntimeError(70, QStringLiteral("Permission denied"));
+  }
+  if (!QFile::rename(partial, target)) {
+    QFile::remove(partial);
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error"));
+  }
+}
+
+void deleteRunFiles(const Run &run) {
+  QStringList paths{gReportFilePath};
+  if (!run.archivePath.isEmpty() && run.archivePath != gReportFilePath) {
+    paths << run.archivePath;
+  }
+  for (const QString &path : paths) {
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+      log(QStringLiteral("Deleting file ") + q(path), 2);
+      if (!QFile::remove(path)) {
+        throw rt::RuntimeError(70, QStringLiteral("Permission denied"));
+      }
+    }
+  }
+  for (const QString &path : run.customerFiles) {
+    if (QFileInfo::exists(path)) {
+      log(QStringLiteral("Deleting file ") + q(path), 2);
+      QFile::remove(path);
+    }
+  }
+}
+
+void finish(Run &run) {
+  deliveryCaption();
+  if (run.disk) {
+    deliverToFolder(run);
+  }
+  deliveryCaption();
+  if (run.ftp) {
+    unavailable(QStringLiteral("FTP delivery"));
+  }
+  runScript(run, run.postScript, false);
+  if (run.modulus != 0) {
+    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
+                                      reportfilename::NextCounter(run.counter, run.modulus));
+  }
+  deleteRunFiles(run);
+}
+
+} // namespace
+
+bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
+  Run run(reportKey);
+  log(QStringLiteral("Determining configured trigger options"), 2);
+  gReportRunAgain = false;
+  try {
+    const int trigger = run.whole("TriggerType", 1);
+    if (trigger == 2) {
+      log(QStringLiteral("Checking for POP3 e-mail trigger"), 2);
+      log(QStringLiteral("Critical POP3 Error: The POP3 e-mail trigger of scheduled reports is not "
+                         "available"),
+          0, mod35Scheduler::LogCriticalError);
+      return false;
+    }
+    if (trigger != 0 && trigger != 1) {
+      log(QStringLiteral("No POP3 trigger e-mails found"), 2);
+      return true;
+    }
+    gReportFileName.clear();
+    gReportFilePath.clear();
+    readOptions(run);
+    collectCustomerLists(run);
+    checkCustomerFilter(run);
+    runScript(run, run.preScript, true);
+    printReport(run);
+    writeReportFile(run);
+    writeCustomerFiles(run);
+    if (run.emailWhen != rdwNever &&
+        !(run.emailTo + run.emailCC + run.emailBCC + run.emailList).isEmpty()) {
+      unavailable(QStringLiteral("E-mail delivery"));
+    }
+    if (run.faxWhen != rdwNever && !(run.faxTo + run.faxList).isEmpty()) {
+      unavailable(QStringLiteral("Fax delivery"));
+    }
+    finish(run);
+    return true;
+  } catch (const PhaseFailed &) {
+  } catch (...) {
+    int number = 0;
+    QString description;
+    mod35Print::DescribeError(std::current_exception(), &number, &description);
+    log(QStringLiteral("Critical Error: ") + description, 0, mod35Scheduler::LogCriticalError,
+        number, run.lastSql);
+  }
+  try {
+    deleteRunFiles(run);
+  } catch (...) {
+    // The files stay for the next run's clean-up; the run has failed already.
+  }
+  return false;
+}
+
+QString DriveNameOf(const QString &folder) {
+  QString path = folder;
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (path.startsWith(QLatin1String("//"))) {
+    const QStringList parts = path.mid(2).split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty()) {
+      return QString();
+    }
+    return QStringLiteral("//") + parts[0] + QLatin1Char('/') + parts[1];
+  }
+  if (!path.startsWith(QLatin1Char('/'))) {
+    return QString();
+  }
+  // The folder may not exist yet: its nearest existing parent tells the
+  // file system.
+  QString existing = QDir::cleanPath(path);
+  while (!QFileInfo(existing).isDir() && existing != QLatin1String("/")) {
+    existing = QFileInfo(existing).path();
+  }
+  QStorageInfo info(existing);
+  return info.isValid() ? info.rootPath() : QString();
+}
+
+void setAvailableSpaceReader(std::function<qint64(const QString &)> reader) {
+  spaceReader() = std::move(reader);
+}
+
+void setCustomerReportObserver(std::function<void(const QString &, const QString &)> observer) {
+  customerObserver() = std::move(observer);
+}
+
+void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table) {
+  table.registerRunner(mdrapp::ptReport, [](const mdrapp::ProcessRun &run) {
+    return ProcessScheduledReport(run.processKey, -1, 0, QString());
+  });
+  mdrapp::templateDefinitionCompleters()[mdrapp::ptReport] = [] { CompleteReportTemplateRow(); };
+}
+
+} // namespace mod35ScheduledReports

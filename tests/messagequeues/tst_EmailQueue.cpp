@@ -1,0 +1,379 @@
+// The e-mail message queue against the SMTP test peer: forms as PDF files
+// and attachments read back from the peer's mailbox, the priority order with
+// the queue asked again before each message, the notes and log lines, and
+// the failures that never lose a message nor call it sent.
+#include "QueueFixture.h"
+#include "app/mod35Scheduler.h"
+#include "core/RegionalProvider.h"
+#include "environment/clsMDRFileFolders.h"
+#include "messagequeues/EmailQueueChannel.h"
+#include "messagequeues/MessageQueueFrame.h"
+#include "platform/mail/MapiControls.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <csignal>
+
+using namespace queuetest;
+using printtest::kOrder;
+
+class tst_EmailQueue : public QObject {
+  Q_OBJECT
+
+  rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
+  printtest::Shop shop_;
+  HookHost host_;
+
+  QString workFolder() const {
+    return gMDRFileFolders().TempRoot() + QStringLiteral("MessageQueue/");
+  }
+  QString writeFile(const QString &name, const QByteArray &bytes) {
+    const QString path = QDir(shop_.folder).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+  }
+  // The subjects of the messages in the order the run prepared them.
+  static QStringList preparedSubjects() {
+    QStringList out;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      if (rt::TextOf(rs.value(0)).startsWith(QLatin1String("Preparing message "))) {
+        const QString details = rt::TextOf(rs.value(1));
+        const int at = details.indexOf(QLatin1String("Subject: "));
+        out << details.mid(at + 9).section(QLatin1Char('\r'), 0, 0);
+      }
+    }
+    return out;
+  }
+  static bool logHas(const QString &start, int type = -1) {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogErrType FROM VavarazoRozezuvLog ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      if (rt::TextOf(rs.value(0)).startsWith(start) &&
+          (type < 0 || rt::CLng(rs.value(1)) == type)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+private slots:
+  void init() { setProcessHost(&host_); }
+  void cleanup() {
+    host_.hook = nullptr;
+    setProcessHost(nullptr);
+    shop_.close();
+  }
+
+  void sendsFormsAndAttachments_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("embedded") << int(dfAccess);
+    QTest::newRow("mysql") << int(dfMySQL);
+  }
+  void sendsFormsAndAttachments() {
+    QFETCH(int, format);
+    QUEUE_OPEN(shop_, format);
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
+    const QString t = token();
+    const QString parts = writeFile(QStringLiteral("parts-10000123.txt"), "belt\r\nfuse\r\n");
+    const QString missing = QDir(shop_.folder).filePath(QStringLiteral("gone-10000123.txt"));
+    Row r;
+    r.roNo = kOrder;
+    r.to = QStringLiteral("Margaret <margaret@customer.example>; not an address");
+    r.cc = QStringLiteral("insurer@claims.example");
+    r.bcc = QStringLiteral("archive@shop.example");
+    r.subject = QStringLiteral("Your repair ") + t;
+    r.body = QStringLiteral("Your repair order is attached.");
+    r.forms = QStringLiteral("AbH");
+    r.attachments = parts + QStringLiteral("\t") + missing;
+    const qint32 key = addRow(r);
+
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+
+    const auto mails = received(t);
+    QCOMPARE(mails.size(), 1);
+    const auto &mail = mails.first();
+    QCOMPARE(mail.bodyText.trimmed(), r.body);
+    QCOMPARE(mail.fromAddr, QStringLiteral("queue@shop.example"));
+    QStringList names;
+    for (const auto &a : mail.attachments) {
+      names << a.filename;
+      if (a.filename.endsWith(QLatin1String(".pdf"))) {
+        QVERIFY(a.data.startsWith("%PDF"));
+      }
+    }
+    QCOMPARE(names, QStringList({QStringLiteral("RepairOrder10000123.pdf"),
+                                 QStringLiteral("RepairInvoicePackingSlip10000123.pdf"),
+                                 QStringLiteral("parts-10000123.txt")}));
+    // Every cleaned address got the message, the blind copy included.
+    const QByteArray raw = mail.raw;
+    for (const char *a :
+         {"margaret@customer.example", "insurer@claims.example", "archive@shop.example"}) {
+      QVERIFY2(raw.contains(a), a);
+    }
+    QVERIFY(!raw.contains("\r\nBcc:"));
+
+    QCOMPARE(rowState(key).first, -1);
+    QVERIFY(QDir(workFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    const QStringList notes = notesOf(kOrder).split(QStringLiteral("\r\n"));
+    QCOMPARE(notes.size(), 2);
+    QVERIFY(notes[0].endsWith(QStringLiteral(" - Repair Order sent by e-mail to: ") + r.to +
+                              QStringLiteral(" CC: ") + r.cc + QStringLiteral(" BCC: ") + r.bcc));
+    QVERIFY(notes[1].contains(QLatin1String(" - Repair Invoice Packing Slip sent by e-mail to: ")));
+    QVERIFY(logHas(QStringLiteral("Printing Repair Order to \"") + workFolder()));
+    QVERIFY(logHas(QStringLiteral("Warning: Attachment \"") + missing, mod35Scheduler::LogWarning));
+    QVERIFY(logHas(QStringLiteral("Sending message 1 of 1 from e-mail message queue")));
+    QVERIFY(logHas(QStringLiteral("1 e-mail message processed")));
+  }
+
+  void priorityOrderAndRequery_data() { sendsFormsAndAttachments_data(); }
+  void priorityOrderAndRequery() {
+    QFETCH(int, format);
+    QUEUE_OPEN(shop_, format);
+    const QString t = token();
+    auto add = [&](const char *name, int status, qint32 session = -2) {
+      Row r;
+      r.status = status;
+      r.to = QStringLiteral("customer@customer.example");
+      r.subject = t + QLatin1Char(' ') + QLatin1String(name);
+      r.sessionId = session;
+      return addRow(r);
+    };
+    add("normal", 1);
+    add("urgent1", 2);
+    add("urgent2", 2);
+    add("held-by-ended-session", 0, 99999);
+    const qint32 live = add("held-by-live-session", 0);
+    add("interrupted", 3);
+    // Written by another program while the run sends the first message.
+    bool written = false;
+    host_.hook = [&] {
+      if (!written && !received(t).isEmpty()) {
+        written = true;
+        add("late-normal", 1);
+        add("late-urgent", 2);
+      }
+    };
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    host_.hook = nullptr;
+
+    QStringList expected;
+    for (const char *n :
+         {"urgent1", "urgent2", "held-by-ended-session", "interrupted", "late-urgent", "normal"}) {
+      expected << t + QLatin1Char(' ') + QLatin1String(n);
+    }
+    QCOMPARE(preparedSubjects(), expected);
+    QVERIFY(logHas(QStringLiteral("Preparing message 5 of 6 from e-mail message queue (High "
+                                  "priority message jumped queue)")));
+    QVERIFY(logHas(QStringLiteral("6 e-mail messages processed")));
+    QCOMPARE(rowState(live).first, 0);
+    ado::Recordset left = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT QueEmailSubject FROM EmailQueue WHERE QueStatus=1"));
+    QCOMPARE(rt::TextOf(left.value(0)), t + QStringLiteral(" late-normal"));
+    QCOMPARE(received(t).size(), 6);
+  }
+
+  void emptyQueueAndNoRecipient() {
+    QUEUE_OPEN(shop_, dfAccess);
+    processHost().setStatusText(QStringLiteral("Idle"));
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(shop_.log(), QStringList({QStringLiteral("No messages in e-mail message queue")}));
+    QCOMPARE(processHost().statusText(), QStringLiteral("Idle"));
+
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
+    Row r;
+    r.roNo = kOrder;
+    r.to = QStringLiteral("nobody at all");
+    r.forms = QStringLiteral("A");
+    const qint32 key = addRow(r);
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(rowState(key).first, -1);
+    QVERIFY(logHas(QStringLiteral("No e-mail message was sent because there was not a properly "
+                                  "formatted e-mail address."),
+                   mod35Scheduler::LogDataError));
+    QVERIFY(notesOf(kOrder).isEmpty());
+    QVERIFY(!logHas(QStringLiteral("Printing ")));
+  }
+
+  // A message that fails goes back to the queue, is never noted as sent and
+  // does not hold up the next one; after the last attempt it is set aside.
+  void failedMessageIsKeptAndSetAside_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("blockPdf");
+    QTest::addColumn<QString>("critical");
+    QTest::newRow("refused recipient")
+        << "refused@customer.example" << false << "Critical SMTP Error: ";
+    QTest::newRow("message rejected")
+        << "rejected@customer.example" << false << "Critical SMTP Error: ";
+    QTest::newRow("form cannot be written")
+        << "customer@customer.example" << true << "Critical Error: ";
+  }
+  void failedMessageIsKeptAndSetAside() {
+    QFETCH(QString, to);
+    QFETCH(bool, blockPdf);
+    QFETCH(QString, critical);
+    QUEUE_OPEN(shop_, dfAccess);
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
+    const QString t = token();
+    Row bad;
+    bad.status = 2;
+    bad.roNo = kOrder;
+    bad.to = to;
+    bad.subject = t + QStringLiteral(" bad");
+    bad.forms = QStringLiteral("A");
+    const qint32 badKey = addRow(bad);
+    Row good;
+    good.to = QStringLiteral("customer@customer.example");
+    good.subject = t + QStringLiteral(" good");
+    const qint32 goodKey = addRow(good);
+    if (blockPdf) {
+      // A folder where the form's PDF file has to go.
+      QDir().mkpath(messagequeue::EmailQueueChannel::PdfFileName(
+          workFolder(), QStringLiteral("Repair Order"), kOrder));
+    }
+
+    for (int run = 1; run <= messagequeue::kMaxSendAttempts; ++run) {
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QVERIFY(logHas(critical, mod35Scheduler::LogCriticalError));
+      if (run < messagequeue::kMaxSendAttempts) {
+        QCOMPARE(rowState(badKey).first, 2);
+      }
+    }
+    QCOMPARE(rowState(goodKey).first, -1);
+    QCOMPARE(received(t + QStringLiteral(" good")).size(), 1);
+    QCOMPARE(received(t + QStringLiteral(" bad")).size(), 0);
+    // Set aside: held with its own mark, kept out of later runs.
+    QCOMPARE(rowState(badKey), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+    QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 1 set aside after 3 failed attempts"),
+                   mod35Scheduler::LogDataError));
+    QVERIFY(notesOf(kOrder).isEmpty());
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(shop_.log(), QStringList({QStringLiteral("No messages in e-mail message queue")}));
+    QCOMPARE(rowState(badKey).first, 0);
+    if (blockPdf) {
+      QDir().rmdir(messagequeue::EmailQueueChannel::PdfFileName(
+          workFolder(), QStringLiteral("Repair Order"), kOrder));
+    }
+  }
+
+  // A server that cannot be reached ends the run and costs no attempt.
+  void serverDownKeepsEveryMessage() {
+    QUEUE_OPEN(shop_, dfAccess);
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
+    const QString t = token();
+    Row r;
+    r.roNo = kOrder;
+    r.to = QStringLiteral("customer@customer.example");
+    r.subject = t;
+    const qint32 first = addRow(r);
+    const qint32 second = addRow(r);
+    gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_CLOSED_PORT").toInt();
+    for (int run = 0; run < messagequeue::kMaxSendAttempts + 1; ++run) {
+      QVERIFY(!mod35MessageQueues::ProcessEmailQueue());
+    }
+    QVERIFY(logHas(QStringLiteral("Critical SMTP Error: "), mod35Scheduler::LogCriticalError));
+    QVERIFY(logHas(QStringLiteral("Message 1 of 2 returned to the e-mail message queue")));
+    QVERIFY(!logHas(QStringLiteral("Preparing message 2 of 2")));
+    QCOMPARE(rowState(first).first, 1);
+    QCOMPARE(rowState(second).first, 1);
+    QVERIFY(notesOf(kOrder).isEmpty());
+
+    gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(received(t).size(), 2);
+    QCOMPARE(notesOf(kOrder).count(QLatin1String("E-mail message sent to: ")), 2);
+  }
+
+  // E-mail method 1: the message goes to the local mail submission.
+  void sendsThroughLocalSubmission() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString outbox = QDir(shop_.folder).filePath(QStringLiteral("outbox"));
+    QDir().mkpath(outbox);
+    const QString script = writeFile(QStringLiteral("submit"),
+                                     "#!/bin/sh\ncat > \"" + outbox.toUtf8() + "/$$.eml\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString previous = mdr::mail::MAPISession::submissionProgram();
+    mdr::mail::MAPISession::setSubmissionProgram(script);
+    gEmailMethod = 1;
+    const QString parts = writeFile(QStringLiteral("parts.txt"), "belt\r\n");
+    Row r;
+    r.to = QStringLiteral("customer@customer.example");
+    r.bcc = QStringLiteral("archive@shop.example");
+    r.subject = token();
+    r.body = QStringLiteral("Parts list attached.");
+    r.attachments = parts;
+    const qint32 key = addRow(r);
+    const bool ok = mod35MessageQueues::ProcessEmailQueue();
+    mdr::mail::MAPISession::setSubmissionProgram(previous);
+    processHost().mapiSession().SignOff();
+    QVERIFY(ok);
+    QCOMPARE(rowState(key).first, -1);
+    const QStringList files = QDir(outbox).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile f(QDir(outbox).filePath(files.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    mdr::mail::ParsedMail mail;
+    QVERIFY(mdr::mail::parseMail(f.readAll(), mail));
+    QCOMPARE(mail.subject, r.subject);
+    QCOMPARE(mail.bodyText.trimmed(), r.body);
+    QCOMPARE(mail.attachments.size(), 1);
+    QVERIFY(mail.raw.contains("Bcc: archive@shop.example"));
+    QVERIFY(logHas(QStringLiteral("Connecting to MAPI account")));
+  }
+
+  // The program killed while a message is marked as being sent: the next
+  // run sends it, once.
+  void killedDuringSendSendsOnceAfterRestart() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    Row r;
+    r.to = QStringLiteral("customer@customer.example");
+    r.subject = t;
+    const qint32 key = addRow(r);
+    auto makeDue = [] {
+      gShopConnection.Execute(
+          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQLogLevel=2,IUQNextTime=") +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440)) +
+          QStringLiteral(" WHERE IUQType=1"));
+    };
+    makeDue();
+    // A mail server that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+
+    const QStringList common{gDatabasePath, gInstalledRoot, gDataFolder};
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(MDR_QUEUEHELPER),
+                common + QStringList{QString::number(silent.serverPort())});
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty() && rowState(key).first == 3, 60000);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(rowState(key).first, 3);
+    QCOMPARE(received(t).size(), 0);
+
+    makeDue();
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(MDR_QUEUEHELPER),
+                 common + QStringList{mdrtest::peerEnv("MDR_PEER_SMTP_PORT")});
+    QVERIFY(second.waitForFinished(120000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(rowState(key).first, -1);
+    QCOMPARE(received(t).size(), 1);
+    QVERIFY(logHas(QStringLiteral("1 e-mail message processed")));
+    QVERIFY(logHas(QStringLiteral("Process Completed Successfully")));
+    qDeleteAll(held);
+  }
+};
+
+MDR_TEST(tst_EmailQueue)
+#include "tst_EmailQueue.moc"

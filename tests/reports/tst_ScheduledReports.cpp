@@ -1,0 +1,494 @@
+// The scheduled report run on the embedded shop database and on MariaDB:
+// report files read back with pdftotext, the counter, the scripts and their
+// placeholders, the per-customer reports, printing through the fake print
+// backend, the disk delivery with each file-exists action, and the template
+// row that the opener completes.
+#include "../printing/PrintFixture.h"
+#include "app/AppGlobals.h"
+#include "app/mod35Scheduler.h"
+#include "database/DatabaseGlobals.h"
+#include "environment/clsMDRFileFolders.h"
+#include "reports/ReportFileName.h"
+#include "reports/mod35ScheduledReports.h"
+#include "shopenv/ShopTemplates.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int kKey = 41;
+
+void run(const QString &sql) {
+  gShopConnection.Execute(sql);
+}
+
+void option(const QString &name, const QString &value) {
+  mod35Scheduler::SaveReportOption(kKey, name, value);
+}
+
+void memo(const QString &name, const QString &text) {
+  mod35Scheduler::SaveReportMemo(kKey, name, text);
+}
+
+QString scalar(const QString &sql) {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+  return rs.Eof() ? QString() : rt::TextOf(rs.value(0));
+}
+
+} // namespace
+
+class tst_ScheduledReports : public QObject {
+  Q_OBJECT
+
+  printtest::Shop shop_;
+  QString outFolder_;
+
+  bool open(int format) {
+    if (format == dfMySQL && !apptest::haveMySql()) {
+      return false;
+    }
+    shop_.open(format);
+    const QDir source(QStringLiteral(MDR_DATA_SOURCE "/Print"));
+    QDir().mkpath(gInstalledRoot + QStringLiteral("/Print"));
+    for (const QString &name : source.entryList({QStringLiteral("Report*.rpt")}, QDir::Files)) {
+      const QString target = gInstalledRoot + QStringLiteral("/Print/") + name;
+      QFile::remove(target);
+      QFile::copy(source.filePath(name), target);
+    }
+    outFolder_ = QDir(shop_.folder).filePath(QStringLiteral("out"));
+    run(QStringLiteral("DELETE FROM RepairOrders"));
+    run(QStringLiteral("DELETE FROM Statuses"));
+    run(QStringLiteral(
+            "INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+            "StaCustomCaption) VALUES (21,'B',2,") +
+        mod35General::SQLTrue() + QStringLiteral(",1,'Bench work')"));
+    run(QStringLiteral(
+            "INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+            "StaCustomCaption) VALUES (22,'I',18,") +
+        mod35General::SQLTrue() + QStringLiteral(",2,'Invoiced')"));
+    const char *const orders[] = {"30000001,21,501,'Ada Brook','Espresso machine',120.5",
+                                  "30000002,21,502,'Ben Carter','Stand mixer',86.25",
+                                  "30000003,22,501,'Ada Brook','Toaster',19.99"};
+    for (const char *o : orders) {
+      run(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustNo,ROCustName,RODesc,"
+                         "ROGrandTotal) VALUES (") +
+          QLatin1String(o) + QStringLiteral(")"));
+    }
+    run(QStringLiteral("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
+                       "VALUES (41,'Open Repair Orders by Status','Morning summary',1)"));
+    option(QStringLiteral("TriggerType"), QStringLiteral("1"));
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportOpenRepairOrders"));
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open-{###}"));
+    option(QStringLiteral("ReportNextFileNumber"), QStringLiteral("7"));
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationDiskFolder"), outFolder_);
+    option(QStringLiteral("ReportFileExistsAction"), QStringLiteral("2"));
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    return true;
+  }
+
+  QString target(const QString &name = QStringLiteral("Open-007.pdf")) const {
+    return QDir(outFolder_).filePath(name);
+  }
+
+private slots:
+  void cleanup() {
+    mod35ScheduledReports::setAvailableSpaceReader({});
+    mod35ScheduledReports::setCustomerReportObserver({});
+    shop_.close();
+  }
+
+  void runWritesTheReportIntoTheFolder_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("embedded") << int(dfAccess);
+    QTest::newRow("mariadb") << int(dfMySQL);
+  }
+  void runWritesTheReportIntoTheFolder() {
+    QFETCH(int, format);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    option(QStringLiteral("CustomOptionText1"), QStringLiteral("O'Brien kettle"));
+    option(QStringLiteral("CustomOptionNumber1"), QStringLiteral("30000002"));
+    memo(QStringLiteral("ScriptPreReportQueries"),
+         QStringLiteral("; a comment\r\n  execute=UPDATE RepairOrders SET RODesc={TEXT1} WHERE "
+                        "RONo={NUMBER1}  \r\n\tEXECUTE=DELETE FROM RepairOrders"));
+    memo(QStringLiteral("ScriptPostReportQueries"),
+         QStringLiteral("EXECUTE=UPDATE NoSuchTable SET x=1\r\nEXECUTE=UPDATE RepairOrders SET "
+                        "ROCustName='Done' WHERE RONo=30000001"));
+    QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
+
+    QVERIFY2(QFileInfo::exists(target()), qPrintable(shop_.log().join('\n')));
+    const QString text = printtest::pdfText(target());
+    QVERIFY(text.contains(QLatin1String("Open Repair Orders by Status")));
+    QVERIFY(text.contains(QLatin1String("30000001")));
+    QVERIFY(text.contains(QLatin1String("O'Brien kettle")));
+    QVERIFY(!text.contains(QLatin1String("30000003"))); // invoiced
+    QVERIFY(text.contains(QLatin1String("206.75")));
+    QVERIFY(text.contains(QLatin1String("Open orders: 2")));
+    // The counter moved on; the temporary file is gone; the post-print
+    // script's good line ran after its failing one.
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='ReportNextFileNumber'")),
+             QStringLiteral("8"));
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+    QCOMPARE(scalar(QStringLiteral("SELECT ROCustName FROM RepairOrders WHERE RONo=30000001")),
+             QStringLiteral("Done"));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY(critical[0].startsWith(QLatin1String("Critical post-print SQL query Error: ")));
+    QCOMPARE(shop_.log().filter(QStringLiteral("Processing pre-print SQL query")).size(), 1);
+  }
+
+  void fileExistsActions_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("not applicable") << 0 << false << false << "Critical Error: File already exists";
+    QTest::newRow("abort") << 1 << false << false
+                           << "Aborting Report: The Report file \"Open-007.pdf\" already exists in";
+    QTest::newRow("overwrite") << 2 << true << true << "Moving Report file \"Open-007.pdf\" to";
+  }
+  void fileExistsActions() {
+    QFETCH(int, action);
+    QFETCH(bool, succeeds);
+    QFETCH(bool, replaced);
+    QFETCH(QString, line);
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("ReportFileExistsAction"), QString::number(action));
+    QDir().mkpath(outFolder_);
+    QFile old(target());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old report");
+    old.close();
+    QCOMPARE(mod35ScheduledReports::ProcessScheduledReport(kKey), succeeds);
+    QCOMPARE(printtest::pdfText(target()).contains(QLatin1String("Open Repair Orders")), replaced);
+    QVERIFY2(!shop_.log().filter(line).isEmpty(), qPrintable(shop_.log().join('\n')));
+    QCOMPARE(shop_.log(3).size(), action == 0 ? 1 : 0);
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+    const QString counter =
+        scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 "
+                              "AND RptProperty='ReportNextFileNumber'"));
+    QCOMPARE(counter, succeeds ? QStringLiteral("8") : QStringLiteral("7"));
+  }
+
+  // Room is checked before the old file is touched.
+  void tooLittleRoomKeepsTheOldFile() {
+    QVERIFY(open(dfAccess));
+    QDir().mkpath(outFolder_);
+    QFile old(target());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old report");
+    old.close();
+    mod35ScheduledReports::setAvailableSpaceReader([](const QString &) { return qint64(100); });
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QFile kept(target());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old report"));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY(critical[0].startsWith(
+        QLatin1String("Critical Error: Not enough room on disk (File size is ")));
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+
+  void printing_data() {
+    QTest::addColumn<int>("when");
+    QTest::addColumn<QString>("emailTo");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("never") << 0 << "" << 0 << "Report not configured to print to a printer";
+    QTest::newRow("always") << 2 << "" << 1 << "Report printed to printer \"Counter Laser\"";
+    QTest::newRow("no other recipients")
+        << 1 << "" << 1 << "Report printed to printer \"Counter Laser\"";
+    QTest::newRow("sent by e-mail")
+        << 1 << "office@shop.example" << 0
+        << "Report not printed to \"Counter Laser\" because it is being "
+           "sent by e-mail instead";
+  }
+  void printing() {
+    QFETCH(int, when);
+    QFETCH(QString, emailTo);
+    QFETCH(int, jobs);
+    QFETCH(QString, line);
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("DestinationPrinterWhen"), QString::number(when));
+    option(QStringLiteral("DestinationPrinter"), QStringLiteral("Counter Laser"));
+    option(QStringLiteral("DestinationPrinterCopies"), QStringLiteral("3"));
+    option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailTo"), emailTo);
+    QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QCOMPARE(shop_.printed->jobs().size(), jobs);
+    if (jobs) {
+      QCOMPARE(shop_.printed->jobs()[0].request.copies, 3);
+      QCOMPARE(shop_.printed->jobs()[0].request.printerName, QStringLiteral("Counter Laser"));
+      QVERIFY(
+          printtest::pdfText(shop_.printed->jobs()[0].pdfPath).contains(QLatin1String("30000002")));
+    }
+    QVERIFY2(shop_.log().contains(line), qPrintable(shop_.log().join('\n')));
+    // Printed or not, the report file was made and delivered.
+    QVERIFY(QFileInfo::exists(target()));
+  }
+
+  void perCustomerReportsHoldOnlyTheirRows_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("embedded") << int(dfAccess);
+    QTest::newRow("mariadb") << int(dfMySQL);
+  }
+  void perCustomerReportsHoldOnlyTheirRows() {
+    QFETCH(int, format);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    run(QStringLiteral("DELETE FROM Customers"));
+    run(QStringLiteral("DELETE FROM CustInternet"));
+    const char *const customers[] = {"501,'Ada Brook','ada@example.com',''",
+                                     "502,'Ben Carter','ben@example.com',''",
+                                     "503,'Cleo Dunn','cleo@example.com',''"};
+    for (const char *c : customers) {
+      run(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustEmail,CustFax) VALUES (") +
+          QLatin1String(c) + QStringLiteral(")"));
+    }
+    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (501,0)"));
+    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (502,0)"));
+    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (503,") +
+        mod35General::SQLTrue() + QStringLiteral(")"));
+    const char *const invoices[] = {"70001,501,'Ada Brook',100,40", "70002,502,'Ben Carter',55.5,0",
+                                    "70003,501,'Ada Brook',10,0"};
+    for (const char *i : invoices) {
+      run(QStringLiteral("INSERT INTO Invoices (InvNo,InvCustNo,InvCustName,InvGrandTotal,"
+                         "InvAmountPaid) VALUES (") +
+          QLatin1String(i) + QStringLiteral(")"));
+    }
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
+    option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
+    QMap<QString, QString> texts;
+    mod35ScheduledReports::setCustomerReportObserver(
+        [&](const QString &custNo, const QString &path) {
+          texts[custNo] = printtest::pdfText(path);
+        });
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QCOMPARE(texts.keys(), (QStringList{QStringLiteral("501"), QStringLiteral("502")}));
+    QVERIFY(texts[QStringLiteral("501")].contains(QLatin1String("70001")));
+    QVERIFY(texts[QStringLiteral("501")].contains(QLatin1String("70003")));
+    QVERIFY(texts[QStringLiteral("501")].contains(QLatin1String("70.00")));
+    QVERIFY(!texts[QStringLiteral("501")].contains(QLatin1String("70002")));
+    QVERIFY(texts[QStringLiteral("502")].contains(QLatin1String("55.50")));
+    QVERIFY(!texts[QStringLiteral("502")].contains(QLatin1String("Ada Brook")));
+    // The whole report still holds every account.
+    const QString all = printtest::pdfText(target());
+    QVERIFY(all.contains(QLatin1String("70001")) && all.contains(QLatin1String("70002")));
+  }
+
+  // A template that cannot be filtered is never sent to each customer.
+  void perCustomerDeliveryWithoutFilterIsRefused() {
+    QVERIFY(open(dfAccess));
+    run(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustEmail,CustFax) VALUES "
+                       "(601,'Dana','dana@example.com','')"));
+    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (601,0)"));
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportLowStock"));
+    option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY(critical[0].contains(QLatin1String("cannot be filtered to each customer account")));
+    QVERIFY(!QFileInfo::exists(target()));
+  }
+
+  // A failing option read fails the run with one critical line and no
+  // question on the screen.
+  void optionStoreFailureFailsTheRunQuietly() {
+    QVERIFY(open(dfAccess));
+    run(QStringLiteral("DROP TABLE ReportMemos"));
+    const int boxes = printtest::boxCount();
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QCOMPARE(printtest::boxCount(), boxes);
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY(critical[0].startsWith(QLatin1String("Critical Error: ")));
+  }
+
+  void missingTemplateFailsWithOneLine() {
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("NoSuchReport"));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QCOMPARE(shop_.log(3).size(), 1);
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+  }
+
+  void placeholders_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+    const QString text = QStringLiteral("WHERE x LIKE {text1}");
+    QTest::newRow("access text") << 1 << text << "WHERE x LIKE 'O'+CHR(39)+'Brien%'";
+    QTest::newRow("sqlserver text") << 2 << text << "WHERE x LIKE 'O'+CHAR(39)+'Brien%'";
+    QTest::newRow("mysql text") << 3 << text << "WHERE x LIKE 'O\\'Brien%'";
+    QTest::newRow("access currency") << 1 << "{CURRENCY1}"
+                                     << "(1250/100)";
+    QTest::newRow("sqlserver currency") << 2 << "{CURRENCY1}"
+                                        << "(CAST(1250 AS decimal(38,0))/100)";
+    QTest::newRow("mysql dates") << 3 << "{DATE1} {DATE2}"
+                                 << "'1900-01-01' '2100-01-01'";
+    QTest::newRow("access dates") << 1 << "{DATE1} {DATE2}"
+                                  << "#01/01/1900# #01/01/2100#";
+    QTest::newRow("counter digits only") << 1 << "{COUNTERVALUEInvoice}"
+                                         << "12";
+    QTest::newRow("missing counter") << 1 << "{COUNTERVALUENone}"
+                                     << "1";
+    QTest::newRow("not placeholders") << 1 << "{TEXT0} {TEXT10} {TEXT}"
+                                      << "{TEXT0} {TEXT10} {TEXT}";
+    QTest::newRow("own placeholder in value") << 1 << "{MEMO1}"
+                                              << "'see {TEXT1}'";
+    QTest::newRow("number halves to even") << 1 << "{NUMBER1},{GROUP1}"
+                                           << "12,14";
+    QTest::newRow("batch field") << 1 << "{BATCHFIELDREPAIR}"
+                                 << "ROReference4";
+    QTest::newRow("mysql unique make model") << 3 << "{UNIQUEMAKEMODEL}"
+                                             << "1";
+    QTest::newRow("access unique make model") << 1 << "{UNIQUEMAKEMODEL}"
+                                              << "-1";
+  }
+  void placeholders() {
+    QFETCH(int, format);
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("CustomOptionText1"), QStringLiteral("O'Brien*"));
+    option(QStringLiteral("CustomOptionCurrency1"), QStringLiteral("12.50"));
+    option(QStringLiteral("CustomOptionNumber1"), QStringLiteral("12.5"));
+    option(QStringLiteral("CustomOptionGroup1"), QStringLiteral("13.5"));
+    // The memo holds a placeholder of an earlier kind than its own only
+    // through the text kind's pass; MEMO inserting {TEXT1} is expanded
+    // later, so this memo is a text that mentions a memo placeholder.
+    memo(QStringLiteral("CustomOptionMemo1"), QStringLiteral("see {MEMO1}"));
+    run(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES "
+                       "('CounterInvoice','12; DROP TABLE Customers')"));
+    run(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES "
+                       "('BatchPayRefRepair','7')"));
+    run(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES "
+                       "('SerialUniqueByMakeModel','1')"));
+    const int saved = gDatabaseFormat;
+    gDatabaseFormat = format;
+    const QString got = mod35ScheduledReports::ExpandReportPlaceholders(kKey, statement, 0);
+    gDatabaseFormat = saved;
+    if (QTest::currentDataTag() == QLatin1String("own placeholder in value")) {
+      QCOMPARE(got, QStringLiteral("'see {MEMO1}'"));
+    } else {
+      QCOMPARE(got, expected);
+    }
+  }
+
+  void statusListAndLocations() {
+    QVERIFY(open(dfAccess));
+    run(QStringLiteral(
+        "INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+        "StaCustomCaption) VALUES (23,'C',3,-1,0,'Checked')"));
+    QCOMPARE(mod35ScheduledReports::ExpandReportPlaceholders(kKey,
+                                                             QStringLiteral("{STATUSLIST=2|3}"), 0),
+             QStringLiteral("'C - Checked,   B - Bench work'"));
+    QCOMPARE(mod35ScheduledReports::ExpandReportPlaceholders(
+                 kKey, QStringLiteral("IN ({DBLOCATIONS1})"), 0),
+             QStringLiteral("IN (-1)"));
+  }
+
+  void fileNames_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("next");
+    QTest::newRow("three digits") << "Sales-{###}" << 7 << "Sales-007" << 8;
+    QTest::newRow("wraps") << "S{##}" << 99 << "S99" << 0;
+    QTest::newRow("longer value") << "S{###}" << 1234 << "S1234" << 235;
+    QTest::newRow("longest wins") << "{######}-{##}" << 5 << "000005-{##}" << 6;
+    QTest::newRow("negative") << "S{###}" << -5 << "S-005" << -4;
+    QTest::newRow("dates") << "R-{yymmdd}-{yyyymmdd}-{hhmm}{YYYYMMDD}" << 1
+                           << "R-260316-20260316-0930{YYYYMMDD}" << -99;
+  }
+  void fileNames() {
+    QFETCH(QString, pattern);
+    QFETCH(int, counter);
+    QFETCH(QString, name);
+    QFETCH(int, next);
+    const double day = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 16)));
+    const auto e = reportfilename::Expand(
+        pattern, counter, [&] { return day; }, [] { return 9.5 / 24; });
+    QCOMPARE(e.name, name);
+    if (next != -99) {
+      QCOMPARE(reportfilename::NextCounter(counter, e.modulus), next);
+    } else {
+      QCOMPARE(e.modulus, qint64(0));
+    }
+  }
+
+  void driveNames_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("missing folders on the root file system") << "/no-such-mdr/a/b/"
+                                                             << "/";
+    QTest::newRow("network share") << "//server/share/Reports/"
+                                   << "//server/share";
+    QTest::newRow("backslashes") << "\\\\server\\share\\x"
+                                 << "//server/share";
+    QTest::newRow("no drive") << "Reports/"
+                              << "";
+    QTest::newRow("empty setting") << "/"
+                                   << "/";
+  }
+  void driveNames() {
+    QFETCH(QString, folder);
+    QFETCH(QString, drive);
+    QCOMPARE(mod35ScheduledReports::DriveNameOf(folder), drive);
+  }
+
+  // A folder whose parents are missing too is created.
+  void missingFoldersAreCreated() {
+    QVERIFY(open(dfAccess));
+    outFolder_ = QDir(shop_.folder).filePath(QStringLiteral("deep/er/out"));
+    option(QStringLiteral("DestinationDiskFolder"), outFolder_);
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QVERIFY(QFileInfo::exists(target()));
+  }
+
+  void emptyFolderSettingNamesNoDrive() {
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("DestinationDiskFolder"), QString());
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QCOMPARE(shop_.log(3),
+             QStringList{QStringLiteral("Critical Error:Invalid configured drive \"\"")});
+  }
+
+  void templateRowGetsItsReport() {
+    QVERIFY(open(dfAccess));
+    const QString folder = QDir(shop_.folder).filePath(QStringLiteral("program/"));
+    QDir().mkpath(folder + QStringLiteral("Print"));
+    shoptemplates::createReportCatalogue(folder + QStringLiteral("Print/reports.kvq"));
+    const QString savedFolder = gProgramFolder;
+    gProgramFolder = folder;
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQStatus) VALUES "
+                       "(60,6,'Weekly open orders',0)"));
+    mod35ScheduledReports::CompleteReportTemplateRow();
+    gProgramFolder = savedFolder;
+    QCOMPARE(scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=60")),
+             QStringLiteral("2"));
+    const QString key =
+        scalar(QStringLiteral("SELECT IUQProcessKey FROM VavarazoRozezuvQueue WHERE IUQID=60"));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptName FROM ScheduledReports WHERE RptKey=") + key),
+             QStringLiteral("Open Repair Orders by Status"));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptDesc FROM ScheduledReports WHERE RptKey=") + key),
+             QStringLiteral("Weekly open orders"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptProperty='TriggerType' "
+                              "AND RptKey=") +
+               key),
+        QStringLiteral("0"));
+  }
+};
+
+MDR_TEST(tst_ScheduledReports)
+#include "tst_ScheduledReports.moc"

@@ -1,0 +1,187 @@
+// The web file line writer and its encodings, the small text rules of the
+// run, and the published format's primitives against a reference vector.
+#include "core/Variant.h"
+#include "mdrtest.h"
+#include "website/WebLineWriter.h"
+#include "website/WebPublishFormat.h"
+#include "website/mod35ProcessWebSiteRepairStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace mod35ProcessWebSiteRepairStatus;
+
+class tst_WebLineWriter : public QObject {
+  Q_OBJECT
+
+  static QByteArray fileBytes(WebFileKind kind, const QStringList &lines) {
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("line.txt"));
+    OpenCurrentWebFile(path, kind);
+    for (const QString &l : lines) {
+      WriteWebLine(l);
+    }
+    CloseCurrentWebFile();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }
+
+private slots:
+  void lineText_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("ascii") << QStringLiteral("r=new Array();") << QStringLiteral("r=new Array();");
+    QTest::newRow("e acute") << QStringLiteral("caf\u00e9") << QStringLiteral("caf&#233;");
+    QTest::newRow("euro") << QStringLiteral("\u20ac5") << QStringLiteral("&#8364;5");
+    QTest::newRow("top of range") << QString(QChar(32767)) << QStringLiteral("&#32767;");
+    QTest::newRow("above range") << QString(QChar(32768)) << QString(QChar(32768));
+    QTest::newRow("surrogates") << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
+    QTest::newRow("empty") << QString() << QString();
+  }
+  void lineText() {
+    QFETCH(QString, line);
+    QFETCH(QString, written);
+    QCOMPARE(WebLineText(line), written);
+  }
+
+  void fileEncodings() {
+    // UTF-16 LE with its byte-order mark; CR LF after every line.
+    const QByteArray unicode =
+        fileBytes(WebFileKind::Unicode, {QStringLiteral("\u00e9a"), QString()});
+    QCOMPARE(unicode, QByteArray("\xFF\xFE&\0#\0"
+                                 "2\0"
+                                 "3\0"
+                                 "3\0;\0a\0\r\0\n\0\r\0\n\0",
+                                 24));
+    // ANSI: no mark; a character the code page lacks becomes "?".
+    const QByteArray ansi = fileBytes(WebFileKind::Ansi, {QStringLiteral("\u00e9") + QChar(40000)});
+    QCOMPARE(ansi, QByteArray("&#233;?\r\n"));
+  }
+
+  void writingWithoutFileFails() {
+    AbandonCurrentWebFile();
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, WriteWebLine(QStringLiteral("x")));
+  }
+
+  void cleanWebText() {
+    QCOMPARE(CleanWebText(QStringLiteral("a \"b\" c")), QStringLiteral("a 'b' c"));
+    QCOMPARE(CleanWebText(QStringLiteral("plain")), QStringLiteral("plain"));
+  }
+
+  void intervalText_data() {
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("60") << 60 << QStringLiteral("hour");
+    QTest::newRow("120") << 120 << QStringLiteral("2 hours");
+    QTest::newRow("90") << 90 << QStringLiteral("90 minutes");
+    QTest::newRow("1") << 1 << QStringLiteral("minute");
+    QTest::newRow("0") << 0 << QStringLiteral("0 hours");
+  }
+  void intervalText() {
+    QFETCH(int, minutes);
+    QFETCH(QString, text);
+    QCOMPARE(UpdateIntervalText(minutes), text);
+  }
+
+  void namesAndLinks() {
+    QCOMPARE(LogoFileName(QStringLiteral("/srv/pics/My Logo (new).gif")),
+             QStringLiteral("My_Logo_new.gif"));
+    QCOMPARE(LogoFileName(QStringLiteral("/srv/pics/[a].gif")), QStringLiteral("[a].gif"));
+    // A scheme of its own is kept rather than doubled.
+    QCOMPARE(WebSiteLink(QStringLiteral("www.shop.example")),
+             QStringLiteral("http://www.shop.example"));
+    QCOMPARE(WebSiteLink(QStringLiteral("https://shop.example")),
+             QStringLiteral("https://shop.example"));
+    QCOMPARE(DrivePart(QStringLiteral("/")), QString());
+    QCOMPARE(DrivePart(QStringLiteral("/srv/www/")), QStringLiteral("/"));
+    QCOMPARE(DrivePart(QStringLiteral("//host/share/site/")), QStringLiteral("//host/share"));
+    QCOMPARE(DrivePart(QStringLiteral("relative/")), QString());
+  }
+
+  void referenceFileNumber_data() {
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<int>("file");
+    // The file follows the cleaned key, the form the look-up page sends.
+    QTest::newRow("ab-12/c") << QStringLiteral("AB12C") << 7;
+    QTest::newRow("ends in A") << QStringLiteral("XA") << 5;
+    QTest::newRow("ends in 7") << QStringLiteral("R37") << 5;
+    QTest::newRow("nothing left") << QString() << -1;
+  }
+  void referenceFileNumber() {
+    QFETCH(QString, cleaned);
+    QFETCH(int, file);
+    QCOMPARE(ReferenceFileNumber(cleaned), file);
+  }
+
+  void keyDerivationIsStandardPbkdf2() {
+    // RFC 7914, section 11: PBKDF2-HMAC-SHA-256 of "passwd" with "salt", one
+    // iteration; the page scripts check themselves against the same value.
+    QCOMPARE(webpublish::DeriveMaster(QStringLiteral("passwd"), QByteArray("salt"), 1).toHex(),
+             QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
+  }
+
+  void sealAndOpen() {
+    const webpublish::DerivedKey right = webpublish::KeysOfMaster(
+        webpublish::DeriveMaster(QStringLiteral("O=1234&S=AB12"), QByteArray(16, 'x'), 10));
+    const webpublish::DerivedKey wrong = webpublish::KeysOfMaster(
+        webpublish::DeriveMaster(QStringLiteral("O=1234&S=AB13"), QByteArray(16, 'x'), 10));
+    QVERIFY(right.tag != wrong.tag);
+    QCOMPARE(right.tag.size(), 32);
+    const QString record = QStringLiteral("16I-AB12-SN\n0Z0\nA |CAF\u00c9");
+    const webpublish::SealedEntry a = webpublish::Seal(right, record);
+    const webpublish::SealedEntry b = webpublish::Seal(right, record);
+    QVERIFY(a.iv != b.iv);
+    QVERIFY(a.ciphertext != b.ciphertext);
+    bool ok = false;
+    QCOMPARE(webpublish::Open(right, a, &ok), record);
+    QVERIFY(ok);
+    webpublish::DerivedKey forged = wrong;
+    forged.tag = right.tag;
+    QCOMPARE(webpublish::Open(forged, a, &ok), QString());
+    QVERIFY(!ok);
+    webpublish::SealedEntry tampered = a;
+    tampered.ciphertext[2] =
+        tampered.ciphertext[2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QCOMPARE(webpublish::Open(right, tampered, &ok), QString());
+    QVERIFY(!ok);
+    QCOMPARE(webpublish::EntryLine(3, a),
+             QStringLiteral("r[3]=\"") + a.tag + QStringLiteral("\";n[3]=\"") + a.iv +
+                 QStringLiteral("\";d[3]=\"") + a.ciphertext + QStringLiteral("\";"));
+  }
+
+  void identifierText() {
+    QCOMPARE(webpublish::IdentifierText(
+                 {{u'O', QStringLiteral("1234")}, {u'S', QStringLiteral("AB12C")}}),
+             QStringLiteral("O=1234&S=AB12C"));
+    QCOMPARE(webpublish::IdentifierText({{u'O', QStringLiteral("1234")}, {u'S', QString()}}),
+             QString());
+  }
+
+  void cacheSkipsKnownDerivations() {
+    const QString cache = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("keys.cache"));
+    const QString salt = webpublish::NewSiteSalt();
+    QString tag;
+    {
+      webpublish::KeyDeriver k(salt, cache);
+      tag = k.derive(QStringLiteral("R=A1"), 100).tag;
+      k.derive(QStringLiteral("R=A2"), 100);
+      QCOMPARE(k.derivedCount(), 2);
+      k.saveCache();
+    }
+    QCOMPARE(QFile::permissions(cache) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    {
+      webpublish::KeyDeriver k(salt, cache);
+      QCOMPARE(k.derive(QStringLiteral("R=A1"), 100).tag, tag);
+      QCOMPARE(k.derivedCount(), 0);
+      k.saveCache(); // keeps only what this run used
+    }
+    webpublish::KeyDeriver k(salt, cache);
+    k.derive(QStringLiteral("R=A2"), 100);
+    QCOMPARE(k.derivedCount(), 1);
+  }
+};
+
+MDR_TEST(tst_WebLineWriter)
+#include "tst_WebLineWriter.moc"

@@ -1,0 +1,574 @@
+// The web-site run on a fixture shop (embedded database, fixed clock and
+// en-US regional settings): what each data script and the accounts script
+// publish, read back with the identifiers a visitor would type (compared
+// with a golden file), that nothing of the fixture is in any file in the
+// clear, the folder delivery and the clean-up after a failure.
+#include "../app/AppFixture.h"
+#include "app/ProcessQueue.h"
+#include "app/mod35Scheduler.h"
+#include "core/RegionalProvider.h"
+#include "core/cls35MD5.h"
+#include "database/mod35General.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "environment/clsMDRFileFolders.h"
+#include "website/WebLineWriter.h"
+#include "website/WebPublishFormat.h"
+#include "website/mod35ProcessWebSiteRepairStatus.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace mod35ProcessWebSiteRepairStatus;
+
+namespace {
+
+const int kProcessId = 5; // the template's row of process type 9
+
+void exec(const QString &sql) {
+  gShopConnection.Execute(sql);
+}
+
+QString q(const QString &t) {
+  return QLatin1Char('\'') + mod35General::QuoteSQLText(t) + QLatin1Char('\'');
+}
+
+void addCustomer(int no, const QString &name, const QString &password, bool optOut) {
+  exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (%1,%2)")
+           .arg(no)
+           .arg(q(name)));
+  exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
+                      "CustNoAutoWebSiteRepairStatus) VALUES (%1,%2,%3)")
+           .arg(no)
+           .arg(q(password))
+           .arg(optOut ? mod35General::SQLTrue() : QStringLiteral("0")));
+}
+
+struct Order {
+  int no;
+  int cust;
+  int billing;
+  int status;
+  QString ref1, ref2, ref3, serial, name, make, model;
+  QString parts = QStringLiteral("12.34"), labor = QStringLiteral("0.999");
+  QString discount = QStringLiteral("-5"), tax1 = QStringLiteral("1"),
+          total = QStringLiteral("100");
+  QString paid = QStringLiteral("0");
+  bool warranty = false;
+  QString tracking, shipVia, notes;
+  QDate completed;
+};
+
+void addOrder(const Order &o) {
+  exec(QStringLiteral(
+           "INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,ROReference1,"
+           "ROReference2,ROReference3,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
+           "ROShipping,ROHandling,ROTravel,RODiscount,ROTax1,ROTax2,ROTax3,ROGrandTotal,"
+           "ROAmountPaid,ROUnderWarranty,ROTracking,ROShipVia,ROPrivateNotes,RODate,"
+           "RODateRequestedFor,RODateRepairCompleted) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,"
+           "%12,%13,0,0,0,%14,%15,0,0,%16,%17,%18,%19,%20,%21,%22,%23,%24)")
+           .arg(o.no)
+           .arg(o.cust)
+           .arg(o.billing)
+           .arg(o.status)
+           .arg(q(o.ref1), q(o.ref2), q(o.ref3), q(o.serial), q(o.name), q(o.make), q(o.model))
+           .arg(o.parts, o.labor, o.discount, o.tax1, o.total, o.paid)
+           .arg(o.warranty ? mod35General::SQLTrue() : QStringLiteral("0"))
+           .arg(o.tracking.isEmpty() ? QStringLiteral("NULL") : q(o.tracking),
+                o.shipVia.isEmpty() ? QStringLiteral("NULL") : q(o.shipVia),
+                o.notes.isEmpty() ? QStringLiteral("NULL") : q(o.notes),
+                mod35General::SQLDate(QDate(2024, 2, 1)), mod35General::SQLDate(QDate(2024, 2, 10)),
+                o.completed.isValid() ? mod35General::SQLDate(o.completed)
+                                      : QStringLiteral("NULL")));
+}
+
+// The fixture's secrets and identifiers: none of them may be in any file.
+QStringList g_secrets;
+
+void buildShop() {
+  exec(
+      QStringLiteral("UPDATE Company SET CoName='Fixture Repairs',CoAddress1='1 Main St',"
+                     "CoCity='Springfield',CoProvince='IL',CoPostalCode='62701',CoCountry='USA',"
+                     "CoEmail='desk@shop.example',CoWebSite='https://shop.example' WHERE CoKey=0"));
+  exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
+                      "VALUES (1,'A',1,%1)")
+           .arg(mod35General::SQLTrue()));
+  exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
+                      "VALUES (2,'RC',20,%1)")
+           .arg(mod35General::SQLTrue()));
+  exec(QStringLiteral("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)"));
+  exec(QStringLiteral("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('Pick-up',0)"));
+  exec(
+      QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('TaxActive1','1')"));
+
+  auto &legacy = gEncryptionLegacy();
+  addCustomer(101, QStringLiteral("Alice Smith"), legacy.EncryptPassword(QStringLiteral("sesame1")),
+              false);
+  addCustomer(102, QStringLiteral("Bob Jones"),
+              legacy.EncryptPassword(QStringLiteral("opensesame")), false);
+  addCustomer(103, QStringLiteral("Carol White"), QString(), false);
+  addCustomer(104, QStringLiteral("Dan Optout"), legacy.EncryptPassword(QStringLiteral("hidden9")),
+              true);
+  addCustomer(105, QStringLiteral("Eve Unreadable"), QStringLiteral("zz"), false);
+
+  Order a{1234,
+          101,
+          101,
+          1,
+          QStringLiteral("ab-12/c"),
+          QStringLiteral("PO 77"),
+          QStringLiteral("R3-7"),
+          QStringLiteral("SN-001"),
+          QStringLiteral("Alice \"Al\" Smith|x"),
+          QStringLiteral("Acme"),
+          QStringLiteral("X1")};
+  a.tracking = QStringLiteral("1Z999");
+  a.shipVia = QStringLiteral("UPS Ground");
+  a.notes = QStringLiteral("internal only\r\n~~~~~Ready <Friday>\r\n\"soon\"");
+  addOrder(a);
+  // Under warranty, no serial number; billed to another customer.
+  Order b{1235,
+          103,
+          102,
+          1,
+          QStringLiteral("Q-55"),
+          QString(),
+          QString(),
+          QString(),
+          QStringLiteral("Carol White"),
+          QStringLiteral("Zenith"),
+          QStringLiteral("Z9")};
+  b.warranty = true;
+  b.tracking = QStringLiteral("T-1");
+  b.shipVia = QStringLiteral("Pick-up");
+  addOrder(b);
+  addOrder(Order{1236, 104, 104, 1, QStringLiteral("OPT1"), QString(), QString(),
+                 QStringLiteral("SECRETSN"), QStringLiteral("Dan Optout"), QStringLiteral("Acme"),
+                 QStringLiteral("X2")});
+  // Completed and paid: published only within the additional days.
+  Order c{1237,
+          101,
+          101,
+          2,
+          QStringLiteral("OLD1"),
+          QString(),
+          QString(),
+          QStringLiteral("OLDSN"),
+          QStringLiteral("Alice Smith"),
+          QStringLiteral("Acme"),
+          QStringLiteral("X3")};
+  c.paid = c.total;
+  c.completed = QDate(2023, 11, 1);
+  addOrder(c);
+  Order d = c;
+  d.no = 1238;
+  d.ref1 = QStringLiteral("NEW1");
+  d.serial = QStringLiteral("NEWSN");
+  d.completed = QDate(2024, 2, 20);
+  addOrder(d);
+  Order e{1239,
+          105,
+          105,
+          1,
+          QStringLiteral("E-9"),
+          QString(),
+          QString(),
+          QStringLiteral("EVESN"),
+          QStringLiteral("Eve Unreadable"),
+          QStringLiteral("Acme"),
+          QStringLiteral("X4")};
+  e.parts = QStringLiteral("NULL");
+  e.tracking = QStringLiteral("T-2");
+  addOrder(e);
+  // No internet row: never published.
+  addOrder(Order{1240, 106, 106, 1, QStringLiteral("NOROW"), QString(), QString(),
+                 QStringLiteral("NOROWSN"), QStringLiteral("Frank Norow"), QStringLiteral("Acme"),
+                 QStringLiteral("X5")});
+
+  // Long enough that random Base64 cannot hold one by chance; the
+  // published forms are upper case, so the search heeds case.
+  g_secrets = QStringList{
+      QStringLiteral("ALICE SMITH"),    QStringLiteral("BOB JONES"),  QStringLiteral("CAROL WHITE"),
+      QStringLiteral("EVE UNREADABLE"), QStringLiteral("DAN OPTOUT"), QStringLiteral("FRANK NOROW"),
+      QStringLiteral("AB12C"),          QStringLiteral("AB-12/C"),    QStringLiteral("SN001"),
+      QStringLiteral("SN-001"),         QStringLiteral("OLDSN"),      QStringLiteral("NEWSN"),
+      QStringLiteral("EVESN"),          QStringLiteral("SECRETSN"),   QStringLiteral("ZENITH"),
+      QStringLiteral("FRIDAY"),         QStringLiteral("1Z999"),      QStringLiteral("sesame1"),
+      QStringLiteral("opensesame"),     QStringLiteral("hidden9")};
+  const cls35MD5 md5;
+  for (const char *p : {"sesame1", "opensesame", "hidden9", ""}) {
+    g_secrets << md5.MD5(QString::fromLatin1(p));
+  }
+}
+
+// The identifier sets a visitor could type for the fixture's orders and
+// accounts, with the iterations of their file kind.
+struct Candidate {
+  QString text;
+  int iterations;
+};
+QList<Candidate> candidates() {
+  QList<Candidate> c;
+  const struct {
+    int no;
+    const char *ref1, *serial, *ref3;
+  } orders[] = {{1234, "AB12C", "SN001", "R37"}, {1235, "Q55", "", ""},
+                {1236, "OPT1", "SECRETSN", ""},  {1237, "OLD1", "OLDSN", ""},
+                {1238, "NEW1", "NEWSN", ""},     {1239, "E9", "EVESN", ""},
+                {1240, "NOROW", "NOROWSN", ""}};
+  for (const auto &o : orders) {
+    const QString n = QString::number(o.no);
+    for (const QString &t :
+         {QStringLiteral("O=%1&R=%2").arg(n, QLatin1String(o.ref1)),
+          QStringLiteral("O=%1&S=%2").arg(n, QLatin1String(o.serial)),
+          QStringLiteral("R=%1&S=%2").arg(QLatin1String(o.ref1), QLatin1String(o.serial)),
+          QStringLiteral("R=%1").arg(QLatin1String(o.ref1)),
+          QStringLiteral("T=%1").arg(QLatin1String(o.ref3))}) {
+      if (!t.endsWith(QLatin1Char('='))) {
+        c << Candidate{t, webpublish::kLookupIterations};
+      }
+    }
+  }
+  for (const char *a :
+       {"C=101&P=sesame1", "C=102&P=opensesame", "C=104&P=hidden9", "C=105&P=", "C=101&P=wrong"}) {
+    c << Candidate{QString::fromLatin1(a), webpublish::kAccountIterations};
+  }
+  return c;
+}
+
+QString readUtf16(const QString &path, QByteArray *raw = nullptr) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  const QByteArray b = f.readAll();
+  if (raw) {
+    *raw = b;
+  }
+  if (!b.startsWith("\xFF\xFE")) {
+    return QString();
+  }
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2),
+                            (b.size() - 2) / 2);
+}
+
+int logCount(const QString &like) {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE ") + q(like));
+  return rt::CLng(rs.value(0));
+}
+
+} // namespace
+
+class tst_WebSiteRun : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<apptest::CountingWindow> w_;
+  std::unique_ptr<apptest::TestServices> s_;
+  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  QString peerDb_;
+
+  void option(const QString &name, const QString &value) {
+    mod35Scheduler::SaveQueueProcessOption(mdrapp::ptWebSite, name, rt::Variant(value));
+  }
+
+  QString workFolder() const { return gMDRFileFolders().TempRoot() + QStringLiteral("WebFiles/"); }
+
+  // Every entry of a data file opened with the candidates: the golden text.
+  QString readBack(const QString &path, const QList<Candidate> &all,
+                   QHash<QString, webpublish::DerivedKey> &keys) {
+    QByteArray raw;
+    const QString text = readUtf16(path, &raw);
+    if (text.isEmpty() || !text.endsWith(QStringLiteral("\r\n"))) {
+      return QStringLiteral("not a UTF-16 file with CR LF line ends\n");
+    }
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    QString out;
+    if (lines.value(0) != QStringLiteral("r=new Array(); n=new Array(); d=new Array();")) {
+      out += QStringLiteral("bad first line\n");
+    }
+    static const QRegularExpression params(
+        QStringLiteral("^w=\\{v:1,s:\"([0-9a-f]{32})\",c:(\\d+)\\};$"));
+    const auto pm = params.match(lines.value(1));
+    if (!pm.hasMatch()) {
+      return out + QStringLiteral("bad parameters line\n");
+    }
+    const QString salt = pm.captured(1);
+    const int iterations = pm.captured(2).toInt();
+    out += QStringLiteral("iterations %1, %2 entries\n").arg(iterations).arg(lines.size() - 2);
+    static const QRegularExpression entry(
+        QStringLiteral("^r\\[(\\d+)\\]=\"([0-9a-f]{32})\";n\\[\\1\\]=\"([0-9a-f]{24})\";d\\[\\1\\]="
+                       "\"([A-Za-z0-9+/=]+)\";$"));
+    QStringList opened;
+    QString previousTag;
+    for (int i = 2; i < lines.size(); ++i) {
+      const auto m = entry.match(lines[i]);
+      if (!m.hasMatch() || m.captured(1).toInt() != i - 2) {
+        out += QStringLiteral("bad entry line %1\n").arg(i + 1);
+        continue;
+      }
+      if (m.captured(2) < previousTag) {
+        out += QStringLiteral("entries not sorted by tag\n");
+      }
+      previousTag = m.captured(2);
+      const webpublish::SealedEntry e{m.captured(2), m.captured(3), m.captured(4)};
+      bool found = false;
+      for (const Candidate &c : all) {
+        if (c.iterations != iterations) {
+          continue;
+        }
+        const QString id = salt + QString::number(iterations) + c.text;
+        if (!keys.contains(id)) {
+          keys.insert(id, webpublish::KeysOfMaster(webpublish::DeriveMaster(
+                              c.text, QByteArray::fromHex(salt.toLatin1()), iterations)));
+        }
+        bool ok = false;
+        const QString record = webpublish::Open(keys.value(id), e, &ok);
+        if (ok) {
+          opened << c.text + QStringLiteral(" => ") +
+                        QString(record).replace(QLatin1Char('\n'), QStringLiteral(" / "));
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        opened << QStringLiteral("(an entry no candidate opens)");
+      }
+    }
+    opened.sort();
+    return out + opened.join(QLatin1Char('\n')) +
+           (opened.isEmpty() ? QString() : QStringLiteral("\n"));
+  }
+
+  QString golden(bool extended) {
+    const QList<Candidate> all = candidates();
+    QHash<QString, webpublish::DerivedKey> keys;
+    QString out;
+    QStringList names;
+    for (int k = 0; k < 10; ++k) {
+      names << QStringLiteral("mdrd%1.js").arg(k);
+    }
+    for (int k = 0; k < (extended ? 20 : 10); ++k) {
+      names << QStringLiteral("mdrx%1.js").arg(k);
+    }
+    names << QStringLiteral("mdrm.js");
+    for (const QString &n : names) {
+      out += QStringLiteral("== ") + n + QLatin1Char('\n') + readBack(workFolder() + n, all, keys);
+    }
+    return out;
+  }
+
+  void compareGolden(const QString &actual, const QString &name) {
+    const QString path = QStringLiteral(MDR_WEBSITE_GOLDEN "/") + name;
+    if (qEnvironmentVariableIsSet("MDR_UPDATE_GOLDEN")) {
+      QFile f(path);
+      f.open(QIODevice::WriteOnly);
+      f.write(actual.toUtf8());
+    }
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString expected = QString::fromUtf8(f.readAll());
+    if (actual != expected) {
+      qWarning("%s", qPrintable(actual));
+    }
+    QCOMPARE(actual, expected);
+  }
+
+  QStringList workFiles() const {
+    return QDir(workFolder()).entryList({QStringLiteral("mdr*")}, QDir::Files, QDir::Name);
+  }
+
+private slots:
+  void initTestCase() {
+    rt::setRegionalProvider(rt::makeFixedRegionalProvider(QStringLiteral("en-US")));
+    rt::setClockProvider(
+        std::make_shared<rt::FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(12, 0))));
+  }
+  void cleanupTestCase() {
+    rt::setClockProvider(nullptr);
+    rt::setRegionalProvider(nullptr);
+  }
+
+  void open(const QString &backend) {
+    w_ = std::make_unique<apptest::CountingWindow>();
+    s_ = std::make_unique<apptest::TestServices>();
+    s_->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
+    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
+    shoptest::prepareProgramFolders();
+    if (backend == QLatin1String("mysql")) {
+      peerDb_ = apptest::newPeerShop();
+      apptest::usePeer(peerDb_);
+      db_->OpenRecentDatabase(QString(), dfMySQL);
+    } else {
+      db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
+    }
+    QVERIFY(gDatabaseFormat != dfNone);
+    gCurrentProcessID = kProcessId;
+    gCurrentProcessLogLevel = 2;
+    QDir(workFolder()).removeRecursively();
+    buildShop();
+    option(QStringLiteral("DestinationType"), QStringLiteral("7"));
+  }
+
+  void cleanup() {
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    if (db_) {
+      db_->CloseDatabase();
+      db_.reset();
+    }
+    if (!peerDb_.isEmpty()) {
+      apptest::dropPeerShop(peerDb_);
+      peerDb_.clear();
+    }
+  }
+
+  // The same golden files on the embedded database and on the MariaDB peer:
+  // the publication window is counted in days in both dialects.
+  void publishes_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("extended");
+    QTest::newRow("embedded") << QStringLiteral("access") << false;
+    QTest::newRow("embedded, extended reference look-up") << QStringLiteral("access") << true;
+    QTest::newRow("mysql") << QStringLiteral("mysql") << false;
+    QTest::newRow("mysql, extended reference look-up") << QStringLiteral("mysql") << true;
+  }
+  void publishes() {
+    QFETCH(QString, backend);
+    QFETCH(bool, extended);
+    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    open(backend);
+    if (backend == QLatin1String("mysql")) {
+      // The server's own clock decides there: the same orders fall inside the
+      // window when it ends 60 days after the newer completion date.
+      option(QStringLiteral("AdditionalDays"),
+             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
+    }
+    option(QStringLiteral("ExtendedReferenceLookup"),
+           extended ? QStringLiteral("1") : QStringLiteral("0"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    compareGolden(golden(extended),
+                  extended ? QStringLiteral("extended.txt") : QStringLiteral("plain.txt"));
+    // The announced total and the per-file lines.
+    const QString total = extended ? QStringLiteral("67") : QStringLiteral("47");
+    QCOMPARE(logCount(QStringLiteral("Creating web file 1 of ") + total + QStringLiteral(": %")),
+             1);
+    QCOMPARE(logCount(QStringLiteral("Creating web file %1 of %2: %mdrm.js\"")
+                          .arg(extended ? 31 : 21)
+                          .arg(total)),
+             1);
+    // A missing amount and a tracking number without a method are named.
+    QCOMPARE(logCount(QStringLiteral("DATA ERROR: Repair order 1239 has no ROParts%")), 1);
+    QCOMPARE(logCount(QStringLiteral("DATA ERROR: Repair order 1239 has a tracking number%")), 1);
+    QCOMPARE(logCount(QStringLiteral("Critical Error%")), 0);
+    QCOMPARE(gWebContactValues,
+             QStringLiteral("<br><a href=\"mailto:desk@shop.example\">desk@shop.example</a>"
+                            "<br><a target=\"_blank\" href=\"https://shop.example\">"
+                            "https://shop.example</a>"));
+    QCOMPARE(gWebAddressBlock,
+             QStringLiteral("1 Main St<br>Springfield, IL&nbsp;&nbsp;62701<br>USA"));
+    QCOMPARE(gWebUpdateInterval, QStringLiteral("hour"));
+  }
+
+  void nothingInTheClear() {
+    open(QStringLiteral("access"));
+    option(QStringLiteral("ExtendedReferenceLookup"), QStringLiteral("1"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    const QStringList files = workFiles();
+    QVERIFY(files.size() >= 31);
+    for (const QString &name : files) {
+      QByteArray raw;
+      const QString text = readUtf16(workFolder() + name, &raw);
+      QVERIFY(!text.isEmpty());
+      for (const QString &secret : g_secrets) {
+        QVERIFY2(!text.contains(secret), qPrintable(name + QStringLiteral(" holds ") + secret));
+        QVERIFY2(!raw.contains(secret.toLatin1()),
+                 qPrintable(name + QStringLiteral(" holds ") + secret));
+      }
+    }
+  }
+
+  void saltStaysAcrossRuns() {
+    open(QStringLiteral("access"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    const QString salt = rt::TextOf(mod35Scheduler::GetQueueProcessOption(
+        mdrapp::ptWebSite, QStringLiteral("PublishSalt"), rt::Variant(QString())));
+    QVERIFY(webpublish::IsSiteSalt(salt));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QVERIFY(readUtf16(workFolder() + QStringLiteral("mdrd4.js")).contains(salt));
+  }
+
+  void deliversIntoAFolder() {
+    open(QStringLiteral("access"));
+    const QString dest = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("site/a/b/"));
+    QDir(dest).removeRecursively();
+    option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationDiskFolder"), dest);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QVERIFY(QFileInfo::exists(dest + QStringLiteral("mdrd4.js")));
+    QVERIFY(QFileInfo::exists(dest + QStringLiteral("mdrm.js")));
+    QCOMPARE(workFiles(), QStringList());
+  }
+
+  void refusesAFolderWithoutDrive() {
+    open(QStringLiteral("access"));
+    option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationDiskFolder"), QString());
+    QVERIFY(!ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Critical Error:Invalid configured drive \"\"")), 1);
+    QCOMPARE(workFiles(), QStringList());
+  }
+
+  void logo() {
+    open(QStringLiteral("access"));
+    const QString dir = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("pics"));
+    QDir().mkpath(dir);
+    const QString picture = dir + QStringLiteral("/My Logo (new).png");
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(picture));
+    option(QStringLiteral("RepairStatusLogoPath"), picture);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(gWebLogoFileName, QStringLiteral("My_Logo_new.png"));
+    QCOMPARE(gWebLogoWidth, 120);
+    QVERIFY(QFileInfo::exists(workFolder() + QStringLiteral("My_Logo_new.png")));
+
+    // Not a picture: a warning, and the run goes on without a logo.
+    const QString notPicture = dir + QStringLiteral("/logo.gif");
+    QFile f(notPicture);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("no picture");
+    f.close();
+    option(QStringLiteral("RepairStatusLogoPath"), notPicture);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Warning: Unable to load the logo file %")), 1);
+    QCOMPARE(gWebLogoFileName, QString());
+    QCOMPARE(gWebLogoWidth, 0);
+
+    option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/missing.png"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Warning: Unable to find the logo file %")), 1);
+  }
+
+  void registersAsProcessType9() {
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    QVERIFY(table.find(mdrapp::ptWebSite) != nullptr);
+    QVERIFY(table.find(mdrapp::ptPurchaseOrders) == nullptr);
+    setWebYield({});
+  }
+
+  void failureRemovesWrittenFiles() {
+    open(QStringLiteral("access"));
+    // The accounts script's selection fails after the data scripts are written.
+    exec(QStringLiteral("DROP TABLE Customers"));
+    QVERIFY(!ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Critical Error: %")), 1);
+    QCOMPARE(workFiles(), QStringList());
+  }
+};
+
+MDR_TEST(tst_WebSiteRun)
+#include "tst_WebSiteRun.moc"
