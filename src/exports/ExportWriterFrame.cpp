@@ -5,6 +5,7 @@
 #include "core/clsMath.h"
 #include "environment/AnsiText.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
@@ -49,8 +50,14 @@ FieldClass ClassOf(int adoType) {
   }
 }
 
+// Pending events run at most every few milliseconds: the window stays
+// alive, and a file of many small fields is not slowed by the event loop.
 void Yield() {
-  processHost().processEvents();
+  static QElapsedTimer since;
+  if (!since.isValid() || since.elapsed() >= 15) {
+    processHost().processEvents();
+    since.restart();
+  }
 }
 
 void LogDataError(const QString &message) {
@@ -200,7 +207,12 @@ int RecordWalk::repeatQuantity() const {
 
 void RecordWalk::finishRecord() {
   ++completed;
-  mod35Scheduler::ShowProcessProgress(completed, s.gExportRecordCount, false);
+  // The progress display asks the server's clock: a few times a second is
+  // enough for it, and the last record is always shown.
+  if (!shown_.isValid() || shown_.elapsed() >= 250 || completed == s.gExportRecordCount) {
+    mod35Scheduler::ShowProcessProgress(completed, s.gExportRecordCount, false);
+    shown_.restart();
+  }
   Yield();
   s.gExportRecordset.MoveNext();
 }

@@ -9,6 +9,7 @@
 #include "exports/ExportRunState.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
@@ -77,6 +78,7 @@ public:
 
 private:
   QString previousParent_;
+  QElapsedTimer shown_;
 };
 
 // A number pattern's text ("0" or "0." and zeros), in regional settings.

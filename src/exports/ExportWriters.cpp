@@ -1,5 +1,5 @@
 // The writer table by file type, and the line writers: comma, semicolon and
-// tab separated values and fixed-width text.
+// tab separated values, field-delimited and fixed-width text.
 #include "exports/ExportScripts.h"
 #include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
