@@ -185,11 +185,15 @@ private slots:
     const QStringList lines = fileLines(out_ + QStringLiteral("/sub/Customers_0007.csv"));
     QCOMPARE(lines,
              (QStringList{
-                 "CustNo,CustName,CustContactName,CustAddress1,CustAddress2,CustCity,CustProvince,"
-                 "CustPostalCode,CustCountry,CustPhoneBusiness,CustPhoneMobile,CustEmail",
-                 "0,,,,,,,,,,,", // the template's own customer
-                 "1,\"Smith, John\",,\"12 \"\"Oak\"\" St\",,Springfield,,,,,,john@example.com",
-                 "2,Brown,,,,Shelbyville,,,,,,"}));
+                 "\"CustNo\",\"CustName\",\"CustContactName\",\"CustAddress1\",\"CustAddress2\","
+                 "\"CustCity\",\"CustProvince\",\"CustPostalCode\",\"CustCountry\","
+                 "\"CustPhoneBusiness\",\"CustPhoneMobile\",\"CustEmail\"",
+                 "0,\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"", // the template's own
+                                                                             // customer
+                 "1,\"Smith, John\",\"\",\"12 \"\"Oak\"\" "
+                 "St\",\"\",\"Springfield\",\"\",\"\",\"\",\"\",\"\","
+                 "\"john@example.com\"",
+                 "2,\"Brown\",\"\",\"\",\"\",\"Shelbyville\",\"\",\"\",\"\",\"\",\"\",\"\""}));
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
                  kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
              QStringLiteral("8"));
@@ -216,7 +220,8 @@ private slots:
     // exported afterwards.
     const QStringList orders = fileLines(out_ + QStringLiteral("/sub/RepairOrdersExport.csv"));
     QCOMPARE(orders.size(), 3);
-    QVERIFY2(orders[0].startsWith(QLatin1String("OrderNo,CustomerNo,Status,OrderDate,PartNo")),
+    QVERIFY2(orders[0].startsWith(
+                 QLatin1String("\"OrderNo\",\"CustomerNo\",\"Status\",\"OrderDate\",\"PartNo\"")),
              qPrintable(orders[0]));
     QVERIFY(orders[1].startsWith(QLatin1String("100,1,5,")));
     QCOMPARE(
