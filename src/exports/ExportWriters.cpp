@@ -1,15 +1,14 @@
-// The writer table by file type, and the comma-separated writer.
-#include "app/AppGlobals.h"
-#include "app/mod35Scheduler.h"
-#include "environment/AnsiText.h"
+// The writer table by file type, and the line writers: comma, semicolon and
+// tab separated values, field-delimited and fixed-width text.
 #include "exports/ExportScripts.h"
+#include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <map>
 
 namespace mod35ScheduledExports {
+
+using namespace writerframe;
 
 namespace {
 
@@ -18,59 +17,108 @@ std::map<int, ExportWriter> &writers() {
     std::map<int, ExportWriter> t;
     t[0] = WriteCommaSeparatedFile;
     t[1] = WriteCommaSeparatedFile;
+    t[2] = WriteFieldDelimitedFile;
+    t[6] = WriteTabSeparatedFile;
+    t[7] = WriteXMLFile;
+    t[9] = WriteFixedWidthFile;
+    t[12] = WriteTabSeparatedFile;
+    t[13] = WriteSemicolonSeparatedFile;
     return t;
   }();
   return table;
 }
 
-// One value as a field of a comma-separated line: quoted (with its quotes
-// doubled) when it holds the separator, a quote or a line break, so that
-// every file parses back into its values.
-QString separatedField(const QString &text) {
-  if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+// How the three separated-values files differ.
+struct Separated {
+  QChar separator;
+  const char *logText;
+  bool honoursNoHeader;
+  bool quoted; // captions, texts and Booleans between double quotes
+  DecimalForm decimal;
+};
+
+// A value between double quotes, its own quotes doubled.
+QString quotedField(const QString &text) {
+  QString q = text;
+  q.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// A bare value is quoted only when it would not parse back as itself.
+QString bareField(const QString &text, QChar separator) {
+  if (text.contains(separator) || text.contains(QLatin1Char('"')) ||
       text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return quotedField(text);
   }
   return text;
 }
 
-// Writes the text in the file's encoding: ANSI, or UTF-16LE after a byte
-// order mark when Unicode is asked for.
-class TextOut {
-public:
-  TextOut(QFile &file, bool unicode) : file_(file), unicode_(unicode) {
-    if (unicode_) {
-      buffer_.append("\xFF\xFE", 2);
-    }
+bool writeSeparated(const Separated &kind) {
+  ExportRunState &s = gExportRun();
+  LogStart(QLatin1String(kind.logText), s.gExportTempFile);
+  ExportTextFile out(s.gExportTempFile, s.gExportUnicode);
+  RecordWalk walk(s);
+  const QChar sep = kind.separator;
+  auto field = [&](const QString &text, bool quote) {
+    return quote ? quotedField(text) : bareField(text, sep);
+  };
+  for (int i = 0; i < s.gExportTopSpacing; ++i) {
+    out.line();
+    Yield();
   }
-  void write(const QString &text) {
-    if (unicode_) {
-      for (QChar c : text) {
-        const char16_t u = c.unicode();
-        buffer_.append(char(u & 0xFF));
-        buffer_.append(char(u >> 8));
+  const int n = walk.fieldCount();
+  if (!kind.honoursNoHeader || !s.gExportNoHeader) {
+    QString row;
+    for (int f = 1; f <= n; ++f) {
+      if (walk.isWritten(f)) {
+        row += sep + field(exportscripts::CleanFieldName(walk.name(f), false), kind.quoted);
       }
-    } else {
-      buffer_.append(ansitext::encode(text));
+      Yield();
     }
-    if (buffer_.size() > (1 << 16)) {
-      flush();
-    }
+    out.line(row.mid(1));
   }
-  void flush() {
-    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName());
+  walk.countRecords();
+  while (!s.gExportRecordset.Eof()) {
+    walk.decideParent();
+    const int copies = walk.repeatQuantity();
+    for (int copy = 0; copy < copies; ++copy) {
+      QString line;
+      for (int f = 1; f <= n; ++f) {
+        if (!walk.isWritten(f)) {
+          continue;
+        }
+        if (walk.sameParent && !walk.isChildColumn(f)) {
+          line += sep + (kind.quoted ? QStringLiteral("\"\"") : QString());
+          continue;
+        }
+        const rt::Variant v = walk.value(f);
+        if (v.isNull() && s.gExportSkipNullFields) {
+          continue;
+        }
+        const FieldClass c = ClassOf(walk.type(f));
+        QString text = ValueText(walk, f, v, kind.decimal);
+        if (c == FieldClass::Text && !kind.quoted) {
+          text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        }
+        const QString piece =
+            field(text, kind.quoted && (c == FieldClass::Text || c == FieldClass::Boolean));
+        line += sep + piece;
+        Yield();
+      }
+      out.line(line.mid(1));
+      if (s.gExportChildRepeat) {
+        walk.sameParent = walk.hasChildColumns() && !s.gExportRepeatParentColumns;
+      }
+      Yield();
     }
-    buffer_.clear();
+    for (int i = 0; i < s.gExportRowSpacing; ++i) {
+      out.line();
+    }
+    walk.finishRecord();
   }
-
-private:
-  QFile &file_;
-  bool unicode_;
-  QByteArray buffer_;
-};
+  out.close();
+  return true;
+}
 
 } // namespace
 
@@ -88,80 +136,177 @@ const ExportWriter *FindExportWriter(int fileType) {
 }
 
 bool WriteCommaSeparatedFile() {
+  return writeSeparated({QLatin1Char(','), "Exporting to temporary comma-delimited file ", true,
+                         true, DecimalForm::Point});
+}
+
+bool WriteSemicolonSeparatedFile() {
+  return writeSeparated({QLatin1Char(';'), "Exporting to temporary comma-delimited file ", false,
+                         true, DecimalForm::Comma});
+}
+
+bool WriteTabSeparatedFile() {
+  return writeSeparated({QLatin1Char('\t'), "Exporting to temporary tab-delimited file ", true,
+                         false, DecimalForm::Format2});
+}
+
+// --- Field delimited: a block of "name=value" lines per record.
+
+bool WriteFieldDelimitedFile() {
   ExportRunState &s = gExportRun();
-  ado::Recordset &rs = s.gExportRecordset;
-  QFile file(s.gExportTempFile);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + s.gExportTempFile);
-  }
-  if (s.gExportRecordCount == 0) {
-    s.gExportRecordCount = rs.RecordCount();
-  }
-  TextOut out(file, s.gExportUnicode);
-  const QString eol = QStringLiteral("\r\n");
-  const int n = rs.FieldCount();
-  auto included = [&](int i) {
-    return i >= s.gExportGroupColumns && i + 1 < s.gExportFieldIncluded.size() &&
-           s.gExportFieldIncluded.at(i + 1);
-  };
+  LogStart(QStringLiteral("Exporting to temporary field-delimited file "), s.gExportTempFile);
+  ExportTextFile out(s.gExportTempFile, s.gExportUnicode);
+  RecordWalk walk(s);
   for (int i = 0; i < s.gExportTopSpacing; ++i) {
-    out.write(eol);
+    out.line();
+    Yield();
   }
-  if (!s.gExportNoHeader) {
-    QStringList captions;
-    for (int i = 0; i < n; ++i) {
-      if (included(i)) {
-        captions << separatedField(exportscripts::CleanFieldName(rs.Field(i).name, false));
+  const int n = walk.fieldCount();
+  const int G = s.gExportGroupColumns, F = s.gExportFirstChildColumn, L = s.gExportLastChildColumn;
+  auto fieldLines = [&](int from, int to) {
+    for (int f = from; f <= to; ++f) {
+      if (walk.isIncluded(f)) {
+        const rt::Variant v = walk.value(f);
+        if (!(v.isNull() && s.gExportSkipNullFields)) {
+          out.line(exportscripts::CleanFieldName(walk.name(f), true) + QLatin1Char('=') +
+                   ValueText(walk, f, v, DecimalForm::Format2));
+        }
+      }
+      Yield();
+    }
+  };
+  walk.countRecords();
+  while (!s.gExportRecordset.Eof()) {
+    if (F == 0) {
+      fieldLines(G + 1, n);
+    } else {
+      walk.decideParent();
+      if (!walk.sameParent) {
+        fieldLines(G + 1, F - 1);
+      }
+      const int firstChild = s.gExportChildRepeat ? F + 1 : F;
+      QString childKey;
+      for (int f = firstChild; f <= L; ++f) {
+        if (walk.isIncluded(f)) {
+          childKey += rt::TextOf(walk.value(f));
+        }
+      }
+      if (!childKey.isEmpty()) {
+        for (int copy = walk.repeatQuantity(); copy > 0; --copy) {
+          fieldLines(firstChild, L);
+        }
+      }
+      if (!walk.sameParent) {
+        fieldLines(L + 1, n);
       }
     }
-    out.write(captions.join(QLatin1Char(',')) + eol);
-  }
-  QElapsedTimer shown;
-  shown.start();
-  qint64 record = 0;
-  for (; !rs.Eof(); rs.MoveNext()) {
-    ++record;
-    QString line;
-    bool first = true;
-    for (int i = 0; i < n; ++i) {
-      if (!included(i)) {
-        continue;
-      }
-      const rt::Variant v = rs.value(i);
-      if (v.isNull() && s.gExportSkipNullFields) {
-        continue;
-      }
-      QString text;
-      if (v.isBoolean()) {
-        text = v.boolValue() ? s.gExportFieldTrueText.value(i + 1)
-                             : s.gExportFieldFalseText.value(i + 1);
-      } else {
-        text = rt::TextOf(v);
-        text.replace(QLatin1String("\r\n"), s.gExportFieldEOL);
-      }
-      if (!first) {
-        line += QLatin1Char(',');
-      }
-      first = false;
-      line += separatedField(text);
-    }
-    line += eol;
     for (int i = 0; i < s.gExportRowSpacing; ++i) {
-      line += eol;
+      out.line();
     }
-    out.write(line);
-    // The progress display asks the server's clock: a few times a second
-    // is enough for it and keeps the window alive.
-    if (shown.elapsed() >= 250 || record == s.gExportRecordCount) {
-      mod35Scheduler::ShowProcessProgress(record, s.gExportRecordCount, false);
-      shown.restart();
+    walk.finishRecord();
+  }
+  out.close();
+  return true;
+}
+
+// --- Fixed width.
+
+bool WriteFixedWidthFile() {
+  ExportRunState &s = gExportRun();
+  LogStart(QStringLiteral("Exporting to temporary fixed-width file "), s.gExportTempFile);
+  ExportTextFile out(s.gExportTempFile, s.gExportUnicode);
+  RecordWalk walk(s);
+  for (int i = 0; i < s.gExportTopSpacing; ++i) {
+    out.line();
+    Yield();
+  }
+  const int n = walk.fieldCount();
+  walk.countRecords();
+  auto wholePiece = [&](const rt::Variant &v, int f, const QString &name) {
+    const int width = s.gExportFieldWidth.value(f);
+    const QString pattern = s.gExportFieldNumberFormat.value(f);
+    if (s.gExportFieldPadCharacter.value(f) == QLatin1String("0")) {
+      return ZeroPaddedWhole(v, pattern, width, name);
     }
+    return v.isNull() ? QString(qMax(width, 0), QLatin1Char(' '))
+                      : FitNumber(NumberText(v, pattern), width, QLatin1Char(' '), name);
+  };
+  while (!s.gExportRecordset.Eof()) {
+    walk.decideParent();
+    const int copies = walk.repeatQuantity();
+    for (int copy = 0; copy < copies; ++copy) {
+      QString line;
+      bool memoMet = false;
+      for (int f = 1; f <= n; ++f) {
+        if (!walk.isWritten(f)) {
+          continue;
+        }
+        if (walk.sameParent && !walk.isChildColumn(f)) {
+          line += QLatin1Char('\t');
+          continue;
+        }
+        const rt::Variant v = walk.value(f);
+        if (v.isNull() && s.gExportSkipNullFields) {
+          continue;
+        }
+        const QString &name = walk.name(f);
+        const int width = s.gExportFieldWidth.value(f);
+        switch (ClassOf(walk.type(f))) {
+        case FieldClass::Whole:
+          line += wholePiece(v, f, name);
+          break;
+        case FieldClass::Date:
+          if (!v.isNull() && rt::CDate(v) == 2.0) {
+            line += s.gExportFieldDateMask.value(f); // 1 January 1900: the empty date
+          } else {
+            line += ValueText(walk, f, v, DecimalForm::Format2);
+          }
+          break;
+        case FieldClass::Text: {
+          QString text = TextValue(v, walk.recordNumber(), s.gExportFieldEOL);
+          const bool memo =
+              width > 0 && f > 1 && walk.name(f - 1).toUpper() == QLatin1String("MEMOLINENO");
+          if (!memo) {
+            line += width > 0 ? text.leftJustified(width, QLatin1Char(' '), true) : text;
+            break;
+          }
+          // The text goes out in numbered lines of the memo width, each
+          // after the line so far in place of the line-number field.
+          const int numberWidth = qMax(s.gExportFieldWidth.value(f - 1), 0);
+          if (line.size() < numberWidth) {
+            throw rt::RuntimeError(5, QStringLiteral("Invalid procedure call or argument (memo "
+                                                     "field \"") +
+                                          name + QStringLiteral("\" without its line number)"));
+          }
+          line.chop(numberWidth);
+          memoMet = true;
+          for (int number = 1; !text.isEmpty(); ++number) {
+            out.line(line + wholePiece(rt::Variant(number), f - 1, walk.name(f - 1)) +
+                     text.left(width).leftJustified(width, QLatin1Char(' ')));
+            text.remove(0, width);
+          }
+          break;
+        }
+        default:
+          line += ValueText(walk, f, v, DecimalForm::Format2);
+          break;
+        }
+        Yield();
+      }
+      if (!memoMet) {
+        out.line(line);
+      }
+      if (s.gExportChildRepeat) {
+        walk.sameParent = walk.hasChildColumns() && !s.gExportRepeatParentColumns;
+      }
+      Yield();
+    }
+    for (int i = 0; i < s.gExportRowSpacing; ++i) {
+      out.line();
+    }
+    walk.finishRecord();
   }
-  out.flush();
-  file.close();
-  if (file.error() != QFile::NoError) {
-    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + s.gExportTempFile);
-  }
+  out.close();
   return true;
 }
 

@@ -39,8 +39,14 @@ void UnregisterExportWriter(int fileType);
 // The writer of a file type; null when the type has none.
 const ExportWriter *FindExportWriter(int fileType);
 
-// The comma-separated writer (file types 0 and 1).
+// The writers by file type: comma (0, 1), semicolon (13) and tab (6, 12)
+// separated values, field delimited (2), fixed width (9) and XML (7).
 bool WriteCommaSeparatedFile();
+bool WriteFieldDelimitedFile();
+bool WriteSemicolonSeparatedFile();
+bool WriteTabSeparatedFile();
+bool WriteFixedWidthFile();
+bool WriteXMLFile();
 
 // Puts the run into the queue runner's table under process type 8: it runs
 // the export again while a run succeeds and leaves gExportRunAgain set.

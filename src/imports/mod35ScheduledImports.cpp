@@ -8,11 +8,13 @@
 #include "core/Variant.h"
 #include "core/clsMath.h"
 #include "environment/Paths.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/mod35General.h"
 #include "imports/ImportConversion.h"
 #include "imports/ImportFieldMatching.h"
 #include "imports/ImportIntermediateFile.h"
+#include "imports/ImportRunContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,28 +26,7 @@ using importsources::SourceKind;
 
 namespace mod35ScheduledImports {
 
-namespace {
-
-struct ModuleState {
-  bool loaded = false;
-  QList<DataSourceEntry> mDataSourceList;
-  QString mWorkFolder;
-  QString mImportFileName;
-  QString mImportFileExtension;
-  int mImportFileCompression = 0;
-  QString mArchiveFolder;
-  QString mTriggerFileName;
-  QString mTriggerFileExtension;
-  bool mTriggerSameAsImportFile = false;
-  int mCurrentImportType = 0;
-  QString mDataSourceLabel;
-  QString mLastSQL;
-  int stampCounter = 0;
-  ImportFieldCatalogue catalogue;
-  Collector ftpCollector;
-  Collector pop3TriggerCheck;
-  std::function<void(const QString &, const QString &)> observer;
-};
+namespace detail {
 
 ModuleState &st() {
   static ModuleState s;
@@ -56,11 +37,11 @@ QString q(const QString &text) {
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-void log(const QString &text, int level = 2) {
+void log(const QString &text, int level) {
   mod35Scheduler::WriteProcessLog(text, level, -1, mod35Scheduler::LogInformation, 0, QString());
 }
 
-void critical(const QString &text, int number = 0, const QString &details = QString()) {
+void critical(const QString &text, int number, const QString &details) {
   mod35Scheduler::WriteProcessLog(text, 0, -1, mod35Scheduler::LogCriticalError, number, details);
 }
 
@@ -89,7 +70,7 @@ void observe(const char *step, const QString &path) {
 rt::Variant option(int key, const char *name, const rt::Variant &def) {
   return mod35Scheduler::GetImportOption(key, QString::fromLatin1(name), def);
 }
-QString textOption(int key, const char *name, const QString &def = QString()) {
+QString textOption(int key, const char *name, const QString &def) {
   return rt::TextOf(option(key, name, rt::Variant(def)));
 }
 int numberOption(int key, const char *name, int def) {
@@ -102,6 +83,10 @@ bool booleanOption(int key, const char *name, bool def) {
 }
 
 // --- Files --------------------------------------------------------------------
+
+QString passwordOption(int key, const char *name) {
+  return gEncryptionLegacy().DecryptPassword(textOption(key, name));
+}
 
 [[noreturn]] void fileError(const QString &what, const QString &path) {
   throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + what +
@@ -119,6 +104,11 @@ QString listFile() {
 void store() {
   importsources::Save(listFile(), st().mDataSourceList);
 }
+
+} // namespace detail
+
+namespace {
+using namespace detail;
 
 bool sameAsFound(const DataSourceEntry &e) {
   const QFileInfo info(e.origin);
@@ -141,7 +131,10 @@ void copyIn(const DataSourceEntry &e) {
   }
 }
 
-// A stamp and name that no file in the work folder and no entry holds yet.
+} // namespace
+
+namespace detail {
+
 QString newWorkPath(const QString &name) {
   for (;;) {
     const QString path = st().mWorkFolder + UniqueFileStamp() + name;
@@ -154,6 +147,36 @@ QString newWorkPath(const QString &name) {
     }
   }
 }
+
+void splitName(const QString &name, QString &base, QString &ext) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  base = dot < 0 ? name : name.left(dot);
+  ext = dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool isPlainFileName(const QString &name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+      name.contains(QLatin1Char(':'))) {
+    return false;
+  }
+  for (const QChar c : name) {
+    if (c.unicode() < 32 || c.unicode() == 127) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QString newArchivePath(const QString &name) {
+  const QString folder = st().mArchiveFolder;
+  return folder +
+         mdrpath::nonClashingName(folder, stamp14(mdrapp::serverNow()) + QLatin1Char('_') + name);
+}
+
+} // namespace detail
+
+namespace {
 
 QString sourceNameOf(const DataSourceEntry &e) {
   return QFileInfo(e.path).fileName().mid(18);
@@ -292,12 +315,6 @@ bool driveReady(const QString &drive) {
   return info.isValid() && info.isReady();
 }
 
-void splitName(const QString &name, QString &base, QString &ext) {
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  base = dot < 0 ? name : name.left(dot);
-  ext = dot < 0 ? QString() : name.mid(dot + 1);
-}
-
 QStringList listFiles(const QString &folder) {
   QDir dir(folder);
   if (!dir.exists()) {
@@ -306,27 +323,30 @@ QStringList listFiles(const QString &folder) {
   return dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
 }
 
-class FolderCollector {
+class Walker {
 public:
-  FolderCollector(int key, const QString &folder) : key_(key), folder_(folder), s_(st()) {}
+  Walker(int key, SourceFolder &folder) : key_(key), folder_(folder), s_(st()) {}
 
   void run() {
     const Mode mode = modeOf();
     announce(mode);
     do {
       lastTest_ = false;
-      log(QStringLiteral("Reading file list from ") + q(folder_));
-      const QStringList files = listFiles(folder_);
-      for (qsizetype i = 0; i < files.size(); ++i) {
-        examine(mode, files[i], i + 1, files.size());
+      log(QStringLiteral("Reading file list from ") + q(folder_.display()));
+      const QList<SourceFolder::Item> items = folder_.list();
+      for (qsizetype i = 0; i < items.size(); ++i) {
+        examine(mode, items, i);
         yieldNow();
       }
       yieldNow();
     } while (lastTest_);
+    if (folder_.remote()) {
+      return;
+    }
     if (mode == NoTrigger && !importFound_) {
-      log(QStringLiteral("No import files found in ") + q(folder_));
+      log(QStringLiteral("No import files found in ") + q(folder_.display()));
     } else if (mode != NoTrigger && !triggerFound_) {
-      log(QStringLiteral("No trigger files found in ") + q(folder_));
+      log(QStringLiteral("No trigger files found in ") + q(folder_.display()));
     }
   }
 
@@ -365,7 +385,7 @@ private:
                    : s_.mTriggerFileName + QLatin1Char('.') + s_.mTriggerFileExtension);
       break;
     }
-    log(QStringLiteral("Looking for ") + what + QStringLiteral(" in ") + q(folder_));
+    log(QStringLiteral("Looking for ") + what + QStringLiteral(" in ") + q(folder_.display()));
   }
 
   bool importTest(const QString &basePattern, const QString &base, const QString &ext) const {
@@ -397,10 +417,41 @@ private:
     return false;
   }
 
-  void examine(Mode mode, const QString &name, qsizetype n, qsizetype m) {
-    log(QStringLiteral("Examining file %1 of %2 in ").arg(n).arg(m) + q(folder_));
+  void examiningLine(qsizetype n, qsizetype m) {
+    log((folder_.remote() ? QStringLiteral("Examining item %1 of %2 in ")
+                          : QStringLiteral("Examining file %1 of %2 in "))
+            .arg(n)
+            .arg(m) +
+        q(folder_.display()));
+  }
+
+  // A listed name that is not a plain file name would make a path outside
+  // the work or archive folder: it is passed over.
+  bool usable(const SourceFolder::Item &item) {
+    if (!item.plainFile) {
+      return false;
+    }
+    if (!isPlainFileName(item.name)) {
+      lastTest_ = false;
+      log(QStringLiteral("Data Error: The listed name ") + q(item.name) +
+              QStringLiteral(" is not a plain file name and is passed over"),
+          1);
+      return false;
+    }
+    return true;
+  }
+
+  void examine(Mode mode, const QList<SourceFolder::Item> &items, qsizetype i) {
+    examiningLine(i + 1, items.size());
+    if (!usable(items[i])) {
+      return;
+    }
+    const QString name = items[i].name;
     QString base, ext;
     splitName(name, base, ext);
+    if (folder_.remote()) {
+      lastTest_ = false;
+    }
     if (!triggerTest(mode, base, ext)) {
       return;
     }
@@ -410,10 +461,8 @@ private:
     }
     if (mode == Named) {
       log(QStringLiteral("Deleting trigger file ") + q(name));
-      if (!QFile::remove(folder_ + name)) {
-        fileError(QStringLiteral("cannot delete"), folder_ + name);
-      }
-      correspondingSearch(base);
+      folder_.deleteTrigger(name);
+      correspondingSearch(base, items);
       return;
     }
     QString workName = name;
@@ -433,60 +482,93 @@ private:
       log(QStringLiteral("Renaming trigger file from ") + q(name) +
           QStringLiteral(" to import file ") + q(workName));
     }
-    archive(name);
     const QString workPath = newWorkPath(workName);
-    log(QStringLiteral("Moving file ") + q(name) + QStringLiteral(" to ") + q(workPath));
-    moveIntoWorkFolder(key_, folder_ + name, workPath);
+    folder_.collect(name, workPath,
+                    QStringLiteral("Moving file ") + q(name) + QStringLiteral(" to ") +
+                        q(workPath));
   }
 
-  void correspondingSearch(const QString &triggerBase) {
+  void correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
     importFound_ = false;
     const QString pattern = s_.mTriggerSameAsImportFile ? triggerBase : s_.mImportFileName;
     log(QStringLiteral("Looking for import file ") + q(pattern + importSuffix()) +
-        QStringLiteral(" in ") + q(folder_));
-    const QStringList files = listFiles(folder_);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-      log(QStringLiteral("Examining file %1 of %2 in ").arg(i + 1).arg(files.size()) + q(folder_));
-      QString base, ext;
-      splitName(files[i], base, ext);
-      lastTest_ = importTest(pattern, base, ext);
-      if (lastTest_) {
-        importFound_ = true;
-        log(QStringLiteral("Found import file ") + q(files[i]));
-        archive(files[i]);
-        const QString workPath = newWorkPath(files[i]);
-        log(QStringLiteral("Moving file ") + q(files[i]) + QStringLiteral(" to ") +
-            q(s_.mWorkFolder));
-        moveIntoWorkFolder(key_, folder_ + files[i], workPath);
+        QStringLiteral(" in ") + q(folder_.display()));
+    const QList<SourceFolder::Item> items = folder_.remote() ? pass : folder_.list();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      examiningLine(i + 1, items.size());
+      if (usable(items[i])) {
+        const QString name = items[i].name;
+        QString base, ext;
+        splitName(name, base, ext);
+        lastTest_ = importTest(pattern, base, ext);
+        if (lastTest_) {
+          importFound_ = true;
+          log(QStringLiteral("Found import file ") + q(name));
+          folder_.collect(name, newWorkPath(name),
+                          (folder_.remote() ? QStringLiteral("Copying file ")
+                                            : QStringLiteral("Moving file ")) +
+                              q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+        }
       }
       yieldNow();
     }
-    if (!importFound_) {
+    if (!importFound_ && !folder_.remote()) {
       critical(QStringLiteral("Critical Error:") +
                QStringLiteral("No import files found that correspond with the found trigger file"));
     }
   }
 
-  void archive(const QString &name) {
-    if (s_.mArchiveFolder.isEmpty()) {
-      return;
-    }
-    const QString target =
-        s_.mArchiveFolder + stamp14(mdrapp::serverNow()) + QLatin1Char('_') + name;
-    log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
-    QFile::remove(target);
-    if (!QFile::copy(folder_ + name, target)) {
-      fileError(QStringLiteral("cannot copy to"), target);
-    }
-  }
-
   int key_;
-  QString folder_;
+  SourceFolder &folder_;
   ModuleState &s_;
   bool triggerFound_ = false;
   bool importFound_ = false;
   bool lastTest_ = false;
 };
+
+class LocalFolder : public SourceFolder {
+public:
+  LocalFolder(int key, const QString &folder) : key_(key), folder_(folder) {}
+  QString display() const override { return folder_; }
+  QList<Item> list() override {
+    QList<Item> items;
+    for (const QString &name : listFiles(folder_)) {
+      items << Item{name, true};
+    }
+    return items;
+  }
+  void deleteTrigger(const QString &name) override {
+    if (!QFile::remove(folder_ + name)) {
+      fileError(QStringLiteral("cannot delete"), folder_ + name);
+    }
+  }
+  void collect(const QString &name, const QString &workPath, const QString &line) override {
+    if (!st().mArchiveFolder.isEmpty()) {
+      const QString target = newArchivePath(name);
+      log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+      if (!QFile::copy(folder_ + name, target)) {
+        fileError(QStringLiteral("cannot copy to"), target);
+      }
+    }
+    log(line);
+    moveIntoWorkFolder(key_, folder_ + name, workPath);
+  }
+  bool remote() const override { return false; }
+
+private:
+  int key_;
+  QString folder_;
+};
+
+} // namespace
+
+namespace detail {
+void WalkSourceFolder(int key, SourceFolder &folder) {
+  Walker(key, folder).run();
+}
+} // namespace detail
+
+namespace {
 
 // False: a folder check failed (its critical line is written).
 bool collectFromFolder(int key) {
@@ -509,7 +591,8 @@ bool collectFromFolder(int key) {
              QStringLiteral(" is not valid"));
     return false;
   }
-  FolderCollector(key, folder).run();
+  LocalFolder source(key, folder);
+  WalkSourceFolder(key, source);
   return true;
 }
 
@@ -527,12 +610,7 @@ bool collectSources(int key, int dataSourceType) {
   case dsDiskFolder:
     return collectFromFolder(key);
   case dsFTP:
-    if (!s.ftpCollector) {
-      critical(QStringLiteral("Critical Error: FTP data sources cannot be collected by this "
-                              "version of the program"));
-      return false;
-    }
-    return s.ftpCollector(key);
+    return CollectFTPDataSources(key);
   case dsSQLTable: {
     DataSourceEntry e;
     e.importKey = key;
@@ -595,7 +673,10 @@ void removeEntry(const DataSourceEntry &e) {
   }
 }
 
-// Moves the entry's file to the error folder and drops the entry.
+} // namespace
+
+namespace detail {
+
 void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
   if (!e.intermediate.isEmpty()) {
     QFile::remove(e.intermediate);
@@ -618,6 +699,10 @@ void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
   critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; the file was moved to ") +
            q(target));
 }
+
+} // namespace detail
+
+namespace {
 
 // The attempt failed; the entry stays for a later run unless it has had
 // its last attempt.
@@ -714,10 +799,6 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     if (e.kind == SourceKind::File) {
       call.firstRow = booleanOption(key, "ImportFileFirstRow", false);
       fileType = numberOption(key, "ImportFileType", 0);
-      if (QFileInfo(e.path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
-        return refuse(e, QStringLiteral("Zip archives cannot be unpacked by this version of the "
-                                        "program"));
-      }
       if (!isConvertible(fileType) && QFileInfo::exists(e.path)) {
         return refuse(e, fileTypeName(fileType) +
                              QStringLiteral(" files cannot be converted by this version of the "
@@ -859,19 +940,18 @@ bool ProcessScheduledImport(int ImpKey) {
     if (triggerType == tkCalendarPeriod || triggerType == tkEveryXMinutes) {
       triggerFound = true;
     } else if (triggerType == tkPOP3Check) {
-      if (!s.pop3TriggerCheck) {
-        critical(QStringLiteral("Critical Error: POP3 e-mail triggers cannot be checked by this "
-                                "version of the program"));
+      const std::optional<bool> found = CheckPOP3Trigger(ImpKey, dataSourceType);
+      if (!found) {
         return false;
       }
-      triggerFound = s.pop3TriggerCheck(ImpKey);
+      triggerFound = *found;
     }
     if (!triggerFound && s.mDataSourceList.isEmpty()) {
       log(QStringLiteral("No POP3 trigger e-mails found"));
       return true;
     }
     log(QStringLiteral("Determining configured source options"));
-    if (!collectSources(ImpKey, dataSourceType)) {
+    if (!collectSources(ImpKey, dataSourceType) || !UnzipDataSources()) {
       return false;
     }
     return importAll();
@@ -924,11 +1004,8 @@ QString ErrorFolder() {
          QStringLiteral("Import Errors/");
 }
 
-void SetFTPCollector(Collector collector) {
-  st().ftpCollector = std::move(collector);
-}
-void SetPOP3TriggerCheck(Collector check) {
-  st().pop3TriggerCheck = std::move(check);
+void SetFTPControl(mdr::net::FtpControl *ftp) {
+  st().ftp = ftp;
 }
 
 void AppendDataSource(const DataSourceEntry &entry) {

@@ -22,6 +22,9 @@
 namespace mdrapp {
 class ProcessRunnerTable;
 }
+namespace mdr::net {
+class FtpControl;
+}
 
 namespace mod35ScheduledImports {
 
@@ -78,14 +81,14 @@ void ForgetDataSourcesForTests();
 QString DataSourceListFile();
 QString ErrorFolder();
 
-// The collector of a data source that is built elsewhere (FTP folder, POP3
-// mailbox and its trigger, unzipping): it appends its own entries through
-// AppendDataSource and logs its own lines; false ends the run as failed.
-using Collector = std::function<bool(int ImpKey)>;
-void SetFTPCollector(Collector collector);
-// True when the trigger was met (and, with DataSourceType 2, the message
-// sources are collected).
-void SetPOP3TriggerCheck(Collector check);
+// The FTP control that FTP folder sources use (the program's own, with its
+// proxy settings); without one the run uses a control of its own.
+void SetFTPControl(mdr::net::FtpControl *ftp);
+// Receives RemoteName from the FTP control's current folder into LocalPath,
+// trying again a few times after the errors that a busy control raises.
+void DownloadFTPFile(const QString &RemoteName, const QString &LocalPath);
+// The most an unzipped entry may expand to (a few gigabytes unless set).
+void SetUnzipLimitForTests(qint64 bytes);
 // Appends a collected source and stores the list at once.
 void AppendDataSource(const importsources::DataSourceEntry &entry);
 

@@ -29,6 +29,7 @@
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
 #include "imports/mod35ScheduledImports.h"
+#include "mdrinet/ProgramComponents.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "messagequeues/mod35MessageQueues.h"
 #include "messaging/clsMDRSupportMessaging.h"
@@ -211,6 +212,8 @@ void InstallProgramServices() {
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
+  // FTP folder sources go through the program's FTP control and its proxy.
+  mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QTest>
 #include <QUuid>
+#include <memory>
 
 namespace apptest {
 
@@ -101,6 +102,47 @@ public:
   int waits = 0;
   void WaitBetweenLockTries() override { ++waits; }
   void DoEvents() override {}
+};
+
+// The opener on a fresh shop of either back end ("access": a new embedded
+// file; "mysql": a new database on the MariaDB peer), for the tests that run
+// a process on both. close() ends it and drops the peer's database.
+struct BackendShop {
+  std::unique_ptr<CountingWindow> window;
+  std::unique_ptr<TestServices> services;
+  std::unique_ptr<mdrapp::frmMainDatabase> database;
+  QString peerDatabase;
+
+  // False, with the opener's problems as a warning, when it did not open.
+  bool open(const QString &backend) {
+    window = std::make_unique<CountingWindow>();
+    services = std::make_unique<TestServices>();
+    services->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
+    database = std::make_unique<mdrapp::frmMainDatabase>(*window, *services);
+    shoptest::prepareProgramFolders();
+    if (backend == QLatin1String("mysql")) {
+      peerDatabase = newPeerShop();
+      usePeer(peerDatabase);
+      database->OpenRecentDatabase(QString(), dfMySQL);
+    } else {
+      database->OpenRecentDatabase(newShopFile(), dfAccess);
+    }
+    if (gDatabaseFormat == dfNone) {
+      qWarning("%s", qPrintable((window->problems + window->errors).join(QLatin1Char('\n'))));
+      return false;
+    }
+    return true;
+  }
+  void close() {
+    if (database) {
+      database->CloseDatabase();
+      database.reset();
+    }
+    if (!peerDatabase.isEmpty()) {
+      dropPeerShop(peerDatabase);
+      peerDatabase.clear();
+    }
+  }
 };
 
 inline double dayNumber(const QDateTime &dt) {

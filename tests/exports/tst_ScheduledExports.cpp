@@ -118,27 +118,11 @@ void buildShop() {
 class tst_ScheduledExports : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<apptest::CountingWindow> w_;
-  std::unique_ptr<apptest::TestServices> s_;
-  std::unique_ptr<mdrapp::frmMainDatabase> db_;
-  QString peerDb_;
+  apptest::BackendShop shop_;
   QString out_;
 
   bool open(const QString &backend) {
-    w_ = std::make_unique<apptest::CountingWindow>();
-    s_ = std::make_unique<apptest::TestServices>();
-    s_->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
-    shoptest::prepareProgramFolders();
-    if (backend == QLatin1String("mysql")) {
-      peerDb_ = apptest::newPeerShop();
-      apptest::usePeer(peerDb_);
-      db_->OpenRecentDatabase(QString(), dfMySQL);
-    } else {
-      db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    }
-    if (gDatabaseFormat == dfNone) {
-      qWarning("%s", qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
+    if (!shop_.open(backend)) {
       return false;
     }
     gCurrentProcessID = kProcessId;
@@ -176,14 +160,7 @@ private slots:
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
     gRunningAsService = false;
-    if (db_) {
-      db_->CloseDatabase();
-      db_.reset();
-    }
-    if (!peerDb_.isEmpty()) {
-      apptest::dropPeerShop(peerDb_);
-      peerDb_.clear();
-    }
+    shop_.close();
   }
 
   void runsFromQueueRunner_data() { backends(); }
@@ -202,17 +179,21 @@ private slots:
     mdrapp::ProcessRunnerTable table;
     RegisterProcessRunner(table);
     gRunningAsService = true;
-    mdrapp::QueueRunner runner(*w_, *s_, table);
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
     runner.timProcess_Timer();
 
     const QStringList lines = fileLines(out_ + QStringLiteral("/sub/Customers_0007.csv"));
     QCOMPARE(lines,
              (QStringList{
-                 "CustNo,CustName,CustContactName,CustAddress1,CustAddress2,CustCity,CustProvince,"
-                 "CustPostalCode,CustCountry,CustPhoneBusiness,CustPhoneMobile,CustEmail",
-                 "0,,,,,,,,,,,", // the template's own customer
-                 "1,\"Smith, John\",,\"12 \"\"Oak\"\" St\",,Springfield,,,,,,john@example.com",
-                 "2,Brown,,,,Shelbyville,,,,,,"}));
+                 "\"CustNo\",\"CustName\",\"CustContactName\",\"CustAddress1\",\"CustAddress2\","
+                 "\"CustCity\",\"CustProvince\",\"CustPostalCode\",\"CustCountry\","
+                 "\"CustPhoneBusiness\",\"CustPhoneMobile\",\"CustEmail\"",
+                 "0,\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"", // the template's own
+                                                                             // customer
+                 "1,\"Smith, John\",\"\",\"12 \"\"Oak\"\" "
+                 "St\",\"\",\"Springfield\",\"\",\"\",\"\",\"\",\"\","
+                 "\"john@example.com\"",
+                 "2,\"Brown\",\"\",\"\",\"\",\"Shelbyville\",\"\",\"\",\"\",\"\",\"\",\"\""}));
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
                  kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
              QStringLiteral("8"));
@@ -239,7 +220,8 @@ private slots:
     // exported afterwards.
     const QStringList orders = fileLines(out_ + QStringLiteral("/sub/RepairOrdersExport.csv"));
     QCOMPARE(orders.size(), 3);
-    QVERIFY2(orders[0].startsWith(QLatin1String("OrderNo,CustomerNo,Status,OrderDate,PartNo")),
+    QVERIFY2(orders[0].startsWith(
+                 QLatin1String("\"OrderNo\",\"CustomerNo\",\"Status\",\"OrderDate\",\"PartNo\"")),
              qPrintable(orders[0]));
     QVERIFY(orders[1].startsWith(QLatin1String("100,1,5,")));
     QCOMPARE(

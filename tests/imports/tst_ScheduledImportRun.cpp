@@ -423,29 +423,6 @@ private slots:
         QStringLiteral("Warning: The SQL server table source holds nothing to import")));
   }
 
-  // Triggers and sources of other issues' making are refused, not skipped.
-  void unbuiltTriggersAndSources_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("POP3 trigger") << "TriggerType"
-                                  << "2"
-                                  << "Critical Error: POP3 e-mail triggers cannot be checked by "
-                                     "this version of the program";
-    QTest::newRow("FTP folder") << "DataSourceType"
-                                << "1"
-                                << "Critical Error: FTP data sources cannot be collected by this "
-                                   "version of the program";
-  }
-  void unbuiltTriggersAndSources() {
-    QFETCH(QString, name);
-    QFETCH(QString, value);
-    QFETCH(QString, line);
-    option(1, name, value);
-    QVERIFY(!imp::ProcessScheduledImport(1));
-    QVERIFY(logLines().contains(line));
-  }
-
   void uniqueFileStamp() {
     const QString a = imp::UniqueFileStamp();
     const QString b = imp::UniqueFileStamp();

@@ -178,26 +178,10 @@ int logCount(const QString &message) {
 class tst_ScheduledPurchaseOrders : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<apptest::CountingWindow> w_;
-  std::unique_ptr<apptest::TestServices> s_;
-  std::unique_ptr<mdrapp::frmMainDatabase> db_;
-  QString peerDb_;
+  apptest::BackendShop shop_;
 
   bool open(const QString &backend) {
-    w_ = std::make_unique<apptest::CountingWindow>();
-    s_ = std::make_unique<apptest::TestServices>();
-    s_->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
-    shoptest::prepareProgramFolders();
-    if (backend == QLatin1String("mysql")) {
-      peerDb_ = apptest::newPeerShop();
-      apptest::usePeer(peerDb_);
-      db_->OpenRecentDatabase(QString(), dfMySQL);
-    } else {
-      db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    }
-    if (gDatabaseFormat == dfNone) {
-      qWarning("%s", qPrintable((w_->problems + w_->errors).join(QLatin1Char('\n'))));
+    if (!shop_.open(backend)) {
       return false;
     }
     gCurrentProcessID = kProcessId;
@@ -221,14 +205,7 @@ private slots:
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
     gMultiLocation = false;
-    if (db_) {
-      db_->CloseDatabase();
-      db_.reset();
-    }
-    if (!peerDb_.isEmpty()) {
-      apptest::dropPeerShop(peerDb_);
-      peerDb_.clear();
-    }
+    shop_.close();
   }
 
   void ordersLowStockItems_data() { backends(); }
@@ -482,7 +459,7 @@ private slots:
     mdrapp::ProcessRunnerTable table;
     RegisterProcessRunner(table);
     gRunningAsService = true;
-    mdrapp::QueueRunner runner(*w_, *s_, table);
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
     runner.timProcess_Timer();
     gRunningAsService = false;
     QCOMPARE(count(QStringLiteral("FROM PurchaseOrders")), 7);

@@ -322,10 +322,7 @@ private:
 class tst_WebSiteRun : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<apptest::CountingWindow> w_;
-  std::unique_ptr<apptest::TestServices> s_;
-  std::unique_ptr<mdrapp::frmMainDatabase> db_;
-  QString peerDb_;
+  apptest::BackendShop shop_;
 
   void option(const QString &name, const QString &value) {
     mod35Scheduler::SaveQueueProcessOption(mdrapp::ptWebSite, name, rt::Variant(value));
@@ -450,19 +447,7 @@ private slots:
   }
 
   void open(const QString &backend) {
-    w_ = std::make_unique<apptest::CountingWindow>();
-    s_ = std::make_unique<apptest::TestServices>();
-    s_->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
-    shoptest::prepareProgramFolders();
-    if (backend == QLatin1String("mysql")) {
-      peerDb_ = apptest::newPeerShop();
-      apptest::usePeer(peerDb_);
-      db_->OpenRecentDatabase(QString(), dfMySQL);
-    } else {
-      db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    }
-    QVERIFY(gDatabaseFormat != dfNone);
+    QVERIFY(shop_.open(backend));
     gCurrentProcessID = kProcessId;
     gCurrentProcessLogLevel = 2;
     QDir(workFolder()).removeRecursively();
@@ -473,14 +458,7 @@ private slots:
   void cleanup() {
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
-    if (db_) {
-      db_->CloseDatabase();
-      db_.reset();
-    }
-    if (!peerDb_.isEmpty()) {
-      apptest::dropPeerShop(peerDb_);
-      peerDb_.clear();
-    }
+    shop_.close();
   }
 
   // The same golden files on the embedded database and on the MariaDB peer:

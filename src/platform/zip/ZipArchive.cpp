@@ -49,6 +49,8 @@ QString ZipArchive::getErrorDescription(int, int code) const {
     return QStringLiteral("The operation was aborted.");
   case UnsafeEntryName:
     return QStringLiteral("An entry name points outside the extraction folder.");
+  case EntryTooLarge:
+    return QStringLiteral("An entry expands past the size allowed for it.");
   default:
     return QStringLiteral("Unknown zip error (%1).").arg(code);
   }
@@ -318,8 +320,22 @@ int ZipArchive::unzip() {
       result = fail(CannotWriteFile, dest);
       break;
     }
+    if (m_maxEntrySize > 0 && qint64(st.size) > m_maxEntrySize) {
+      zip_fclose(zf);
+      out.close();
+      out.remove();
+      result = fail(EntryTooLarge, name);
+      break;
+    }
     zip_int64_t got;
+    qint64 written = 0;
+    bool tooLarge = false;
     while ((got = zip_fread(zf, buf, sizeof buf)) > 0) {
+      written += got;
+      if (m_maxEntrySize > 0 && written > m_maxEntrySize) {
+        tooLarge = true;
+        break;
+      }
       out.write(buf, got);
       done += got;
       emit globalStatus(int(chosen.size()), files, total, done);
@@ -331,6 +347,11 @@ int ZipArchive::unzip() {
     const int ze = got < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
     zip_fclose(zf);
     out.close();
+    if (tooLarge) {
+      out.remove();
+      result = fail(EntryTooLarge, name);
+      break;
+    }
     if (got < 0 || m_abort) {
       out.remove();
       result = m_abort ? Aborted : fail(ze == ZIP_ER_WRONGPASSWD ? WrongPassword : InvalidArchive, name);

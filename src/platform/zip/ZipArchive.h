@@ -33,6 +33,7 @@ public:
     WrongPassword = 7,
     Aborted = 8,
     UnsafeEntryName = 9,
+    EntryTooLarge = 10,
   };
   // Traditional encryption is what every unzip program reads; AES is stronger.
   enum Encryption { Traditional = 0, Aes256 = 1 };
@@ -51,6 +52,9 @@ public:
   void setUnzipToFolder(const QString &f) { m_unzipTo = f; }
   // Compression level 0 (store) to 9; -1 the library's default.
   void setCompressionLevel(int l) { m_level = l; }
+  // Extraction refuses an entry whose data grows past this many bytes
+  // (whatever size the archive claims for it); 0 for no limit.
+  void setMaxEntrySize(qint64 bytes) { m_maxEntrySize = bytes; }
 
   int zip();
   int unzip();
@@ -72,6 +76,7 @@ private:
   bool m_preservePaths = false;
   int m_method = Traditional;
   int m_level = -1;
+  qint64 m_maxEntrySize = 0;
   bool m_abort = false;
 };
 

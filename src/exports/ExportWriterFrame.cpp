@@ -1,0 +1,323 @@
+#include "exports/ExportWriterFrame.h"
+
+#include "app/ProcessHost.h"
+#include "app/mod35Scheduler.h"
+#include "core/clsMath.h"
+#include "environment/AnsiText.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace mod35ScheduledExports::writerframe {
+
+FieldClass ClassOf(int adoType) {
+  switch (adoType) {
+  case ado::adBoolean:
+    return FieldClass::Boolean;
+  case ado::adSmallInt:
+  case ado::adInteger:
+  case ado::adTinyInt:
+  case ado::adUnsignedTinyInt:
+  case 18: // unsigned small int
+  case 19: // unsigned int
+  case ado::adBigInt:
+  case 21: // unsigned big int
+    return FieldClass::Whole;
+  case ado::adSingle:
+  case ado::adDouble:
+  case ado::adCurrency:
+  case ado::adDecimal:
+  case ado::adNumeric:
+  case 139: // variable numeric
+    return FieldClass::Decimal;
+  case ado::adDate:
+  case ado::adDBDate:
+  case ado::adDBTime:
+  case ado::adDBTimeStamp:
+    return FieldClass::Date;
+  case 8: // BSTR
+  case ado::adChar:
+  case ado::adWChar:
+  case ado::adVarChar:
+  case ado::adLongVarChar:
+  case ado::adVarWChar:
+  case ado::adLongVarWChar:
+    return FieldClass::Text;
+  default:
+    return FieldClass::Other;
+  }
+}
+
+// Pending events run at most every few milliseconds: the window stays
+// alive, and a file of many small fields is not slowed by the event loop.
+void Yield() {
+  static QElapsedTimer since;
+  if (!since.isValid() || since.elapsed() >= 15) {
+    processHost().processEvents();
+    since.restart();
+  }
+}
+
+void LogDataError(const QString &message) {
+  mod35Scheduler::WriteProcessLog(QStringLiteral("Data Error: ") + message, 1, -1,
+                                  mod35Scheduler::LogDataError);
+}
+
+void LogStart(const QString &text, const QString &path) {
+  mod35Scheduler::WriteProcessLog(text + QLatin1Char('"') + path + QLatin1Char('"'), 2);
+}
+
+// --- The file.
+
+ExportTextFile::ExportTextFile(const QString &path, bool unicode) : file_(path), unicode_(unicode) {
+  if (QFileInfo::exists(path)) {
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    QFile::remove(path);
+  }
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
+  }
+  if (unicode_) {
+    buffer_.append("\xFF\xFE", 2);
+  }
+}
+
+ExportTextFile::~ExportTextFile() {
+  if (file_.isOpen()) {
+    file_.close();
+  }
+}
+
+void ExportTextFile::write(const QString &text) {
+  if (unicode_) {
+    for (QChar c : text) {
+      const char16_t u = c.unicode();
+      buffer_.append(char(u & 0xFF));
+      buffer_.append(char(u >> 8));
+    }
+  } else {
+    const QByteArray bytes = ansitext::encode(text);
+    replaced_ += bytes.count('?') - text.count(QLatin1Char('?'));
+    buffer_.append(bytes);
+  }
+  if (buffer_.size() > (1 << 16)) {
+    flush();
+  }
+}
+
+void ExportTextFile::line(const QString &text) {
+  write(text + QLatin1String("\r\n"));
+}
+
+void ExportTextFile::flush() {
+  if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
+    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName());
+  }
+  buffer_.clear();
+}
+
+void ExportTextFile::close() {
+  flush();
+  file_.close();
+  if (file_.error() != QFile::NoError) {
+    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName());
+  }
+  if (replaced_ > 0) {
+    mod35Scheduler::WriteProcessLog(
+        QStringLiteral(
+            "%1 character%2 that the ANSI code page cannot hold written as \"?\" in \"%3\"")
+            .arg(replaced_)
+            .arg(replaced_ == 1 ? QString() : QStringLiteral("s"))
+            .arg(file_.fileName()),
+        1, -1, mod35Scheduler::LogWarning);
+  }
+}
+
+// --- The walk.
+
+RecordWalk::RecordWalk(ExportRunState &state) : s(state) {
+  // Column numbers beyond the data cannot be honoured.
+  const int n = fieldCount();
+  if (s.gExportFirstChildColumn > n || s.gExportLastChildColumn > n) {
+    throw rt::RuntimeError(3265, QStringLiteral("Item cannot be found in the collection "
+                                                "corresponding to the requested name or ordinal."));
+  }
+}
+
+int RecordWalk::fieldCount() const {
+  return s.gExportRecordset.FieldCount();
+}
+
+bool RecordWalk::isChildColumn(int field) const {
+  return field >= s.gExportFirstChildColumn && field <= s.gExportLastChildColumn;
+}
+
+bool RecordWalk::isIncluded(int field) const {
+  return field < s.gExportFieldIncluded.size() && s.gExportFieldIncluded.at(field);
+}
+
+bool RecordWalk::isWritten(int field) const {
+  return field > s.gExportGroupColumns && isIncluded(field) &&
+         !(s.gExportChildRepeat && field == s.gExportFirstChildColumn);
+}
+
+rt::Variant RecordWalk::value(int field) const {
+  return s.gExportRecordset.value(field - 1);
+}
+
+const QString &RecordWalk::name(int field) const {
+  return s.gExportRecordset.Field(field - 1).name;
+}
+
+int RecordWalk::type(int field) const {
+  return s.gExportRecordset.Field(field - 1).type;
+}
+
+void RecordWalk::countRecords() {
+  if (s.gExportRecordCount == 0) {
+    s.gExportRecordCount = s.gExportRecordset.RecordCount();
+  }
+}
+
+void RecordWalk::decideParent() {
+  sameParent = false;
+  if (!hasChildColumns() || s.gExportRepeatParentColumns) {
+    return;
+  }
+  QString parent;
+  for (int f = s.gExportGroupColumns + 1; f <= fieldCount(); ++f) {
+    if (isIncluded(f) && !isChildColumn(f)) {
+      parent += rt::TextOf(value(f));
+    }
+  }
+  sameParent = parent == previousParent_;
+  previousParent_ = parent;
+}
+
+int RecordWalk::repeatQuantity() const {
+  if (!s.gExportChildRepeat || s.gExportFirstChildColumn < 1) {
+    return 1;
+  }
+  const double n =
+      std::floor(gMath().ToNumber(rt::Variant(rt::TextOf(value(s.gExportFirstChildColumn)))));
+  return n < 1 ? 1 : n > 1e9 ? 1000000000 : int(n);
+}
+
+void RecordWalk::finishRecord() {
+  ++completed;
+  // The progress display asks the server's clock: a few times a second is
+  // enough for it, and the last record is always shown.
+  if (!shown_.isValid() || shown_.elapsed() >= 250 || completed == s.gExportRecordCount) {
+    mod35Scheduler::ShowProcessProgress(completed, s.gExportRecordCount, false);
+    shown_.restart();
+  }
+  Yield();
+  s.gExportRecordset.MoveNext();
+}
+
+// --- Values.
+
+QString NumberText(const rt::Variant &value, const QString &pattern) {
+  return rt::Format(value, pattern.isEmpty() ? QStringLiteral("0") : pattern);
+}
+
+QString DateText(const rt::Variant &value, const QString &pattern) {
+  if (pattern.isEmpty()) {
+    return rt::TextOf(rt::Variant::fromDate(rt::CDate(value)));
+  }
+  return rt::Format(rt::Variant::fromDate(rt::CDate(value)), pattern);
+}
+
+QString TextValue(const rt::Variant &value, qint64 recordNumber, const QString &fieldEol) {
+  QString text = rt::TextOf(value);
+  text.replace(QLatin1String("{RECORDCOUNT}"), QString::number(recordNumber));
+  text.replace(QLatin1String("\r\n"), fieldEol);
+  return text;
+}
+
+QString FitNumber(const QString &text, int width, QChar pad, const QString &fieldName) {
+  if (width <= 0 || text.size() == width) {
+    return text;
+  }
+  if (text.size() < width) {
+    return QString(width - text.size(), pad) + text;
+  }
+  LogDataError(QStringLiteral("The value %1 of field \"%2\" does not fit its width of %3; it is "
+                              "written in full")
+                   .arg(text, fieldName)
+                   .arg(width));
+  return text;
+}
+
+QString ZeroPaddedWhole(const rt::Variant &value, const QString &pattern, int width,
+                        const QString &fieldName) {
+  if (value.isNull()) {
+    return QString(qMax(width, 0), QLatin1Char('0'));
+  }
+  const double number = rt::CDbl(value);
+  QString digits = NumberText(rt::Variant(std::fabs(number)), pattern);
+  // A negative number keeps its sign in front of the zeros.
+  const bool negative = number < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+  if (!negative) {
+    return FitNumber(digits, width, QLatin1Char('0'), fieldName);
+  }
+  if (width > 0 && digits.size() + 1 > width) {
+    FitNumber(QLatin1Char('-') + digits, width, QLatin1Char('0'), fieldName);
+    return QLatin1Char('-') + digits;
+  }
+  return QLatin1Char('-') + FitNumber(digits, width - 1, QLatin1Char('0'), fieldName);
+}
+
+void NullCannotBeConverted(const QString &fieldName) {
+  throw rt::RuntimeError(94, QStringLiteral("Invalid use of Null (field \"") + fieldName +
+                                 QStringLiteral("\")"));
+}
+
+QString ValueText(const RecordWalk &walk, int f, const rt::Variant &v, DecimalForm form) {
+  const ExportRunState &s = walk.s;
+  const QString &name = walk.name(f);
+  const int width = s.gExportFieldWidth.value(f);
+  const QString pattern = s.gExportFieldNumberFormat.value(f);
+  switch (ClassOf(walk.type(f))) {
+  case FieldClass::Boolean:
+    if (v.isNull()) {
+      NullCannotBeConverted(name);
+    }
+    return rt::CBool(v) ? s.gExportFieldTrueText.value(f) : s.gExportFieldFalseText.value(f);
+  case FieldClass::Whole:
+    if (s.gExportFieldPadCharacter.value(f) == QLatin1String("0")) {
+      return ZeroPaddedWhole(v, pattern, width, name);
+    }
+    return v.isNull() ? QString() : NumberText(v, pattern);
+  case FieldClass::Decimal: {
+    if (v.isNull()) {
+      NullCannotBeConverted(name);
+    }
+    QString number = NumberText(v, pattern);
+    if (form == DecimalForm::Point) {
+      number.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else if (form == DecimalForm::Comma) {
+      number.replace(QLatin1Char('.'), QLatin1Char(','));
+    } else {
+      const QString decimalText = s.gExportFieldFormat2.value(f);
+      number.replace(QLatin1String("."), decimalText);
+      number.replace(QLatin1String(","), decimalText);
+      number = FitNumber(number, width, QLatin1Char(' '), name);
+    }
+    return number;
+  }
+  case FieldClass::Date:
+    return v.isNull() ? QString() : DateText(v, s.gExportFieldDateFormat.value(f));
+  case FieldClass::Text: {
+    const QString text = TextValue(v, walk.recordNumber(), s.gExportFieldEOL);
+    return width > 0 ? text.left(width) : text;
+  }
+  case FieldClass::Other:
+    break;
+  }
+  return rt::TextOf(v);
+}
+
+} // namespace mod35ScheduledExports::writerframe

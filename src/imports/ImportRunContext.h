@@ -1,0 +1,102 @@
+#pragma once
+// The state and helpers of one scheduled import run that its source
+// collectors share (folder, FTP folder, POP3 mailbox, unzipping). Used only
+// inside the imports folder.
+#include "core/Variant.h"
+#include "imports/ImportDataSources.h"
+#include "imports/ImportKinds.h"
+#include "imports/mod35ScheduledImports.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace mdr::net {
+class FtpControl;
+}
+
+namespace mod35ScheduledImports::detail {
+
+struct ModuleState {
+  bool loaded = false;
+  QList<importsources::DataSourceEntry> mDataSourceList;
+  QString mWorkFolder;
+  QString mImportFileName;
+  QString mImportFileExtension;
+  int mImportFileCompression = 0;
+  QString mArchiveFolder;
+  QString mTriggerFileName;
+  QString mTriggerFileExtension;
+  bool mTriggerSameAsImportFile = false;
+  int mCurrentImportType = 0;
+  QString mDataSourceLabel;
+  QString mLastSQL;
+  int stampCounter = 0;
+  ImportFieldCatalogue catalogue;
+  mdr::net::FtpControl *ftp = nullptr;
+  std::function<void(const QString &, const QString &)> observer;
+};
+
+ModuleState &st();
+
+QString q(const QString &text);
+void log(const QString &text, int level = 2);
+void critical(const QString &text, int number = 0, const QString &details = QString());
+void yieldNow();
+void showCaption(const QString &caption);
+void restartClock();
+void observe(const char *step, const QString &path);
+
+rt::Variant option(int key, const char *name, const rt::Variant &def);
+QString textOption(int key, const char *name, const QString &def = QString());
+int numberOption(int key, const char *name, int def);
+bool booleanOption(int key, const char *name, bool def);
+// A password option as stored (scrambled), in the clear.
+QString passwordOption(int key, const char *name);
+
+[[noreturn]] void fileError(const QString &what, const QString &path);
+void store();
+// A stamp and name that no file in the work folder and no entry holds yet.
+QString newWorkPath(const QString &name);
+// The archive copy's path for a file: the server time and the name, with a
+// number added when a copy of that name is already there.
+QString newArchivePath(const QString &name);
+// Moves the entry's file to the error folder, drops the entry and writes a
+// critical line with the reason.
+void moveToErrorFolder(const importsources::DataSourceEntry &e, const QString &why);
+void splitName(const QString &name, QString &base, QString &ext);
+// A name that can only mean a file in the folder it is listed in: no
+// separators, no parent or root, no drive, no control characters.
+bool isPlainFileName(const QString &name);
+
+// Where a collector finds its files: the walk of the trigger modes and file
+// tests is the same for a local folder and an FTP folder.
+class SourceFolder {
+public:
+  struct Item {
+    QString name;
+    bool plainFile = true;
+  };
+  virtual ~SourceFolder() = default;
+  virtual QString display() const = 0;
+  virtual QList<Item> list() = 0;
+  virtual void deleteTrigger(const QString &name) = 0;
+  // Brings the file into the work folder as workPath and queues it; `line`
+  // is the log line that announces the move.
+  virtual void collect(const QString &name, const QString &workPath, const QString &line) = 0;
+  // A remote folder: "item" lines, the corresponding search walks the
+  // pass's listing, and a walk that finds nothing says nothing.
+  virtual bool remote() const = 0;
+};
+void WalkSourceFolder(int key, SourceFolder &folder);
+
+bool CollectFTPDataSources(int key);
+// Whether a trigger message was found; nothing after a POP3 failure, which
+// has been logged.
+std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType);
+// Replaces every zip entry of the list by the files extracted from it.
+// False after an extraction error (logged).
+bool UnzipDataSources();
+
+} // namespace mod35ScheduledImports::detail

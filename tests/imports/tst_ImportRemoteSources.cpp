@@ -1,0 +1,639 @@
+// Scheduled imports whose sources come from the POP3 peer's mailbox and the
+// FTP peer's folder, and archives (built here) that any source brings: what
+// is imported, what stays on the server, and what is refused.
+#include "ImportFixture.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "imports/ImportIntermediateFile.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <zip.h>
+
+using namespace importtest;
+namespace imp = mod35ScheduledImports;
+
+namespace {
+
+using Files = QList<QPair<QString, QByteArray>>;
+
+// An archive with the entries given, written with libzip itself so that any
+// stored name can be made (also "../x").
+void makeZip(const QString &path, const Files &files, const QString &password = QString()) {
+  int err = 0;
+  zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  QVERIFY(za);
+  QList<QByteArray> keep; // libzip reads the buffers when the archive is closed
+  for (const auto &[name, data] : files) {
+    keep << data;
+    zip_source_t *src = zip_source_buffer(za, keep.last().constData(), keep.last().size(), 0);
+    const zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    QVERIFY(idx >= 0);
+    if (!password.isEmpty()) {
+      QCOMPARE(zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256,
+                                       password.toUtf8().constData()),
+               0);
+    }
+  }
+  QCOMPARE(zip_close(za), 0);
+}
+
+QByteArray readZip(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray message(const QString &from, const QString &subject, const QByteArray &body,
+                   const Files &attachments = {}) {
+  QByteArray m = "From: " + from.toUtf8() +
+                 "\r\nTo: shop@example.com\r\nSubject: " + subject.toUtf8() +
+                 "\r\nMIME-Version: 1.0\r\n";
+  if (attachments.isEmpty()) {
+    return m + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+  }
+  m += "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n--b0\r\n"
+       "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+       body + "\r\n";
+  for (const auto &[name, data] : attachments) {
+    m += "--b0\r\nContent-Type: application/octet-stream; name=\"" + name.toUtf8() +
+         "\"\r\nContent-Disposition: attachment; filename=\"" + name.toUtf8() +
+         "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + data.toBase64() + "\r\n";
+  }
+  return m + "--b0--\r\n";
+}
+
+QStringList sorted(QStringList l) {
+  l.sort();
+  return l;
+}
+
+// An FTP server that serves the listed files and, for one of them, sends
+// part of the data and then drops both connections, as a server that dies
+// in the middle of a transfer does.
+class DroppingFtpServer {
+public:
+  QMap<QString, QByteArray> files;
+  QString dropOn;
+  QStringList deleted;
+
+  DroppingFtpServer() {
+    control_ = listenSocket(port_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~DroppingFtpServer() {
+    stop_ = true;
+    ::shutdown(control_, SHUT_RDWR);
+    ::close(control_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+private:
+  static int listenSocket(int &port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(s, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+  }
+  static void say(int c, const QByteArray &line) {
+    const QByteArray l = line + "\r\n";
+    ::send(c, l.constData(), size_t(l.size()), MSG_NOSIGNAL);
+  }
+  static QByteArray readLine(int c) {
+    QByteArray line;
+    char ch;
+    while (::recv(c, &ch, 1, 0) == 1) {
+      if (ch == '\n') {
+        return line.trimmed();
+      }
+      line += ch;
+    }
+    return QByteArray();
+  }
+  void serve() {
+    while (!stop_) {
+      const int c = ::accept(control_, nullptr, nullptr);
+      if (c < 0) {
+        return;
+      }
+      session(c);
+      ::close(c);
+    }
+  }
+  void session(int c) {
+    say(c, "220 ready");
+    int data = -1;
+    for (;;) {
+      const QByteArray line = readLine(c);
+      if (line.isEmpty()) {
+        return;
+      }
+      const QString text = QString::fromUtf8(line);
+      const QByteArray cmd = text.section(QLatin1Char(' '), 0, 0).toUpper().toLatin1();
+      const QString arg = text.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), -1);
+      if (cmd == "USER") {
+        say(c, "331 password");
+      } else if (cmd == "PASS") {
+        say(c, "230 in");
+      } else if (cmd == "PWD") {
+        say(c, "257 \"/\"");
+      } else if (cmd == "CWD" || cmd == "TYPE") {
+        say(c, "250 ok");
+      } else if (cmd == "EPSV") {
+        int p = 0;
+        data = listenSocket(p);
+        say(c, "229 Entering Extended Passive Mode (|||" + QByteArray::number(p) + "|)");
+      } else if (cmd == "LIST" || cmd == "RETR") {
+        say(c, "150 here");
+        const int d = ::accept(data, nullptr, nullptr);
+        ::close(data);
+        QByteArray out;
+        if (cmd == "LIST") {
+          for (auto it = files.begin(); it != files.end(); ++it) {
+            out += "-rw-r--r-- 1 u g " + QByteArray::number(it.value().size()) + " Jan 01 00:00 " +
+                   it.key().toUtf8() + "\r\n";
+          }
+        } else {
+          out = files.value(arg);
+        }
+        if (cmd == "RETR" && arg == dropOn) {
+          ::send(d, out.constData(), size_t(out.size() / 2), MSG_NOSIGNAL);
+          ::close(d);
+          return; // the control connection goes too
+        }
+        ::send(d, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
+        ::close(d);
+        say(c, "226 done");
+      } else if (cmd == "SIZE") {
+        say(c, files.contains(arg) ? "213 " + QByteArray::number(files.value(arg).size())
+                                   : QByteArray("550 no"));
+      } else if (cmd == "DELE") {
+        deleted << arg;
+        files.remove(arg);
+        say(c, "250 deleted");
+      } else if (cmd == "QUIT") {
+        say(c, "221 bye");
+        return;
+      } else {
+        say(c, "500 not understood");
+      }
+    }
+  }
+  int control_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+} // namespace
+
+class tst_ImportRemoteSources : public QObject {
+  Q_OBJECT
+
+  Shop shop_;
+  QStringList imported_; // "name: rows" of every imported source, in order
+  QString maildir_, ftpRoot_, ftpFolder_;
+
+  void registerImporter() {
+    importkinds::Importer importer;
+    importer.loadFields = [] {
+      ImportFieldCatalogue c;
+      c.captions = {QStringLiteral("Customer No*"), QStringLiteral("Name")};
+      c.aliases = {QStringLiteral("Customer No"), QStringLiteral("Name")};
+      c.helpTexts = {QString(), QString()};
+      return c;
+    };
+    importer.import = [this](const ImportCall &call) {
+      importfile::Reader reader;
+      QVERIFY(reader.open(call.intermediateFile));
+      QStringList rows;
+      while (!reader.atEnd()) {
+        rows << reader.nextRecord().join(QLatin1Char('|'));
+      }
+      QString label = imp::DataSourceLabel();
+      label = label.mid(label.indexOf(QLatin1Char('"')));
+      imported_ << label.section(QLatin1Char('"'), 1, 1) + QStringLiteral(": ") +
+                       rows.join(QLatin1Char(';'));
+    };
+    importkinds::importers().registerImporter(8, importer);
+  }
+
+  void options(const QMap<QString, QString> &values) {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+      option(1, it.key(), it.value());
+    }
+  }
+
+  void mailImport(const QMap<QString, QString> &extra = {}) {
+    options({{"TriggerType", "2"},
+             {"DataSourceType", "2"},
+             {"TriggerPOP3Server", "127.0.0.1"},
+             {"TriggerPOP3Port", mdrtest::peerEnv("MDR_PEER_POP3_PORT")},
+             {"TriggerPOP3UserID", mdrtest::peerEnv("MDR_PEER_POP3_USER2")},
+             {"TriggerPOP3Password",
+              gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"))},
+             {"ImportProcessID", "8"},
+             {"ImportFileName", "orders*"},
+             {"ImportFileExtension", "csv"}});
+    options(extra);
+  }
+
+  void drop(const QByteArray &raw) {
+    static int n = 0;
+    const QString name =
+        QStringLiteral("%1.M%2.imp").arg(QDateTime::currentSecsSinceEpoch()).arg(++n);
+    writeFile(maildir_ + QStringLiteral("/tmp/") + name, raw);
+    QVERIFY(QFile::rename(maildir_ + QStringLiteral("/tmp/") + name,
+                          maildir_ + QStringLiteral("/new/") + name));
+  }
+  int mailboxSize() {
+    return int(filesIn(maildir_ + QStringLiteral("/new")).size() +
+               filesIn(maildir_ + QStringLiteral("/cur")).size());
+  }
+  void clearMailbox() {
+    for (const char *sub : {"new", "cur", "tmp"}) {
+      QDir d(maildir_ + QLatin1Char('/') + QLatin1String(sub));
+      for (const QString &f : d.entryList(QDir::Files)) {
+        d.remove(f);
+      }
+    }
+  }
+
+  void ftpImport(const QString &server, const QMap<QString, QString> &extra = {}) {
+    options({{"TriggerType", "1"},
+             {"DataSourceType", "1"},
+             {"DataSourceFTPServer", server},
+             {"DataSourceFTPUserID", mdrtest::peerEnv("MDR_PEER_FTP_USER")},
+             {"DataSourceFTPPassword",
+              gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD"))},
+             {"DataSourceFTPFolder", ftpFolder_},
+             {"ImportProcessID", "8"},
+             {"ImportFileName", "orders*"},
+             {"ImportFileExtension", "csv"}});
+    options(extra);
+  }
+  QString ftpServer() const {
+    return QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_FTP_PORT");
+  }
+  QString ftpDir() const { return ftpRoot_ + QLatin1Char('/') + ftpFolder_ + QLatin1Char('/'); }
+
+  // A folder import of the archives put into the folder.
+  QString zipFolderImport(const QMap<QString, QString> &extra = {}) {
+    const QString folder = newFolder();
+    options({{"DataSourceDiskFolder", folder},
+             {"ImportProcessID", "8"},
+             {"ImportFileName", "*"},
+             {"ImportFileExtension", "zip"},
+             {"ImportFileCompression", "1"}});
+    options(extra);
+    return folder;
+  }
+
+  void verifyLog(const QString &line) {
+    QVERIFY2(logLines().contains(line), qPrintable(logLines().join(QLatin1Char('\n'))));
+  }
+
+private slots:
+  void initTestCase() {
+    maildir_ = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
+    ftpRoot_ = mdrtest::peerEnv("MDR_PEER_FTP_ROOT");
+  }
+  void init() {
+    QVERIFY(shop_.open());
+    resetRun();
+    importkinds::importers().clear();
+    registerImporter();
+    imported_.clear();
+    imp::SetUnzipLimitForTests(qint64(2) << 30);
+    if (!maildir_.isEmpty()) {
+      clearMailbox();
+    }
+    ftpFolder_ = QStringLiteral("imp") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (!ftpRoot_.isEmpty()) {
+      QDir().mkpath(ftpDir());
+    }
+  }
+  void cleanup() {
+    importkinds::importers().clear();
+    shop_.close();
+  }
+
+  // --- Unzipping ----------------------------------------------------------------
+
+  void unzipsMatchingEntriesInPlace() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    makeZip(folder + QStringLiteral("batch.zip"),
+            {{"orders1.csv", "1,Ann\r\n"}, {"readme.txt", "x"}, {"sub/orders2.csv", "2,Bob\r\n"}});
+    // The archive's own name is tested by the folder walk (compression 1).
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, (QStringList{"orders1.csv: 1|Ann", "orders2.csv: 2|Bob"}));
+    verifyLog(QStringLiteral("Processing file 3 of 3"));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(filesIn(folder).isEmpty());
+  }
+
+  // A nested archive is unpacked in turn; a password opens an encrypted one.
+  void nestedAndPasswordArchives() {
+    const QString folder = zipFolderImport(
+        {{"ImportFileExtension", "*"},
+         {"ImportZipPassword", gEncryptionLegacy().EncryptPassword(QStringLiteral("s3cret"))}});
+    const QString inner = newFolder() + QStringLiteral("inner.zip");
+    makeZip(inner, {{"deep.csv", "3,Cy\r\n"}}, QStringLiteral("s3cret"));
+    makeZip(folder + QStringLiteral("outer.zip"),
+            {{"inner.zip", readZip(inner)}, {"top.csv", "4,Di\r\n"}}, QStringLiteral("s3cret"));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(sorted(imported_), (QStringList{"deep.csv: 3|Cy", "top.csv: 4|Di"}));
+  }
+
+  // Archives that fail their test are kept in the error folder, and
+  // unsafe or oversize entries are refused; the other sources go on.
+  void refusedArchives_data() {
+    QTest::addColumn<QByteArray>("archive"); // empty: built below by name
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("not a zip") << QByteArray("PK not really") << "invalid"
+                               << "is not a valid zip file";
+    QTest::newRow("wrong password") << QByteArray() << "password"
+                                    << "is not a valid zip file";
+    QTest::newRow("parent entry") << QByteArray() << "parent"
+                                  << "";
+    QTest::newRow("oversize entry") << QByteArray() << "oversize"
+                                    << "cannot be unzipped: An entry expands past the size "
+                                       "allowed for it.";
+  }
+  void refusedArchives() {
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, kind);
+    QFETCH(QString, line);
+    const QString folder = zipFolderImport({{"ImportFileExtension", "csv"}});
+    const QString bad = folder + QStringLiteral("bad.zip");
+    if (kind == QLatin1String("invalid")) {
+      writeFile(bad, archive);
+    } else if (kind == QLatin1String("password")) {
+      option(1, QStringLiteral("ImportZipPassword"),
+             gEncryptionLegacy().EncryptPassword(QStringLiteral("wrong")));
+      makeZip(bad, {{"a.csv", "1,A\r\n"}}, QStringLiteral("right"));
+    } else if (kind == QLatin1String("parent")) {
+      makeZip(bad, {{"../x.csv", "5,Up\r\n"}, {"..", "6,Dots\r\n"}});
+    } else {
+      imp::SetUnzipLimitForTests(1000);
+      makeZip(bad, {{"big.csv", QByteArray(5000, '7')}});
+    }
+    makeZip(folder + QStringLiteral("good.zip"), {{"fine.csv", "8,Ok\r\n"}});
+    const bool ok = imp::ProcessScheduledImport(1);
+    const QStringList log = logLines();
+    QVERIFY2(line.isEmpty() || std::any_of(log.begin(), log.end(),
+                                           [&](const QString &l) { return l.contains(line); }),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    // Nothing is ever written outside the work folder.
+    QVERIFY(!QFileInfo::exists(QFileInfo(imp::DataSourceListFile()).path() +
+                               QStringLiteral("/../x.csv")));
+    if (kind == QLatin1String("parent")) {
+      // The entry is unpacked under its own plain name, never above.
+      QVERIFY(ok);
+      QVERIFY(imported_.contains(QStringLiteral("x.csv: 5|Up")));
+      QVERIFY(imported_.contains(QStringLiteral("fine.csv: 8|Ok")));
+    } else {
+      QVERIFY(ok);
+      QCOMPARE(imported_, QStringList{"fine.csv: 8|Ok"});
+      QVERIFY(QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("bad.zip")));
+    }
+  }
+
+  // --- POP3 mailbox -------------------------------------------------------------
+
+  void senderAndSubjectRules_data() {
+    QTest::addColumn<QString>("senders");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("match");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<bool>("trigger");
+    QTest::newRow("anyone") << ""
+                            << ""
+                            << "0"
+                            << "x@y.com"
+                            << "Hi" << true;
+    QTest::newRow("domain any case") << "shop.com; boss@other.com"
+                                     << ""
+                                     << "0"
+                                     << "Ann@SHOP.com"
+                                     << "Hi" << true;
+    QTest::newRow("subdomain") << "shop.com"
+                               << ""
+                               << "0"
+                               << "a@mail.shop.com"
+                               << "Hi" << false;
+    QTest::newRow("listed address") << "shop.com; boss@other.com"
+                                    << ""
+                                    << "0"
+                                    << "BOSS@other.com"
+                                    << "Hi" << true;
+    QTest::newRow("other address") << "boss@other.com"
+                                   << ""
+                                   << "0"
+                                   << "clerk@other.com"
+                                   << "Hi" << false;
+    QTest::newRow("contains") << ""
+                              << "orders"
+                              << "0"
+                              << "a@b.c"
+                              << "New ORDERS today" << true;
+    QTest::newRow("equals") << ""
+                            << "orders"
+                            << "1"
+                            << "a@b.c"
+                            << "Orders" << true;
+    QTest::newRow("not equal") << ""
+                               << "orders"
+                               << "1"
+                               << "a@b.c"
+                               << "Orders today" << false;
+  }
+  void senderAndSubjectRules() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    QFETCH(QString, senders);
+    QFETCH(QString, subject);
+    QFETCH(QString, match);
+    QFETCH(QString, from);
+    QFETCH(QString, sent);
+    QFETCH(bool, trigger);
+    mailImport({{"TriggerPOP3EmailSubject", subject}, {"TriggerPOP3EmailSubjectMatch", match}});
+    mod35Scheduler::SaveImportMemo(1, QStringLiteral("TriggerPOP3ValidEmailDomains"), senders);
+    drop(message(from, sent, "hello", {{"orders.csv", "1,Ann\r\n"}}));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, trigger ? QStringList{"orders.csv: 1|Ann"} : QStringList());
+    // A message that does not trigger stays for the next check (no auto-delete).
+    QCOMPARE(mailboxSize(), trigger ? 0 : 1);
+  }
+
+  void attachmentsAndBodies() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mailImport({{"ImportFileCompression", "0"}});
+    const QString zip = newFolder() + QStringLiteral("orders.zip");
+    makeZip(zip, {{"orders3.csv", "3,Cy\r\n"}});
+    drop(message("a@b.c", "one", "text",
+                 {{"orders1.csv", "1,Ann\r\n"},
+                  {"other.csv", "9,No\r\n"},
+                  {"orders.txt", "9,No\r\n"},
+                  {"orders2.csv", "2,Bob\r\n"}}));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, (QStringList{"orders1.csv: 1|Ann", "orders2.csv: 2|Bob"}));
+    verifyLog(QStringLiteral("Data Error: Attachment \"orders.txt\" file extension is not valid"));
+    QCOMPARE(mailboxSize(), 0);
+
+    // A zip attachment, with compression on.
+    imported_.clear();
+    option(1, QStringLiteral("ImportFileCompression"), QStringLiteral("1"));
+    drop(message("a@b.c", "two", "text", {{"ORDERS.ZIP", readZip(zip)}}));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, QStringList{"orders3.csv: 3|Cy"});
+
+    // Message bodies as the sources.
+    imported_.clear();
+    option(1, QStringLiteral("DataSourcePOP3Source"), QStringLiteral("1"));
+    drop(message("a@b.c", "three", "Customer No: 12\r\nName: Eve"));
+    drop(message("a@b.c", "four", "   "));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_.size(), 1);
+    verifyLog(QStringLiteral("Data Error: No data in e-mail message body"));
+    QCOMPARE(mailboxSize(), 0);
+  }
+
+  // A message whose sources cannot be stored stays in the mailbox.
+  void messageDeletedOnlyAfterItWasStored() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    const QString archive = newFolder() + QStringLiteral("archive");
+    writeFile(archive, "a file where the archive folder should be");
+    mailImport({{"ArchiveFolder", archive}});
+    drop(message("a@b.c", "one", "text", {{"orders1.csv", "1,Ann\r\n"}}));
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(mailboxSize(), 1);
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    // Once it can be stored, it is imported and deleted.
+    QFile::remove(archive);
+    QDir().mkpath(archive);
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
+    QCOMPARE(mailboxSize(), 0);
+  }
+
+  void wrongMailboxPassword() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mailImport({{"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword("wrong")}});
+    drop(message("a@b.c", "one", "text", {{"orders1.csv", "1,Ann\r\n"}}));
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    const QStringList log = logLines();
+    QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) {
+      return l.startsWith(QLatin1String("Critical POP3 Error: "));
+    }));
+    QCOMPARE(mailboxSize(), 1);
+  }
+
+  // --- FTP folder ---------------------------------------------------------------
+
+  void listingDownloadAndDelete() {
+    if (ftpRoot_.isEmpty()) {
+      QSKIP("FTP test peer not running (MDR_PEER_FTP_* not set; start scripts/peers-start)");
+    }
+    const QString archive = newFolder(QStringLiteral("arc"));
+    ftpImport(ftpServer(), {{"ArchiveFolder", archive}});
+    writeFile(ftpDir() + QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    writeFile(ftpDir() + QStringLiteral("other.txt"), "9,No\r\n");
+    QDir().mkpath(ftpDir() + QStringLiteral("orders.csv")); // a folder: skipped
+    writeFile(ftpDir() + QStringLiteral("orders2.csv"), "2,Bob\r\n");
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(sorted(imported_), (QStringList{"orders1.csv: 1|Ann", "orders2.csv: 2|Bob"}));
+    QCOMPARE(filesIn(ftpDir()), QStringList{"other.txt"});
+    QCOMPARE(filesIn(archive).size(), 2);
+    verifyLog(QStringLiteral("Disconnecting from FTP server"));
+  }
+
+  // Archive copies of one name made within one second keep each other.
+  void archiveCopiesDoNotReplaceEachOther() {
+    if (ftpRoot_.isEmpty()) {
+      QSKIP("FTP test peer not running (MDR_PEER_FTP_* not set; start scripts/peers-start)");
+    }
+    const QString archive = newFolder(QStringLiteral("arc"));
+    ftpImport(ftpServer(), {{"ArchiveFolder", archive},
+                            {"ImportFileName", "*"},
+                            {"ImportTriggerFileExtension", "trg"}});
+    writeFile(ftpDir() + QStringLiteral("a.trg"), "1,A\r\n");
+    QVERIFY(imp::ProcessScheduledImport(1));
+    writeFile(ftpDir() + QStringLiteral("a.trg"), "2,B\r\n");
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(filesIn(archive).size(), 2);
+  }
+
+  void wrongFtpPassword() {
+    if (ftpRoot_.isEmpty()) {
+      QSKIP("FTP test peer not running (MDR_PEER_FTP_* not set; start scripts/peers-start)");
+    }
+    ftpImport(ftpServer(),
+              {{"DataSourceFTPPassword", gEncryptionLegacy().EncryptPassword("wrong")}});
+    writeFile(ftpDir() + QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    verifyLog(QStringLiteral("Aborting FTP processes"));
+    QVERIFY(QFileInfo::exists(ftpDir() + QStringLiteral("orders1.csv")));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+  // A server that drops the connection in the middle of a transfer: what
+  // was stored before stays queued, the broken file stays on the server,
+  // and no part of it is left in the work folder.
+  void serverDropsMidTransfer() {
+    DroppingFtpServer server;
+    server.files.insert(QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    server.files.insert(QStringLiteral("orders2.csv"), QByteArray(4000, 'x'));
+    server.dropOn = QStringLiteral("orders2.csv");
+    ftpImport(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    const QStringList log = logLines();
+    QVERIFY2(std::any_of(log.begin(), log.end(),
+                         [](const QString &l) { return l.startsWith("Critical FTP Error: "); }),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(server.deleted, QStringList{"orders1.csv"});
+    QVERIFY(server.files.contains(QStringLiteral("orders2.csv")));
+    const QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(pending.first().path.endsWith(QLatin1String("orders1.csv")));
+    QVERIFY(QFileInfo::exists(pending.first().path));
+    const QStringList work = filesIn(QFileInfo(imp::DataSourceListFile()).path());
+    QVERIFY2(std::none_of(work.begin(), work.end(),
+                          [](const QString &f) { return f.contains(QLatin1String("orders2")); }),
+             qPrintable(work.join(QLatin1Char(' '))));
+  }
+  // Listed names that are not plain file names are passed over.
+  void unsafeListedNames() {
+    DroppingFtpServer server;
+    server.files.insert(QStringLiteral("../orders9.csv"), "9,Up\r\n");
+    server.files.insert(QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    ftpImport(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QVERIFY(imp::ProcessScheduledImport(1));
+    verifyLog(QStringLiteral(
+        "Data Error: The listed name \"../orders9.csv\" is not a plain file name and is passed "
+        "over"));
+    QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
+    QCOMPARE(server.deleted, QStringList{"orders1.csv"});
+  }
+};
+
+MDR_TEST(tst_ImportRemoteSources)
+#include "tst_ImportRemoteSources.moc"
