@@ -17,6 +17,7 @@
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
 #include "website/WebLineWriter.h"
+#include "website/WebPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -679,6 +680,10 @@ bool ProcessWebSiteRepairStatus() {
     webpublish::KeyDeriver keys(run.SiteSalt,
                                 gMDRFileFolders().TempRoot() + QStringLiteral("WebKeys.cache"));
     WriteOrderDataScripts(run, keys);
+    WriteResultPages(run);
+    WriteLookupPage(run);
+    WriteIndexCopy(run);
+    WriteSingleLookupScript(run);
     WriteAccountsScript(run, keys);
     keys.saveCache();
 

@@ -17,7 +17,9 @@
 
 #include <QDirIterator>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace mod35ProcessWebSiteRepairStatus;
@@ -257,6 +259,64 @@ int logCount(const QString &like) {
   return rt::CLng(rs.value(0));
 }
 
+// A headless Chromium on the generated site, served from 127.0.0.1 (a secure
+// context, which the Web Crypto API of the page script needs).
+class BrowserSite {
+public:
+  explicit BrowserSite(const QString &folder) {
+    browser_ = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser_.isEmpty()) {
+      return;
+    }
+    server_.setWorkingDirectory(folder);
+    server_.start(QStringLiteral("python3"),
+                  {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                   QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("0")});
+    static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+    QString out;
+    while (port_ == 0 && server_.waitForReadyRead(5000)) {
+      out += QString::fromUtf8(server_.readAllStandardOutput());
+      const auto m = portLine.match(out);
+      if (m.hasMatch()) {
+        port_ = m.captured(1).toInt();
+      }
+    }
+  }
+  ~BrowserSite() {
+    server_.kill();
+    server_.waitForFinished();
+  }
+  bool ready() const { return !browser_.isEmpty() && port_ != 0; }
+  QString url(const QString &page) const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + page;
+  }
+  // The page's document once its scripts have run; with a path, a
+  // screenshot of it too.
+  QString dom(const QString &page, const QString &screenshot = QString()) const {
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                     // Only the local server: the jQuery address fails at once.
+                     QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
+                     QStringLiteral("--virtual-time-budget=10000")};
+    if (screenshot.isEmpty()) {
+      args << QStringLiteral("--dump-dom");
+    } else {
+      args << QStringLiteral("--screenshot=") + screenshot
+           << QStringLiteral("--window-size=760,900");
+    }
+    args << url(page);
+    QProcess p;
+    p.start(browser_, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+
+private:
+  QString browser_;
+  QProcess server_;
+  int port_ = 0;
+};
+
 } // namespace
 
 class tst_WebSiteRun : public QObject {
@@ -434,7 +494,7 @@ private slots:
     QCOMPARE(logCount(QStringLiteral("Creating web file 1 of ") + total + QStringLiteral(": %")),
              1);
     QCOMPARE(logCount(QStringLiteral("Creating web file %1 of %2: %mdrm.js\"")
-                          .arg(extended ? 31 : 21)
+                          .arg(extended ? 64 : 44)
                           .arg(total)),
              1);
     // A missing amount and a tracking number without a method are named.
@@ -458,7 +518,10 @@ private slots:
     QVERIFY(files.size() >= 31);
     for (const QString &name : files) {
       QByteArray raw;
-      const QString text = readUtf16(workFolder() + name, &raw);
+      QString text = readUtf16(workFolder() + name, &raw);
+      if (!name.endsWith(QLatin1String(".js"))) {
+        text = QString::fromLatin1(raw); // the pages are ANSI files
+      }
       QVERIFY(!text.isEmpty());
       for (const QString &secret : g_secrets) {
         QVERIFY2(!text.contains(secret), qPrintable(name + QStringLiteral(" holds ") + secret));
@@ -536,6 +599,77 @@ private slots:
     QVERIFY(table.find(mdrapp::ptWebSite) != nullptr);
     QVERIFY(table.find(mdrapp::ptPurchaseOrders) == nullptr);
     setWebYield({});
+  }
+
+  // The result pages in a real browser: each identifier pair finds the
+  // repair, a wrong pair and a single identifier find nothing.
+  void looksUpInABrowser_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    const QString noMatch = QStringLiteral("NO MATCHING RECORD FOUND");
+    QTest::newRow("order number and reference")
+        << QStringLiteral("mdr4search.htm?00001234??AB12C")
+        << QStringList{QStringLiteral("data-done=\"match\""),
+                       QStringLiteral("00001234"),
+                       QStringLiteral("SMITHX"),
+                       QStringLiteral("$12.34"),
+                       QStringLiteral("TOTAL"),
+                       QStringLiteral("cmdApprove"),
+                       QStringLiteral("02/01/2024")}
+        << QStringList{noMatch};
+    QTest::newRow("order number and serial number")
+        << QStringLiteral("mdr4search.htm?00001234?SN001?")
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("SN001"),
+                       QStringLiteral("cmdRefuse")}
+        << QStringList{noMatch};
+    QTest::newRow("reference and serial number: no amounts")
+        << QStringLiteral("mdrsearch7.htm??SN001?AB12C")
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("AB12C")}
+        << QStringList{noMatch, QStringLiteral("00001234"), QStringLiteral("TOTAL")};
+    QTest::newRow("wrong pair") << QStringLiteral("mdr4search.htm?00001234??WRONG")
+                                << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch,
+                                               QStringLiteral("PLEASE TRY AGAIN"),
+                                               QStringLiteral("WRONG")}
+                                << QStringList{QStringLiteral("SMITHX"),
+                                               QStringLiteral("cmdApprove")};
+    QTest::newRow("order number alone")
+        << QStringLiteral("mdr4search.htm?00001234??")
+        << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch}
+        << QStringList{QStringLiteral("SMITHX")};
+    QTest::newRow("typed text is escaped") << QStringLiteral("mdr4search.htm?00001234??%3Cb%3EX")
+                                           << QStringList{QStringLiteral("data-done=\"nomatch\"")}
+                                           << QStringList{QStringLiteral("<b>X")};
+  }
+  void looksUpInABrowser() {
+    QFETCH(QString, page);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    open(QStringLiteral("access"));
+    // An estimate waiting for the customer's answer offers approve/refuse.
+    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
+                        "<your> answer' WHERE StaNumber=1"));
+    gLocationEmail = QStringLiteral("desk@shop.example");
+    const bool ran = ProcessWebSiteRepairStatus();
+    gLocationEmail.clear();
+    QVERIFY(ran);
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString dom = site.dom(page);
+    for (const QString &s : shown) {
+      QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
+    }
+    for (const QString &s : absent) {
+      QVERIFY2(!dom.contains(s), qPrintable(s + QStringLiteral(" in\n") + dom));
+    }
+    if (page.contains(QLatin1String("AB12C")) && page.startsWith(QLatin1String("mdr4"))) {
+      QVERIFY(dom.contains(QStringLiteral("Awaiting &lt;your&gt; answer")));
+      if (qEnvironmentVariableIsSet("MDR_WEBSITE_SCREENSHOT")) {
+        site.dom(page, qEnvironmentVariable("MDR_WEBSITE_SCREENSHOT"));
+      }
+    }
   }
 
   void failureRemovesWrittenFiles() {

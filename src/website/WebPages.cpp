@@ -1,0 +1,620 @@
+#include "website/WebPages.h"
+
+#include "app/AppGlobals.h"
+#include "core/Variant.h"
+#include "core/clsRegionalCurrencies.h"
+#include "database/Ado.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35Couriers.h"
+#include "database/mod35CustomCaptions.h"
+#include "database/mod35General.h"
+#include "environment/mod35General.h"
+#include "shopenv/ShopConnections.h"
+#include "shopenv/mod35Language.h"
+#include "shopenv/mod35Security.h"
+#include "website/WebLineWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+
+namespace mod35ProcessWebSiteRepairStatus {
+
+const char *const kJQueryScriptAddress =
+    "https://ajax.googleapis.com/ajax/libs/jquery/1.7.2/jquery.min.js";
+
+namespace {
+
+int gPageBaseWidth = 490;
+
+void line(const QString &text) {
+  WriteWebLine(text);
+}
+
+// The bilingual phrase and the caption as HTML text.
+QString bi(const QString &phrase) {
+  return HtmlText(mod35Language::TranslateHTMLPhrase(phrase));
+}
+
+QString tr(const QString &phrase) {
+  return mod35Language::TranslatePhrase(phrase);
+}
+
+QString caption(const char *defaultText, const char *reference) {
+  return HtmlText(mod35CustomCaptions::GetCustomCaptionBilingual(QString::fromLatin1(defaultText),
+                                                                 QString::fromLatin1(reference)));
+}
+
+QString sq(const QString &text) {
+  return QLatin1Char('\'') + ScriptText(text) + QLatin1Char('\'');
+}
+
+bool english() {
+  return gLanguageCode.isEmpty();
+}
+
+QString contentLanguage() {
+  if (gLanguageCode == QLatin1String("F")) {
+    return QStringLiteral("fr");
+  }
+  if (gLanguageCode == QLatin1String("S")) {
+    return QStringLiteral("es");
+  }
+  return QStringLiteral("en-us");
+}
+
+void openPage(WebSiteRun &run, const QString &name) {
+  OpenCurrentWebFile(BeginWebFile(run, name), WebFileKind::Ansi);
+}
+
+void closePage() {
+  line(QStringLiteral("</html>"));
+  CloseCurrentWebFile();
+}
+
+const char *const kDoctype = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"";
+
+// The common head: meta elements, title and style sheets.
+void headStart(const QString &title, bool printStyles = true) {
+  line(QStringLiteral("<html>"));
+  line(QStringLiteral("<head>"));
+  line(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
+  line(QStringLiteral("<meta http-equiv=\"Content-Language\" content=\"%1\">")
+           .arg(contentLanguage()));
+  // Phones show the page at its own width rather than zoomed out.
+  line(QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
+  line(QStringLiteral("<title>") + bi(title) + QStringLiteral("</title>"));
+  line(QStringLiteral("<link rel=\"stylesheet\" href=\"mdrstyles.css\" type=\"text/css\">"));
+  if (printStyles) {
+    line(QStringLiteral(
+        "<link rel=\"stylesheet\" href=\"printstyles.css\" type=\"text/css\" media=\"print\">"));
+  }
+}
+
+void scriptTag(const QString &source) {
+  line(QStringLiteral("<script language=\"JavaScript\" src=\"") + source +
+       QStringLiteral("\"></script>"));
+}
+
+void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataScript, bool doctype,
+                     bool centredReply) {
+  openPage(run, name);
+  if (doctype) {
+    line(QString::fromLatin1(kDoctype));
+    line(QStringLiteral("\"http://www.w3.org/TR/html4/loose.dtd\">"));
+  }
+  headStart(QStringLiteral("Repair Status Lookup"));
+  scriptTag(dataScript);
+  scriptTag(QStringLiteral("mdrf.js"));
+  WriteLookupFormScripts(run);
+  line(QStringLiteral("<style type='text/css'>"));
+  WriteWebPageHead(run, false);
+  line(QStringLiteral("<div class=\"boxed\">"));
+  line(QStringLiteral("<h3>") + bi(QStringLiteral("SEARCH RESULTS")) + QStringLiteral("</h3>"));
+  line(QStringLiteral("<table class=\"resultsTable\">"));
+  line(QStringLiteral("<script language=\"JavaScript\">results();</script>"));
+  line(QStringLiteral("</table>"));
+  line(QStringLiteral("<div id=\"qrcode\"></div>"));
+  if (!run.ReplyEmailAddress.isEmpty()) {
+    line(QStringLiteral("<form name=\"frmReply\">"));
+    line(centredReply ? QStringLiteral("<p align=\"center\">") : QStringLiteral("<p>"));
+    line(QStringLiteral("<script language=\"JavaScript\">reply();</script>"));
+    line(QStringLiteral("</p>"));
+    line(QStringLiteral("</form>"));
+  }
+  line(QStringLiteral("<form name=\"frmSearch\">"));
+  line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
+       bi(QStringLiteral("Check Another Repair Status")) +
+       QStringLiteral("\" onclick=\"history.back()\"></p>"));
+  line(QStringLiteral("</form>"));
+  line(QStringLiteral("</div>"));
+  WriteWebPageFooter();
+  closePage();
+  WebYield();
+}
+
+} // namespace
+
+QString HtmlText(const QString &text) {
+  QString out = text.toHtmlEscaped();
+  out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+  return out;
+}
+
+QString ScriptText(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\\')) {
+      out += QStringLiteral("\\\\");
+    } else if (c == QLatin1Char('\'')) {
+      out += QStringLiteral("\\'");
+    } else if (c == QLatin1Char('\r')) {
+      out += QStringLiteral("\\r");
+    } else if (c == QLatin1Char('\n')) {
+      out += QStringLiteral("\\n");
+    } else if (c == QLatin1Char('/') && i > 0 && text.at(i - 1) == QLatin1Char('<')) {
+      // "</script>" inside a string would end the page's script element.
+      out += QStringLiteral("\\/");
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void WriteWebPageHead(const WebSiteRun &run, bool wide) {
+  const bool latin = gLanguageCode == QLatin1String("F") || gLanguageCode == QLatin1String("S");
+  gPageBaseWidth = latin ? 640 : (wide ? 690 : 490);
+  const int base = gPageBaseWidth;
+  const int logo = gWebLogoWidth;
+  line(QStringLiteral("  #roundcontainer {width:") + QString::number(std::max(logo, base) + 20) +
+       QStringLiteral("px;margin:0 auto; "));
+  line(QStringLiteral("    display: table;border-width: 0px;padding: 0px;  }"));
+  // A phone narrower than the page gets the page at its own width.
+  line(QStringLiteral("  @media (max-width: 640px) { #roundcontainer {width:auto;} }"));
+  line(QStringLiteral("  #logotitle {float:left; display:table; margin:0 auto; clear:both;width: "
+                      "99%;padding-bottom:4px; #padding-bottom:0;margin:0;}"));
+  line(QStringLiteral("  .resultsTable td { text-align: left; }"));
+  if (!gWebLogoFileName.isEmpty()) {
+    if (0.75 * base >= logo) {
+      line(QStringLiteral("  #logo {margin:0 5px 0 auto; width:47%;}"));
+      line(QStringLiteral("  #title {width:47%;top:expression(this.offsetHeight < "
+                          "this.parentNode.offsetHeight ? (parseInt(this.parentNode.offsetHeight "
+                          "- this.offsetHeight) / 2) + 'px' : '0');}"));
+    } else {
+      line(QStringLiteral("  #logo {display:block; margin:0;}"));
+      line(QStringLiteral("  #title {display:block;}"));
+    }
+  }
+  if (0.75 * base > logo && logo >= 1) {
+    line(QStringLiteral("  h1,h2 {text-align:left}"));
+  }
+  if (run.ExtendedReferenceLookup) {
+    line(
+        QStringLiteral("  .wrap { width: 50vw; white-space: pre-wrap; overflow-wrap: break-word}"));
+  }
+  line(QStringLiteral("</style>"));
+  if (run.ExtendedReferenceLookup) {
+    line(QStringLiteral("<!--[if lt IE 9]>"));
+    line(QStringLiteral("<style type=\"text/css\">"));
+    line(QStringLiteral("  .wrap {  width: 500px;  -ms-word-wrap: break-word; }"));
+    line(QStringLiteral("</style>"));
+    line(QStringLiteral("<![endif]-->"));
+  }
+  line(QStringLiteral("</head>"));
+  line(QStringLiteral("<body>"));
+  line(QStringLiteral("<div id=\"roundcontainer\">"));
+  line(QStringLiteral("<div id=\"roundtop\"><img src=\"ul.gif\" alt=\"\" class=\"corner\"></div>"));
+  line(QStringLiteral("<div id=\"company\" class=\"boxed\">"));
+  line(QStringLiteral("<div id=\"logotitle\">"));
+  if (!gWebLogoFileName.isEmpty()) {
+    line(QStringLiteral("<span id=\"logo\" class=\"vcenter\"><img src=\"") +
+         HtmlText(gWebLogoFileName) + QStringLiteral("\" alt=\"\"></span>"));
+  }
+  line(QStringLiteral("<span id=\"title\" class=\"vcenter\"><h1>") + HtmlText(gBusinessName) +
+       QStringLiteral("</h1><h2>Repair Status Lookup</h2></span>"));
+  if (!english()) {
+    line(QStringLiteral("<h2>") + HtmlText(tr(QStringLiteral("Repair Status Lookup"))) +
+         QStringLiteral("</h2>"));
+  }
+  line(QStringLiteral("</div>"));
+  line(QStringLiteral("<table class=\"contact\"><tr>"));
+  line(QStringLiteral("<td class=\"address\">") + gWebAddressBlock + QStringLiteral("</td>"));
+  line(QStringLiteral("<td>") + gWebContactLabels + QStringLiteral("</td>"));
+  line(QStringLiteral("<td>") + gWebContactValues + QStringLiteral("</td>"));
+  line(QStringLiteral("</tr></table>"));
+  line(QStringLiteral("</div>"));
+}
+
+void WriteLookupFormScripts(const WebSiteRun &run) {
+  line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\" src=\"") +
+       QString::fromLatin1(kJQueryScriptAddress) + QStringLiteral("\"></script>"));
+  line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">"));
+  line(QStringLiteral("function isEmpty(s) { return ((s == null) || (s.length == 0)); }"));
+  line(QStringLiteral("function isDigit(c) { return ((c >= '0') && (c <= '9')); }"));
+  line(QStringLiteral("function isAlpha(c) { return ((c >= 'A') && (c <= 'z')); }"));
+  line(QStringLiteral("function stripField(fld) { var s = fld.value, t = ''; for (var i = 0; i < "
+                      "s.length; i++) { var c = s.charAt(i); if (isAlpha(c) || isDigit(c)) t += "
+                      "c; } return t; }"));
+  line(QStringLiteral("function validateEntry() {"));
+  line(QStringLiteral("  var f = document.frmSearch, c = 0, o = !isEmpty(f.txtRONo.value);"));
+  line(QStringLiteral("  if (o) c++; if (!isEmpty(f.txtRefNo.value)) c++; if "
+                      "(!isEmpty(f.txtSerNo.value)) c++;"));
+  if (!run.ExtendedReferenceLookup) {
+    const QString ro = QStringLiteral("Repair Order Number");
+    const QString roRef = QStringLiteral("Field: Repair Orders: Repair Order Number");
+    line(QStringLiteral("  if (c != 2) { alert(") +
+         sq(mod35Language::TranslateHTMLPhrase(
+             QStringLiteral("Please enter ANY TWO of our Repair Order Number, your Reference "
+                            "Number, or the Serial Number of the item."))) +
+         QStringLiteral("); f.txtRONo.focus(); return; }"));
+    line(QStringLiteral("  if (o && isNaN(f.txtRONo.value)) { alert(") +
+         sq(QStringLiteral("Please enter a number ") +
+            rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) + QLatin1Char('/') +
+            tr(QStringLiteral("Please enter a numeric")) + QLatin1Char(' ') +
+            mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef) + QLatin1Char('.')) +
+         QStringLiteral("); f.txtRONo.value = ''; f.txtRONo.focus(); return; }"));
+  }
+  line(QStringLiteral("  var ro = o ? ('00000000' + f.txtRONo.value).slice(-8) : '';"));
+  line(QStringLiteral("  var rf = f.txtRefNo.value.toUpperCase(), sn = "
+                      "f.txtSerNo.value.toUpperCase();"));
+  line(QStringLiteral("  f.txtRefNo.value = rf; f.txtSerNo.value = sn;"));
+  line(QStringLiteral("  if (o) { location.href = 'mdr' + ro.charAt(7) + 'search.htm?' + ro + '?' "
+                      "+ sn + '?' + rf; return; }"));
+  if (run.ExtendedReferenceLookup) {
+    line(QStringLiteral("  var r3 = f.txtRef3.value.toUpperCase();"));
+    line(QStringLiteral("  var k = rf.length ? rf.charCodeAt(rf.length - 1) % 10 : (r3.length ? "
+                        "10 + r3.charCodeAt(r3.length - 1) % 10 : -1);"));
+    line(QStringLiteral("  if (k < 0) { f.txtRefNo.focus(); return; }"));
+    line(QStringLiteral(
+        "  location.href = 'mdrsearch' + k + '.htm?' + '?' + sn + '?' + rf + '?' + r3;"));
+  } else {
+    line(QStringLiteral("  var k = rf.charCodeAt(rf.length - 1) % 10;"));
+    line(QStringLiteral("  location.href = 'mdrsearch' + k + '.htm?' + '?' + sn + '?' + rf;"));
+  }
+  line(QStringLiteral("}"));
+  line(QStringLiteral("</script>"));
+}
+
+void WriteSharedScriptTags() {
+  scriptTag(QStringLiteral("main.js"));
+  scriptTag(QStringLiteral("custom.js"));
+}
+
+void WriteWebPageFooter() {
+  line(QStringLiteral("<div id=\"mdrblurb\">"));
+  const QStringList v = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+  const QString version =
+      QStringLiteral("%1.%2.%3")
+          .arg(v.value(0, QStringLiteral("0")).toInt())
+          .arg(v.value(1, QStringLiteral("0")).toInt())
+          .arg(v.value(2, QStringLiteral("0")).toInt(), 3, 10, QLatin1Char('0'));
+  line(QStringLiteral("<p style=\"margin-bottom:2px\">Version ") + version +
+       QStringLiteral("&nbsp;&nbsp;The on-line data is updated every ") + gWebUpdateInterval +
+       QStringLiteral("</p>"));
+  const QDate day = rt::ToQDateTime(mod35General::GetServerDate()).date();
+  const QTime now = rt::ToQDateTime(mod35General::GetServerNow()).time();
+  const QLocale locale;
+  const QString date = locale.monthName(day.month()) + QLatin1Char(' ') +
+                       QString::number(day.day()) + QStringLiteral(", ") +
+                       QString::number(day.year());
+  const int hour12 = now.hour() % 12 == 0 ? 12 : now.hour() % 12;
+  const QString time = QString::number(hour12) + QLatin1Char(':') +
+                       QStringLiteral("%1").arg(now.minute(), 2, 10, QLatin1Char('0')) +
+                       (now.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+  line(QStringLiteral("<p>") + bi(QStringLiteral("Last updated")) + QLatin1Char(' ') + date +
+       QLatin1Char(' ') + bi(QStringLiteral("at")) + QLatin1Char(' ') + time + QLatin1Char(' ') +
+       mod35General::GetTimeZoneName() + QStringLiteral("</p>"));
+  line(QStringLiteral("<p>&nbsp;</p>"));
+  line(QStringLiteral("</div>"));
+  line(QStringLiteral("<div id=\"roundbottom\"><div id=\"mdrlinks\">&nbsp;</div></div>"));
+  line(QStringLiteral("</div>"));
+  WriteSharedScriptTags();
+  line(QStringLiteral("</body>"));
+}
+
+void WriteResultPages(WebSiteRun &run) {
+  for (int k = 0; k < 10; ++k) {
+    writeResultPage(run, QStringLiteral("mdr%1search.htm").arg(k),
+                    QStringLiteral("mdrd%1.js").arg(k), false, true);
+  }
+  const int count = run.ExtendedReferenceLookup ? 20 : 10;
+  for (int k = 0; k < count; ++k) {
+    writeResultPage(run, QStringLiteral("mdrsearch%1.htm").arg(k),
+                    QStringLiteral("mdrx%1.js").arg(k), true, false);
+  }
+}
+
+void WriteLookupPage(WebSiteRun &run) {
+  openPage(run, QStringLiteral("mdrsearch.htm"));
+  line(QString::fromLatin1(kDoctype) + QLatin1Char('>'));
+  headStart(QStringLiteral("Repair Status Lookup"));
+  WriteLookupFormScripts(run);
+  line(QStringLiteral("<style type='text/css'>"));
+  line(run.ExtendedReferenceLookup ? QStringLiteral("tr#fieldRO, tr#fieldSerNo { display: none; }")
+                                   : QStringLiteral("tr#fieldRef3 { display: none; }"));
+  WriteWebPageHead(run, false);
+  line(QStringLiteral("<div id=\"blurb\" class=\"boxed\">"));
+  if (!run.RepairStatusInstructions.isEmpty()) {
+    QString text = run.RepairStatusInstructions;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    line(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
+  } else {
+    const QString blurb = QStringLiteral(
+        "To check the current status of a repair, enter <b>any two</b> of our Repair Order "
+        "Number, your Reference Number, or the Serial Number of the item. Enter <b>only upper "
+        "case letters and numbers</b> for the Reference Number or Serial Number, ignoring any "
+        "other characters (such as spaces or hyphens).");
+    line(QStringLiteral("<p>") + blurb + QStringLiteral("</p>"));
+    if (!english()) {
+      line(QStringLiteral("<p>") + tr(blurb) + QStringLiteral("</p>"));
+    }
+  }
+  line(QStringLiteral("</div>"));
+  line(QStringLiteral("<div id=\"form\" class=\"boxed\">"));
+  line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateEntry(); return false;\">"));
+  line(QStringLiteral("<table cellspacing=\"0\">"));
+  struct Field {
+    const char *row, *label, *reference, *input;
+    int size;
+  };
+  const Field fields[] = {
+      {"fieldRO", "Our Repair Order No", "Field: Repair Orders: Repair Order Number", "txtRONo", 8},
+      {"fieldRef1", "Your Reference No", "Field: Repair Orders: Reference 1", "txtRefNo", 30},
+      {"fieldRef3", "Reference No 3", "Field: Repair Orders: Reference 3", "txtRef3", 30},
+      {"fieldSerNo", "Serial No", "Field: Repair Orders: Serial Number", "txtSerNo", 40},
+  };
+  for (const Field &f : fields) {
+    line(QStringLiteral("<tr id=\"%1\"><td class=\"label\">").arg(QLatin1String(f.row)) +
+         caption(f.label, f.reference) +
+         QStringLiteral(":</td><td><input type=\"text\" name=\"%1\" maxlength=\"%2\" size=\"%2\" "
+                        "onblur=\"this.value=stripField(this)\"></td></tr>")
+             .arg(QLatin1String(f.input))
+             .arg(f.size));
+  }
+  line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\"><input type=\"button\" "
+                      "name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" value=\"") +
+       bi(QStringLiteral("Check Repair Status")) +
+       QStringLiteral("\" onclick=\"validateEntry()\"></td></tr>"));
+  line(QStringLiteral("</table>"));
+  line(QStringLiteral("</form>"));
+  line(QStringLiteral("</div>"));
+  WriteWebPageFooter();
+  closePage();
+}
+
+void WriteIndexCopy(WebSiteRun &run) {
+  const QString path = BeginWebFile(run, QStringLiteral("index.shtml"));
+  if (!QFile::copy(run.WebWorkFolder + QStringLiteral("mdrsearch.htm"), path)) {
+    throw rt::RuntimeError(75, QStringLiteral("Unable to copy the look-up page to ") + path);
+  }
+}
+
+namespace {
+
+// The fixed part of mdrf.js: the look-up and the result rows. The run
+// writes the texts, statuses, couriers and taxes before it, as HTML text
+// (the line writer turns their accented letters into character references);
+// only what comes out of a record is escaped here, by h().
+const char *const kSingleLookup =
+    R"JS(function unh(a) { if (a.charAt(0) == 'W') return -Math.round(parseInt(a.substr(1), 32)) / 100; return Math.round(parseInt(a, 32)) / 100; }
+
+function und(a) { var s = ('0000000' + parseInt(a, 32)).slice(-8); if (s == '00000000') return ' '; return s.substr(0, 2) + '/' + s.substr(2, 2) + '/' + s.substr(4, 4); }
+
+function mon(a) { var v = Number(a); return (v < 0 ? '-' : '') + cur + Math.abs(v).toFixed(2); }
+
+function h(t) { return String(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;'); }
+
+function cl(t) { return (t || '').toUpperCase().replace(/[^A-Z0-9]/g, ''); }
+
+function bh(s) { var a = new Uint8Array(s.length / 2); for (var i = 0; i < a.length; i++) a[i] = parseInt(s.substr(2 * i, 2), 16); return a; }
+
+function hx(b) { var a = new Uint8Array(b), s = ''; for (var i = 0; i < a.length; i++) s += ('0' + a[i].toString(16)).slice(-2); return s; }
+
+function ident() {
+  var o = /^[0-9]+$/.test(rn) ? String(parseInt(rn, 10)) : '';
+  f = (rn ? 1 : 0) + (rf ? 1 : 0) + (sn ? 1 : 0);
+  if (f == 2) {
+    if (o && rf) return 'O=' + o + '&R=' + rf;
+    if (o && sn) return 'O=' + o + '&S=' + sn;
+    if (rf && sn) return 'R=' + rf + '&S=' + sn;
+  }
+  if (only1RefOk && !rn && !sn && rf) return 'R=' + rf;
+  if (only1RefOk && f == 0 && r3) return 'T=' + r3;
+  return '';
+}
+
+async function search() {
+  var id = ident();
+  if (!id || typeof r == 'undefined' || typeof w == 'undefined' || !window.crypto || !crypto.subtle) return null;
+  var c = crypto.subtle, e = new TextEncoder();
+  var pk = await c.importKey('raw', e.encode(id), 'PBKDF2', false, ['deriveBits']);
+  var m = await c.deriveBits({ name: 'PBKDF2', salt: bh(w.s), iterations: w.c, hash: 'SHA-256' }, pk, 256);
+  var hk = await c.importKey('raw', m, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
+  var tg = hx((await c.sign('HMAC', hk, e.encode('mdr-tag'))).slice(0, 16));
+  var ak = null;
+  for (var i = 0; i < r.length; i++) {
+    if (r[i] != tg) continue;
+    if (!ak) ak = await c.importKey('raw', await c.sign('HMAC', hk, e.encode('mdr-key')), 'AES-GCM', false, ['decrypt']);
+    var b = atob(d[i]), a = new Uint8Array(b.length);
+    for (var j = 0; j < b.length; j++) a[j] = b.charCodeAt(j);
+    try { x = i; return new TextDecoder().decode(await c.decrypt({ name: 'AES-GCM', iv: bh(n[i]) }, ak, a)).split('\n'); } catch (err) {}
+  }
+  return null;
+}
+
+function take(q) {
+  ar = q[0].split('-'); aa = q[1].split('Z');
+  ap = unh(aa[0]); al = unh(aa[1]); as = unh(aa[2]); ah = unh(aa[3]); av = unh(aa[4]); ad = unh(aa[5]);
+  var t = ap + al + as + ah + av - ad;
+  for (var k = 0; k < tn.length; k++) { tv[k] = unh(aa[11 + k]); t += tv[k]; }
+  at = Math.round(t * 100) / 100;
+  ds = q[2].substr(0, 2); st = sts[ds]; da = q[2].substr(2).split('|'); nt = da[5] || '';
+  f1 = rn != ''; f2 = rf != ''; f3 = sn != ''; ff2 = f2;
+}
+
+function row(l, v) { return '<tr><td>' + l + ':&nbsp;</td><td colspan="2"><b>' + v + '</b></td></tr>'; }
+
+function amount(l, v, cls) { return '<tr><td>' + l + ':&nbsp;</td>' + (cls ? '<td class="total">' : '<td align="right" width="80">') + '<b>' + mon(v) + '</b></td><td></td></tr>'; }
+
+function shown() {
+  var s = '';
+  if (rn) s += '<tr><td>' + tx.ro + ':&nbsp; </td><td colspan="2"><b>' + ('0000000' + parseInt(ar[0], 32)).slice(-8) + '</b></td></tr>';
+  s += row(tx.rf, h(ar[1]));
+  if (da[0]) s += row(tx.r2, h(da[0]));
+  if (only1RefOk) s += row(tx.r3, h(ar[3] || ''));
+  s += row(tx.cu, h(da[1])) + row(tx.mk, h(da[2])) + row(tx.md, h(da[3])) + row(tx.sn, h(ar[2]));
+  s += row(tx.st, st || '');
+  s += '<tr><td>' + tx.d0 + ':&nbsp;</td><td colspan="2" width="50%"><b>' + und(aa[6]) + '</b></td></tr>';
+  s += row(tx.d1, und(aa[7])) + row(tx.d2, und(aa[8])) + row(tx.d3, und(aa[9])) + row(tx.d4, und(aa[10]));
+  if (da[4]) {
+    tc = da[4].charAt(0); tl = da[4].substr(1);
+    var k = tc.charCodeAt(0) - 64, c = cr[k];
+    s += row(tx.sv, c ? '<a target="_blank" rel="noopener" href="' + c[1] + h(encodeURIComponent(tl)) + '">' + c[0] + ' (' + h(tl) + ')</a>' : '<a target="_blank"></a>');
+  }
+  s += '<tr><td colspan="3">&nbsp;</td></tr>';
+  if (rn) {
+    var sub = Math.round((ap + al + as + ah + av) * 100) / 100, any = ap || al || as || ah || av;
+    if (ap) s += amount(tx.ap, ap); if (al) s += amount(tx.al, al); if (as) s += amount(tx.as, as);
+    if (ah) s += amount(tx.ah, ah); if (av) s += amount(tx.av, av);
+    if (any) s += amount(tx.sb, sub, 1);
+    if (ad) { s += amount(tx.ds, ad); s += amount(tx.sb, Math.round((sub - ad) * 100) / 100, 1); }
+    for (var j = 0; j < tn.length; j++) if (tv[j]) s += amount(tn[j], tv[j]);
+    if (any) s += amount(tx.tt, at, 1);
+  }
+  if (only1RefOk) s += '<tr><td>Notes:&nbsp;</td><td colspan="2"><div class="wrap">' + nt + '</div></td></tr>';
+  return s;
+}
+
+function nomatch() {
+  return '<tr><td width="1%">' + tx.ro + ':&nbsp;</td><td width="1%">' + h(rn) + '</td></tr>' +
+    '<tr><td width="1%">' + tx.rf + ':&nbsp;</td><td width="1%">' + h(rf) + '</td></tr>' +
+    '<tr><td width="1%">' + tx.sn + ':&nbsp;</td><td width="1%">' + h(sn) + '</td></tr>' +
+    '<tr><td class="error" colspan="2">' + tx.nm + '<br>' + tx.ta + '</td></tr>';
+}
+
+var found = search().catch(function () { return null; });
+
+function results() {
+  document.write('<tbody id="mdrresults"><tr><td>&nbsp;</td></tr></tbody>');
+  found.then(function (q) {
+    var t = document.getElementById('mdrresults');
+    if (q) { take(q); t.innerHTML = shown(); } else { t.innerHTML = nomatch(); }
+    t.setAttribute('data-done', q ? 'match' : 'nomatch');
+  });
+}
+
+function email(v) { location.href = 'mailto:' + ra + '?subject=' + (v ? 'Refuse' : 'Approve') + ('0000000' + parseInt(ar[0], 32)).slice(-8); }
+
+function reply() {
+  document.write('<span id="mdrreply"></span>');
+  found.then(function (q) {
+    if (!q || f != 2 || !ra) return;
+    take(q);
+    if (apc.indexOf(ds) < 0) return;
+    document.getElementById('mdrreply').innerHTML = '<div class="hcenter"><input type="button" name="cmdApprove" value="' + tx.ap2 + '" onclick="email(0)">&nbsp;&nbsp;&nbsp;<input type="button" name="cmdRefuse" value="' + tx.rf2 + '" onclick="email(1)"></div>';
+  });
+}
+)JS";
+
+} // namespace
+
+void WriteSingleLookupScript(WebSiteRun &run) {
+  OpenCurrentWebFile(BeginWebFile(run, QStringLiteral("mdrf.js")), WebFileKind::Unicode);
+  line(QStringLiteral("var ar, f1, f2, ff2 = false, f3, f = 0, x = 0, aa, ap, al, as, ah, av, ad, "
+                      "da, ds, st, at, tl, tc, nt;"));
+  line(QStringLiteral("var p = location.search.split('?');"));
+  line(QStringLiteral("var rn = cl(p[1]), sn = cl(p[2]), rf = cl(p[3]), r3 = cl(p[4]);"));
+  line(QStringLiteral("var only1RefOk = ") +
+       (run.ExtendedReferenceLookup ? QStringLiteral("true;") : QStringLiteral("false;")));
+  line(QStringLiteral("var cur = ") + sq(gRegionalCurrencies().CurrencySymbol()) +
+       QStringLiteral(";"));
+  line(QStringLiteral("var ra = ") + sq(CleanWebText(run.ReplyEmailAddress)) + QStringLiteral(";"));
+  // Taxes: names of the active ones, in tax order.
+  line(QStringLiteral("var tn = new Array(), tv = new Array();"));
+  for (int k = 0; k < 3; ++k) {
+    if (run.TaxActive[k]) {
+      const QString name = rt::CStr(
+          mod35Security::GetGlobalSetting(QStringLiteral("TaxName%1").arg(k + 1),
+                                          rt::Variant(QStringLiteral("Tax %1").arg(k + 1))));
+      line(QStringLiteral("tn.push(") + sq(HtmlText(name)) + QStringLiteral(");"));
+    }
+  }
+  // Texts: captions and phrases in the program language.
+  struct Text {
+    const char *key;
+    QString text;
+  };
+  QString noMatch = bi(QStringLiteral("NO MATCHING RECORD FOUND"));
+  const QList<Text> texts = {
+      {"ro", caption("Our Repair Order No", "Field: Repair Orders: Repair Order Number")},
+      {"rf", caption("Your Reference No", "Field: Repair Orders: Reference 1")},
+      {"r2", caption("Other Reference No", "Field: Repair Orders: Reference 2")},
+      {"r3", caption("Reference No 3", "Field: Repair Orders: Reference 3")},
+      {"cu", caption("Customer", "Field: Repair Orders: Customer Name")},
+      {"mk", caption("Make", "Field: Repair Orders: Make")},
+      {"md", caption("Model", "Field: Repair Orders: Model")},
+      {"sn", caption("Serial No", "Field: Repair Orders: Serial Number")},
+      {"st", bi(QStringLiteral("Status"))},
+      {"d0", bi(QStringLiteral("Date Received"))},
+      {"d1", bi(QStringLiteral("Date Estimate Prepared"))},
+      {"d2", bi(QStringLiteral("Date Estimate Approved"))},
+      {"d3", bi(QStringLiteral("Estimated Completion Date"))},
+      {"d4", bi(QStringLiteral("Date Repair Completed"))},
+      {"sv", caption("Shipped By", "Field: Repair Orders: Ship Via")},
+      {"ap", caption("Parts", "Global: Parts")},
+      {"al", caption("Labour", "Global: Labor")},
+      {"as", caption("Shipping", "Global: Shipping")},
+      {"ah", caption("Handling", "Global: Handling")},
+      {"av", caption("Travel", "Global: Travel")},
+      {"sb", bi(QStringLiteral("Subtotal"))},
+      {"ds", bi(QStringLiteral("Discount"))},
+      {"tt", bi(QStringLiteral("TOTAL"))},
+      {"nm", noMatch},
+      {"ta", bi(QStringLiteral("PLEASE TRY AGAIN"))},
+      {"ap2", bi(QStringLiteral("Approve Estimate"))},
+      {"rf2", bi(QStringLiteral("Refuse Estimate"))},
+  };
+  line(QStringLiteral("var tx = new Object();"));
+  for (const Text &t : texts) {
+    line(QStringLiteral("tx.") + QLatin1String(t.key) + QStringLiteral(" = ") + sq(t.text) +
+         QLatin1Char(';'));
+  }
+  // Statuses: the published caption of every enabled status, and the codes
+  // of those that wait for the customer's answer to an estimate.
+  line(QStringLiteral("var sts = new Object(), apc = new Array();"));
+  const QString enabled = QStringLiteral("StaEnabled=") + mod35General::SQLTrue();
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT StaLetter,StaPublishedCaption,StaEquivalent FROM Statuses ") +
+      gNoLockHint + QStringLiteral("WHERE ") + enabled + QStringLiteral(" ORDER BY StaLetter"));
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const QString code =
+        (rt::CStr(rs.value(QStringLiteral("StaLetter"))) + QLatin1Char(' ')).left(2);
+    const rt::Variant cap = rs.value(QStringLiteral("StaPublishedCaption"));
+    line(QStringLiteral("sts[") + sq(code) + QStringLiteral("] = ") +
+         sq(cap.isNull() ? QString() : HtmlText(rt::CStr(cap))) + QLatin1Char(';'));
+    const int equivalent = rt::CLng(rs.value(QStringLiteral("StaEquivalent")));
+    if (equivalent == 4 || equivalent == 11) {
+      line(QStringLiteral("apc.push(") + sq(code) + QStringLiteral(");"));
+    }
+    WebYield();
+  }
+  rs.Close();
+  // Couriers: name and tracking page by letter (A = courier 1).
+  line(QStringLiteral("var cr = new Array();"));
+  for (int k = 1; k <= 14; ++k) {
+    line(QStringLiteral("cr[%1] = [").arg(k) + sq(HtmlText(mod35Couriers::GetCourierName(k))) +
+         QStringLiteral(", ") + sq(HtmlText(mod35Couriers::GetCourierTrackingURL(k))) +
+         QStringLiteral("];"));
+  }
+  line(QString());
+  for (const QString &l : QString::fromLatin1(kSingleLookup).split(QLatin1Char('\n'))) {
+    line(l);
+  }
+  CloseCurrentWebFile();
+}
+
+} // namespace mod35ProcessWebSiteRepairStatus

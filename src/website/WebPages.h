@@ -1,0 +1,34 @@
+#pragma once
+// The repair-status pages (the look-up page, its index copy and the result
+// pages) and the single-lookup page script mdrf.js. The pages hold no repair
+// data: mdrf.js derives the key of a record from what the visitor typed
+// (website/WebPublishFormat.h), finds the entry by its tag and opens it in
+// the browser with the Web Crypto API.
+
+#include "website/mod35ProcessWebSiteRepairStatus.h"
+
+#include <QString>
+
+namespace mod35ProcessWebSiteRepairStatus {
+
+// Text for HTML element content and attribute values.
+QString HtmlText(const QString &text);
+// Text for the inside of a single-quoted script string.
+QString ScriptText(const QString &text);
+
+// The page writers, each writing to CurrentWebFile.
+void WriteWebPageHead(const WebSiteRun &run, bool wide);
+void WriteLookupFormScripts(const WebSiteRun &run);
+void WriteWebPageFooter();
+void WriteSharedScriptTags();
+
+// The page steps of the run, in the order it takes them, and the script.
+void WriteResultPages(WebSiteRun &run);
+void WriteLookupPage(WebSiteRun &run);
+void WriteIndexCopy(WebSiteRun &run);
+void WriteSingleLookupScript(WebSiteRun &run);
+
+// The address of the jQuery the pages load.
+extern const char *const kJQueryScriptAddress;
+
+} // namespace mod35ProcessWebSiteRepairStatus
