@@ -8,6 +8,14 @@
 #include <QFile>
 #include <QTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MDR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MDR_ASAN 1
+#endif
+#endif
+
 namespace {
 // The peak resident size of this process in kB (VmHWM).
 qint64 peakKb() {
@@ -60,8 +68,14 @@ private slots:
     const QStringList first = reader.nextRecord();
     QCOMPARE(first,
              (QStringList{"0", "Customer, number 0", "Line one{CRLF}line \"two\"", "Müller"}));
+    // AddressSanitizer keeps freed blocks in its quarantine, so the peak
+    // says nothing about what the conversion holds there.
+#ifndef MDR_ASAN
     const qint64 grown = peakKb() - before;
     QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+#else
+    Q_UNUSED(before);
+#endif
     QFile::remove(in);
     QFile::remove(out);
   }
