@@ -145,6 +145,20 @@ struct BackendShop {
   }
 };
 
+} // namespace apptest
+
+// In a data-driven test over the back ends (a "backend" column, "access" or
+// "mysql"): skips the MariaDB row when the peer is not running, then opens
+// the shop through the test class's own open(backend).
+#define OPEN_BACKEND()                                                                             \
+  QFETCH(QString, backend);                                                                        \
+  if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {                                \
+    QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");                                  \
+  }                                                                                                \
+  QVERIFY(open(backend))
+
+namespace apptest {
+
 inline double dayNumber(const QDateTime &dt) {
   return double(QDate(1899, 12, 30).daysTo(dt.date())) +
          dt.time().msecsSinceStartOfDay() / 86400000.0;

@@ -108,13 +108,6 @@ void buildShop() {
 
 } // namespace
 
-#define OPEN_BACKEND()                                                                             \
-  QFETCH(QString, backend);                                                                        \
-  if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {                                \
-    QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");                                  \
-  }                                                                                                \
-  QVERIFY(open(backend))
-
 class tst_ScheduledExports : public QObject {
   Q_OBJECT
 

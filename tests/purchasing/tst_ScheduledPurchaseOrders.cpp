@@ -167,14 +167,6 @@ int logCount(const QString &message) {
 
 } // namespace
 
-// Each test runs on the embedded database and on the MariaDB peer.
-#define OPEN_BACKEND()                                                                             \
-  QFETCH(QString, backend);                                                                        \
-  if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {                                \
-    QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");                                  \
-  }                                                                                                \
-  QVERIFY(open(backend))
-
 class tst_ScheduledPurchaseOrders : public QObject {
   Q_OBJECT
 
