@@ -196,7 +196,17 @@ void EmailQueueChannel::exportForms(const MessageState &m, QStringList &pdfs) {
   }
 }
 
-void EmailQueueChannel::addAttachments(MessageState &m, const QString &list, bool smtp,
+EmailQueueChannel::PdfFiles::~PdfFiles() {
+  for (const QString &f : files) {
+    gFiles().DeleteFileIfItExists(f);
+  }
+}
+
+QString EmailQueueChannel::PdfFiles::attachmentList(const QString &attachments) const {
+  return files.isEmpty() ? attachments : files.join(kTab) + kTab + attachments;
+}
+
+void EmailQueueChannel::addAttachments(MessageState &m, const QString &list, bool traceLines,
                                        const std::function<void(const QString &)> &add) {
   for (const QString &raw : list.split(kTab)) {
     const QString piece = raw.trimmed();
@@ -204,7 +214,7 @@ void EmailQueueChannel::addAttachments(MessageState &m, const QString &list, boo
       continue;
     }
     try {
-      if (smtp) {
+      if (traceLines) {
         verbose(QStringLiteral("sAttachment=") + piece);
         if (!piece.contains(QString::number(m.roNo))) {
           verbose(QStringLiteral("**********ATTACHMENT DOES NOT MATCH!!!**********"));
@@ -237,19 +247,10 @@ QString EmailQueueChannel::sendingLine(const MessageState &m) const {
 }
 
 SendOutcome EmailQueueChannel::send(MessageState &m) {
-  QStringList pdfs;
-  // The PDF files go whatever the outcome.
-  struct Cleanup {
-    QStringList &files;
-    ~Cleanup() {
-      for (const QString &f : files) {
-        gFiles().DeleteFileIfItExists(f);
-      }
-    }
-  } cleanup{pdfs};
-  exportForms(m, pdfs);
-  const QString pdfList = pdfs.join(kTab);
-  const QString attachmentList = pdfList.isEmpty() ? attachments_ : pdfList + kTab + attachments_;
+  PdfFiles pdfs;
+  exportForms(m, pdfs.files);
+  const QString pdfList = pdfs.files.join(kTab);
+  const QString attachmentList = pdfs.attachmentList(attachments_);
   verbose(QStringLiteral("sExportFileList=") + pdfList);
   verbose(QStringLiteral("sEmailAttachmentList2=") + attachmentList);
 

@@ -31,19 +31,36 @@ public:
   // The title of the form a QueueFormLetter names; empty for other characters.
   static QString FormTitleOfLetter(QChar letter);
 
-private:
+protected:
+  // Shared with the fax channel, which sends the same forms and attachments.
   // Adds each PDF file to `pdfs` before it is written.
   void exportForms(const MessageState &m, QStringList &pdfs);
-  // Adds each attachment piece that names a file; `add` takes the path.
-  void addAttachments(MessageState &m, const QString &list, bool smtp,
+  // Adds each attachment piece that names a file; `add` takes the path;
+  // `traceLines` writes the SMTP way's trace lines of each piece.
+  void addAttachments(MessageState &m, const QString &list, bool traceLines,
                       const std::function<void(const QString &)> &add);
+  // The form PDF files of the row, exported; removed again when the returned
+  // guard ends, whatever the outcome.
+  struct PdfFiles {
+    QStringList files;
+    PdfFiles() = default;
+    PdfFiles(const PdfFiles &) = delete;
+    PdfFiles &operator=(const PdfFiles &) = delete;
+    ~PdfFiles();
+    // The PDF list, then the row's own attachments.
+    QString attachmentList(const QString &attachments) const;
+  };
+
+  QString forms_, attachments_, body_;
+  QStringList formTitles_;
+
+private:
   SendOutcome sendSmtp(MessageState &m, const QString &attachmentList);
   SendOutcome sendMapi(MessageState &m, const QString &attachmentList);
   QString sendingLine(const MessageState &m) const;
 
-  QString subject_, to_, cc_, bcc_, body_, forms_, attachments_;
+  QString subject_, to_, cc_, bcc_;
   QStringList toList_, ccList_, bccList_;
-  QStringList formTitles_;
 };
 
 } // namespace messagequeue

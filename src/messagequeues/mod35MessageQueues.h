@@ -14,6 +14,9 @@ bool ProcessEmailQueue();
 // One run of the SMS message queue (process type 2), through the SMS
 // gateway by e-mail or over HTTP.
 bool ProcessSMSQueue();
+// One run of the fax message queue (process type 3): each row one e-mail to
+// the internet fax service, one recipient per fax number.
+bool ProcessFaxQueue();
 
 // Puts the message queue runs into the queue runner's table.
 void RegisterProcessRunners(mdrapp::ProcessRunnerTable &table);
