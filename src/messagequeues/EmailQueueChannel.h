@@ -39,8 +39,8 @@ protected:
   // `traceLines` writes the SMTP way's trace lines of each piece.
   void addAttachments(MessageState &m, const QString &list, bool traceLines,
                       const std::function<void(const QString &)> &add);
-  // The form PDF files of the row, exported; removed again when the returned
-  // guard ends, whatever the outcome.
+  // The form PDF files of the row as they are exported; they are removed when
+  // this goes out of scope, whatever the outcome of the send.
   struct PdfFiles {
     QStringList files;
     PdfFiles() = default;
