@@ -32,6 +32,34 @@ void verbose(const QString &message, const QString &details = QString()) {
 
 } // namespace
 
+void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
+               qint32 roNo) {
+  smtp.setCharset(QStringLiteral("ISO-8859-1"));
+  smtp.setMailServer(s.servers);
+  smtp.setPort(s.port);
+  if (s.sslType >= 1) {
+    if (s.sslType == 2) {
+      smtp.setTLS(1);
+    }
+    smtp.setSSL(&ssl);
+  }
+  if (s.authentication) {
+    smtp.setAuthMode(1);
+    smtp.setUserName(s.userName);
+    smtp.setPassword(s.password);
+  }
+  QString fromName = gBusinessName;
+  QString fromAddress = s.fallbackReply;
+  try {
+    fromName = mod35Comm::LocationName(roNo);
+    fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
+  } catch (const ado::Error &) {
+  }
+  smtp.setFromName(fromName);
+  smtp.setFromAddr(fromAddress);
+  smtp.setReplyTo(smtp.fromAddr());
+}
+
 bool IsSmtpChannelFailure(int result) {
   using S = mdr::mail::SmtpMail;
   switch (result) {
@@ -279,33 +307,10 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     }
   });
   smtp.setOptionFlags(32);
-  smtp.setCharset(QStringLiteral("ISO-8859-1"));
-  smtp.setMailServer(gEmailSMTPServers);
-  smtp.setPort(gEmailSMTPPort);
-  if (gEmailSSLType >= 1) {
-    if (gEmailSSLType == 2) {
-      smtp.setTLS(1);
-    }
-    smtp.setSSL(&ssl);
-  }
-  if (gEmailESMTPAuthentication) {
-    smtp.setAuthMode(1);
-    smtp.setUserName(gEmailESMTPUserName);
-    smtp.setPassword(gEmailESMTPPassword);
-  }
-  // A message of no repair order (or of a number outside every location's
-  // block) has no location: it goes out under the shop's own name and reply
-  // address instead of failing for ever.
-  QString fromName = gBusinessName;
-  QString fromAddress = gEmailSMTPReplyEmail;
-  try {
-    fromName = mod35Comm::LocationName(m.roNo);
-    fromAddress = mod35Comm::LocationReplyEmailAddress(m.roNo, QString());
-  } catch (const ado::Error &) {
-  }
-  smtp.setFromName(fromName);
-  smtp.setFromAddr(fromAddress);
-  smtp.setReplyTo(smtp.fromAddr());
+  SetUpSmtp(smtp, ssl,
+            {gEmailSMTPServers, gEmailSMTPPort, gEmailSSLType, gEmailESMTPAuthentication,
+             gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()},
+            m.roNo);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {

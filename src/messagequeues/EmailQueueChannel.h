@@ -7,7 +7,34 @@
 
 #include <QStringList>
 
+namespace mdr::mail {
+class SmtpMail;
+class SslObject;
+} // namespace mdr::mail
+
 namespace messagequeue {
+
+// The SMTP settings a channel sends with: its own (SMS, fax) or the e-mail
+// channel's. fallbackReply is the sender address of a message without a
+// location; locationFallback the one a location without its own reply
+// address gives.
+struct SmtpSettings {
+  QString servers;
+  int port = 25;
+  int sslType = 0;
+  bool authentication = false;
+  QString userName;
+  QString password;
+  QString fallbackReply;
+  QString locationFallback;
+};
+
+// Character set, server, port, SSL or TLS, the log-in and the sender: the
+// name and reply address of the order's location, else the shop's name and
+// the fallback address (a message of no repair order, or of a number outside
+// every location's block, must not fail for ever).
+void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
+               qint32 roNo);
 
 // The SMTP component's failures that say nothing about the message: the
 // server cannot be reached or refuses the log-in. Every message would fail

@@ -103,36 +103,18 @@ SendOutcome FaxQueueChannel::send(MessageState &m) {
 
 SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachmentList) {
   const bool own = gFaxEmailMethod != 0;
-  const QString server = own ? gFaxSMTPServers : gEmailSMTPServers;
-  const int sslType = own ? gFaxSSLType : gEmailSSLType;
-  verbose(QStringLiteral("Connecting to SMTP server ") + server);
+  const SmtpSettings settings =
+      own ? SmtpSettings{gFaxSMTPServers,         gFaxSMTPPort,      gFaxSSLType,
+                         gFaxESMTPAuthentication, gFaxESMTPUserName, gFaxESMTPPassword,
+                         gFaxReplyEmail,          gFaxReplyEmail}
+          : SmtpSettings{gEmailSMTPServers,    gEmailSMTPPort,
+                         gEmailSSLType,        gEmailESMTPAuthentication,
+                         gEmailESMTPUserName,  gEmailESMTPPassword,
+                         gEmailSMTPReplyEmail, QString()};
+  verbose(QStringLiteral("Connecting to SMTP server ") + settings.servers);
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
-  smtp.setCharset(QStringLiteral("ISO-8859-1"));
-  smtp.setMailServer(server);
-  smtp.setPort(own ? gFaxSMTPPort : gEmailSMTPPort);
-  if (sslType >= 1) {
-    if (sslType == 2) {
-      smtp.setTLS(1);
-    }
-    smtp.setSSL(&ssl);
-  }
-  if (own ? gFaxESMTPAuthentication : gEmailESMTPAuthentication) {
-    smtp.setAuthMode(1);
-    smtp.setUserName(own ? gFaxESMTPUserName : gEmailESMTPUserName);
-    smtp.setPassword(own ? gFaxESMTPPassword : gEmailESMTPPassword);
-  }
-  // A fax of no location goes out under the shop's own name and address.
-  QString fromName = gBusinessName;
-  QString fromAddress = own ? gFaxReplyEmail : gEmailSMTPReplyEmail;
-  try {
-    fromName = mod35Comm::LocationName(m.roNo);
-    fromAddress = mod35Comm::LocationReplyEmailAddress(m.roNo, own ? gFaxReplyEmail : QString());
-  } catch (const ado::Error &) {
-  }
-  smtp.setFromName(fromName);
-  smtp.setFromAddr(fromAddress);
-  smtp.setReplyTo(smtp.fromAddr());
+  SetUpSmtp(smtp, ssl, settings, m.roNo);
   for (const QString &n : numbers_) {
     if (!n.isEmpty()) {
       smtp.addRecipient(QString(), mod35Comm::FaxEmailAddress(n), mdr::mail::SmtpMail::To);

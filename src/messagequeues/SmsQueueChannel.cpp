@@ -156,35 +156,18 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &numb
              QString::number(emailMethod) + QLatin1Char(')'));
     return SendOutcome::ChannelFailed;
   }
-  const QString server = own ? gSMSSMTPServers : gEmailSMTPServers;
-  const int sslType = own ? gSMSSSLType : gEmailSSLType;
-  verbose(QStringLiteral("Connecting to SMTP server ") + server);
+  const SmtpSettings settings =
+      own ? SmtpSettings{gSMSSMTPServers,         gSMSSMTPPort,      gSMSSSLType,
+                         gSMSESMTPAuthentication, gSMSESMTPUserName, gSMSESMTPPassword,
+                         gSMSReplyEmail,          gSMSReplyEmail}
+          : SmtpSettings{gEmailSMTPServers,    gEmailSMTPPort,
+                         gEmailSSLType,        gEmailESMTPAuthentication,
+                         gEmailESMTPUserName,  gEmailESMTPPassword,
+                         gEmailSMTPReplyEmail, QString()};
+  verbose(QStringLiteral("Connecting to SMTP server ") + settings.servers);
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
-  smtp.setCharset(QStringLiteral("ISO-8859-1"));
-  smtp.setMailServer(server);
-  smtp.setPort(own ? gSMSSMTPPort : gEmailSMTPPort);
-  if (sslType >= 1) {
-    if (sslType == 2) {
-      smtp.setTLS(1);
-    }
-    smtp.setSSL(&ssl);
-  }
-  if (own ? gSMSESMTPAuthentication : gEmailESMTPAuthentication) {
-    smtp.setAuthMode(1);
-    smtp.setUserName(own ? gSMSESMTPUserName : gEmailESMTPUserName);
-    smtp.setPassword(own ? gSMSESMTPPassword : gEmailESMTPPassword);
-  }
-  QString fromName = gBusinessName;
-  QString fromAddress = own ? gSMSReplyEmail : gEmailSMTPReplyEmail;
-  try {
-    fromName = mod35Comm::LocationName(m.roNo);
-    fromAddress = mod35Comm::LocationReplyEmailAddress(m.roNo, own ? gSMSReplyEmail : QString());
-  } catch (const ado::Error &) {
-  }
-  smtp.setFromName(fromName);
-  smtp.setFromAddr(fromAddress);
-  smtp.setReplyTo(smtp.fromAddr());
+  SetUpSmtp(smtp, ssl, settings, m.roNo);
   smtp.addRecipient(QString(), gSMSGatewayEmailAddress, mdr::mail::SmtpMail::To);
   smtp.setBodyText(body);
   verbose(sendingLine(m, number), m.description + part);
