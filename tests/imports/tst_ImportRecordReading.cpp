@@ -13,11 +13,6 @@ using namespace mod35Import;
 
 namespace {
 
-// A column of the current data row, inside an expression.
-template <typename T> T fetched(const char *column) {
-  return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
-}
-
 constexpr int kField = 2; // "Test Field*", at column 2 of the record
 
 const QString kWarning = QStringLiteral("Warning: Record 3 of 9: Field Test Field");
@@ -100,8 +95,8 @@ private slots:
     QFETCH(QString, cell);
     QFETCH(bool, defaultValue);
     setRecord(cell);
-    QCOMPARE(ReadImportBoolean(kField, defaultValue), fetched<bool>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+    QCOMPARE(ReadImportBoolean(kField, defaultValue), importtest::fetched<bool>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   void texts_data() {
@@ -146,12 +141,12 @@ private slots:
     QFETCH(QString, cell);
     QFETCH(int, maximum);
     QFETCH(QString, defaultValue);
-    gImportRemoveTrailingCarriageReturn = fetched<bool>("removeTrailingCR");
+    gImportRemoveTrailingCarriageReturn = importtest::fetched<bool>("removeTrailingCR");
     setRecord(cell);
     const QString value = ReadImportText(kField, maximum, defaultValue);
     gImportRemoveTrailingCarriageReturn = false;
-    QCOMPARE(value, fetched<QString>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+    QCOMPARE(value, importtest::fetched<QString>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   void numbers_data() {
@@ -208,8 +203,8 @@ private slots:
     rt::ScopedRegionalProvider inRegion(region);
     setRecord(cell);
     QCOMPARE(ReadImportNumber(kField, minimum, maximum, decimals, defaultValue),
-             fetched<double>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+             importtest::fetched<double>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   // A key out of its range refuses the record instead of landing on the
@@ -278,8 +273,9 @@ private slots:
       QCOMPARE(rt::ToQDateTime(read.doubleValue()),
                QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0)));
     }
-    QCOMPARE(written(),
-             fetched<bool>("warned") ? warning(QStringLiteral(": Invalid date")) : QStringList());
+    QCOMPARE(written(), importtest::fetched<bool>("warned")
+                            ? warning(QStringLiteral(": Invalid date"))
+                            : QStringList());
   }
 
   void quickCodes_data() {
@@ -302,8 +298,9 @@ private slots:
   void quickCodes() {
     QFETCH(QString, cell);
     setRecord(cell);
-    QCOMPARE(ReadImportQuickCode(kField, QStringLiteral(" dflt9")), fetched<QString>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+    QCOMPARE(ReadImportQuickCode(kField, QStringLiteral(" dflt9")),
+             importtest::fetched<QString>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   void customerNumbers_data() {
@@ -345,9 +342,9 @@ private slots:
     QFETCH(QString, cell);
     setRecord(cell);
     gImportLastSQL = QStringLiteral("untouched");
-    QCOMPARE(ReadImportCustomerNumber(kField), fetched<int>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
-    QCOMPARE(gImportLastSQL, fetched<QString>("lastSQL"));
+    QCOMPARE(ReadImportCustomerNumber(kField), importtest::fetched<int>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
+    QCOMPARE(gImportLastSQL, importtest::fetched<QString>("lastSQL"));
   }
 
   void vendorNumbers() {
@@ -399,7 +396,8 @@ private slots:
     QTest::newRow("other word") << "Voucher" << 12;
   }
   void paymentMethods() {
-    QCOMPARE(PaymentMethodCode(fetched<QString>("word")), fetched<int>("code"));
+    QCOMPARE(PaymentMethodCode(importtest::fetched<QString>("word")),
+             importtest::fetched<int>("code"));
   }
 };
 
