@@ -7,7 +7,8 @@
 #include "database/mod35General.h"
 #include "imports/mod35Import.h"
 
-#include <QHash>
+#include <QStringList>
+#include <optional>
 
 namespace mod35Import {
 

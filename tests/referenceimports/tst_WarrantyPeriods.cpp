@@ -33,9 +33,10 @@ private slots:
         {"18 month", true, 10}, {"lifetime", false, 20}, {"1Year", true, 9},
     };
     for (const Row &r : table) {
-      QTest::newRow(qPrintable(QStringLiteral("'%1' %2").arg(
-          QLatin1String(r.text), r.systemDefault ? "default" : "no default")))
-          << QString::fromLatin1(r.text) << r.systemDefault << r.code;
+      const QString name =
+          QStringLiteral("'") + QLatin1String(r.text) +
+          (r.systemDefault ? QStringLiteral("' default") : QStringLiteral("' no default"));
+      QTest::newRow(qPrintable(name)) << QString::fromLatin1(r.text) << r.systemDefault << r.code;
     }
   }
   void code() {
