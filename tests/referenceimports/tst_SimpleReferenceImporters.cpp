@@ -10,6 +10,7 @@ using namespace importertest;
 class tst_SimpleReferenceImporters : public QObject {
   Q_OBJECT
   Shop shop_;
+  bool usa_ = false;
 
   static void runImport(int type, const ImportCall &c) {
     importkinds::ImporterTable table;
@@ -19,8 +20,9 @@ class tst_SimpleReferenceImporters : public QObject {
   }
 
 private slots:
+  void init() { usa_ = gIsUSALocation; }
   void cleanup() {
-    gIsUSALocation = false;
+    gIsUSALocation = usa_;
     shop_.close();
   }
 
@@ -131,6 +133,7 @@ private slots:
     QFETCH(QStringList, logged);
     QFETCH(QStringList, notLogged);
     QVERIFY(shop_.open(QStringLiteral("access")));
+    gIsUSALocation = false;
     exec(setup);
     clearLog();
     runImport(type, call(type, fields, lines, mode));
