@@ -17,6 +17,7 @@
 //   frame.finish();
 
 #include "imports/ImportKinds.h"
+#include "imports/mod35Import.h"
 
 #include <QString>
 #include <functional>
@@ -90,6 +91,7 @@ private:
   ImportCall call_;
   ImportModeFlags mode_;
   ImportCounts counts_;
+  std::optional<mod35Import::ImportRecordWalk> walk_;
 };
 
 // The record's text in a line that names it: "Record n of m".
