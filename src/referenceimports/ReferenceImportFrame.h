@@ -17,6 +17,7 @@
 //   frame.finish();
 
 #include "imports/ImportKinds.h"
+#include "imports/mod35Import.h"
 
 #include <QString>
 #include <functional>
@@ -104,6 +105,7 @@ private:
   ImportCall call_;
   ImportModeFlags mode_;
   ImportCounts counts_;
+  std::optional<mod35Import::ImportRecordWalk> walk_;
 };
 
 // "Data Error: Record n of m: Field <name>: No value"; the record is
