@@ -4,6 +4,7 @@
 // up and written by the importer, one transaction each) against
 // "sqlite3 .import" of the same file into the same table of the same
 // database; rows per second of each, and the memory peak of this process.
+//   mdr_bench_refimport FOLDER
 #include "BenchCommon.h"
 
 #include "app/AppGlobals.h"
@@ -14,9 +15,12 @@
 #include "imports/mod35ScheduledImports.h"
 #include "referenceimports/ReferenceImporters.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <sys/resource.h>
+
+namespace {
 
 int benchReferenceImport(const QString &folder) {
   // The run's work folder lies below the per-user data folder.
@@ -73,6 +77,24 @@ int benchReferenceImport(const QString &folder) {
   option("ImportFileExtension", QStringLiteral("csv"));
   option("ImportFileFirstRow", QStringLiteral("1"));
 
+  // The sqlite3 shell does not have the program's text collation, so its
+  // side imports into the same table declared with NOCASE (the nearest
+  // built-in one), with the same unique key, in a file beside ours.
+  const QString shellDb = QDir(folder).filePath(QStringLiteral("reference.db"));
+  QFile::remove(shellDb);
+  auto shell = [](const QStringList &args) {
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), args);
+    sqlite.waitForFinished(-1);
+    return QString::fromUtf8(sqlite.readAllStandardOutput());
+  };
+  QString table = shell({path, QStringLiteral(".schema FaultCodes")});
+  table.replace(QStringLiteral("COLLATE JETTEXT"), QStringLiteral("COLLATE NOCASE"));
+  shell({shellDb, table});
+  auto shellCount = [&] {
+    return shell({shellDb, QStringLiteral("SELECT COUNT(*) FROM FaultCodes")}).trimmed().toInt();
+  };
+
   auto count = [] {
     ado::Recordset rs =
         gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM FaultCodes"));
@@ -88,10 +110,8 @@ int benchReferenceImport(const QString &folder) {
   };
   auto reference = [&] {
     return bench::timeMs([&] {
-      QProcess sqlite;
-      sqlite.start(QStringLiteral("sqlite3"), {path, QStringLiteral(".import --csv --skip 1 '") +
-                                                         csv + QStringLiteral("' FaultCodes")});
-      sqlite.waitForFinished(-1);
+      shell({shellDb,
+             QStringLiteral(".import --csv --skip 1 '") + csv + QStringLiteral("' FaultCodes")});
     });
   };
   // Rounds of one then the other (the other first every other round), the
@@ -101,11 +121,13 @@ int benchReferenceImport(const QString &folder) {
     double ta = 0, tb = 0;
     for (int side = 0; side < 2; ++side) {
       clear();
+      shell({shellDb, QStringLiteral("DELETE FROM FaultCodes")});
       const bool oursNow = (side == 0) == (round % 2 == 0);
       (oursNow ? ta : tb) = oursNow ? ours() : reference();
-      if (count() != rows) {
+      const int imported = oursNow ? count() : shellCount();
+      if (imported != rows) {
         std::fprintf(stderr, "%s imported %d of %d rows\n", oursNow ? "the run" : "sqlite3",
-                     count(), rows);
+                     imported, rows);
         return 1;
       }
     }
@@ -123,4 +145,17 @@ int benchReferenceImport(const QString &folder) {
                 QStringLiteral("MB"));
   gShopConnection.Close();
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  if (app.arguments().size() < 2) {
+    std::fprintf(stderr, "usage: mdr_bench_refimport FOLDER\n");
+    return 2;
+  }
+  const QString folder = app.arguments().at(1);
+  QDir().mkpath(folder);
+  return benchReferenceImport(folder);
 }

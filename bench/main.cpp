@@ -3,7 +3,6 @@
 // in the same run and prints RESULT lines (BenchCommon.h).
 //   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
 //   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
-//   mdr_bench refimport FOLDER
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
@@ -15,7 +14,6 @@ int benchSettings(const QString &folder);
 int benchWebSite(const QString &folder);
 int benchExport(const QString &folder);
 int benchMailQueue(const QString &folder, int port, const QString &label);
-int benchReferenceImport(const QString &folder);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
@@ -45,9 +43,6 @@ int main(int argc, char **argv) {
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);
-  }
-  if (what == QLatin1String("refimport")) {
-    return benchReferenceImport(folder);
   }
   if (what == QLatin1String("mailqueue")) {
     return benchMailQueue(folder, args.value(3).toInt(), args.value(4, QStringLiteral("here")));
