@@ -10,12 +10,13 @@
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "imports/ImportRunContext.h"
+#include "messaging/TriggerMail.h"
 #include "messaging/mod35Comm.h"
 #include "platform/mail/Pop3Mail.h"
 #include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpTransfers.h"
 #include "platform/zip/ZipArchive.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,14 +129,7 @@ private:
 void abortFTP(mdr::net::FtpControl &ftp) {
   detail::log(QStringLiteral("Aborting FTP processes"));
   // A control that does not come to rest is given up after a while.
-  QDeadlineTimer until(30000);
-  int state = ftp.currentState();
-  while (state != mdr::net::FtpControl::NotConnected && state != mdr::net::FtpControl::Idle &&
-         !until.hasExpired()) {
-    ftp.setAbort(true);
-    detail::yieldNow();
-    state = ftp.currentState();
-  }
+  mdr::net::AbortFtpWork(ftp, 30000, [] { detail::yieldNow(); });
   if (ftp.currentState() != mdr::net::FtpControl::NotConnected) {
     detail::log(QStringLiteral("Disconnecting from FTP server"));
     try {
@@ -188,33 +182,13 @@ MailOptions readMailOptions(int key, int dataSourceType) {
 }
 
 bool senderValid(const MailOptions &o, const QString &fromAddr) {
-  if (o.senders.isEmpty()) {
-    return true;
-  }
-  const QString from = fromAddr.toUpper();
-  const qsizetype at = from.indexOf(QLatin1Char('@'));
-  const QString domain = at < 0 ? from : from.mid(at + 1);
-  bool valid = false;
-  for (const QString &entry : o.senders) {
-    if (entry.contains(QLatin1Char('@')) ? from == entry : domain == entry) {
-      valid = true;
-      break;
-    }
-  }
+  const bool valid = triggermail::SenderValid(o.senders, fromAddr);
   detail::yieldNow();
   return valid;
 }
 
-// A match code other than 0 and 1 accepts no subject once a phrase is set.
 bool subjectValid(const MailOptions &o, const QString &subject) {
-  if (o.subject.isEmpty()) {
-    return true;
-  }
-  const QString upper = subject.toUpper();
-  if (o.subjectMatch == 0) {
-    return upper.contains(o.subject);
-  }
-  return o.subjectMatch == 1 && upper == o.subject;
+  return triggermail::SubjectValid(o.subject, o.subjectMatch, subject);
 }
 
 void saveAttachment(const mdr::mail::Pop3Attachment &a, const QString &path) {

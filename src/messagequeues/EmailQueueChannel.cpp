@@ -32,8 +32,8 @@ void verbose(const QString &message, const QString &details = QString()) {
 
 } // namespace
 
-void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
-               qint32 roNo) {
+void SetUpSmtpConnection(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl,
+                         const SmtpSettings &s) {
   smtp.setCharset(QStringLiteral("ISO-8859-1"));
   smtp.setMailServer(s.servers);
   smtp.setPort(s.port);
@@ -48,6 +48,54 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
     smtp.setUserName(s.userName);
     smtp.setPassword(s.password);
   }
+}
+
+SmtpSettings EmailChannelSmtpSettings() {
+  return {gEmailSMTPServers,   gEmailSMTPPort,      gEmailSSLType,        gEmailESMTPAuthentication,
+          gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
+}
+
+int SendSmtpLetter(const SmtpSettings &s, const SmtpLetter &letter, QString *errorDetail,
+                   const std::function<void()> &beforeSend) {
+  mdr::mail::SmtpMail smtp;
+  mdr::mail::SslObject ssl;
+  QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
+    if (!gProgressCaption.isEmpty()) {
+      mod35Scheduler::ShowProcessProgress(done, all, false);
+    }
+  });
+  SetUpSmtpConnection(smtp, ssl, s);
+  smtp.setFromName(letter.fromName);
+  smtp.setFromAddr(letter.fromAddress);
+  smtp.setReplyTo(smtp.fromAddr());
+  const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
+  const QString *lists[] = {&letter.to, &letter.cc, &letter.bcc};
+  for (int i = 0; i < 3; ++i) {
+    for (const QString &piece : lists[i]->split(QLatin1Char(';'))) {
+      if (!piece.trimmed().isEmpty()) {
+        smtp.addRecipient(QString(), piece.trimmed(), kinds[i]);
+      }
+      processHost().processEvents();
+    }
+  }
+  smtp.setSubject(letter.subject);
+  smtp.setBodyText(letter.body);
+  for (const QString &path : letter.attachments) {
+    smtp.addAttachment(path, 0);
+  }
+  if (beforeSend) {
+    beforeSend();
+  }
+  const int result = smtp.send();
+  if (errorDetail) {
+    *errorDetail = smtp.errorDesc();
+  }
+  return result;
+}
+
+void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
+               qint32 roNo) {
+  SetUpSmtpConnection(smtp, ssl, s);
   QString fromName = gBusinessName;
   QString fromAddress = s.fallbackReply;
   try {
@@ -307,10 +355,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     }
   });
   smtp.setOptionFlags(32);
-  SetUpSmtp(smtp, ssl,
-            {gEmailSMTPServers, gEmailSMTPPort, gEmailSSLType, gEmailESMTPAuthentication,
-             gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()},
-            m.roNo);
+  SetUpSmtp(smtp, ssl, EmailChannelSmtpSettings(), m.roNo);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {
