@@ -8,6 +8,9 @@
 
 namespace mdr::net {
 
+// The server of a shop's setting: "name" or "name:port" (port 21 when none).
+void SetFtpServer(FtpControl &ftp, const QString &server);
+
 // Asks the control to abort until it rests (not connected, or connected and
 // idle), letting `yield` run between the requests; a control that does not
 // come to rest within `msecs` is given up. Answers the state it ends in.
