@@ -222,10 +222,9 @@ bool WriteExcelFile() {
     QFile::remove(s.gExportTempFile);
   }
   if (s.gExportFileType != 5) {
-    critical(QStringLiteral("Critical Error: This program writes Excel workbooks in the .xlsx "
-                            "format only; the ") +
+    critical(QStringLiteral("Critical Error: Excel workbooks are written as .xlsx only; the ") +
              (s.gExportFileType == 4 ? QStringLiteral(".xlsb") : QStringLiteral(".xls")) +
-             QStringLiteral(" format of this export cannot be written"));
+             QStringLiteral(" format cannot be written"));
     return false;
   }
   if (!s.gExportXLSTemplateFile.isEmpty()) {

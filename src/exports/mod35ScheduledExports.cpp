@@ -961,12 +961,8 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
 
 void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table) {
   table.registerRunner(mdrapp::ptExport, [](const mdrapp::ProcessRun &row) {
-    bool ok = false;
-    do {
-      ok = ProcessScheduledExport(row.processKey, -1, 0, QString());
-      processHost().processEvents();
-    } while (ok && gExportRunAgain);
-    return ok;
+    // The queue runner runs it again while it leaves gExportRunAgain set.
+    return ProcessScheduledExport(row.processKey, -1, 0, QString());
   });
   mdrapp::templateDefinitionCompleters()[mdrapp::ptExport] =
       exportcatalogue::CompleteExportTemplateRow;

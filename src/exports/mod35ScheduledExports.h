@@ -56,8 +56,8 @@ bool WriteXMLFile();
 // Excel workbooks: .xlsx (file type 5); the older formats are refused.
 bool WriteExcelFile();
 
-// Puts the run into the queue runner's table under process type 8: it runs
-// the export again while a run succeeds and leaves gExportRunAgain set.
+// Puts the run into the queue runner's table under process type 8 (the
+// runner runs it again while a run succeeds and leaves gExportRunAgain set).
 // Also makes the opener complete the template row of type 8 from the export
 // definition catalogue.
 void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table);
