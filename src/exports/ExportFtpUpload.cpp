@@ -132,14 +132,13 @@ bool UploadExportFileFTP(int expKey) {
             QStringLiteral(" to ") + q(location),
         2);
     // Without an exists action an old file stays, and the rename onto it fails.
-    mdr::net::SendFileViaTemporaryName(ftp, s.gExportTempFile, exportRemote,
-                                       overwrite && exportExists);
+    ftp.sendFileViaPassingName(s.gExportTempFile, exportRemote, overwrite && exportExists);
     if (hasTrigger) {
       log(QStringLiteral("Copying trigger file ") +
               q(QFileInfo(s.gExportTempTriggerFile).fileName()) + QStringLiteral(" to ") +
               q(location),
           2);
-      mdr::net::SendFileViaTemporaryName(ftp, s.gExportTempTriggerFile, triggerRemote, false);
+      ftp.sendFileViaPassingName(s.gExportTempTriggerFile, triggerRemote, false);
     } else if (!s.gExportTriggerFileExtension.isEmpty()) {
       const QString triggered = s.gExportFileBaseName + s.gExportTriggerFileExtension;
       log(QStringLiteral("Renaming export file ") + q(exportRemote) +

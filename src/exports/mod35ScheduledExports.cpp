@@ -1,6 +1,7 @@
 #include "exports/mod35ScheduledExports.h"
 
 #include "app/AppGlobals.h"
+#include "app/Pop3Trigger.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
@@ -18,8 +19,7 @@
 #include "environment/mod35General.h"
 #include "exports/ExportCatalogue.h"
 #include "exports/ExportScripts.h"
-#include "messagequeues/EmailQueueChannel.h"
-#include "messaging/TriggerMail.h"
+#include "messagequeues/ProcessMail.h"
 #include "messaging/mod35Comm.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/zip/ZipArchive.h"
@@ -49,8 +49,8 @@ struct KnownFailure {
 // mailbox only once the run it started has succeeded.
 struct MailTrigger {
   bool pending = false;
-  triggermail::TriggerRules rules;
-  triggermail::TriggerFound found;
+  pop3trigger::Settings settings;
+  pop3trigger::Check found;
 };
 MailTrigger &mailTrigger() {
   static MailTrigger t;
@@ -95,10 +95,6 @@ rt::Variant option(const QString &property, const rt::Variant &def) {
 
 QString textOption(const QString &property) {
   return rt::TextOf(option(property, rt::Variant(QString())));
-}
-
-QString textOptionOr(const QString &property, const QString &def) {
-  return rt::TextOf(option(property, rt::Variant(def)));
 }
 
 int wholeOption(const QString &property, int def) {
@@ -154,22 +150,22 @@ bool TriggerCheck() {
     log(QStringLiteral("Checking for POP3 e-mail trigger"), 2);
     const int key = s.ExpKey;
     MailTrigger &t = mailTrigger();
-    t.rules = triggermail::ReadTriggerRules(
-        [](const QString &k, const QString &def) { return textOptionOr(k, def); },
+    t.settings = pop3trigger::ReadSettings(
+        [key](const QString &k, const rt::Variant &def) {
+          return mod35Scheduler::GetExportOption(key, k, def);
+        },
         [key](const QString &k) {
           return mod35Scheduler::GetExportMemo(key, k, rt::Variant(QString()));
-        },
-        decrypt);
-    t.found = triggermail::FindTriggerMail(
-        t.rules, [](const QString &m, int level) { log(m, level); }, yield);
-    if (t.found.pop3Error != 0) {
-      log(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(t.found.pop3Error), 0,
-          mod35Scheduler::LogCriticalError, t.found.pop3Error, t.found.pop3ErrorDetail);
+        });
+    t.found = pop3trigger::FindTrigger(t.settings);
+    if (t.found.errorCode != 0) {
+      log(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(t.found.errorCode), 0,
+          mod35Scheduler::LogCriticalError, t.found.errorCode);
       throw KnownFailure{};
     }
     if (t.found.found) {
       t.pending = true;
-      gExportRunAgain = t.found.moreFollow;
+      gExportRunAgain = t.found.moreWaiting;
       return true;
     }
   }
@@ -186,14 +182,13 @@ void DeleteTriggerMail() {
     return;
   }
   t.pending = false;
-  log(QStringLiteral("Deleting trigger e-mail"), 2);
-  QString detail;
-  const int r = triggermail::DeleteTriggerMail(t.rules, t.found, &detail);
+  QString why;
+  const int r = pop3trigger::ConsumeTrigger(t.settings, t.found, &why);
   if (r != 0) {
     gExportRunAgain = false;
     log(QStringLiteral("Critical POP3 Error: The trigger e-mail was not deleted: ") +
-            (r > 0 ? mod35Comm::POP3ErrorText(r) : detail),
-        0, mod35Scheduler::LogCriticalError, qMax(r, 0), detail);
+            (why.isEmpty() ? mod35Comm::POP3ErrorText(r) : why),
+        0, mod35Scheduler::LogCriticalError, r);
   }
 }
 
@@ -517,11 +512,7 @@ void CompressExportFile() {
                        mod35Scheduler::ShowProcessProgress(done, total, true);
                      }
                    });
-  zip.setZipFilename(s.ZipFilePath);
-  zip.setPreservePaths(false);
-  zip.setFilesToProcess(s.gExportTempFile);
-  zip.setEncryptionPassword(s.ZipPassword);
-  const int result = zip.zip();
+  const int result = mdr::zip::zipSingleFile(zip, s.ZipFilePath, s.gExportTempFile, s.ZipPassword);
   if (result != 0) {
     log(QStringLiteral("Critical Zip Error: ") + zip.getErrorDescription(0, result), 0,
         mod35Scheduler::LogCriticalError, result, zip.lastErrorDetail());
@@ -681,87 +672,44 @@ QString recipientDescription(const ExportRunState &s) {
   return d.mid(2);
 }
 
-void DeliverByEmailSmtp() {
-  const ExportRunState &s = run();
-  log(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers, 2);
-  messagequeue::SmtpLetter letter;
-  letter.fromName = gBusinessName;
-  letter.fromAddress = gEmailSMTPReplyEmail;
-  letter.to = s.EmailTo;
-  letter.cc = s.EmailCC;
-  letter.bcc = s.EmailBCC;
-  letter.subject = s.EmailSubject;
-  letter.body = s.EmailBody;
-  letter.attachments << s.gExportTempFile;
-  QString detail;
-  const int result =
-      messagequeue::SendSmtpLetter(messagequeue::EmailChannelSmtpSettings(), letter, &detail, [&s] {
-        log(QStringLiteral("Sending export file ") + QFileInfo(s.gExportTempFile).fileName() +
-                QStringLiteral(" via e-mail ") + recipientDescription(s),
-            2);
-      });
-  if (result != 0 && result != 30) {
-    log(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0,
-        mod35Scheduler::LogCriticalError, result, detail);
-    throw KnownFailure{};
-  }
-}
-
-void DeliverByEmailMapi() {
-  const ExportRunState &s = run();
-  log(QStringLiteral("Connecting to MAPI account ") + gEmailMAPIProfile, 2);
-  mdr::mail::MAPISession &session = processHost().mapiSession();
-  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
-  try {
-    if (session.SessionID() == 0) {
-      session.UserName = gEmailMAPIProfile;
-      session.SignOn();
-    }
-    message.SessionID = session.SessionID();
-    message.Compose();
-    int counter = 0;
-    const QString *lists[] = {&s.EmailTo, &s.EmailCC, &s.EmailBCC};
-    for (int kind = 0; kind < 3; ++kind) {
-      for (const QString &piece : lists[kind]->split(QLatin1Char(';'))) {
-        if (!piece.trimmed().isEmpty()) {
-          message.setRecipIndex(counter++);
-          message.setRecipDisplayName(piece.trimmed());
-          message.setRecipType(kind + 1);
-        }
-        yield();
-      }
-    }
-    message.MsgSubject = s.EmailSubject;
-    message.MsgNoteText = QLatin1Char(' ') + s.EmailBody;
-    message.setAttachmentPathName(s.gExportTempFile);
-    log(QStringLiteral("Sending export file ") + QFileInfo(s.gExportTempFile).fileName() +
-            QStringLiteral(" via e-mail ") + recipientDescription(s),
-        2);
-    for (;;) {
-      try {
-        message.Send(false);
-        return;
-      } catch (const mdr::mail::MapiError &e) {
-        if (e.number() != mdr::mail::MapiError::UnknownRecipient) {
-          throw;
-        }
-        // One unknown recipient goes; the rest are sent to.
-        if (!mod35Comm::RemoveInvalidMAPIRecipients(false)) {
-          throw KnownFailure{true};
-        }
-      }
-    }
-  } catch (const mdr::mail::MapiError &e) {
-    throw rt::RuntimeError(e.number(), e.description());
-  }
+QStringList recipients(const QString &list) {
+  return list.split(QLatin1Char(';'));
 }
 
 void DeliverByEmail() {
   const ExportRunState &s = run();
+  messagequeue::ProcessMail mail;
+  mail.to = recipients(s.EmailTo);
+  mail.cc = recipients(s.EmailCC);
+  mail.bcc = recipients(s.EmailBCC);
+  mail.subject = s.EmailSubject;
+  mail.body = s.EmailBody;
+  mail.attachments << s.gExportTempFile;
+  const auto sending = [&s] {
+    log(QStringLiteral("Sending export file ") + QFileInfo(s.gExportTempFile).fileName() +
+            QStringLiteral(" via e-mail ") + recipientDescription(s),
+        2);
+  };
   if (gEmailMethod == 1) {
-    DeliverByEmailMapi();
+    log(QStringLiteral("Connecting to MAPI account ") + gEmailMAPIProfile, 2);
+    try {
+      // No recipient left that can be resolved: the file stays.
+      if (!messagequeue::SendProcessMailMapi(gEmailMAPIProfile, mail, sending)) {
+        throw KnownFailure{true};
+      }
+    } catch (const mdr::mail::MapiError &e) {
+      throw rt::RuntimeError(e.number(), e.description());
+    }
   } else if (gEmailMethod >= 2 && gEmailMethod <= 4) {
-    DeliverByEmailSmtp();
+    log(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers, 2);
+    QString detail;
+    const int result = messagequeue::SendProcessMailSmtp(messagequeue::EmailChannelSmtpSettings(),
+                                                         mail, sending, &detail);
+    if (result != 0 && result != 30) {
+      log(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0,
+          mod35Scheduler::LogCriticalError, result, detail);
+      throw KnownFailure{};
+    }
   } else {
     // Nothing can be sent: the file is kept for the user, and the running
     // number stays for the next run.

@@ -32,8 +32,8 @@ void verbose(const QString &message, const QString &details = QString()) {
 
 } // namespace
 
-void SetUpSmtpConnection(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl,
-                         const SmtpSettings &s) {
+void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
+               qint32 roNo) {
   smtp.setCharset(QStringLiteral("ISO-8859-1"));
   smtp.setMailServer(s.servers);
   smtp.setPort(s.port);
@@ -48,64 +48,23 @@ void SetUpSmtpConnection(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl,
     smtp.setUserName(s.userName);
     smtp.setPassword(s.password);
   }
+  QString fromName = gBusinessName;
+  QString fromAddress = s.fallbackReply;
+  if (roNo != kNoDocument) {
+    try {
+      fromName = mod35Comm::LocationName(roNo);
+      fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
+    } catch (const ado::Error &) {
+    }
+  }
+  smtp.setFromName(fromName);
+  smtp.setFromAddr(fromAddress);
+  smtp.setReplyTo(smtp.fromAddr());
 }
 
 SmtpSettings EmailChannelSmtpSettings() {
   return {gEmailSMTPServers,   gEmailSMTPPort,      gEmailSSLType,        gEmailESMTPAuthentication,
           gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
-}
-
-int SendSmtpLetter(const SmtpSettings &s, const SmtpLetter &letter, QString *errorDetail,
-                   const std::function<void()> &beforeSend) {
-  mdr::mail::SmtpMail smtp;
-  mdr::mail::SslObject ssl;
-  QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
-    if (!gProgressCaption.isEmpty()) {
-      mod35Scheduler::ShowProcessProgress(done, all, false);
-    }
-  });
-  SetUpSmtpConnection(smtp, ssl, s);
-  smtp.setFromName(letter.fromName);
-  smtp.setFromAddr(letter.fromAddress);
-  smtp.setReplyTo(smtp.fromAddr());
-  const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
-  const QString *lists[] = {&letter.to, &letter.cc, &letter.bcc};
-  for (int i = 0; i < 3; ++i) {
-    for (const QString &piece : lists[i]->split(QLatin1Char(';'))) {
-      if (!piece.trimmed().isEmpty()) {
-        smtp.addRecipient(QString(), piece.trimmed(), kinds[i]);
-      }
-      processHost().processEvents();
-    }
-  }
-  smtp.setSubject(letter.subject);
-  smtp.setBodyText(letter.body);
-  for (const QString &path : letter.attachments) {
-    smtp.addAttachment(path, 0);
-  }
-  if (beforeSend) {
-    beforeSend();
-  }
-  const int result = smtp.send();
-  if (errorDetail) {
-    *errorDetail = smtp.errorDesc();
-  }
-  return result;
-}
-
-void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
-               qint32 roNo) {
-  SetUpSmtpConnection(smtp, ssl, s);
-  QString fromName = gBusinessName;
-  QString fromAddress = s.fallbackReply;
-  try {
-    fromName = mod35Comm::LocationName(roNo);
-    fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
-  } catch (const ado::Error &) {
-  }
-  smtp.setFromName(fromName);
-  smtp.setFromAddr(fromAddress);
-  smtp.setReplyTo(smtp.fromAddr());
 }
 
 bool IsSmtpChannelFailure(int result) {

@@ -6,7 +6,6 @@
 #include "messagequeues/MessageQueueFrame.h"
 
 #include <QStringList>
-#include <functional>
 
 namespace mdr::mail {
 class SmtpMail;
@@ -30,30 +29,12 @@ struct SmtpSettings {
   QString locationFallback;
 };
 
-// Character set, server, port, SSL or TLS and the log-in.
-void SetUpSmtpConnection(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl,
-                         const SmtpSettings &s);
+// The document number of a message that belongs to no document (a process's
+// own mail): it goes out under the shop's name and the fallback address.
+constexpr qint32 kNoDocument = -1;
 
 // The e-mail channel's SMTP settings as the communication settings hold them.
 SmtpSettings EmailChannelSmtpSettings();
-
-// One e-mail with its attachment files, sent over the SMTP path of the
-// program.
-struct SmtpLetter {
-  QString fromName, fromAddress; // the reply-to address is the sender's
-  // Lists of addresses separated by ";": every piece that is not empty once
-  // trimmed is a recipient, in order.
-  QString to, cc, bcc;
-  QString subject, body;
-  QStringList attachments; // full paths
-};
-
-// Sends the letter: the component's result (0 or 30 sent) and its detail
-// text of a failure. The send's progress goes to the progress display while
-// a caption is set. `beforeSend` runs once the message is made up, just
-// before it goes (the caller's sending line).
-int SendSmtpLetter(const SmtpSettings &s, const SmtpLetter &letter, QString *errorDetail,
-                   const std::function<void()> &beforeSend = {});
 
 // Character set, server, port, SSL or TLS, the log-in and the sender: the
 // name and reply address of the order's location, else the shop's name and

@@ -25,26 +25,4 @@ int AbortFtpWork(FtpControl &ftp, int msecs, const std::function<void()> &yield)
   return state;
 }
 
-QString TemporaryRemoteName(const QString &remoteName) {
-  return remoteName + QStringLiteral(".partial");
-}
-
-void SendFileViaTemporaryName(FtpControl &ftp, const QString &localPath, const QString &remoteName,
-                              bool replaceExisting) {
-  const QString temporary = TemporaryRemoteName(remoteName);
-  try {
-    ftp.sendFile(localPath, 0, temporary, false);
-  } catch (const FtpError &) {
-    try {
-      ftp.deleteFile(temporary);
-    } catch (const FtpError &) {
-    }
-    throw;
-  }
-  if (replaceExisting) {
-    ftp.deleteFile(remoteName);
-  }
-  ftp.renameFile(temporary, remoteName);
-}
-
 } // namespace mdr::net

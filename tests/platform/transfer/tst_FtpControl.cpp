@@ -1,6 +1,5 @@
 #include "mdrtest.h"
 #include "platform/transfer/FtpControl.h"
-#include "platform/transfer/FtpTransfers.h"
 
 #include <QtTest>
 
@@ -46,16 +45,11 @@ private slots:
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
-    QTest::newRow("unix file") << "-rw-r--r--   1 owner group  1234 Dec 15 19:29 a b.txt" << true
-                               << "a b.txt" << 0;
-    QTest::newRow("unix dir") << "drwxr-xr-x   2 owner group  4096 Jan  1  2025 sub" << true
-                              << "sub" << 1;
-    QTest::newRow("unix link") << "lrwxrwxrwx   1 o g 4 Dec 15 19:29 ln -> target" << true << "ln"
-                               << 2;
-    QTest::newRow("dos dir") << "12-15-26  07:29PM       <DIR>          Reports" << true
-                             << "Reports" << 1;
-    QTest::newRow("dos file") << "12-15-26  07:29PM                 1234 x.csv" << true << "x.csv"
-                              << 0;
+    QTest::newRow("unix file") << "-rw-r--r--   1 owner group  1234 Dec 15 19:29 a b.txt" << true << "a b.txt" << 0;
+    QTest::newRow("unix dir") << "drwxr-xr-x   2 owner group  4096 Jan  1  2025 sub" << true << "sub" << 1;
+    QTest::newRow("unix link") << "lrwxrwxrwx   1 o g 4 Dec 15 19:29 ln -> target" << true << "ln" << 2;
+    QTest::newRow("dos dir") << "12-15-26  07:29PM       <DIR>          Reports" << true << "Reports" << 1;
+    QTest::newRow("dos file") << "12-15-26  07:29PM                 1234 x.csv" << true << "x.csv" << 0;
     QTest::newRow("total") << "total 12" << false << "" << 0;
   }
   void listLinesOfBothForms() {
@@ -78,9 +72,8 @@ private slots:
     FtpControl ftp;
     setUp(ftp, password);
     QList<qint64> progress;
-    QObject::connect(
-        &ftp, &FtpControl::fileTransferStatus,
-        [&](const QString &, const QString &, qint64, qint64 done) { progress << done; });
+    QObject::connect(&ftp, &FtpControl::fileTransferStatus,
+                     [&](const QString &, const QString &, qint64, qint64 done) { progress << done; });
     QCOMPARE(ftp.currentState(), 0);
     ftp.connectToServer();
     QCOMPARE(ftp.currentState(), 2);
@@ -161,8 +154,7 @@ private slots:
     QVERIFY(all.contains(QStringLiteral("PASS ********")));
     QVERIFY(!all.contains(password));
     QVERIFY(all.contains(QStringLiteral("230")));
-    QCOMPARE(FtpControl::maskSessionLine(QStringLiteral("acct secret")),
-             QStringLiteral("ACCT ********"));
+    QCOMPARE(FtpControl::maskSessionLine(QStringLiteral("acct secret")), QStringLiteral("ACCT ********"));
     QCOMPARE(FtpControl::maskSessionLine(QStringLiteral("PASSIVE")), QStringLiteral("PASSIVE"));
   }
 
@@ -171,12 +163,9 @@ private slots:
     QTest::addColumn<QString>("exempt");
     QTest::addColumn<bool>("ok");
     QTest::newRow("trusted ca") << mdrtest::peerEnv("MDR_PEER_TLS_CA") << "" << true;
-    QTest::newRow("exempt host") << ""
-                                 << "127.0.0.1" << true;
-    QTest::newRow("untrusted") << ""
-                               << "" << false;
-    QTest::newRow("other host exempt") << ""
-                                       << "ftp.example.com" << false;
+    QTest::newRow("exempt host") << "" << "127.0.0.1" << true;
+    QTest::newRow("untrusted") << "" << "" << false;
+    QTest::newRow("other host exempt") << "" << "ftp.example.com" << false;
   }
   void ftpsVerifiesTheCertificate() {
     QFETCH(QString, caFile);
@@ -220,27 +209,6 @@ private slots:
       QCOMPARE(e.number(), FtpControl::ErrorBase + int(CURLE_ABORTED_BY_CALLBACK));
     }
     QCOMPARE(ftp.currentState(), 0);
-  }
-
-  // A file sent for another takes its place only once it is there in full;
-  // a send that fails leaves the old file and no part of the new one.
-  void sendViaTemporaryNameReplaces() {
-    QTemporaryDir tmp;
-    QDir(root).mkpath(QStringLiteral("swap"));
-    writeFile(root + QStringLiteral("/swap/out.csv"), "old");
-    FtpControl ftp;
-    setUp(ftp, password);
-    ftp.connectToServer();
-    ftp.changeCurrentFolder(QStringLiteral("swap/"));
-    const QString missing = tmp.filePath(QStringLiteral("none.csv"));
-    QVERIFY_THROWS_EXCEPTION(FtpError,
-                             mdr::net::SendFileViaTemporaryName(ftp, missing, "out.csv", true));
-    QCOMPARE(readFile(root + QStringLiteral("/swap/out.csv")), QByteArray("old"));
-    const QString local = writeFile(tmp.filePath(QStringLiteral("new.csv")), "new contents");
-    mdr::net::SendFileViaTemporaryName(ftp, local, QStringLiteral("out.csv"), true);
-    QCOMPARE(readFile(root + QStringLiteral("/swap/out.csv")), QByteArray("new contents"));
-    QCOMPARE(QDir(root + QStringLiteral("/swap")).entryList(QDir::Files), QStringList{"out.csv"});
-    ftp.disconnectFromServer();
   }
 };
 
