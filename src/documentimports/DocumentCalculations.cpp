@@ -4,7 +4,7 @@
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
-#include "imports/mod35ScheduledImports.h"
+#include "imports/mod35Import.h"
 #include "shopenv/ShopConnections.h"
 
 namespace mod35Import {
@@ -42,12 +42,12 @@ void taxesOf(const ado::Recordset &row, const QString &prefix, DocumentInputs &i
 }
 
 ado::Recordset read(const QString &sql) {
-  mod35ScheduledImports::SetLastSQL(sql);
+  gImportLastSQL = sql;
   return gShopConnection.OpenReadOnly(sql);
 }
 
 void execute(const QString &sql) {
-  mod35ScheduledImports::SetLastSQL(sql);
+  gImportLastSQL = sql;
   gShopConnection.Execute(sql);
 }
 
@@ -200,7 +200,7 @@ void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint
       "SELECT LdgKey,LdgRecDate,LdgTrnDate,LdgFormType,LdgFormNo,LdgBillingNo,LdgGrandTotal,"
       "LdgParts,LdgLabor,LdgShipping,LdgHandling,LdgTravel,LdgTax1,LdgTax2,LdgTax3 "
       "FROM LedgerInvoices WHERE LdgFormNo=-1");
-  mod35ScheduledImports::SetLastSQL(sql);
+  gImportLastSQL = sql;
   ado::Recordset rs = gShopConnection.OpenKeyset(sql);
   rs.AddNew();
   rs.setValue(QStringLiteral("LdgRecDate"), rt::Variant::fromDate(mod35General::GetServerNow()));
