@@ -89,7 +89,11 @@ Marker decode(double marker) {
   return {double((m - mask) / 1000) / 1000.0, mask};
 }
 
+// Any value other than 0 (and Null) is true, as Yes/No columns read.
 bool truth(const rt::Variant &v) {
+  if (v.isBoolean()) {
+    return v.boolValue();
+  }
   return !v.isNull() && !v.isEmpty() && gMath().ToNumber(v) != 0;
 }
 qint32 whole(const rt::Variant &v) {
@@ -191,7 +195,7 @@ private:
   }
 
   QString recordLine(const char *what, qint32 number, const QString &name) const {
-    return QString::fromLatin1(what) + recordText().mid(6) + QStringLiteral(": ") +
+    return QString::fromLatin1(what) + recordText().mid(7) + QStringLiteral(": ") +
            accountText(number) + QStringLiteral(" - ") + name;
   }
 

@@ -23,12 +23,13 @@ QString RepairPartPriceCall(const QString &reference, qint32 customerNumber,
   // The apostrophes go as the procedure has always been given its texts;
   // the rest is quoted for the dialect all the same, so that a backslash
   // cannot end the text on MySQL. The price is written with "." whatever
-  // the region: a decimal comma would split it into two arguments.
+  // the region (a decimal comma would split it into two arguments) and as a
+  // plain literal, since a procedure's arguments may not be expressions.
   const QString arguments =
       QLatin1Char('\'') + mod35General::QuoteSQLText(gStrings().StripApostrophes(reference)) +
       QStringLiteral("', ") + QString::number(customerNumber % 1000000) + QStringLiteral(", '") +
       mod35General::QuoteSQLText(gStrings().StripApostrophes(partNumber)) + QStringLiteral("', ") +
-      mod35General::SQLDecimal(amountOf(price), gCurrencyDecimals);
+      QString::number(amountOf(price), 'f', gCurrencyDecimals);
   const QString name = QStringLiteral("Custom_RetrievePellworthRepairPartPrice");
   if (gDatabaseFormat == dfMySQL) {
     return QStringLiteral("CALL ") + name + QLatin1Char('(') + arguments + QLatin1Char(')');

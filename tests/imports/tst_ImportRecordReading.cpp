@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 #include "app/ProcessHost.h"
 #include "core/RegionalProvider.h"
+#include "database/mod35General.h"
 #include "imports/mod35Import.h"
 #include "mdrtest.h"
 
@@ -381,6 +382,71 @@ private slots:
     QVERIFY2(processHost().statusText().startsWith(
                  QStringLiteral("Data Source 1 of 2: Importing Record 5 of 10... (50%)")),
              qPrintable(processHost().statusText()));
+  }
+
+  // The walk counts the records without the header line and sets the
+  // record context line by line.
+  void recordWalk_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<QStringList>("records"); // number/count: fields, "blank" for an empty line
+    QTest::newRow("header and a blank line")
+        << QByteArray("Name\x0b"
+                      "City\r\nAnn\x0b"
+                      "Oslo\r\n\r\nBo\r\n")
+        << true << QStringList{"1/3: Ann|Oslo", "2/3: blank", "3/3: Bo"};
+    QTest::newRow("no header") << QByteArray("Ann\r\nBo\r\n") << false
+                               << QStringList{"1/2: Ann", "2/2: Bo"};
+    QTest::newRow("header only") << QByteArray("Name\r\n") << true << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << true << QStringList{};
+  }
+  void recordWalk() {
+    const QString path = importtest::newFolder() + QStringLiteral("walk.tab");
+    importtest::writeFile(path, importtest::fetched<QByteArray>("file"));
+    ImportCall call;
+    call.intermediateFile = path;
+    call.firstRow = importtest::fetched<bool>("header");
+    call.fieldMap = ImportFieldMap(1);
+    call.fieldMap.setColumn(1, 2);
+    ImportRecordWalk walk(call);
+    QStringList records;
+    while (walk.next()) {
+      QCOMPARE(gImportFieldMap, call.fieldMap);
+      records << QStringLiteral("%1/%2: ").arg(gImportRecordNumber).arg(gImportRecordCount) +
+                     (walk.blank() ? QStringLiteral("blank") : gImportRecordFields.join('|'));
+    }
+    QCOMPARE(records, importtest::fetched<QStringList>("records"));
+  }
+
+  void missingFile() {
+    ImportCall call;
+    call.intermediateFile = importtest::newFolder() + QStringLiteral("none.tab");
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, ImportRecordWalk walk(call));
+  }
+
+  void counts_data() {
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ones") << QList<int>{1, 1, 1}
+                          << "1 Record Added, 1 Record Updated, 1 Record Skipped";
+    QTest::newRow("others") << QList<int>{2, 0, 11}
+                            << "2 Records Added, 0 Records Updated, 11 Records Skipped";
+  }
+  void counts() {
+    QFETCH(QList<int>, counts);
+    QCOMPARE(ImportCountsText(counts[0], counts[1], counts[2]),
+             importtest::fetched<QString>("text"));
+  }
+
+  // A number read under a decimal comma goes into SQL as it does under a
+  // decimal point: a comma would split the statement's values.
+  void numberIntoSQL() {
+    const QString inEnglish = mod35General::SQLDecimal(1234.56, 2);
+    rt::ScopedRegionalProvider inRegion(QStringLiteral("de-DE"));
+    setRecord(QStringLiteral("1.234,56"));
+    const QString sql = mod35General::SQLDecimal(ReadImportNumber(kField, 0, 1e7, 2, 0), 2);
+    QCOMPARE(sql, inEnglish);
+    QVERIFY(!sql.contains(QLatin1Char(',')));
   }
 
   void paymentMethods_data() {
