@@ -1,5 +1,6 @@
 #include "documentimports/DocumentCalculations.h"
 
+#include "core/clsMath.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
@@ -114,14 +115,12 @@ DocumentInputs SalesInvoiceInputs(const ado::Recordset &invoice,
 DocumentInputs RepairOrderInputs(const ado::Recordset &repairOrder, float discountRate) {
   DocumentInputs in;
   in.kind = DocumentKind::RepairOrder;
-  in.chargesFromLines = rt::CBool(repairOrder.value(QStringLiteral("ROAutoCalc")).isNull()
-                                      ? rt::Variant(false)
-                                      : repairOrder.value(QStringLiteral("ROAutoCalc")));
+  in.chargesFromLines = gMath().ToBoolean(repairOrder.value(QStringLiteral("ROAutoCalc")));
   for (int c = 0; c < kCategories; ++c) {
     in.storedCharges[std::size_t(c)] =
         documentcalc::toMoney(number(repairOrder.value(col(kROChargeColumns[c]))));
-    const rt::Variant flag = repairOrder.value(col(kRODiscountColumns[c]));
-    in.discountFlags[std::size_t(c)] = !flag.isNull() && rt::CBool(flag);
+    in.discountFlags[std::size_t(c)] =
+        gMath().ToBoolean(repairOrder.value(col(kRODiscountColumns[c])));
   }
   in.discountRate = double(discountRate);
   taxesOf(repairOrder, QStringLiteral("ROTax"), in);

@@ -101,8 +101,7 @@ void setTaxesFromRow(ado::Recordset &invoice, const ado::Recordset &taxes) {
   for (int x = 1; x <= 3; ++x) {
     const QString n = QString::number(x);
     auto on = [&](const char *flag) {
-      const rt::Variant v = taxes.value(QLatin1String(flag) + n);
-      return !v.isNull() && rt::CBool(v);
+      return gMath().ToBoolean(taxes.value(QLatin1String(flag) + n));
     };
     qint32 rules = 0;
     rules += on("TaxParts") ? documentcalc::trParts : 0;
@@ -256,10 +255,8 @@ Outcome SalesInvoiceRecord::run() {
   RecordInvoiceLedgerTransaction(QStringLiteral("S"), r_.invoiceNo, r_.billingNo,
                                  invoice_.value(QStringLiteral("InvDate")),
                                  documentcalc::InvoiceLedgerAmounts(totals, stored));
-  const rt::Variant subcontracted = invoice_.value(QStringLiteral("InvSubcontracted"));
   UpdateDocumentInventory(DocumentKind::SalesInvoice, r_.invoiceNo,
-                          !subcontracted.isNull() && !subcontracted.isEmpty() &&
-                              rt::CBool(subcontracted));
+                          gMath().ToBoolean(invoice_.value(QStringLiteral("InvSubcontracted"))));
   gImportLastSQL = invoiceSql;
   invoice_.Update();
   return Outcome::Added;
@@ -360,8 +357,7 @@ void SalesInvoiceRecord::customerDefaults() {
   }
   // The account's standing notes, once.
   auto appendNote = [&](const char *flag, const char *from, const char *to) {
-    const rt::Variant f = c.value(QString::fromLatin1(flag));
-    if (f.isNull() || !rt::CBool(f)) {
+    if (!gMath().ToBoolean(c.value(QString::fromLatin1(flag)))) {
       return;
     }
     const QString note = textOf(c.value(QString::fromLatin1(from)));
