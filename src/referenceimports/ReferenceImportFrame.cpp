@@ -4,22 +4,9 @@
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
-#include "imports/ImportIntermediateFile.h"
 #include "imports/mod35Import.h"
 
 namespace referenceimports {
-
-namespace {
-
-QString records(qint32 n) {
-  return QString::number(n) + (n == 1 ? QStringLiteral(" Record") : QStringLiteral(" Records"));
-}
-
-[[noreturn]] void cannotOpen(const QString &path) {
-  throw rt::RuntimeError(53, QStringLiteral("File not found: ") + path);
-}
-
-} // namespace
 
 ImportModeFlags ImportModeFlags::of(int importMode) {
   switch (importMode) {
@@ -36,8 +23,7 @@ ImportModeFlags ImportModeFlags::of(int importMode) {
 }
 
 QString ImportCounts::text() const {
-  return records(added) + QStringLiteral(" Added, ") + records(updated) +
-         QStringLiteral(" Updated, ") + records(skipped) + QStringLiteral(" Skipped");
+  return mod35Import::ImportCountsText(added, updated, skipped);
 }
 
 struct ImportRecordTransaction::Hold {
@@ -87,36 +73,16 @@ void ReferenceImportFrame::log(const QString &line) {
 void ReferenceImportFrame::begin(const QString &startName) {
   log(QStringLiteral("Beginning ") + (startName.isEmpty() ? kind_ : startName) +
       QStringLiteral(" import"));
-  mod35Import::gImportRecordNumber = 0;
-  mod35Import::gImportRecordCount = 0;
-  importfile::Reader counter;
-  if (!counter.open(call_.intermediateFile)) {
-    cannotOpen(call_.intermediateFile);
-  }
-  while (!counter.atEnd()) {
-    counter.nextLine();
-    ++mod35Import::gImportRecordCount;
-    processHost().processEvents();
-  }
-  counter.close();
-  if (mod35Import::gImportRecordCount != 0 && call_.firstRow) {
-    --mod35Import::gImportRecordCount;
-  }
+  walk_.emplace(call_);
 }
 
 void ReferenceImportFrame::run(const std::function<Outcome()> &record,
                                const QString &progressText) {
-  importfile::Reader reader;
-  if (!reader.open(call_.intermediateFile)) {
-    cannotOpen(call_.intermediateFile);
+  if (!walk_) {
+    walk_.emplace(call_);
   }
-  if (call_.firstRow && !reader.atEnd()) {
-    reader.nextLine();
-  }
-  while (!reader.atEnd()) {
-    const QString line = reader.nextLine();
-    mod35Import::BeginImportRecord(line.split(importfile::kFieldSeparator), call_.fieldMap);
-    if (line.isEmpty()) {
+  while (walk_->next()) {
+    if (walk_->blank()) {
       ++counts_.skipped;
       mod35Import::ImportDataError(QStringLiteral(": Blank row"));
     } else {
@@ -149,7 +115,7 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
     mod35Import::ShowImportProgress(progressText);
     processHost().processEvents();
   }
-  reader.close();
+  walk_.reset();
 }
 
 Outcome ReferenceImportFrame::refuse(const QString &reason) {

@@ -17,6 +17,7 @@
 //   frame.finish();
 
 #include "imports/ImportKinds.h"
+#include "imports/mod35Import.h"
 
 #include <QString>
 #include <functional>
@@ -98,6 +99,7 @@ private:
   ImportModeFlags mode_;
   ImportCounts counts_;
   QString refusal_;
+  std::optional<mod35Import::ImportRecordWalk> walk_;
 };
 
 // The record's text in a line that names it: "Record n of m".
