@@ -222,13 +222,15 @@ qint32 GetRONo(qint32 referenceNumber, qint32 location) {
   }
 }
 
-qint32 GetInvoiceNo(const QString &invoiceType, qint32 referenceNumber) {
+qint32 GetInvoiceNo(const QString &invoiceType, qint32 referenceNumber, qint32 location) {
   try {
-    qint32 location = gLocationKey;
-    if (invoiceType == QLatin1String("S")) {
-      location = referenceLocation("NextSeriesNumberSales", referenceNumber, location);
-    } else if (invoiceType == QLatin1String("E")) {
-      location = referenceLocation("NextSeriesNumberCredit", referenceNumber, location);
+    if (location < 0) {
+      location = gLocationKey;
+      if (invoiceType == QLatin1String("S")) {
+        location = referenceLocation("NextSeriesNumberSales", referenceNumber, location);
+      } else if (invoiceType == QLatin1String("E")) {
+        location = referenceLocation("NextSeriesNumberCredit", referenceNumber, location);
+      }
     }
     if (shopservices::globalSetting(QStringLiteral("ShareNumberSeries"))) {
       return GetRONo(referenceNumber, location);

@@ -14,7 +14,9 @@ qint32 GetPONo(qint32 referenceNumber);
 // location below 0: this installation's, or the reference's with
 // "NextSeriesNumberRO".
 qint32 GetRONo(qint32 referenceNumber, qint32 location = -1);
-qint32 GetInvoiceNo(const QString &invoiceType, qint32 referenceNumber);
+// location 0 or more: that location's series instead of the one the
+// reference and the settings pick.
+qint32 GetInvoiceNo(const QString &invoiceType, qint32 referenceNumber, qint32 location = -1);
 // The number after `number` in the location's blocks; 0 or less when the
 // location owns no further block. location below 0: gLocationKey.
 qint32 NextNumberInRange(qint32 number, qint32 digits, qint32 location = -1);

@@ -37,6 +37,8 @@
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
 #include "referenceimports/ReferenceImporters.h"
+#include "documentimports/DocumentImporters.h"
+#include "updateimports/UpdateImporters.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
@@ -215,6 +217,8 @@ void InstallProgramServices() {
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
   // The importers of the record kinds, by import type.
   referenceimports::RegisterImporters(importkinds::importers());
+  documentimports::RegisterImporters(importkinds::importers());
+  updateimports::RegisterImporters(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
 }

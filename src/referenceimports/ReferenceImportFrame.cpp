@@ -74,8 +74,9 @@ void ReferenceImportFrame::log(const QString &line) {
   mod35Scheduler::WriteProcessLog(line, 2, -1, mod35Scheduler::LogInformation, 0, QString());
 }
 
-void ReferenceImportFrame::begin() {
-  log(QStringLiteral("Beginning ") + kind_ + QStringLiteral(" import"));
+void ReferenceImportFrame::begin(const QString &startName) {
+  log(QStringLiteral("Beginning ") + (startName.isEmpty() ? kind_ : startName) +
+      QStringLiteral(" import"));
   walk_.emplace(call_);
 }
 
@@ -89,9 +90,19 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
       ++counts_.skipped;
       mod35Import::ImportDataError(QStringLiteral(": Blank row"));
     } else {
-      ImportRecordTransaction transaction;
-      const Outcome outcome = record();
-      transaction.commit();
+      Outcome outcome = Outcome::Skipped;
+      {
+        ImportRecordTransaction transaction;
+        outcome = record();
+        if (outcome != Outcome::Refused) {
+          transaction.commit();
+        }
+      }
+      if (outcome == Outcome::Refused) {
+        // Written after the undo, so that the line stays.
+        mod35Import::ImportDataError(refusal_);
+        refusal_.clear();
+      }
       switch (outcome) {
       case Outcome::Added:
         ++counts_.added;
@@ -100,6 +111,7 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
         ++counts_.updated;
         break;
       case Outcome::Skipped:
+      case Outcome::Refused:
         ++counts_.skipped;
         break;
       }
@@ -108,6 +120,11 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
     processHost().processEvents();
   }
   walk_.reset();
+}
+
+Outcome ReferenceImportFrame::refuse(const QString &reason) {
+  refusal_ = reason;
+  return Outcome::Refused;
 }
 
 void ReferenceImportFrame::finish() {

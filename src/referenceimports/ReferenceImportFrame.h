@@ -47,7 +47,10 @@ struct ImportCounts {
   QString text() const;
 };
 
-enum class Outcome { Added, Updated, Skipped };
+// Refused: the record found out only after writing that it cannot be
+// stored; its writes are undone and it is counted as skipped, with the
+// data error given to refuse().
+enum class Outcome { Added, Updated, Skipped, Refused };
 
 // One record's transaction on gShopConnection: begun when it is made,
 // undone when it goes without commit(). User input waits meanwhile, so that
@@ -75,15 +78,19 @@ public:
   ImportModeFlags mode() const { return mode_; }
   ImportCounts &counts() { return counts_; }
 
-  // Writes "Beginning <kind> import" and counts the records of the file
-  // (the header line left out), record number and count starting at 0.
-  void begin();
+  // Writes "Beginning <kind> import" (or startName in place of the kind)
+  // and counts the records of the file (the header line left out), record
+  // number and count starting at 0.
+  void begin(const QString &startName = QString());
   // Walks the records. For each non-empty line the record context is set
   // and `record` runs inside the record's transaction; its outcome is
   // counted. An empty line is a blank row (skipped, one data error). After
   // every line: the progress with progressText.
   void run(const std::function<Outcome()> &record,
            const QString &progressText = QStringLiteral("Importing Record"));
+  // Undoes the running record and writes "Data Error: Record n of m" and
+  // the reason after the undo; the record returns what this returns.
+  Outcome refuse(const QString &reason);
   // "Completed importing <kind>: " and the counts, at level 1.
   void finish();
 
@@ -105,6 +112,7 @@ private:
   ImportCall call_;
   ImportModeFlags mode_;
   ImportCounts counts_;
+  QString refusal_;
   std::optional<mod35Import::ImportRecordWalk> walk_;
 };
 

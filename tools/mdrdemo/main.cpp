@@ -197,6 +197,50 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                  .arg(key));
 }
 
+// A scheduled import of new sales invoices from the same folder: each setup
+// leaves invoices.csv there, whose records become invoices of the walk-in
+// customer with their lines, ledger rows and stock movements.
+void addSalesInvoiceImport(ado::Connection &db, const QString &folder) {
+  const QString drop = QDir(folder).absoluteFilePath("import") + "/";
+  QDir().mkpath(drop);
+  QFile csv(drop + "invoices.csv");
+  if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
+    csv.write("Customer Name,Detail 1,Detail 2,Private Notes\r\n"
+              "Walk-in customer,KNOB-7,FUSE-5A,Paid in cash\r\n"
+              "Counter sale,BELT-100,,\r\n");
+  }
+  db.Execute("UPDATE Inventory SET InvSellPrice0=4.5 WHERE InvPartNo='KNOB-7' AND InvSellPrice0=0");
+  db.Execute(
+      "UPDATE Inventory SET InvSellPrice0=0.75 WHERE InvPartNo='FUSE-5A' AND InvSellPrice0=0");
+  db.Execute(
+      "UPDATE Inventory SET InvSellPrice0=12 WHERE InvPartNo='BELT-100' AND InvSellPrice0=0");
+  if (!db.OpenReadOnly("SELECT ImpKey FROM ScheduledImports WHERE ImpName='ImportSalesInvoices'")
+           .Eof()) {
+    return;
+  }
+  db.Execute("UPDATE Company SET NextInvNo=20000001 WHERE CoKey=0 AND NextInvNo=0");
+  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
+             "VALUES ('ImportSalesInvoices','Sales Invoice Import',27)");
+  const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
+  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
+                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "invoices*"},
+                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
+                                {"ImportProcessID", "27"},      {"ImportMode", "1"}};
+  for (const auto &o : options) {
+    db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
+                              "VALUES (%1,'%2','%3')")
+                   .arg(key)
+                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
+  }
+  const int id =
+      rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
+  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+                            "VALUES (%1,7,'Sales Invoice Import',%2,5,2)")
+                 .arg(id)
+                 .arg(key));
+}
+
 // An export of the demo queue from a definition of the export catalogue,
 // with its own options; every minute. Nothing is added twice.
 void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
@@ -397,6 +441,7 @@ int setup(const QString &folder) {
   addReportProcess(db, folder, install);
   setRepairStatusOptions(db, folder);
   addCustomerImport(db, folder);
+  addSalesInvoiceImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
   queueDemoMail(db, folder);

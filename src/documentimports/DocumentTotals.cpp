@@ -1,0 +1,236 @@
+#include "documentimports/DocumentTotals.h"
+
+#include "core/Decimal.h"
+#include "core/clsMath.h"
+
+#include <cmath>
+
+namespace documentcalc {
+
+double toDouble(Money m) {
+  return double(m.scaled) / 10000.0;
+}
+
+Money toMoney(double value) {
+  return rt::CCur(rt::Variant(value));
+}
+
+Money operator+(Money a, Money b) {
+  return Money{a.scaled + b.scaled};
+}
+
+Money operator-(Money a, Money b) {
+  return Money{a.scaled - b.scaled};
+}
+
+Money operator-(Money a) {
+  return Money{-a.scaled};
+}
+
+namespace {
+
+rt::Decimal dec(Money m) {
+  return rt::Decimal::fromInt64(m.scaled) / rt::Decimal::fromInt64(10000);
+}
+
+rt::Decimal dec(double v) {
+  return rt::Decimal::fromDouble(v);
+}
+
+// A single-precision value as the decimal it reads as (seven digits), so
+// that 1 - 10/100 is 0.9 and not the binary neighbour of 0.9.
+rt::Decimal decOfSingle(float v) {
+  rt::Decimal d;
+  rt::Decimal::parse(QString::number(double(v), 'g', 7), &d);
+  return d;
+}
+
+Money held(const rt::Decimal &d) {
+  return rt::CCur(rt::Variant(d));
+}
+
+Money roundTo(double value, const MoneyRules &rules) {
+  return toMoney(gMath().Round(value, rules.decimals));
+}
+
+Money roundTo(Money value, const MoneyRules &rules) {
+  return roundTo(toDouble(value), rules);
+}
+
+bool outside(Money m, const MoneyRules &rules) {
+  return std::fabs(toDouble(m)) > rules.maxAmount;
+}
+
+Money clamped(Money m, const MoneyRules &rules) {
+  if (!outside(m, rules)) {
+    return m;
+  }
+  const Money top = toMoney(rules.maxAmount);
+  return m.scaled < 0 ? -top : top;
+}
+
+} // namespace
+
+DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,
+                         StoredAmounts *stored) {
+  const bool invoice = in.kind == DocumentKind::SalesInvoice;
+  bool mark = false;
+  // The range rule: a sales invoice stores the amount held to the largest
+  // amount, a repair order keeps it as computed; both are marked.
+  auto ranged = [&](Money m) {
+    if (outside(m, rules)) {
+      mark = true;
+    }
+    return clamped(m, rules);
+  };
+
+  DocumentTotals t;
+  StoredAmounts s;
+
+  // Charges: every line total rounded before it is added.
+  for (int c = 0; c < kCategories; ++c) {
+    if (invoice || in.chargesFromLines) {
+      Money charge{};
+      for (double line : in.lineTotals[std::size_t(c)]) {
+        charge = charge + roundTo(line, rules);
+      }
+      const Money limited = ranged(charge);
+      // A clamped invoice charge is the charge from here on.
+      t.Charges[std::size_t(c)] = invoice ? limited : charge;
+    } else {
+      t.Charges[std::size_t(c)] = in.storedCharges[std::size_t(c)];
+    }
+    s.charges[std::size_t(c)] = t.Charges[std::size_t(c)];
+  }
+
+  Money sum{};
+  for (const Money &c : t.Charges) {
+    sum = sum + c;
+  }
+  t.Subtotal = roundTo(sum, rules);
+  if (!invoice) {
+    ranged(t.Subtotal);
+  }
+
+  const bool discounted = in.discountRate != 0;
+  if (discounted) {
+    Money discountable{};
+    for (int c = 0; c < kCategories; ++c) {
+      if (in.discountFlags[std::size_t(c)]) {
+        discountable = discountable + t.Charges[std::size_t(c)];
+      }
+    }
+    const rt::Decimal amount =
+        dec(discountable) * dec(in.discountRate) / rt::Decimal::fromInt64(100);
+    t.DiscountAmount = -roundTo(amount.toDouble(), rules);
+    s.discount = ranged(t.DiscountAmount);
+  }
+
+  t.SubtotalAfterDiscount = t.Subtotal + t.DiscountAmount;
+  if (!invoice) {
+    ranged(t.SubtotalAfterDiscount);
+  }
+
+  if (invoice) {
+    // Each category's own share of the discount, held as a currency amount
+    // and not rounded further; their sum need not be DiscountAmount.
+    for (int c = 0; c < kCategories; ++c) {
+      const Money charge = t.Charges[std::size_t(c)];
+      Money share{};
+      if (discounted && in.discountFlags[std::size_t(c)]) {
+        share = held(dec(charge) * dec(in.discountRate) / rt::Decimal::fromInt64(100));
+      }
+      t.NetCharges[std::size_t(c)] = charge - share;
+    }
+  } else if (!discounted) {
+    t.NetCharges = t.Charges;
+  } else {
+    const rt::Decimal factor = decOfSingle(1.0f - float(in.discountRate) / 100.0f);
+    Money net{};
+    for (int c = 0; c < kCategories; ++c) {
+      const Money charge = t.Charges[std::size_t(c)];
+      t.NetCharges[std::size_t(c)] = in.discountFlags[std::size_t(c)]
+                                         ? roundTo((dec(charge) * factor).toDouble(), rules)
+                                         : charge;
+      net = net + t.NetCharges[std::size_t(c)];
+    }
+    // The rounding residual goes to the first charge that has an amount,
+    // labor first, so that the charges add up to the discounted subtotal.
+    const Money residual = roundTo(t.SubtotalAfterDiscount - net, rules);
+    if (residual.scaled != 0) {
+      const Category order[] = {Labor, Parts, Shipping, Handling, Travel};
+      Category target = Labor;
+      for (Category c : order) {
+        if (t.NetCharges[std::size_t(c)].scaled != 0) {
+          target = c;
+          break;
+        }
+      }
+      t.NetCharges[std::size_t(target)] = t.NetCharges[std::size_t(target)] + residual;
+    }
+  }
+
+  const int categoryBits[] = {trParts, trLabor, trShipping, trHandling, trTravel};
+  for (int x = 0; x < kTaxes; ++x) {
+    const double rate = in.taxRates[std::size_t(x)];
+    const qint32 taxRules = in.taxRules[std::size_t(x)];
+    Money tax{};
+    if (rate != 0) {
+      // No tax is taken on another tax: the compound bit is not read.
+      Money taxable{};
+      for (int c = 0; c < kCategories; ++c) {
+        if (taxRules & categoryBits[c]) {
+          taxable = taxable + t.NetCharges[std::size_t(c)];
+        }
+      }
+      const Money product = held(dec(taxable) * dec(rate));
+      const double base = toDouble(product) / 100.0;
+      tax = toMoney((taxRules & trRoundUp) ? gMath().RoundUp(base, rules.decimals)
+                                           : gMath().Round(base, rules.decimals));
+    }
+    t.TaxAmounts[std::size_t(x)] = tax;
+    s.taxes[std::size_t(x)] = (invoice || rate != 0) ? ranged(tax) : tax;
+  }
+
+  t.GrandTotal = t.SubtotalAfterDiscount + t.TaxAmounts[0] + t.TaxAmounts[1] + t.TaxAmounts[2];
+  s.grandTotal = ranged(t.GrandTotal);
+
+  if (mark && outOfRange) {
+    *outOfRange = true;
+  }
+  if (stored) {
+    *stored = s;
+  }
+  return t;
+}
+
+LedgerAmounts InvoiceLedgerAmounts(const DocumentTotals &totals, const StoredAmounts &stored) {
+  LedgerAmounts l;
+  l.grandTotal = totals.GrandTotal;
+  l.charges = totals.NetCharges;
+  l.taxes = stored.taxes;
+  return l;
+}
+
+std::optional<LedgerAmounts> RepairOrderLedgerChange(int statusEquivalent,
+                                                     const DocumentTotals &totals,
+                                                     const PreviousAmounts &previous) {
+  if (statusEquivalent < 18) {
+    return std::nullopt;
+  }
+  if (totals.NetCharges == previous.netCharges && totals.TaxAmounts == previous.taxes) {
+    return std::nullopt;
+  }
+  LedgerAmounts l;
+  l.grandTotal = totals.GrandTotal - previous.grandTotal;
+  for (int c = 0; c < kCategories; ++c) {
+    l.charges[std::size_t(c)] =
+        totals.NetCharges[std::size_t(c)] - previous.netCharges[std::size_t(c)];
+  }
+  for (int x = 0; x < kTaxes; ++x) {
+    l.taxes[std::size_t(x)] = totals.TaxAmounts[std::size_t(x)] - previous.taxes[std::size_t(x)];
+  }
+  return l;
+}
+
+} // namespace documentcalc

@@ -1,0 +1,115 @@
+#pragma once
+// The money of one document (a sales invoice or a repair order): its five
+// charges, discount, taxes and grand total, worked out the same way for both
+// kinds with the differences between them kept here in one place. Pure
+// arithmetic on currency amounts (four decimal places); the database side is
+// in DocumentCalculations.h.
+
+#include "core/Variant.h"
+
+#include <QList>
+#include <array>
+#include <optional>
+
+namespace documentcalc {
+
+using Money = rt::Currency;
+
+enum class DocumentKind { SalesInvoice, RepairOrder };
+
+// The charge categories in the order every calculation handles them; a
+// detail line of type c + 1 belongs to category c.
+enum Category : int { Parts = 0, Labor, Shipping, Handling, Travel };
+constexpr int kCategories = 5;
+constexpr int kTaxes = 3;
+
+// TaxRules bits.
+enum TaxRuleBit : int {
+  trParts = 1,
+  trLabor = 2,
+  trShipping = 4,
+  trHandling = 8,
+  trTravel = 16,
+  trCompound = 32,
+  trRoundUp = 64
+};
+
+// The places amounts are rounded to and the largest amount in range.
+struct MoneyRules {
+  int decimals = 2;
+  double maxAmount = 9999999.99;
+};
+
+struct DocumentInputs {
+  DocumentKind kind = DocumentKind::SalesInvoice;
+  // False for a repair order that does not calculate itself: its stored
+  // charges are taken as they are.
+  bool chargesFromLines = true;
+  // Per category, quantity times sell price of each line as the database
+  // computed it.
+  std::array<QList<double>, kCategories> lineTotals;
+  std::array<Money, kCategories> storedCharges{};
+  double discountRate = 0; // per cent
+  std::array<bool, kCategories> discountFlags{};
+  std::array<double, kTaxes> taxRates{};
+  std::array<qint32, kTaxes> taxRules{};
+};
+
+struct DocumentTotals {
+  std::array<Money, kCategories> Charges{};
+  Money Subtotal{};
+  Money DiscountAmount{}; // negative or 0
+  Money SubtotalAfterDiscount{};
+  std::array<Money, kCategories> NetCharges{};
+  std::array<Money, kTaxes> TaxAmounts{};
+  Money GrandTotal{};
+};
+
+// What a sales invoice stores: the amounts held to the largest amount.
+struct StoredAmounts {
+  std::array<Money, kCategories> charges{};
+  std::optional<Money> discount; // none when the rate is 0
+  std::array<Money, kTaxes> taxes{};
+  Money grandTotal{};
+};
+
+// Works the document out; sets *outOfRange when an amount under the range
+// rule is larger than the largest amount (it is never cleared here).
+DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,
+                         StoredAmounts *stored = nullptr);
+
+// A repair order's amounts before a record changed it.
+struct PreviousAmounts {
+  std::array<Money, kCategories> netCharges{};
+  std::array<Money, kTaxes> taxes{};
+  Money grandTotal{};
+  rt::Variant transactionDate;
+};
+
+// The nine amounts of an invoice ledger row.
+struct LedgerAmounts {
+  Money grandTotal{};
+  std::array<Money, kCategories> charges{};
+  std::array<Money, kTaxes> taxes{};
+};
+
+// The ledger amounts of a new sales invoice: its net charges and grand total
+// and the taxes as stored.
+LedgerAmounts InvoiceLedgerAmounts(const DocumentTotals &totals, const StoredAmounts &stored);
+
+// The change a record made to an invoiced repair order (status equivalent
+// 18 or above), new less previous; none when it is not invoiced or when the
+// charges after discount and the taxes are all as they were.
+std::optional<LedgerAmounts> RepairOrderLedgerChange(int statusEquivalent,
+                                                     const DocumentTotals &totals,
+                                                     const PreviousAmounts &previous);
+
+// Currency helpers.
+double toDouble(Money m);
+// Held as a currency amount: four places, halves to the even digit.
+Money toMoney(double value);
+Money operator+(Money a, Money b);
+Money operator-(Money a, Money b);
+Money operator-(Money a);
+
+} // namespace documentcalc

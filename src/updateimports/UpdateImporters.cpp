@@ -1,0 +1,10 @@
+#include "updateimports/UpdateImporters.h"
+
+namespace updateimports {
+
+void RegisterImporters(importkinds::ImporterTable &table) {
+  // The run loads each kind's catalogue itself.
+  table.registerImporter(24, {nullptr, mod35Import::ImportPurchaseOrderConfirmations});
+}
+
+} // namespace updateimports
