@@ -450,12 +450,7 @@ bool CollectFTPDataSources(int key) {
   mdr::net::FtpControl &ftp = ftpControl();
   log(QStringLiteral("Connecting to FTP server ") + q(server));
   try {
-    // A server given as name:port names its port too.
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    bool isPort = false;
-    const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-    ftp.setServerAddress(isPort ? server.left(colon) : server);
-    ftp.setServerPort(isPort ? port : 21);
+    ftp.setServer(server);
     ftp.setUserName(user);
     ftp.setPassword(password);
     ftp.connectToServer();

@@ -214,6 +214,7 @@ void InstallProgramServices() {
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
+  mod35ScheduledReports::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices
