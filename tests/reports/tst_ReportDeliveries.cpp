@@ -6,6 +6,7 @@
 #include "ReportFixture.h"
 #include "app/AppGlobals.h"
 #include "environment/clsEncryptionLegacy.h"
+#include "platform/mail/MapiControls.h"
 #include "platform/mail/Pop3Mail.h"
 #include "platform/zip/ZipArchive.h"
 #include "reports/mod35ScheduledReports.h"
@@ -376,6 +377,75 @@ private slots:
     QVERIFY(reportText(QDir(outFolder_).filePath(QStringLiteral("Open-007.zip")), QString())
                 .contains(QLatin1String("Open orders: 2")));
     QVERIFY(shop_.log().filter(QStringLiteral("File compressed from ")).size() == 1);
+  }
+
+  // One message per customer, each with that customer's own report and a
+  // copy to the fixed BCC address.
+  void eachCustomerGetsTheirOwnReport() {
+    addStatementCustomers();
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
+    setUpEmail(QString());
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
+    option(QStringLiteral("DestinationEmailBCC"), QStringLiteral("archive@shop.example"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QMap<QString, QString> texts;
+    for (const mdr::mail::ParsedMail &m : queuetest::received(token_)) {
+      QCOMPARE(m.to.size(), 1);
+      QCOMPARE(m.attachments.size(), 1);
+      QVERIFY(m.raw.contains("X-RcptTo: " + m.to[0].address.toUtf8() + ", archive@shop.example"));
+      texts[m.to[0].address] = reportText(saved(m.attachments[0]), QString());
+    }
+    QCOMPARE(texts.keys(),
+             (QStringList{QStringLiteral("ada@example.com"), QStringLiteral("ben@example.com")}));
+    QVERIFY(texts[QStringLiteral("ada@example.com")].contains(QLatin1String("70003")));
+    QVERIFY(!texts[QStringLiteral("ada@example.com")].contains(QLatin1String("70002")));
+    QVERIFY(texts[QStringLiteral("ben@example.com")].contains(QLatin1String("70002")));
+    QVERIFY(!texts[QStringLiteral("ben@example.com")].contains(QLatin1String("70001")));
+  }
+
+  // E-mail by the local mail submission while the fax has SMTP settings of
+  // its own.
+  void localSubmissionAndOwnFaxServer() {
+    const QString outbox = QDir(shop_.folder).filePath(QStringLiteral("outbox"));
+    QDir().mkpath(outbox);
+    const QString script = QDir(shop_.folder).filePath(QStringLiteral("submit"));
+    QFile sh(script);
+    QVERIFY(sh.open(QIODevice::WriteOnly));
+    sh.write("#!/bin/sh\ncat > \"" + outbox.toUtf8() + "/$$.eml\"\n");
+    sh.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString previous = mdr::mail::MAPISession::submissionProgram();
+    mdr::mail::MAPISession::setSubmissionProgram(script);
+    gEmailMethod = 1;
+    gEmailSMTPServers = QStringLiteral("unused.invalid");
+    gFaxEmailMethod = 2;
+    gFaxSMTPServers = peer("MDR_PEER_HOST");
+    gFaxSMTPPort = peer("MDR_PEER_SMTP_PORT").toInt();
+    gFaxSSLType = 0;
+    gFaxESMTPAuthentication = false;
+    gFaxReplyEmail = QStringLiteral("fax@shop.example");
+    setUpEmail(QStringLiteral("office@shop.example"));
+    memo(QStringLiteral("DestinationEmailBody"), QStringLiteral("Attached."));
+    option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationFaxTo"), QStringLiteral("555-0102"));
+    memo(QStringLiteral("DestinationFaxBody"), QStringLiteral("Fax ") + token_);
+    const bool ok = mod35ScheduledReports::ProcessScheduledReport(kKey);
+    mdr::mail::MAPISession::setSubmissionProgram(previous);
+    processHost().mapiSession().SignOff();
+    QVERIFY2(ok, qPrintable(logText()));
+    const QStringList files = QDir(outbox).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile f(QDir(outbox).filePath(files.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    mdr::mail::ParsedMail mail;
+    QVERIFY(mdr::mail::parseMail(f.readAll(), mail));
+    QCOMPARE(mail.subject, QStringLiteral("Report ") + token_);
+    QCOMPARE(mail.attachments.size(), 1);
+    QVERIFY(reportText(saved(mail.attachments[0]), QString()).contains(QLatin1String("30000001")));
+    const QList<mdr::mail::ParsedMail> faxes = queuetest::received(token_);
+    QCOMPARE(faxes.size(), 1);
+    QCOMPARE(faxes[0].fromAddr, QStringLiteral("fax@shop.example"));
+    QCOMPARE(faxes[0].to[0].address, QStringLiteral("5550102@5550102.fastfax.com"));
   }
 
   void ftpFileExistsActions_data() {

@@ -178,26 +178,7 @@ private slots:
     if (!open(format)) {
       QSKIP("no MariaDB peer");
     }
-    run(QStringLiteral("DELETE FROM Customers"));
-    run(QStringLiteral("DELETE FROM CustInternet"));
-    const char *const customers[] = {"501,'Ada Brook','ada@example.com',''",
-                                     "502,'Ben Carter','ben@example.com',''",
-                                     "503,'Cleo Dunn','cleo@example.com',''"};
-    for (const char *c : customers) {
-      run(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustEmail,CustFax) VALUES (") +
-          QLatin1String(c) + QStringLiteral(")"));
-    }
-    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (501,0)"));
-    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (502,0)"));
-    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (503,") +
-        mod35General::SQLTrue() + QStringLiteral(")"));
-    const char *const invoices[] = {"70001,501,'Ada Brook',100,40", "70002,502,'Ben Carter',55.5,0",
-                                    "70003,501,'Ada Brook',10,0"};
-    for (const char *i : invoices) {
-      run(QStringLiteral("INSERT INTO Invoices (InvNo,InvCustNo,InvCustName,InvGrandTotal,"
-                         "InvAmountPaid) VALUES (") +
-          QLatin1String(i) + QStringLiteral(")"));
-    }
+    addStatementCustomers();
     option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
     option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
     option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
