@@ -126,10 +126,11 @@ bool UploadReportFileFTP(int reportKey) {
       if (entry.name == remoteName) {
         if (entry.kind != 0) {
           log(QStringLiteral("Critical Error: The report filename ") + q(remoteName) +
-              QStringLiteral(" is already in use as a ") +
-              (entry.kind == 1   ? QStringLiteral("folder")
-               : entry.kind == 2 ? QStringLiteral("link")
-                                 : QString()));
+                  QStringLiteral(" is already in use as a ") +
+                  (entry.kind == 1   ? QStringLiteral("folder")
+                   : entry.kind == 2 ? QStringLiteral("link")
+                                     : QString()),
+              0);
           abortSequence(ftp);
           return false;
         }

@@ -450,32 +450,42 @@ private slots:
 
   void ftpFileExistsActions_data() {
     QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("succeeds");
-    QTest::newRow("not applicable") << 0 << true;
-    QTest::newRow("abort") << 1 << false;
-    QTest::newRow("overwrite") << 2 << true;
+    QTest::addColumn<QString>("line");
+    QTest::newRow("not applicable") << 0 << false << true << "";
+    QTest::newRow("abort")
+        << 1 << false << false
+        << "Aborting Report: The report file \"Open-007.pdf\" already exists in ";
+    QTest::newRow("overwrite") << 2 << false << true << "";
+    QTest::newRow("folder of that name")
+        << 2 << true << false
+        << "Critical Error: The report filename \"Open-007.pdf\" is already in use as a folder";
   }
   void ftpFileExistsActions() {
     QFETCH(int, action);
+    QFETCH(bool, folder);
     QFETCH(bool, succeeds);
+    QFETCH(QString, line);
     setUpFtp(ftpServer());
     option(QStringLiteral("ReportFileExistsAction"), QString::number(action));
     const QString remote = ftpDir() + QStringLiteral("/daily/Open-007.pdf");
-    QFile old(remote);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old report");
-    old.close();
+    if (folder) {
+      QVERIFY(QDir().mkpath(remote));
+    } else {
+      QFile old(remote);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old report");
+      old.close();
+    }
     QCOMPARE(mod35ScheduledReports::ProcessScheduledReport(kKey), succeeds);
     QCOMPARE(printtest::pdfText(remote).contains(QLatin1String("Open orders: 2")), succeeds);
     QCOMPARE(QDir(ftpDir() + QStringLiteral("/daily")).entryList(QDir::Files | QDir::Hidden).size(),
-             1);
+             folder ? 0 : 1);
     if (!succeeds) {
-      QVERIFY2(shop_.log().contains(QStringLiteral("Aborting Report: The report file "
-                                                   "\"Open-007.pdf\" already exists in \"ftp://") +
-                                    ftpServer() + QLatin1Char('/') + ftpFolder_ +
-                                    QStringLiteral("/daily/\"")),
-               qPrintable(logText()));
-      QVERIFY(shop_.log(3).isEmpty());
+      QVERIFY2(!shop_.log().filter(line).isEmpty(), qPrintable(logText()));
+      QVERIFY(shop_.log().contains(QStringLiteral("Aborting FTP processes")));
+      QCOMPARE(shop_.log(3).size(), folder ? 1 : 0);
       QCOMPARE(counter(), QStringLiteral("7"));
     }
   }
