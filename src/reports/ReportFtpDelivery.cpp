@@ -6,9 +6,9 @@
 #include "core/Variant.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpTransfers.h"
 #include "reports/mod35ScheduledReports.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -44,15 +44,8 @@ QString text(int key, const char *name) {
 // an unattended run cannot hang here.
 void abortSequence(mdr::net::FtpControl &ftp) {
   log(QStringLiteral("Aborting FTP processes"));
-  QDeadlineTimer until(30000);
-  int state = ftp.currentState();
-  while (state != mdr::net::FtpControl::NotConnected && state != mdr::net::FtpControl::Idle &&
-         !until.hasExpired()) {
-    ftp.setAbort(true);
-    processHost().processEvents();
-    state = ftp.currentState();
-  }
-  if (ftp.currentState() != mdr::net::FtpControl::NotConnected) {
+  if (mdr::net::AbortFtpWork(ftp, 30000, [] { processHost().processEvents(); }) !=
+      mdr::net::FtpControl::NotConnected) {
     log(QStringLiteral("Disconnecting from FTP server"));
     try {
       ftp.disconnectFromServer();
@@ -113,7 +106,7 @@ bool UploadReportFileFTP(int reportKey) {
     const QString remoteName = gReportFileName + gReportFileExtension;
 
     log(QStringLiteral("Connecting to FTP server ") + q(server));
-    ftp.setServer(server);
+    mdr::net::SetFtpServer(ftp, server);
     ftp.setUserName(user);
     ftp.setPassword(password);
     ftp.connectToServer();

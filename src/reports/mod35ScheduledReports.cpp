@@ -580,11 +580,6 @@ void sendPass(const messagequeue::ProcessMail &mail, int method,
   }
 }
 
-messagequeue::SmtpSettings emailSmtp() {
-  return {gEmailSMTPServers,   gEmailSMTPPort,      gEmailSSLType,        gEmailESMTPAuthentication,
-          gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
-}
-
 void notSetUp(const QString &what, int method) {
   log(QStringLiteral("WARNING: ") + what + QStringLiteral(" is not set up (e-mail method ") +
           QString::number(method) + QStringLiteral("); the report was not sent that way"),
@@ -623,7 +618,8 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
-    sendPass(mail, gEmailMethod, emailSmtp(), gEmailMAPIProfile, gEmailMAPIProfile,
+    sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
+             gEmailMAPIProfile,
              QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
                  QStringLiteral(" via e-mail ") + recipients);
     processHost().processEvents();
@@ -682,7 +678,7 @@ void faxStep(Run &run) {
     const QString pdf = run.customerPdf.value(pass.custNo, run.pdfPath);
     mail.attachments << pdf;
     const messagequeue::SmtpSettings smtp =
-        sameAsEmail ? emailSmtp()
+        sameAsEmail ? messagequeue::EmailChannelSmtpSettings()
                     : messagequeue::SmtpSettings{gFaxSMTPServers,   gFaxSMTPPort,
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,

@@ -340,14 +340,6 @@ void FtpControl::sendFileViaPassingName(const QString &localPath, const QString 
   }
 }
 
-void FtpControl::setServer(const QString &nameOrNameAndPort, int defaultPort) {
-  const qsizetype colon = nameOrNameAndPort.lastIndexOf(QLatin1Char(':'));
-  bool isPort = false;
-  const int port = colon > 0 ? nameOrNameAndPort.mid(colon + 1).toInt(&isPort) : 0;
-  setServerAddress(isPort ? nameOrNameAndPort.left(colon) : nameOrNameAndPort);
-  setServerPort(isPort ? port : defaultPort);
-}
-
 bool FtpControl::isTransientError(int number) {
   for (const CURLcode c : {CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_PARTIAL_FILE,
                            CURLE_OPERATION_TIMEDOUT, CURLE_GOT_NOTHING}) {

@@ -47,8 +47,6 @@ public:
   ~FtpControl() override;
 
   void setServerAddress(const QString &v) { m_server = v; }
-  // A server setting as the shops write it: a name, or name:port.
-  void setServer(const QString &nameOrNameAndPort, int defaultPort = 21);
   QString serverAddress() const { return m_server; }
   void setServerPort(int v) { m_port = v; }
   int serverPort() const { return m_port; }
