@@ -221,6 +221,7 @@ void InstallProgramServices() {
   updateimports::RegisterImporters(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
+  mod35ScheduledReports::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices

@@ -1,6 +1,7 @@
 #include "reports/mod35ScheduledReports.h"
 
 #include "app/AppGlobals.h"
+#include "app/Pop3Trigger.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
@@ -8,6 +9,7 @@
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "core/clsMath.h"
+#include "core/clsStrings.h"
 #include "database/Ado.h"
 #include "database/AdoError.h"
 #include "database/DatabaseGlobals.h"
@@ -16,6 +18,10 @@
 #include "environment/clsMDRFileFolders.h"
 #include "environment/clsTerminalServer.h"
 #include "environment/mod35General.h"
+#include "messagequeues/ProcessMail.h"
+#include "messaging/mod35Comm.h"
+#include "platform/mail/MapiControls.h"
+#include "platform/zip/ZipArchive.h"
 #include "printing/PrintGlobals.h"
 #include "printing/mod35Print.h"
 #include "reports/ReportFileName.h"
@@ -24,8 +30,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStorageInfo>
 #include <QUuid>
+#include <optional>
 
 QString gReportFileName;
 QString gReportFileExtension;
@@ -39,6 +47,13 @@ namespace {
 // A phase that has written its own critical (or abort) line leaves the run
 // with this; the error exit adds nothing.
 struct PhaseFailed {};
+
+// A component (POP3, zip, SMTP) refused: the error exit writes its line.
+struct ComponentFailed {
+  QString line;
+  int code = 0;
+  QString details;
+};
 
 std::function<qint64(const QString &)> &spaceReader() {
   static std::function<qint64(const QString &)> reader;
@@ -108,6 +123,11 @@ struct Run {
 
   QString emailList, emailNumbers, faxList, faxNumbers;
   QStringList customerFiles;
+  // The report as a PDF document, whole and per customer: the fax is sent
+  // these even when the other deliveries get the archive.
+  QString pdfPath;
+  QHash<QString, QString> customerPdf;
+  QHash<QString, QString> customerArchive;
 
   rt::Variant option(const char *name, const rt::Variant &def) const {
     return mod35Scheduler::ReadReportOption(key, QLatin1String(name), def);
@@ -365,6 +385,7 @@ void writeReportFile(Run &run) {
   openTemplate(run);
   log(QStringLiteral("Creating Report file ") + q(gReportFilePath), 2);
   QDir().mkpath(run.tempFolder);
+  run.pdfPath = gReportFilePath;
   CurrentReport->ExportToPdf(gReportFilePath);
 }
 
@@ -420,6 +441,7 @@ void writeCustomerFiles(Run &run) {
         designed, QStringLiteral("(") + field + QStringLiteral(") = ") + QString::number(custNo)));
     log(QStringLiteral("Creating Report file ") + q(path), 2);
     run.customerFiles << path;
+    run.customerPdf.insert(QString::number(custNo), path);
     CurrentReport->ExportToPdf(path);
     if (customerObserver()) {
       customerObserver()(QString::number(custNo), path);
@@ -429,11 +451,243 @@ void writeCustomerFiles(Run &run) {
   CurrentReport->SetRecordSelectionFormula(designed);
 }
 
-void unavailable(const QString &what) {
-  log(QStringLiteral("WARNING: ") + what +
-          QStringLiteral(" of scheduled reports is not available; the "
-                         "report file was not sent that way"),
+// --- Compression.
+
+void compressionCaption() {
+  gProgressStarted = false;
+  gProgressCaption = QStringLiteral("Compressing Reported Data...");
+  processHost().setStatusText(gProgressCaption);
+  processHost().processEvents();
+}
+
+void compressFile(Run &run, const QString &file, const QString &archive) {
+  log(QStringLiteral("Zipping file \"") + QFileInfo(file).fileName(), 2);
+  const QFileInfo source(file);
+  if (!source.exists()) {
+    throw rt::RuntimeError(53, QStringLiteral("File not found"));
+  }
+  const double size = double(source.size());
+  if (QFileInfo::exists(archive) && !QFile::remove(archive)) {
+    throw rt::RuntimeError(70, QStringLiteral("Permission denied"));
+  }
+  mdr::zip::ZipArchive zip;
+  QObject::connect(&zip, &mdr::zip::ZipArchive::globalStatus,
+                   [](int, int, qint64 total, qint64 processed) {
+                     if (!gProgressCaption.isEmpty()) {
+                       mod35Scheduler::ShowProcessProgress(processed, total, true);
+                     }
+                   });
+  const int code = mdr::zip::zipSingleFile(zip, archive, file, run.zipPassword);
+  if (code != 0) {
+    throw ComponentFailed{QStringLiteral("Critical Zip Error: ") + zip.getErrorDescription(0, code),
+                          code, zip.lastErrorDetail()};
+  }
+  const double packed = double(QFileInfo(archive).size());
+  // An empty report file has no ratio to speak of.
+  const double percent = size > 0 ? packed / size * 100 : 0;
+  log(QStringLiteral("File compressed from ") + mod35General::FormatByteSize(size) +
+          QStringLiteral(" to ") + mod35General::FormatByteSize(packed) + QStringLiteral(" - ") +
+          rt::Format(rt::Variant(percent), QStringLiteral("0")) +
+          QStringLiteral("% of original size"),
+      2);
+}
+
+// Once a run: the archive then takes the report file's place for the e-mail,
+// folder and FTP deliveries. The PDF file stays for the fax step, which a
+// fax service could not read from an archive.
+void compressReport(Run &run) {
+  if (run.compression != 1 || gReportFilePath == run.archivePath) {
+    return;
+  }
+  compressionCaption();
+  compressFile(run, gReportFilePath, run.archivePath);
+  gReportFilePath = run.archivePath;
+  gReportFileExtension = QStringLiteral(".zip");
+}
+
+// The file of one e-mail pass: the whole report, or the customer's own.
+QString emailAttachment(Run &run, const QString &custNo) {
+  if (custNo.isEmpty() || !run.customerPdf.contains(custNo)) {
+    compressReport(run);
+    return gReportFilePath;
+  }
+  const QString pdf = run.customerPdf.value(custNo);
+  if (run.compression != 1) {
+    return pdf;
+  }
+  if (!run.customerArchive.contains(custNo)) {
+    const QString archive =
+        run.tempFolder + gReportFileName + QLatin1Char('-') + custNo + QStringLiteral(".zip");
+    compressionCaption();
+    run.customerFiles << archive;
+    compressFile(run, pdf, archive);
+    run.customerArchive.insert(custNo, archive);
+  }
+  return run.customerArchive.value(custNo);
+}
+
+QString joined(const QString &a, const QString &b) {
+  if (a.isEmpty()) {
+    return b;
+  }
+  return b.isEmpty() ? a : a + QLatin1Char(';') + b;
+}
+
+// --- E-mail and fax.
+
+struct Pass {
+  QString entry, custNo;
+};
+
+QList<Pass> passesOf(const QString &list, const QString &numbers) {
+  if (list.isEmpty()) {
+    return {Pass()};
+  }
+  const QStringList entries = list.split(kListSeparator);
+  const QStringList custNos = numbers.split(kListSeparator);
+  QList<Pass> passes;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    passes << Pass{entries[i], custNos.value(i)};
+  }
+  return passes;
+}
+
+void smtpFailed(int result, const QString &details) {
+  throw ComponentFailed{QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
+                        result, details};
+}
+
+// The local mail submission found none of the recipients: the run ends
+// without a further line (the removals are logged).
+struct NoMapiRecipients {};
+
+void sendPass(const messagequeue::ProcessMail &mail, int method,
+              const messagequeue::SmtpSettings &smtp, const QString &mapiProfile,
+              const QString &mapiLogProfile, const QString &sendingLine) {
+  auto sending = [&] { log(sendingLine, 2); };
+  if (method == 1) {
+    log(QStringLiteral("Connecting to MAPI account ") + mapiLogProfile, 2);
+    if (!messagequeue::SendProcessMailMapi(mapiProfile, mail, sending)) {
+      throw NoMapiRecipients();
+    }
+  } else if (method >= 2 && method <= 4) {
+    log(QStringLiteral("Connecting to SMTP server ") + smtp.servers, 2);
+    QString details;
+    const int result = messagequeue::SendProcessMailSmtp(smtp, mail, sending, &details);
+    if (result != 0 && result != 30) {
+      smtpFailed(result, details);
+    }
+  }
+}
+
+void notSetUp(const QString &what, int method) {
+  log(QStringLiteral("WARNING: ") + what + QStringLiteral(" is not set up (e-mail method ") +
+          QString::number(method) + QStringLiteral("); the report was not sent that way"),
       1);
+}
+
+void emailStep(Run &run) {
+  if (run.emailWhen == rdwNever) {
+    return;
+  }
+  for (const Pass &pass : passesOf(run.emailList, run.emailNumbers)) {
+    if ((run.emailTo + run.emailCC + run.emailBCC + pass.entry).isEmpty()) {
+      continue;
+    }
+    const QString attachment = emailAttachment(run, pass.custNo);
+    const QString to = joined(run.emailTo, pass.entry);
+    QString recipients;
+    if (!to.isEmpty()) {
+      recipients += QStringLiteral("; To: ") + to;
+    }
+    if (!run.emailCC.isEmpty()) {
+      recipients += QStringLiteral("; CC: ") + run.emailCC;
+    }
+    if (!run.emailBCC.isEmpty()) {
+      recipients += QStringLiteral("; BCC: ") + run.emailBCC;
+    }
+    recipients = recipients.mid(2);
+    messagequeue::ProcessMail mail;
+    mail.to = to.split(QLatin1Char(';'));
+    mail.cc = run.emailCC.split(QLatin1Char(';'));
+    mail.bcc = run.emailBCC.split(QLatin1Char(';'));
+    mail.subject = run.emailSubject;
+    mail.body = run.emailBody;
+    mail.attachments << attachment;
+    if (gEmailMethod < 1 || gEmailMethod > 4) {
+      notSetUp(QStringLiteral("E-mail"), gEmailMethod);
+      return;
+    }
+    sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
+             gEmailMAPIProfile,
+             QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
+                 QStringLiteral(" via e-mail ") + recipients);
+    processHost().processEvents();
+  }
+}
+
+// The service's address of each number; a number that has none (a fax
+// method without an e-mail form, or no digits at all) is refused with a
+// data error instead of going to an empty address.
+QStringList faxAddresses(const QString &numbers) {
+  QStringList addresses;
+  for (const QString &n : numbers.split(QLatin1Char(';'))) {
+    const QString number = n.trimmed();
+    if (number.isEmpty()) {
+      continue;
+    }
+    const QString address = gStrings().StripAllExceptDigits(number).isEmpty()
+                                ? QString()
+                                : mod35Comm::FaxEmailAddress(number);
+    if (address.isEmpty()) {
+      log(QStringLiteral("DATA ERROR: The report was not faxed to ") + q(number) +
+              QStringLiteral(": fax method ") + QString::number(gFaxMethod) +
+              QStringLiteral(" has no e-mail address for it"),
+          1);
+    } else {
+      addresses << address;
+    }
+    processHost().processEvents();
+  }
+  return addresses;
+}
+
+void faxStep(Run &run) {
+  if (run.faxWhen == rdwNever) {
+    return;
+  }
+  for (const Pass &pass : passesOf(run.faxList, run.faxNumbers)) {
+    if ((run.faxTo + pass.entry).isEmpty()) {
+      continue;
+    }
+    const QString numbers = joined(run.faxTo, pass.entry);
+    const QString recipients = QStringLiteral("To: ") + numbers;
+    const bool sameAsEmail = gFaxEmailMethod == 0;
+    const int method = sameAsEmail ? gEmailMethod : gFaxEmailMethod;
+    if (method < 1 || method > 4) {
+      notSetUp(QStringLiteral("Fax by e-mail"), method);
+      return;
+    }
+    messagequeue::ProcessMail mail;
+    mail.to = faxAddresses(numbers);
+    if (mail.to.isEmpty()) {
+      continue;
+    }
+    mail.noSubject = true;
+    mail.body = run.faxBody;
+    const QString pdf = run.customerPdf.value(pass.custNo, run.pdfPath);
+    mail.attachments << pdf;
+    const messagequeue::SmtpSettings smtp =
+        sameAsEmail ? messagequeue::EmailChannelSmtpSettings()
+                    : messagequeue::SmtpSettings{gFaxSMTPServers,   gFaxSMTPPort,
+                                                 gFaxSSLType,       gFaxESMTPAuthentication,
+                                                 gFaxESMTPUserName, gFaxESMTPPassword,
+                                                 gFaxReplyEmail,    QString()};
+    sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
+             QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
+                 QStringLiteral(" via fax ") + recipients);
+    processHost().processEvents();
+  }
 }
 
 // --- Closing stage.
@@ -510,6 +764,9 @@ void deleteRunFiles(const Run &run) {
   if (!run.archivePath.isEmpty() && run.archivePath != gReportFilePath) {
     paths << run.archivePath;
   }
+  if (!run.pdfPath.isEmpty() && !paths.contains(run.pdfPath)) {
+    paths << run.pdfPath;
+  }
   for (const QString &path : paths) {
     if (!path.isEmpty() && QFileInfo::exists(path)) {
       log(QStringLiteral("Deleting file ") + q(path), 2);
@@ -527,13 +784,18 @@ void deleteRunFiles(const Run &run) {
 }
 
 void finish(Run &run) {
+  // The folder and the FTP server get the archive too, also when no e-mail
+  // was sent.
+  if (run.disk || run.ftp) {
+    compressReport(run);
+  }
   deliveryCaption();
   if (run.disk) {
     deliverToFolder(run);
   }
   deliveryCaption();
-  if (run.ftp) {
-    unavailable(QStringLiteral("FTP delivery"));
+  if (run.ftp && !UploadReportFileFTP(run.key)) {
+    throw PhaseFailed();
   }
   runScript(run, run.postScript, false);
   if (run.modulus != 0) {
@@ -549,17 +811,35 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
   Run run(reportKey);
   log(QStringLiteral("Determining configured trigger options"), 2);
   gReportRunAgain = false;
+  std::optional<pop3trigger::Settings> mailbox;
+  pop3trigger::Check trigger;
   try {
-    const int trigger = run.whole("TriggerType", 1);
-    if (trigger == 2) {
+    const int kind = run.whole("TriggerType", 1);
+    if (kind == 2) {
       log(QStringLiteral("Checking for POP3 e-mail trigger"), 2);
-      log(QStringLiteral("Critical POP3 Error: The POP3 e-mail trigger of scheduled reports is not "
-                         "available"),
-          0, mod35Scheduler::LogCriticalError);
-      return false;
-    }
-    if (trigger != 0 && trigger != 1) {
-      log(QStringLiteral("No POP3 trigger e-mails found"), 2);
+      mailbox = pop3trigger::ReadSettings(
+          [&run](const QString &key, const rt::Variant &def) {
+            return mod35Scheduler::ReadReportOption(run.key, key, def);
+          },
+          [&run](const QString &key) {
+            return mod35Scheduler::ReadReportMemo(run.key, key, QString());
+          });
+      trigger = pop3trigger::FindTrigger(*mailbox);
+      if (trigger.errorCode != 0) {
+        throw ComponentFailed{QStringLiteral("Critical POP3 Error: ") +
+                                  mod35Comm::POP3ErrorText(trigger.errorCode),
+                              trigger.errorCode, QString()};
+      }
+      if (!trigger.found) {
+        log(QStringLiteral("No POP3 trigger e-mails found"), 2);
+        return true;
+      }
+    } else if (kind != 0 && kind != 1) {
+      // A setting no schedule knows: say so, rather than look like a quiet
+      // mailbox for ever.
+      log(QStringLiteral("WARNING: Invalid trigger type ") + QString::number(kind) +
+              QStringLiteral("; the report was not produced"),
+          1);
       return true;
     }
     gReportFileName.clear();
@@ -571,16 +851,30 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     printReport(run);
     writeReportFile(run);
     writeCustomerFiles(run);
-    if (run.emailWhen != rdwNever &&
-        !(run.emailTo + run.emailCC + run.emailBCC + run.emailList).isEmpty()) {
-      unavailable(QStringLiteral("E-mail delivery"));
-    }
-    if (run.faxWhen != rdwNever && !(run.faxTo + run.faxList).isEmpty()) {
-      unavailable(QStringLiteral("Fax delivery"));
-    }
+    emailStep(run);
+    faxStep(run);
     finish(run);
+    if (mailbox) {
+      // The request is taken from the mailbox only now that it has been
+      // carried out; a delete the server refuses must not start the report
+      // again at once.
+      QString why;
+      if (const int code = pop3trigger::ConsumeTrigger(*mailbox, trigger, &why); code != 0) {
+        log(QStringLiteral("Critical POP3 Error: ") +
+                (why.isEmpty() ? mod35Comm::POP3ErrorText(code) : why),
+            0, mod35Scheduler::LogCriticalError, code);
+        return false;
+      }
+      gReportRunAgain = trigger.moreWaiting;
+    }
     return true;
   } catch (const PhaseFailed &) {
+  } catch (const NoMapiRecipients &) {
+  } catch (const ComponentFailed &e) {
+    log(e.line, 0, mod35Scheduler::LogCriticalError, e.code, e.details);
+  } catch (const mdr::mail::MapiError &e) {
+    log(QStringLiteral("Critical Error: ") + e.description(), 0, mod35Scheduler::LogCriticalError,
+        e.number(), run.lastSql);
   } catch (...) {
     int number = 0;
     QString description;

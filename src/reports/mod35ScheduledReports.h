@@ -12,6 +12,9 @@
 namespace mdrapp {
 class ProcessRunnerTable;
 }
+namespace mdr::net {
+class FtpControl;
+}
 
 // The report file of the last run (kept between runs; every run sets them
 // afresh): name without folder and extension, extension with its dot, the
@@ -45,6 +48,23 @@ void CompleteReportTemplateRow();
 // Registers type 6 with the queue runner and the template row completion
 // with the database opener.
 void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table);
+
+// The FTP delivery of the run's report file (gReportFilePath, named
+// gReportFileName + gReportFileExtension on the server) with the report's
+// server settings; true when it was sent and the connection closed. What
+// went wrong is in the process log.
+bool UploadReportFileFTP(int reportKey);
+// One send into the current remote folder under a passing name, then the
+// rename (replacing the file of that name when replaceExisting); a failure
+// of the transfer itself is tried again after a pause, reconnecting to
+// `folder` when the connection broke. The last failure is raised
+// (mdr::net::FtpError).
+void FTPSendFile(const QString &localPath, const QString &remoteName, bool replaceExisting,
+                 const QString &folder);
+// The program's one FTP control (its progress and session lines go to the
+// status bar and the log); without one the deliveries use a control of
+// their own.
+void SetFTPControl(mdr::net::FtpControl *ftp);
 
 // The drive of a folder as the disk checks name it: "//server/share" of a
 // network path, the mount point holding a local absolute path, empty for

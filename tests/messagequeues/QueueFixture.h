@@ -72,7 +72,8 @@ inline QString notesOf(qint32 roNo) {
   return rs.Eof() ? QString() : rt::TextOf(rs.value(0));
 }
 
-// The messages in the peer's mailbox whose subject holds the token.
+// The messages in the peer's mailbox whose subject (or, for a fax, which has
+// none, the text) holds the token.
 inline QList<mdr::mail::ParsedMail> received(const QString &token) {
   QList<mdr::mail::ParsedMail> out;
   QDir d(mdrtest::peerEnv("MDR_PEER_SMTP_MAILDIR") + QStringLiteral("/new"));
@@ -82,7 +83,8 @@ inline QList<mdr::mail::ParsedMail> received(const QString &token) {
       continue;
     }
     mdr::mail::ParsedMail p;
-    if (mdr::mail::parseMail(file.readAll(), p) && p.subject.contains(token)) {
+    if (mdr::mail::parseMail(file.readAll(), p) &&
+        (p.subject.contains(token) || (p.subject.isEmpty() && p.bodyText.contains(token)))) {
       out << p;
     }
   }

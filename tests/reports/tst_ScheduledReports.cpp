@@ -3,7 +3,7 @@
 // placeholders, the per-customer reports, printing through the fake print
 // backend, the disk delivery with each file-exists action, and the template
 // row that the opener completes.
-#include "../printing/PrintFixture.h"
+#include "ReportFixture.h"
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
@@ -14,28 +14,7 @@
 
 #include <QtTest>
 
-namespace {
-
-constexpr int kKey = 41;
-
-void run(const QString &sql) {
-  gShopConnection.Execute(sql);
-}
-
-void option(const QString &name, const QString &value) {
-  mod35Scheduler::SaveReportOption(kKey, name, value);
-}
-
-void memo(const QString &name, const QString &text) {
-  mod35Scheduler::SaveReportMemo(kKey, name, text);
-}
-
-QString scalar(const QString &sql) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
-  return rs.Eof() ? QString() : rt::TextOf(rs.value(0));
-}
-
-} // namespace
+using namespace reporttest;
 
 class tst_ScheduledReports : public QObject {
   Q_OBJECT
@@ -43,49 +22,7 @@ class tst_ScheduledReports : public QObject {
   printtest::Shop shop_;
   QString outFolder_;
 
-  bool open(int format) {
-    if (format == dfMySQL && !apptest::haveMySql()) {
-      return false;
-    }
-    shop_.open(format);
-    const QDir source(QStringLiteral(MDR_DATA_SOURCE "/Print"));
-    QDir().mkpath(gInstalledRoot + QStringLiteral("/Print"));
-    for (const QString &name : source.entryList({QStringLiteral("Report*.rpt")}, QDir::Files)) {
-      const QString target = gInstalledRoot + QStringLiteral("/Print/") + name;
-      QFile::remove(target);
-      QFile::copy(source.filePath(name), target);
-    }
-    outFolder_ = QDir(shop_.folder).filePath(QStringLiteral("out"));
-    run(QStringLiteral("DELETE FROM RepairOrders"));
-    run(QStringLiteral("DELETE FROM Statuses"));
-    run(QStringLiteral(
-            "INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
-            "StaCustomCaption) VALUES (21,'B',2,") +
-        mod35General::SQLTrue() + QStringLiteral(",1,'Bench work')"));
-    run(QStringLiteral(
-            "INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
-            "StaCustomCaption) VALUES (22,'I',18,") +
-        mod35General::SQLTrue() + QStringLiteral(",2,'Invoiced')"));
-    const char *const orders[] = {"30000001,21,501,'Ada Brook','Espresso machine',120.5",
-                                  "30000002,21,502,'Ben Carter','Stand mixer',86.25",
-                                  "30000003,22,501,'Ada Brook','Toaster',19.99"};
-    for (const char *o : orders) {
-      run(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustNo,ROCustName,RODesc,"
-                         "ROGrandTotal) VALUES (") +
-          QLatin1String(o) + QStringLiteral(")"));
-    }
-    run(QStringLiteral("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
-                       "VALUES (41,'Open Repair Orders by Status','Morning summary',1)"));
-    option(QStringLiteral("TriggerType"), QStringLiteral("1"));
-    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportOpenRepairOrders"));
-    option(QStringLiteral("ReportFileName"), QStringLiteral("Open-{###}"));
-    option(QStringLiteral("ReportNextFileNumber"), QStringLiteral("7"));
-    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
-    option(QStringLiteral("DestinationDiskFolder"), outFolder_);
-    option(QStringLiteral("ReportFileExistsAction"), QStringLiteral("2"));
-    run(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
-    return true;
-  }
+  bool open(int format) { return reporttest::open(shop_, outFolder_, format); }
 
   QString target(const QString &name = QStringLiteral("Open-007.pdf")) const {
     return QDir(outFolder_).filePath(name);
@@ -241,26 +178,7 @@ private slots:
     if (!open(format)) {
       QSKIP("no MariaDB peer");
     }
-    run(QStringLiteral("DELETE FROM Customers"));
-    run(QStringLiteral("DELETE FROM CustInternet"));
-    const char *const customers[] = {"501,'Ada Brook','ada@example.com',''",
-                                     "502,'Ben Carter','ben@example.com',''",
-                                     "503,'Cleo Dunn','cleo@example.com',''"};
-    for (const char *c : customers) {
-      run(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustEmail,CustFax) VALUES (") +
-          QLatin1String(c) + QStringLiteral(")"));
-    }
-    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (501,0)"));
-    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (502,0)"));
-    run(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmailRpt) VALUES (503,") +
-        mod35General::SQLTrue() + QStringLiteral(")"));
-    const char *const invoices[] = {"70001,501,'Ada Brook',100,40", "70002,502,'Ben Carter',55.5,0",
-                                    "70003,501,'Ada Brook',10,0"};
-    for (const char *i : invoices) {
-      run(QStringLiteral("INSERT INTO Invoices (InvNo,InvCustNo,InvCustName,InvGrandTotal,"
-                         "InvAmountPaid) VALUES (") +
-          QLatin1String(i) + QStringLiteral(")"));
-    }
+    addStatementCustomers();
     option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
     option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
     option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));

@@ -160,6 +160,27 @@ void queueDemoMail(ado::Connection &db, const QString &folder) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=1");
 }
 
+// With the local SMTP sink, the "Daily Repair Summary" also goes by e-mail
+// to the shop's manager, zipped with a password ("demo"), besides its PDF
+// in the reports folder.
+void addReportMailDelivery(ado::Connection &db) {
+  if (qEnvironmentVariableIntValue("MDR_DEMO_SMTP_PORT") <= 0) {
+    return;
+  }
+  const QString options[][2] = {
+      {"DestinationEmailWhen", "2"},
+      {"DestinationEmailTo", "manager@demo-shop.example"},
+      {"ReportFileCompression", "1"},
+      {"ReportZipPassword", gEncryptionLegacy().EncryptPassword(QStringLiteral("demo"))}};
+  for (const auto &o : options) {
+    db.Execute(
+        QStringLiteral("DELETE FROM ReportOptions WHERE RptKey=1 AND RptProperty='%1'").arg(o[0]));
+    db.Execute(QStringLiteral("INSERT INTO ReportOptions (RptKey,RptProperty,RptValue) VALUES "
+                              "(1,'%1','%2')")
+                   .arg(o[0], QString(o[1]).replace("'", "''")));
+  }
+}
+
 // A scheduled import of customers from the folder "import" of the demo
 // folder, where each setup leaves a small comma file: the run collects it,
 // converts it and hands it to the importer of its kind.
@@ -439,6 +460,7 @@ int setup(const QString &folder) {
     addRepairStatusSite(db);
   }
   addReportProcess(db, folder, install);
+  addReportMailDelivery(db);
   setRepairStatusOptions(db, folder);
   addCustomerImport(db, folder);
   addSalesInvoiceImport(db, folder);

@@ -114,6 +114,22 @@ private slots:
     QCOMPARE(read(tmp.filePath("paths-out/sub/parts.csv")), QByteArray(70000, 'p'));
   }
 
+  // A file whose own name holds a wildcard is packed as it is, alone, under
+  // its bare name.
+  void singleFileNamedLikeAPattern() {
+    write(tmp.filePath("single/Sales *.pdf"), "report");
+    write(tmp.filePath("single/Sales 2.pdf"), "other");
+    ZipArchive z;
+    QCOMPARE(mdr::zip::zipSingleFile(z, tmp.filePath("single.zip"),
+                                     tmp.filePath("single/Sales *.pdf"), QStringLiteral("pw")),
+             0);
+    QList<ZipEntry> entries;
+    QCOMPARE(z.listZipContents(entries), 0);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].filename, QStringLiteral("Sales *.pdf"));
+    QVERIFY(entries[0].encrypted);
+  }
+
   void invalidAndMissingArchives() {
     write(tmp.filePath("not.zip"), "this is no zip file");
     ZipArchive z;

@@ -1,0 +1,495 @@
+// A scheduled report started by a POP3 trigger e-mail and delivered by
+// e-mail, by fax and to an FTP folder, against the real POP3, SMTP and FTP
+// peers: what arrives is read back (and unzipped); a failing server leaves
+// the trigger in the mailbox; the trigger is taken only after success.
+#include "../messagequeues/QueueFixture.h"
+#include "ReportFixture.h"
+#include "app/AppGlobals.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "platform/mail/MapiControls.h"
+#include "platform/mail/Pop3Mail.h"
+#include "platform/zip/ZipArchive.h"
+#include "reports/mod35ScheduledReports.h"
+
+#include <QtTest>
+
+using namespace reporttest;
+
+namespace {
+
+QString peer(const char *name) {
+  return mdrtest::peerEnv(name);
+}
+
+} // namespace
+
+class tst_ReportDeliveries : public QObject {
+  Q_OBJECT
+
+  printtest::Shop shop_;
+  QString outFolder_;
+  QString maildir_;
+  QString token_;
+  QString ftpFolder_;
+  queuetest::HookHost host_;
+
+  // Names the server has not seen before: it knows a message by its file name.
+  QString mailboxFile(int n) const {
+    return QStringLiteral("%1.M%2.%3").arg(QDateTime::currentSecsSinceEpoch()).arg(n).arg(token_);
+  }
+
+  void drop(int n, const QString &from, const QString &subject) {
+    mdr::mail::OutgoingMail m;
+    m.from = {QString(), from};
+    m.to = {{QString(), QStringLiteral("reports@shop.example")}};
+    m.subject = subject;
+    m.body = QStringLiteral("Please send it.");
+    QFile f(maildir_ + QStringLiteral("/tmp/") + mailboxFile(n));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(mdr::mail::composeMail(m));
+    f.close();
+    QVERIFY(QFile::rename(f.fileName(), maildir_ + QStringLiteral("/new/") + mailboxFile(n)));
+  }
+
+  // The subjects of the messages still in the mailbox, in order.
+  QStringList mailbox() const {
+    QStringList subjects;
+    for (const char *sub : {"new", "cur"}) {
+      QDir d(maildir_ + QLatin1Char('/') + QLatin1String(sub));
+      for (const QString &f : d.entryList(QDir::Files, QDir::Name)) {
+        QFile file(d.filePath(f));
+        mdr::mail::ParsedMail p;
+        if (file.open(QIODevice::ReadOnly) && mdr::mail::parseMail(file.readAll(), p)) {
+          subjects << p.subject;
+        }
+      }
+    }
+    subjects.sort();
+    return subjects;
+  }
+
+  // Another client of the mailbox takes the message.
+  void takeFromMailbox(const QString &subject) {
+    mdr::mail::Pop3Mail pop;
+    pop.setMailServer(peer("MDR_PEER_HOST"));
+    pop.setPort(peer("MDR_PEER_POP3_PORT").toInt());
+    pop.setAccount(peer("MDR_PEER_POP3_USER3"));
+    pop.setPassword(peer("MDR_PEER_POP3_PASSWORD3"));
+    QCOMPARE(pop.connect(), 0);
+    QCOMPARE(pop.download(1), 0);
+    for (int n = 1; n <= pop.messages().size(); ++n) {
+      if (pop.message(n).Subject() == subject) {
+        QCOMPARE(pop.deleteSingleMessage(n), 0);
+      }
+    }
+    pop.disconnect();
+  }
+
+  QString ftpDir() const { return peer("MDR_PEER_FTP_ROOT") + QLatin1Char('/') + ftpFolder_; }
+
+  QString counter() const {
+    return scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                 "RptProperty='ReportNextFileNumber'"));
+  }
+
+  QString logText() const { return shop_.log().join(QLatin1Char('\n')); }
+
+  // The PDF text of an archive (or of the PDF itself), read back.
+  QString reportText(const QString &file, const QString &password) {
+    if (!file.endsWith(QLatin1String(".zip"))) {
+      return printtest::pdfText(file);
+    }
+    const QString into = QDir(shop_.folder).filePath(QUuid::createUuid().toString(QUuid::Id128));
+    mdr::zip::ZipArchive zip;
+    zip.setZipFilename(file);
+    QList<mdr::zip::ZipEntry> entries;
+    if (zip.listZipContents(entries) != 0 || entries.size() != 1 ||
+        entries[0].encrypted != !password.isEmpty()) {
+      return QString();
+    }
+    if (!password.isEmpty()) {
+      zip.setEncryptionPassword(QStringLiteral("wrong"));
+      zip.setUnzipToFolder(into);
+      if (zip.unzip() == 0) {
+        return QString();
+      }
+    }
+    zip.setEncryptionPassword(password);
+    zip.setUnzipToFolder(into);
+    if (zip.unzip() != 0) {
+      return QString();
+    }
+    return printtest::pdfText(QDir(into).filePath(entries[0].filename));
+  }
+
+  QString saved(const mdr::mail::MailAttachment &a) {
+    const QString path = QDir(shop_.folder).filePath(a.filename);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(a.data);
+    return path;
+  }
+
+  void setUpTrigger() {
+    option(QStringLiteral("TriggerType"), QStringLiteral("2"));
+    option(QStringLiteral("TriggerPOP3Server"), peer("MDR_PEER_HOST"));
+    option(QStringLiteral("TriggerPOP3Port"), peer("MDR_PEER_POP3_PORT"));
+    option(QStringLiteral("TriggerPOP3UserID"), peer("MDR_PEER_POP3_USER3"));
+    option(QStringLiteral("TriggerPOP3Password"),
+           gEncryptionLegacy().EncryptPassword(peer("MDR_PEER_POP3_PASSWORD3")));
+    memo(QStringLiteral("TriggerPOP3ValidEmailDomains"),
+         QStringLiteral("vendor.example; boss@other.example"));
+    option(QStringLiteral("TriggerPOP3EmailSubject"), QStringLiteral("send report"));
+    option(QStringLiteral("TriggerPOP3AutoDelete"), QStringLiteral("1"));
+  }
+
+  void setUpEmail(const QString &to) {
+    option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailTo"), to);
+    memo(QStringLiteral("DestinationEmailSubject"), QStringLiteral("Report ") + token_);
+  }
+
+  void setUpFtp(const QString &server) {
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("0"));
+    option(QStringLiteral("DestinationFTP"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationFTPServer"), server);
+    option(QStringLiteral("DestinationFTPUserID"), peer("MDR_PEER_FTP_USER"));
+    option(QStringLiteral("DestinationFTPPassword"),
+           gEncryptionLegacy().EncryptPassword(peer("MDR_PEER_FTP_PASSWORD")));
+    option(QStringLiteral("DestinationFTPFolder"), ftpFolder_ + QStringLiteral("\\daily"));
+  }
+
+  QString ftpServer() const {
+    return peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_FTP_PORT");
+  }
+
+private slots:
+  void initTestCase() {
+    maildir_ = peer("MDR_PEER_POP3_MAILDIR3");
+    if (maildir_.isEmpty() || peer("MDR_PEER_SMTP_PORT").isEmpty() ||
+        peer("MDR_PEER_FTP_PORT").isEmpty()) {
+      QSKIP("POP3, SMTP or FTP test peer not running (start scripts/peers-start)");
+    }
+  }
+
+  void init() {
+    QVERIFY(open(shop_, outFolder_, dfAccess));
+    for (const char *sub : {"new", "cur", "tmp"}) {
+      QDir d(maildir_ + QLatin1Char('/') + QLatin1String(sub));
+      for (const QString &f : d.entryList(QDir::Files)) {
+        d.remove(f);
+      }
+    }
+    token_ = queuetest::token();
+    ftpFolder_ = QStringLiteral("rpt") + token_;
+    QDir().mkpath(ftpDir() + QStringLiteral("/daily"));
+    gEmailMethod = 2;
+    gEmailSMTPServers = peer("MDR_PEER_HOST");
+    gEmailSMTPPort = peer("MDR_PEER_SMTP_PORT").toInt();
+    gEmailSSLType = 0;
+    gEmailESMTPAuthentication = false;
+    gEmailSMTPReplyEmail = QStringLiteral("reports@shop.example");
+    gFaxEmailMethod = 0;
+    gFaxMethod = 6;
+    gReportRunAgain = false;
+    gProgressCaption.clear();
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("0"));
+  }
+
+  void cleanup() {
+    setProcessHost(nullptr);
+    shop_.close();
+  }
+
+  // Three messages: one from an unknown sender (deleted), the trigger, and
+  // another trigger that waits for the next run.
+  void triggeredReportIsDelivered_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("compression");
+    QTest::newRow("zip with password") << "s3cret pass" << 1;
+    QTest::newRow("zip without password") << "" << 1;
+    QTest::newRow("pdf") << "" << 0;
+  }
+  void triggeredReportIsDelivered() {
+    QFETCH(QString, password);
+    QFETCH(int, compression);
+    setUpTrigger();
+    drop(1, QStringLiteral("someone@elsewhere.example"), QStringLiteral("Send report"));
+    drop(2, QStringLiteral("Orders@Vendor.Example"), QStringLiteral("Please SEND REPORT now"));
+    drop(3, QStringLiteral("boss@other.example"), QStringLiteral("send report again"));
+    setUpEmail(QStringLiteral("office@shop.example; ;"));
+    option(QStringLiteral("ReportFileCompression"), QString::number(compression));
+    option(QStringLiteral("ReportZipPassword"), gEncryptionLegacy().EncryptPassword(password));
+    option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationFaxTo"), QStringLiteral("(555) 0101"));
+    memo(QStringLiteral("DestinationFaxBody"), QStringLiteral("Fax ") + token_);
+    setUpFtp(ftpServer());
+
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QVERIFY(gReportRunAgain);
+    QCOMPARE(mailbox(), QStringList{QStringLiteral("send report again")});
+    QCOMPARE(counter(), QStringLiteral("8"));
+    const QString file =
+        compression ? QStringLiteral("Open-007.zip") : QStringLiteral("Open-007.pdf");
+
+    const QList<mdr::mail::ParsedMail> mails = queuetest::received(token_);
+    QCOMPARE(mails.size(), 2);
+    const mdr::mail::ParsedMail &email = mails[0].subject.isEmpty() ? mails[1] : mails[0];
+    const mdr::mail::ParsedMail &fax = mails[0].subject.isEmpty() ? mails[0] : mails[1];
+    QCOMPARE(email.to.size(), 1);
+    QCOMPARE(email.to[0].address, QStringLiteral("office@shop.example"));
+    QCOMPARE(email.attachments.size(), 1);
+    QCOMPARE(email.attachments[0].filename, file);
+    QVERIFY(reportText(saved(email.attachments[0]), password)
+                .contains(QLatin1String("Open Repair Orders by Status")));
+    // The fax service is sent the document itself, never the archive.
+    QVERIFY(fax.subject.isEmpty());
+    QCOMPARE(fax.to.size(), 1);
+    QCOMPARE(fax.to[0].address, QStringLiteral("5550101@5550101.fastfax.com"));
+    QCOMPARE(fax.attachments.size(), 1);
+    QCOMPARE(fax.attachments[0].filename, QStringLiteral("Open-007.pdf"));
+
+    const QString uploaded = ftpDir() + QStringLiteral("/daily/") + file;
+    QVERIFY2(QFileInfo::exists(uploaded), qPrintable(logText()));
+    QCOMPARE(QDir(ftpDir() + QStringLiteral("/daily")).entryList(QDir::Files | QDir::Hidden).size(),
+             1);
+    QVERIFY(reportText(uploaded, password).contains(QLatin1String("30000002")));
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+
+    // The queue runner's next run takes the trigger that waited.
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QVERIFY(!gReportRunAgain);
+    QVERIFY(mailbox().isEmpty());
+  }
+
+  // A server that refuses or is not there fails the run with one critical
+  // line; the report was not delivered, so its trigger stays.
+  void failedRunKeepsTheTrigger_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("ftpDown");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("recipient refused") << "refused@shop.example" << false
+                                       << "Critical SMTP Error: An error was reported in response "
+                                          "to a recipient address.";
+    QTest::newRow("message rejected")
+        << "rejected@shop.example" << false << "Critical SMTP Error: ";
+    QTest::newRow("ftp server down") << "office@shop.example" << true << "Critical FTP Error: ";
+  }
+  void failedRunKeepsTheTrigger() {
+    QFETCH(QString, to);
+    QFETCH(bool, ftpDown);
+    QFETCH(QString, line);
+    setUpTrigger();
+    drop(1, QStringLiteral("orders@vendor.example"), QStringLiteral("send report"));
+    setUpEmail(to);
+    setUpFtp(ftpDown ? peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_CLOSED_PORT")
+                     : ftpServer());
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical[0].startsWith(line), qPrintable(critical[0]));
+    QCOMPARE(mailbox(), QStringList{QStringLiteral("send report")});
+    QCOMPARE(counter(), QStringLiteral("7"));
+    QVERIFY(QDir(ftpDir() + QStringLiteral("/daily")).isEmpty());
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+  }
+
+  void mailboxOutcomes_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("mailboxUp");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("empty mailbox") << "2" << true << true << "No POP3 trigger e-mails found";
+    QTest::newRow("unknown trigger kind")
+        << "3" << true << true << "WARNING: Invalid trigger type 3; the report was not produced";
+    QTest::newRow("mailbox down") << "2" << false << false
+                                  << "Critical POP3 Error: Error connecting to host";
+  }
+  void mailboxOutcomes() {
+    QFETCH(QString, trigger);
+    QFETCH(bool, mailboxUp);
+    QFETCH(bool, result);
+    QFETCH(QString, line);
+    setUpTrigger();
+    option(QStringLiteral("TriggerType"), trigger);
+    if (!mailboxUp) {
+      option(QStringLiteral("TriggerPOP3Port"), peer("MDR_PEER_CLOSED_PORT"));
+    }
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    QCOMPARE(mod35ScheduledReports::ProcessScheduledReport(kKey), result);
+    QVERIFY2(shop_.log().contains(line), qPrintable(logText()));
+    QVERIFY(!shop_.log().contains(QStringLiteral("Determining configured Report options")));
+    QVERIFY(!QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+  }
+
+  // The trigger is gone by the time the report is done (taken by someone
+  // else): the delete fails with a critical line and the next trigger does
+  // not start the report again at once.
+  void triggerThatCannotBeDeletedStopsTheRepeats() {
+    setUpTrigger();
+    drop(1, QStringLiteral("orders@vendor.example"), QStringLiteral("send report 1"));
+    drop(2, QStringLiteral("orders@vendor.example"), QStringLiteral("send report 2"));
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    bool removed = false;
+    host_.hook = [&] {
+      if (!removed && gProgressCaption == QLatin1String("Delivering Reported Data...")) {
+        removed = true;
+        takeFromMailbox(QStringLiteral("send report 1"));
+      }
+    };
+    setProcessHost(&host_);
+    QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QVERIFY(removed);
+    QVERIFY(!gReportRunAgain);
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical[0].startsWith(QLatin1String("Critical POP3 Error: The trigger e-mail is no "
+                                                  "longer in the mailbox")),
+             qPrintable(critical[0]));
+    // The report itself was delivered.
+    QVERIFY(QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+    QCOMPARE(mailbox(), QStringList{QStringLiteral("send report 2")});
+  }
+
+  // A fax method without an e-mail form refuses the numbers (a data error)
+  // instead of sending to nobody; the other deliveries go on.
+  void faxWithoutEmailFormIsRefused() {
+    gFaxMethod = 1;
+    option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationFaxTo"), QStringLiteral("555 0101"));
+    memo(QStringLiteral("DestinationFaxBody"), QStringLiteral("Fax ") + token_);
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    const QStringList dataErrors = shop_.log(2);
+    QCOMPARE(dataErrors.size(), 1);
+    QVERIFY2(dataErrors[0].contains(QLatin1String("\"555 0101\": fax method 1")),
+             qPrintable(dataErrors[0]));
+    QVERIFY(queuetest::received(token_).isEmpty());
+    QVERIFY(QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+  }
+
+  // Compression does not wait for an e-mail: the folder gets the archive.
+  void folderOnlyRunDeliversTheArchive() {
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    option(QStringLiteral("ReportFileCompression"), QStringLiteral("1"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files), QStringList{QStringLiteral("Open-007.zip")});
+    QVERIFY(reportText(QDir(outFolder_).filePath(QStringLiteral("Open-007.zip")), QString())
+                .contains(QLatin1String("Open orders: 2")));
+    QVERIFY(shop_.log().filter(QStringLiteral("File compressed from ")).size() == 1);
+  }
+
+  // One message per customer, each with that customer's own report and a
+  // copy to the fixed BCC address.
+  void eachCustomerGetsTheirOwnReport() {
+    addStatementCustomers();
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
+    setUpEmail(QString());
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
+    option(QStringLiteral("DestinationEmailBCC"), QStringLiteral("archive@shop.example"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QMap<QString, QString> texts;
+    for (const mdr::mail::ParsedMail &m : queuetest::received(token_)) {
+      QCOMPARE(m.to.size(), 1);
+      QCOMPARE(m.attachments.size(), 1);
+      QVERIFY(m.raw.contains("X-RcptTo: " + m.to[0].address.toUtf8() + ", archive@shop.example"));
+      texts[m.to[0].address] = reportText(saved(m.attachments[0]), QString());
+    }
+    QCOMPARE(texts.keys(),
+             (QStringList{QStringLiteral("ada@example.com"), QStringLiteral("ben@example.com")}));
+    QVERIFY(texts[QStringLiteral("ada@example.com")].contains(QLatin1String("70003")));
+    QVERIFY(!texts[QStringLiteral("ada@example.com")].contains(QLatin1String("70002")));
+    QVERIFY(texts[QStringLiteral("ben@example.com")].contains(QLatin1String("70002")));
+    QVERIFY(!texts[QStringLiteral("ben@example.com")].contains(QLatin1String("70001")));
+  }
+
+  // E-mail by the local mail submission while the fax has SMTP settings of
+  // its own.
+  void localSubmissionAndOwnFaxServer() {
+    const QString outbox = QDir(shop_.folder).filePath(QStringLiteral("outbox"));
+    QDir().mkpath(outbox);
+    const QString script = QDir(shop_.folder).filePath(QStringLiteral("submit"));
+    QFile sh(script);
+    QVERIFY(sh.open(QIODevice::WriteOnly));
+    sh.write("#!/bin/sh\ncat > \"" + outbox.toUtf8() + "/$$.eml\"\n");
+    sh.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString previous = mdr::mail::MAPISession::submissionProgram();
+    mdr::mail::MAPISession::setSubmissionProgram(script);
+    gEmailMethod = 1;
+    gEmailSMTPServers = QStringLiteral("unused.invalid");
+    gFaxEmailMethod = 2;
+    gFaxSMTPServers = peer("MDR_PEER_HOST");
+    gFaxSMTPPort = peer("MDR_PEER_SMTP_PORT").toInt();
+    gFaxSSLType = 0;
+    gFaxESMTPAuthentication = false;
+    gFaxReplyEmail = QStringLiteral("fax@shop.example");
+    setUpEmail(QStringLiteral("office@shop.example"));
+    memo(QStringLiteral("DestinationEmailBody"), QStringLiteral("Attached."));
+    option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationFaxTo"), QStringLiteral("555-0102"));
+    memo(QStringLiteral("DestinationFaxBody"), QStringLiteral("Fax ") + token_);
+    const bool ok = mod35ScheduledReports::ProcessScheduledReport(kKey);
+    mdr::mail::MAPISession::setSubmissionProgram(previous);
+    processHost().mapiSession().SignOff();
+    QVERIFY2(ok, qPrintable(logText()));
+    const QStringList files = QDir(outbox).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile f(QDir(outbox).filePath(files.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    mdr::mail::ParsedMail mail;
+    QVERIFY(mdr::mail::parseMail(f.readAll(), mail));
+    QCOMPARE(mail.subject, QStringLiteral("Report ") + token_);
+    QCOMPARE(mail.attachments.size(), 1);
+    QVERIFY(reportText(saved(mail.attachments[0]), QString()).contains(QLatin1String("30000001")));
+    const QList<mdr::mail::ParsedMail> faxes = queuetest::received(token_);
+    QCOMPARE(faxes.size(), 1);
+    QCOMPARE(faxes[0].fromAddr, QStringLiteral("fax@shop.example"));
+    QCOMPARE(faxes[0].to[0].address, QStringLiteral("5550102@5550102.fastfax.com"));
+  }
+
+  void ftpFileExistsActions_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("not applicable") << 0 << false << true << "";
+    QTest::newRow("abort")
+        << 1 << false << false
+        << "Aborting Report: The report file \"Open-007.pdf\" already exists in ";
+    QTest::newRow("overwrite") << 2 << false << true << "";
+    QTest::newRow("folder of that name")
+        << 2 << true << false
+        << "Critical Error: The report filename \"Open-007.pdf\" is already in use as a folder";
+  }
+  void ftpFileExistsActions() {
+    QFETCH(int, action);
+    QFETCH(bool, folder);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, line);
+    setUpFtp(ftpServer());
+    option(QStringLiteral("ReportFileExistsAction"), QString::number(action));
+    const QString remote = ftpDir() + QStringLiteral("/daily/Open-007.pdf");
+    if (folder) {
+      QVERIFY(QDir().mkpath(remote));
+    } else {
+      QFile old(remote);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old report");
+      old.close();
+    }
+    QCOMPARE(mod35ScheduledReports::ProcessScheduledReport(kKey), succeeds);
+    QCOMPARE(printtest::pdfText(remote).contains(QLatin1String("Open orders: 2")), succeeds);
+    QCOMPARE(QDir(ftpDir() + QStringLiteral("/daily")).entryList(QDir::Files | QDir::Hidden).size(),
+             folder ? 0 : 1);
+    if (!succeeds) {
+      QVERIFY2(!shop_.log().filter(line).isEmpty(), qPrintable(logText()));
+      QVERIFY(shop_.log().contains(QStringLiteral("Aborting FTP processes")));
+      QCOMPARE(shop_.log(3).size(), folder ? 1 : 0);
+      QCOMPARE(counter(), QStringLiteral("7"));
+    }
+  }
+};
+
+MDR_TEST(tst_ReportDeliveries)
+#include "tst_ReportDeliveries.moc"
