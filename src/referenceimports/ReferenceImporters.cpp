@@ -9,6 +9,9 @@ void RegisterImporters(importkinds::ImporterTable &table) {
   table.registerImporter(6, {nullptr, mod35Import::ImportConditions});
   table.registerImporter(7, {nullptr, mod35Import::ImportCustomerContacts});
   table.registerImporter(8, {nullptr, mod35Import::ImportCustomers});
+  table.registerImporter(10, {nullptr, mod35Import::ImportInventory});
+  table.registerImporter(13, {nullptr, mod35Import::ImportPackageCodes});
+  table.registerImporter(16, {nullptr, mod35Import::ImportServiceCodes});
 }
 
 } // namespace referenceimports
