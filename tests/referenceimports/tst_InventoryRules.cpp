@@ -1,5 +1,7 @@
 // The models-list merge and the stock-ledger rows of an imported item.
+#include "database/DatabaseGlobals.h"
 #include "referenceimports/InventoryRules.h"
+#include "referenceimports/ReferenceImporters.h"
 
 #include "mdrtest.h"
 
@@ -75,6 +77,25 @@ private slots:
     QFETCH(std::vector<InventoryLedgerRow>, rows);
     QVERIFY(referenceimports::InventoryLedgerRows(newItem, oldQuantity, oldAverage, newQuantity,
                                                   newAverage) == rows);
+  }
+
+  // The back ends with a test peer run these statements; SQL Server's
+  // forms are only written.
+  void sqlServerStatusStatements() {
+    const int saved = gDatabaseFormat;
+    gDatabaseFormat = 2;
+    const QString status = mod35Import::InventoryStatusSQL();
+    const QString onOrder = mod35Import::InventoryOnOrderStatusSQL();
+    gDatabaseFormat = saved;
+    const QString code = QStringLiteral(
+        "CASE WHEN InvQuantity<InvMinRequired THEN 4 WHEN InvQuantity=InvMinRequired AND "
+        "InvMinRequired>0 THEN 3 WHEN InvQuantity<>0 THEN 1 ELSE 0 END");
+    QCOMPARE(status, QStringLiteral("UPDATE Inventory SET InvStatus=") + code +
+                         QStringLiteral(" WHERE InvStatus<>") + code);
+    QCOMPARE(onOrder,
+             QStringLiteral("UPDATE Inventory SET InvStatus=2 FROM Inventory,PODetails WHERE "
+                            "(InvPartNo=POPartNo) AND (InvLocation=POLocation) AND "
+                            "(POQtyOrdered>POQtyReceived) AND (SessionID=0) AND (InvStatus<>2)"));
   }
 };
 
