@@ -60,4 +60,19 @@ std::vector<InventoryLedgerRow> InventoryLedgerRows(bool newItem, double oldQuan
   return rows;
 }
 
+int DetailLineTypeOfWord(const QString &word) {
+  static const char *const words[][3] = {{"N", "NOTE", nullptr},     {"P", "PART", "PARTS"},
+                                         {"L", "LABOR", "LABOUR"},   {"S", "SHIPPING", nullptr},
+                                         {"H", "HANDLING", nullptr}, {"T", "TRAVEL", nullptr},
+                                         {"F", "FIELD", nullptr}};
+  for (int type = 0; type < 7; ++type) {
+    for (const char *w : words[type]) {
+      if (w && word == QLatin1String(w)) {
+        return type;
+      }
+    }
+  }
+  return -1;
+}
+
 } // namespace referenceimports

@@ -1,7 +1,7 @@
 #pragma once
-// The pure rules of the inventory and package importers: how an imported
-// models text joins a stored models list, and which stock-ledger rows a
-// written item gives.
+// The pure rules of the inventory, package and service code importers: how
+// an imported models text joins a stored models list, which stock-ledger
+// rows a written item gives, and the words of the detail line types.
 
 #include <QString>
 #include <vector>
@@ -32,5 +32,10 @@ struct InventoryLedgerRow {
 std::vector<InventoryLedgerRow> InventoryLedgerRows(bool newItem, double oldQuantity,
                                                     double oldAverage, double newQuantity,
                                                     double newAverage);
+
+// The detail line type a type word names (spaces removed, upper case):
+// 0 note, 1 parts, 2 labor, 3 shipping, 4 handling, 5 travel, 6 field;
+// -1 for the empty word and a word that names none.
+int DetailLineTypeOfWord(const QString &word);
 
 } // namespace referenceimports

@@ -16,6 +16,7 @@
 #include "shopenv/mod35Security.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace mod35Import {
@@ -30,35 +31,12 @@ QString lastSql(const QString &sql) {
   return sql;
 }
 
-// The line type of a type word (spaces removed, upper case); a Note line
-// carries no price. A word the table does not know gives a Note line.
+// The line type of a type word; an empty word is a Note line, and so is a
+// word the table does not know.
 int packageLineType(const QString &word, bool *known) {
-  *known = true;
-  if (word.isEmpty() || word == QLatin1String("N") || word == QLatin1String("NOTE")) {
-    return 0;
-  }
-  if (word == QLatin1String("P") || word == QLatin1String("PART") ||
-      word == QLatin1String("PARTS")) {
-    return 1;
-  }
-  if (word == QLatin1String("L") || word == QLatin1String("LABOR") ||
-      word == QLatin1String("LABOUR")) {
-    return 2;
-  }
-  if (word == QLatin1String("S") || word == QLatin1String("SHIPPING")) {
-    return 3;
-  }
-  if (word == QLatin1String("H") || word == QLatin1String("HANDLING")) {
-    return 4;
-  }
-  if (word == QLatin1String("T") || word == QLatin1String("TRAVEL")) {
-    return 5;
-  }
-  if (word == QLatin1String("F") || word == QLatin1String("FIELD")) {
-    return 6;
-  }
-  *known = false;
-  return 0;
+  const int type = referenceimports::DetailLineTypeOfWord(word);
+  *known = type >= 0 || word.isEmpty();
+  return std::max(type, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Import type 16: service codes, one row per code and customer group. A
 // code carries either a description or a dropdown list of descriptions,
 // and is a labor code until a type says otherwise; it is never a parts line.
+#include "referenceimports/InventoryRules.h"
 #include "referenceimports/ReferenceImportFrame.h"
 #include "referenceimports/ReferenceImporters.h"
 
@@ -15,31 +16,12 @@ namespace mod35Import {
 
 namespace {
 
-// The code type of a type word (spaces removed, upper case); 2 (labor)
-// for an empty word and for one the table does not know.
+// The code type of a type word; 2 (labor) for an empty word and for one
+// the table does not know. A service code is never a parts line.
 int serviceCodeType(const QString &word, bool *known) {
-  *known = true;
-  if (word == QLatin1String("N") || word == QLatin1String("NOTE")) {
-    return 0;
-  }
-  if (word.isEmpty() || word == QLatin1String("L") || word == QLatin1String("LABOR") ||
-      word == QLatin1String("LABOUR")) {
-    return 2;
-  }
-  if (word == QLatin1String("S") || word == QLatin1String("SHIPPING")) {
-    return 3;
-  }
-  if (word == QLatin1String("H") || word == QLatin1String("HANDLING")) {
-    return 4;
-  }
-  if (word == QLatin1String("T") || word == QLatin1String("TRAVEL")) {
-    return 5;
-  }
-  if (word == QLatin1String("F") || word == QLatin1String("FIELD")) {
-    return 6;
-  }
-  *known = false;
-  return 2;
+  const int type = referenceimports::DetailLineTypeOfWord(word);
+  *known = (type >= 0 && type != 1) || word.isEmpty();
+  return *known && type >= 0 ? type : 2;
 }
 
 } // namespace
