@@ -199,6 +199,14 @@ QString recordText() {
          QStringLiteral(" of ") + QString::number(mod35Import::gImportRecordCount);
 }
 
+QString withoutLeadingMarks(QString code) {
+  while (!code.isEmpty() &&
+         (code.front() == QLatin1Char('*') || code.front() == QLatin1Char('%'))) {
+    code.remove(0, 1);
+  }
+  return code;
+}
+
 QString accountText(qint64 number) {
   return rt::Format(rt::Variant(number), QStringLiteral("0000000"));
 }

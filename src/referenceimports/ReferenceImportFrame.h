@@ -145,6 +145,9 @@ private:
 
 // The record's text in a line that names it: "Record n of m".
 QString recordText();
+// A part number or code as it is keyed: its leading "*" and "%" removed
+// (those mark look-ups where the program's users type it).
+QString withoutLeadingMarks(QString code);
 // A number as the seven digits of an account ("0000123"; "-0000005").
 QString accountText(qint64 number);
 

@@ -19,6 +19,9 @@ void RegisterImporters(importkinds::ImporterTable &table) {
   table.registerImporter(19, {nullptr, mod35Import::ImportTechnicians});
   table.registerImporter(20, {nullptr, mod35Import::ImportVendorContacts});
   table.registerImporter(23, {nullptr, mod35Import::ImportWarrantyPlans});
+  table.registerImporter(10, {nullptr, mod35Import::ImportInventory});
+  table.registerImporter(13, {nullptr, mod35Import::ImportPackageCodes});
+  table.registerImporter(16, {nullptr, mod35Import::ImportServiceCodes});
 }
 
 } // namespace referenceimports

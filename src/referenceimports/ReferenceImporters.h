@@ -30,6 +30,20 @@ void ImportSerialNumberNotices(const ImportCall &call);
 void ImportTechnicians(const ImportCall &call);
 // Import type 20: the contact persons of existing vendors.
 void ImportVendorContacts(const ImportCall &call);
+// Import type 10: inventory items with their stock ledger; the stock status
+// of every item is worked out again at the end.
+void ImportInventory(const ImportCall &call);
+// Import type 13: package headers and one package line per record.
+void ImportPackageCodes(const ImportCall &call);
+// Import type 16.
+void ImportServiceCodes(const ImportCall &call);
+
+// The stock status of every item from its quantity and minimum, then code
+// 2 for the items with an open purchase-order line, and the two statements
+// in the open database's dialect.
+void RecalculateInventoryStatus();
+QString InventoryStatusSQL();
+QString InventoryOnOrderStatusSQL();
 
 } // namespace mod35Import
 
