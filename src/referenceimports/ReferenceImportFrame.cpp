@@ -4,6 +4,7 @@
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
+#include "database/ShopGlobals.h"
 #include "imports/mod35Import.h"
 
 namespace referenceimports {
@@ -115,6 +116,15 @@ void ReferenceImportFrame::finish() {
 QString recordText() {
   return QStringLiteral("Record ") + QString::number(mod35Import::gImportRecordNumber) +
          QStringLiteral(" of ") + QString::number(mod35Import::gImportRecordCount);
+}
+
+QString lastSql(const QString &sql) {
+  mod35Import::gImportLastSQL = sql;
+  return sql;
+}
+
+bool rowFound(const QString &sql) {
+  return !gShopReadConnection.OpenReadOnly(lastSql(sql)).Eof();
 }
 
 QString accountText(qint64 number) {
