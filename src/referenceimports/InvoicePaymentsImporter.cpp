@@ -84,8 +84,7 @@ QString rowCondition(const DocumentKind &kind, qint64 number) {
 }
 
 Outcome refuse(int field, const char *reason) {
-  ImportDataError(QStringLiteral(": Field ") + ImportFieldName(field) + QLatin1String(reason));
-  return Outcome::Skipped;
+  return referenceimports::refuseField(field, QLatin1String(reason));
 }
 
 // The document found by its reference 1: 0 unless exactly one has it.
