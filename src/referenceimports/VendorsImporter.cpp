@@ -82,8 +82,7 @@ Outcome VendorsImport::record() {
   qint32 number = *key;
   const QString name = ReadImportText(2, 70, QString());
   if (name.isEmpty()) {
-    ImportDataError(QStringLiteral(": Field ") + ImportFieldName(2) + QStringLiteral(": No value"));
-    return Outcome::Skipped;
+    return referenceimports::missingValue(2);
   }
   ado::Recordset rs = gShopConnection.OpenKeyset(
       lastSql(QStringLiteral("SELECT ") + QLatin1String(kVendorColumns) +
@@ -108,9 +107,7 @@ Outcome VendorsImport::record() {
     if (!code.isEmpty() && rowFound(QStringLiteral("SELECT VendNo FROM Vendors ") + gNoLockHint +
                                     QStringLiteral(" WHERE VendCode='") +
                                     mod35General::QuoteSQLText(code) + QLatin1Char('\''))) {
-      ImportDataError(QStringLiteral(": Field ") + ImportFieldName(4) +
-                      QStringLiteral(": Not a unique value"));
-      return Outcome::Skipped;
+      return referenceimports::refuseField(4, QStringLiteral(": Not a unique value"));
     }
     rs.AddNew();
     if (number == 0) {
