@@ -95,6 +95,10 @@ public:
   virtual double readNumber(int field, double minimum, double maximum, int decimals,
                             double def) = 0;
   virtual qint32 readCustomerNumber(int field) = 0;
+  // A key number within its bounds; outside them the reader writes the
+  // record's refusal line itself and gives nothing.
+  virtual std::optional<qint32> readKeyNumber(int field, qint32 minimum, qint32 maximum,
+                                              qint32 def) = 0;
   // The field's caption without "*".
   virtual QString caption(int field) const = 0;
   virtual int recordNumber() const = 0;
@@ -135,7 +139,9 @@ struct NewRepairOrderBuild {
   ado::Recordset details; // where the steps add the order's lines
 };
 
-// The record's refusal line, or nothing when the step let it pass.
+// The reason that refuses the record (the text after "Data Error: Record n
+// of m"), or nothing when the step let it pass; an empty reason means that
+// the refusal line has been written already.
 using Refusal = std::optional<QString>;
 
 // "Data Error: Record n of m" followed by the reason.

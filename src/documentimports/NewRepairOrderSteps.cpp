@@ -12,7 +12,6 @@
 #include "shopenv/mod35Security.h"
 
 #include <QCoreApplication>
-#include <limits>
 
 namespace newrepairorders {
 
@@ -192,15 +191,13 @@ QString AppendNote(const QString &s, const QString &t) {
 }
 
 Refusal CheckRecord(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r) {
-  // The number is read without the reader's clamp: a number beyond the
-  // series' eight digits would become another order's number.
-  const double wanted = r.readNumber(fOrderNumber, -std::numeric_limits<double>::max(),
-                                     std::numeric_limits<double>::max(), 0, 0);
-  if (wanted < 0 || wanted > kMaximumOrderNumber) {
-    return QStringLiteral(": Field ") + r.caption(fOrderNumber) +
-           QStringLiteral(": Number outside of valid range");
+  // A number beyond the series' eight digits is refused rather than held
+  // at the bound, where it would name another order.
+  const std::optional<qint32> wanted = r.readKeyNumber(fOrderNumber, 0, kMaximumOrderNumber, 0);
+  if (!wanted) {
+    return QString();
   }
-  b.orderNumber = qint32(wanted);
+  b.orderNumber = *wanted;
   b.locationText = r.readText(fBusinessLocation, 20, QString());
   b.locationKey = -1;
   b.statusText = CleanStatusText(r.readText(fStatus, 2, QString()));

@@ -5,7 +5,7 @@
 #include "database/ShopGlobals.h"
 #include "documentimports/NewRepairOrderBuild.h"
 #include "imports/ImportIntermediateFile.h"
-#include "imports/mod35ScheduledImports.h"
+#include "imports/mod35Import.h"
 #include "messaging/mod35PrintFormsNotices.h"
 #include "printing/mod35PrintForms.h"
 
@@ -22,8 +22,8 @@ StatusActions &actions() {
   return a;
 }
 
-RecordFactory &factory() {
-  static RecordFactory f;
+std::function<void(qint32, const QString &, bool)> &packageLines() {
+  static std::function<void(qint32, const QString &, bool)> f;
   return f;
 }
 
@@ -35,30 +35,75 @@ void writeLog(const QString &text, int level) {
   mod35Scheduler::WriteProcessLog(text, level, -1, 0, 0, QString());
 }
 
-// The lines a record writes while its transaction is open are kept back
-// and written once it has ended, so that a record undone by a failure still
-// leaves its warnings in the log.
-class RecordLog {
+// The record of the import run's context, read through the import's
+// field readers.
+class ImportRecord : public NewRepairOrderRecord {
 public:
-  void add(const QString &text, int level) {
-    if (holding_) {
-      held_.append({text, level});
-    } else {
-      writeLog(text, level);
+  bool isMapped(int field) const override { return mod35Import::ImportFieldSupplied(field); }
+  QString readText(int field, int maxLength, const QString &def) override {
+    return mod35Import::ReadImportText(field, maxLength, def);
+  }
+  double readNumber(int field, double minimum, double maximum, int decimals, double def) override {
+    return mod35Import::ReadImportNumber(field, minimum, maximum, decimals, def);
+  }
+  qint32 readCustomerNumber(int field) override {
+    return mod35Import::ReadImportCustomerNumber(field);
+  }
+  std::optional<qint32> readKeyNumber(int field, qint32 minimum, qint32 maximum,
+                                      qint32 def) override {
+    return mod35Import::ReadImportKeyNumber(field, minimum, maximum, def);
+  }
+  QString caption(int field) const override { return mod35Import::ImportFieldName(field); }
+  int recordNumber() const override { return mod35Import::gImportRecordNumber; }
+  int recordTotal() const override { return mod35Import::gImportRecordCount; }
+};
+
+// A record's transaction also holds the log lines written meanwhile (the
+// log shares the shop connection): they are taken out before a rollback
+// and written again after it, so that a record undone by a failure still
+// leaves its warnings in the log.
+class RecordLogLines {
+public:
+  RecordLogLines() {
+    ado::Recordset rs =
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT MAX(LogKey) FROM VavarazoRozezuvLog"));
+    last_ = rs.Eof() || rs.value(0).isNull() ? 0 : rt::CLng(rs.value(0));
+  }
+  void keep() {
+    ado::Recordset rs =
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT ") + kColumns +
+                                     QStringLiteral(" FROM VavarazoRozezuvLog WHERE LogKey>") +
+                                     QString::number(last_) + QStringLiteral(" ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      QList<rt::Variant> row;
+      for (int i = 0; i < rs.FieldCount(); ++i) {
+        row.append(rs.value(i));
+      }
+      rows_.append(row);
     }
   }
-  void hold() { holding_ = true; }
-  void release() {
-    holding_ = false;
-    const auto lines = std::exchange(held_, {});
-    for (const auto &l : lines) {
-      writeLog(l.first, l.second);
+  void writeAgain() {
+    if (rows_.isEmpty()) {
+      return;
     }
+    ado::Recordset rs =
+        gShopConnection.OpenKeyset(QStringLiteral("SELECT ") + kColumns +
+                                   QStringLiteral(" FROM VavarazoRozezuvLog WHERE LogKey=-1"));
+    for (const QList<rt::Variant> &row : std::as_const(rows_)) {
+      rs.AddNew();
+      for (int i = 0; i < row.size(); ++i) {
+        rs.setValue(i, row[i]);
+      }
+      rs.Update();
+    }
+    rs.Close();
   }
 
 private:
-  bool holding_ = false;
-  QList<std::pair<QString, int>> held_;
+  static inline const QString kColumns =
+      QStringLiteral("LogIUQID,LogDateTime,LogErrType,LogErrNo,LogMessage,LogDetails");
+  qint32 last_ = 0;
+  QList<QList<rt::Variant>> rows_;
 };
 
 void printForms(qint32 order, const rt::Variant &status, bool billing) {
@@ -90,16 +135,14 @@ void closeQuietly(ado::Recordset &rs) {
   }
 }
 
-// Builds one accepted record's order inside its own transaction; the
-// refusal line when the record is refused on the way.
-Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r,
-                   RecordLog &log) {
-  log.hold();
+// Builds one accepted record's order inside its own transaction: the
+// order, its lines, attachments and stock are kept together or not at all.
+Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r) {
+  RecordLogLines lines;
   gShopConnection.BeginWriteTrans();
   try {
     if (Refusal refused = CreateOrderRow(run, b, r)) {
       gShopConnection.RollbackTrans();
-      log.release();
       return refused;
     }
     ApplyNewOrderDefaults(run, b);
@@ -115,17 +158,20 @@ Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
     closeQuietly(b.order);
     closeQuietly(b.details);
     try {
+      lines.keep();
+    } catch (const std::exception &) {
+    }
+    try {
       if (gShopConnection.InTransaction()) {
         gShopConnection.RollbackTrans();
       }
+      lines.writeAgain();
     } catch (const std::exception &) {
     }
     // The order was never kept.
     --run.added;
-    log.release();
     throw;
   }
-  log.release();
   return std::nullopt;
 }
 
@@ -135,20 +181,21 @@ void SetStatusActions(StatusActions a) {
   actions() = std::move(a);
 }
 
-void SetRecordFactory(RecordFactory f) {
-  factory() = std::move(f);
+void SetPackageLines(std::function<void(qint32, const QString &, bool)> f) {
+  packageLines() = std::move(f);
 }
 
 void ImportNewRepairOrders(const ImportCall &call) {
-  RecordLog log;
   writeLog(QStringLiteral("Beginning New Repair Orders import"), 2);
   NewRepairOrderRun run;
   run.duplicateSearch = call.importMode == 2 || call.importMode == 3;
   run.updateRecordChanged = call.updateRecordChanged;
-  run.log = [&log](const QString &text, int level) { log.add(text, level); };
-  run.noteSQL = [](const QString &sql) { mod35ScheduledImports::SetLastSQL(sql); };
+  run.noteSQL = [](const QString &sql) { mod35Import::gImportLastSQL = sql; };
+  run.addPackageLines = packageLines();
 
-  int m = int(importfile::CountLines(call.intermediateFile));
+  mod35Import::gImportRecordNumber = 0;
+  mod35Import::gImportRecordCount = 0;
+  qint32 m = qint32(importfile::CountLines(call.intermediateFile));
   importfile::Reader file;
   if (!file.open(call.intermediateFile)) {
     throw rt::RuntimeError(53, QStringLiteral("File not found"));
@@ -157,35 +204,36 @@ void ImportNewRepairOrders(const ImportCall &call) {
     file.nextLine();
     --m;
   }
+  mod35Import::gImportRecordCount = m;
   run.options = ReadNewRepairOrderOptions();
 
-  int n = 0;
+  ImportRecord record;
   while (!file.atEnd()) {
     const QString line = file.nextLine();
-    const QStringList fields = line.split(importfile::kFieldSeparator);
-    ++n;
-    std::unique_ptr<NewRepairOrderRecord> record = factory()(fields, call.fieldMap, n, m);
+    mod35Import::BeginImportRecord(line.split(importfile::kFieldSeparator), call.fieldMap);
+    Refusal refused;
+    NewRepairOrderBuild b;
     if (line.isEmpty()) {
-      ++run.skipped;
-      log.add(RefusalLine(*record, QStringLiteral(": Blank row")), 2);
+      refused = QStringLiteral(": Blank row");
     } else {
-      NewRepairOrderBuild b;
-      Refusal refused = CheckRecord(run, b, *record);
+      refused = CheckRecord(run, b, record);
       if (!refused) {
-        refused = buildOrder(run, b, *record, log);
-      }
-      if (refused) {
-        ++run.skipped;
-        log.add(RefusalLine(*record, *refused), 2);
-      } else {
-        printForms(b.orderNumber, rt::Variant(b.keptStatus),
-                   b.customerNumber != b.billingNumber && b.billingNumber != 0);
-        queueNotices(b.orderNumber);
+        refused = buildOrder(run, b, record);
       }
     }
-    gProgressCaption =
-        mod35ScheduledImports::DataSourceLabel() + QStringLiteral("Importing Record");
-    mod35Scheduler::ShowProcessProgress(n, m, false);
+    if (refused) {
+      ++run.skipped;
+      if (!refused->isEmpty()) {
+        mod35Import::ImportDataError(*refused);
+      }
+    } else {
+      // A billing account of 0 is none: only an account of its own bills
+      // someone else.
+      printForms(b.orderNumber, rt::Variant(b.keptStatus),
+                 b.billingNumber != 0 && b.billingNumber != b.customerNumber);
+      queueNotices(b.orderNumber);
+    }
+    mod35Import::ShowImportProgress(QStringLiteral("Importing Record"));
     yieldNow();
   }
   file.close();

@@ -9,11 +9,6 @@
 #include "imports/ImportKinds.h"
 
 #include <functional>
-#include <memory>
-
-namespace newrepairorders {
-class NewRepairOrderRecord;
-}
 
 namespace mod35ImportNewRepairOrders {
 
@@ -30,10 +25,9 @@ struct StatusActions {
 };
 void SetStatusActions(StatusActions actions);
 
-// The record the steps read, over the import's field readers.
-using RecordFactory = std::function<std::unique_ptr<newrepairorders::NewRepairOrderRecord>(
-    const QStringList &fields, const ImportFieldMap &map, int recordNumber, int recordTotal)>;
-void SetRecordFactory(RecordFactory factory);
+// Inserts a package's lines into an order (order, package code, the step
+// fields option).
+void SetPackageLines(std::function<void(qint32, const QString &, bool)> lines);
 
 // Puts the importer and its field catalogue into the import run's table.
 void RegisterImporter(importkinds::ImporterTable &table);

@@ -1,14 +1,15 @@
 #include "mdrinet/ProgramServices.h"
 
+#include "app/QueueRunner.h"
 #include "app/ReportMail.h"
 #include "core/Variant.h"
-#include "app/QueueRunner.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/clsAccessDatabase.h"
 #include "database/clsDatabaseCredentials.h"
 #include "database/mod35Fields.h"
 #include "dbservers/mod35SQLServers.h"
+#include "documentimports/mod35ImportNewRepairOrders.h"
 #include "environment/DesktopHooks.h"
 #include "environment/MakerAddresses.h"
 #include "environment/cls35Printer.h"
@@ -28,20 +29,20 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
+#include "exports/mod35ScheduledExports.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "messagequeues/mod35MessageQueues.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
-#include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
-#include "website/mod35ProcessWebSiteRepairStatus.h"
-#include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
+#include "shopenv/ShopConnections.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
+#include "website/mod35ProcessWebSiteRepairStatus.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -212,6 +213,8 @@ void InstallProgramServices() {
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
+  // The importers the import run hands each record kind to.
+  mod35ImportNewRepairOrders::RegisterImporter(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
 }

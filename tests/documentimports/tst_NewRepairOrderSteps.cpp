@@ -24,6 +24,15 @@ public:
     return cells_.contains(f) ? qBound(minimum, cells_[f].toDouble(), maximum) : def;
   }
   qint32 readCustomerNumber(int f) override { return cells_.value(f).toInt(); }
+  std::optional<qint32> readKeyNumber(int f, qint32 minimum, qint32 maximum, qint32 def) override {
+    const double n = cells_.contains(f) ? cells_[f].toDouble() : def;
+    if (n < minimum || n > maximum) {
+      refused << QStringLiteral(": Field %1: Number outside of valid range").arg(caption(f));
+      return std::nullopt;
+    }
+    return qint32(n);
+  }
+  QStringList refused;
   QString caption(int f) const override {
     static const QMap<int, QString> names{{1, QStringLiteral("Repair Order Number")},
                                           {4, QStringLiteral("Customer Number")},
@@ -191,7 +200,10 @@ private slots:
     run.duplicateSearch = mode >= 2;
     Cells r(cells);
     NewRepairOrderBuild b;
-    QCOMPARE(CheckRecord(run, b, r).value_or(QString()), refusal);
+    const Refusal got = CheckRecord(run, b, r);
+    // An empty reason: the reader has written the refusal line itself.
+    QCOMPARE(got && got->isEmpty() ? r.refused.join(QLatin1Char('|')) : got.value_or(QString()),
+             refusal);
   }
 
   void identity_data() {
