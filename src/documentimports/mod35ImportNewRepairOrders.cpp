@@ -8,6 +8,7 @@
 #include "imports/mod35Import.h"
 #include "messaging/mod35PrintFormsNotices.h"
 #include "printing/mod35PrintForms.h"
+#include "referenceimports/PackageExpansion.h"
 
 #include <QCoreApplication>
 
@@ -20,11 +21,6 @@ namespace {
 StatusActions &actions() {
   static StatusActions a;
   return a;
-}
-
-std::function<void(qint32, const QString &, bool)> &packageLines() {
-  static std::function<void(qint32, const QString &, bool)> f;
-  return f;
 }
 
 void yieldNow() {
@@ -181,17 +177,15 @@ void SetStatusActions(StatusActions a) {
   actions() = std::move(a);
 }
 
-void SetPackageLines(std::function<void(qint32, const QString &, bool)> f) {
-  packageLines() = std::move(f);
-}
-
 void ImportNewRepairOrders(const ImportCall &call) {
   writeLog(QStringLiteral("Beginning New Repair Orders import"), 2);
   NewRepairOrderRun run;
   run.duplicateSearch = call.importMode == 2 || call.importMode == 3;
   run.updateRecordChanged = call.updateRecordChanged;
   run.noteSQL = [](const QString &sql) { mod35Import::gImportLastSQL = sql; };
-  run.addPackageLines = packageLines();
+  run.addPackageLines = [](qint32 order, const QString &code, bool) {
+    mod35Import::AddPackageRODetails(order, code);
+  };
 
   mod35Import::gImportRecordNumber = 0;
   mod35Import::gImportRecordCount = 0;

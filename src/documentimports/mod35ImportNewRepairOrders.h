@@ -25,10 +25,6 @@ struct StatusActions {
 };
 void SetStatusActions(StatusActions actions);
 
-// Inserts a package's lines into an order (order, package code, the step
-// fields option).
-void SetPackageLines(std::function<void(qint32, const QString &, bool)> lines);
-
 // Puts the importer and its field catalogue into the import run's table.
 void RegisterImporter(importkinds::ImporterTable &table);
 

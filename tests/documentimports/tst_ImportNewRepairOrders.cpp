@@ -33,8 +33,11 @@ class tst_ImportNewRepairOrders : public QObject {
          },
          [this](qint32 no) { noticed << no; }});
     fillShop();
-    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustCity,CustBillingNo) VALUES "
-                        "(42,'Lee Ltd','Oslo',43)"));
+    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustCity,CustBillingNo,"
+                        "CustPackCode) VALUES (42,'Lee Ltd','Oslo',43,'CHECK')"));
+    exec(QStringLiteral("INSERT INTO Packages (PackCode) VALUES ('CHECK')"));
+    exec(QStringLiteral("INSERT INTO PackDetails (PackKey,PackLineType,PackItemDesc,PackQuantity,"
+                        "PackSellPrice) SELECT PackKey,2,'Inspection',1,20 FROM Packages"));
     exec(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustName,ROMake) VALUES "
                         "(10000001,'Old','Acme')"));
     return true;
@@ -109,6 +112,10 @@ private slots:
     QCOMPARE(text("SELECT ROCustName FROM RepairOrders WHERE RONo=12345678"),
              QStringLiteral("Ann"));
     QCOMPARE(count(QStringLiteral("FROM RepairOrders")), 4);
+    // The customer's package: the one order's only line.
+    QCOMPARE(count(QStringLiteral("FROM RODetails")), 1);
+    QCOMPARE(text("SELECT ROItemDesc FROM RODetails WHERE RONo=20000100"),
+             QStringLiteral("Inspection"));
     QCOMPARE(printed, (QStringList{"10000100:2:0", "20000100:3:1", "12345678:2:0"}));
     QCOMPARE(noticed, (QList<qint32>{10000100, 20000100, 12345678}));
   }
