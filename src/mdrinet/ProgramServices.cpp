@@ -1,5 +1,6 @@
 #include "mdrinet/ProgramServices.h"
 
+#include "app/AppGlobals.h"
 #include "app/ReportMail.h"
 #include "core/Variant.h"
 #include "app/QueueRunner.h"
@@ -128,6 +129,7 @@ void installDesktopLinks() {
   h.emailSMTPReplyEmail = [] { return gMDRRegistrySettings().EmailSMTPReplyEmail(); };
   h.emailMAPIReplyEmail = [] { return gMDRRegistrySettings().EmailMAPIReplyEmail(); };
   h.isServer = [] { return gWindowsOS().IsServer(); };
+  h.unattendedWork = [] { return gCurrentProcessID != 0; };
   h.isDEPDisabledForExecutable = [](const QString &exe) {
     return gComputer().IsDEPDisabledForExecutable(exe);
   };
