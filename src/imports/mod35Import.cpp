@@ -1,6 +1,7 @@
 #include "imports/mod35Import.h"
 
 #include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
 #include "core/clsMath.h"
@@ -117,6 +118,50 @@ void BeginImportRecord(const QStringList &fields, const ImportFieldMap &fieldMap
   gImportRecordFields = fields;
   gImportFieldMap = fieldMap;
   ++gImportRecordNumber;
+}
+
+ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap) {
+  gImportRecordNumber = 0;
+  gImportRecordCount = 0;
+  if (!reader_.open(call.intermediateFile)) {
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") +
+                                   call.intermediateFile + QStringLiteral("\""));
+  }
+  while (!reader_.atEnd()) {
+    reader_.nextLine();
+    ++gImportRecordCount;
+    processHost().processEvents();
+  }
+  reader_.close();
+  if (!reader_.open(call.intermediateFile)) {
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") +
+                                   call.intermediateFile + QStringLiteral("\""));
+  }
+  if (gImportRecordCount != 0 && call.firstRow) {
+    reader_.nextLine();
+    --gImportRecordCount;
+  }
+}
+
+bool ImportRecordWalk::next() {
+  if (reader_.atEnd()) {
+    reader_.close();
+    return false;
+  }
+  const QString line = reader_.nextLine();
+  blank_ = line.isEmpty();
+  BeginImportRecord(line.split(importfile::kFieldSeparator), map_);
+  return true;
+}
+
+QString ImportCountsText(qint32 added, qint32 updated, qint32 skipped) {
+  auto count = [](qint32 n, const char *what) {
+    return QString::number(n) +
+           (n == 1 ? QStringLiteral(" Record ") : QStringLiteral(" Records ")) +
+           QLatin1String(what);
+  };
+  return count(added, "Added") + QStringLiteral(", ") + count(updated, "Updated") +
+         QStringLiteral(", ") + count(skipped, "Skipped");
 }
 
 const ImportFieldCatalogue &ImportFields() {

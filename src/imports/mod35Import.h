@@ -9,11 +9,12 @@
 //        const int fName = mod35Import::ImportFieldNumber("Customer Name");
 //      (the name is the caption without "*", with the built-in words: see
 //      ImportFieldCatalogue::names).
-//   2. Set gImportRecordNumber = 0 and gImportRecordCount = the number of
-//      records (lines less the header line, when the file has one).
-//   3. For each line of the intermediate file:
-//        mod35Import::BeginImportRecord(reader.nextRecord(), call.fieldMap);
-//      then read every value through a reader by field number:
+//   2. Walk the intermediate file with ImportRecordWalk (below): it counts
+//      the records (gImportRecordCount: the lines, less the header line)
+//      and, for each line, sets the record context (gImportRecordFields,
+//      gImportFieldMap, gImportRecordNumber from 1) as BeginImportRecord
+//      does for an importer that reads the file itself.
+//   3. For each record, read every value through a reader by field number:
 //        QString name = mod35Import::ReadImportText(fName, 70, QString());
 //        double rate = mod35Import::ReadImportNumber(fRate, 0, 100, 3, 0);
 //      A reader never raises and never refuses a record: it applies the
@@ -26,11 +27,13 @@
 //      refuses the record itself.
 //   4. Before each statement on the shop database, store it in
 //      gImportLastSQL (the run names it when an error ends the import).
-//   5. Last, once per line: ShowImportProgress("Importing Record").
+//   5. Last, once per line: ShowImportProgress("Importing Record"). The
+//      completion line takes its counts from ImportCountsText.
 //
 // Everything here runs on the program's one thread; the record context and
 // the catalogue are the run's (and the import setup's) shared state.
 
+#include "imports/ImportIntermediateFile.h"
 #include "imports/ImportKinds.h"
 
 #include "core/Variant.h"
@@ -61,6 +64,33 @@ extern bool gImportRemoveTrailingCarriageReturn;
 
 // Adds 1 to gImportRecordNumber and sets the record's fields and the map.
 void BeginImportRecord(const QStringList &fields, const ImportFieldMap &fieldMap);
+
+// The walk over an importer's file that steps 2 and 3 above describe:
+//   mod35Import::ImportRecordWalk walk(call);   // counts the records
+//   while (walk.next()) {                       // sets the record context
+//     if (walk.blank()) { ImportDataError(": Blank row"); ...; continue; }
+//     ...
+//   }
+class ImportRecordWalk {
+public:
+  // Counts the file's records (letting window events run once a line) and
+  // opens it for the walk. Raises rt::RuntimeError 75 when the file cannot
+  // be opened.
+  explicit ImportRecordWalk(const ImportCall &call);
+  // The next record: false at the end of the file.
+  bool next();
+  // Whether the current line is empty.
+  bool blank() const { return blank_; }
+
+private:
+  importfile::Reader reader_;
+  ImportFieldMap map_;
+  bool blank_ = false;
+};
+
+// The counts of an importer's completion line: "2 Records Added, 1 Record
+// Updated, 0 Records Skipped".
+QString ImportCountsText(qint32 added, qint32 updated, qint32 skipped);
 
 // --- The catalogue loaded last, by the run or by the import setup.
 const ImportFieldCatalogue &ImportFields();

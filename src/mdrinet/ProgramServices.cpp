@@ -38,6 +38,7 @@
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "referenceimports/ReferenceImporters.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
@@ -215,7 +216,8 @@ void InstallProgramServices() {
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
-  // The importers the import run hands each record kind to.
+  // The importers of the record kinds, by import type.
+  referenceimports::RegisterImporters(importkinds::importers());
   mod35ImportNewRepairOrders::RegisterImporter(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());

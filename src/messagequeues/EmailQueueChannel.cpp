@@ -50,10 +50,12 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
   }
   QString fromName = gBusinessName;
   QString fromAddress = s.fallbackReply;
-  try {
-    fromName = mod35Comm::LocationName(roNo);
-    fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
-  } catch (const ado::Error &) {
+  if (roNo != kNoDocument) {
+    try {
+      fromName = mod35Comm::LocationName(roNo);
+      fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
+    } catch (const ado::Error &) {
+    }
   }
   smtp.setFromName(fromName);
   smtp.setFromAddr(fromAddress);

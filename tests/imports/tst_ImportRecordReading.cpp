@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 #include "app/ProcessHost.h"
 #include "core/RegionalProvider.h"
+#include "database/mod35General.h"
 #include "imports/mod35Import.h"
 #include "mdrtest.h"
 
@@ -12,11 +13,6 @@
 using namespace mod35Import;
 
 namespace {
-
-// A column of the current data row, inside an expression.
-template <typename T> T fetched(const char *column) {
-  return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
-}
 
 constexpr int kField = 2; // "Test Field*", at column 2 of the record
 
@@ -100,8 +96,8 @@ private slots:
     QFETCH(QString, cell);
     QFETCH(bool, defaultValue);
     setRecord(cell);
-    QCOMPARE(ReadImportBoolean(kField, defaultValue), fetched<bool>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+    QCOMPARE(ReadImportBoolean(kField, defaultValue), importtest::fetched<bool>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   void texts_data() {
@@ -146,12 +142,12 @@ private slots:
     QFETCH(QString, cell);
     QFETCH(int, maximum);
     QFETCH(QString, defaultValue);
-    gImportRemoveTrailingCarriageReturn = fetched<bool>("removeTrailingCR");
+    gImportRemoveTrailingCarriageReturn = importtest::fetched<bool>("removeTrailingCR");
     setRecord(cell);
     const QString value = ReadImportText(kField, maximum, defaultValue);
     gImportRemoveTrailingCarriageReturn = false;
-    QCOMPARE(value, fetched<QString>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+    QCOMPARE(value, importtest::fetched<QString>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   void numbers_data() {
@@ -208,8 +204,8 @@ private slots:
     rt::ScopedRegionalProvider inRegion(region);
     setRecord(cell);
     QCOMPARE(ReadImportNumber(kField, minimum, maximum, decimals, defaultValue),
-             fetched<double>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+             importtest::fetched<double>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   // A key out of its range refuses the record instead of landing on the
@@ -278,8 +274,9 @@ private slots:
       QCOMPARE(rt::ToQDateTime(read.doubleValue()),
                QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0)));
     }
-    QCOMPARE(written(),
-             fetched<bool>("warned") ? warning(QStringLiteral(": Invalid date")) : QStringList());
+    QCOMPARE(written(), importtest::fetched<bool>("warned")
+                            ? warning(QStringLiteral(": Invalid date"))
+                            : QStringList());
   }
 
   void quickCodes_data() {
@@ -302,8 +299,9 @@ private slots:
   void quickCodes() {
     QFETCH(QString, cell);
     setRecord(cell);
-    QCOMPARE(ReadImportQuickCode(kField, QStringLiteral(" dflt9")), fetched<QString>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
+    QCOMPARE(ReadImportQuickCode(kField, QStringLiteral(" dflt9")),
+             importtest::fetched<QString>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
   }
 
   void customerNumbers_data() {
@@ -345,9 +343,9 @@ private slots:
     QFETCH(QString, cell);
     setRecord(cell);
     gImportLastSQL = QStringLiteral("untouched");
-    QCOMPARE(ReadImportCustomerNumber(kField), fetched<int>("value"));
-    QCOMPARE(written(), fetched<QStringList>("log"));
-    QCOMPARE(gImportLastSQL, fetched<QString>("lastSQL"));
+    QCOMPARE(ReadImportCustomerNumber(kField), importtest::fetched<int>("value"));
+    QCOMPARE(written(), importtest::fetched<QStringList>("log"));
+    QCOMPARE(gImportLastSQL, importtest::fetched<QString>("lastSQL"));
   }
 
   void vendorNumbers() {
@@ -386,6 +384,71 @@ private slots:
              qPrintable(processHost().statusText()));
   }
 
+  // The walk counts the records without the header line and sets the
+  // record context line by line.
+  void recordWalk_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<QStringList>("records"); // number/count: fields, "blank" for an empty line
+    QTest::newRow("header and a blank line")
+        << QByteArray("Name\x0b"
+                      "City\r\nAnn\x0b"
+                      "Oslo\r\n\r\nBo\r\n")
+        << true << QStringList{"1/3: Ann|Oslo", "2/3: blank", "3/3: Bo"};
+    QTest::newRow("no header") << QByteArray("Ann\r\nBo\r\n") << false
+                               << QStringList{"1/2: Ann", "2/2: Bo"};
+    QTest::newRow("header only") << QByteArray("Name\r\n") << true << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << true << QStringList{};
+  }
+  void recordWalk() {
+    const QString path = importtest::newFolder() + QStringLiteral("walk.tab");
+    importtest::writeFile(path, importtest::fetched<QByteArray>("file"));
+    ImportCall call;
+    call.intermediateFile = path;
+    call.firstRow = importtest::fetched<bool>("header");
+    call.fieldMap = ImportFieldMap(1);
+    call.fieldMap.setColumn(1, 2);
+    ImportRecordWalk walk(call);
+    QStringList records;
+    while (walk.next()) {
+      QCOMPARE(gImportFieldMap, call.fieldMap);
+      records << QStringLiteral("%1/%2: ").arg(gImportRecordNumber).arg(gImportRecordCount) +
+                     (walk.blank() ? QStringLiteral("blank") : gImportRecordFields.join('|'));
+    }
+    QCOMPARE(records, importtest::fetched<QStringList>("records"));
+  }
+
+  void missingFile() {
+    ImportCall call;
+    call.intermediateFile = importtest::newFolder() + QStringLiteral("none.tab");
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, ImportRecordWalk walk(call));
+  }
+
+  void counts_data() {
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ones") << QList<int>{1, 1, 1}
+                          << "1 Record Added, 1 Record Updated, 1 Record Skipped";
+    QTest::newRow("others") << QList<int>{2, 0, 11}
+                            << "2 Records Added, 0 Records Updated, 11 Records Skipped";
+  }
+  void counts() {
+    QFETCH(QList<int>, counts);
+    QCOMPARE(ImportCountsText(counts[0], counts[1], counts[2]),
+             importtest::fetched<QString>("text"));
+  }
+
+  // A number read under a decimal comma goes into SQL as it does under a
+  // decimal point: a comma would split the statement's values.
+  void numberIntoSQL() {
+    const QString inEnglish = mod35General::SQLDecimal(1234.56, 2);
+    rt::ScopedRegionalProvider inRegion(QStringLiteral("de-DE"));
+    setRecord(QStringLiteral("1.234,56"));
+    const QString sql = mod35General::SQLDecimal(ReadImportNumber(kField, 0, 1e7, 2, 0), 2);
+    QCOMPARE(sql, inEnglish);
+    QVERIFY(!sql.contains(QLatin1Char(',')));
+  }
+
   void paymentMethods_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<int>("code");
@@ -399,7 +462,8 @@ private slots:
     QTest::newRow("other word") << "Voucher" << 12;
   }
   void paymentMethods() {
-    QCOMPARE(PaymentMethodCode(fetched<QString>("word")), fetched<int>("code"));
+    QCOMPARE(PaymentMethodCode(importtest::fetched<QString>("word")),
+             importtest::fetched<int>("code"));
   }
 };
 
