@@ -7,6 +7,8 @@
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Series.h"
+#include "imports/mod35Import.h"
+#include "referenceimports/ReferenceImportFrame.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/clsMDRGeoData.h"
 #include "shopenv/mod35Security.h"
@@ -130,12 +132,8 @@ QString RefusalLine(const NewRepairOrderRecord &record, const QString &reason) {
 }
 
 QString CompletionLine(int added, int skipped) {
-  auto records = [](int n) {
-    return number(n) + QStringLiteral(" Record") + (n == 1 ? QString() : QStringLiteral("s"));
-  };
-  return QStringLiteral("Completed importing New Repair Orders: ") + records(added) +
-         QStringLiteral(" Added, 0 Records Updated, ") + records(skipped) +
-         QStringLiteral(" Skipped");
+  return QStringLiteral("Completed importing New Repair Orders: ") +
+         mod35Import::ImportCountsText(added, 0, skipped);
 }
 
 QString CleanStatusText(const QString &text) {
@@ -429,7 +427,7 @@ void ApplyCustomer(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
     log(run, QStringLiteral("Warning: Record ") + number(r.recordNumber()) +
                  QStringLiteral(" of ") + number(r.recordTotal()) + QStringLiteral(": Field ") +
                  r.caption(fCustomerNumber) + QStringLiteral(": Customer Number ") +
-                 QStringLiteral("%1").arg(b.customerNumber, 7, 10, QLatin1Char('0')) +
+                 referenceimports::accountText(b.customerNumber) +
                  QStringLiteral(" not found (Defaulted to account 0000000)"));
     b.customerNumber = 0;
     o.setValue(QStringLiteral("ROCustNo"), rt::Variant(0));

@@ -4,13 +4,14 @@
 #include "app/mod35Scheduler.h"
 #include "database/ShopGlobals.h"
 #include "documentimports/NewRepairOrderBuild.h"
-#include "imports/ImportIntermediateFile.h"
 #include "imports/mod35Import.h"
 #include "messaging/mod35PrintFormsNotices.h"
 #include "printing/mod35PrintForms.h"
 #include "referenceimports/PackageExpansion.h"
+#include "referenceimports/ReferenceImportFrame.h"
 
 #include <QCoreApplication>
+#include <exception>
 
 namespace mod35ImportNewRepairOrders {
 
@@ -95,6 +96,28 @@ public:
     rs.Close();
   }
 
+  // Takes the lines out when the record's work is left by an error, before
+  // the transaction made earlier is undone.
+  class KeptOnFailure {
+  public:
+    explicit KeptOnFailure(RecordLogLines &lines)
+        : lines_(lines), errors_(std::uncaught_exceptions()) {}
+    ~KeptOnFailure() {
+      if (std::uncaught_exceptions() > errors_) {
+        try {
+          lines_.keep();
+        } catch (const std::exception &) {
+        }
+      }
+    }
+    KeptOnFailure(const KeptOnFailure &) = delete;
+    KeptOnFailure &operator=(const KeptOnFailure &) = delete;
+
+  private:
+    RecordLogLines &lines_;
+    int errors_;
+  };
+
 private:
   static inline const QString kColumns =
       QStringLiteral("LogIUQID,LogDateTime,LogErrType,LogErrNo,LogMessage,LogDetails");
@@ -131,14 +154,14 @@ void closeQuietly(ado::Recordset &rs) {
   }
 }
 
-// Builds one accepted record's order inside its own transaction: the
+// Builds one accepted record's order inside the record's transaction: the
 // order, its lines, attachments and stock are kept together or not at all.
 Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r) {
   RecordLogLines lines;
-  gShopConnection.BeginWriteTrans();
   try {
+    referenceimports::ImportRecordTransaction transaction;
+    RecordLogLines::KeptOnFailure kept(lines);
     if (Refusal refused = CreateOrderRow(run, b, r)) {
-      gShopConnection.RollbackTrans();
       return refused;
     }
     ApplyNewOrderDefaults(run, b);
@@ -149,23 +172,16 @@ Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
     b.order.Update();
     b.order.Close();
     b.details.Close();
-    gShopConnection.CommitTrans();
+    transaction.commit();
   } catch (...) {
+    // The transaction has been undone by now; the order was never kept.
     closeQuietly(b.order);
     closeQuietly(b.details);
+    --run.added;
     try {
-      lines.keep();
-    } catch (const std::exception &) {
-    }
-    try {
-      if (gShopConnection.InTransaction()) {
-        gShopConnection.RollbackTrans();
-      }
       lines.writeAgain();
     } catch (const std::exception &) {
     }
-    // The order was never kept.
-    --run.added;
     throw;
   }
   return std::nullopt;
@@ -187,27 +203,13 @@ void ImportNewRepairOrders(const ImportCall &call) {
     mod35Import::AddPackageRODetails(order, code);
   };
 
-  mod35Import::gImportRecordNumber = 0;
-  mod35Import::gImportRecordCount = 0;
-  qint32 m = qint32(importfile::CountLines(call.intermediateFile));
-  importfile::Reader file;
-  if (!file.open(call.intermediateFile)) {
-    throw rt::RuntimeError(53, QStringLiteral("File not found"));
-  }
-  if (m > 0 && call.firstRow) {
-    file.nextLine();
-    --m;
-  }
-  mod35Import::gImportRecordCount = m;
+  mod35Import::ImportRecordWalk walk(call);
   run.options = ReadNewRepairOrderOptions();
-
   ImportRecord record;
-  while (!file.atEnd()) {
-    const QString line = file.nextLine();
-    mod35Import::BeginImportRecord(line.split(importfile::kFieldSeparator), call.fieldMap);
+  while (walk.next()) {
     Refusal refused;
     NewRepairOrderBuild b;
-    if (line.isEmpty()) {
+    if (walk.blank()) {
       refused = QStringLiteral(": Blank row");
     } else {
       refused = CheckRecord(run, b, record);
@@ -230,7 +232,6 @@ void ImportNewRepairOrders(const ImportCall &call) {
     mod35Import::ShowImportProgress(QStringLiteral("Importing Record"));
     yieldNow();
   }
-  file.close();
   writeLog(CompletionLine(run.added, run.skipped), 1);
 }
 
