@@ -5,6 +5,7 @@
 // middle of a record that leaves nothing of it behind.
 #include "../imports/ImportFixture.h"
 #include "NewRepairOrderFixture.h"
+#include "app/AppGlobals.h"
 #include "documentimports/mod35ImportNewRepairOrders.h"
 
 using namespace nrotest;
@@ -118,6 +119,25 @@ private slots:
              QStringLiteral("Inspection"));
     QCOMPARE(printed, (QStringList{"10000100:2:0", "20000100:3:1", "12345678:2:0"}));
     QCOMPARE(noticed, (QList<qint32>{10000100, 20000100, 12345678}));
+  }
+
+  // Without recorded actions: the real status printing (the status lists
+  // no forms) and the real notices: one e-mail to the address the record
+  // gave the order.
+  void savedOrderQueuesItsNotice() {
+    QVERIFY(open(QStringLiteral("access")));
+    mod35ImportNewRepairOrders::SetStatusActions({});
+    gEmailMethod = 2;
+    exec(QStringLiteral("UPDATE Company SET CoName='Fix-It',CoEmail='shop@x.ca' WHERE CoKey=0"));
+    exec(QStringLiteral("UPDATE Statuses SET StaCustEmailNoticeImport='Ready {{RONo}}',"
+                        "StaCustSubjectImport='Repair {{RONo}}',StaCustEmailToImport='D' "
+                        "WHERE StaNumber=2"));
+    exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmail) VALUES (42,0)"));
+    QVERIFY(importFile("Customer Number,Make,Email\r\n42,Acme,ann@x.ca\r\n"));
+    gEmailMethod = 0;
+    QCOMPARE(text("SELECT QueEmailTo FROM EmailQueue WHERE QueRONo=10000100"),
+             QStringLiteral("ann@x.ca"));
+    QCOMPARE(count(QStringLiteral("FROM EmailQueue")), 1);
   }
 
   // The second record fails after its handling line and its number were
