@@ -11,6 +11,7 @@
 #include "referenceimports/ReferenceImportFrame.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/clsMDRGeoData.h"
+#include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Security.h"
 
 #include <QCoreApplication>
@@ -504,7 +505,13 @@ void ApplyContactAndAddress(NewRepairOrderRun &run, NewRepairOrderBuild &b,
   const QString province = ProvinceAsStored(
       r.readText(fProvince, 32, rt::TextOf(o.value(QStringLiteral("ROProvince")))));
   o.setValue(QStringLiteral("ROProvince"), rt::Variant(province));
-  ado::Recordset country = lookUp(run, ProvinceCountrySQL(gMDRGeoData().ProvincesSQL(), province));
+  // The province list lives in the static data beside an embedded shop
+  // database and in the shop database on the servers.
+  const QString provinces = ProvinceCountrySQL(gMDRGeoData().ProvincesSQL(), province);
+  note(run, provinces);
+  ado::Recordset country = gDatabaseFormat == dfAccess
+                               ? gMDRStaticData().ProvincesRecordset(provinces)
+                               : gShopReadConnection.OpenReadOnly(provinces);
   if (!country.Eof()) {
     o.setValue(QStringLiteral("ROCountry"),
                rt::Variant(rt::TextOf(country.value(QStringLiteral("CountryX")))));

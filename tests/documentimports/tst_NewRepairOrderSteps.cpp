@@ -431,9 +431,12 @@ private slots:
     QTest::newRow("code in lower case") << "on"
                                         << "ON"
                                         << "Canada" << 13.0;
-    QTest::newRow("three letters") << "nsw"
-                                   << "NSW"
-                                   << "Australia" << 4.0;
+    QTest::newRow("code of another selected group") << "tx"
+                                                    << "TX"
+                                                    << "United States" << 4.0;
+    QTest::newRow("three letters, group not selected") << "jal"
+                                                       << "JAL"
+                                                       << "Norway" << 4.0;
     QTest::newRow("a name stays") << "Ontario"
                                   << "Ontario"
                                   << "Norway" << 4.0;
@@ -446,10 +449,8 @@ private slots:
     QFETCH(QString, stored);
     QFETCH(QString, country);
     QFETCH(double, rate);
-    exec(QStringLiteral("INSERT INTO Provinces (Country,ProvCode,ProvName) VALUES "
-                        "('Canada','ON','Ontario')"));
-    exec(QStringLiteral("INSERT INTO Provinces (Country,ProvCode,ProvName) VALUES "
-                        "('Australia','NSW','New South Wales')"));
+    // The installation's province list: Canada's and the United States'
+    // groups are selected unless the shop chose others.
     exec(QStringLiteral("INSERT INTO Taxes (TaxProvince,TaxRate1,TaxParts1) VALUES ('ON',13,%1)")
              .arg(yes()));
     exec(QStringLiteral("INSERT INTO Taxes (TaxProvince,TaxRate1) VALUES ('~',4)"));
