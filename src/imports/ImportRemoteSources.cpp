@@ -14,9 +14,9 @@
 #include "messaging/mod35Comm.h"
 #include "platform/mail/Pop3Mail.h"
 #include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpTransfers.h"
 #include "platform/zip/ZipArchive.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,14 +129,7 @@ private:
 void abortFTP(mdr::net::FtpControl &ftp) {
   detail::log(QStringLiteral("Aborting FTP processes"));
   // A control that does not come to rest is given up after a while.
-  QDeadlineTimer until(30000);
-  int state = ftp.currentState();
-  while (state != mdr::net::FtpControl::NotConnected && state != mdr::net::FtpControl::Idle &&
-         !until.hasExpired()) {
-    ftp.setAbort(true);
-    detail::yieldNow();
-    state = ftp.currentState();
-  }
+  mdr::net::AbortFtpWork(ftp, 30000, [] { detail::yieldNow(); });
   if (ftp.currentState() != mdr::net::FtpControl::NotConnected) {
     detail::log(QStringLiteral("Disconnecting from FTP server"));
     try {
@@ -450,12 +443,7 @@ bool CollectFTPDataSources(int key) {
   mdr::net::FtpControl &ftp = ftpControl();
   log(QStringLiteral("Connecting to FTP server ") + q(server));
   try {
-    // A server given as name:port names its port too.
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    bool isPort = false;
-    const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-    ftp.setServerAddress(isPort ? server.left(colon) : server);
-    ftp.setServerPort(isPort ? port : 21);
+    mdr::net::SetFtpServer(ftp, server);
     ftp.setUserName(user);
     ftp.setPassword(password);
     ftp.connectToServer();

@@ -62,6 +62,11 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
   smtp.setReplyTo(smtp.fromAddr());
 }
 
+SmtpSettings EmailChannelSmtpSettings() {
+  return {gEmailSMTPServers,   gEmailSMTPPort,      gEmailSSLType,        gEmailESMTPAuthentication,
+          gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
+}
+
 bool IsSmtpChannelFailure(int result) {
   using S = mdr::mail::SmtpMail;
   switch (result) {
@@ -309,10 +314,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     }
   });
   smtp.setOptionFlags(32);
-  SetUpSmtp(smtp, ssl,
-            {gEmailSMTPServers, gEmailSMTPPort, gEmailSSLType, gEmailESMTPAuthentication,
-             gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()},
-            m.roNo);
+  SetUpSmtp(smtp, ssl, EmailChannelSmtpSettings(), m.roNo);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,6 @@
-// Import type 7: the contact persons of existing customers, one record per
-// contact, found by the customer's account and the contact's name.
+// Import types 7 and 20: the contact persons of existing customers and of
+// existing vendors, one record per contact, found by the account and the
+// contact's name.
 #include "referenceimports/ReferenceImportFrame.h"
 #include "referenceimports/ReferenceImporters.h"
 
@@ -10,81 +11,92 @@
 
 namespace mod35Import {
 
+namespace {
+
 using referenceimports::Outcome;
 using referenceimports::ReferenceImportFrame;
 
-void ImportCustomerContacts(const ImportCall &call) {
-  ReferenceImportFrame frame(QStringLiteral("Customer Contacts"), call);
+// Whose contacts: the accounts' table and the prefix of its columns and of
+// its contacts' columns ("Cust": Customers, CustomerContacts).
+struct ContactsKind {
+  const char *kind;
+  const char *accounts;
+  const char *contacts;
+  const char *prefix;
+  const char *accountWord;
+  qint32 (*readNumber)(int field);
+};
+
+void importContacts(const ContactsKind &k, const ImportCall &call) {
+  const QString p = QString::fromLatin1(k.prefix);
+  auto col = [&](const char *name) { return p + QLatin1String(name); };
+  ReferenceImportFrame frame(QString::fromLatin1(k.kind), call);
   frame.begin();
   frame.run([&] {
-    const qint32 number = ImportFieldSupplied(1) ? ReadImportCustomerNumber(1) : 0;
+    const qint32 number = ImportFieldSupplied(1) ? k.readNumber(1) : 0;
     const QString name = ReadImportText(2, 32, QString());
-    const QString customerSql =
-        QStringLiteral("SELECT CustNo,CustExportRecordChanged,CustDateRecordUpdated FROM "
-                       "Customers WHERE CustNo=") +
-        QString::number(number);
-    gImportLastSQL = customerSql;
-    ado::Recordset customer = gShopConnection.OpenKeyset(customerSql);
+    const QString accountSql = QStringLiteral("SELECT ") + col("No,") +
+                               col("ExportRecordChanged,") + col("DateRecordUpdated FROM ") +
+                               QString::fromLatin1(k.accounts) + QStringLiteral(" WHERE ") +
+                               col("No=") + QString::number(number);
+    gImportLastSQL = accountSql;
+    ado::Recordset account = gShopConnection.OpenKeyset(accountSql);
     if (number == 0) {
-      ImportDataError(QStringLiteral(": Field ") + ImportFieldName(1) +
-                      QStringLiteral(": No value"));
-      return Outcome::Skipped;
+      return referenceimports::missingValue(1);
     }
-    if (customer.Eof()) {
-      ImportDataError(QStringLiteral(": Field ") + ImportFieldName(1) +
-                      QStringLiteral(": Customer account does not exist"));
-      return Outcome::Skipped;
+    if (account.Eof()) {
+      return referenceimports::refuseField(1, QStringLiteral(": ") +
+                                                  QString::fromLatin1(k.accountWord) +
+                                                  QStringLiteral(" account does not exist"));
     }
     if (name.isEmpty()) {
-      ImportDataError(QStringLiteral(": Field ") + ImportFieldName(2) +
-                      QStringLiteral(": No value"));
-      return Outcome::Skipped;
+      return referenceimports::missingValue(2);
     }
-    const QString contactSql =
-        QStringLiteral("SELECT CustNo,CustContactName,CustContactTitle,CustContactPhoneBusiness,"
-                       "CustContactPhoneMobile,CustContactFax,CustContactEmail FROM "
-                       "CustomerContacts WHERE (CustNo=") +
-        QString::number(number) + QStringLiteral(") AND (CustContactName='") +
-        mod35General::QuoteSQLText(name) + QStringLiteral("')");
-    gImportLastSQL = contactSql;
-    ado::Recordset contact = gShopConnection.OpenKeyset(contactSql);
-    Outcome outcome = Outcome::Skipped;
-    if (contact.Eof()) {
-      if (frame.mode().mayAdd) {
-        contact.AddNew();
-        outcome = Outcome::Added;
-      }
-    } else if (frame.mode().mayUpdate) {
-      outcome = Outcome::Updated;
-    }
+    const Outcome outcome = frame.writeRow(
+        QStringLiteral("SELECT ") + col("No,") + col("ContactName,") + col("ContactTitle,") +
+            col("ContactPhoneBusiness,") + col("ContactPhoneMobile,") + col("ContactFax,") +
+            col("ContactEmail FROM ") + QString::fromLatin1(k.contacts) +
+            QStringLiteral(" WHERE (") + col("No=") + QString::number(number) +
+            QStringLiteral(") AND (") + col("ContactName='") + mod35General::QuoteSQLText(name) +
+            QStringLiteral("')"),
+        [&](ado::Recordset &contact, Outcome) {
+          // A field the file does not supply keeps the stored value; a
+          // supplied empty cell clears it.
+          contact.setValue(col("No"), rt::Variant(number));
+          contact.setValue(col("ContactName"), rt::Variant(name));
+          referenceimports::RowWriter row(contact);
+          row.text(3, col("ContactTitle"), 32);
+          row.text(4, col("ContactPhoneBusiness"), 23);
+          row.text(5, col("ContactPhoneMobile"), 23);
+          row.text(6, col("ContactFax"), 23);
+          row.text(7, col("ContactEmail"), 200);
+        });
     if (outcome == Outcome::Skipped) {
       return outcome;
     }
-    // A field the file does not supply keeps the stored value; a supplied
-    // empty cell clears it.
-    auto text = [&](int field, const char *column, int length) {
-      const QString c = QString::fromLatin1(column);
-      contact.setValue(c, rt::Variant(ReadImportText(field, length, rt::TextOf(contact.value(c)))));
-    };
-    contact.setValue(QStringLiteral("CustNo"), rt::Variant(number));
-    contact.setValue(QStringLiteral("CustContactName"), rt::Variant(name));
-    text(3, "CustContactTitle", 32);
-    text(4, "CustContactPhoneBusiness", 23);
-    text(5, "CustContactPhoneMobile", 23);
-    text(6, "CustContactFax", 23);
-    text(7, "CustContactEmail", 200);
-    contact.Update();
-
     if (call.updateRecordChanged) {
-      customer.setValue(QStringLiteral("CustExportRecordChanged"),
-                        rt::Variant(mod35General::SQLBooleanNumber(true)));
+      account.setValue(col("ExportRecordChanged"),
+                       rt::Variant(mod35General::SQLBooleanNumber(true)));
     }
-    customer.setValue(QStringLiteral("CustDateRecordUpdated"),
-                      rt::Variant::fromDate(mod35General::GetServerNow()));
-    customer.Update();
+    account.setValue(col("DateRecordUpdated"), rt::Variant::fromDate(mod35General::GetServerNow()));
+    account.Update();
     return outcome;
   });
   frame.finish();
+}
+
+} // namespace
+
+void ImportCustomerContacts(const ImportCall &call) {
+  importContacts({"Customer Contacts", "Customers", "CustomerContacts", "Cust", "Customer",
+                  &ReadImportCustomerNumber},
+                 call);
+}
+
+void ImportVendorContacts(const ImportCall &call) {
+  importContacts(
+      {"Vendor Contacts", "Vendors", "VendorContacts", "Vend", "Vendor", &ReadImportVendorNumber},
+      call);
 }
 
 } // namespace mod35Import

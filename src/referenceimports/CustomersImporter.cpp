@@ -177,7 +177,19 @@ public:
     warrantyPlan_ = rt::TextOf(mod35Security::GetGlobalSetting(
         QStringLiteral("CustAcctWarrantyPlan"), rt::Variant(QString())));
     announce(QStringLiteral("Pass 1: Importing Data..."));
-    frame_.run([this] { return record(); }, QStringLiteral("Pass 1: Importing Record"));
+    try {
+      frame_.run([this] { return record(); }, QStringLiteral("Pass 1: Importing Record"));
+    } catch (...) {
+      // The customers written before the error still get what the province
+      // gives them; the error and its statement are what the run reports.
+      const QString failedSql = gImportLastSQL;
+      try {
+        verify();
+      } catch (const std::exception &) {
+      }
+      gImportLastSQL = failedSql;
+      throw;
+    }
     verify();
     gShopConnection.Execute(lastSql(QStringLiteral(
         "INSERT INTO CustInternet (CustNo) SELECT DISTINCT Customers.CustNo FROM Customers LEFT "

@@ -4,6 +4,10 @@
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
+#include "core/clsMath.h"
+#include "database/Ado.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35General.h"
 #include "imports/mod35Import.h"
 
 namespace referenceimports {
@@ -110,6 +114,67 @@ void ReferenceImportFrame::finish() {
   mod35Scheduler::WriteProcessLog(QStringLiteral("Completed importing ") + kind_ +
                                       QStringLiteral(": ") + counts_.text(),
                                   1, -1, mod35Scheduler::LogInformation, 0, QString());
+}
+
+Outcome ReferenceImportFrame::decide(ado::Recordset &rs) const {
+  if (rs.Eof()) {
+    if (mode_.mayAdd) {
+      rs.AddNew();
+      return Outcome::Added;
+    }
+    return Outcome::Skipped;
+  }
+  return mode_.mayUpdate ? Outcome::Updated : Outcome::Skipped;
+}
+
+Outcome
+ReferenceImportFrame::writeRow(const QString &sql,
+                               const std::function<void(ado::Recordset &, Outcome)> &write) const {
+  mod35Import::gImportLastSQL = sql;
+  ado::Recordset rs = gShopConnection.OpenKeyset(sql);
+  const Outcome outcome = decide(rs);
+  if (outcome != Outcome::Skipped) {
+    write(rs, outcome);
+    rs.Update();
+  }
+  rs.Close();
+  return outcome;
+}
+
+Outcome missingValue(int field) {
+  return refuseField(field, QStringLiteral(": No value"));
+}
+
+Outcome refuseField(int field, const QString &reason) {
+  mod35Import::ImportDataError(QStringLiteral(": Field ") + mod35Import::ImportFieldName(field) +
+                               reason);
+  return Outcome::Skipped;
+}
+
+void RowWriter::text(int field, const QString &column, int length) {
+  rs_.setValue(column, rt::Variant(mod35Import::ReadImportText(field, length,
+                                                               rt::TextOf(rs_.value(column)))));
+}
+
+double RowWriter::stored(const QString &column) const {
+  return gMath().ToNumber(rs_.value(column));
+}
+
+double RowWriter::number(int field, const QString &column, double minimum, double maximum,
+                         int decimals) {
+  const double value =
+      mod35Import::ReadImportNumber(field, minimum, maximum, decimals, stored(column));
+  rs_.setValue(column, rt::Variant(value));
+  return value;
+}
+
+double RowWriter::money(int field, const QString &column) {
+  return number(field, column, -gMaximumAmount, gMaximumAmount, gCurrencyDecimals);
+}
+
+void RowWriter::boolean(int field, const QString &column) {
+  const bool flag = mod35Import::ReadImportBoolean(field, gMath().ToBoolean(rs_.value(column)));
+  rs_.setValue(column, rt::Variant(mod35General::SQLBooleanNumber(flag)));
 }
 
 QString recordText() {

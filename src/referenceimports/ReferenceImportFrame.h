@@ -23,6 +23,10 @@
 #include <functional>
 #include <optional>
 
+namespace ado {
+class Recordset;
+}
+
 namespace referenceimports {
 
 // What the import mode allows: 0 adding and updating, 1 and 2 adding only,
@@ -86,12 +90,49 @@ public:
   // A line of the running process at level 2.
   static void log(const QString &line);
 
+  // The record's keyed row, looked up: a new row is added to rs when there
+  // is none and the mode allows adding, the row found is the one written
+  // when the mode allows updating; Skipped otherwise.
+  Outcome decide(ado::Recordset &rs) const;
+  // The look-up and write of a keyed record: sql (stored as the import's
+  // last SQL) opened updatable on the shop connection, decide(), and for a
+  // row to be written write(row, outcome), then the row saved.
+  Outcome writeRow(const QString &sql,
+                   const std::function<void(ado::Recordset &, Outcome)> &write) const;
+
 private:
   QString kind_;
   ImportCall call_;
   ImportModeFlags mode_;
   ImportCounts counts_;
   std::optional<mod35Import::ImportRecordWalk> walk_;
+};
+
+// "Data Error: Record n of m: Field <name>: No value"; the record is
+// skipped.
+Outcome missingValue(int field);
+// The same refusal with another reason (": Field <name>" + reason).
+Outcome refuseField(int field, const QString &reason);
+
+// Writes a row's columns from the record's fields, each read with the
+// column's stored value as the reader's default: a field the file does not
+// supply keeps the stored value (empty, 0 or false on a new row), a
+// supplied empty text clears it.
+class RowWriter {
+public:
+  explicit RowWriter(ado::Recordset &rs) : rs_(rs) {}
+  void text(int field, const QString &column, int length);
+  double number(int field, const QString &column, double minimum, double maximum, int decimals);
+  // A money amount within the largest amount either way, in the
+  // currency's decimals.
+  double money(int field, const QString &column);
+  // Stored as the dialect's true number or 0.
+  void boolean(int field, const QString &column);
+  // The stored value as a number (0 when empty).
+  double stored(const QString &column) const;
+
+private:
+  ado::Recordset &rs_;
 };
 
 // The record's text in a line that names it: "Record n of m".

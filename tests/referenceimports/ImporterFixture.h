@@ -54,11 +54,29 @@ inline QStringList column(const QString &sql) {
   return out;
 }
 
+// The rows of a query, each its columns joined by "|"; numbers written
+// plainly (100, 12.346) whatever the back end's column type.
+inline QStringList rows(const QString &sql) {
+  QStringList out;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+  for (; !rs.Eof(); rs.MoveNext()) {
+    QStringList cells;
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+      const rt::Variant v = rs.value(i);
+      cells << (v.isNumber() ? QString::number(rt::CDbl(v), 'g', 15) : rt::TextOf(v));
+    }
+    out << cells.join(QLatin1Char('|'));
+  }
+  return out;
+}
+
 // The import's call for the kind: its catalogue loaded, the fields (by
 // number) in the file's columns in the order given, the lines written as
-// the intermediate file (fields separated by "|").
+// the intermediate file (fields separated by "|", or by separator for
+// values that hold a "|").
 inline ImportCall call(int importType, const QList<int> &fields, const QStringList &lines,
-                       int mode = 0, bool updateRecordChanged = true) {
+                       int mode = 0, bool updateRecordChanged = true,
+                       QChar separator = QLatin1Char('|')) {
   mod35Import::LoadImportFields(importType);
   ImportCall c;
   c.fieldMap = ImportFieldMap(mod35Import::ImportFields().count());
@@ -73,7 +91,7 @@ inline ImportCall call(int importType, const QList<int> &fields, const QStringLi
   importfile::Writer w;
   w.open(c.intermediateFile);
   for (const QString &line : lines) {
-    w.writeLine(line.split(QLatin1Char('|')));
+    w.writeLine(line.split(separator));
   }
   w.close();
   return c;

@@ -293,14 +293,19 @@ private slots:
     bool failed = false;
     try {
       mod35Import::ImportCustomers(
-          call(8, {1, 2, 9, 24},
-               {QStringLiteral("3001|First|ON|"), QStringLiteral("3002|Second|ON|4"),
-                QStringLiteral("3003|Third|ON|5")}));
+          call(8, {1, 2, 9},
+               {QStringLiteral("3001|First|ON"), QStringLiteral("3002|Second|ON"),
+                QStringLiteral("3003|Third|ON")}));
     } catch (const std::exception &) {
       failed = true;
     }
     QVERIFY(failed);
-    QCOMPARE(customer(3001, QStringLiteral("CustName,CustTax1Rate")), QStringLiteral("First|0"));
+    // The run reports the statement of the record that failed.
+    QVERIFY2(
+        mod35Import::gImportLastSQL.endsWith(QLatin1String("FROM CustInternet WHERE CustNo=3002")),
+        qPrintable(mod35Import::gImportLastSQL));
+    // The customer written before the error still takes its province's rate.
+    QCOMPARE(customer(3001, QStringLiteral("CustName,CustTax1Rate")), QStringLiteral("First|13"));
     QCOMPARE(customer(3002, QStringLiteral("CustName")), QStringLiteral("<none>"));
     QCOMPARE(customer(3003, QStringLiteral("CustName,CustTax1Rate")), QStringLiteral("Old|2"));
     QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustTax1Rate>=1000000 OR "
