@@ -1,5 +1,6 @@
 #include "mdrinet/ProgramServices.h"
 
+#include "app/AppGlobals.h"
 #include "app/ReportMail.h"
 #include "core/Variant.h"
 #include "app/QueueRunner.h"
@@ -28,6 +29,7 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
+#include "documentimports/mod35ImportNewRepairOrders.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/clsSplashWindow.h"
@@ -130,6 +132,7 @@ void installDesktopLinks() {
   h.emailSMTPReplyEmail = [] { return gMDRRegistrySettings().EmailSMTPReplyEmail(); };
   h.emailMAPIReplyEmail = [] { return gMDRRegistrySettings().EmailMAPIReplyEmail(); };
   h.isServer = [] { return gWindowsOS().IsServer(); };
+  h.unattendedWork = [] { return gCurrentProcessID != 0; };
   h.isDEPDisabledForExecutable = [](const QString &exe) {
     return gComputer().IsDEPDisabledForExecutable(exe);
   };
@@ -219,6 +222,7 @@ void InstallProgramServices() {
   referenceimports::RegisterImporters(importkinds::importers());
   documentimports::RegisterImporters(importkinds::importers());
   updateimports::RegisterImporters(importkinds::importers());
+  mod35ImportNewRepairOrders::RegisterImporter(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
   mod35ScheduledReports::SetFTPControl(&programcomponents::FTP());
