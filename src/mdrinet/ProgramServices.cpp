@@ -36,6 +36,7 @@
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "website/WebDistribution.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
@@ -214,6 +215,7 @@ void InstallProgramServices() {
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
+  mod35ProcessWebSiteRepairStatus::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices

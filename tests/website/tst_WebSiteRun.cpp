@@ -2,7 +2,10 @@
 // en-US regional settings): what each data script and the accounts script
 // publish, read back with the identifiers a visitor would type (compared
 // with a golden file), that nothing of the fixture is in any file in the
-// clear, the folder delivery and the clean-up after a failure.
+// clear, the folder delivery and the clean-up after a failure; the shared
+// and static files (the HTTPS peer's copies or the installed templates) and
+// the publication to a folder on another file system, the FTP peer and the
+// SFTP peer, also through a connection that breaks off mid-upload.
 #include "../app/AppFixture.h"
 #include "app/ProcessQueue.h"
 #include "app/mod35Scheduler.h"
@@ -11,6 +14,10 @@
 #include "database/mod35General.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
+#include "environment/clsMDRRegistry.h"
+#include "environment/clsMDRRegistrySettings.h"
+#include "messaging/MessagingGlobals.h"
+#include "website/WebDistribution.h"
 #include "website/WebLineWriter.h"
 #include "website/WebPublishFormat.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
@@ -20,6 +27,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTest>
 
 using namespace mod35ProcessWebSiteRepairStatus;
@@ -317,6 +325,60 @@ private:
   int port_ = 0;
 };
 
+QByteArray readBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Every file of a folder (not below it) with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &folder) {
+  QMap<QString, QByteArray> out;
+  for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    out.insert(n, readBytes(QDir(folder).filePath(n)));
+  }
+  return out;
+}
+
+// A TCP relay to a peer that breaks its connections off once the client has
+// sent so much, and takes no connection after that: a server that goes away
+// in the middle of an upload. It runs as a process of its own: the transfer
+// library waits for some answers without yielding to this program's events.
+class CuttingRelay {
+public:
+  CuttingRelay(const QString &targetPort, const QStringList &when) {
+    relay_.start(
+        QStringLiteral("python3"),
+        QStringList{QStringLiteral(MDR_SOURCE_DIR "/tests/website/cut_relay.py"), targetPort} +
+            when);
+    if (relay_.waitForReadyRead(10000)) {
+      port_ = quint16(relay_.readLine().trimmed().toUInt());
+    }
+  }
+  ~CuttingRelay() {
+    relay_.kill();
+    relay_.waitForFinished();
+  }
+  quint16 port() const { return port_; }
+  bool cut() {
+    relay_.waitForFinished(5000);
+    return relay_.readAllStandardOutput().contains("cut");
+  }
+
+private:
+  QProcess relay_;
+  quint16 port_ = 0;
+};
+
+// The installed templates, read by every run (the run never writes there).
+const char *const kInstallation = MDR_SOURCE_DIR "/data/installation/";
+
 } // namespace
 
 class tst_WebSiteRun : public QObject {
@@ -435,6 +497,114 @@ class tst_WebSiteRun : public QObject {
     return QDir(workFolder()).entryList({QStringLiteral("mdr*")}, QDir::Files, QDir::Name);
   }
 
+  static QString templates() {
+    return QString::fromLatin1(kInstallation) +
+           QStringLiteral("Templates/Web/Repair Status Lookup/");
+  }
+
+  static void installationSetting(const char *name, const QString &value) {
+    gMDRRegistry().SaveSharedXMLValue(QStringLiteral("RadavodAriradi\\") + QLatin1String(name),
+                                      rt::Variant(value));
+  }
+
+  // Sets the run (and the options of a whole run) up for a destination kind
+  // and gives the local folder where its files land; empty when the kind's
+  // peer is not running. A port other than 0 is the port to reach the peer
+  // by (a relay's).
+  QString target(const QString &kind, WebSiteRun &run, quint16 port = 0) {
+    if (kind == QLatin1String("folder")) {
+      // Another file system than the work folder's when the machine has one.
+      QString base = QStringLiteral("/dev/shm");
+      if (!QFileInfo(base).isDir() || !QFileInfo(base).isWritable() ||
+          QStorageInfo(base).device() == QStorageInfo(workFolder()).device()) {
+        base = mdrtest::scratchDir();
+      }
+      const QString dest =
+          base + QStringLiteral("/mdrsite-%1/").arg(QCoreApplication::applicationPid());
+      QDir(dest).removeRecursively();
+      QDir().mkpath(dest);
+      gWebDestinationType = wsFolder;
+      run.DestinationFolder = dest;
+      option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+      option(QStringLiteral("DestinationDiskFolder"), dest);
+      return dest;
+    }
+    if (kind == QLatin1String("ftp")) {
+      const QString ftpPort = mdrtest::peerEnv("MDR_PEER_FTP_PORT");
+      if (ftpPort.isEmpty()) {
+        return QString();
+      }
+      const QString root = mdrtest::peerEnv("MDR_PEER_FTP_ROOT") + QStringLiteral("/web/status/");
+      QDir().mkpath(root);
+      const QString server =
+          QStringLiteral("127.0.0.1:") + (port ? QString::number(port) : ftpPort);
+      gWebDestinationType = wsFtpServer;
+      run.DestinationFTPServer = server;
+      option(QStringLiteral("DestinationType"), QStringLiteral("2"));
+      option(QStringLiteral("DestinationFTPServer"), server);
+      option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_FTP_USER"));
+      option(QStringLiteral("DestinationFTPPassword"),
+             gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD")));
+      option(QStringLiteral("DestinationFTPFolder"), QStringLiteral("web\\status"));
+      return root;
+    }
+    const QString sftpPort = mdrtest::peerEnv("MDR_PEER_SFTP_PORT");
+    const QString password = mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD");
+    if (sftpPort.isEmpty() || password.isEmpty()) {
+      return QString();
+    }
+    const QString used = port ? QString::number(port) : sftpPort;
+    gWebDestinationType = wsHostedService;
+    option(QStringLiteral("DestinationType"), QStringLiteral("0"));
+    gRSFTPServer = QStringLiteral("127.0.0.1:") + used;
+    gRSHTTPServer = QStringLiteral("status.example");
+    gRSUserName = mdrtest::peerEnv("MDR_PEER_SFTP_USER");
+    gRSRoot = QStringLiteral("sites/");
+    gHostedAccountNumber = 7;
+    gMDRRegistrySettings().setRepairStatusWebSiteFTPPassword(QStringLiteral(" ") + password);
+    const QString home = mdrtest::peerEnv("MDR_PEER_SFTP_ROOT");
+    const QString root = home + QStringLiteral("/sites/r00007/");
+    QDir().mkpath(root);
+    // The server's account writes there.
+    for (const QString &d : {home + QStringLiteral("/sites"), root}) {
+      QFile::setPermissions(d, QFileDevice::Permissions(0x7777));
+    }
+    // The host key is known for the port the program connects to, unless
+    // the kind says otherwise.
+    const QStringList key =
+        QString::fromLatin1(readBytes(mdrtest::peerEnv("MDR_PEER_SFTP_HOST_KEY_PUB")))
+            .split(QLatin1Char(' '));
+    const QString knownHosts = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                               QStringLiteral("/sftp_known_hosts");
+    writeBytes(knownHosts, kind == QLatin1String("sftp, unknown host key")
+                               ? QByteArray()
+                               : (QStringLiteral("[127.0.0.1]:%1 %2 %3\n")
+                                      .arg(used, key.value(0), key.value(1).trimmed()))
+                                     .toLatin1());
+    return root;
+  }
+
+  // A small site in the work folder, each file with bytes a careless copy
+  // would change (CR LF, NUL, high bytes), and the installed static files.
+  WebSiteRun fixtureSite() {
+    WebSiteRun run;
+    run.WebWorkFolder = workFolder();
+    for (const char *name : {"My_Logo.png", "mdrd0.js", "mdrx7.js", "mdrf.js", "mdr0search.htm",
+                             "mdrsearch.htm", "index.shtml", "main.js", "v3.js"}) {
+      QByteArray bytes = QByteArray(name) + "\r\n";
+      for (int i = 0; i < 30000; ++i) {
+        bytes += char((i * 7 + bytes.size()) % 256);
+      }
+      writeBytes(run.WebWorkFolder + QLatin1String(name), bytes);
+      run.WebFileList << run.WebWorkFolder + QLatin1String(name);
+    }
+    for (const char *name :
+         {"mdrstyles.css", "printstyles.css", "bl.gif", "br.gif", "md5.js", "ul.gif", "ur.gif"}) {
+      run.TemplateFileList << templates() + QLatin1String(name);
+    }
+    return run;
+  }
+
 private slots:
   void initTestCase() {
     rt::setRegionalProvider(rt::makeFixedRegionalProvider(QStringLiteral("en-US")));
@@ -451,6 +621,8 @@ private slots:
     gCurrentProcessID = kProcessId;
     gCurrentProcessLogLevel = 2;
     QDir(workFolder()).removeRecursively();
+    QDir().mkpath(workFolder());
+    gProgramFolder = QString::fromLatin1(kInstallation);
     buildShop();
     option(QStringLiteral("DestinationType"), QStringLiteral("7"));
   }
@@ -669,6 +841,158 @@ private slots:
       if (qEnvironmentVariableIsSet("MDR_WEBSITE_SCREENSHOT")) {
         site.dom(page, qEnvironmentVariable("MDR_WEBSITE_SCREENSHOT"));
       }
+    }
+  }
+
+  // The whole site arrives byte for byte and replaces an older one (a
+  // read-only file too); the shop's own files stay; nothing is left in the
+  // work folder or under a passing name.
+  void publishesAFixtureSite_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder on another file system") << QStringLiteral("folder");
+    QTest::newRow("FTP") << QStringLiteral("ftp");
+    QTest::newRow("SFTP, hosted service") << QStringLiteral("sftp");
+  }
+  void publishesAFixtureSite() {
+    QFETCH(QString, kind);
+    open(QStringLiteral("access"));
+    WebSiteRun run = fixtureSite();
+    const QString root = target(kind, run);
+    if (root.isEmpty()) {
+      QSKIP("the peer of this destination is not running (start scripts/peers-start)");
+    }
+    for (const QString &n : QDir(root).entryList(QDir::Files)) {
+      QFile::remove(root + n);
+    }
+    QMap<QString, QByteArray> expected;
+    for (const QString &path : run.WebFileList + run.TemplateFileList) {
+      expected.insert(QFileInfo(path).fileName(), readBytes(path));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+      writeBytes(root + it.key(), "old " + it.key().toLatin1());
+    }
+    QFile::setPermissions(root + QStringLiteral("mdrd0.js"), QFileDevice::ReadOwner);
+    writeBytes(root + QStringLiteral("shop.htm"), "the shop's own page");
+    expected.insert(QStringLiteral("shop.htm"), "the shop's own page");
+
+    QVERIFY(DistributeWebFiles(run));
+    QCOMPARE(snapshot(root), expected);
+    QCOMPARE(QDir(workFolder()).entryList(QDir::Files), QStringList());
+    QVERIFY(QFileInfo::exists(templates() + QStringLiteral("md5.js")));
+    QCOMPARE(logCount(QStringLiteral("Successfully % 16 web site files to %")), 1);
+    QCOMPARE(logCount(QStringLiteral("%file 16 of 16 from %")), 1);
+    QCOMPARE(logCount(QStringLiteral("Critical%")), 0);
+    if (kind == QLatin1String("folder")) {
+      QDir(root).removeRecursively();
+    }
+  }
+
+  // A server that goes away mid-upload, or one whose host key is not known:
+  // the run fails with one critical line, the published site stays as the
+  // run before left it, and the work folder is emptied.
+  void keepsTheOldSiteWhenAnUploadFails_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FTP, connection broken off") << QStringLiteral("ftp");
+    QTest::newRow("SFTP, connection broken off") << QStringLiteral("sftp");
+    QTest::newRow("SFTP, unknown host key") << QStringLiteral("sftp, unknown host key");
+  }
+  void keepsTheOldSiteWhenAnUploadFails() {
+    QFETCH(QString, kind);
+    open(QStringLiteral("access"));
+    WebSiteRun probe;
+    const QString root =
+        target(kind.left(4) == QLatin1String("sftp") ? QStringLiteral("sftp") : kind, probe);
+    if (root.isEmpty()) {
+      QSKIP("the peer of this destination is not running (start scripts/peers-start)");
+    }
+    for (const QString &n : QDir(root).entryList(QDir::Files)) {
+      QFile::remove(root + n);
+    }
+    QVERIFY(ProcessWebSiteRepairStatus());
+    const QMap<QString, QByteArray> before = snapshot(root);
+    QVERIFY(before.contains(QStringLiteral("mdrsearch.htm")));
+    // Every generated file, the three shared and the seven static ones.
+    QCOMPARE(before.size(), logCount(QStringLiteral("Creating web file %")) + 3 + 7);
+
+    const bool ftp = kind == QLatin1String("ftp");
+    CuttingRelay relay(mdrtest::peerEnv(ftp ? "MDR_PEER_FTP_PORT" : "MDR_PEER_SFTP_PORT"),
+                       ftp ? QStringList{QStringLiteral("--command"), QStringLiteral("STOR"),
+                                         QStringLiteral("--count"), QStringLiteral("3")}
+                           : QStringList{QStringLiteral("--bytes"), QStringLiteral("20000")});
+    QVERIFY(relay.port() != 0);
+    const bool broken = kind != QLatin1String("sftp, unknown host key");
+    target(kind, probe, broken ? relay.port() : 0);
+    QVERIFY(!ProcessWebSiteRepairStatus());
+    QCOMPARE(relay.cut(), broken);
+    QCOMPARE(logCount(QStringLiteral("Critical FTP Error: %")), 1);
+    QCOMPARE(logCount(QStringLiteral("Critical Error%")), 0);
+    QCOMPARE(logCount(QStringLiteral("Successfully uploaded %")), 1);
+    QMap<QString, QByteArray> after = snapshot(root);
+    after.removeIf([](const auto &it) { return it.key().endsWith(QLatin1String(".part")); });
+    QVERIFY(after == before);
+    QCOMPARE(QDir(workFolder()).entryList(QDir::Files), QStringList());
+  }
+
+  // The shared scripts come from the hosted service's folder over HTTPS;
+  // where it has none, or the address is not https, the installed
+  // templates take their place, and a version script that is nowhere is
+  // published empty (made in the work folder, never in the installation).
+  void takesTheSharedFiles_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("fromService");
+    QTest::newRow("from the hosted service") << QStringLiteral("https:shared/") << true;
+    QTest::newRow("service without the files") << QStringLiteral("https:none/") << false;
+    QTest::newRow("plain http address") << QStringLiteral("http:shared/") << false;
+    QTest::newRow("no address") << QString() << false;
+  }
+  void takesTheSharedFiles() {
+    QFETCH(QString, folder);
+    QFETCH(bool, fromService);
+    const QString https = mdrtest::peerEnv("MDR_PEER_HTTPS_PORT");
+    if (https.isEmpty()) {
+      QSKIP("HTTP peer not running (start scripts/peers-start)");
+    }
+    open(QStringLiteral("access"));
+    const QString served = mdrtest::peerEnv("MDR_PEER_HTTP_ROOT") + QStringLiteral("/shared/");
+    const QByteArray mainJs = "var served = 'main';\r\n\xc3\xa9";
+    writeBytes(served + QStringLiteral("main.js"), mainJs);
+    writeBytes(served + QStringLiteral("qrcode.min.js"), "var qr = 1;");
+    writeBytes(served + QStringLiteral("v3.js"), "var v = 3;");
+    SetSharedFileTls({mdrtest::peerEnv("MDR_PEER_TLS_CA"), QString()});
+    const QString scheme = folder.section(QLatin1Char(':'), 0, 0);
+    installationSetting("RSSharedFolderURL",
+                        folder.isEmpty() ? QString()
+                                         : QStringLiteral("%1://127.0.0.1:%2/%3")
+                                               .arg(scheme,
+                                                    scheme == QLatin1String("https")
+                                                        ? https
+                                                        : mdrtest::peerEnv("MDR_PEER_HTTP_PORT"),
+                                                    folder.section(QLatin1Char(':'), 1)));
+    installationSetting("SharedScriptVersion", QStringLiteral("3"));
+    WebSiteRun run;
+    run.WebWorkFolder = workFolder();
+    WriteSharedAndStaticFiles(run);
+    installationSetting("RSSharedFolderURL", QString());
+    SetSharedFileTls({});
+
+    const QString w = workFolder();
+    QCOMPARE(run.WebFileList,
+             QStringList({w + QStringLiteral("main.js"), w + QStringLiteral("qrcode.min.js"),
+                          w + QStringLiteral("v3.js")}));
+    QCOMPARE(readBytes(w + QStringLiteral("main.js")),
+             fromService ? mainJs : readBytes(templates() + QStringLiteral("main.js")));
+    QCOMPARE(readBytes(w + QStringLiteral("v3.js")),
+             fromService ? QByteArray("var v = 3;") : QByteArray("\xff\xfe"));
+    QVERIFY(!QFileInfo::exists(templates() + QStringLiteral("v3.js")));
+    QCOMPARE(logCount(QStringLiteral("Could not download %. Skipped")), fromService ? 0 : 3);
+    QCOMPARE(
+        logCount(QStringLiteral("Warning: The shared web files are taken only from an https%")),
+        scheme == QLatin1String("http") ? 1 : 0);
+    QCOMPARE(run.TemplateFileList.size(), 7);
+    for (const QString &p : run.TemplateFileList) {
+      QVERIFY2(QFileInfo(p).isFile(), qPrintable(p));
+      // The shipped pictures are pictures.
+      QVERIFY2(!p.endsWith(QLatin1String(".gif")) || !QImage(p).isNull(), qPrintable(p));
     }
   }
 
