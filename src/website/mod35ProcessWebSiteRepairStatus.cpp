@@ -661,8 +661,11 @@ bool ProcessWebSiteRepairStatus() {
     WriteResultPages(run);
     WriteLookupPage(run);
     WriteIndexCopy(run);
+    WriteMultipleLookupPage(run);
+    WriteMultipleLookupResultPage(run);
     WriteSingleLookupScript(run);
     WriteAccountsScript(run, keys);
+    WriteMultipleLookupScript(run);
     keys.saveCache();
 
     WriteSharedAndStaticFiles(run);
