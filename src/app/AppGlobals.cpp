@@ -22,6 +22,9 @@ bool gProgressStarted = false;
 qint64 gFTPBytesDone = 0;
 qint64 gFTPBytesTotal = 0;
 QString gCompanyName;
+int gCurrencyDecimals = 2;
+QString gAmountDecimalFormat = QStringLiteral("0.00");
+double gMaximumAmount = 9999999.99;
 EmailCommunicationSettings gCommunicationSettings;
 
 QString gEmailSMTPServers;

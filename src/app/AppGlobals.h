@@ -44,6 +44,14 @@ extern bool gProgressStarted;
 extern qint64 gFTPBytesDone;
 extern qint64 gFTPBytesTotal;
 
+// The money amounts of the regional currency, set at start: its decimal
+// places (2, or 0 for a currency without them), the plain number format of
+// an amount ("0.00" or "0") and the largest amount money fields accept (its
+// negative the smallest).
+extern int gCurrencyDecimals;
+extern QString gAmountDecimalFormat;
+extern double gMaximumAmount;
+
 // The shop's business name (sender name of the program's own e-mails).
 extern QString gCompanyName;
 

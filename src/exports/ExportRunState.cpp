@@ -2,8 +2,6 @@
 
 namespace mod35ScheduledExports {
 
-bool gExportRunAgain = false;
-
 void ExportRunState::clear() {
   ado::Recordset recordset = gExportRecordset;
   QList<bool> included = gExportFieldIncluded;

@@ -4,6 +4,7 @@
 // exists at a time; clear() starts a new one. The writers' own names for
 // some members are noted beside them.
 
+#include "app/AppGlobals.h"
 #include "database/Ado.h"
 
 #include <QList>
@@ -96,7 +97,8 @@ struct ExportRunState {
 // The run state of the program's one export run.
 ExportRunState &gExportRun();
 
-// A further trigger e-mail may wait: the queue runner runs the export again.
-extern bool gExportRunAgain;
+// A further trigger e-mail may wait: the queue runner runs the export again
+// (the program's one flag, which the runner reads).
+using ::gExportRunAgain;
 
 } // namespace mod35ScheduledExports

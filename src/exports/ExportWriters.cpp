@@ -18,6 +18,9 @@ std::map<int, ExportWriter> &writers() {
     t[0] = WriteCommaSeparatedFile;
     t[1] = WriteCommaSeparatedFile;
     t[2] = WriteFieldDelimitedFile;
+    t[3] = WriteExcelFile;
+    t[4] = WriteExcelFile;
+    t[5] = WriteExcelFile;
     t[6] = WriteTabSeparatedFile;
     t[7] = WriteXMLFile;
     t[9] = WriteFixedWidthFile;

@@ -1,6 +1,7 @@
 #include "exports/mod35ScheduledExports.h"
 
 #include "app/AppGlobals.h"
+#include "app/Pop3Trigger.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
@@ -11,16 +12,23 @@
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35Fields.h"
+#include "database/mod35General.h"
+#include "environment/MakerAddresses.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/mod35General.h"
 #include "exports/ExportCatalogue.h"
 #include "exports/ExportScripts.h"
+#include "messagequeues/ProcessMail.h"
+#include "messaging/mod35Comm.h"
+#include "platform/mail/MapiControls.h"
+#include "platform/zip/ZipArchive.h"
 #include "shopenv/ShopConnections.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <cstdio>
 
 namespace mod35ScheduledExports {
@@ -31,7 +39,23 @@ namespace xs = exportscripts;
 
 // A phase met a failure it has logged itself: the run leaves by its error
 // exit without a further line.
-struct KnownFailure {};
+// keepFiles: the temporary files stay where they are (nothing was lost, and
+// the log says where they lie).
+struct KnownFailure {
+  bool keepFiles = false;
+};
+
+// The POP3 trigger of the run: found in the trigger phase, deleted from the
+// mailbox only once the run it started has succeeded.
+struct MailTrigger {
+  bool pending = false;
+  pop3trigger::Settings settings;
+  pop3trigger::Check found;
+};
+MailTrigger &mailTrigger() {
+  static MailTrigger t;
+  return t;
+}
 
 clsMath &math() {
   static clsMath instance;
@@ -110,17 +134,62 @@ QString folderWithSeparator(QString folder) {
 
 // ---------------------------------------------------------------- phases
 
-// No POP3 mailbox is looked at here: a trigger kind outside the ones this
-// build can check ends the run without exporting anything.
+// False when nothing is to be exported: no trigger e-mail, or a trigger
+// kind that is none of the three.
 bool TriggerCheck() {
+  ExportRunState &s = run();
+  log(QStringLiteral("Determining configured trigger options"), 2);
   status(QStringLiteral("Determining configured trigger options"));
   gExportRunAgain = false;
-  const int kind = run().ExpKey > 0 ? wholeOption(QStringLiteral("TriggerType"), 1) : 1;
-  if (kind == 2) {
-    fail(QStringLiteral("Critical Error: This export is triggered by e-mail, which this program "
-                        "cannot check yet"));
+  mailTrigger() = MailTrigger();
+  const int kind = s.ExpKey > 0 ? wholeOption(QStringLiteral("TriggerType"), 1) : 1;
+  if (kind == 0 || kind == 1) {
+    return true;
   }
-  return kind >= 0 && kind <= 2;
+  if (kind == 2) {
+    log(QStringLiteral("Checking for POP3 e-mail trigger"), 2);
+    const int key = s.ExpKey;
+    MailTrigger &t = mailTrigger();
+    t.settings = pop3trigger::ReadSettings(
+        [key](const QString &k, const rt::Variant &def) {
+          return mod35Scheduler::GetExportOption(key, k, def);
+        },
+        [key](const QString &k) {
+          return mod35Scheduler::GetExportMemo(key, k, rt::Variant(QString()));
+        });
+    t.found = pop3trigger::FindTrigger(t.settings);
+    if (t.found.errorCode != 0) {
+      log(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(t.found.errorCode), 0,
+          mod35Scheduler::LogCriticalError, t.found.errorCode);
+      throw KnownFailure{};
+    }
+    if (t.found.found) {
+      t.pending = true;
+      gExportRunAgain = t.found.moreWaiting;
+      return true;
+    }
+  }
+  log(QStringLiteral("No POP3 trigger e-mails found"), 2);
+  return false;
+}
+
+// The trigger e-mail of a run that succeeded. A mailbox that refuses the
+// deletion would start the export again with every check: the run is not
+// repeated, and the line makes the error action apply.
+void DeleteTriggerMail() {
+  MailTrigger &t = mailTrigger();
+  if (!t.pending) {
+    return;
+  }
+  t.pending = false;
+  QString why;
+  const int r = pop3trigger::ConsumeTrigger(t.settings, t.found, &why);
+  if (r != 0) {
+    gExportRunAgain = false;
+    log(QStringLiteral("Critical POP3 Error: The trigger e-mail was not deleted: ") +
+            (why.isEmpty() ? mod35Comm::POP3ErrorText(r) : why),
+        0, mod35Scheduler::LogCriticalError, r);
+  }
 }
 
 void ReadExportOptions() {
@@ -165,6 +234,13 @@ void ReadExportOptions() {
   if (!s.gExportTriggerFileName.isEmpty()) {
     s.gExportTempTriggerFile =
         s.gExportTempFolder + s.gExportTriggerFileName + s.gExportTriggerFileExtension;
+  }
+  // The trigger file would take the export file's place in the work folder
+  // and at the destination.
+  if (!s.gExportTempTriggerFile.isEmpty() && s.gExportTempTriggerFile == s.gExportTempFile) {
+    fail(QStringLiteral("Critical Error: The trigger file name ") +
+         quoted(s.gExportTriggerFileName + s.gExportTriggerFileExtension) +
+         QStringLiteral(" is the name of the export file itself"));
   }
   s.ExportFileCompression = wholeOption(QStringLiteral("ExportFileCompression"), 0);
   s.ZipPassword = decrypt(textOption(QStringLiteral("ExportZipPassword")));
@@ -414,62 +490,252 @@ void WriteExportFile() {
   completionLine();
 }
 
-// Copies the file into the destination folder under a name of its own and
-// renames it over the destination name when the copy is complete.
-void deliverFile(const QString &source, const QString &destination) {
+// ------------------------------------------------------------ compression
+
+void CompressExportFile() {
+  ExportRunState &s = run();
+  if (s.ExportFileCompression != 1) {
+    return;
+  }
+  gProgressStarted = false;
+  gProgressCaption = QStringLiteral("Compressing Exported Data...");
+  status(gProgressCaption);
+  log(QStringLiteral("Zipping file \"") + QFileInfo(s.gExportTempFile).fileName(), 2);
+  const qint64 before = QFileInfo(s.gExportTempFile).size();
+  if (QFileInfo::exists(s.ZipFilePath) && !QFile::remove(s.ZipFilePath)) {
+    throw rt::RuntimeError(70, QStringLiteral("Permission denied: ") + s.ZipFilePath);
+  }
+  mdr::zip::ZipArchive zip;
+  QObject::connect(&zip, &mdr::zip::ZipArchive::globalStatus,
+                   [](int, int, qint64 total, qint64 done) {
+                     if (!gProgressCaption.isEmpty()) {
+                       mod35Scheduler::ShowProcessProgress(done, total, true);
+                     }
+                   });
+  const int result = mdr::zip::zipSingleFile(zip, s.ZipFilePath, s.gExportTempFile, s.ZipPassword);
+  if (result != 0) {
+    log(QStringLiteral("Critical Zip Error: ") + zip.getErrorDescription(0, result), 0,
+        mod35Scheduler::LogCriticalError, result, zip.lastErrorDetail());
+    throw KnownFailure{};
+  }
+  const qint64 after = QFileInfo(s.ZipFilePath).size();
+  QString line = QStringLiteral("File compressed from ") + mod35General::FormatByteSize(before) +
+                 QStringLiteral(" to ") + mod35General::FormatByteSize(after);
+  // An empty file has no ratio to show.
+  if (before > 0) {
+    line += QStringLiteral(" - ") + QString::number(qRound64(double(after) / before * 100)) +
+            QStringLiteral("% of original size");
+  }
+  log(line, 2);
+  log(QStringLiteral("Deleting file ") + quoted(s.gExportTempFile), 2);
+  QFile::remove(s.gExportTempFile);
+  s.gExportTempFile = s.ZipFilePath;
+  s.gExportFileExtension = QStringLiteral(".zip");
+}
+
+// --------------------------------------------------------------- delivery
+
+void CreateTriggerFile() {
+  const ExportRunState &s = run();
+  if (s.gExportTempTriggerFile.isEmpty()) {
+    return;
+  }
+  log(QStringLiteral("Creating trigger file ") + quoted(s.gExportTempTriggerFile), 2);
+  QFile::remove(s.gExportTempTriggerFile);
+  QFile trigger(s.gExportTempTriggerFile);
+  if (!trigger.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw rt::RuntimeError(75,
+                           QStringLiteral("Path/File access error: ") + s.gExportTempTriggerFile);
+  }
+}
+
+bool renamed(const QString &from, const QString &to) {
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves a file into the destination: first under a name of its own beside
+// the destination (a copy when the folders lie on different drives), then
+// over the destination name in one step, so that a reader of the folder
+// never sees a part of the file under its name. replace: an existing
+// destination file may be replaced; without it, one is an error.
+void moveInto(const QString &source, const QString &destination, bool replace) {
+  if (!replace && QFileInfo::exists(destination)) {
+    throw rt::RuntimeError(58, QStringLiteral("File already exists: ") + destination);
+  }
   const QString part = destination + QStringLiteral(".partial");
   QFile::remove(part);
-  if (!QFile::copy(source, part) || std::rename(QFile::encodeName(part).constData(),
-                                                QFile::encodeName(destination).constData()) != 0) {
+  if (!renamed(source, part)) {
+    if (!QFile::copy(source, part)) {
+      QFile::remove(part);
+      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + destination);
+    }
+    QFile::remove(source);
+  }
+  if (!renamed(part, destination)) {
     QFile::remove(part);
-    fail(QStringLiteral("Critical Error: Unable to copy ") + quoted(source) +
-         QStringLiteral(" to ") + quoted(destination));
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + destination);
   }
 }
 
 void DeliverToFolder() {
   const ExportRunState &s = run();
-  const QString target = s.DestinationFolder + s.gExportFileBaseName + s.gExportFileExtension;
-  const QString trigger =
-      s.gExportTempTriggerFile.isEmpty()
-          ? QString()
-          : s.DestinationFolder + s.gExportTriggerFileName + s.gExportTriggerFileExtension;
-  for (const QString &file : {target, trigger}) {
-    if (!file.isEmpty() && QFileInfo::exists(file) && s.gExportFileExistsAction == feAbort) {
-      fail(QStringLiteral("Aborting Export: File ") + quoted(file) +
-           QStringLiteral(" already exists"));
+  const QString folder = s.DestinationFolder;
+  const QString exportName = s.gExportFileBaseName + s.gExportFileExtension;
+  const QString triggerName = s.gExportTriggerFileName + s.gExportTriggerFileExtension;
+  const QString finalExport = folder + exportName;
+  const QString finalTrigger = folder + triggerName;
+  const bool overwrite = s.gExportFileExistsAction == feOverwrite;
+  const bool triggerInTheWay =
+      !s.gExportTempTriggerFile.isEmpty() && QFileInfo::exists(finalTrigger);
+  const bool exportInTheWay = QFileInfo::exists(finalExport);
+  if (triggerInTheWay) {
+    if (s.gExportFileExistsAction == feAbort) {
+      log(QStringLiteral("Aborting Export: The trigger file ") + quoted(triggerName) +
+              QStringLiteral(" already exists in ") + quoted(folder),
+          1);
+      throw KnownFailure{};
+    }
+    if (overwrite) {
+      log(QStringLiteral("The trigger file ") + quoted(triggerName) +
+              QStringLiteral(" already exists in ") + quoted(folder),
+          2);
     }
   }
-  log(QStringLiteral("Copying file ") + quoted(s.gExportTempFile) + QStringLiteral(" to ") +
-          quoted(target),
+  if (exportInTheWay) {
+    if (s.gExportFileExistsAction == feAbort) {
+      log(QStringLiteral("Aborting Export: The export file ") + quoted(exportName) +
+              QStringLiteral(" already exists in ") + quoted(folder),
+          1);
+      throw KnownFailure{};
+    }
+    if (overwrite) {
+      log(QStringLiteral("The export file ") + quoted(exportName) +
+              QStringLiteral(" already exists in ") + quoted(folder),
+          2);
+    }
+  }
+  // The room is checked before anything old goes: a full drive keeps the
+  // old files. The new file needs its whole size beside the old one.
+  const qint64 size = QFileInfo(s.gExportTempFile).size();
+  const qint64 available = QStorageInfo(folder).bytesAvailable();
+  if (!(available > size)) {
+    fail(QStringLiteral("Critical Error: Not enough room on disk (File size is ") +
+         mod35General::FormatByteSize(double(size)) + QStringLiteral(") (Disk space is ") +
+         mod35General::FormatByteSize(double(qMax<qint64>(available, 0))) + QStringLiteral(")"));
+  }
+  // An old trigger file must not announce the new export before it is there.
+  if (triggerInTheWay && overwrite) {
+    log(QStringLiteral("Deleting file ") + quoted(finalTrigger), 2);
+    if (!QFile::remove(finalTrigger)) {
+      throw rt::RuntimeError(70, QStringLiteral("Permission denied: ") + finalTrigger);
+    }
+  }
+  log(QStringLiteral("Moving export file ") + quoted(QFileInfo(s.gExportTempFile).fileName()) +
+          QStringLiteral(" to ") + quoted(folder),
       2);
-  deliverFile(s.gExportTempFile, target);
-  if (!trigger.isEmpty()) {
-    deliverFile(s.gExportTempTriggerFile, trigger);
+  moveInto(s.gExportTempFile, finalExport, overwrite);
+  if (!s.gExportTempTriggerFile.isEmpty()) {
+    log(QStringLiteral("Moving trigger file ") +
+            quoted(QFileInfo(s.gExportTempTriggerFile).fileName()) + QStringLiteral(" to ") +
+            quoted(folder),
+        2);
+    moveInto(s.gExportTempTriggerFile, finalTrigger, false);
+  } else if (!s.gExportTriggerFileExtension.isEmpty()) {
+    const QString triggered = s.gExportFileBaseName + s.gExportTriggerFileExtension;
+    log(QStringLiteral("Renaming export file ") + quoted(exportName) +
+            QStringLiteral(" to trigger file ") + quoted(triggered),
+        2);
+    if (QFileInfo::exists(folder + triggered) || !renamed(finalExport, folder + triggered)) {
+      throw rt::RuntimeError(58, QStringLiteral("File already exists: ") + folder + triggered);
+    }
+  }
+}
+
+void DeliverToFTPFolder() {
+  if (!UploadExportFileFTP(run().ExpKey)) {
+    throw KnownFailure{};
+  }
+}
+
+// The three recipient lists as the log line shows them.
+QString recipientDescription(const ExportRunState &s) {
+  QString d;
+  if (!s.EmailTo.isEmpty()) {
+    d += QStringLiteral("; To: ") + s.EmailTo;
+  }
+  if (!s.EmailCC.isEmpty()) {
+    d += QStringLiteral("; CC: ") + s.EmailCC;
+  }
+  if (!s.EmailBCC.isEmpty()) {
+    d += QStringLiteral("; BCC: ") + s.EmailBCC;
+  }
+  return d.mid(2);
+}
+
+QStringList recipients(const QString &list) {
+  return list.split(QLatin1Char(';'));
+}
+
+void DeliverByEmail() {
+  const ExportRunState &s = run();
+  messagequeue::ProcessMail mail;
+  mail.to = recipients(s.EmailTo);
+  mail.cc = recipients(s.EmailCC);
+  mail.bcc = recipients(s.EmailBCC);
+  mail.subject = s.EmailSubject;
+  mail.body = s.EmailBody;
+  mail.attachments << s.gExportTempFile;
+  const auto sending = [&s] {
+    log(QStringLiteral("Sending export file ") + QFileInfo(s.gExportTempFile).fileName() +
+            QStringLiteral(" via e-mail ") + recipientDescription(s),
+        2);
+  };
+  if (gEmailMethod == 1) {
+    log(QStringLiteral("Connecting to MAPI account ") + gEmailMAPIProfile, 2);
+    try {
+      // No recipient left that can be resolved: the file stays.
+      if (!messagequeue::SendProcessMailMapi(gEmailMAPIProfile, mail, sending)) {
+        throw KnownFailure{true};
+      }
+    } catch (const mdr::mail::MapiError &e) {
+      throw rt::RuntimeError(e.number(), e.description());
+    }
+  } else if (gEmailMethod >= 2 && gEmailMethod <= 4) {
+    log(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers, 2);
+    QString detail;
+    const int result = messagequeue::SendProcessMailSmtp(messagequeue::EmailChannelSmtpSettings(),
+                                                         mail, sending, &detail);
+    if (result != 0 && result != 30) {
+      log(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0,
+          mod35Scheduler::LogCriticalError, result, detail);
+      throw KnownFailure{};
+    }
+  } else {
+    // Nothing can be sent: the file is kept for the user, and the running
+    // number stays for the next run.
+    log(QStringLiteral("Critical Error: No e-mail method is set up: the export file ") +
+            quoted(s.gExportTempFile) + QStringLiteral(" was not sent and is kept"),
+        0, mod35Scheduler::LogCriticalError);
+    throw KnownFailure{true};
   }
 }
 
 void DeliverExportFile() {
   ExportRunState &s = run();
-  if (s.ExportFileCompression == 1) {
-    fail(QStringLiteral("Critical Error: This program cannot compress export files yet"));
-  }
-  if (!s.gExportTempTriggerFile.isEmpty()) {
-    QFile trigger(s.gExportTempTriggerFile);
-    if (!trigger.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      throw rt::RuntimeError(75,
-                             QStringLiteral("Path/File access error: ") + s.gExportTempTriggerFile);
-    }
-  }
-  status(QStringLiteral("Delivering Exported Data..."));
+  CreateTriggerFile();
+  gProgressStarted = false;
+  gProgressCaption = QStringLiteral("Delivering Exported Data...");
+  status(gProgressCaption);
   switch (s.DestinationType) {
   case edFolder:
     DeliverToFolder();
     break;
   case edFTPFolder:
+    DeliverToFTPFolder();
+    break;
   case edEmail:
-    fail(QStringLiteral("Critical Error: This program cannot deliver exports to an FTP folder or "
-                        "by e-mail yet"));
+    DeliverByEmail();
+    break;
   default:
     // Nothing would be delivered while the run reported success.
     fail(QStringLiteral("Critical Error: The destination type %1 of this export is not one of 0 "
@@ -488,16 +754,97 @@ void deleteTemporaryFiles() {
   }
 }
 
-bool scheduledRun() {
+// ------------------------------------------------------------ log exports
+
+// The extension of a log export by its file type; empty for a type without.
+QString logExtension(int fileType) {
+  switch (fileType) {
+  case 0:
+    return QStringLiteral("csv");
+  case 1:
+  case 6:
+    return QStringLiteral("txt");
+  case 3:
+    return QStringLiteral("xls");
+  case 4:
+    return QStringLiteral("xlsb");
+  case 5:
+    return QStringLiteral("xlsx");
+  case 7:
+    return QStringLiteral("xml");
+  case 12:
+    return QStringLiteral("tab");
+  case 13:
+    return QStringLiteral("ssv");
+  default:
+    return QString();
+  }
+}
+
+QString logProcessFilter(int logProcessID) {
+  return logProcessID == -1 ? QString()
+                            : QStringLiteral("WHERE LogIUQID=") + QString::number(logProcessID);
+}
+
+void SetLogExportValues(int logProcessID, int logFileType, const QString &logFolder) {
   ExportRunState &s = run();
+  const bool toSupport = s.ExpKey == -2;
+  const QString stamp = rt::Format(rt::Variant::fromDate(mod35General::GetServerNow()),
+                                   QStringLiteral("yyyymmddhhnnss"));
+  s.gExportFileBaseName = stamp + QStringLiteral("_MDRVavarazoRozezuvLog");
+  if (toSupport) {
+    s.DestinationType = edEmail;
+    s.EmailTo = makeraddresses::SupportEmail();
+    s.EmailSubject = QStringLiteral("MDR Vavarazo Rozezuv Log File");
+    s.gExportFileType = 13;
+    // Semicolon-separated text under the semicolon type's own extension.
+    s.gExportFileExtension = QStringLiteral(".ssv");
+    s.ExportFileCompression = 1;
+    s.ZipFilePath = s.gExportTempFolder + s.gExportFileBaseName + QStringLiteral(".zip");
+  } else {
+    s.DestinationType = edFolder;
+    s.DestinationFolder = folderWithSeparator(logFolder);
+    s.gExportFileType = logFileType;
+    const QString extension = logExtension(logFileType);
+    s.gExportFileExtension = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+  }
+  s.gExportTempFile = s.gExportTempFolder + s.gExportFileBaseName + s.gExportFileExtension;
+  s.gExportFileExistsAction = feOverwrite;
+  s.gExportFieldEOL = QStringLiteral("\r");
+  s.ExportDataQuery =
+      QStringLiteral("SELECT LogKey,LogIUQID AS ProcessID,LogDateTime,") +
+      mod35General::SQLChoose(QStringLiteral("LogErrType"),
+                              QStringLiteral("'General'|'Warning'|'Data Error'|'Critical Error'")) +
+      QStringLiteral(" AS LogType,LogErrNo AS ErrNo,LogMessage AS Message,LogDetails AS Details ") +
+      QStringLiteral("FROM VavarazoRozezuvLog ") +
+      (logProcessID == -1 ? QString() : logProcessFilter(logProcessID) + QLatin1Char(' ')) +
+      QStringLiteral("ORDER BY LogKey");
+}
+
+void CountLogRecords(int logProcessID) {
+  ExportRunState &s = run();
+  const QString sql = QStringLiteral("SELECT COUNT(*) AS Total ") +
+                      QStringLiteral("FROM VavarazoRozezuvLog ") + gNoLockHint +
+                      logProcessFilter(logProcessID);
+  ado::Recordset rs = lookUp(sql);
+  s.gExportRecordCount = rs.Eof() ? 0 : rt::CLng(rs.value(0));
+}
+
+bool exportRun(int logProcessID, int logFileType, const QString &logFolder) {
+  ExportRunState &s = run();
+  const bool logMode = s.ExpKey == -1 || s.ExpKey == -2;
   if (!TriggerCheck()) {
     return true;
   }
   log(QStringLiteral("Determining configured export options"), 2);
   s.gExportTempFolder = gMDRFileFolders().TempExport();
   QDir().mkpath(s.gExportTempFolder);
-  ReadExportOptions();
-  ReadExportScripts();
+  if (logMode) {
+    SetLogExportValues(logProcessID, logFileType, logFolder);
+  } else {
+    ReadExportOptions();
+    ReadExportScripts();
+  }
   xs::ParseScriptMisc(s.ScriptMisc, s, decrypt);
   if (s.DestinationType == edFolder) {
     CheckDestinationFolder();
@@ -506,6 +853,9 @@ bool scheduledRun() {
   AssembleDataQuery();
   RunExportQueries(s.ScriptPreExportQueries, true);
   s.SkippedAsEmpty = !OpenExportData();
+  if (logMode) {
+    CountLogRecords(logProcessID);
+  }
   if (s.SkippedAsEmpty) {
     releaseRecordset();
     completionLine();
@@ -516,8 +866,10 @@ bool scheduledRun() {
   }
   RunExportQueries(s.ScriptPostExportQueries, false);
   if (s.SkippedAsEmpty) {
+    DeleteTriggerMail();
     return true;
   }
+  CompressExportFile();
   DeliverExportFile();
   if (s.FileNumberModulus != 0) {
     mod35Scheduler::SaveExportOption(
@@ -525,6 +877,7 @@ bool scheduledRun() {
         rt::Variant(xs::NextFileNumber(s.ExportNextFileNumber, s.FileNumberModulus)));
   }
   deleteTemporaryFiles();
+  DeleteTriggerMail();
   return true;
 }
 
@@ -535,14 +888,11 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
   ExportRunState &s = run();
   s.clear();
   s.ExpKey = expKey;
+  bool keepFiles = false;
   try {
-    if (expKey == -1 || expKey == -2) {
-      status(QStringLiteral("Determining configured trigger options"));
-      gExportRunAgain = false;
-      fail(QStringLiteral("Critical Error: This program cannot export the process log yet"));
-    }
-    return scheduledRun();
-  } catch (const KnownFailure &) {
+    return exportRun(logProcessID, logFileType, logFolder);
+  } catch (const KnownFailure &f) {
+    keepFiles = f.keepFiles;
   } catch (const rt::RuntimeError &e) {
     log(QStringLiteral("Critical Error: ") + e.description(), 0, mod35Scheduler::LogCriticalError,
         e.number(), s.LastSQL);
@@ -551,18 +901,16 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
         mod35Scheduler::LogCriticalError, 0, s.LastSQL);
   }
   releaseRecordset();
-  deleteTemporaryFiles();
+  if (!keepFiles) {
+    deleteTemporaryFiles();
+  }
   return false;
 }
 
 void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table) {
   table.registerRunner(mdrapp::ptExport, [](const mdrapp::ProcessRun &row) {
-    bool ok = false;
-    do {
-      ok = ProcessScheduledExport(row.processKey, -1, 0, QString());
-      processHost().processEvents();
-    } while (ok && gExportRunAgain);
-    return ok;
+    // The queue runner runs it again while it leaves gExportRunAgain set.
+    return ProcessScheduledExport(row.processKey, -1, 0, QString());
   });
   mdrapp::templateDefinitionCompleters()[mdrapp::ptExport] =
       exportcatalogue::CompleteExportTemplateRow;

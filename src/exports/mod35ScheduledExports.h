@@ -31,6 +31,12 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
 // as SQL literals of the open database.
 QString ExpandExportPlaceholders(int expKey, const QString &text);
 
+// Delivers the run's file (and its trigger file) to the export's FTP folder:
+// each file is sent under a temporary name and takes its own once it is
+// there in full. True when everything was delivered; a failure is logged
+// here.
+bool UploadExportFileFTP(int expKey);
+
 // --- Writers. A writer takes no arguments: it reads the run state, writes
 // gExportTempFile and answers true when the file is written (or raises).
 using ExportWriter = std::function<bool()>;
@@ -47,9 +53,11 @@ bool WriteSemicolonSeparatedFile();
 bool WriteTabSeparatedFile();
 bool WriteFixedWidthFile();
 bool WriteXMLFile();
+// Excel workbooks: .xlsx (file type 5); the older formats are refused.
+bool WriteExcelFile();
 
-// Puts the run into the queue runner's table under process type 8: it runs
-// the export again while a run succeeds and leaves gExportRunAgain set.
+// Puts the run into the queue runner's table under process type 8 (the
+// runner runs it again while a run succeeds and leaves gExportRunAgain set).
 // Also makes the opener complete the template row of type 8 from the export
 // definition catalogue.
 void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table);

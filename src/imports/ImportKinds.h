@@ -21,14 +21,37 @@ bool ImportTypeTakesUpdateRecordChanged(int importType);
 
 } // namespace importkinds
 
+// One field of a kind's catalogue.
+struct ImportFieldEntry {
+  QString name;    // the caption without "*", with the built-in words
+  QString caption; // as the user sees it; "*" at its end marks a required field
+  QString aliases; // header names separated by "|", the preferred one first
+  QString help;    // the paragraph the import setup shows
+};
+
 // The field catalogue of one kind: one element per field, in the kind's
 // field order. A caption that ends with "*" marks a field that must have a
-// value; an alias list holds aliases separated by "|".
+// value; an alias list holds aliases separated by "|". The names are the
+// importers' handles of the fields: a caption that carries a word of the
+// shop (its word for labour) has the built-in word in its name ("Tax 1 on
+// Labour"); a catalogue without names answers to its captions without "*".
 struct ImportFieldCatalogue {
   QStringList captions;
   QStringList aliases;
   QStringList helpTexts;
+  QStringList names;
   int count() const { return int(captions.size()); }
+  // Field n (from 1); an empty entry outside 1 to count().
+  ImportFieldEntry entry(int field) const {
+    if (field < 1 || field > count()) {
+      return {};
+    }
+    const auto at = qsizetype(field - 1);
+    QString display = captions[at];
+    display.remove(QLatin1Char('*'));
+    return {at < names.size() ? names[at] : display, captions[at], aliases.value(at),
+            helpTexts.value(at)};
+  }
 };
 
 // Column of the intermediate file (counted from 1) for each field (1 to N);

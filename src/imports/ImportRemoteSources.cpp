@@ -7,15 +7,16 @@
 // file is deleted on the server, and a trigger message marked for deletion,
 // only after that.
 #include "app/AppGlobals.h"
+#include "app/Pop3Trigger.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "imports/ImportRunContext.h"
 #include "messaging/mod35Comm.h"
 #include "platform/mail/Pop3Mail.h"
 #include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpTransfers.h"
 #include "platform/zip/ZipArchive.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,14 +129,7 @@ private:
 void abortFTP(mdr::net::FtpControl &ftp) {
   detail::log(QStringLiteral("Aborting FTP processes"));
   // A control that does not come to rest is given up after a while.
-  QDeadlineTimer until(30000);
-  int state = ftp.currentState();
-  while (state != mdr::net::FtpControl::NotConnected && state != mdr::net::FtpControl::Idle &&
-         !until.hasExpired()) {
-    ftp.setAbort(true);
-    detail::yieldNow();
-    state = ftp.currentState();
-  }
+  mdr::net::AbortFtpWork(ftp, 30000, [] { detail::yieldNow(); });
   if (ftp.currentState() != mdr::net::FtpControl::NotConnected) {
     detail::log(QStringLiteral("Disconnecting from FTP server"));
     try {
@@ -148,35 +142,20 @@ void abortFTP(mdr::net::FtpControl &ftp) {
 // --- POP3 mailbox ---------------------------------------------------------------
 
 struct MailOptions {
-  QString server, user, password;
-  int ssl = 0, port = 110;
-  QStringList senders; // empty: every sender is valid
-  QString subject;
-  int subjectMatch = 0;
-  bool autoDelete = false;
+  pop3trigger::Settings mailbox;
   int source = 0;
 };
 
 MailOptions readMailOptions(int key, int dataSourceType) {
   using namespace detail;
   MailOptions o;
-  o.server = textOption(key, "TriggerPOP3Server");
-  o.user = textOption(key, "TriggerPOP3UserID");
-  o.password = passwordOption(key, "TriggerPOP3Password");
-  o.ssl = numberOption(key, "TriggerPOP3SSLType", 0);
-  o.port = numberOption(key, "TriggerPOP3Port", 110);
-  const QString memo =
-      rt::TextOf(mod35Scheduler::GetImportMemo(key, QStringLiteral("TriggerPOP3ValidEmailDomains"),
-                                               rt::Variant(QString())))
-          .toUpper();
-  if (!memo.isEmpty()) {
-    for (const QString &entry : memo.split(QLatin1Char(';'))) {
-      o.senders << entry.trimmed();
-    }
-  }
-  o.subject = textOption(key, "TriggerPOP3EmailSubject").toUpper();
-  o.subjectMatch = numberOption(key, "TriggerPOP3EmailSubjectMatch", 0);
-  o.autoDelete = booleanOption(key, "TriggerPOP3AutoDelete", false);
+  o.mailbox = pop3trigger::ReadSettings(
+      [key](const QString &name, const rt::Variant &def) {
+        return mod35Scheduler::GetImportOption(key, name, def);
+      },
+      [key](const QString &name) {
+        return mod35Scheduler::GetImportMemo(key, name, rt::Variant(QString()));
+      });
   if (dataSourceType == dsPOP3) {
     o.source = numberOption(key, "DataSourcePOP3Source", 0);
     // Read again by the body's conversion.
@@ -185,36 +164,6 @@ MailOptions readMailOptions(int key, int dataSourceType) {
     o.source = -1;
   }
   return o;
-}
-
-bool senderValid(const MailOptions &o, const QString &fromAddr) {
-  if (o.senders.isEmpty()) {
-    return true;
-  }
-  const QString from = fromAddr.toUpper();
-  const qsizetype at = from.indexOf(QLatin1Char('@'));
-  const QString domain = at < 0 ? from : from.mid(at + 1);
-  bool valid = false;
-  for (const QString &entry : o.senders) {
-    if (entry.contains(QLatin1Char('@')) ? from == entry : domain == entry) {
-      valid = true;
-      break;
-    }
-  }
-  detail::yieldNow();
-  return valid;
-}
-
-// A match code other than 0 and 1 accepts no subject once a phrase is set.
-bool subjectValid(const MailOptions &o, const QString &subject) {
-  if (o.subject.isEmpty()) {
-    return true;
-  }
-  const QString upper = subject.toUpper();
-  if (o.subjectMatch == 0) {
-    return upper.contains(o.subject);
-  }
-  return o.subjectMatch == 1 && upper == o.subject;
 }
 
 void saveAttachment(const mdr::mail::Pop3Attachment &a, const QString &path) {
@@ -289,7 +238,7 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n
   using detail::q;
   detail::log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
   const mdr::mail::Pop3Message &m = pop.message(n);
-  const bool sender = senderValid(o, m.FromAddr());
+  const bool sender = o.mailbox.rules.senderPasses(m.FromAddr());
   detail::log(sender ? QStringLiteral("From e-mail address ") + q(m.FromAddr()) +
                            QStringLiteral(" is valid")
                      : QStringLiteral("Data Error: From e-mail address ") + q(m.FromAddr()) +
@@ -297,7 +246,7 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n
               sender ? 2 : 1);
   bool trigger = false;
   if (sender) {
-    trigger = subjectValid(o, m.Subject());
+    trigger = o.mailbox.rules.subjectPasses(m.Subject());
     detail::log(trigger ? QStringLiteral("E-mail subject line ") + q(m.Subject()) +
                               QStringLiteral(" is valid")
                         : QStringLiteral("Data Error: E-mail subject line ") + q(m.Subject()) +
@@ -312,7 +261,7 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n
     }
     detail::log(QStringLiteral("Deleting trigger e-mail"));
     pop.deleteSingleMessage(n);
-  } else if (o.autoDelete) {
+  } else if (o.mailbox.rules.autoDelete) {
     detail::log(QStringLiteral("Deleting invalid e-mail"), 1);
     pop.deleteSingleMessage(n);
   }
@@ -494,12 +443,7 @@ bool CollectFTPDataSources(int key) {
   mdr::net::FtpControl &ftp = ftpControl();
   log(QStringLiteral("Connecting to FTP server ") + q(server));
   try {
-    // A server given as name:port names its port too.
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    bool isPort = false;
-    const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-    ftp.setServerAddress(isPort ? server.left(colon) : server);
-    ftp.setServerPort(isPort ? port : 21);
+    mdr::net::SetFtpServer(ftp, server);
     ftp.setUserName(user);
     ftp.setPassword(password);
     ftp.connectToServer();
@@ -525,18 +469,18 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType) {
   const MailOptions o = readMailOptions(key, dataSourceType);
   mdr::mail::Pop3Mail pop;
   mdr::mail::SslObject ssl;
-  pop.setMailServer(o.server);
-  pop.setAccount(o.user);
-  pop.setPassword(o.password);
-  if (o.ssl == 1) {
+  pop.setMailServer(o.mailbox.server);
+  pop.setAccount(o.mailbox.user);
+  pop.setPassword(o.mailbox.password);
+  if (o.mailbox.sslType == 1) {
     pop.setSSL(&ssl);
   }
-  pop.setPort(o.port);
+  pop.setPort(o.mailbox.port);
   auto failed = [](int code) {
     critical(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(code), code);
     return std::optional<bool>();
   };
-  log(QStringLiteral("Connecting to POP3 server ") + o.server);
+  log(QStringLiteral("Connecting to POP3 server ") + o.mailbox.server);
   if (const int r = pop.connect(); r != 0) {
     return failed(r);
   }

@@ -30,10 +30,7 @@ struct ModuleState {
   QString mTriggerFileExtension;
   bool mTriggerSameAsImportFile = false;
   int mCurrentImportType = 0;
-  QString mDataSourceLabel;
-  QString mLastSQL;
   int stampCounter = 0;
-  ImportFieldCatalogue catalogue;
   mdr::net::FtpControl *ftp = nullptr;
   std::function<void(const QString &, const QString &)> observer;
 };

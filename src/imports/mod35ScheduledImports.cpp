@@ -1,4 +1,5 @@
 #include "imports/mod35ScheduledImports.h"
+#include "imports/mod35Import.h"
 
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
@@ -728,12 +729,12 @@ void createEmptyFile(const QString &path) {
 }
 
 ImportFieldMap matchFields(const DataSourceEntry &e, const QString &intermediate, bool &firstRow) {
-  ModuleState &s = st();
   const int key = e.importKey;
   auto stored = [key](const QString &name) {
     return rt::TextOf(mod35Scheduler::GetImportOption(key, name, rt::Variant(QString())));
   };
-  ImportFieldMap map(s.catalogue.count());
+  const ImportFieldCatalogue &catalogue = mod35Import::ImportFields();
+  ImportFieldMap map(catalogue.count());
   if (firstRow) {
     log(QStringLiteral("Matching field names"));
     importfile::Reader reader;
@@ -745,12 +746,12 @@ ImportFieldMap matchFields(const DataSourceEntry &e, const QString &intermediate
     } else {
       const QStringList header = reader.nextRecord();
       reader.close();
-      map = importmatching::MatchFieldNames(s.catalogue, header, stored, yieldNow);
+      map = importmatching::MatchFieldNames(catalogue, header, stored, yieldNow);
     }
   }
   if (!firstRow) {
     log(QStringLiteral("Matching field ordinals"));
-    map = importmatching::MatchFieldOrdinals(s.catalogue, stored);
+    map = importmatching::MatchFieldOrdinals(catalogue, stored);
   }
   return map;
 }
@@ -774,7 +775,7 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     label += q(sourceNameOf(e)) + QStringLiteral(" - ");
     break;
   }
-  s.mDataSourceLabel = label;
+  mod35Import::gImportDataSourceLabel = label;
   if (e.attempts >= kMaximumAttempts) {
     return failed(e);
   }
@@ -809,7 +810,9 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     }
     call.intermediateFile = e.intermediate;
     if (importer && importer->loadFields) {
-      s.catalogue = importer->loadFields();
+      mod35Import::SetImportFields(importer->loadFields());
+    } else {
+      mod35Import::LoadImportFields(s.mCurrentImportType);
     }
 
     const QString into = QStringLiteral(" to intermediate file ") + q(e.intermediate);
@@ -867,10 +870,12 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     observe("importing", e.path);
     importer->import(call);
   } catch (const rt::RuntimeError &err) {
-    critical(QStringLiteral("Critical Error: ") + err.description(), err.number(), s.mLastSQL);
+    critical(QStringLiteral("Critical Error: ") + err.description(), err.number(),
+             mod35Import::gImportLastSQL);
     return failed(e);
   } catch (const std::exception &err) {
-    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(err.what()), 5, s.mLastSQL);
+    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(err.what()), 5,
+             mod35Import::gImportLastSQL);
     return failed(e);
   }
   // Dropped from the list first: a program stopped now leaves at most a
@@ -956,27 +961,29 @@ bool ProcessScheduledImport(int ImpKey) {
     }
     return importAll();
   } catch (const rt::RuntimeError &e) {
-    critical(QStringLiteral("Critical Error: ") + e.description(), e.number(), s.mLastSQL);
+    critical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
+             mod35Import::gImportLastSQL);
   } catch (const std::exception &e) {
-    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(e.what()), 5, s.mLastSQL);
+    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(e.what()), 5,
+             mod35Import::gImportLastSQL);
   }
   return false;
 }
 
 QString DataSourceLabel() {
-  return st().mDataSourceLabel;
+  return mod35Import::gImportDataSourceLabel;
 }
 void ClearDataSourceLabel() {
-  st().mDataSourceLabel.clear();
+  mod35Import::gImportDataSourceLabel.clear();
 }
 QString LastSQL() {
-  return st().mLastSQL;
+  return mod35Import::gImportLastSQL;
 }
 void SetLastSQL(const QString &sql) {
-  st().mLastSQL = sql;
+  mod35Import::gImportLastSQL = sql;
 }
 const ImportFieldCatalogue &CurrentFieldCatalogue() {
-  return st().catalogue;
+  return mod35Import::ImportFields();
 }
 int CurrentImportType() {
   return st().mCurrentImportType;

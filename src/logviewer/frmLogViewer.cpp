@@ -2,7 +2,10 @@
 
 #include "database/DatabaseGlobals.h"
 #include "database/mod35General.h"
+#include "database/mod35Session.h"
+#include "environment/cls35Folders.h"
 #include "environment/mod35Error.h"
+#include "environment/mod35General.h"
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "logviewer/LogRowsModel.h"
@@ -154,7 +157,7 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
       {"Comma-Separated Values (.", "csv", 0}, {"Comma-Separated Values (.", "txt", 1},
       {"Microsoft Excel (.", "xls", 3},        {"Microsoft Excel (.", "xlsb", 4},
       {"Microsoft Excel (.", "xlsx", 5},       {"Semicolon-Separated Values (.", "ssv", 13},
-      {"Tab-Separated Values (.", "tab", 12},  {"Tab-Separated Values (.", "tsv", 13},
+      {"Tab-Separated Values (.", "tab", 12},  {"Tab-Separated Values (.", "tsv", 12},
       {"Tab-Separated Values (.", "txt", 6},   {"XML (.", "xml", 7}};
   for (const auto &t : types) {
     cmbFileType_->addItem(
@@ -168,6 +171,12 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   eg->addWidget(cmbFileType_, 0, 1);
   eg->addWidget(label(QStringLiteral("Destination &Folder:"), txtDiskFolder_), 1, 0);
   eg->addWidget(txtDiskFolder_, 1, 1);
+  cmdDiskFolder_ = new QPushButton(QStringLiteral("..."));
+  cmdDiskFolder_->setObjectName(QStringLiteral("cmdDiskFolder"));
+  cmdDiskFolder_->setToolTip(QStringLiteral(
+      "Click here to browse for the folder to which the exported data file will be saved"));
+  eg->addWidget(cmdDiskFolder_, 1, 2);
+  txtDiskFolder_->setText(mod35General::GetUNCPath(mod35General::GetSpecialFolderPath(0)));
   eg->setRowStretch(2, 1);
   tabLog_->addTab(fraExport, QStringLiteral("E&xport Log"));
 
@@ -204,6 +213,31 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   connect(cmdRefresh_, &QPushButton::clicked, this, refresh("cmdRefresh_Click"));
   connect(cmdDelete_, &QPushButton::clicked, this,
           [this] { guarded("cmdDelete_Click", [this] { deleteEntries(); }); });
+  connect(cmdExport_, &QPushButton::clicked, this,
+          [this] { guarded("cmdExport_Click", [this] { exportOrSend(-1); }); });
+  connect(cmdSend_, &QPushButton::clicked, this,
+          [this] { guarded("cmdSend_Click", [this] { exportOrSend(-2); }); });
+  connect(cmdDiskFolder_, &QPushButton::clicked, this, [this] {
+    guarded("cmdDiskFolder_Click", [this] {
+      const QString chosen = g35Folders().BrowseToSelectFolder(
+          QString(), QStringLiteral("Select the Export Folder"), false);
+      if (!chosen.isEmpty()) {
+        txtDiskFolder_->setText(mod35General::GetUNCPath(chosen));
+      }
+    });
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    if (now == txtDiskFolder_) {
+      folderCheckPending_ = true;
+    }
+  });
+  connect(txtDiskFolder_, &QLineEdit::editingFinished, this,
+          [this] { guarded("txtDiskFolder_Validate", [this] { checkFolder(); }); });
+  connect(tabLog_->tabBar(), &QTabBar::tabBarClicked, this, [this](int) {
+    if (folderCheckPending_) {
+      guarded("tabLog_MouseDown", [this] { checkFolder(); });
+    }
+  });
   connect(cmdHelp_, &QPushButton::clicked, this,
           [this] { guarded("cmdHelp_Click", [] { mod35General::ShowHelp(); }); });
   connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
@@ -269,6 +303,7 @@ void frmLogViewer::RefreshBrowseGrid(bool countOnly) {
         ctx_.read.OpenReadOnly(LogViewerLogic::browseSql(filter, sortOrder_, count, format)));
     const bool hasRows = model_->rowCount() > 0;
     cmdDelete_->setEnabled(hasRows);
+    cmdExport_->setEnabled(hasRows && bool(ctx_.exportLog));
     int row = model_->rowOfKey(remembered);
     if (row < 0 && hasRows) {
       row = 0;
@@ -343,6 +378,59 @@ void frmLogViewer::activateLog() {
   }
 }
 
+void frmLogViewer::checkFolder() {
+  folderCheckPending_ = false;
+  const QString folder = txtDiskFolder_->text().trimmed();
+  txtDiskFolder_->setText(folder.isEmpty() ? folder : mod35General::GetUNCPath(folder));
+}
+
+void frmLogViewer::exportOrSend(int key) {
+  if (!ctx_.exportLog) {
+    return;
+  }
+  if (folderCheckPending_) {
+    checkFolder();
+  }
+  // The lock the queue runner holds while it runs processes: the log is
+  // never exported in the middle of one.
+  if (mod35Session::SetRecordLock(QString::fromLatin1(LockModuleCode::ProcessQueue), 0) !=
+      rlrObtained) {
+    modMsgBox::MsgBox(QStringLiteral("Please try again when no other processes are running."),
+                      modMsgBox::vbExclamation);
+    return;
+  }
+  bool done = false;
+  {
+    WaitCursor wait;
+    auto status = [this](const QString &text) {
+      if (ctx_.setStatusText) {
+        ctx_.setStatusText(text);
+      }
+    };
+    status(QStringLiteral("Starting Process..."));
+    try {
+      done = key == -1 ? ctx_.exportLog(-1, cmbProcess_->currentData().toInt(),
+                                        cmbFileType_->currentData().toInt(), txtDiskFolder_->text())
+                       : ctx_.exportLog(-2, -1, 0, QString());
+    } catch (...) {
+      done = false;
+    }
+    try {
+      mod35Session::ReleaseRecordLock(QString::fromLatin1(LockModuleCode::ProcessQueue), 0);
+    } catch (...) {
+    }
+    status(QStringLiteral("Idle..."));
+  }
+  const QString message =
+      key == -1 ? (done ? QStringLiteral("Completed exporting log file.")
+                        : QStringLiteral("Unable to export log file."))
+                : (done ? QStringLiteral("Completed sending export file to Mendora Technical "
+                                         "Support.")
+                        : QStringLiteral("Unable to send the export file to Mendora Technical "
+                                         "Support."));
+  modMsgBox::MsgBox(message, modMsgBox::vbInformation);
+}
+
 void frmLogViewer::deleteEntries() {
   const bool all = cmbProcess_->currentIndex() == 0;
   const int answer =
@@ -379,11 +467,9 @@ void frmLogViewer::tabSwitch(int index) {
   cmdDelete_->setVisible(index == 0);
   cmdExport_->setVisible(index == 1);
   cmdSend_->setVisible(index == 2);
-  // Sending runs through the export engine, which this window does not
-  // reach yet; the count still tells whether there is anything to send.
   if (index == 2) {
-    readCount(LogViewerLogic::totalSql(ctx_.read.Format()));
-    cmdSend_->setEnabled(false);
+    const qint32 total = readCount(LogViewerLogic::totalSql(ctx_.read.Format()));
+    cmdSend_->setEnabled(total > 0 && bool(ctx_.exportLog));
   }
   if (QWidget *page = tabLog_->widget(index)) {
     page->update();

@@ -1,8 +1,8 @@
 #pragma once
 // The log viewer window: browse the process log with its filters, the sort
 // order, the details of the selected entry, and delete the entries of one
-// process or of all. Export and sending wait for the export engine; their
-// tabs are laid out but their buttons stay disabled.
+// process or of all; export it to a file in a folder, or send the whole log
+// to support, through the export engine that the context hands in.
 
 #include "database/Ado.h"
 #include "logviewer/LogViewerLogic.h"
@@ -33,6 +33,12 @@ struct LogViewerContext {
   std::function<void(const QString &key, const QString &value)> saveGlobalSetting;
   // Redraws the main window's process queue once the log has been seen.
   std::function<void()> drawProcessQueue;
+  // The export engine in its log modes: key -1 exports the log of a process
+  // (-1 all) as a file type into a folder, key -2 sends it to support; true
+  // when the file was delivered. Empty: export and sending stay disabled.
+  std::function<bool(int key, int process, int fileType, const QString &folder)> exportLog;
+  // The first panel of the main window's status bar.
+  std::function<void(const QString &)> setStatusText;
 };
 
 class frmLogViewer : public QWidget {
@@ -59,6 +65,12 @@ public:
   QTableView *grid() const { return dbgBrowse_; }
   QPlainTextEdit *detailsBox() const { return txtLogDetails_; }
   QPushButton *deleteButton() const { return cmdDelete_; }
+  QPushButton *exportButton() const { return cmdExport_; }
+  QPushButton *sendButton() const { return cmdSend_; }
+  QComboBox *fileTypeList() const { return cmbFileType_; }
+  QLineEdit *folderField() const { return txtDiskFolder_; }
+  // The Export and Send buttons' actions (key -1 or -2).
+  void exportOrSend(int key);
   QTabWidget *tabs() const { return tabLog_; }
   LogRowsModel *model() const { return model_; }
   // A click on a heading of the grid.
@@ -80,6 +92,8 @@ private:
   QString globalSetting(const QString &key, const QString &defaultValue) const;
   void saveGlobalSetting(const QString &key, const QString &value);
   qint32 readCount(const QString &sql);
+  void checkFolder();
+  bool folderCheckPending_ = false;
 
   LogViewerContext ctx_;
   QString sortOrder_;
@@ -103,6 +117,7 @@ private:
   QPushButton *cmdClose_ = nullptr;
   QComboBox *cmbFileType_ = nullptr;
   QLineEdit *txtDiskFolder_ = nullptr;
+  QPushButton *cmdDiskFolder_ = nullptr;
   LogRowsModel *model_ = nullptr;
 };
 

@@ -36,6 +36,7 @@
 #include "platform/odbc/clsDSN.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
+#include "referenceimports/ReferenceImporters.h"
 #include "website/WebDistribution.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
@@ -213,6 +214,8 @@ void InstallProgramServices() {
   mod35ScheduledExports::RegisterProcessRunner(mdrapp::processRunners());
   mod35ScheduledReports::RegisterProcessRunner(mdrapp::processRunners());
   mod35MessageQueues::RegisterProcessRunners(mdrapp::processRunners());
+  // The importers of the record kinds, by import type.
+  referenceimports::RegisterImporters(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
   mod35ProcessWebSiteRepairStatus::SetFTPControl(&programcomponents::FTP());

@@ -3,6 +3,7 @@
 #include "mdrinet/frmMain.h"
 
 #include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
 #include "app/mod35Service.h"
 #include "core/Variant.h"
@@ -17,6 +18,7 @@
 #include "environment/mod35General.h"
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
+#include "exports/mod35ScheduledExports.h"
 #include "logviewer/frmLogViewer.h"
 #include "mdrinet/QueueGridModel.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
@@ -927,6 +929,13 @@ void frmMain::mnuLogView_Click() {
       context.read = gShopReadConnection;
       context.sqlServerVersion = gSQLServerVersion;
       context.drawProcessQueue = [this] { DrawProcessQueue(); };
+      context.exportLog = [](int key, int process, int fileType, const QString &folder) {
+        // The engine's progress text starts afresh.
+        gProgressStarted = false;
+        gProgressCaption.clear();
+        return mod35ScheduledExports::ProcessScheduledExport(key, process, fileType, folder);
+      };
+      context.setStatusText = [](const QString &text) { processHost().setStatusText(text); };
       auto *viewer = new logviewer::frmLogViewer(context);
       viewer->setAttribute(Qt::WA_DeleteOnClose);
       logViewer_ = viewer;

@@ -30,9 +30,6 @@
 #include <QStandardPaths>
 
 QString gCurrencySymbol;
-int gCurrencyDecimals = 2;
-QString gAmountDecimalFormat = QStringLiteral("0.00");
-double gMaximumAmount = 9999999.99;
 QString gNegativeCurrencyFormat;
 QString gLocalDataFolder;
 

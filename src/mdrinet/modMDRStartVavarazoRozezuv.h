@@ -2,15 +2,15 @@
 // The program's start: service or desktop, the desktop checks with the
 // splash window, the folders, number formats, language and security
 // database, then the main window's own start.
+#include "app/AppGlobals.h"
+
 #include <QString>
 
 class frmMain;
 
-// The number and currency formats of the computer's regional settings.
+// The number and currency formats of the computer's regional settings
+// (with the money amounts of app/AppGlobals.h).
 extern QString gCurrencySymbol;
-extern int gCurrencyDecimals;
-extern QString gAmountDecimalFormat;
-extern double gMaximumAmount;
 extern QString gNegativeCurrencyFormat;
 // The local application-data folder of the program, ending with a separator.
 extern QString gLocalDataFolder;

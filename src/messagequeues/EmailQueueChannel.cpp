@@ -50,14 +50,21 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
   }
   QString fromName = gBusinessName;
   QString fromAddress = s.fallbackReply;
-  try {
-    fromName = mod35Comm::LocationName(roNo);
-    fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
-  } catch (const ado::Error &) {
+  if (roNo != kNoDocument) {
+    try {
+      fromName = mod35Comm::LocationName(roNo);
+      fromAddress = mod35Comm::LocationReplyEmailAddress(roNo, s.locationFallback);
+    } catch (const ado::Error &) {
+    }
   }
   smtp.setFromName(fromName);
   smtp.setFromAddr(fromAddress);
   smtp.setReplyTo(smtp.fromAddr());
+}
+
+SmtpSettings EmailChannelSmtpSettings() {
+  return {gEmailSMTPServers,   gEmailSMTPPort,      gEmailSSLType,        gEmailESMTPAuthentication,
+          gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
 }
 
 bool IsSmtpChannelFailure(int result) {
@@ -307,10 +314,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     }
   });
   smtp.setOptionFlags(32);
-  SetUpSmtp(smtp, ssl,
-            {gEmailSMTPServers, gEmailSMTPPort, gEmailSSLType, gEmailESMTPAuthentication,
-             gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()},
-            m.roNo);
+  SetUpSmtp(smtp, ssl, EmailChannelSmtpSettings(), m.roNo);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {

@@ -29,6 +29,13 @@ struct SmtpSettings {
   QString locationFallback;
 };
 
+// The document number of a message that belongs to no document (a process's
+// own mail): it goes out under the shop's name and the fallback address.
+constexpr qint32 kNoDocument = -1;
+
+// The e-mail channel's SMTP settings as the communication settings hold them.
+SmtpSettings EmailChannelSmtpSettings();
+
 // Character set, server, port, SSL or TLS, the log-in and the sender: the
 // name and reply address of the order's location, else the shop's name and
 // the fallback address (a message of no repair order, or of a number outside

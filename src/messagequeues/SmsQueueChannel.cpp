@@ -7,6 +7,7 @@
 #include "database/AdoError.h"
 #include "messagequeues/EmailQueueChannel.h"
 #include "messaging/mod35Comm.h"
+#include "platform/mail/MapiControls.h"
 #include "platform/mail/SmtpMail.h"
 
 QString gSMSGatewayEmailAddress = QStringLiteral("sms@messaging.clickatell.com");
@@ -115,7 +116,14 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
     return SendOutcome::ChannelFailed;
   }
   QString senderId;
+  const bool ownEmail = gSMSEmailMethod != 0;
+  const int emailMethod = ownEmail ? gSMSEmailMethod : gEmailMethod;
   if (method == mod35Comm::smsByEmail) {
+    if (emailMethod < 1 || emailMethod > 4) {
+      critical(QStringLiteral("Critical Error: SMS by e-mail is not set up (e-mail method ") +
+               QString::number(emailMethod) + QLatin1Char(')'));
+      return SendOutcome::ChannelFailed;
+    }
     try {
       senderId = mod35Comm::LocationSMSSenderID(m.roNo);
     } catch (const ado::Error &) {
@@ -137,7 +145,8 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
       if (number.isEmpty()) {
         continue;
       }
-      const SendOutcome o = sendSmtp(m, number, part, body + number + lines);
+      const SendOutcome o = emailMethod == 1 ? sendMapi(m, number, part, body + number + lines)
+                                             : sendSmtp(m, number, part, body + number + lines);
       if (o != SendOutcome::Sent) {
         return o;
       }
@@ -150,12 +159,6 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
 SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &number,
                                       const QString &part, const QString &body) {
   const bool own = gSMSEmailMethod != 0;
-  const int emailMethod = own ? gSMSEmailMethod : gEmailMethod;
-  if (emailMethod < 2 || emailMethod > 4) {
-    critical(QStringLiteral("Critical Error: SMS by e-mail needs an SMTP server (e-mail method ") +
-             QString::number(emailMethod) + QLatin1Char(')'));
-    return SendOutcome::ChannelFailed;
-  }
   const SmtpSettings settings =
       own ? SmtpSettings{gSMSSMTPServers,         gSMSSMTPPort,      gSMSSSLType,
                          gSMSESMTPAuthentication, gSMSESMTPUserName, gSMSESMTPPassword,
@@ -183,6 +186,36 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &numb
   critical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), result,
            detail);
   return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
+}
+
+SendOutcome SmsQueueChannel::sendMapi(const MessageState &m, const QString &number,
+                                      const QString &part, const QString &body) {
+  using mdr::mail::MapiError;
+  const QString profile = gSMSEmailMethod == 0 ? gEmailMAPIProfile : gSMSMAPIProfile;
+  verbose(QStringLiteral("Connecting to MAPI account ") + profile);
+  mdr::mail::MAPISession &session = processHost().mapiSession();
+  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
+  try {
+    if (session.SessionID() == 0) {
+      session.UserName = profile;
+      session.SignOn();
+    }
+    message.SessionID = session.SessionID();
+    message.Compose();
+    message.setRecipDisplayName(gSMSGatewayEmailAddress);
+    message.MsgNoteText = body;
+    verbose(sendingLine(m, number), m.description + part);
+    mdr::mail::clickyes::sendSuspendResume(true);
+    message.Send(false);
+    mdr::mail::clickyes::sendSuspendResume(false);
+    return SendOutcome::Sent;
+  } catch (const MapiError &e) {
+    mdr::mail::clickyes::sendSuspendResume(false);
+    critical(QStringLiteral("Critical Error: ") + e.description(), e.number(), m.description);
+    // Without a session nothing can go out; a refused message is this row's failure.
+    return e.number() == MapiError::LoginFailure ? SendOutcome::ChannelFailed
+                                                 : SendOutcome::RowFailed;
+  }
 }
 
 SendOutcome SmsQueueChannel::sendHttp(const MessageState &m, const QString &part) {

@@ -38,6 +38,8 @@ public:
 
 private:
   SendOutcome sendHttp(const MessageState &m, const QString &part);
+  SendOutcome sendMapi(const MessageState &m, const QString &number, const QString &part,
+                       const QString &body);
   SendOutcome sendSmtp(const MessageState &m, const QString &number, const QString &part,
                        const QString &body);
   QString sendingLine(const MessageState &m, const QString &number) const;

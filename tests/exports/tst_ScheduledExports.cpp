@@ -3,6 +3,7 @@
 // definition, and the error exit (temporary files removed, the running
 // number kept, the critical line with the last SQL) with recording writers.
 #include "../app/AppFixture.h"
+#include "ExportFixture.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
 #include "environment/clsMDRFileFolders.h"
@@ -12,43 +13,11 @@
 #include <QTest>
 
 using namespace mod35ScheduledExports;
+using namespace exporttest;
 
 namespace {
 
 const int kProcessId = 7;
-const int kKey = 3;
-
-void exec(const QString &sql) {
-  gShopConnection.Execute(sql);
-}
-
-QString text(const QString &sql) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
-  return rs.Eof() ? QStringLiteral("<none>") : rt::TextOf(rs.value(0));
-}
-
-QStringList logLines() {
-  QStringList lines;
-  ado::Recordset rs = gShopConnection.OpenReadOnly(
-      QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog ORDER BY LogKey"));
-  for (; !rs.Eof(); rs.MoveNext()) {
-    lines << rt::TextOf(rs.value(0));
-  }
-  return lines;
-}
-
-QString logDetails(const QString &message) {
-  return text(QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog WHERE LogMessage='") +
-              mod35General::QuoteSQLText(message) + QStringLiteral("'"));
-}
-
-void option(const QString &name, const QString &value) {
-  mod35Scheduler::SaveExportOption(kKey, name, rt::Variant(value));
-}
-
-void memo(const QString &name, const QString &value) {
-  mod35Scheduler::SaveExportMemo(kKey, name, value);
-}
 
 QList<exportcatalogue::Definition> catalogue() {
   QFile f(QStringLiteral(MDR_EXPORT_CATALOGUE_TEXT));
@@ -66,22 +35,6 @@ exportcatalogue::Definition definition(const QString &name) {
     }
   }
   return {};
-}
-
-QStringList fileLines(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    return {QStringLiteral("<no file>")};
-  }
-  QString all = QString::fromLatin1(f.readAll());
-  if (all.endsWith(QLatin1String("\r\n"))) {
-    all.chop(2);
-  }
-  return all.split(QStringLiteral("\r\n"));
-}
-
-QStringList tempFiles() {
-  return QDir(gMDRFileFolders().TempExport()).entryList(QDir::Files);
 }
 
 // A shop with three customers (one inactive), two repair orders with lines.

@@ -105,6 +105,11 @@ inline int logCount(int errType) {
   return rt::CLng(rs.value(0));
 }
 
+// A column of the current data row, inside an expression.
+template <typename T> T fetched(const char *column) {
+  return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
+}
+
 inline void clearLog() {
   gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
 }

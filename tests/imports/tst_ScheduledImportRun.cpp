@@ -6,6 +6,7 @@
 #include "app/ProcessQueue.h"
 #include "database/mod35General.h"
 #include "imports/ImportIntermediateFile.h"
+#include "imports/mod35Import.h"
 
 using namespace importtest;
 namespace imp = mod35ScheduledImports;
@@ -203,6 +204,26 @@ private slots:
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(logLines().contains(QStringLiteral("No import files found in \"") + folder +
                                 QLatin1Char('"')));
+  }
+
+  // An importer without a catalogue of its own gets the kind's, matched to
+  // the header, and finds its fields by name.
+  void kindCatalogue() {
+    QList<int> columns;
+    importkinds::Importer importer;
+    importer.import = [&columns](const ImportCall &call) {
+      mod35Import::gImportFieldMap = call.fieldMap;
+      columns << mod35Import::ImportFieldColumn(QStringLiteral("Customer Name"))
+              << mod35Import::ImportFieldColumn(QStringLiteral("Tax 1 on Labour"))
+              << mod35Import::ImportFieldColumn(QStringLiteral("City"));
+    };
+    importkinds::importers().registerImporter(8, importer);
+    const QString folder = folderImport(
+        1, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"}});
+    writeFile(folder + QStringLiteral("cust.csv"), "Labor 1,Cust Name\r\nYes,Ann\r\n");
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(columns, (QList<int>{2, 1, 0}));
+    QCOMPARE(mod35Import::ImportFields().count(), 76);
   }
 
   // The importer gets the intermediate file, the header flag, the map and

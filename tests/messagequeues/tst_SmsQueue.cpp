@@ -8,6 +8,7 @@
 #include "messagequeues/MessageQueueFrame.h"
 #include "messagequeues/SmsQueueChannel.h"
 #include "messaging/mod35Comm.h"
+#include "platform/mail/MapiControls.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,6 +169,49 @@ private slots:
                   lf(header + QStringLiteral("442079460000") + mod35Comm::FormatSMSText(t, 1))}));
     QVERIFY(notesOf(kOrder).endsWith(QStringLiteral(" - SMS message sent to: 555-123-4567; "
                                                     "+44 20 7946 0000")));
+  }
+
+  // E-mail method 1: one message per number to the gateway's address,
+  // through the local mail submission with the SMS channel's own profile.
+  void gatewayByLocalSubmission() {
+    if (!open()) {
+      QSKIP("SMTP or HTTP test peer not running");
+    }
+    const QString outbox = QDir(shop_.folder).filePath(QStringLiteral("outbox"));
+    QDir().mkpath(outbox);
+    const QString script = QDir(shop_.folder).filePath(QStringLiteral("submit"));
+    QFile sf(script);
+    QVERIFY(sf.open(QIODevice::WriteOnly));
+    sf.write("#!/bin/sh\ncat > \"" + outbox.toUtf8() + "/$$.eml\"\n");
+    sf.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString previous = mdr::mail::MAPISession::submissionProgram();
+    mdr::mail::MAPISession::setSubmissionProgram(script);
+    gSMSMethod = mod35Comm::smsByEmail;
+    gSMSEmailMethod = 1;
+    gSMSMAPIProfile = QStringLiteral("sms-profile");
+    const qint32 key =
+        addSms(QStringLiteral("555-123-4567; 555 765 4321"), QStringLiteral("Ready"));
+    const bool ok = mod35MessageQueues::ProcessSMSQueue();
+    mdr::mail::MAPISession::setSubmissionProgram(previous);
+    processHost().mapiSession().SignOff();
+    QVERIFY(ok);
+    QCOMPARE(smsStatus(key), -1);
+    QStringList bodies;
+    for (const QString &f : QDir(outbox).entryList(QDir::Files)) {
+      QFile file(QDir(outbox).filePath(f));
+      mdr::mail::ParsedMail mail;
+      QVERIFY(file.open(QIODevice::ReadOnly) && mdr::mail::parseMail(file.readAll(), mail));
+      QVERIFY(mail.raw.contains("To: " + gSMSGatewayEmailAddress.toUtf8()));
+      bodies << mail.bodyText.section(QStringLiteral("to:"), 1)
+                    .section(QLatin1Char('\r'), 0, 0)
+                    .section(QLatin1Char('\n'), 0, 0);
+    }
+    bodies.sort();
+    QCOMPARE(bodies, QStringList({QStringLiteral("15551234567"), QStringLiteral("15557654321")}));
+    QVERIFY(logLines()
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("Connecting to MAPI account sms-profile")));
   }
 
   // Each part once with all numbers of its own row; the values encoded.

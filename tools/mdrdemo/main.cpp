@@ -197,11 +197,14 @@ void addCustomerImport(ado::Connection &db, const QString &folder) {
                  .arg(key));
 }
 
-// The export of the queue row "Nightly Parts Export": the catalogue's
-// inventory definition, written every minute into the demo folder's
-// exports/ (one file a minute, an older file of the same minute replaced).
-void addPartsExport(ado::Connection &db, const QString &folder) {
-  if (!db.OpenReadOnly("SELECT ExpKey FROM ScheduledExports WHERE ExpKey=1").Eof()) {
+// An export of the demo queue from a definition of the export catalogue,
+// with its own options; every minute. Nothing is added twice.
+void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
+                        const QString &name, const QString &description, int externalKey,
+                        const QList<QPair<QString, QString>> &ownOptions) {
+  if (!db.OpenReadOnly(
+             QStringLiteral("SELECT ExpKey FROM ScheduledExports WHERE ExpKey=%1").arg(key))
+           .Eof()) {
     return;
   }
   QFile f(QStringLiteral(MDR_SOURCE_DIR "/data/exports.txt"));
@@ -212,40 +215,77 @@ void addPartsExport(ado::Connection &db, const QString &folder) {
     std::fprintf(stderr, "mdrdemo: no export catalogue text (%s)\n", qPrintable(error));
     return;
   }
-  exportcatalogue::Definition inventory;
+  exportcatalogue::Definition chosen;
   for (const auto &d : all) {
-    if (d.value("ExpName") == QLatin1String("InventoryExport")) {
-      inventory = d;
+    if (d.value("ExpName") == definition) {
+      chosen = d;
     }
   }
   auto quoted = [](const QString &t) { return "'" + mod35General::QuoteSQLText(t, 1) + "'"; };
-  db.Execute("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc,ExpExternalKey) VALUES "
-             "(1,'Inventory','Nightly Parts Export',2)");
-  const QList<QPair<QString, QString>> options = {
-      {"TriggerType", "1"},
-      {"TriggerEveryXMinutesInterval", "1"},
-      {"DestinationType", "0"},
-      {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
-      {"ExportFileType", "0"},
-      {"ExportFileName", "Inventory_{yyyymmdd}_{hhmm}"},
-      {"ExportFileExtension", "csv"},
-      {"ExportFileExistsAction", "2"}};
-  for (const auto &[name, value] : options) {
-    db.Execute("INSERT INTO ExportOptions (ExpKey,ExpProperty,ExpValue) VALUES (1," + quoted(name) +
-               "," + quoted(value) + ")");
+  db.Execute(QStringLiteral("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc,ExpExternalKey) "
+                            "VALUES (%1,")
+                 .arg(key) +
+             quoted(name) + "," + quoted(description) + "," + QString::number(externalKey) + ")");
+  QList<QPair<QString, QString>> options = {{"TriggerType", "1"},
+                                            {"TriggerEveryXMinutesInterval", "1"}};
+  options += ownOptions;
+  for (const auto &[option, value] : options) {
+    db.Execute(QStringLiteral("INSERT INTO ExportOptions (ExpKey,ExpProperty,ExpValue) VALUES (%1,")
+                   .arg(key) +
+               quoted(option) + "," + quoted(value) + ")");
   }
-  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(inventory, 1);
+  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(chosen, 1);
   const QList<QPair<QString, QString>> memos = {{"ScriptPreExportQueries", scripts.preExport},
                                                 {"ScriptDataExportQuery", scripts.data},
                                                 {"ScriptPostExportQueries", scripts.postExport},
                                                 {"ScriptCustomOptions", scripts.customOptions},
                                                 {"ScriptQueryParameters", scripts.parameters},
                                                 {"ScriptMisc", scripts.misc}};
-  for (const auto &[name, value] : memos) {
-    db.Execute("INSERT INTO ExportMemos (ExpKey,ExpProperty,ExpMemo) VALUES (1," + quoted(name) +
-               "," + quoted(value.trimmed()) + ")");
+  for (const auto &[memo, value] : memos) {
+    db.Execute(QStringLiteral("INSERT INTO ExportMemos (ExpKey,ExpProperty,ExpMemo) VALUES (%1,")
+                   .arg(key) +
+               quoted(memo) + "," + quoted(value.trimmed()) + ")");
   }
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=8");
+}
+
+// The export of the queue row "Nightly Parts Export": the catalogue's
+// inventory definition, written every minute into the demo folder's
+// exports/ (one file a minute, an older file of the same minute replaced).
+void addPartsExport(ado::Connection &db, const QString &folder) {
+  addCatalogueExport(db, 1, QStringLiteral("InventoryExport"), QStringLiteral("Inventory"),
+                     QStringLiteral("Nightly Parts Export"), 2,
+                     {{"DestinationType", "0"},
+                      {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
+                      {"ExportFileType", "0"},
+                      {"ExportFileName", "Inventory_{yyyymmdd}_{hhmm}"},
+                      {"ExportFileExtension", "csv"},
+                      {"ExportFileExistsAction", "2"}});
+}
+
+// The export of the queue row "Customer Workbook": the customers as an
+// Excel workbook, zipped and e-mailed every minute to the office (the
+// demo's local mail sink).
+void addCustomerWorkbookExport(ado::Connection &db) {
+  if (db.OpenReadOnly("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=8 AND "
+                      "IUQProcessKey=2")
+          .Eof()) {
+    const int id =
+        rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
+    db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                              "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+                              "VALUES (%1,8,'Customer Workbook',2,5,1)")
+                   .arg(id));
+  }
+  addCatalogueExport(db, 2, QStringLiteral("CustomersExport"), QStringLiteral("Customers"),
+                     QStringLiteral("Customer Workbook"), 0,
+                     {{"DestinationType", "2"},
+                      {"DestinationEmailTo", "office@demo-shop.example"},
+                      {"DestinationEmailSubject", "Customer workbook"},
+                      {"ExportFileType", "5"},
+                      {"ExportFileName", "Customers_{yyyymmdd}_{hhmm}"},
+                      {"ExportFileExtension", "xlsx"},
+                      {"ExportFileCompression", "1"}});
 }
 
 // A few open repairs and two customers with web passwords, so that the
@@ -375,6 +415,7 @@ int setup(const QString &folder) {
   copyWebTemplates(install);
   addCustomerImport(db, folder);
   addPartsExport(db, folder);
+  addCustomerWorkbookExport(db);
   queueDemoMail(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();

@@ -240,6 +240,29 @@ int Pop3Mail::deleteSingleMessage(int number) {
   return run(nullptr);
 }
 
+int Pop3Mail::listUniqueIds(QMap<int, QString> &ids) {
+  ids.clear();
+  if (!m_connected) {
+    return NotConnected;
+  }
+  QByteArray body;
+  CURL *e = prepare(QString());
+  curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "UIDL");
+  const int r = run(&body);
+  if (r != Ok) {
+    return r;
+  }
+  for (const QByteArray &line : body.split('\n')) {
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    bool ok = false;
+    const int n = parts.size() == 2 ? parts[0].toInt(&ok) : 0;
+    if (ok && n > 0) {
+      ids.insert(n, QString::fromLatin1(parts[1]));
+    }
+  }
+  return Ok;
+}
+
 int Pop3Mail::disconnect() {
   if (!m_connected) {
     return NotConnected;

@@ -10,6 +10,7 @@
 #include "platform/transfer/CurlPump.h"
 
 #include <QList>
+#include <QMap>
 #include <memory>
 
 namespace mdr::mail {
@@ -34,6 +35,7 @@ public:
   QString FromAddr() const { return m_mail.fromAddr; }
   QString FromName() const { return m_mail.fromName; }
   QString Subject() const { return m_mail.subject; }
+  QString MessageId() const { return m_mail.messageId; }
   // The plain text, or the HTML text when the message has no plain part.
   QString BodyText() const { return m_mail.bodyText.isEmpty() ? m_mail.htmlBody : m_mail.bodyText; }
   QString HtmlBody() const { return m_mail.htmlBody; }
@@ -93,6 +95,9 @@ public:
   // The header block of a message (TOP n 0), parsed; a negated code when it fails.
   int downloadHeaders(int number, ParsedMail &out);
   int deleteSingleMessage(int number);
+  // The server's unique id of every message (UIDL), by message number; 0 or a
+  // code (a server without UIDL answers InvalidResponse).
+  int listUniqueIds(QMap<int, QString> &ids);
   int disconnect();
   void cancel() { m_pump.abort(); }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 #include <cstdio>
 
 namespace mdr::net {
@@ -317,6 +318,36 @@ void FtpControl::receiveFile(const QString &remoteName, qint64 startOffset, cons
     QFile::remove(localPath);
     file.rename(localPath);
   }
+}
+
+void FtpControl::sendFileViaPassingName(const QString &localPath, const QString &remoteName,
+                                        bool replaceExisting) {
+  const QString passing = QLatin1Char('.') + remoteName + QStringLiteral(".part-") +
+                          QUuid::createUuid().toString(QUuid::Id128).left(8);
+  try {
+    sendFile(localPath, 0, passing, false);
+    if (replaceExisting) {
+      deleteFile(remoteName);
+    }
+    renameFile(passing, remoteName);
+  } catch (const FtpError &) {
+    try {
+      deleteFile(passing);
+    } catch (const FtpError &) {
+      // Never sent, or the connection is gone: nothing more to tidy here.
+    }
+    throw;
+  }
+}
+
+bool FtpControl::isTransientError(int number) {
+  for (const CURLcode c : {CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_PARTIAL_FILE,
+                           CURLE_OPERATION_TIMEDOUT, CURLE_GOT_NOTHING}) {
+    if (number == ErrorBase + int(c)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void FtpControl::deleteFile(const QString &remoteName) {

@@ -69,6 +69,16 @@ public:
   QList<FtpEntry> listFolderContents(const QString &mask = QString(), int format = 0);
   void sendFile(const QString &localPath, qint64 startOffset, const QString &remoteName, bool append);
   void receiveFile(const QString &remoteName, qint64 startOffset, const QString &localPath);
+  // Sends the whole file under a passing name in the current folder and
+  // only then gives it its own name, so that a broken transfer never leaves
+  // a file that looks complete. With replaceExisting the file of that name
+  // (which must be there) is deleted just before the rename; the passing
+  // file is removed again when a step fails.
+  void sendFileViaPassingName(const QString &localPath, const QString &remoteName,
+                              bool replaceExisting);
+  // A failure of the transfer itself (the connection broke or stalled), which
+  // may pass when the same step is tried again.
+  static bool isTransientError(int number);
   void deleteFile(const QString &remoteName);
   void renameFile(const QString &oldName, const QString &newName);
   void createFolder(const QString &name);

@@ -76,7 +76,8 @@ QStringList ZipArchive::collectFiles(QString &base) const {
       }
       found.sort();
       out << found;
-    } else if (fi.fileName().contains(QLatin1Char('*')) || fi.fileName().contains(QLatin1Char('?'))) {
+    } else if (!fi.isFile() && (fi.fileName().contains(QLatin1Char('*')) ||
+                                fi.fileName().contains(QLatin1Char('?')))) {
       QDir dir = fi.absoluteDir();
       if (base.isEmpty()) {
         base = dir.absolutePath();
@@ -370,6 +371,15 @@ int ZipArchive::unzip() {
     emit globalStatus(int(chosen.size()), files, total, total);
   }
   return result;
+}
+
+int zipSingleFile(ZipArchive &zip, const QString &archive, const QString &file,
+                  const QString &password) {
+  zip.setZipFilename(archive);
+  zip.setPreservePaths(false);
+  zip.setFilesToProcess(file);
+  zip.setEncryptionPassword(password);
+  return zip.zip();
 }
 
 } // namespace mdr::zip

@@ -80,4 +80,9 @@ private:
   bool m_abort = false;
 };
 
+// Packs one file into a new archive under its bare name, encrypted with the
+// password (none when empty); 0 or a result code.
+int zipSingleFile(ZipArchive &zip, const QString &archive, const QString &file,
+                  const QString &password);
+
 } // namespace mdr::zip

@@ -1,0 +1,327 @@
+// The Excel writer: the export data as an Open XML workbook (.xlsx), written
+// with libxlsxwriter row by row in its constant-memory mode, so memory does
+// not grow with the number of records. There is no Excel on this system to
+// write the older binary formats, base a workbook on a template or protect
+// it with a password to open: such an export is refused with a critical line
+// instead of being written differently from what was set up. Nothing here
+// waits for a person: every refusal goes to the process log.
+#include "app/mod35Scheduler.h"
+#include "core/Variant.h"
+#include "database/ShopGlobals.h"
+#include "exports/ExportScripts.h"
+#include "exports/ExportWriterFrame.h"
+#include "exports/mod35ScheduledExports.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <xlsxwriter.h>
+
+namespace mod35ScheduledExports {
+
+using namespace writerframe;
+
+namespace {
+
+void critical(const QString &message) {
+  mod35Scheduler::WriteProcessLog(message, 0, -1, mod35Scheduler::LogCriticalError, 0, QString());
+}
+
+bool isTextType(int adoType) {
+  return adoType >= 200 && adoType <= 203;
+}
+
+bool isDateType(int adoType) {
+  return adoType == ado::adDate || adoType == ado::adDBTimeStamp;
+}
+
+class Sheet {
+public:
+  Sheet(const QString &path, const QString &tempFolder) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    tmpdir_ = QFile::encodeName(tempFolder);
+    options.tmpdir = tmpdir_.data();
+    path_ = QFile::encodeName(path);
+    book_ = workbook_new_opt(path_.constData(), &options);
+    if (!book_) {
+      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
+    }
+    sheet_ = workbook_add_worksheet(book_, nullptr);
+    bold_ = workbook_add_format(book_);
+    format_set_bold(bold_);
+    text_ = workbook_add_format(book_);
+    format_set_num_format(text_, "@");
+    boldText_ = workbook_add_format(book_);
+    format_set_bold(boldText_);
+    format_set_num_format(boldText_, "@");
+    date_ = workbook_add_format(book_);
+    format_set_num_format_index(date_, 14);
+    dateTime_ = workbook_add_format(book_);
+    format_set_num_format_index(dateTime_, 22);
+  }
+  ~Sheet() {
+    if (book_) {
+      // Nothing half-made is left under the file's name.
+      workbook_close(book_);
+      QFile::remove(QFile::decodeName(path_));
+    }
+  }
+  Sheet(const Sheet &) = delete;
+  Sheet &operator=(const Sheet &) = delete;
+
+  // General: every cell keeps the number format General (no text format).
+  bool general = false;
+
+  void text(int row, int col, const QString &value, bool isBold, bool asText) {
+    lxw_format *f = asText && !general ? (isBold ? boldText_ : text_) : (isBold ? bold_ : nullptr);
+    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
+                                 f));
+    fit(col, int(value.size()));
+  }
+  void number(int row, int col, double value, bool isBold = false) {
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value,
+                                 isBold ? bold_ : nullptr));
+    fit(col, int(QString::number(value).size()));
+  }
+  void boolean(int row, int col, bool value) {
+    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
+    fit(col, 5);
+  }
+  // A date value (days since 30 December 1899) on or after 1 January 1900.
+  void date(int row, int col, double value) {
+    // The workbook's day numbers count a 29 February 1900 that never was:
+    // the days before 1 March 1900 are one lower.
+    const double serial = value < 61 ? value - 1 : value;
+    const bool hasTime = std::floor(value) != value;
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), serial,
+                                 general ? nullptr : (hasTime ? dateTime_ : date_)));
+    fit(col, hasTime ? 19 : 10);
+  }
+  void close() {
+    for (int c = 0; c < widths_.size(); ++c) {
+      if (widths_[c] > 0) {
+        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), qMin(widths_[c], 100) * 1.1 + 1,
+                             nullptr);
+      }
+    }
+    lxw_workbook *book = book_;
+    book_ = nullptr;
+    if (const lxw_error e = workbook_close(book); e != LXW_NO_ERROR) {
+      QFile::remove(QFile::decodeName(path_));
+      throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") +
+                                     QString::fromUtf8(lxw_strerror(e)));
+    }
+  }
+
+private:
+  static void check(lxw_error e) {
+    if (e != LXW_NO_ERROR) {
+      throw rt::RuntimeError(5, QString::fromUtf8(lxw_strerror(e)));
+    }
+  }
+  void fit(int col, int length) {
+    if (col >= widths_.size()) {
+      widths_.resize(col + 1, 0);
+    }
+    widths_[col] = qMax(widths_[col], length);
+  }
+
+  QByteArray path_, tmpdir_;
+  lxw_workbook *book_ = nullptr;
+  lxw_worksheet *sheet_ = nullptr;
+  lxw_format *bold_ = nullptr, *text_ = nullptr, *boldText_ = nullptr;
+  lxw_format *date_ = nullptr, *dateTime_ = nullptr;
+  QList<int> widths_;
+};
+
+// A data cell by the value rules of the writer; row and col are 0-based.
+void dataCell(Sheet &sheet, int row, int col, int adoType, const rt::Variant &v,
+              qint64 recordNumber) {
+  if (isTextType(adoType)) {
+    if (v.isNull() || v.isEmpty()) {
+      return;
+    }
+    const QString t = rt::TextOf(v);
+    if (t == QLatin1String("{RECORDCOUNT}")) {
+      sheet.number(row, col, double(recordNumber));
+    } else if (!t.isEmpty()) {
+      sheet.text(row, col, t, false, true);
+    }
+    return;
+  }
+  if (isDateType(adoType)) {
+    if (v.isNull() || v.isEmpty()) {
+      sheet.text(row, col, QString(), false, false);
+      return;
+    }
+    const double d = rt::CDbl(v);
+    if (d < 2) {
+      // Before the workbook's first day: the text as the regional settings
+      // write it (a time of day alone for a time-only value).
+      sheet.text(row, col, rt::CStr(v), false, false);
+    } else {
+      sheet.date(row, col, d);
+    }
+    return;
+  }
+  if (v.isNull() || v.isEmpty()) {
+    return;
+  }
+  if (v.isBoolean()) {
+    sheet.boolean(row, col, rt::CBool(v));
+  } else if (v.isString()) {
+    sheet.text(row, col, rt::TextOf(v), false, false);
+  } else if (v.isDate()) {
+    sheet.date(row, col, rt::CDbl(v));
+  } else {
+    sheet.number(row, col, rt::CDbl(v));
+  }
+}
+
+// A header or footer row: field i of its query goes to column i when the
+// export field at the same position is exported.
+void groupRow(Sheet &sheet, int row, ado::Recordset &rs, const RecordWalk &walk, bool isHeader) {
+  if (rs.Eof()) {
+    throw rt::RuntimeError(
+        3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+  }
+  for (int i = 1; i <= rs.FieldCount(); ++i) {
+    if (!walk.isIncluded(i)) {
+      if (i > walk.fieldCount()) {
+        throw rt::RuntimeError(9, QStringLiteral("Subscript out of range"));
+      }
+      continue;
+    }
+    const rt::Variant v = rs.value(i - 1);
+    if (isTextType(rs.Field(i - 1).type)) {
+      const QString t = rt::TextOf(v);
+      if (!t.isEmpty()) {
+        sheet.text(row, i - 1, t, isHeader, true);
+      }
+    } else if (!v.isNull() && !v.isEmpty()) {
+      if (v.isString()) {
+        sheet.text(row, i - 1, rt::TextOf(v), isHeader, false);
+      } else if (v.isBoolean()) {
+        sheet.boolean(row, i - 1, rt::CBool(v));
+      } else {
+        sheet.number(row, i - 1, rt::CDbl(v), isHeader);
+      }
+    }
+    Yield();
+  }
+  rs.MoveNext();
+}
+
+} // namespace
+
+bool WriteExcelFile() {
+  ExportRunState &s = gExportRun();
+  LogStart(QStringLiteral("Exporting to temporary Microsoft Excel file "), s.gExportTempFile);
+  if (QFileInfo::exists(s.gExportTempFile)) {
+    QFile::remove(s.gExportTempFile);
+  }
+  if (s.gExportFileType != 5) {
+    critical(QStringLiteral("Critical Error: Excel workbooks are written as .xlsx only; the ") +
+             (s.gExportFileType == 4 ? QStringLiteral(".xlsb") : QStringLiteral(".xls")) +
+             QStringLiteral(" format cannot be written"));
+    return false;
+  }
+  if (!s.gExportXLSTemplateFile.isEmpty()) {
+    critical(QStringLiteral("Critical Error: This program cannot base a workbook on the Excel "
+                            "template file \"") +
+             s.gExportXLSTemplateFile + QStringLiteral("\"; the export is not written"));
+    return false;
+  }
+  if (!s.gExportFilePassword.isEmpty()) {
+    critical(QStringLiteral("Critical Error: This program cannot protect a workbook with a "
+                            "password to open it; the export is not written"));
+    return false;
+  }
+
+  RecordWalk walk(s);
+  const int n = walk.fieldCount();
+  const int G = s.gExportGroupColumns;
+  ado::Recordset header, footer;
+  if (G > 0) {
+    if (!s.gExportHeaderQuery.isEmpty()) {
+      header = gShopReadConnection.OpenReadOnly(s.gExportHeaderQuery);
+    }
+    if (!s.gExportFooterQuery.isEmpty()) {
+      footer = gShopReadConnection.OpenReadOnly(s.gExportFooterQuery);
+    }
+    s.gExportGroupSpacing = qMax(s.gExportGroupSpacing, 1);
+  }
+
+  Sheet sheet(s.gExportTempFile, s.gExportTempFolder);
+  sheet.general = s.gExportXLSFormatGeneral;
+  int row = s.gExportTopSpacing; // 0-based
+  int column = 0;
+  for (int i = G + 1; i <= n; ++i) {
+    if (!walk.isWritten(i)) {
+      continue;
+    }
+    if (column >= LXW_COL_MAX) {
+      throw rt::RuntimeError(5, QStringLiteral("The export has more columns than a worksheet can "
+                                               "hold (%1)")
+                                    .arg(LXW_COL_MAX));
+    }
+    if (!s.gExportNoHeader) {
+      sheet.text(row, column, exportscripts::CleanFieldName(walk.name(i), false), true, false);
+    }
+    ++column;
+    Yield();
+  }
+  if (!s.gExportNoHeader) {
+    ++row;
+  }
+  walk.countRecords();
+
+  QString groupKey;
+  const bool hasHeader = header.IsOpen();
+  const bool hasFooter = footer.IsOpen();
+  while (!s.gExportRecordset.Eof()) {
+    if (G > 0) {
+      const QString key = rt::TextOf(walk.value(1));
+      if (key != groupKey) {
+        if (walk.completed > 0 && hasFooter) {
+          groupRow(sheet, row++, footer, walk, false);
+        }
+        row += s.gExportGroupSpacing;
+        if (hasHeader) {
+          groupRow(sheet, row++, header, walk, true);
+        }
+        groupKey = key;
+      }
+    }
+    walk.decideParent();
+    const int times = walk.repeatQuantity();
+    for (int r = 0; r < times; ++r) {
+      column = 0;
+      for (int i = G + 1; i <= n; ++i) {
+        if (!walk.isWritten(i)) {
+          continue;
+        }
+        const bool parentColumn = walk.hasChildColumns() && !walk.isChildColumn(i);
+        if (!(walk.sameParent && parentColumn && !s.gExportRepeatParentColumns)) {
+          dataCell(sheet, row, column, walk.type(i), walk.value(i), walk.recordNumber());
+        }
+        ++column;
+        Yield();
+      }
+      ++row;
+      if (s.gExportChildRepeat) {
+        walk.sameParent = true;
+      }
+    }
+    row += s.gExportRowSpacing;
+    if (walk.completed + 1 == s.gExportRecordCount && G > 0 && hasFooter) {
+      groupRow(sheet, row++, footer, walk, false);
+    }
+    walk.finishRecord();
+  }
+  sheet.close();
+  return true;
+}
+
+} // namespace mod35ScheduledExports

@@ -1,0 +1,108 @@
+#include "messagequeues/ProcessMail.h"
+
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/mod35Scheduler.h"
+#include "messaging/mod35Comm.h"
+#include "platform/mail/MapiControls.h"
+#include "platform/mail/SmtpMail.h"
+
+namespace messagequeue {
+
+namespace {
+
+template <typename Add> void eachRecipient(const ProcessMail &mail, Add add) {
+  const QStringList *lists[] = {&mail.to, &mail.cc, &mail.bcc};
+  for (int kind = 1; kind <= 3; ++kind) {
+    for (const QString &a : *lists[kind - 1]) {
+      const QString address = a.trimmed();
+      if (!address.isEmpty()) {
+        add(address, kind);
+      }
+      processHost().processEvents();
+    }
+  }
+}
+
+} // namespace
+
+int SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
+                        const std::function<void()> &beforeSend, QString *errorDesc) {
+  mdr::mail::SmtpMail smtp;
+  mdr::mail::SslObject ssl;
+  QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
+    if (!gProgressCaption.isEmpty()) {
+      mod35Scheduler::ShowProcessProgress(done, all, true);
+    }
+  });
+  SetUpSmtp(smtp, ssl, settings, kNoDocument);
+  eachRecipient(
+      mail, [&](const QString &address, int kind) { smtp.addRecipient(QString(), address, kind); });
+  if (!mail.noSubject) {
+    smtp.setSubject(mail.subject);
+  }
+  smtp.setBodyText(mail.body);
+  for (const QString &path : mail.attachments) {
+    smtp.addAttachment(path, 0);
+  }
+  if (beforeSend) {
+    beforeSend();
+  }
+  const int result = smtp.send();
+  if (errorDesc) {
+    *errorDesc = result == 0 || result == 30 ? QString() : smtp.errorDesc();
+  }
+  return result;
+}
+
+bool SendProcessMailMapi(const QString &profile, const ProcessMail &mail,
+                         const std::function<void()> &beforeSend) {
+  using mdr::mail::MapiError;
+  mdr::mail::MAPISession &session = processHost().mapiSession();
+  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
+  if (session.SessionID() == 0) {
+    session.UserName = profile;
+    session.SignOn();
+  }
+  message.SessionID = session.SessionID();
+  message.Compose();
+  int index = 0;
+  eachRecipient(mail, [&](const QString &address, int kind) {
+    message.setRecipIndex(index++);
+    message.setRecipDisplayName(address);
+    message.setRecipType(kind);
+  });
+  if (!mail.noSubject) {
+    message.MsgSubject = mail.subject;
+  }
+  message.MsgNoteText = mail.body;
+  message.MsgNoteText = QLatin1Char(' ') + message.MsgNoteText;
+  for (const QString &path : mail.attachments) {
+    message.setAttachmentIndex(message.AttachmentCount());
+    message.setAttachmentPosition(message.AttachmentIndex());
+    message.setAttachmentPathName(path);
+  }
+  if (beforeSend) {
+    beforeSend();
+  }
+  mdr::mail::clickyes::sendSuspendResume(true);
+  for (;;) {
+    try {
+      message.Send(false);
+      mdr::mail::clickyes::sendSuspendResume(false);
+      return true;
+    } catch (const MapiError &e) {
+      if (e.number() == MapiError::UnknownRecipient &&
+          mod35Comm::RemoveInvalidMAPIRecipients(false)) {
+        continue;
+      }
+      mdr::mail::clickyes::sendSuspendResume(false);
+      if (e.number() == MapiError::UnknownRecipient) {
+        return false;
+      }
+      throw;
+    }
+  }
+}
+
+} // namespace messagequeue

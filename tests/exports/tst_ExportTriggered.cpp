@@ -1,0 +1,249 @@
+// A POP3-triggered export against the real peers: the export is zipped and
+// delivered to an FTP folder and by e-mail, and read back and unzipped; the
+// trigger e-mail leaves the mailbox only once its run has succeeded, and a
+// run follows for each further trigger e-mail.
+#include "../app/AppFixture.h"
+#include "ExportFixture.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "exports/mod35ScheduledExports.h"
+#include "platform/mail/MimeMessage.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <QTest>
+
+using namespace mod35ScheduledExports;
+using namespace exporttest;
+
+class tst_ExportTriggered : public QObject {
+  Q_OBJECT
+
+  apptest::BackendShop shop_;
+  QString maildir_, ftpRoot_, ftpFolder_, smtpMaildir_;
+
+  static QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+  }
+
+  void drop(const QString &from, const QString &subject) {
+    static int n = 0;
+    const QString name =
+        QStringLiteral("%1.M%2.exp").arg(QDateTime::currentSecsSinceEpoch()).arg(++n);
+    const QByteArray raw = "From: " + from.toUtf8() +
+                           "\r\nTo: shop@example.com\r\nSubject: " + subject.toUtf8() +
+                           "\r\nMessage-ID: <" + name.toUtf8() + "@example.com>\r\n\r\nplease\r\n";
+    writeFile(maildir_ + QStringLiteral("/tmp/") + name, raw);
+    QVERIFY(QFile::rename(maildir_ + QStringLiteral("/tmp/") + name,
+                          maildir_ + QStringLiteral("/new/") + name));
+  }
+  // The subjects of the messages in the mailbox.
+  QStringList mailbox() {
+    QStringList subjects;
+    for (const char *sub : {"new", "cur"}) {
+      const QString dir = maildir_ + QLatin1Char('/') + QLatin1String(sub);
+      for (const QString &f : filesIn(dir)) {
+        mdr::mail::ParsedMail m;
+        mdr::mail::parseMail(readAll(dir + QLatin1Char('/') + f), m);
+        subjects << m.subject;
+      }
+    }
+    subjects.sort();
+    return subjects;
+  }
+  void clearMailbox() {
+    for (const char *sub : {"new", "cur", "tmp"}) {
+      QDir d(maildir_ + QLatin1Char('/') + QLatin1String(sub));
+      for (const QString &f : d.entryList(QDir::Files)) {
+        d.remove(f);
+      }
+    }
+  }
+  static QMap<QString, QByteArray> unzipped(const QByteArray &zipBytes) {
+    const QString folder =
+        QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(10));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/in.zip"), zipBytes);
+    mdr::zip::ZipArchive zip;
+    zip.setZipFilename(folder + QStringLiteral("/in.zip"));
+    zip.setUnzipToFolder(folder + QStringLiteral("/x"));
+    QMap<QString, QByteArray> out;
+    if (zip.unzip() == 0) {
+      for (const QString &f : filesIn(folder + QStringLiteral("/x"))) {
+        out[f] = readAll(folder + QStringLiteral("/x/") + f);
+      }
+    }
+    return out;
+  }
+  // The zip attachments of the messages the SMTP peer received, by message.
+  QList<mdr::mail::ParsedMail> sentMail() {
+    QList<mdr::mail::ParsedMail> all;
+    const QString dir = smtpMaildir_ + QStringLiteral("/new");
+    for (const QString &f : filesIn(dir)) {
+      mdr::mail::ParsedMail m;
+      mdr::mail::parseMail(readAll(dir + QLatin1Char('/') + f), m);
+      if (m.subject == QLatin1String("Customers for you")) {
+        all << m;
+      }
+    }
+    return all;
+  }
+
+  void setUpExport(int destination) {
+    QVERIFY(shop_.open(QStringLiteral("access")));
+    gCurrentProcessID = 7;
+    gCurrentProcessLogLevel = 2;
+    exec(QStringLiteral("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc) VALUES (%1,"
+                        "'Customers','Customer list')")
+             .arg(kKey));
+    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (1,'Smith')"));
+    memo(QStringLiteral("ScriptDataExportQuery"),
+         QStringLiteral("SELECT CustNo,CustName FROM Customers WHERE CustNo>0"));
+    option(QStringLiteral("ExportFileName"), QStringLiteral("Cust_{###}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("4"));
+    option(QStringLiteral("ExportFileExtension"), QStringLiteral("csv"));
+    option(QStringLiteral("ExportFileCompression"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationType"), QString::number(destination));
+    option(QStringLiteral("TriggerType"), QStringLiteral("2"));
+    option(QStringLiteral("TriggerPOP3Server"), QStringLiteral("127.0.0.1"));
+    option(QStringLiteral("TriggerPOP3Port"), mdrtest::peerEnv("MDR_PEER_POP3_PORT"));
+    option(QStringLiteral("TriggerPOP3UserID"), mdrtest::peerEnv("MDR_PEER_POP3_USER2"));
+    option(QStringLiteral("TriggerPOP3Password"),
+           gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2")));
+    memo(QStringLiteral("TriggerPOP3ValidEmailDomains"),
+         QStringLiteral("Example.com; boss@other.org"));
+    option(QStringLiteral("TriggerPOP3EmailSubject"), QStringLiteral("run export"));
+  }
+
+  // The queue runner's repetition of a triggered export.
+  static bool runAsQueue(int *runs) {
+    bool ok = false;
+    *runs = 0;
+    do {
+      ok = ProcessScheduledExport(kKey, -1, 0, QString());
+      ++*runs;
+    } while (ok && mod35ScheduledExports::gExportRunAgain);
+    return ok;
+  }
+
+private slots:
+  void initTestCase() {
+    maildir_ = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
+    ftpRoot_ = mdrtest::peerEnv("MDR_PEER_FTP_ROOT");
+    smtpMaildir_ = mdrtest::peerEnv("MDR_PEER_SMTP_MAILDIR");
+    if (maildir_.isEmpty() || ftpRoot_.isEmpty() || smtpMaildir_.isEmpty()) {
+      QSKIP("POP3, FTP and SMTP test peers not running (start scripts/peers-start)");
+    }
+  }
+  void init() { clearMailbox(); }
+  void cleanup() {
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    gEmailMethod = 0;
+    shop_.close();
+  }
+
+  void toFtpFolder() {
+    setUpExport(1);
+    ftpFolder_ = QStringLiteral("exp") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir().mkpath(ftpRoot_ + QLatin1Char('/') + ftpFolder_ + QStringLiteral("/daily"));
+    option(QStringLiteral("DestinationFTPServer"),
+           QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_FTP_PORT"));
+    option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_FTP_USER"));
+    option(QStringLiteral("DestinationFTPPassword"), gEncryptionLegacy().EncryptPassword("wrong"));
+    option(QStringLiteral("DestinationFTPFolder"), ftpFolder_ + QStringLiteral("\\daily"));
+    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
+    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("ready"));
+    drop(QStringLiteral("someone@elsewhere.net"), QStringLiteral("Run export now"));
+    drop(QStringLiteral("Clerk <clerk@EXAMPLE.com>"), QStringLiteral("Please RUN EXPORT"));
+
+    // The upload fails: the trigger e-mail stays for the next check.
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    QStringList log = logLines();
+    QVERIFY2(!log.filter(QRegularExpression("^Critical FTP Error: ")).isEmpty(),
+             qPrintable(log.join('\n')));
+    QVERIFY(log.contains(
+        QStringLiteral("Data Error: From e-mail address \"someone@elsewhere.net\" is not valid")));
+    QCOMPARE(mailbox(), (QStringList{"Please RUN EXPORT", "Run export now"}));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("4"));
+    QVERIFY(tempFiles().isEmpty());
+
+    option(QStringLiteral("DestinationFTPPassword"),
+           gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD")));
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QVERIFY(!mod35ScheduledExports::gExportRunAgain);
+    QCOMPARE(mailbox(), QStringList{"Run export now"});
+    const QString remote = ftpRoot_ + QLatin1Char('/') + ftpFolder_ + QStringLiteral("/daily");
+    QCOMPARE(filesIn(remote), (QStringList{"Cust_004.ready", "Cust_004.zip"}));
+    QCOMPARE(unzipped(readAll(remote + QStringLiteral("/Cust_004.zip"))),
+             (QMap<QString, QByteArray>{
+                 {"Cust_004.csv", "\"CustNo\",\"CustName\"\r\n1,\"Smith\"\r\n"}}));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("5"));
+
+    // With no trigger e-mail left nothing is exported.
+    exec(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    QVERIFY(ProcessScheduledExport(kKey, -1, 0, QString()));
+    QVERIFY(logLines().contains(QStringLiteral("No POP3 trigger e-mails found")));
+    QCOMPARE(filesIn(remote).size(), 2);
+  }
+
+  void byEmail() {
+    setUpExport(2);
+    gEmailMethod = 2;
+    gEmailSMTPServers = QStringLiteral("127.0.0.1");
+    gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+    gEmailSSLType = 0;
+    gEmailESMTPAuthentication = false;
+    gEmailSMTPReplyEmail = QStringLiteral("shop@example.com");
+    option(QStringLiteral("DestinationEmailTo"), QStringLiteral("a@example.com; ;b@example.com"));
+    option(QStringLiteral("DestinationEmailCC"), QStringLiteral("c@example.com"));
+    option(QStringLiteral("DestinationEmailSubject"), QStringLiteral("Customers for you"));
+    memo(QStringLiteral("DestinationEmailBody"), QStringLiteral("Attached."));
+    const int before = sentMail().size();
+    drop(QStringLiteral("boss@other.org"), QStringLiteral("run export"));
+    drop(QStringLiteral("x@example.com"), QStringLiteral("RUN EXPORT please"));
+
+    int runs = 0;
+    QVERIFY2(runAsQueue(&runs), qPrintable(logLines().join('\n')));
+    QCOMPARE(runs, 2);
+    QVERIFY(mailbox().isEmpty());
+    const QList<mdr::mail::ParsedMail> sent = sentMail().mid(before);
+    QCOMPARE(sent.size(), 2);
+    QStringList names;
+    for (const mdr::mail::ParsedMail &m : sent) {
+      QCOMPARE(m.attachments.size(), 1);
+      names << m.attachments[0].filename;
+      const QMap<QString, QByteArray> files = unzipped(m.attachments[0].data);
+      QCOMPARE(files.size(), 1);
+      QCOMPARE(files.first(), QByteArray("\"CustNo\",\"CustName\"\r\n1,\"Smith\"\r\n"));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{"Cust_004.zip", "Cust_005.zip"}));
+    QVERIFY(logLines().contains(QStringLiteral(
+        "Sending export file Cust_004.zip via e-mail To: a@example.com; ;b@example.com; CC: "
+        "c@example.com")));
+  }
+
+  // Without an e-mail method nothing is sent, the trigger e-mail stays, and
+  // so do the file and the running number.
+  void noEmailMethod() {
+    setUpExport(2);
+    gEmailMethod = 0;
+    drop(QStringLiteral("x@example.com"), QStringLiteral("run export"));
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    QCOMPARE(mailbox(), QStringList{"run export"});
+    QVERIFY(tempFiles().contains(QStringLiteral("Cust_004.zip")));
+    QVERIFY(!logLines()
+                 .filter(QRegularExpression("^Critical Error: No e-mail method is set up"))
+                 .isEmpty());
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("4"));
+    QFile::remove(gMDRFileFolders().TempExport() + QStringLiteral("Cust_004.zip"));
+  }
+};
+
+MDR_TEST(tst_ExportTriggered)
+#include "tst_ExportTriggered.moc"
