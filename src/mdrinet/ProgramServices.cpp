@@ -41,6 +41,7 @@
 #include "referenceimports/ReferenceImporters.h"
 #include "documentimports/DocumentImporters.h"
 #include "updateimports/UpdateImporters.h"
+#include "website/WebDistribution.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
@@ -226,6 +227,7 @@ void InstallProgramServices() {
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
   mod35ScheduledReports::SetFTPControl(&programcomponents::FTP());
+  mod35ProcessWebSiteRepairStatus::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices

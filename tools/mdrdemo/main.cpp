@@ -434,6 +434,22 @@ void addRepairStatusSite(ado::Connection &db) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=9");
 }
 
+// The web templates the web-site run publishes beside its own files (style
+// sheets, pictures, the shared scripts' stand-bys), from the source tree.
+void copyWebTemplates(const QString &install) {
+  if (install.isEmpty()) {
+    return;
+  }
+  const QString folder = QStringLiteral("Templates/Web/Repair Status Lookup");
+  const QDir source(QStringLiteral(MDR_SOURCE_DIR "/data/installation/") + folder);
+  const QDir target(QDir(install).filePath(folder));
+  QDir().mkpath(target.path());
+  for (const QString &name : source.entryList(QDir::Files)) {
+    QFile::remove(target.filePath(name));
+    QFile::copy(source.filePath(name), target.filePath(name));
+  }
+}
+
 // The web-site process's options: a folder destination inside the demo
 // folder (rewritten on every setup, so that a moved demo folder still works).
 void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
@@ -503,6 +519,7 @@ int setup(const QString &folder) {
   addReportProcess(db, folder, install);
   addReportMailDelivery(db);
   setRepairStatusOptions(db, folder);
+  copyWebTemplates(install);
   addCustomerImport(db, folder);
   addSalesInvoiceImport(db, folder);
   addRepairOrderImport(db, folder);
