@@ -181,126 +181,102 @@ void addReportMailDelivery(ado::Connection &db) {
   }
 }
 
-// A scheduled import of customers from the folder "import" of the demo
-// folder, where each setup leaves a small comma file: the run collects it,
-// converts it and hands it to the importer of its kind.
-void addCustomerImport(ado::Connection &db, const QString &folder) {
-  const QString drop = QDir(folder).absoluteFilePath("import") + "/";
-  QDir().mkpath(drop);
-  QFile csv(drop + "customers.csv");
-  if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
-    csv.write("Customer No,Name,City\r\n1001,\"Smith, Ann\",Springfield\r\n"
-              "1002,Bob Lee,Shelbyville\r\n");
-  }
-  ado::Recordset rs = db.OpenReadOnly("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=7");
-  if (!rs.Eof()) {
+// A scheduled import from a folder of the demo, every minute, of the files
+// whose names start with `pattern` and end in ".csv"; nothing is added twice.
+// An empty mode keeps the import's default.
+void addFolderImport(ado::Connection &db, const QString &name, const QString &description,
+                     int importType, const QString &drop, const QString &pattern,
+                     const QString &mode) {
+  auto text = [](const QString &v) {
+    return QLatin1Char('\'') + mod35General::QuoteSQLText(v, dfAccess) + QLatin1Char('\'');
+  };
+  if (!db.OpenReadOnly(QStringLiteral("SELECT ImpKey FROM ScheduledImports WHERE ImpName=") +
+                       text(name))
+           .Eof()) {
     return;
   }
-  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
-             "VALUES ('ImportCustomers','Customer Import',8)");
+  db.Execute(QStringLiteral("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
+                            "VALUES (%1,%2,%3)")
+                 .arg(text(name), text(description))
+                 .arg(importType));
   const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
-  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
-                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "customers*"},
-                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
-                                {"ImportProcessID", "8"}};
+  QList<QPair<QString, QString>> options = {{"TriggerType", "1"},
+                                            {"DataSourceType", "0"},
+                                            {"DataSourceDiskFolder", drop},
+                                            {"ImportFileName", pattern + "*"},
+                                            {"ImportFileExtension", "csv"},
+                                            {"ImportFileFirstRow", "1"},
+                                            {"ImportProcessID", QString::number(importType)}};
+  if (!mode.isEmpty()) {
+    options.append({"ImportMode", mode});
+  }
   for (const auto &o : options) {
     db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
-                              "VALUES (%1,'%2','%3')")
+                              "VALUES (%1,'%2',%3)")
                    .arg(key)
-                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
+                   .arg(o.first, text(o.second)));
   }
   const int id =
       rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
   db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
                             "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
-                            "VALUES (%1,7,'Customer Import',%2,5,2)")
+                            "VALUES (%1,7,%2,%3,5,2)")
                  .arg(id)
+                 .arg(text(description))
                  .arg(key));
 }
 
-// A scheduled import of new sales invoices from the same folder: each setup
-// leaves invoices.csv there, whose records become invoices of the walk-in
-// customer with their lines, ledger rows and stock movements.
-void addSalesInvoiceImport(ado::Connection &db, const QString &folder) {
-  const QString drop = QDir(folder).absoluteFilePath("import") + "/";
+// Leaves a small comma file in a folder of the demo unless one is there.
+QString dropFile(const QString &folder, const QString &sub, const QString &file,
+                 const QByteArray &text) {
+  const QString drop = QDir(folder).absoluteFilePath(sub) + "/";
   QDir().mkpath(drop);
-  QFile csv(drop + "invoices.csv");
+  QFile csv(drop + file);
   if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
-    csv.write("Customer Name,Detail 1,Detail 2,Private Notes\r\n"
-              "Walk-in customer,KNOB-7,FUSE-5A,Paid in cash\r\n"
-              "Counter sale,BELT-100,,\r\n");
+    csv.write(text);
   }
+  return drop;
+}
+
+// Customers from the folder "import" of the demo folder, where each setup
+// leaves a small comma file: the run collects it, converts it and hands it
+// to the importer of its kind.
+void addCustomerImport(ado::Connection &db, const QString &folder) {
+  const QString drop = dropFile(folder, "import", "customers.csv",
+                                "Customer No,Name,City\r\n1001,\"Smith, Ann\",Springfield\r\n"
+                                "1002,Bob Lee,Shelbyville\r\n");
+  addFolderImport(db, "ImportCustomers", "Customer Import", 8, drop, "customers", QString());
+}
+
+// New sales invoices from the same folder: each setup leaves invoices.csv
+// there, whose records become invoices of the walk-in customer with their
+// lines, ledger rows and stock movements.
+void addSalesInvoiceImport(ado::Connection &db, const QString &folder) {
+  const QString drop = dropFile(folder, "import", "invoices.csv",
+                                "Customer Name,Detail 1,Detail 2,Private Notes\r\n"
+                                "Walk-in customer,KNOB-7,FUSE-5A,Paid in cash\r\n"
+                                "Counter sale,BELT-100,,\r\n");
   db.Execute("UPDATE Inventory SET InvSellPrice0=4.5 WHERE InvPartNo='KNOB-7' AND InvSellPrice0=0");
   db.Execute(
       "UPDATE Inventory SET InvSellPrice0=0.75 WHERE InvPartNo='FUSE-5A' AND InvSellPrice0=0");
   db.Execute(
       "UPDATE Inventory SET InvSellPrice0=12 WHERE InvPartNo='BELT-100' AND InvSellPrice0=0");
-  if (!db.OpenReadOnly("SELECT ImpKey FROM ScheduledImports WHERE ImpName='ImportSalesInvoices'")
-           .Eof()) {
-    return;
-  }
   db.Execute("UPDATE Company SET NextInvNo=20000001 WHERE CoKey=0 AND NextInvNo=0");
-  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
-             "VALUES ('ImportSalesInvoices','Sales Invoice Import',27)");
-  const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
-  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
-                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "invoices*"},
-                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
-                                {"ImportProcessID", "27"},      {"ImportMode", "1"}};
-  for (const auto &o : options) {
-    db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
-                              "VALUES (%1,'%2','%3')")
-                   .arg(key)
-                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
-  }
-  const int id =
-      rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
-  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
-                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
-                            "VALUES (%1,7,'Sales Invoice Import',%2,5,2)")
-                 .arg(id)
-                 .arg(key));
+  addFolderImport(db, "ImportSalesInvoices", "Sales Invoice Import", 27, drop, "invoices", "1");
 }
 
-// A scheduled import of new repair orders from the folder "import-orders"
-// of the demo folder, where each setup leaves a small comma file: two
-// orders, one for a new walk-in customer and one for the demo's customer
-// 1000001 (Pat Doe), numbered from the shop's repair-order series.
+// New repair orders from the folder "import-orders" of the demo folder,
+// where each setup leaves a small comma file: two orders, one for a new
+// walk-in customer and one for the demo's customer 1000001 (Pat Doe),
+// numbered from the shop's repair-order series.
 void addRepairOrderImport(ado::Connection &db, const QString &folder) {
-  const QString drop = QDir(folder).absoluteFilePath("import-orders") + "/";
-  QDir().mkpath(drop);
-  QFile csv(drop + "orders.csv");
-  if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
-    csv.write("Customer Number,Customer Name,Make,Model,Serial Number,Province\r\n"
-              ",Walk-in Kim,Brevo,Duo 2,BR-5521,on\r\n"
-              "1000001,,Kenmix,KM-300,KX990,\r\n");
-  }
+  const QString drop =
+      dropFile(folder, "import-orders", "orders.csv",
+               "Customer Number,Customer Name,Make,Model,Serial Number,Province\r\n"
+               ",Walk-in Kim,Brevo,Duo 2,BR-5521,on\r\n"
+               "1000001,,Kenmix,KM-300,KX990,\r\n");
   db.Execute("UPDATE Company SET NextRONo=10000301 WHERE (CoKey=0) AND (NextRONo<10000301)");
-  ado::Recordset rs = db.OpenReadOnly(
-      "SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQDesc='New Repair Orders Import'");
-  if (!rs.Eof()) {
-    return;
-  }
-  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
-             "VALUES ('ImportNewRepairOrders','New Repair Orders Import',0)");
-  const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
-  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
-                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "orders*"},
-                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
-                                {"ImportProcessID", "0"},       {"ImportMode", "1"}};
-  for (const auto &o : options) {
-    db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
-                              "VALUES (%1,'%2','%3')")
-                   .arg(key)
-                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
-  }
-  const int id =
-      rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
-  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
-                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
-                            "VALUES (%1,7,'New Repair Orders Import',%2,5,2)")
-                 .arg(id)
-                 .arg(key));
+  addFolderImport(db, "ImportNewRepairOrders", "New Repair Orders Import", 0, drop, "orders", "1");
 }
 
 // An export of the demo queue from a definition of the export catalogue,
