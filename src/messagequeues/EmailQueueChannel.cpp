@@ -422,4 +422,16 @@ QStringList EmailQueueChannel::noteLines(const std::function<QString()> &timeTex
   return lines;
 }
 
+mdr::mail::MAPIMessages &ComposeMapiMessage(const QString &profile) {
+  mdr::mail::MAPISession &session = processHost().mapiSession();
+  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
+  if (session.SessionID() == 0) {
+    session.UserName = profile;
+    session.SignOn();
+  }
+  message.SessionID = session.SessionID();
+  message.Compose();
+  return message;
+}
+
 } // namespace messagequeue

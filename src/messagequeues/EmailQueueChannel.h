@@ -9,6 +9,7 @@
 
 namespace mdr::mail {
 class SmtpMail;
+class MAPIMessages;
 class SslObject;
 } // namespace mdr::mail
 
@@ -47,6 +48,11 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
 // server cannot be reached or refuses the log-in. Every message would fail
 // alike.
 bool IsSmtpChannelFailure(int result);
+
+// Signs on to the local mail submission under the profile unless a session
+// is open (an open session is reused as it is) and starts a new message in
+// the program's message control, which it answers. Raises MapiError.
+mdr::mail::MAPIMessages &ComposeMapiMessage(const QString &profile);
 
 class EmailQueueChannel : public QueueChannel {
 public:

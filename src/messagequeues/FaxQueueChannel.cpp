@@ -137,15 +137,8 @@ SendOutcome FaxQueueChannel::sendMapi(MessageState &m, const QString &attachment
   using mdr::mail::MapiError;
   const QString profile = gFaxEmailMethod == 0 ? gEmailMAPIProfile : gFaxMAPIProfile;
   verbose(QStringLiteral("Connecting to MAPI account ") + profile);
-  mdr::mail::MAPISession &session = processHost().mapiSession();
-  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
   try {
-    if (session.SessionID() == 0) {
-      session.UserName = profile;
-      session.SignOn();
-    }
-    message.SessionID = session.SessionID();
-    message.Compose();
+    mdr::mail::MAPIMessages &message = ComposeMapiMessage(profile);
     int added = 0;
     for (const QString &n : numbers_) {
       if (n.isEmpty()) {

@@ -193,15 +193,8 @@ SendOutcome SmsQueueChannel::sendMapi(const MessageState &m, const QString &numb
   using mdr::mail::MapiError;
   const QString profile = gSMSEmailMethod == 0 ? gEmailMAPIProfile : gSMSMAPIProfile;
   verbose(QStringLiteral("Connecting to MAPI account ") + profile);
-  mdr::mail::MAPISession &session = processHost().mapiSession();
-  mdr::mail::MAPIMessages &message = processHost().mapiMessage();
   try {
-    if (session.SessionID() == 0) {
-      session.UserName = profile;
-      session.SignOn();
-    }
-    message.SessionID = session.SessionID();
-    message.Compose();
+    mdr::mail::MAPIMessages &message = ComposeMapiMessage(profile);
     message.setRecipDisplayName(gSMSGatewayEmailAddress);
     message.MsgNoteText = body;
     verbose(sendingLine(m, number), m.description + part);
