@@ -1,10 +1,12 @@
 #include "updateimports/RepairOrderDetailLines.h"
 
 #include "core/Variant.h"
+#include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 #include "imports/mod35Import.h"
+#include "referenceimports/PackageExpansion.h"
 #include "shopenv/ShopConnections.h"
 
 namespace updateimports {
@@ -58,6 +60,27 @@ bool ReplaceRepairOrderDetailLine(qint32 orderNo, const RepairOrderLineValues &v
     line.Update();
   }
   line.Close();
+  return true;
+}
+
+bool InsertRepairOrderPackage(qint32 orderNo, const QString &code) {
+  const QString package = rt::Trim(code.mid(1));
+  if (package.isEmpty()) {
+    return false;
+  }
+  const QString sql = QStringLiteral("SELECT PackCode FROM Packages ") + gNoLockHint +
+                      QStringLiteral("WHERE PackCode='") + mod35General::QuoteSQLText(package) +
+                      QLatin1Char('\'');
+  mod35Import::gImportLastSQL = sql;
+  ado::Recordset found = gShopReadConnection.OpenReadOnly(sql);
+  const bool known = !found.Eof();
+  found.Close();
+  if (!known) {
+    // The record is refused for it: a data error, not a warning.
+    mod35Import::ImportDataError(QStringLiteral(": Field Package Code: Invalid value"));
+    return false;
+  }
+  mod35Import::AddPackageRODetails(orderNo, package, gSessionID);
   return true;
 }
 

@@ -31,4 +31,10 @@ struct RepairOrderLineValues {
 // change. False when the copy has no such line.
 bool ReplaceRepairOrderDetailLine(qint32 orderNo, const RepairOrderLineValues &values);
 
+// Adds the lines of the package the record's code names ("*" or "%" and the
+// package code) to the working copy, placing its part lines as new
+// documents do. False, with a data error for a code that names no
+// package, when there is nothing to add: the record is to be refused.
+bool InsertRepairOrderPackage(qint32 orderNo, const QString &code);
+
 } // namespace updateimports

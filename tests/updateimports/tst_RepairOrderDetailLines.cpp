@@ -2,7 +2,7 @@
 // the supplied values change the first matching line (negative quantities
 // and large prices included), hours not supplied keep their value, the
 // repair-step values only when the shop keeps them, and a code or line type
-// the copy lacks is refused.
+// the copy lacks is refused. Package codes add their lines to the copy.
 #include "../referenceimports/ImporterFixture.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
@@ -24,6 +24,15 @@ void addLine(const QString &part, int lineType, const QString &desc, double quan
            .arg(lineType)
            .arg(desc)
            .arg(quantity));
+}
+
+void addPackLine(const QString &part, int type, int sort) {
+  exec(QStringLiteral("INSERT INTO PackDetails (PackKey,PackPartNo,PackLineType,PackItemDesc,"
+                      "PackQuantity,PackSellPrice,PackSort,SessionID) VALUES "
+                      "(1,'%1',%2,'pack %1',1,2,%3,0)")
+           .arg(part)
+           .arg(type)
+           .arg(sort));
 }
 
 QStringList copy() {
@@ -102,6 +111,34 @@ private slots:
         column(QStringLiteral("SELECT ROItemDesc FROM RODetails WHERE RONo=100 AND "
                               "SessionID=0 ORDER BY ROSort")),
         (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("labor")}));
+  }
+
+  void insertsPackage_data() { IMPORTER_BACKENDS(); }
+  void insertsPackage() {
+    OPEN_BACKEND();
+    addLine(QStringLiteral("A"), 1, QStringLiteral("first"), 2);
+    exec(QStringLiteral("INSERT INTO Packages (PackKey,PackCode,PackDesc) VALUES (1,'KIT','x')"));
+    addPackLine(QStringLiteral("LAB"), 2, 2);
+    addPackLine(QStringLiteral("P-1"), 1, 1);
+    updateimports::MakeRepairOrderWorkingCopy(100);
+    clearLog();
+
+    QVERIFY(!updateimports::InsertRepairOrderPackage(100, QStringLiteral("* ")));
+    QCOMPARE(logLines(), QStringList());
+    QVERIFY(!updateimports::InsertRepairOrderPackage(100, QStringLiteral("*NOPE")));
+    const QStringList log = logLines();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(QStringLiteral("Data Error: ")) &&
+                 log.first().endsWith(QStringLiteral(": Field Package Code: Invalid value")),
+             qPrintable(log.first()));
+
+    QVERIFY(updateimports::InsertRepairOrderPackage(100, QStringLiteral("% KIT")));
+    QCOMPARE(copy(), (QStringList{QStringLiteral("A|2|1|first|2|5|step|tech|1.5"),
+                                  QStringLiteral("P-1|0|1|pack P-1|1|2|||0"),
+                                  QStringLiteral("LAB|-1|2|pack LAB|1|2|||0")}));
+    QCOMPARE(column(QStringLiteral("SELECT ROPartNo FROM RODetails WHERE RONo=100 AND "
+                                   "SessionID=0")),
+             QStringList{QStringLiteral("A")});
   }
 };
 
