@@ -74,6 +74,7 @@ DesktopHooks makeDefaults() {
   h.isBetaVersion = [] { return false; };
   h.closeSplashWindow = [] {};
   h.sleepMs = [](int ms) { QThread::msleep(ms); };
+  h.unattendedWork = [] { return false; };
   return h;
 }
 

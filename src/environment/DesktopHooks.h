@@ -52,6 +52,9 @@ struct DesktopHooks {
   std::function<void()> closeSplashWindow;
   // Waits without letting events run (the error routine's short retry pause).
   std::function<void(int)> sleepMs;
+  // A scheduled process is running: nobody waits at the screen for its
+  // errors, which it logs itself, so the error routine shows no box.
+  std::function<bool()> unattendedWork;
 };
 
 DesktopHooks &hooks();

@@ -302,8 +302,9 @@ bool HandleError(const QString &message, int errorNumber, const QString &errorDe
     break;
   }
 
+  const bool unattended = gRunningAsService || (h.unattendedWork && h.unattendedWork());
   if (own) {
-    if (gRunningAsService) {
+    if (unattended) {
       logEvent(own->eventText);
       return false;
     }
@@ -325,7 +326,7 @@ bool HandleError(const QString &message, int errorNumber, const QString &errorDe
         QGuiApplication::restoreOverrideCursor();
       }
     }
-    if (gRunningAsService) {
+    if (unattended) {
       logEvent(message + QLatin1Char('.'));
       return false;
     }

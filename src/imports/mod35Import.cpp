@@ -352,6 +352,23 @@ void ShowImportProgress(const QString &ProgressText) {
   mod35Scheduler::ShowProcessProgress(gImportRecordNumber, gImportRecordCount, false);
 }
 
+QString ImportLanguageCode(const QString &word) {
+  if (word == QLatin1String("F") || word == QLatin1String("FRENCH")) {
+    return QStringLiteral("F");
+  }
+  if (word == QLatin1String("S") || word == QLatin1String("SPANISH")) {
+    return QStringLiteral("S");
+  }
+  return QString();
+}
+
+QString AppendImportNote(const QString &notes, const QString &note) {
+  if (note.isEmpty() || notes.contains(note)) {
+    return notes;
+  }
+  return notes.isEmpty() ? note : notes + QStringLiteral("\r\n") + note;
+}
+
 int PaymentMethodCode(const QString &word) {
   QString w = rt::UCase(word);
   w.remove(QLatin1Char(' '));

@@ -156,5 +156,12 @@ void ShowImportProgress(const QString &ProgressText);
 // spaces removed and upper-cased first; the empty text is cash (0), a word
 // that names no method is other (12).
 int PaymentMethodCode(const QString &word);
+// The language code of a language word (spaces removed, upper-cased):
+// "F" French, "S" Spanish, the empty text English and any other word.
+QString ImportLanguageCode(const QString &word);
+// A notes text with an imported note added: unchanged when the note is
+// empty or already part of it (exactly), else the note on a line of its own
+// after it (the note alone when the notes are empty).
+QString AppendImportNote(const QString &notes, const QString &note);
 
 } // namespace mod35Import

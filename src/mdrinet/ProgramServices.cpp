@@ -1,5 +1,6 @@
 #include "mdrinet/ProgramServices.h"
 
+#include "app/AppGlobals.h"
 #include "app/ReportMail.h"
 #include "core/Variant.h"
 #include "app/QueueRunner.h"
@@ -28,6 +29,7 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "environment/modRegionalRegistry.h"
+#include "documentimports/mod35ImportNewRepairOrders.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/clsSplashWindow.h"
@@ -39,6 +41,7 @@
 #include "referenceimports/ReferenceImporters.h"
 #include "documentimports/DocumentImporters.h"
 #include "updateimports/UpdateImporters.h"
+#include "website/WebDistribution.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 #include "exports/mod35ScheduledExports.h"
 #include "reports/mod35ScheduledReports.h"
@@ -130,6 +133,7 @@ void installDesktopLinks() {
   h.emailSMTPReplyEmail = [] { return gMDRRegistrySettings().EmailSMTPReplyEmail(); };
   h.emailMAPIReplyEmail = [] { return gMDRRegistrySettings().EmailMAPIReplyEmail(); };
   h.isServer = [] { return gWindowsOS().IsServer(); };
+  h.unattendedWork = [] { return gCurrentProcessID != 0; };
   h.isDEPDisabledForExecutable = [](const QString &exe) {
     return gComputer().IsDEPDisabledForExecutable(exe);
   };
@@ -219,9 +223,11 @@ void InstallProgramServices() {
   referenceimports::RegisterImporters(importkinds::importers());
   documentimports::RegisterImporters(importkinds::importers());
   updateimports::RegisterImporters(importkinds::importers());
+  mod35ImportNewRepairOrders::RegisterImporter(importkinds::importers());
   // FTP folder sources go through the program's FTP control and its proxy.
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
   mod35ScheduledReports::SetFTPControl(&programcomponents::FTP());
+  mod35ProcessWebSiteRepairStatus::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices

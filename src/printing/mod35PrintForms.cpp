@@ -866,9 +866,12 @@ void PrintFormsForStatus(qint32 roNo, const rt::Variant &statusNo, int action,
     int number = 0;
     QString description;
     describe(error, &number, &description);
-    return mod35Error::HandleError(
-        QStringLiteral("Unable to print the repair form by status"), number, description,
-        QStringLiteral("PrintRepairFormByStatus (") + step + QLatin1Char(')'));
+    const QString source = QStringLiteral("PrintRepairFormByStatus (") + step + QLatin1Char(')');
+    mod35Scheduler::WriteProcessLog(QStringLiteral("PrintForm Error: ") + source +
+                                        QStringLiteral(" - ") + description,
+                                    0, -1, mod35Scheduler::LogWarning, number);
+    return mod35Error::HandleError(QStringLiteral("Unable to print the repair form by status"),
+                                   number, description, source);
   };
   QString list;
   for (;;) {

@@ -148,16 +148,6 @@ int paymentTermsCode(const QString &word) {
   return int(std::min(std::ceil(days / 5), 24.0));
 }
 
-QString languageCode(const QString &word) {
-  if (word == QLatin1String("F") || word == QLatin1String("FRENCH")) {
-    return QStringLiteral("F");
-  }
-  if (word == QLatin1String("S") || word == QLatin1String("SPANISH")) {
-    return QStringLiteral("S");
-  }
-  return QString();
-}
-
 // Spaces removed, upper-cased: the form in which the word fields are compared.
 QString wordOf(int f) {
   return rt::UCase(gStrings().StripSpaces(ReadImportText(f, 100, QString())));
@@ -388,7 +378,7 @@ Outcome CustomersImport::record() {
   text(56, "CustShipVia", 40);
   text(57, "CustWarrantyPlan", 20);
   if (ImportFieldSupplied(58)) {
-    rs.setValue(QStringLiteral("CustLanguage"), rt::Variant(languageCode(wordOf(58))));
+    rs.setValue(QStringLiteral("CustLanguage"), rt::Variant(ImportLanguageCode(wordOf(58))));
   }
   text(59, "CustPackCode", 10);
   text(60, "CustServCodeGroup", 10);

@@ -207,6 +207,15 @@ QString withoutLeadingMarks(QString code) {
   return code;
 }
 
+QString lastSql(const QString &sql) {
+  mod35Import::gImportLastSQL = sql;
+  return sql;
+}
+
+bool rowFound(const QString &sql) {
+  return !gShopReadConnection.OpenReadOnly(lastSql(sql)).Eof();
+}
+
 QString accountText(qint64 number) {
   return rt::Format(rt::Variant(number), QStringLiteral("0000000"));
 }

@@ -151,4 +151,9 @@ QString withoutLeadingMarks(QString code);
 // A number as the seven digits of an account ("0000123"; "-0000005").
 QString accountText(qint64 number);
 
+// The statement, stored first as the import's last SQL.
+QString lastSql(const QString &sql);
+// Whether the read-only look-up finds a row (the statement stored first).
+bool rowFound(const QString &sql);
+
 } // namespace referenceimports

@@ -4,6 +4,7 @@ namespace referenceimports {
 
 void RegisterImporters(importkinds::ImporterTable &table) {
   // The run loads each kind's catalogue itself (no loader of our own).
+  table.registerImporter(3, {nullptr, mod35Import::ImportInvoicePayments});
   table.registerImporter(4, {nullptr, mod35Import::ImportAdvertisingMethods});
   table.registerImporter(5, {nullptr, mod35Import::ImportApprovalMethods});
   table.registerImporter(6, {nullptr, mod35Import::ImportConditions});
@@ -22,6 +23,8 @@ void RegisterImporters(importkinds::ImporterTable &table) {
   table.registerImporter(10, {nullptr, mod35Import::ImportInventory});
   table.registerImporter(13, {nullptr, mod35Import::ImportPackageCodes});
   table.registerImporter(16, {nullptr, mod35Import::ImportServiceCodes});
+  table.registerImporter(21, {nullptr, mod35Import::ImportVendors});
+  table.registerImporter(22, {nullptr, mod35Import::ImportWarrantyCards});
 }
 
 } // namespace referenceimports

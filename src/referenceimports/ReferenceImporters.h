@@ -4,7 +4,12 @@
 
 #include "imports/ImportKinds.h"
 
+#include <optional>
+
 namespace mod35Import {
+
+// Import type 3: payments against existing invoices and credit notes.
+void ImportInvoicePayments(const ImportCall &call);
 
 // The one-field lists (import types 4, 5 and 6).
 void ImportAdvertisingMethods(const ImportCall &call);
@@ -44,10 +49,18 @@ void ImportServiceCodes(const ImportCall &call);
 void RecalculateInventoryStatus();
 QString InventoryStatusSQL();
 QString InventoryOnOrderStatusSQL();
+// Import type 21: vendors and their web-access rows.
+void ImportVendors(const ImportCall &call);
+// Import type 22.
+void ImportWarrantyCards(const ImportCall &call);
 
 } // namespace mod35Import
 
 namespace referenceimports {
+
+// The days a warranty period code lasts (codes 0 to 19); none for lifetime,
+// the system default or any other code.
+std::optional<int> WarrantyPeriodDays(int code);
 
 // Puts the importers above into the table under their import types.
 void RegisterImporters(importkinds::ImporterTable &table);

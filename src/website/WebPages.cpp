@@ -395,6 +395,46 @@ void WriteIndexCopy(WebSiteRun &run) {
 
 namespace {
 
+// The part of both page scripts that opens a published entry: the key is
+// derived from the identifier text in the browser (PBKDF2, then HMAC for the
+// tag and the key), the entry found by its tag and opened with AES-GCM.
+const char *const kOpenEntry =
+    R"JS(function h(t) { return String(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;'); }
+
+function bh(s) { var a = new Uint8Array(s.length / 2); for (var i = 0; i < a.length; i++) a[i] = parseInt(s.substr(2 * i, 2), 16); return a; }
+
+function hx(b) { var a = new Uint8Array(b), s = ''; for (var i = 0; i < a.length; i++) s += ('0' + a[i].toString(16)).slice(-2); return s; }
+
+function sealed() { return typeof r != 'undefined' && typeof w != 'undefined' && window.crypto && crypto.subtle; }
+
+async function master(id) {
+  var c = crypto.subtle, e = new TextEncoder();
+  var pk = await c.importKey('raw', e.encode(id), 'PBKDF2', false, ['deriveBits']);
+  return c.deriveBits({ name: 'PBKDF2', salt: bh(w.s), iterations: w.c, hash: 'SHA-256' }, pk, 256);
+}
+
+async function openEntry(m) {
+  var c = crypto.subtle, e = new TextEncoder();
+  var hk = await c.importKey('raw', m, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
+  var tg = hx((await c.sign('HMAC', hk, e.encode('mdr-tag'))).slice(0, 16));
+  var ak = null;
+  for (var i = 0; i < r.length; i++) {
+    if (r[i] != tg) continue;
+    if (!ak) ak = await c.importKey('raw', await c.sign('HMAC', hk, e.encode('mdr-key')), 'AES-GCM', false, ['decrypt']);
+    var b = atob(d[i]), a = new Uint8Array(b.length);
+    for (var j = 0; j < b.length; j++) a[j] = b.charCodeAt(j);
+    try { x = i; return new TextDecoder().decode(await c.decrypt({ name: 'AES-GCM', iv: bh(n[i]) }, ak, a)).split('\n'); } catch (err) {}
+  }
+  return null;
+}
+)JS";
+
+void writeScriptText(const char *text) {
+  for (const QString &l : QString::fromLatin1(text).split(QLatin1Char('\n'))) {
+    line(l);
+  }
+}
+
 // The fixed part of mdrf.js: the look-up and the result rows. The run
 // writes the texts, statuses, couriers and taxes before it, as HTML text
 // (the line writer turns their accented letters into character references);
@@ -406,13 +446,7 @@ function und(a) { var s = ('0000000' + parseInt(a, 32)).slice(-8); if (s == '000
 
 function mon(a) { var v = Number(a); return (v < 0 ? '-' : '') + cur + Math.abs(v).toFixed(2); }
 
-function h(t) { return String(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;'); }
-
 function cl(t) { return (t || '').toUpperCase().replace(/[^A-Z0-9]/g, ''); }
-
-function bh(s) { var a = new Uint8Array(s.length / 2); for (var i = 0; i < a.length; i++) a[i] = parseInt(s.substr(2 * i, 2), 16); return a; }
-
-function hx(b) { var a = new Uint8Array(b), s = ''; for (var i = 0; i < a.length; i++) s += ('0' + a[i].toString(16)).slice(-2); return s; }
 
 function ident() {
   var o = /^[0-9]+$/.test(rn) ? String(parseInt(rn, 10)) : '';
@@ -429,21 +463,8 @@ function ident() {
 
 async function search() {
   var id = ident();
-  if (!id || typeof r == 'undefined' || typeof w == 'undefined' || !window.crypto || !crypto.subtle) return null;
-  var c = crypto.subtle, e = new TextEncoder();
-  var pk = await c.importKey('raw', e.encode(id), 'PBKDF2', false, ['deriveBits']);
-  var m = await c.deriveBits({ name: 'PBKDF2', salt: bh(w.s), iterations: w.c, hash: 'SHA-256' }, pk, 256);
-  var hk = await c.importKey('raw', m, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
-  var tg = hx((await c.sign('HMAC', hk, e.encode('mdr-tag'))).slice(0, 16));
-  var ak = null;
-  for (var i = 0; i < r.length; i++) {
-    if (r[i] != tg) continue;
-    if (!ak) ak = await c.importKey('raw', await c.sign('HMAC', hk, e.encode('mdr-key')), 'AES-GCM', false, ['decrypt']);
-    var b = atob(d[i]), a = new Uint8Array(b.length);
-    for (var j = 0; j < b.length; j++) a[j] = b.charCodeAt(j);
-    try { x = i; return new TextDecoder().decode(await c.decrypt({ name: 'AES-GCM', iv: bh(n[i]) }, ak, a)).split('\n'); } catch (err) {}
-  }
-  return null;
+  if (!id || !sealed()) return null;
+  return openEntry(await master(id));
 }
 
 function take(q) {
@@ -611,9 +632,222 @@ void WriteSingleLookupScript(WebSiteRun &run) {
          QStringLiteral("];"));
   }
   line(QString());
-  for (const QString &l : QString::fromLatin1(kSingleLookup).split(QLatin1Char('\n'))) {
-    line(l);
+  writeScriptText(kOpenEntry);
+  writeScriptText(kSingleLookup);
+  CloseCurrentWebFile();
+}
+
+} // namespace mod35ProcessWebSiteRepairStatus
+
+namespace mod35ProcessWebSiteRepairStatus {
+
+void WriteMultipleLookupPage(WebSiteRun &run) {
+  openPage(run, QStringLiteral("mdrmultisearch.htm"));
+  line(QString::fromLatin1(kDoctype) + QLatin1Char('>'));
+  headStart(QStringLiteral("Repair Status Multiple Lookup"));
+  WriteLookupFormScripts(run);
+  line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">"));
+  line(QStringLiteral("function validateMulti() {"));
+  // A number longer than seven digits keeps all of them.
+  line(QStringLiteral("  var f = document.frmSearch, v = alnum(f.txtCustNo.value), c = "
+                      "('0000000' + v).slice(-Math.max(7, v.length));"));
+  line(QStringLiteral("  f.txtCustNo.value = c;"));
+  line(QStringLiteral("  if (c == '0000000' || isEmpty(f.txtPassword.value)) { alert(") +
+       sq(mod35Language::TranslateHTMLPhrase(
+           QStringLiteral("You must enter both your customer number and password."))) +
+       QStringLiteral("); f.txtCustNo.focus(); return; }"));
+  // The password goes to the result page through the tab's own storage,
+  // never in the address (which servers log and browsers keep).
+  line(QStringLiteral("  keepPassword(c, f.txtPassword.value); f.txtPassword.value = '';"));
+  line(QStringLiteral("  location.href = 'mdrmulti.htm?' + c;"));
+  line(QStringLiteral("}"));
+  line(QStringLiteral("</script>"));
+  line(QString());
+  scriptTag(QStringLiteral("mdrfm.js"));
+  scriptTag(QStringLiteral("md5.js"));
+  line(QStringLiteral("<style type='text/css'>"));
+  WriteWebPageHead(run, false);
+  const QString blurb = QStringLiteral("To check the current status of your repairs, enter your "
+                                       "Customer Number and the password you were provided.");
+  line(QStringLiteral("<div id=\"blurb\" class=\"boxed\">"));
+  line(QStringLiteral("<p>") + blurb + QStringLiteral("</p>"));
+  if (!english()) {
+    line(QStringLiteral("<p>") + HtmlText(tr(blurb)) + QStringLiteral("</p>"));
   }
+  line(QStringLiteral("</div>"));
+  line(QStringLiteral("<div id=\"form\" class=\"boxed\">"));
+  line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateMulti(); return false;\">"));
+  line(QStringLiteral("<table cellspacing=\"0\">"));
+  line(QStringLiteral("<tr><td class=\"label\">") + caption("Customer Number", "Customer Number") +
+       QStringLiteral(":</td><td><input type=\"text\" name=\"txtCustNo\" maxlength=\"8\" "
+                      "size=\"8\" onblur=\"this.value=stripField(this)\"></td></tr>"));
+  // The password is taken as typed: it may hold any character.
+  line(QStringLiteral("<tr><td class=\"label\">") + caption("Password", "Password") +
+       QStringLiteral(":</td><td><input type=\"password\" name=\"txtPassword\" maxlength=\"20\" "
+                      "size=\"20\"></td></tr>"));
+  line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\"><input type=\"button\" "
+                      "name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" value=\"") +
+       bi(QStringLiteral("Check All Repairs")) +
+       QStringLiteral("\" onclick=\"validateMulti()\"></td></tr>"));
+  line(QStringLiteral("</table>"));
+  line(QStringLiteral("</form>"));
+  line(QStringLiteral("</div>"));
+  WriteWebPageFooter();
+  closePage();
+}
+
+void WriteMultipleLookupResultPage(WebSiteRun &run) {
+  openPage(run, QStringLiteral("mdrmulti.htm"));
+  headStart(QStringLiteral("Repair Status Lookup"), false);
+  scriptTag(QStringLiteral("mdrm.js"));
+  scriptTag(QStringLiteral("mdrfm.js"));
+  line(QStringLiteral("<style type='text/css'>"));
+  WriteWebPageHead(run, true);
+  line(QStringLiteral("<div class=\"boxed\">"));
+  line(QStringLiteral("<h3>") + bi(QStringLiteral("SEARCH RESULTS")) + QStringLiteral("</h3>"));
+  line(QStringLiteral("<h5 id=\"txtCustName\" style=\"display:none\">&nbsp;</h5>"));
+  line(QStringLiteral("<table cellspacing=\"0\" id=\"multiTable\" style=\"display:none\">"));
+  line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
+  line(QStringLiteral("</table>"));
+  line(QStringLiteral("<form name=\"frmSearch\">"));
+  line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
+       bi(QStringLiteral("Check Other Repairs")) +
+       QStringLiteral("\" onclick=\"history.back()\"></p>"));
+  line(QStringLiteral("</form>"));
+  line(QStringLiteral("</div>"));
+  WriteWebPageFooter();
+  closePage();
+}
+
+namespace {
+
+// The fixed part of mdrfm.js. The customer's entry of mdrm.js is opened
+// with the key of "C=<number>&P=<password>"; once derived, the key (not the
+// password) stays in the tab's storage for the paging links. Its record's
+// lines are the account line and one line per order; paging counts lines.
+const char *const kMultipleLookup =
+    R"JS(function alnum(t) { return String(t || '').replace(/[^A-Za-z0-9]/g, ''); }
+
+function keepPassword(c, pw) { try { sessionStorage.setItem('mdrmp' + parseInt(c, 10), pw); } catch (err) {} }
+
+async function account() {
+  var c = parseInt(cn, 10);
+  if (isNaN(c) || !sealed()) return null;
+  var pk = 'mdrmp' + c, kk = 'mdrmk' + c, m = null, pw = sessionStorage.getItem(pk);
+  if (pw != null) {
+    sessionStorage.removeItem(pk);
+    m = await master('C=' + c + '&P=' + pw);
+    sessionStorage.setItem(kk, hx(m));
+  } else if (sessionStorage.getItem(kk)) {
+    m = bh(sessionStorage.getItem(kk)).buffer;
+  }
+  if (!m) return undefined;
+  return openEntry(m);
+}
+
+function info(rf1, rf2, rf3) {
+  var rn = ('00000000' + parseInt(rf1, 32)).slice(-8);
+  if (rf2) rf3 = '';
+  if (rf3) rf2 = '';
+  location.href = 'mdr' + rn.charAt(7) + 'search.htm?' + rn + '?' + rf2 + '?' + rf3;
+}
+
+function page(start) { return 'mdrmulti.htm?' + alnum(cn) + '??' + start + '?' + pl; }
+
+function message(cls, html) {
+  var tb = document.getElementById('multiTable'), m = document.createElement('div');
+  m.className = cls;
+  m.innerHTML = html;
+  tb.parentNode.insertBefore(m, tb.nextSibling);
+}
+
+function show(q) {
+  var t = document.getElementById('mdrmulti'), tb = document.getElementById('multiTable');
+  if (q === undefined) { tb.setAttribute('data-done', 'nokey'); return; }
+  var lines = q || [];
+  if (isNaN(pl) || pl <= 0) pl = Math.max(lines.length, 1);
+  rv = '<tr class="heading"><td>' + hd.join('</td><td>') + '</td><td>Requested</td><td>Completed</td><td>&nbsp;</td></tr>';
+  nm = '';
+  for (i = ps; i < lines.length && cl < pl; i++) {
+    ff2 = true;
+    ds = lines[i].substr(0, 2); st = sts[ds]; da = lines[i].substr(2).split('|');
+    if (!nm && da[4]) {
+      nm = da[4];
+      var cu = document.getElementById('txtCustName');
+      cu.innerHTML = h(nm); cu.style.display = '';
+    }
+    var rn = ('0000000' + parseInt(da[0], 32)).slice(-7);
+    if (rn == '0000000') continue;
+    y++;
+    var c = y % 2 == 0 ? 'row Alt' : 'row';
+    rv += '<tr class="' + c + '"><td>' + rn + '</td><td>' + h(da[1]) + '</td><td>' + h(da[5]) + '</td><td>' + h(da[6]) + '</td><td>' + h(da[2]) + '</td><td>' + h(da[7]) + '</td><td>' + h(da[8]) +
+      '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> more info </a></td></tr>';
+    rv += '<tr class="' + c + '"><td colspan="2"></td><td colspan="6">' + (st || '') + '</td></tr>';
+    cl++; cs = i;
+  }
+  rv += '<tr class="pagingRow"><td colspan="7">' + (ps > 0 ? '<a href="' + page(Math.max(0, ps - pl)) + '">&lt; Previous</a>' : '') +
+    '</td><td style="text-align:right;">&nbsp;' + (ps + pl < lines.length ? '<a href="' + page(cs + 1) + '">Next &gt;</a>' : '') + '</td></tr>';
+  t.innerHTML = rv;
+  if (y) {
+    tb.style.display = '';
+  } else if (ff2) {
+    t.innerHTML = '';
+    message('hcenter', '<b>There are no open Repair Orders for the provided Customer Number.</b>');
+  } else if (ps > 0) {
+    message('hcenter', 'There are no more records for this customer<br>Click back on your browser or <b><a href="' + page(0) + '">here</a></b> to review from the beginning.');
+  } else {
+    message('error hcenter', 'There are no results for the provided Customer Number and Password combination.<br>Please recheck your information and try again.');
+  }
+  tb.setAttribute('data-done', y ? 'rows' : ff2 ? 'none' : ps > 0 ? 'nomore' : 'nomatch');
+}
+
+function multiResults() {
+  document.write('<tbody id="mdrmulti"></tbody>');
+  account().catch(function () { return null; }).then(show);
+}
+)JS";
+
+} // namespace
+
+void WriteMultipleLookupScript(WebSiteRun &run) {
+  OpenCurrentWebFile(BeginWebFile(run, QStringLiteral("mdrfm.js")), WebFileKind::Unicode);
+  line(QStringLiteral("var ar, f1, f2, ff2 = false, f = 0, x = 0, y = 0, da, ds, st, i = 0;"));
+  line(QStringLiteral("var p = location.search.split('?');"));
+  line(QStringLiteral("var cn = alnum(p[1]), hs = p[2], nm, rv, ps = parseInt(p[3], 10), pl = "
+                      "parseInt(p[4], 10), cl = 0, cs = 0;"));
+  line(QStringLiteral("if (isNaN(ps) || ps < 0) ps = 0;"));
+  // The heading captions, as the shop named the fields.
+  QStringList heading;
+  const struct {
+    const char *text, *field;
+  } columns[] = {{"Our Reference", "Repair Order Number"},
+                 {"Your Reference", "Reference 1"},
+                 {"Make", "Make"},
+                 {"Model", "Model"},
+                 {"Serial No.", "Serial Number"}};
+  for (const auto &c : columns) {
+    heading << sq(HtmlText(rt::CStr(mod35CustomCaptions::GetCustomCaption(
+        QString::fromLatin1(c.text),
+        QStringLiteral("Field: Repair Orders: ") + QString::fromLatin1(c.field)))));
+  }
+  line(QStringLiteral("var hd = [") + heading.join(QStringLiteral(", ")) + QStringLiteral("];"));
+  line(QStringLiteral("var sts = new Object();"));
+  run.CurrentSQL = QStringLiteral("SELECT StaLetter,StaPublishedCaption FROM Statuses ") +
+                   gNoLockHint + QStringLiteral("WHERE StaEnabled=") + mod35General::SQLTrue() +
+                   QStringLiteral(" ORDER BY StaLetter");
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(run.CurrentSQL);
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const QString code =
+        (rt::CStr(rs.value(QStringLiteral("StaLetter"))) + QLatin1Char(' ')).left(2);
+    const rt::Variant cap = rs.value(QStringLiteral("StaPublishedCaption"));
+    line(QStringLiteral("sts[") + sq(code) + QStringLiteral("] = ") +
+         sq(cap.isNull() ? QString() : HtmlText(rt::CStr(cap))) + QLatin1Char(';'));
+    WebYield();
+  }
+  rs.Close();
+  line(QString());
+  writeScriptText(kOpenEntry);
+  writeScriptText(kMultipleLookup);
   CloseCurrentWebFile();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The repair-status pages (the look-up page, its index copy and the result
-// pages) and the single-lookup page script mdrf.js. The pages hold no repair
+// The repair-status pages (the look-up page, its index copy, the result
+// pages and the multiple look-up pages) and the page scripts mdrf.js and
+// mdrfm.js. The pages hold no repair
 // data: mdrf.js derives the key of a record from what the visitor typed
 // (website/WebPublishFormat.h), finds the entry by its tag and opens it in
 // the browser with the Web Crypto API.
@@ -27,6 +28,12 @@ void WriteResultPages(WebSiteRun &run);
 void WriteLookupPage(WebSiteRun &run);
 void WriteIndexCopy(WebSiteRun &run);
 void WriteSingleLookupScript(WebSiteRun &run);
+// The multiple look-up (all of a customer's repairs by customer number and
+// password): its page mdrmultisearch.htm, its result page mdrmulti.htm and
+// its script mdrfm.js, which opens the customer's entry of mdrm.js.
+void WriteMultipleLookupPage(WebSiteRun &run);
+void WriteMultipleLookupResultPage(WebSiteRun &run);
+void WriteMultipleLookupScript(WebSiteRun &run);
 
 // The address of the jQuery the pages load.
 extern const char *const kJQueryScriptAddress;

@@ -16,6 +16,7 @@
 #include "environment/mod35General.h"
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
+#include "website/WebDistribution.h"
 #include "website/WebLineWriter.h"
 #include "website/WebPages.h"
 
@@ -68,16 +69,6 @@ int wholeOption(const char *name, int def) {
 
 bool boolOf(const rt::Variant &v) {
   return !v.isNull() && !v.isEmpty() && gMath().ToBoolean(v);
-}
-
-void deleteFile(const QString &path) {
-  if (!QFileInfo::exists(path)) {
-    return;
-  }
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-  if (!QFile::remove(path)) {
-    throw rt::RuntimeError(75, QStringLiteral("Unable to delete the file ") + quoted(path));
-  }
 }
 
 ado::Recordset lookUp(WebSiteRun &run, const QString &sql) {
@@ -186,6 +177,16 @@ QString publishedNote(const QString &notes) {
 
 // --- Pure parts.
 
+void DeleteWebFile(const QString &path) {
+  if (!QFileInfo::exists(path)) {
+    return;
+  }
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+  if (!QFile::remove(path)) {
+    throw rt::RuntimeError(75, QStringLiteral("Unable to delete the file ") + quoted(path));
+  }
+}
+
 QString UpdateIntervalText(int minutes) {
   if (minutes % 60 == 0) {
     const int hours = minutes / 60;
@@ -235,7 +236,7 @@ QString BeginWebFile(WebSiteRun &run, const QString &name) {
   log(QStringLiteral("Creating web file %1 of %2: ").arg(run.WebFileNumber).arg(run.WebFileTotal) +
       quoted(path));
   mod35Scheduler::ShowProcessProgress(run.WebFileNumber, run.WebFileTotal, true);
-  deleteFile(path);
+  DeleteWebFile(path);
   return path;
 }
 
@@ -532,7 +533,7 @@ void prepareLogo(WebSiteRun &run) {
   const QString target = run.WebWorkFolder + name;
   log(QStringLiteral("Copying logo file from ") + quoted(path) + QStringLiteral(" to ") +
       quoted(target));
-  deleteFile(target);
+  DeleteWebFile(target);
   if (!QFile::copy(path, target)) {
     throw rt::RuntimeError(75, QStringLiteral("Unable to copy the logo file to ") + quoted(target));
   }
@@ -610,29 +611,6 @@ void shopFacts(WebSiteRun &run) {
   }
 }
 
-// The folder delivery: every web file moved into the destination folder,
-// replacing an earlier copy.
-void deliverToFolder(WebSiteRun &run) {
-  gProgressStarted = false;
-  gProgressCaption = QStringLiteral("Moving Repair Status Web Site Files...");
-  QStringList remaining = run.WebFileList;
-  for (int i = 0; i < run.WebFileList.size(); ++i) {
-    const QString &path = run.WebFileList[i];
-    const QString target = run.DestinationFolder + QFileInfo(path).fileName();
-    deleteFile(target);
-    if (!QFile::rename(path, target)) {
-      if (!QFile::copy(path, target)) {
-        throw rt::RuntimeError(75, QStringLiteral("Unable to move the web file ") + quoted(path) +
-                                       QStringLiteral(" to ") + quoted(target));
-      }
-      deleteFile(path);
-    }
-    remaining.removeOne(path);
-    mod35Scheduler::ShowProcessProgress(i + 1, run.WebFileList.size(), false);
-  }
-  run.WebFileList = remaining;
-}
-
 void cleanUp(WebSiteRun &run) {
   AbandonCurrentWebFile();
   for (const QString &path : run.WebFileList) {
@@ -683,22 +661,20 @@ bool ProcessWebSiteRepairStatus() {
     WriteResultPages(run);
     WriteLookupPage(run);
     WriteIndexCopy(run);
+    WriteMultipleLookupPage(run);
+    WriteMultipleLookupResultPage(run);
     WriteSingleLookupScript(run);
     WriteAccountsScript(run, keys);
+    WriteMultipleLookupScript(run);
     keys.saveCache();
 
-    switch (gWebDestinationType) {
-    case wsFolder:
-      deliverToFolder(run);
-      return true;
-    case wsHostedService:
-    case wsFtpServer:
-      return failRun(run, 0,
-                     QStringLiteral("Uploading the web files to a server is not available in "
-                                    "this version; choose a folder destination"));
-    default:
-      return true;
+    WriteSharedAndStaticFiles(run);
+    if (!DistributeWebFiles(run)) {
+      // The upload has logged its failure.
+      cleanUp(run);
+      return false;
     }
+    return true;
   } catch (const ado::Error &e) {
     return failRun(run, e.number(), e.description());
   } catch (const rt::RuntimeError &e) {

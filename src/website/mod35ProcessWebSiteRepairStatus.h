@@ -38,7 +38,8 @@ extern QString gWebContactValues;
 // The run values, handed to every step of one run.
 struct WebSiteRun {
   QString WebWorkFolder;
-  QStringList WebFileList; // full paths, in the order written
+  QStringList WebFileList;      // full paths, in the order written
+  QStringList TemplateFileList; // the static files, in the templates folder
   int WebFileNumber = 0;
   int WebFileTotal = 0;
   QString ReplyEmailAddress;
@@ -72,6 +73,9 @@ QString WebSiteLink(const QString &address);
 // The file number of a reference: the character code of the last character
 // of its cleaned form modulo 10; -1 when nothing is left of it.
 int ReferenceFileNumber(const QString &cleanedReference);
+// Deletes the file if it is there, also a read-only one; raises
+// rt::RuntimeError when it stays.
+void DeleteWebFile(const QString &path);
 // The run's per-file step: lists, counts, logs and shows the file, deletes
 // an earlier copy; returns the path.
 QString BeginWebFile(WebSiteRun &run, const QString &name);

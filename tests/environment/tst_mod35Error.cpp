@@ -162,6 +162,21 @@ private slots:
     QCOMPARE(ended, 0);
   }
 
+  // While a scheduled process runs nobody answers: the error is the
+  // process's to log, and neither the report nor the end question appears.
+  void unattendedWorkShowsNoBox_data() {
+    QTest::addColumn<int>("number");
+    QTest::newRow("general report") << 5;
+    QTest::newRow("own explanation") << 484;
+  }
+  void unattendedWorkShowsNoBox() {
+    QFETCH(int, number);
+    desktop::hooks().unattendedWork = [] { return true; };
+    QVERIFY(!handle(number, QStringLiteral("Unable to print the repair form by status")));
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(ended, 0);
+  }
+
   void cancelledByTheUserShowsNothing() {
     QVERIFY(!handle(32755));
     QVERIFY(boxes.isEmpty());

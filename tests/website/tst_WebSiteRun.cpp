@@ -1,465 +1,19 @@
-// The web-site run on a fixture shop (embedded database, fixed clock and
-// en-US regional settings): what each data script and the accounts script
-// publish, read back with the identifiers a visitor would type (compared
-// with a golden file), that nothing of the fixture is in any file in the
-// clear, the folder delivery and the clean-up after a failure.
-#include "../app/AppFixture.h"
-#include "app/ProcessQueue.h"
-#include "app/mod35Scheduler.h"
-#include "core/RegionalProvider.h"
-#include "core/cls35MD5.h"
-#include "database/mod35General.h"
-#include "environment/clsEncryptionLegacy.h"
-#include "environment/clsMDRFileFolders.h"
-#include "website/WebLineWriter.h"
-#include "website/WebPublishFormat.h"
-#include "website/mod35ProcessWebSiteRepairStatus.h"
+// The web-site run on the fixture shop: what each data script and the
+// accounts script publish, read back with the identifiers a visitor would
+// type (compared with a golden file), that nothing of the fixture is in any
+// file in the clear, the logo, the clean-up after a failure, the shared and
+// static files (the HTTPS peer's copies or the installed templates) and the
+// publication to a folder on another file system, the FTP peer and the SFTP
+// peer, also through a connection that breaks off mid-upload.
+#include "WebSiteFixture.h"
 
-#include <QDirIterator>
-#include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTest>
-
-using namespace mod35ProcessWebSiteRepairStatus;
-
-namespace {
-
-const int kProcessId = 5; // the template's row of process type 9
-
-void exec(const QString &sql) {
-  gShopConnection.Execute(sql);
-}
-
-QString q(const QString &t) {
-  return QLatin1Char('\'') + mod35General::QuoteSQLText(t) + QLatin1Char('\'');
-}
-
-void addCustomer(int no, const QString &name, const QString &password, bool optOut) {
-  exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (%1,%2)")
-           .arg(no)
-           .arg(q(name)));
-  exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
-                      "CustNoAutoWebSiteRepairStatus) VALUES (%1,%2,%3)")
-           .arg(no)
-           .arg(q(password))
-           .arg(optOut ? mod35General::SQLTrue() : QStringLiteral("0")));
-}
-
-struct Order {
-  int no;
-  int cust;
-  int billing;
-  int status;
-  QString ref1, ref2, ref3, serial, name, make, model;
-  QString parts = QStringLiteral("12.34"), labor = QStringLiteral("0.999");
-  QString discount = QStringLiteral("-5"), tax1 = QStringLiteral("1"),
-          total = QStringLiteral("100");
-  QString paid = QStringLiteral("0");
-  bool warranty = false;
-  QString tracking, shipVia, notes;
-  QDate completed;
-};
-
-void addOrder(const Order &o) {
-  exec(QStringLiteral(
-           "INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,ROReference1,"
-           "ROReference2,ROReference3,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
-           "ROShipping,ROHandling,ROTravel,RODiscount,ROTax1,ROTax2,ROTax3,ROGrandTotal,"
-           "ROAmountPaid,ROUnderWarranty,ROTracking,ROShipVia,ROPrivateNotes,RODate,"
-           "RODateRequestedFor,RODateRepairCompleted) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,"
-           "%12,%13,0,0,0,%14,%15,0,0,%16,%17,%18,%19,%20,%21,%22,%23,%24)")
-           .arg(o.no)
-           .arg(o.cust)
-           .arg(o.billing)
-           .arg(o.status)
-           .arg(q(o.ref1), q(o.ref2), q(o.ref3), q(o.serial), q(o.name), q(o.make), q(o.model))
-           .arg(o.parts, o.labor, o.discount, o.tax1, o.total, o.paid)
-           .arg(o.warranty ? mod35General::SQLTrue() : QStringLiteral("0"))
-           .arg(o.tracking.isEmpty() ? QStringLiteral("NULL") : q(o.tracking),
-                o.shipVia.isEmpty() ? QStringLiteral("NULL") : q(o.shipVia),
-                o.notes.isEmpty() ? QStringLiteral("NULL") : q(o.notes),
-                mod35General::SQLDate(QDate(2024, 2, 1)), mod35General::SQLDate(QDate(2024, 2, 10)),
-                o.completed.isValid() ? mod35General::SQLDate(o.completed)
-                                      : QStringLiteral("NULL")));
-}
-
-// The fixture's secrets and identifiers: none of them may be in any file.
-QStringList g_secrets;
-
-void buildShop() {
-  exec(
-      QStringLiteral("UPDATE Company SET CoName='Fixture Repairs',CoAddress1='1 Main St',"
-                     "CoCity='Springfield',CoProvince='IL',CoPostalCode='62701',CoCountry='USA',"
-                     "CoEmail='desk@shop.example',CoWebSite='https://shop.example' WHERE CoKey=0"));
-  exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
-                      "VALUES (1,'A',1,%1)")
-           .arg(mod35General::SQLTrue()));
-  exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
-                      "VALUES (2,'RC',20,%1)")
-           .arg(mod35General::SQLTrue()));
-  exec(QStringLiteral("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)"));
-  exec(QStringLiteral("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('Pick-up',0)"));
-  exec(
-      QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('TaxActive1','1')"));
-
-  auto &legacy = gEncryptionLegacy();
-  addCustomer(101, QStringLiteral("Alice Smith"), legacy.EncryptPassword(QStringLiteral("sesame1")),
-              false);
-  addCustomer(102, QStringLiteral("Bob Jones"),
-              legacy.EncryptPassword(QStringLiteral("opensesame")), false);
-  addCustomer(103, QStringLiteral("Carol White"), QString(), false);
-  addCustomer(104, QStringLiteral("Dan Optout"), legacy.EncryptPassword(QStringLiteral("hidden9")),
-              true);
-  addCustomer(105, QStringLiteral("Eve Unreadable"), QStringLiteral("zz"), false);
-
-  Order a{1234,
-          101,
-          101,
-          1,
-          QStringLiteral("ab-12/c"),
-          QStringLiteral("PO 77"),
-          QStringLiteral("R3-7"),
-          QStringLiteral("SN-001"),
-          QStringLiteral("Alice \"Al\" Smith|x"),
-          QStringLiteral("Acme"),
-          QStringLiteral("X1")};
-  a.tracking = QStringLiteral("1Z999");
-  a.shipVia = QStringLiteral("UPS Ground");
-  a.notes = QStringLiteral("internal only\r\n~~~~~Ready <Friday>\r\n\"soon\"");
-  addOrder(a);
-  // Under warranty, no serial number; billed to another customer.
-  Order b{1235,
-          103,
-          102,
-          1,
-          QStringLiteral("Q-55"),
-          QString(),
-          QString(),
-          QString(),
-          QStringLiteral("Carol White"),
-          QStringLiteral("Zenith"),
-          QStringLiteral("Z9")};
-  b.warranty = true;
-  b.tracking = QStringLiteral("T-1");
-  b.shipVia = QStringLiteral("Pick-up");
-  addOrder(b);
-  addOrder(Order{1236, 104, 104, 1, QStringLiteral("OPT1"), QString(), QString(),
-                 QStringLiteral("SECRETSN"), QStringLiteral("Dan Optout"), QStringLiteral("Acme"),
-                 QStringLiteral("X2")});
-  // Completed and paid: published only within the additional days.
-  Order c{1237,
-          101,
-          101,
-          2,
-          QStringLiteral("OLD1"),
-          QString(),
-          QString(),
-          QStringLiteral("OLDSN"),
-          QStringLiteral("Alice Smith"),
-          QStringLiteral("Acme"),
-          QStringLiteral("X3")};
-  c.paid = c.total;
-  c.completed = QDate(2023, 11, 1);
-  addOrder(c);
-  Order d = c;
-  d.no = 1238;
-  d.ref1 = QStringLiteral("NEW1");
-  d.serial = QStringLiteral("NEWSN");
-  d.completed = QDate(2024, 2, 20);
-  addOrder(d);
-  Order e{1239,
-          105,
-          105,
-          1,
-          QStringLiteral("E-9"),
-          QString(),
-          QString(),
-          QStringLiteral("EVESN"),
-          QStringLiteral("Eve Unreadable"),
-          QStringLiteral("Acme"),
-          QStringLiteral("X4")};
-  e.parts = QStringLiteral("NULL");
-  e.tracking = QStringLiteral("T-2");
-  addOrder(e);
-  // No internet row: never published.
-  addOrder(Order{1240, 106, 106, 1, QStringLiteral("NOROW"), QString(), QString(),
-                 QStringLiteral("NOROWSN"), QStringLiteral("Frank Norow"), QStringLiteral("Acme"),
-                 QStringLiteral("X5")});
-
-  // Long enough that random Base64 cannot hold one by chance; the
-  // published forms are upper case, so the search heeds case.
-  g_secrets = QStringList{
-      QStringLiteral("ALICE SMITH"),    QStringLiteral("BOB JONES"),  QStringLiteral("CAROL WHITE"),
-      QStringLiteral("EVE UNREADABLE"), QStringLiteral("DAN OPTOUT"), QStringLiteral("FRANK NOROW"),
-      QStringLiteral("AB12C"),          QStringLiteral("AB-12/C"),    QStringLiteral("SN001"),
-      QStringLiteral("SN-001"),         QStringLiteral("OLDSN"),      QStringLiteral("NEWSN"),
-      QStringLiteral("EVESN"),          QStringLiteral("SECRETSN"),   QStringLiteral("ZENITH"),
-      QStringLiteral("FRIDAY"),         QStringLiteral("1Z999"),      QStringLiteral("sesame1"),
-      QStringLiteral("opensesame"),     QStringLiteral("hidden9")};
-  const cls35MD5 md5;
-  for (const char *p : {"sesame1", "opensesame", "hidden9", ""}) {
-    g_secrets << md5.MD5(QString::fromLatin1(p));
-  }
-}
-
-// The identifier sets a visitor could type for the fixture's orders and
-// accounts, with the iterations of their file kind.
-struct Candidate {
-  QString text;
-  int iterations;
-};
-QList<Candidate> candidates() {
-  QList<Candidate> c;
-  const struct {
-    int no;
-    const char *ref1, *serial, *ref3;
-  } orders[] = {{1234, "AB12C", "SN001", "R37"}, {1235, "Q55", "", ""},
-                {1236, "OPT1", "SECRETSN", ""},  {1237, "OLD1", "OLDSN", ""},
-                {1238, "NEW1", "NEWSN", ""},     {1239, "E9", "EVESN", ""},
-                {1240, "NOROW", "NOROWSN", ""}};
-  for (const auto &o : orders) {
-    const QString n = QString::number(o.no);
-    for (const QString &t :
-         {QStringLiteral("O=%1&R=%2").arg(n, QLatin1String(o.ref1)),
-          QStringLiteral("O=%1&S=%2").arg(n, QLatin1String(o.serial)),
-          QStringLiteral("R=%1&S=%2").arg(QLatin1String(o.ref1), QLatin1String(o.serial)),
-          QStringLiteral("R=%1").arg(QLatin1String(o.ref1)),
-          QStringLiteral("T=%1").arg(QLatin1String(o.ref3))}) {
-      if (!t.endsWith(QLatin1Char('='))) {
-        c << Candidate{t, webpublish::kLookupIterations};
-      }
-    }
-  }
-  for (const char *a :
-       {"C=101&P=sesame1", "C=102&P=opensesame", "C=104&P=hidden9", "C=105&P=", "C=101&P=wrong"}) {
-    c << Candidate{QString::fromLatin1(a), webpublish::kAccountIterations};
-  }
-  return c;
-}
-
-QString readUtf16(const QString &path, QByteArray *raw = nullptr) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  const QByteArray b = f.readAll();
-  if (raw) {
-    *raw = b;
-  }
-  if (!b.startsWith("\xFF\xFE")) {
-    return QString();
-  }
-  return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2),
-                            (b.size() - 2) / 2);
-}
-
-int logCount(const QString &like) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(
-      QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE ") + q(like));
-  return rt::CLng(rs.value(0));
-}
-
-// A headless Chromium on the generated site, served from 127.0.0.1 (a secure
-// context, which the Web Crypto API of the page script needs).
-class BrowserSite {
-public:
-  explicit BrowserSite(const QString &folder) {
-    browser_ = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (browser_.isEmpty()) {
-      return;
-    }
-    server_.setWorkingDirectory(folder);
-    server_.start(QStringLiteral("python3"),
-                  {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                   QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("0")});
-    static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
-    QString out;
-    while (port_ == 0 && server_.waitForReadyRead(5000)) {
-      out += QString::fromUtf8(server_.readAllStandardOutput());
-      const auto m = portLine.match(out);
-      if (m.hasMatch()) {
-        port_ = m.captured(1).toInt();
-      }
-    }
-  }
-  ~BrowserSite() {
-    server_.kill();
-    server_.waitForFinished();
-  }
-  bool ready() const { return !browser_.isEmpty() && port_ != 0; }
-  QString url(const QString &page) const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + page;
-  }
-  // The page's document once its scripts have run; with a path, a
-  // screenshot of it too.
-  QString dom(const QString &page, const QString &screenshot = QString()) const {
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                     // Only the local server: the jQuery address fails at once.
-                     QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
-                     QStringLiteral("--virtual-time-budget=10000")};
-    if (screenshot.isEmpty()) {
-      args << QStringLiteral("--dump-dom");
-    } else {
-      args << QStringLiteral("--screenshot=") + screenshot
-           << QStringLiteral("--window-size=760,900");
-    }
-    args << url(page);
-    QProcess p;
-    p.start(browser_, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-  }
-
-private:
-  QString browser_;
-  QProcess server_;
-  int port_ = 0;
-};
-
-} // namespace
-
-class tst_WebSiteRun : public QObject {
+class tst_WebSiteRun : public WebSiteTest {
   Q_OBJECT
 
-  apptest::BackendShop shop_;
-
-  void option(const QString &name, const QString &value) {
-    mod35Scheduler::SaveQueueProcessOption(mdrapp::ptWebSite, name, rt::Variant(value));
-  }
-
-  QString workFolder() const { return gMDRFileFolders().TempRoot() + QStringLiteral("WebFiles/"); }
-
-  // Every entry of a data file opened with the candidates: the golden text.
-  QString readBack(const QString &path, const QList<Candidate> &all,
-                   QHash<QString, webpublish::DerivedKey> &keys) {
-    QByteArray raw;
-    const QString text = readUtf16(path, &raw);
-    if (text.isEmpty() || !text.endsWith(QStringLiteral("\r\n"))) {
-      return QStringLiteral("not a UTF-16 file with CR LF line ends\n");
-    }
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    QString out;
-    if (lines.value(0) != QStringLiteral("r=new Array(); n=new Array(); d=new Array();")) {
-      out += QStringLiteral("bad first line\n");
-    }
-    static const QRegularExpression params(
-        QStringLiteral("^w=\\{v:1,s:\"([0-9a-f]{32})\",c:(\\d+)\\};$"));
-    const auto pm = params.match(lines.value(1));
-    if (!pm.hasMatch()) {
-      return out + QStringLiteral("bad parameters line\n");
-    }
-    const QString salt = pm.captured(1);
-    const int iterations = pm.captured(2).toInt();
-    out += QStringLiteral("iterations %1, %2 entries\n").arg(iterations).arg(lines.size() - 2);
-    static const QRegularExpression entry(
-        QStringLiteral("^r\\[(\\d+)\\]=\"([0-9a-f]{32})\";n\\[\\1\\]=\"([0-9a-f]{24})\";d\\[\\1\\]="
-                       "\"([A-Za-z0-9+/=]+)\";$"));
-    QStringList opened;
-    QString previousTag;
-    for (int i = 2; i < lines.size(); ++i) {
-      const auto m = entry.match(lines[i]);
-      if (!m.hasMatch() || m.captured(1).toInt() != i - 2) {
-        out += QStringLiteral("bad entry line %1\n").arg(i + 1);
-        continue;
-      }
-      if (m.captured(2) < previousTag) {
-        out += QStringLiteral("entries not sorted by tag\n");
-      }
-      previousTag = m.captured(2);
-      const webpublish::SealedEntry e{m.captured(2), m.captured(3), m.captured(4)};
-      bool found = false;
-      for (const Candidate &c : all) {
-        if (c.iterations != iterations) {
-          continue;
-        }
-        const QString id = salt + QString::number(iterations) + c.text;
-        if (!keys.contains(id)) {
-          keys.insert(id, webpublish::KeysOfMaster(webpublish::DeriveMaster(
-                              c.text, QByteArray::fromHex(salt.toLatin1()), iterations)));
-        }
-        bool ok = false;
-        const QString record = webpublish::Open(keys.value(id), e, &ok);
-        if (ok) {
-          opened << c.text + QStringLiteral(" => ") +
-                        QString(record).replace(QLatin1Char('\n'), QStringLiteral(" / "));
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        opened << QStringLiteral("(an entry no candidate opens)");
-      }
-    }
-    opened.sort();
-    return out + opened.join(QLatin1Char('\n')) +
-           (opened.isEmpty() ? QString() : QStringLiteral("\n"));
-  }
-
-  QString golden(bool extended) {
-    const QList<Candidate> all = candidates();
-    QHash<QString, webpublish::DerivedKey> keys;
-    QString out;
-    QStringList names;
-    for (int k = 0; k < 10; ++k) {
-      names << QStringLiteral("mdrd%1.js").arg(k);
-    }
-    for (int k = 0; k < (extended ? 20 : 10); ++k) {
-      names << QStringLiteral("mdrx%1.js").arg(k);
-    }
-    names << QStringLiteral("mdrm.js");
-    for (const QString &n : names) {
-      out += QStringLiteral("== ") + n + QLatin1Char('\n') + readBack(workFolder() + n, all, keys);
-    }
-    return out;
-  }
-
-  void compareGolden(const QString &actual, const QString &name) {
-    const QString path = QStringLiteral(MDR_WEBSITE_GOLDEN "/") + name;
-    if (qEnvironmentVariableIsSet("MDR_UPDATE_GOLDEN")) {
-      QFile f(path);
-      f.open(QIODevice::WriteOnly);
-      f.write(actual.toUtf8());
-    }
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
-    const QString expected = QString::fromUtf8(f.readAll());
-    if (actual != expected) {
-      qWarning("%s", qPrintable(actual));
-    }
-    QCOMPARE(actual, expected);
-  }
-
-  QStringList workFiles() const {
-    return QDir(workFolder()).entryList({QStringLiteral("mdr*")}, QDir::Files, QDir::Name);
-  }
-
 private slots:
-  void initTestCase() {
-    rt::setRegionalProvider(rt::makeFixedRegionalProvider(QStringLiteral("en-US")));
-    rt::setClockProvider(
-        std::make_shared<rt::FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(12, 0))));
-  }
-  void cleanupTestCase() {
-    rt::setClockProvider(nullptr);
-    rt::setRegionalProvider(nullptr);
-  }
-
-  void open(const QString &backend) {
-    QVERIFY(shop_.open(backend));
-    gCurrentProcessID = kProcessId;
-    gCurrentProcessLogLevel = 2;
-    QDir(workFolder()).removeRecursively();
-    buildShop();
-    option(QStringLiteral("DestinationType"), QStringLiteral("7"));
-  }
-
-  void cleanup() {
-    gCurrentProcessID = 0;
-    gCurrentProcessLogLevel = 0;
-    shop_.close();
-  }
+  void initTestCase() { startClock(); }
+  void cleanupTestCase() { stopClock(); }
+  void cleanup() { closeShop(); }
 
   // The same golden files on the embedded database and on the MariaDB peer:
   // the publication window is counted in days in both dialects.
@@ -494,7 +48,7 @@ private slots:
     QCOMPARE(logCount(QStringLiteral("Creating web file 1 of ") + total + QStringLiteral(": %")),
              1);
     QCOMPARE(logCount(QStringLiteral("Creating web file %1 of %2: %mdrm.js\"")
-                          .arg(extended ? 64 : 44)
+                          .arg(extended ? 66 : 46)
                           .arg(total)),
              1);
     // A missing amount and a tracking number without a method are named.
@@ -601,77 +155,6 @@ private slots:
     setWebYield({});
   }
 
-  // The result pages in a real browser: each identifier pair finds the
-  // repair, a wrong pair and a single identifier find nothing.
-  void looksUpInABrowser_data() {
-    QTest::addColumn<QString>("page");
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<QStringList>("absent");
-    const QString noMatch = QStringLiteral("NO MATCHING RECORD FOUND");
-    QTest::newRow("order number and reference")
-        << QStringLiteral("mdr4search.htm?00001234??AB12C")
-        << QStringList{QStringLiteral("data-done=\"match\""),
-                       QStringLiteral("00001234"),
-                       QStringLiteral("SMITHX"),
-                       QStringLiteral("$12.34"),
-                       QStringLiteral("TOTAL"),
-                       QStringLiteral("cmdApprove"),
-                       QStringLiteral("02/01/2024")}
-        << QStringList{noMatch};
-    QTest::newRow("order number and serial number")
-        << QStringLiteral("mdr4search.htm?00001234?SN001?")
-        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("SN001"),
-                       QStringLiteral("cmdRefuse")}
-        << QStringList{noMatch};
-    QTest::newRow("reference and serial number: no amounts")
-        << QStringLiteral("mdrsearch7.htm??SN001?AB12C")
-        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("AB12C")}
-        << QStringList{noMatch, QStringLiteral("00001234"), QStringLiteral("TOTAL")};
-    QTest::newRow("wrong pair") << QStringLiteral("mdr4search.htm?00001234??WRONG")
-                                << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch,
-                                               QStringLiteral("PLEASE TRY AGAIN"),
-                                               QStringLiteral("WRONG")}
-                                << QStringList{QStringLiteral("SMITHX"),
-                                               QStringLiteral("cmdApprove")};
-    QTest::newRow("order number alone")
-        << QStringLiteral("mdr4search.htm?00001234??")
-        << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch}
-        << QStringList{QStringLiteral("SMITHX")};
-    QTest::newRow("typed text is escaped") << QStringLiteral("mdr4search.htm?00001234??%3Cb%3EX")
-                                           << QStringList{QStringLiteral("data-done=\"nomatch\"")}
-                                           << QStringList{QStringLiteral("<b>X")};
-  }
-  void looksUpInABrowser() {
-    QFETCH(QString, page);
-    QFETCH(QStringList, shown);
-    QFETCH(QStringList, absent);
-    open(QStringLiteral("access"));
-    // An estimate waiting for the customer's answer offers approve/refuse.
-    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
-                        "<your> answer' WHERE StaNumber=1"));
-    gLocationEmail = QStringLiteral("desk@shop.example");
-    const bool ran = ProcessWebSiteRepairStatus();
-    gLocationEmail.clear();
-    QVERIFY(ran);
-    BrowserSite site(workFolder());
-    if (!site.ready()) {
-      QSKIP("chromium or python3 not installed");
-    }
-    const QString dom = site.dom(page);
-    for (const QString &s : shown) {
-      QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
-    }
-    for (const QString &s : absent) {
-      QVERIFY2(!dom.contains(s), qPrintable(s + QStringLiteral(" in\n") + dom));
-    }
-    if (page.contains(QLatin1String("AB12C")) && page.startsWith(QLatin1String("mdr4"))) {
-      QVERIFY(dom.contains(QStringLiteral("Awaiting &lt;your&gt; answer")));
-      if (qEnvironmentVariableIsSet("MDR_WEBSITE_SCREENSHOT")) {
-        site.dom(page, qEnvironmentVariable("MDR_WEBSITE_SCREENSHOT"));
-      }
-    }
-  }
-
   void failureRemovesWrittenFiles() {
     open(QStringLiteral("access"));
     // The accounts script's selection fails after the data scripts are written.
@@ -679,6 +162,158 @@ private slots:
     QVERIFY(!ProcessWebSiteRepairStatus());
     QCOMPARE(logCount(QStringLiteral("Critical Error: %")), 1);
     QCOMPARE(workFiles(), QStringList());
+  }
+
+  // The whole site arrives byte for byte and replaces an older one (a
+  // read-only file too); the shop's own files stay; nothing is left in the
+  // work folder or under a passing name.
+  void publishesAFixtureSite_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder on another file system") << QStringLiteral("folder");
+    QTest::newRow("FTP") << QStringLiteral("ftp");
+    QTest::newRow("SFTP, hosted service") << QStringLiteral("sftp");
+  }
+  void publishesAFixtureSite() {
+    QFETCH(QString, kind);
+    open(QStringLiteral("access"));
+    WebSiteRun run = fixtureSite();
+    const QString root = target(kind, run);
+    if (root.isEmpty()) {
+      QSKIP("the peer of this destination is not running (start scripts/peers-start)");
+    }
+    for (const QString &n : QDir(root).entryList(QDir::Files)) {
+      QFile::remove(root + n);
+    }
+    QMap<QString, QByteArray> expected;
+    for (const QString &path : run.WebFileList + run.TemplateFileList) {
+      expected.insert(QFileInfo(path).fileName(), readBytes(path));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+      writeBytes(root + it.key(), "old " + it.key().toLatin1());
+    }
+    QFile::setPermissions(root + QStringLiteral("mdrd0.js"), QFileDevice::ReadOwner);
+    writeBytes(root + QStringLiteral("shop.htm"), "the shop's own page");
+    expected.insert(QStringLiteral("shop.htm"), "the shop's own page");
+
+    QVERIFY(DistributeWebFiles(run));
+    QCOMPARE(snapshot(root), expected);
+    QCOMPARE(QDir(workFolder()).entryList(QDir::Files), QStringList());
+    QVERIFY(QFileInfo::exists(templates() + QStringLiteral("md5.js")));
+    QCOMPARE(logCount(QStringLiteral("Successfully % 16 web site files to %")), 1);
+    QCOMPARE(logCount(QStringLiteral("%file 16 of 16 from %")), 1);
+    QCOMPARE(logCount(QStringLiteral("Critical%")), 0);
+    if (kind == QLatin1String("folder")) {
+      QDir(root).removeRecursively();
+    }
+  }
+
+  // A server that goes away mid-upload, or one whose host key is not known:
+  // the run fails with one critical line, the published site stays as the
+  // run before left it, and the work folder is emptied.
+  void keepsTheOldSiteWhenAnUploadFails_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FTP, connection broken off") << QStringLiteral("ftp");
+    QTest::newRow("SFTP, connection broken off") << QStringLiteral("sftp");
+    QTest::newRow("SFTP, unknown host key") << QStringLiteral("sftp, unknown host key");
+  }
+  void keepsTheOldSiteWhenAnUploadFails() {
+    QFETCH(QString, kind);
+    open(QStringLiteral("access"));
+    WebSiteRun probe;
+    const QString root =
+        target(kind.left(4) == QLatin1String("sftp") ? QStringLiteral("sftp") : kind, probe);
+    if (root.isEmpty()) {
+      QSKIP("the peer of this destination is not running (start scripts/peers-start)");
+    }
+    for (const QString &n : QDir(root).entryList(QDir::Files)) {
+      QFile::remove(root + n);
+    }
+    QVERIFY(ProcessWebSiteRepairStatus());
+    const QMap<QString, QByteArray> before = snapshot(root);
+    QVERIFY(before.contains(QStringLiteral("mdrsearch.htm")));
+    // Every generated file, the three shared and the seven static ones.
+    QCOMPARE(before.size(), logCount(QStringLiteral("Creating web file %")) + 3 + 7);
+
+    const bool ftp = kind == QLatin1String("ftp");
+    CuttingRelay relay(mdrtest::peerEnv(ftp ? "MDR_PEER_FTP_PORT" : "MDR_PEER_SFTP_PORT"),
+                       ftp ? QStringList{QStringLiteral("--command"), QStringLiteral("STOR"),
+                                         QStringLiteral("--count"), QStringLiteral("3")}
+                           : QStringList{QStringLiteral("--bytes"), QStringLiteral("20000")});
+    QVERIFY(relay.port() != 0);
+    const bool broken = kind != QLatin1String("sftp, unknown host key");
+    target(kind, probe, broken ? relay.port() : 0);
+    QVERIFY(!ProcessWebSiteRepairStatus());
+    QCOMPARE(relay.cut(), broken);
+    QCOMPARE(logCount(QStringLiteral("Critical FTP Error: %")), 1);
+    QCOMPARE(logCount(QStringLiteral("Critical Error%")), 0);
+    QCOMPARE(logCount(QStringLiteral("Successfully uploaded %")), 1);
+    QMap<QString, QByteArray> after = snapshot(root);
+    after.removeIf([](const auto &it) { return it.key().endsWith(QLatin1String(".part")); });
+    QVERIFY(after == before);
+    QCOMPARE(QDir(workFolder()).entryList(QDir::Files), QStringList());
+  }
+
+  // The shared scripts come from the hosted service's folder over HTTPS;
+  // where it has none, or the address is not https, the installed
+  // templates take their place, and a version script that is nowhere is
+  // published empty (made in the work folder, never in the installation).
+  void takesTheSharedFiles_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("fromService");
+    QTest::newRow("from the hosted service") << QStringLiteral("https:shared/") << true;
+    QTest::newRow("service without the files") << QStringLiteral("https:none/") << false;
+    QTest::newRow("plain http address") << QStringLiteral("http:shared/") << false;
+    QTest::newRow("no address") << QString() << false;
+  }
+  void takesTheSharedFiles() {
+    QFETCH(QString, folder);
+    QFETCH(bool, fromService);
+    const QString https = mdrtest::peerEnv("MDR_PEER_HTTPS_PORT");
+    if (https.isEmpty()) {
+      QSKIP("HTTP peer not running (start scripts/peers-start)");
+    }
+    open(QStringLiteral("access"));
+    const QString served = mdrtest::peerEnv("MDR_PEER_HTTP_ROOT") + QStringLiteral("/shared/");
+    const QByteArray mainJs = "var served = 'main';\r\n\xc3\xa9";
+    writeBytes(served + QStringLiteral("main.js"), mainJs);
+    writeBytes(served + QStringLiteral("qrcode.min.js"), "var qr = 1;");
+    writeBytes(served + QStringLiteral("v3.js"), "var v = 3;");
+    SetSharedFileTls({mdrtest::peerEnv("MDR_PEER_TLS_CA"), QString()});
+    const QString scheme = folder.section(QLatin1Char(':'), 0, 0);
+    installationSetting("RSSharedFolderURL",
+                        folder.isEmpty() ? QString()
+                                         : QStringLiteral("%1://127.0.0.1:%2/%3")
+                                               .arg(scheme,
+                                                    scheme == QLatin1String("https")
+                                                        ? https
+                                                        : mdrtest::peerEnv("MDR_PEER_HTTP_PORT"),
+                                                    folder.section(QLatin1Char(':'), 1)));
+    installationSetting("SharedScriptVersion", QStringLiteral("3"));
+    WebSiteRun run;
+    run.WebWorkFolder = workFolder();
+    WriteSharedAndStaticFiles(run);
+    installationSetting("RSSharedFolderURL", QString());
+    SetSharedFileTls({});
+
+    const QString w = workFolder();
+    QCOMPARE(run.WebFileList,
+             QStringList({w + QStringLiteral("main.js"), w + QStringLiteral("qrcode.min.js"),
+                          w + QStringLiteral("v3.js")}));
+    QCOMPARE(readBytes(w + QStringLiteral("main.js")),
+             fromService ? mainJs : readBytes(templates() + QStringLiteral("main.js")));
+    QCOMPARE(readBytes(w + QStringLiteral("v3.js")),
+             fromService ? QByteArray("var v = 3;") : QByteArray("\xff\xfe"));
+    QVERIFY(!QFileInfo::exists(templates() + QStringLiteral("v3.js")));
+    QCOMPARE(logCount(QStringLiteral("Could not download %. Skipped")), fromService ? 0 : 3);
+    QCOMPARE(
+        logCount(QStringLiteral("Warning: The shared web files are taken only from an https%")),
+        scheme == QLatin1String("http") ? 1 : 0);
+    QCOMPARE(run.TemplateFileList.size(), 7);
+    for (const QString &p : run.TemplateFileList) {
+      QVERIFY2(QFileInfo(p).isFile(), qPrintable(p));
+      // The shipped pictures are pictures.
+      QVERIFY2(!p.endsWith(QLatin1String(".gif")) || !QImage(p).isNull(), qPrintable(p));
+    }
   }
 };
 

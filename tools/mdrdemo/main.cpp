@@ -262,6 +262,47 @@ void addSalesInvoiceImport(ado::Connection &db, const QString &folder) {
                  .arg(key));
 }
 
+// A scheduled import of new repair orders from the folder "import-orders"
+// of the demo folder, where each setup leaves a small comma file: two
+// orders, one for a new walk-in customer and one for the demo's customer
+// 1000001 (Pat Doe), numbered from the shop's repair-order series.
+void addRepairOrderImport(ado::Connection &db, const QString &folder) {
+  const QString drop = QDir(folder).absoluteFilePath("import-orders") + "/";
+  QDir().mkpath(drop);
+  QFile csv(drop + "orders.csv");
+  if (!csv.exists() && csv.open(QIODevice::WriteOnly)) {
+    csv.write("Customer Number,Customer Name,Make,Model,Serial Number,Province\r\n"
+              ",Walk-in Kim,Brevo,Duo 2,BR-5521,on\r\n"
+              "1000001,,Kenmix,KM-300,KX990,\r\n");
+  }
+  db.Execute("UPDATE Company SET NextRONo=10000301 WHERE (CoKey=0) AND (NextRONo<10000301)");
+  ado::Recordset rs = db.OpenReadOnly(
+      "SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQDesc='New Repair Orders Import'");
+  if (!rs.Eof()) {
+    return;
+  }
+  db.Execute("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
+             "VALUES ('ImportNewRepairOrders','New Repair Orders Import',0)");
+  const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
+  const QString options[][2] = {{"TriggerType", "1"},           {"DataSourceType", "0"},
+                                {"DataSourceDiskFolder", drop}, {"ImportFileName", "orders*"},
+                                {"ImportFileExtension", "csv"}, {"ImportFileFirstRow", "1"},
+                                {"ImportProcessID", "0"},       {"ImportMode", "1"}};
+  for (const auto &o : options) {
+    db.Execute(QStringLiteral("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) "
+                              "VALUES (%1,'%2','%3')")
+                   .arg(key)
+                   .arg(o[0], mod35General::QuoteSQLText(o[1], dfAccess)));
+  }
+  const int id =
+      rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
+  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+                            "VALUES (%1,7,'New Repair Orders Import',%2,5,2)")
+                 .arg(id)
+                 .arg(key));
+}
+
 // An export of the demo queue from a definition of the export catalogue,
 // with its own options; every minute. Nothing is added twice.
 void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
@@ -393,6 +434,22 @@ void addRepairStatusSite(ado::Connection &db) {
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=9");
 }
 
+// The web templates the web-site run publishes beside its own files (style
+// sheets, pictures, the shared scripts' stand-bys), from the source tree.
+void copyWebTemplates(const QString &install) {
+  if (install.isEmpty()) {
+    return;
+  }
+  const QString folder = QStringLiteral("Templates/Web/Repair Status Lookup");
+  const QDir source(QStringLiteral(MDR_SOURCE_DIR "/data/installation/") + folder);
+  const QDir target(QDir(install).filePath(folder));
+  QDir().mkpath(target.path());
+  for (const QString &name : source.entryList(QDir::Files)) {
+    QFile::remove(target.filePath(name));
+    QFile::copy(source.filePath(name), target.filePath(name));
+  }
+}
+
 // The web-site process's options: a folder destination inside the demo
 // folder (rewritten on every setup, so that a moved demo folder still works).
 void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
@@ -462,8 +519,10 @@ int setup(const QString &folder) {
   addReportProcess(db, folder, install);
   addReportMailDelivery(db);
   setRepairStatusOptions(db, folder);
+  copyWebTemplates(install);
   addCustomerImport(db, folder);
   addSalesInvoiceImport(db, folder);
+  addRepairOrderImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
   queueDemoMail(db, folder);

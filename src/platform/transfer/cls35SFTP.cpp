@@ -232,6 +232,30 @@ int SftpComponent::removeFile(const QString &remotePath) {
   return r;
 }
 
+int SftpComponent::renameFiles(const QList<QPair<QString, QString>> &renames) {
+  if (!m_connected) {
+    return fail(QStringLiteral("Not connected to an SSH server."));
+  }
+  auto slash = [](QString p) { return p.replace(QLatin1Char('\\'), QLatin1Char('/')); };
+  // A server of the SFTP version most servers speak refuses to rename onto
+  // an existing file: the old one goes first ("*": whether it was there or
+  // not), straight before the rename.
+  curl_slist *cmds = nullptr;
+  for (const auto &[from, to] : renames) {
+    cmds = curl_slist_append(cmds, (QStringLiteral("*rm ") + quoteArg(slash(to))).toUtf8().constData());
+    cmds = curl_slist_append(
+        cmds, (QStringLiteral("rename ") + quoteArg(slash(from)) + QLatin1Char(' ') + quoteArg(slash(to)))
+                  .toUtf8()
+                  .constData());
+  }
+  CURL *e = prepare(url(QString()));
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
+  const int r = run(QStringLiteral("Renaming of %1 files").arg(renames.size()));
+  curl_slist_free_all(cmds);
+  return r;
+}
+
 QString SftpComponent::openDir(const QString &path) {
   if (!m_connected) {
     fail(QStringLiteral("Not connected to an SSH server."));
@@ -420,6 +444,14 @@ bool cls35SFTP::DeleteFile(const QString &remotePath) {
   Initialize();
   if (m_sftp.removeFile(remotePath) != 1) {
     raise(2056, QStringLiteral("SFTP.DeleteFile"), QStringLiteral("Delete File: "));
+  }
+  return true;
+}
+
+bool cls35SFTP::RenameFiles(const QList<QPair<QString, QString>> &renames) {
+  Initialize();
+  if (!renames.isEmpty() && m_sftp.renameFiles(renames) != 1) {
+    raise(2057, QStringLiteral("SFTP.RenameFiles"), QStringLiteral("RenameFiles: "));
   }
   return true;
 }

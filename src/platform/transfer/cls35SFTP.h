@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ public:
   int uploadFileByName(const QString &remotePath, const QString &localPath);
   int downloadFileByName(const QString &remotePath, const QString &localPath);
   int removeFile(const QString &remotePath);
+  // Renames each (from, to) in turn, replacing a file already named `to`,
+  // all in one exchange with the server.
+  int renameFiles(const QList<QPair<QString, QString>> &renames);
   QString openDir(const QString &path);
   std::unique_ptr<SftpDirListing> readDir(const QString &handle);
   int closeHandle(const QString &handle);
@@ -131,6 +135,8 @@ public:
   int CloseHandle(const QString &handle);
   bool Connect();
   bool DeleteFile(const QString &remotePath);
+  // Gives each remote file its new name, replacing a file of that name.
+  bool RenameFiles(const QList<QPair<QString, QString>> &renames);
   class cls35SFTPDirectory *GetDirectory(const QString &path);
   bool Initialize();
   bool LoadPrivateKey(const QString &keyFilePath);

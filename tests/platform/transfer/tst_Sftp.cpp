@@ -87,6 +87,37 @@ private slots:
     QVERIFY(!s.Connected());
   }
 
+  // Renaming replaces a file that is there and makes one that is not, in one
+  // exchange; a source that is missing raises.
+  void renamesReplaceExistingFiles() {
+    QTemporaryDir tmp;
+    auto write = [](const QString &path, const QByteArray &bytes) {
+      QFile f(path);
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes);
+    };
+    write(root + "/old.js", "old");
+    write(root + "/old.js.part", "new");
+    write(root + "/fresh.js.part", "fresh");
+    cls35SFTP s;
+    setUp(s);
+    s.LoadPrivateKey(key);
+    QVERIFY(s.Connect());
+    QVERIFY(s.RenameFiles({{QStringLiteral("old.js.part"), QStringLiteral("old.js")},
+                           {QStringLiteral("fresh.js.part"), QStringLiteral("fresh.js")}}));
+    QCOMPARE(readFile(root + "/old.js"), QByteArray("new"));
+    QCOMPARE(readFile(root + "/fresh.js"), QByteArray("fresh"));
+    QVERIFY(!QFile::exists(root + "/old.js.part"));
+    try {
+      s.RenameFiles({{QStringLiteral("gone.part"), QStringLiteral("nothing.js")}});
+      QFAIL("renaming a missing file must raise");
+    } catch (const SftpError &e) {
+      QCOMPARE(e.number(), qint32(0x80040809u));
+    }
+    QFile::remove(root + "/old.js");
+    QFile::remove(root + "/fresh.js");
+  }
+
   void passwordLogin() {
     if (password.isEmpty()) {
       QSKIP("the SFTP peer has no password account (not started as root)");

@@ -1,0 +1,683 @@
+#pragma once
+// The fixture shop of the web-site tests (embedded database or the MariaDB
+// peer, fixed clock and en-US regional settings), its identifiers and
+// secrets, and the helpers the tests share: reading the published files
+// back, a headless Chromium on the generated site, the destinations of the
+// distribution on this machine and a relay that breaks off an upload.
+#include "../app/AppFixture.h"
+#include "app/ProcessQueue.h"
+#include "app/mod35Scheduler.h"
+#include "core/RegionalProvider.h"
+#include "core/cls35MD5.h"
+#include "database/mod35General.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "environment/clsMDRFileFolders.h"
+#include "environment/clsMDRRegistry.h"
+#include "environment/clsMDRRegistrySettings.h"
+#include "messaging/MessagingGlobals.h"
+#include "website/WebDistribution.h"
+#include "website/WebLineWriter.h"
+#include "website/WebPublishFormat.h"
+#include "website/mod35ProcessWebSiteRepairStatus.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTest>
+
+using namespace mod35ProcessWebSiteRepairStatus;
+
+namespace {
+
+const int kProcessId = 5; // the template's row of process type 9
+
+inline void exec(const QString &sql) {
+  gShopConnection.Execute(sql);
+}
+
+inline QString q(const QString &t) {
+  return QLatin1Char('\'') + mod35General::QuoteSQLText(t) + QLatin1Char('\'');
+}
+
+inline void addCustomer(int no, const QString &name, const QString &password, bool optOut) {
+  exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (%1,%2)")
+           .arg(no)
+           .arg(q(name)));
+  exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
+                      "CustNoAutoWebSiteRepairStatus) VALUES (%1,%2,%3)")
+           .arg(no)
+           .arg(q(password))
+           .arg(optOut ? mod35General::SQLTrue() : QStringLiteral("0")));
+}
+
+struct Order {
+  int no;
+  int cust;
+  int billing;
+  int status;
+  QString ref1, ref2, ref3, serial, name, make, model;
+  QString parts = QStringLiteral("12.34"), labor = QStringLiteral("0.999");
+  QString discount = QStringLiteral("-5"), tax1 = QStringLiteral("1"),
+          total = QStringLiteral("100");
+  QString paid = QStringLiteral("0");
+  bool warranty = false;
+  QString tracking, shipVia, notes;
+  QDate completed;
+};
+
+inline void addOrder(const Order &o) {
+  exec(QStringLiteral(
+           "INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,ROReference1,"
+           "ROReference2,ROReference3,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
+           "ROShipping,ROHandling,ROTravel,RODiscount,ROTax1,ROTax2,ROTax3,ROGrandTotal,"
+           "ROAmountPaid,ROUnderWarranty,ROTracking,ROShipVia,ROPrivateNotes,RODate,"
+           "RODateRequestedFor,RODateRepairCompleted) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,"
+           "%12,%13,0,0,0,%14,%15,0,0,%16,%17,%18,%19,%20,%21,%22,%23,%24)")
+           .arg(o.no)
+           .arg(o.cust)
+           .arg(o.billing)
+           .arg(o.status)
+           .arg(q(o.ref1), q(o.ref2), q(o.ref3), q(o.serial), q(o.name), q(o.make), q(o.model))
+           .arg(o.parts, o.labor, o.discount, o.tax1, o.total, o.paid)
+           .arg(o.warranty ? mod35General::SQLTrue() : QStringLiteral("0"))
+           .arg(o.tracking.isEmpty() ? QStringLiteral("NULL") : q(o.tracking),
+                o.shipVia.isEmpty() ? QStringLiteral("NULL") : q(o.shipVia),
+                o.notes.isEmpty() ? QStringLiteral("NULL") : q(o.notes),
+                mod35General::SQLDate(QDate(2024, 2, 1)), mod35General::SQLDate(QDate(2024, 2, 10)),
+                o.completed.isValid() ? mod35General::SQLDate(o.completed)
+                                      : QStringLiteral("NULL")));
+}
+
+// The fixture's secrets and identifiers: none of them may be in any file.
+QStringList g_secrets;
+
+inline void buildShop() {
+  exec(
+      QStringLiteral("UPDATE Company SET CoName='Fixture Repairs',CoAddress1='1 Main St',"
+                     "CoCity='Springfield',CoProvince='IL',CoPostalCode='62701',CoCountry='USA',"
+                     "CoEmail='desk@shop.example',CoWebSite='https://shop.example' WHERE CoKey=0"));
+  exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
+                      "VALUES (1,'A',1,%1)")
+           .arg(mod35General::SQLTrue()));
+  exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
+                      "VALUES (2,'RC',20,%1)")
+           .arg(mod35General::SQLTrue()));
+  exec(QStringLiteral("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)"));
+  exec(QStringLiteral("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('Pick-up',0)"));
+  exec(
+      QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('TaxActive1','1')"));
+
+  auto &legacy = gEncryptionLegacy();
+  addCustomer(101, QStringLiteral("Alice Smith"), legacy.EncryptPassword(QStringLiteral("sesame1")),
+              false);
+  addCustomer(102, QStringLiteral("Bob Jones"),
+              legacy.EncryptPassword(QStringLiteral("opensesame")), false);
+  addCustomer(103, QStringLiteral("Carol White"), QString(), false);
+  addCustomer(104, QStringLiteral("Dan Optout"), legacy.EncryptPassword(QStringLiteral("hidden9")),
+              true);
+  addCustomer(105, QStringLiteral("Eve Unreadable"), QStringLiteral("zz"), false);
+
+  Order a{1234,
+          101,
+          101,
+          1,
+          QStringLiteral("ab-12/c"),
+          QStringLiteral("PO 77"),
+          QStringLiteral("R3-7"),
+          QStringLiteral("SN-001"),
+          QStringLiteral("Alice \"Al\" Smith|x"),
+          QStringLiteral("Acme"),
+          QStringLiteral("X1")};
+  a.tracking = QStringLiteral("1Z999");
+  a.shipVia = QStringLiteral("UPS Ground");
+  a.notes = QStringLiteral("internal only\r\n~~~~~Ready <Friday>\r\n\"soon\"");
+  addOrder(a);
+  // Under warranty, no serial number; billed to another customer.
+  Order b{1235,
+          103,
+          102,
+          1,
+          QStringLiteral("Q-55"),
+          QString(),
+          QString(),
+          QString(),
+          QStringLiteral("Carol White"),
+          QStringLiteral("Zenith"),
+          QStringLiteral("Z9")};
+  b.warranty = true;
+  b.tracking = QStringLiteral("T-1");
+  b.shipVia = QStringLiteral("Pick-up");
+  addOrder(b);
+  addOrder(Order{1236, 104, 104, 1, QStringLiteral("OPT1"), QString(), QString(),
+                 QStringLiteral("SECRETSN"), QStringLiteral("Dan Optout"), QStringLiteral("Acme"),
+                 QStringLiteral("X2")});
+  // Completed and paid: published only within the additional days.
+  Order c{1237,
+          101,
+          101,
+          2,
+          QStringLiteral("OLD1"),
+          QString(),
+          QString(),
+          QStringLiteral("OLDSN"),
+          QStringLiteral("Alice Smith"),
+          QStringLiteral("Acme"),
+          QStringLiteral("X3")};
+  c.paid = c.total;
+  c.completed = QDate(2023, 11, 1);
+  addOrder(c);
+  Order d = c;
+  d.no = 1238;
+  d.ref1 = QStringLiteral("NEW1");
+  d.serial = QStringLiteral("NEWSN");
+  d.completed = QDate(2024, 2, 20);
+  addOrder(d);
+  Order e{1239,
+          105,
+          105,
+          1,
+          QStringLiteral("E-9"),
+          QString(),
+          QString(),
+          QStringLiteral("EVESN"),
+          QStringLiteral("Eve Unreadable"),
+          QStringLiteral("Acme"),
+          QStringLiteral("X4")};
+  e.parts = QStringLiteral("NULL");
+  e.tracking = QStringLiteral("T-2");
+  addOrder(e);
+  // No internet row: never published.
+  addOrder(Order{1240, 106, 106, 1, QStringLiteral("NOROW"), QString(), QString(),
+                 QStringLiteral("NOROWSN"), QStringLiteral("Frank Norow"), QStringLiteral("Acme"),
+                 QStringLiteral("X5")});
+
+  // Long enough that random Base64 cannot hold one by chance; the
+  // published forms are upper case, so the search heeds case.
+  g_secrets = QStringList{
+      QStringLiteral("ALICE SMITH"),    QStringLiteral("BOB JONES"),  QStringLiteral("CAROL WHITE"),
+      QStringLiteral("EVE UNREADABLE"), QStringLiteral("DAN OPTOUT"), QStringLiteral("FRANK NOROW"),
+      QStringLiteral("AB12C"),          QStringLiteral("AB-12/C"),    QStringLiteral("SN001"),
+      QStringLiteral("SN-001"),         QStringLiteral("OLDSN"),      QStringLiteral("NEWSN"),
+      QStringLiteral("EVESN"),          QStringLiteral("SECRETSN"),   QStringLiteral("ZENITH"),
+      QStringLiteral("FRIDAY"),         QStringLiteral("1Z999"),      QStringLiteral("sesame1"),
+      QStringLiteral("opensesame"),     QStringLiteral("hidden9")};
+  const cls35MD5 md5;
+  for (const char *p : {"sesame1", "opensesame", "hidden9", ""}) {
+    g_secrets << md5.MD5(QString::fromLatin1(p));
+  }
+}
+
+// The identifier sets a visitor could type for the fixture's orders and
+// accounts, with the iterations of their file kind.
+struct Candidate {
+  QString text;
+  int iterations;
+};
+inline QList<Candidate> candidates() {
+  QList<Candidate> c;
+  const struct {
+    int no;
+    const char *ref1, *serial, *ref3;
+  } orders[] = {{1234, "AB12C", "SN001", "R37"}, {1235, "Q55", "", ""},
+                {1236, "OPT1", "SECRETSN", ""},  {1237, "OLD1", "OLDSN", ""},
+                {1238, "NEW1", "NEWSN", ""},     {1239, "E9", "EVESN", ""},
+                {1240, "NOROW", "NOROWSN", ""}};
+  for (const auto &o : orders) {
+    const QString n = QString::number(o.no);
+    for (const QString &t :
+         {QStringLiteral("O=%1&R=%2").arg(n, QLatin1String(o.ref1)),
+          QStringLiteral("O=%1&S=%2").arg(n, QLatin1String(o.serial)),
+          QStringLiteral("R=%1&S=%2").arg(QLatin1String(o.ref1), QLatin1String(o.serial)),
+          QStringLiteral("R=%1").arg(QLatin1String(o.ref1)),
+          QStringLiteral("T=%1").arg(QLatin1String(o.ref3))}) {
+      if (!t.endsWith(QLatin1Char('='))) {
+        c << Candidate{t, webpublish::kLookupIterations};
+      }
+    }
+  }
+  for (const char *a :
+       {"C=101&P=sesame1", "C=102&P=opensesame", "C=104&P=hidden9", "C=105&P=", "C=101&P=wrong"}) {
+    c << Candidate{QString::fromLatin1(a), webpublish::kAccountIterations};
+  }
+  return c;
+}
+
+inline QString readUtf16(const QString &path, QByteArray *raw = nullptr) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  const QByteArray b = f.readAll();
+  if (raw) {
+    *raw = b;
+  }
+  if (!b.startsWith("\xFF\xFE")) {
+    return QString();
+  }
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2),
+                            (b.size() - 2) / 2);
+}
+
+inline int logCount(const QString &like) {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE ") + q(like));
+  return rt::CLng(rs.value(0));
+}
+
+// A headless Chromium on the generated site, served from 127.0.0.1 (a secure
+// context, which the Web Crypto API of the page script needs).
+class BrowserSite {
+public:
+  explicit BrowserSite(const QString &folder) {
+    browser_ = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser_.isEmpty()) {
+      return;
+    }
+    server_.setWorkingDirectory(folder);
+    // python3's file server, with one more address: /mdrwait answers after
+    // a moment, so that a page can keep a request open while it waits.
+    server_.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-u"), QStringLiteral("-c"),
+         QStringLiteral("import http.server, time\n"
+                        "class H(http.server.SimpleHTTPRequestHandler):\n"
+                        "    def log_message(self, *a): pass\n"
+                        "    def do_GET(self):\n"
+                        "        if self.path.startswith('/mdrwait'):\n"
+                        "            time.sleep(0.2); self.send_response(200)\n"
+                        "            self.send_header('Content-Length', '0'); self.end_headers()\n"
+                        "            return\n"
+                        "        super().do_GET()\n"
+                        "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)\n"
+                        "print('port', s.server_address[1], flush=True)\n"
+                        "s.serve_forever()\n")});
+    static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+    QString out;
+    while (port_ == 0 && server_.waitForReadyRead(20000)) {
+      out += QString::fromUtf8(server_.readAllStandardOutput());
+      const auto m = portLine.match(out);
+      if (m.hasMatch()) {
+        port_ = m.captured(1).toInt();
+      }
+    }
+  }
+  ~BrowserSite() {
+    server_.kill();
+    server_.waitForFinished();
+  }
+  bool ready() const { return !browser_.isEmpty() && port_ != 0; }
+  QString url(const QString &page) const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + page;
+  }
+  // The page's document once its scripts have run; with a path, a
+  // screenshot of it too.
+  QString dom(const QString &page, const QString &screenshot = QString(),
+              int budgetMs = 10000) const {
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                     // Only the local server: the jQuery address fails at once.
+                     QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
+                     QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)};
+    if (screenshot.isEmpty()) {
+      args << QStringLiteral("--dump-dom");
+    } else {
+      args << QStringLiteral("--screenshot=") + screenshot
+           << QStringLiteral("--window-size=760,900");
+    }
+    args << url(page);
+    QProcess p;
+    p.start(browser_, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+
+  // The page in a frame of a harness page that runs the steps, one at each
+  // page the frame comes to and rests on (each a script body given the frame's window
+  // `w` and document `doc`; the frame's alerts go to #alerts), and shows the
+  // frame's last address and body: what a visitor's clicks lead to.
+  QString visit(const QString &folder, const QString &page, const QStringList &steps) const {
+    QFile f(QDir(folder).filePath(QStringLiteral("harness.htm")));
+    f.open(QIODevice::WriteOnly);
+    QString list;
+    for (const QString &s : steps) {
+      list += QStringLiteral("function (w, doc) { ") + s + QStringLiteral(" },");
+    }
+    // A step runs once the page has come to rest: loaded, and a result page
+    // with its result written. While it waits, a request stays open: the
+    // browser's virtual clock must not run ahead of the key derivation.
+    f.write(QStringLiteral(
+                "<html><body><p id=\"where\"></p><p id=\"alerts\"></p><div id=\"out\"></div>"
+                "<iframe id=\"f\" src=\"%1\"></iframe><script>"
+                "var steps = [%2], k = 0, fr = document.getElementById('f');"
+                "fr.onload = function () { var w = fr.contentWindow, doc = w.document;"
+                " w.alert = function (m) { document.getElementById('alerts').textContent += m; };"
+                " var go = function () { document.getElementById('where').textContent = "
+                "w.location.href;"
+                " document.getElementById('out').innerHTML = doc.body.innerHTML;"
+                " var s = steps[k++]; if (s) s(w, doc); };"
+                " var busy = function () { return (doc.getElementById('multiTable') ||"
+                " doc.getElementById('mdrresults')) && !doc.querySelector('[data-done]'); };"
+                " var wait = function () { if (!busy()) { go(); return; }"
+                " fetch('mdrwait?' + Math.random()).then(wait, wait); }; wait(); };"
+                "</script></body></html>")
+                .arg(page, list)
+                .toUtf8());
+    f.close();
+    return dom(QStringLiteral("harness.htm"), QString(), 20000);
+  }
+
+private:
+  QString browser_;
+  QProcess server_;
+  int port_ = 0;
+};
+
+inline QByteArray readBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Every file of a folder (not below it) with its bytes.
+inline QMap<QString, QByteArray> snapshot(const QString &folder) {
+  QMap<QString, QByteArray> out;
+  for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    out.insert(n, readBytes(QDir(folder).filePath(n)));
+  }
+  return out;
+}
+
+// A TCP relay to a peer that breaks its connections off once the client has
+// sent so much, and takes no connection after that: a server that goes away
+// in the middle of an upload. It runs as a process of its own: the transfer
+// library waits for some answers without yielding to this program's events.
+class CuttingRelay {
+public:
+  CuttingRelay(const QString &targetPort, const QStringList &when) {
+    relay_.start(
+        QStringLiteral("python3"),
+        QStringList{QStringLiteral(MDR_SOURCE_DIR "/tests/website/cut_relay.py"), targetPort} +
+            when);
+    if (relay_.waitForReadyRead(10000)) {
+      port_ = quint16(relay_.readLine().trimmed().toUInt());
+    }
+  }
+  ~CuttingRelay() {
+    relay_.kill();
+    relay_.waitForFinished();
+  }
+  quint16 port() const { return port_; }
+  bool cut() {
+    relay_.waitForFinished(5000);
+    return relay_.readAllStandardOutput().contains("cut");
+  }
+
+private:
+  QProcess relay_;
+  quint16 port_ = 0;
+};
+
+// The installed templates, read by every run (the run never writes there).
+const char *const kInstallation = MDR_SOURCE_DIR "/data/installation/";
+
+} // namespace
+
+class WebSiteTest : public QObject {
+protected:
+  apptest::BackendShop shop_;
+
+  void option(const QString &name, const QString &value) {
+    mod35Scheduler::SaveQueueProcessOption(mdrapp::ptWebSite, name, rt::Variant(value));
+  }
+
+  QString workFolder() const { return gMDRFileFolders().TempRoot() + QStringLiteral("WebFiles/"); }
+
+  // Every entry of a data file opened with the candidates: the golden text.
+  QString readBack(const QString &path, const QList<Candidate> &all,
+                   QHash<QString, webpublish::DerivedKey> &keys) {
+    QByteArray raw;
+    const QString text = readUtf16(path, &raw);
+    if (text.isEmpty() || !text.endsWith(QStringLiteral("\r\n"))) {
+      return QStringLiteral("not a UTF-16 file with CR LF line ends\n");
+    }
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    QString out;
+    if (lines.value(0) != QStringLiteral("r=new Array(); n=new Array(); d=new Array();")) {
+      out += QStringLiteral("bad first line\n");
+    }
+    static const QRegularExpression params(
+        QStringLiteral("^w=\\{v:1,s:\"([0-9a-f]{32})\",c:(\\d+)\\};$"));
+    const auto pm = params.match(lines.value(1));
+    if (!pm.hasMatch()) {
+      return out + QStringLiteral("bad parameters line\n");
+    }
+    const QString salt = pm.captured(1);
+    const int iterations = pm.captured(2).toInt();
+    out += QStringLiteral("iterations %1, %2 entries\n").arg(iterations).arg(lines.size() - 2);
+    static const QRegularExpression entry(
+        QStringLiteral("^r\\[(\\d+)\\]=\"([0-9a-f]{32})\";n\\[\\1\\]=\"([0-9a-f]{24})\";d\\[\\1\\]="
+                       "\"([A-Za-z0-9+/=]+)\";$"));
+    QStringList opened;
+    QString previousTag;
+    for (int i = 2; i < lines.size(); ++i) {
+      const auto m = entry.match(lines[i]);
+      if (!m.hasMatch() || m.captured(1).toInt() != i - 2) {
+        out += QStringLiteral("bad entry line %1\n").arg(i + 1);
+        continue;
+      }
+      if (m.captured(2) < previousTag) {
+        out += QStringLiteral("entries not sorted by tag\n");
+      }
+      previousTag = m.captured(2);
+      const webpublish::SealedEntry e{m.captured(2), m.captured(3), m.captured(4)};
+      bool found = false;
+      for (const Candidate &c : all) {
+        if (c.iterations != iterations) {
+          continue;
+        }
+        const QString id = salt + QString::number(iterations) + c.text;
+        if (!keys.contains(id)) {
+          keys.insert(id, webpublish::KeysOfMaster(webpublish::DeriveMaster(
+                              c.text, QByteArray::fromHex(salt.toLatin1()), iterations)));
+        }
+        bool ok = false;
+        const QString record = webpublish::Open(keys.value(id), e, &ok);
+        if (ok) {
+          opened << c.text + QStringLiteral(" => ") +
+                        QString(record).replace(QLatin1Char('\n'), QStringLiteral(" / "));
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        opened << QStringLiteral("(an entry no candidate opens)");
+      }
+    }
+    opened.sort();
+    return out + opened.join(QLatin1Char('\n')) +
+           (opened.isEmpty() ? QString() : QStringLiteral("\n"));
+  }
+
+  QString golden(bool extended) {
+    const QList<Candidate> all = candidates();
+    QHash<QString, webpublish::DerivedKey> keys;
+    QString out;
+    QStringList names;
+    for (int k = 0; k < 10; ++k) {
+      names << QStringLiteral("mdrd%1.js").arg(k);
+    }
+    for (int k = 0; k < (extended ? 20 : 10); ++k) {
+      names << QStringLiteral("mdrx%1.js").arg(k);
+    }
+    names << QStringLiteral("mdrm.js");
+    for (const QString &n : names) {
+      out += QStringLiteral("== ") + n + QLatin1Char('\n') + readBack(workFolder() + n, all, keys);
+    }
+    return out;
+  }
+
+  void compareGolden(const QString &actual, const QString &name) {
+    const QString path = QStringLiteral(MDR_WEBSITE_GOLDEN "/") + name;
+    if (qEnvironmentVariableIsSet("MDR_UPDATE_GOLDEN")) {
+      QFile f(path);
+      f.open(QIODevice::WriteOnly);
+      f.write(actual.toUtf8());
+    }
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString expected = QString::fromUtf8(f.readAll());
+    if (actual != expected) {
+      qWarning("%s", qPrintable(actual));
+    }
+    QCOMPARE(actual, expected);
+  }
+
+  QStringList workFiles() const {
+    return QDir(workFolder()).entryList({QStringLiteral("mdr*")}, QDir::Files, QDir::Name);
+  }
+
+  static QString templates() {
+    return QString::fromLatin1(kInstallation) +
+           QStringLiteral("Templates/Web/Repair Status Lookup/");
+  }
+
+  static void installationSetting(const char *name, const QString &value) {
+    gMDRRegistry().SaveSharedXMLValue(QStringLiteral("RadavodAriradi\\") + QLatin1String(name),
+                                      rt::Variant(value));
+  }
+
+  // Sets the run (and the options of a whole run) up for a destination kind
+  // and gives the local folder where its files land; empty when the kind's
+  // peer is not running. A port other than 0 is the port to reach the peer
+  // by (a relay's).
+  QString target(const QString &kind, WebSiteRun &run, quint16 port = 0) {
+    if (kind == QLatin1String("folder")) {
+      // Another file system than the work folder's when the machine has one.
+      QString base = QStringLiteral("/dev/shm");
+      if (!QFileInfo(base).isDir() || !QFileInfo(base).isWritable() ||
+          QStorageInfo(base).device() == QStorageInfo(workFolder()).device()) {
+        base = mdrtest::scratchDir();
+      }
+      const QString dest =
+          base + QStringLiteral("/mdrsite-%1/").arg(QCoreApplication::applicationPid());
+      QDir(dest).removeRecursively();
+      QDir().mkpath(dest);
+      gWebDestinationType = wsFolder;
+      run.DestinationFolder = dest;
+      option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+      option(QStringLiteral("DestinationDiskFolder"), dest);
+      return dest;
+    }
+    if (kind == QLatin1String("ftp")) {
+      const QString ftpPort = mdrtest::peerEnv("MDR_PEER_FTP_PORT");
+      if (ftpPort.isEmpty()) {
+        return QString();
+      }
+      const QString root = mdrtest::peerEnv("MDR_PEER_FTP_ROOT") + QStringLiteral("/web/status/");
+      QDir().mkpath(root);
+      const QString server =
+          QStringLiteral("127.0.0.1:") + (port ? QString::number(port) : ftpPort);
+      gWebDestinationType = wsFtpServer;
+      run.DestinationFTPServer = server;
+      option(QStringLiteral("DestinationType"), QStringLiteral("2"));
+      option(QStringLiteral("DestinationFTPServer"), server);
+      option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_FTP_USER"));
+      option(QStringLiteral("DestinationFTPPassword"),
+             gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD")));
+      option(QStringLiteral("DestinationFTPFolder"), QStringLiteral("web\\status"));
+      return root;
+    }
+    const QString sftpPort = mdrtest::peerEnv("MDR_PEER_SFTP_PORT");
+    const QString password = mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD");
+    if (sftpPort.isEmpty() || password.isEmpty()) {
+      return QString();
+    }
+    const QString used = port ? QString::number(port) : sftpPort;
+    gWebDestinationType = wsHostedService;
+    option(QStringLiteral("DestinationType"), QStringLiteral("0"));
+    gRSFTPServer = QStringLiteral("127.0.0.1:") + used;
+    gRSHTTPServer = QStringLiteral("status.example");
+    gRSUserName = mdrtest::peerEnv("MDR_PEER_SFTP_USER");
+    gRSRoot = QStringLiteral("sites/");
+    gHostedAccountNumber = 7;
+    gMDRRegistrySettings().setRepairStatusWebSiteFTPPassword(QStringLiteral(" ") + password);
+    const QString home = mdrtest::peerEnv("MDR_PEER_SFTP_ROOT");
+    const QString root = home + QStringLiteral("/sites/r00007/");
+    QDir().mkpath(root);
+    // The server's account writes there.
+    for (const QString &d : {home + QStringLiteral("/sites"), root}) {
+      QFile::setPermissions(d, QFileDevice::Permissions(0x7777));
+    }
+    // The host key is known for the port the program connects to, unless
+    // the kind says otherwise.
+    const QStringList key =
+        QString::fromLatin1(readBytes(mdrtest::peerEnv("MDR_PEER_SFTP_HOST_KEY_PUB")))
+            .split(QLatin1Char(' '));
+    const QString knownHosts = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                               QStringLiteral("/sftp_known_hosts");
+    writeBytes(knownHosts, kind == QLatin1String("sftp, unknown host key")
+                               ? QByteArray()
+                               : (QStringLiteral("[127.0.0.1]:%1 %2 %3\n")
+                                      .arg(used, key.value(0), key.value(1).trimmed()))
+                                     .toLatin1());
+    return root;
+  }
+
+  // A small site in the work folder, each file with bytes a careless copy
+  // would change (CR LF, NUL, high bytes), and the installed static files.
+  WebSiteRun fixtureSite() {
+    WebSiteRun run;
+    run.WebWorkFolder = workFolder();
+    for (const char *name : {"My_Logo.png", "mdrd0.js", "mdrx7.js", "mdrf.js", "mdr0search.htm",
+                             "mdrsearch.htm", "index.shtml", "main.js", "v3.js"}) {
+      QByteArray bytes = QByteArray(name) + "\r\n";
+      for (int i = 0; i < 30000; ++i) {
+        bytes += char((i * 7 + bytes.size()) % 256);
+      }
+      writeBytes(run.WebWorkFolder + QLatin1String(name), bytes);
+      run.WebFileList << run.WebWorkFolder + QLatin1String(name);
+    }
+    for (const char *name :
+         {"mdrstyles.css", "printstyles.css", "bl.gif", "br.gif", "md5.js", "ul.gif", "ur.gif"}) {
+      run.TemplateFileList << templates() + QLatin1String(name);
+    }
+    return run;
+  }
+
+  // Opens a fresh fixture shop of the back end; the run writes into an
+  // empty work folder and delivers nothing unless a test says so.
+  void open(const QString &backend) {
+    QVERIFY(shop_.open(backend));
+    gCurrentProcessID = kProcessId;
+    gCurrentProcessLogLevel = 2;
+    QDir(workFolder()).removeRecursively();
+    QDir().mkpath(workFolder());
+    gProgramFolder = QString::fromLatin1(kInstallation);
+    buildShop();
+    option(QStringLiteral("DestinationType"), QStringLiteral("7"));
+  }
+
+  void closeShop() {
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    shop_.close();
+  }
+
+  static void startClock() {
+    rt::setRegionalProvider(rt::makeFixedRegionalProvider(QStringLiteral("en-US")));
+    rt::setClockProvider(
+        std::make_shared<rt::FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(12, 0))));
+  }
+  static void stopClock() {
+    rt::setClockProvider(nullptr);
+    rt::setRegionalProvider(nullptr);
+  }
+};

@@ -1,0 +1,217 @@
+// The generated pages in headless Chromium, served from 127.0.0.1: the
+// result pages by each identifier pair, the look-up form, and the multiple
+// look-up of all of a customer's repairs.
+#include "WebSiteFixture.h"
+
+class tst_WebSiteBrowser : public WebSiteTest {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { startClock(); }
+  void cleanupTestCase() { stopClock(); }
+  void cleanup() { closeShop(); }
+
+  // The result pages in a real browser: each identifier pair finds the
+  // repair, a wrong pair and a single identifier find nothing.
+  void looksUpInABrowser_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    const QString noMatch = QStringLiteral("NO MATCHING RECORD FOUND");
+    QTest::newRow("order number and reference")
+        << QStringLiteral("mdr4search.htm?00001234??AB12C")
+        << QStringList{QStringLiteral("data-done=\"match\""),
+                       QStringLiteral("00001234"),
+                       QStringLiteral("SMITHX"),
+                       QStringLiteral("$12.34"),
+                       QStringLiteral("TOTAL"),
+                       QStringLiteral("cmdApprove"),
+                       QStringLiteral("02/01/2024")}
+        << QStringList{noMatch};
+    QTest::newRow("order number and serial number")
+        << QStringLiteral("mdr4search.htm?00001234?SN001?")
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("SN001"),
+                       QStringLiteral("cmdRefuse")}
+        << QStringList{noMatch};
+    QTest::newRow("reference and serial number: no amounts")
+        << QStringLiteral("mdrsearch7.htm??SN001?AB12C")
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("AB12C")}
+        << QStringList{noMatch, QStringLiteral("00001234"), QStringLiteral("TOTAL")};
+    QTest::newRow("wrong pair") << QStringLiteral("mdr4search.htm?00001234??WRONG")
+                                << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch,
+                                               QStringLiteral("PLEASE TRY AGAIN"),
+                                               QStringLiteral("WRONG")}
+                                << QStringList{QStringLiteral("SMITHX"),
+                                               QStringLiteral("cmdApprove")};
+    QTest::newRow("order number alone")
+        << QStringLiteral("mdr4search.htm?00001234??")
+        << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch}
+        << QStringList{QStringLiteral("SMITHX")};
+    QTest::newRow("typed text is escaped") << QStringLiteral("mdr4search.htm?00001234??%3Cb%3EX")
+                                           << QStringList{QStringLiteral("data-done=\"nomatch\"")}
+                                           << QStringList{QStringLiteral("<b>X")};
+  }
+  void looksUpInABrowser() {
+    QFETCH(QString, page);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    open(QStringLiteral("access"));
+    // An estimate waiting for the customer's answer offers approve/refuse.
+    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
+                        "<your> answer' WHERE StaNumber=1"));
+    gLocationEmail = QStringLiteral("desk@shop.example");
+    const bool ran = ProcessWebSiteRepairStatus();
+    gLocationEmail.clear();
+    QVERIFY(ran);
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString dom = site.dom(page);
+    for (const QString &s : shown) {
+      QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
+    }
+    for (const QString &s : absent) {
+      QVERIFY2(!dom.contains(s), qPrintable(s + QStringLiteral(" in\n") + dom));
+    }
+    if (page.contains(QLatin1String("AB12C")) && page.startsWith(QLatin1String("mdr4"))) {
+      QVERIFY(dom.contains(QStringLiteral("Awaiting &lt;your&gt; answer")));
+      if (qEnvironmentVariableIsSet("MDR_WEBSITE_SCREENSHOT")) {
+        site.dom(page, qEnvironmentVariable("MDR_WEBSITE_SCREENSHOT"));
+      }
+    }
+  }
+
+  // The look-up form in the browser: what the visitor types leads to the
+  // result page of the right data script; too few identifiers are refused.
+  void looksUpThroughTheForm_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("order number and reference, typed in lower case")
+        << QStringList{QStringLiteral(
+               "doc.frmSearch.txtRONo.value = '1234';"
+               " doc.frmSearch.txtRefNo.value = 'ab12c'; w.validateEntry();")}
+        << QStringList{QStringLiteral("mdr4search.htm?00001234??AB12C"),
+                       QStringLiteral("data-done=\"match\""), QStringLiteral("SMITHX")};
+    QTest::newRow("reference and serial number")
+        << QStringList{QStringLiteral(
+               "doc.frmSearch.txtSerNo.value = 'sn001';"
+               " doc.frmSearch.txtRefNo.value = 'AB12C'; w.validateEntry();")}
+        << QStringList{QStringLiteral("mdrsearch7.htm??SN001?AB12C"),
+                       QStringLiteral("data-done=\"match\"")};
+    QTest::newRow("one identifier only")
+        << QStringList{QStringLiteral("doc.frmSearch.txtRONo.value = '1234'; w.validateEntry();")}
+        << QStringList{QStringLiteral("mdrsearch.htm"), QStringLiteral("ANY TWO")};
+  }
+  void looksUpThroughTheForm() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, shown);
+    open(QStringLiteral("access"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString dom = site.visit(workFolder(), QStringLiteral("mdrsearch.htm"), steps);
+    for (const QString &s : shown) {
+      QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
+    }
+  }
+
+  // All of a customer's repairs by customer number and password: the
+  // orders (also those billed to the customer), paging, the way on to one
+  // repair, and the three messages.
+  void looksUpAllRepairsOfACustomer_data() {
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("then");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    const QString rows = QStringLiteral("data-done=\"rows\"");
+    QTest::newRow("customer with two repairs, number with leading zeros")
+        << QStringLiteral("0101") << QStringLiteral("sesame1") << QStringList()
+        << QStringList{rows,
+                       QStringLiteral("ALICE SMITH"),
+                       QStringLiteral("0001234"),
+                       QStringLiteral("0001238"),
+                       QStringLiteral("AB-12/C"),
+                       QStringLiteral("Our Reference"),
+                       QStringLiteral("Awaiting &lt;your&gt; answer")}
+        << QStringList{QStringLiteral("Next &gt;"), QStringLiteral("0001237")};
+    QTest::newRow("billed to the customer")
+        << QStringLiteral("102") << QStringLiteral("opensesame") << QStringList()
+        << QStringList{rows, QStringLiteral("0001235"), QStringLiteral("Q-55")}
+        << QStringList{QStringLiteral("0001234")};
+    QTest::newRow("wrong password")
+        << QStringLiteral("101") << QStringLiteral("sesame") << QStringList()
+        << QStringList{QStringLiteral("data-done=\"nomatch\""),
+                       QStringLiteral("There are no results for the provided Customer Number")}
+        << QStringList{QStringLiteral("ALICE SMITH"), QStringLiteral("0001234")};
+    QTest::newRow("password with other characters, no open repairs")
+        << QStringLiteral("107") << QStringLiteral("no-repairs #1") << QStringList()
+        << QStringList{QStringLiteral("data-done=\"none\""), QStringLiteral("GAIL NOORDERS"),
+                       QStringLiteral("There are no open Repair Orders")}
+        << QStringList{QStringLiteral("Requested")};
+    QTest::newRow("one repair a page, then the next page")
+        << QStringLiteral("101") << QStringLiteral("sesame1")
+        << QStringList{QStringLiteral("w.location.href = 'mdrmulti.htm?101??0?1';"),
+                       QStringLiteral("doc.querySelector('.pagingRow a').click();")}
+        << QStringList{rows, QStringLiteral("0001238"), QStringLiteral("&lt; Previous")}
+        << QStringList{QStringLiteral("0001234"), QStringLiteral("Next &gt;")};
+    QTest::newRow("beyond the last repair")
+        << QStringLiteral("101") << QStringLiteral("sesame1")
+        << QStringList{QStringLiteral("w.location.href = 'mdrmulti.htm?101??9?2';")}
+        << QStringList{QStringLiteral("data-done=\"nomore\""),
+                       QStringLiteral("There are no more records for this customer")}
+        << QStringList{QStringLiteral("0001234")};
+    QTest::newRow("more info opens the repair")
+        << QStringLiteral("101") << QStringLiteral("sesame1")
+        << QStringList{QStringLiteral("doc.querySelector('.moreInfo a').click();")}
+        << QStringList{QStringLiteral("mdr4search.htm?00001234?SN001?"),
+                       QStringLiteral("data-done=\"match\""), QStringLiteral("SMITHX")}
+        << QStringList();
+    QTest::newRow("no password typed")
+        << QStringLiteral("101") << QString() << QStringList()
+        << QStringList{QStringLiteral("mdrmultisearch.htm"),
+                       QStringLiteral("You must enter both your customer number and password.")}
+        << QStringList{QStringLiteral("ALICE SMITH")};
+  }
+  void looksUpAllRepairsOfACustomer() {
+    QFETCH(QString, customer);
+    QFETCH(QString, password);
+    QFETCH(QStringList, then);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    open(QStringLiteral("access"));
+    addCustomer(107, QStringLiteral("Gail Noorders"),
+                gEncryptionLegacy().EncryptPassword(QStringLiteral("no-repairs #1")), false);
+    exec(QStringLiteral("UPDATE Statuses SET StaPublishedCaption='Awaiting <your> answer' "
+                        "WHERE StaNumber=1"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString dom =
+        site.visit(workFolder(), QStringLiteral("mdrmultisearch.htm"),
+                   QStringList{QStringLiteral("doc.frmSearch.txtCustNo.value = '%1';"
+                                              " doc.frmSearch.txtPassword.value = '%2';"
+                                              " w.validateMulti();")
+                                   .arg(customer, password)} +
+                       then);
+    for (const QString &s : shown) {
+      QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
+    }
+    for (const QString &s : absent) {
+      QVERIFY2(!dom.contains(s), qPrintable(s + QStringLiteral(" in\n") + dom));
+    }
+    // The password never travels in an address.
+    static const QRegularExpression where(QStringLiteral("<p id=\"where\">([^<]*)</p>"));
+    const QString address = where.match(dom).captured(1);
+    QVERIFY2(address.contains(QLatin1String("127.0.0.1")), qPrintable(dom));
+    QVERIFY(password.isEmpty() || !address.contains(password));
+  }
+};
+
+MDR_TEST(tst_WebSiteBrowser)
+#include "tst_WebSiteBrowser.moc"
