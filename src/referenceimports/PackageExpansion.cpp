@@ -26,11 +26,13 @@ QString sqlText(const QString &sql) {
   return sql;
 }
 
-void addPackage(const DetailTable &t, qint32 documentNo, const QString &packageCode) {
+int addPackage(const DetailTable &t, qint32 documentNo, const QString &packageCode,
+               qint32 session) {
   const QString code = rt::Trim(packageCode);
   if (code.isEmpty()) {
-    return;
+    return 0;
   }
+  const QString sessionText = QString::number(session);
   const QString table = QString::fromLatin1(t.table);
   const QString document = QString::fromLatin1(t.document);
   const QString p = QString::fromLatin1(t.prefix);
@@ -40,9 +42,10 @@ void addPackage(const DetailTable &t, qint32 documentNo, const QString &packageC
       QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (SessionID,") + document +
       QLatin1Char(',') + p + QStringLiteral("PartNo,") + p + QStringLiteral("Location,") + p +
       QStringLiteral("LineType,") + p + QStringLiteral("ItemDesc,") + p +
-      QStringLiteral("Quantity,") + p + QStringLiteral("SellPrice) SELECT 0 AS SessionID,") +
-      number + QStringLiteral(" AS ") + document + QStringLiteral(",PackPartNo AS ") + p +
-      QStringLiteral("PartNo,-1 AS ") + p + QStringLiteral("Location,PackLineType AS ") + p +
+      QStringLiteral("Quantity,") + p + QStringLiteral("SellPrice) SELECT ") + sessionText +
+      QStringLiteral(" AS SessionID,") + number + QStringLiteral(" AS ") + document +
+      QStringLiteral(",PackPartNo AS ") + p + QStringLiteral("PartNo,-1 AS ") + p +
+      QStringLiteral("Location,PackLineType AS ") + p +
       QStringLiteral("LineType,PackItemDesc AS ") + p +
       QStringLiteral("ItemDesc,PackQuantity AS ") + p +
       QStringLiteral("Quantity,PackSellPrice AS ") + p +
@@ -50,19 +53,21 @@ void addPackage(const DetailTable &t, qint32 documentNo, const QString &packageC
       mod35General::QuoteSQLText(code) +
       QStringLiteral("') AND (Packages.PackKey=PackDetails.PackKey) AND (SessionID=0) "
                      "ORDER BY PackSort");
-  if (gShopConnection.Execute(sqlText(insert)) == 0) {
-    return;
+  const int inserted = gShopConnection.Execute(sqlText(insert));
+  if (inserted == 0) {
+    return 0;
   }
 
   // Every part line still without a location takes part, not only this
   // package's: a line left at -1 earlier is placed now as well.
   const QString unplaced = QStringLiteral("WHERE (") + document + QLatin1Char('=') + number +
-                           QStringLiteral(") AND (SessionID=0) AND (") + p +
-                           QStringLiteral("LineType=1) AND (") + p + QStringLiteral("Location=-1)");
+                           QStringLiteral(") AND (SessionID=") + sessionText +
+                           QStringLiteral(") AND (") + p + QStringLiteral("LineType=1) AND (") + p +
+                           QStringLiteral("Location=-1)");
   if (!gMultiLocation) {
     gShopConnection.Execute(sqlText(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                                     p + QStringLiteral("Location=0 ") + unplaced));
-    return;
+    return inserted;
   }
   ado::Recordset lines = gShopReadConnection.OpenReadOnly(
       sqlText(QStringLiteral("SELECT ") + p + QStringLiteral("PartNo FROM ") + table +
@@ -79,24 +84,26 @@ void addPackage(const DetailTable &t, qint32 documentNo, const QString &packageC
         QString::number(gInventoryLocationKey) + QStringLiteral(")) ORDER BY InvLocation DESC")));
     const qint32 location = stock.Eof() ? gInventoryLocationKey : rt::CLng(stock.value(0));
     stock.Close();
-    gShopConnection.Execute(sqlText(
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + p +
-        QStringLiteral("Location=") + QString::number(location) + QStringLiteral(" WHERE (") +
-        document + QLatin1Char('=') + number + QStringLiteral(") AND (SessionID=0) AND (") + p +
-        QStringLiteral("PartNo='") + quotedPart + QStringLiteral("') AND (") + p +
-        QStringLiteral("LineType=1) AND (") + p + QStringLiteral("Location=-1)")));
+    gShopConnection.Execute(
+        sqlText(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + p +
+                QStringLiteral("Location=") + QString::number(location) +
+                QStringLiteral(" WHERE (") + document + QLatin1Char('=') + number +
+                QStringLiteral(") AND (SessionID=") + sessionText + QStringLiteral(") AND (") + p +
+                QStringLiteral("PartNo='") + quotedPart + QStringLiteral("') AND (") + p +
+                QStringLiteral("LineType=1) AND (") + p + QStringLiteral("Location=-1)")));
     processHost().processEvents();
   }
+  return inserted;
 }
 
 } // namespace
 
-void AddPackageRODetails(qint32 RONo, const QString &PackageCode) {
-  addPackage(kRepairOrder, RONo, PackageCode);
+int AddPackageRODetails(qint32 RONo, const QString &PackageCode, qint32 SessionID) {
+  return addPackage(kRepairOrder, RONo, PackageCode, SessionID);
 }
 
 void AddPackageInvoiceDetails(qint32 InvNo, const QString &PackageCode) {
-  addPackage(kSalesInvoice, InvNo, PackageCode);
+  addPackage(kSalesInvoice, InvNo, PackageCode, 0);
 }
 
 } // namespace mod35Import

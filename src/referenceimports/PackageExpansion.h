@@ -12,7 +12,9 @@
 
 namespace mod35Import {
 
-void AddPackageRODetails(qint32 RONo, const QString &PackageCode);
+// SessionID 0 adds saved lines; a session's own SessionID adds the lines to
+// that session's working copy of the order. The number of lines added.
+int AddPackageRODetails(qint32 RONo, const QString &PackageCode, qint32 SessionID = 0);
 void AddPackageInvoiceDetails(qint32 InvNo, const QString &PackageCode);
 
 } // namespace mod35Import
