@@ -135,7 +135,7 @@ private:
   QString folder_;
 };
 
-// Send failures after which the same send is made again: the spec'd codes
+// Send failures after which the same send is made again: the FTP control's codes
 // of a component whose connection broke or that was busy, and the transfer
 // library's codes of a session that was lost or a transfer the server
 // broke off or refused for the moment.
