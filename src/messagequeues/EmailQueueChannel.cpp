@@ -26,10 +26,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 
-void verbose(const QString &message, const QString &details = QString()) {
-  mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
-}
-
 } // namespace
 
 void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
@@ -140,10 +136,10 @@ void EmailQueueChannel::read(const ado::Recordset &row, const MessageState &m) {
   forms_ = col("QueEmailForms");
   attachments_ = col("QueEmailAttachments");
   formTitles_.clear();
-  verbose(QStringLiteral("nRONo=") + QString::number(m.roNo));
-  verbose(QStringLiteral("sEmailBody=") + body_);
-  verbose(QStringLiteral("sFormList=") + forms_);
-  verbose(QStringLiteral("sEmailAttachmentList1=") + attachments_);
+  LogQueueStep(QStringLiteral("nRONo=") + QString::number(m.roNo));
+  LogQueueStep(QStringLiteral("sEmailBody=") + body_);
+  LogQueueStep(QStringLiteral("sFormList=") + forms_);
+  LogQueueStep(QStringLiteral("sEmailAttachmentList1=") + attachments_);
 }
 
 QString EmailQueueChannel::describe() const {
@@ -224,8 +220,8 @@ void EmailQueueChannel::exportForms(const MessageState &m, QStringList &pdfs) {
     const QString path = PdfFileName(m.workFolder, title, m.roNo);
     gFiles().DeleteFileIfItExists(path);
     pdfs << path;
-    verbose(QStringLiteral("Printing ") + title + QStringLiteral(" to \"") + path +
-            QStringLiteral("\""));
+    LogQueueStep(QStringLiteral("Printing ") + title + QStringLiteral(" to \"") + path +
+                 QStringLiteral("\""));
     // A form that cannot be written raises: the message is not sent without it.
     CurrentReport->ExportToPdf(path);
   }
@@ -250,9 +246,9 @@ void EmailQueueChannel::addAttachments(MessageState &m, const QString &list, boo
     }
     try {
       if (traceLines) {
-        verbose(QStringLiteral("sAttachment=") + piece);
+        LogQueueStep(QStringLiteral("sAttachment=") + piece);
         if (!piece.contains(QString::number(m.roNo))) {
-          verbose(QStringLiteral("**********ATTACHMENT DOES NOT MATCH!!!**********"));
+          LogQueueStep(QStringLiteral("**********ATTACHMENT DOES NOT MATCH!!!**********"));
         }
       }
       if (isPrivateFile(piece)) {
@@ -286,8 +282,8 @@ SendOutcome EmailQueueChannel::send(MessageState &m) {
   exportForms(m, pdfs.files);
   const QString pdfList = pdfs.files.join(kTab);
   const QString attachmentList = pdfs.attachmentList(attachments_);
-  verbose(QStringLiteral("sExportFileList=") + pdfList);
-  verbose(QStringLiteral("sEmailAttachmentList2=") + attachmentList);
+  LogQueueStep(QStringLiteral("sExportFileList=") + pdfList);
+  LogQueueStep(QStringLiteral("sEmailAttachmentList2=") + attachmentList);
 
   const int method = gEmailMethod;
   if (method == 1) {
@@ -305,7 +301,7 @@ SendOutcome EmailQueueChannel::send(MessageState &m) {
 }
 
 SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachmentList) {
-  verbose(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers);
+  LogQueueStep(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers);
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
   QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
@@ -326,10 +322,10 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   }
   smtp.setSubject(subject_);
   smtp.setBodyText(body_);
-  verbose(QStringLiteral(".BodyText=") + smtp.bodyText());
+  LogQueueStep(QStringLiteral(".BodyText=") + smtp.bodyText());
   addAttachments(m, attachmentList, true,
                  [&](const QString &path) { smtp.addAttachment(path, 0); });
-  verbose(sendingLine(m), m.description);
+  LogQueueStep(sendingLine(m), m.description);
   const int result = smtp.send();
   if (result == 0 || result == 30) {
     return SendOutcome::Sent;
@@ -342,7 +338,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
 
 SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {
   using mdr::mail::MapiError;
-  verbose(QStringLiteral("Connecting to MAPI account ") + gEmailMAPIProfile);
+  LogQueueStep(QStringLiteral("Connecting to MAPI account ") + gEmailMAPIProfile);
   mdr::mail::MAPISession &session = processHost().mapiSession();
   mdr::mail::MAPIMessages &message = processHost().mapiMessage();
   try {
@@ -378,7 +374,7 @@ SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachme
     message.setAttachmentPosition(message.AttachmentIndex());
     message.setAttachmentPathName(path);
   });
-  verbose(sendingLine(m), m.description);
+  LogQueueStep(sendingLine(m), m.description);
   for (;;) {
     try {
       mdr::mail::clickyes::sendSuspendResume(true);

@@ -15,15 +15,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-void verbose(const QString &message, const QString &details = QString()) {
-  mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
-}
-
-void critical(const QString &message, int number = 0, const QString &details = QString()) {
-  mod35Scheduler::WriteProcessLog(message, 0, -1, mod35Scheduler::LogCriticalError, number,
-                                  details);
-}
-
 } // namespace
 
 const QueueConstants &FaxQueueChannel::constants() const {
@@ -82,8 +73,8 @@ SendOutcome FaxQueueChannel::send(MessageState &m) {
   // A fax method without an address form would hand every fax to nobody:
   // nothing can be sent until the fax service is set up, so the rows wait.
   if (mod35Comm::FaxEmailAddress(QStringLiteral("1")).isEmpty()) {
-    critical(QStringLiteral("Critical Error: Fax is not set up (fax method ") +
-             QString::number(gFaxMethod) + QLatin1Char(')'));
+    LogQueueCritical(QStringLiteral("Critical Error: Fax is not set up (fax method ") +
+                     QString::number(gFaxMethod) + QLatin1Char(')'));
     return SendOutcome::ChannelFailed;
   }
   PdfFiles pdfs;
@@ -96,8 +87,8 @@ SendOutcome FaxQueueChannel::send(MessageState &m) {
   if (method >= 2 && method <= 4) {
     return sendSmtp(m, attachmentList);
   }
-  critical(QStringLiteral("Critical Error: Fax by e-mail is not set up (e-mail method ") +
-           QString::number(method) + QLatin1Char(')'));
+  LogQueueCritical(QStringLiteral("Critical Error: Fax by e-mail is not set up (e-mail method ") +
+                   QString::number(method) + QLatin1Char(')'));
   return SendOutcome::ChannelFailed;
 }
 
@@ -111,7 +102,7 @@ SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachment
                          gEmailSSLType,        gEmailESMTPAuthentication,
                          gEmailESMTPUserName,  gEmailESMTPPassword,
                          gEmailSMTPReplyEmail, QString()};
-  verbose(QStringLiteral("Connecting to SMTP server ") + settings.servers);
+  LogQueueStep(QStringLiteral("Connecting to SMTP server ") + settings.servers);
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
   SetUpSmtp(smtp, ssl, settings, m.roNo);
@@ -123,20 +114,20 @@ SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachment
   smtp.setBodyText(body_);
   addAttachments(m, attachmentList, false,
                  [&](const QString &path) { smtp.addAttachment(path, 0); });
-  verbose(sendingLine(m), m.description);
+  LogQueueStep(sendingLine(m), m.description);
   const int result = smtp.send();
   if (result == 0 || result == 30) {
     return SendOutcome::Sent;
   }
-  critical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), result,
-           smtp.errorDesc());
+  LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
+                   result, smtp.errorDesc());
   return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
 }
 
 SendOutcome FaxQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {
   using mdr::mail::MapiError;
   const QString profile = gFaxEmailMethod == 0 ? gEmailMAPIProfile : gFaxMAPIProfile;
-  verbose(QStringLiteral("Connecting to MAPI account ") + profile);
+  LogQueueStep(QStringLiteral("Connecting to MAPI account ") + profile);
   try {
     mdr::mail::MAPIMessages &message = ComposeMapiMessage(profile);
     int added = 0;
@@ -156,14 +147,15 @@ SendOutcome FaxQueueChannel::sendMapi(MessageState &m, const QString &attachment
       message.setAttachmentPosition(message.AttachmentIndex());
       message.setAttachmentPathName(path);
     });
-    verbose(sendingLine(m), m.description);
+    LogQueueStep(sendingLine(m), m.description);
     mdr::mail::clickyes::sendSuspendResume(true);
     message.Send(false);
     mdr::mail::clickyes::sendSuspendResume(false);
     return SendOutcome::Sent;
   } catch (const MapiError &e) {
     mdr::mail::clickyes::sendSuspendResume(false);
-    critical(QStringLiteral("Critical Error: ") + e.description(), e.number(), m.description);
+    LogQueueCritical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
+                     m.description);
     return e.number() == MapiError::LoginFailure ? SendOutcome::ChannelFailed
                                                  : SendOutcome::RowFailed;
   }

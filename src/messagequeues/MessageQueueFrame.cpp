@@ -328,4 +328,13 @@ bool RunQueue(QueueChannel &channel) {
   return false;
 }
 
+void LogQueueStep(const QString &message, const QString &details) {
+  mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
+}
+
+void LogQueueCritical(const QString &message, int number, const QString &details) {
+  mod35Scheduler::WriteProcessLog(message, 0, -1, mod35Scheduler::LogCriticalError, number,
+                                  details);
+}
+
 } // namespace messagequeue

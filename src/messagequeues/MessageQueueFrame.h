@@ -88,4 +88,9 @@ bool RunQueue(QueueChannel &channel);
 // Appends CR LF + label + value when the value is not empty.
 void AddDescription(QString &description, const QString &label, const QString &value);
 
+// A step of a channel's send at the verbose level, and a channel's critical
+// error with its number and details.
+void LogQueueStep(const QString &message, const QString &details = QString());
+void LogQueueCritical(const QString &message, int number = 0, const QString &details = QString());
+
 } // namespace messagequeue

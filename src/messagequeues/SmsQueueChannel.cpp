@@ -20,15 +20,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 int gatewayConnectMs = 15000;
 int gatewayReadMs = 30000;
 
-void verbose(const QString &message, const QString &details = QString()) {
-  mod35Scheduler::WriteProcessLog(message, 2, -1, mod35Scheduler::LogInformation, 0, details);
-}
-
-void critical(const QString &message, int number = 0, const QString &details = QString()) {
-  mod35Scheduler::WriteProcessLog(message, 0, -1, mod35Scheduler::LogCriticalError, number,
-                                  details);
-}
-
 } // namespace
 
 const QueueConstants &SmsQueueChannel::constants() const {
@@ -111,8 +102,8 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
   const int length = mod35Unicode::IsUnicodeText(text) ? 70 : 160;
   const int method = gSMSMethod;
   if (method != mod35Comm::smsByEmail && method != mod35Comm::smsByHttp) {
-    critical(QStringLiteral("Critical Error: SMS is not set up (SMS method ") +
-             QString::number(method) + QLatin1Char(')'));
+    LogQueueCritical(QStringLiteral("Critical Error: SMS is not set up (SMS method ") +
+                     QString::number(method) + QLatin1Char(')'));
     return SendOutcome::ChannelFailed;
   }
   QString senderId;
@@ -120,8 +111,9 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
   const int emailMethod = ownEmail ? gSMSEmailMethod : gEmailMethod;
   if (method == mod35Comm::smsByEmail) {
     if (emailMethod < 1 || emailMethod > 4) {
-      critical(QStringLiteral("Critical Error: SMS by e-mail is not set up (e-mail method ") +
-               QString::number(emailMethod) + QLatin1Char(')'));
+      LogQueueCritical(
+          QStringLiteral("Critical Error: SMS by e-mail is not set up (e-mail method ") +
+          QString::number(emailMethod) + QLatin1Char(')'));
       return SendOutcome::ChannelFailed;
     }
     try {
@@ -167,13 +159,13 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &numb
                          gEmailSSLType,        gEmailESMTPAuthentication,
                          gEmailESMTPUserName,  gEmailESMTPPassword,
                          gEmailSMTPReplyEmail, QString()};
-  verbose(QStringLiteral("Connecting to SMTP server ") + settings.servers);
+  LogQueueStep(QStringLiteral("Connecting to SMTP server ") + settings.servers);
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
   SetUpSmtp(smtp, ssl, settings, m.roNo);
   smtp.addRecipient(QString(), gSMSGatewayEmailAddress, mdr::mail::SmtpMail::To);
   smtp.setBodyText(body);
-  verbose(sendingLine(m, number), m.description + part);
+  LogQueueStep(sendingLine(m, number), m.description + part);
   const int result = smtp.send();
   if (result == 0 || result == 30) {
     return SendOutcome::Sent;
@@ -183,8 +175,8 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &numb
   if (!gSMSPassword.isEmpty()) {
     detail.replace(gSMSPassword, QStringLiteral("***"));
   }
-  critical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), result,
-           detail);
+  LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
+                   result, detail);
   return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
 }
 
@@ -192,19 +184,20 @@ SendOutcome SmsQueueChannel::sendMapi(const MessageState &m, const QString &numb
                                       const QString &part, const QString &body) {
   using mdr::mail::MapiError;
   const QString profile = gSMSEmailMethod == 0 ? gEmailMAPIProfile : gSMSMAPIProfile;
-  verbose(QStringLiteral("Connecting to MAPI account ") + profile);
+  LogQueueStep(QStringLiteral("Connecting to MAPI account ") + profile);
   try {
     mdr::mail::MAPIMessages &message = ComposeMapiMessage(profile);
     message.setRecipDisplayName(gSMSGatewayEmailAddress);
     message.MsgNoteText = body;
-    verbose(sendingLine(m, number), m.description + part);
+    LogQueueStep(sendingLine(m, number), m.description + part);
     mdr::mail::clickyes::sendSuspendResume(true);
     message.Send(false);
     mdr::mail::clickyes::sendSuspendResume(false);
     return SendOutcome::Sent;
   } catch (const MapiError &e) {
     mdr::mail::clickyes::sendSuspendResume(false);
-    critical(QStringLiteral("Critical Error: ") + e.description(), e.number(), m.description);
+    LogQueueCritical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
+                     m.description);
     // Without a session nothing can go out; a refused message is this row's failure.
     return e.number() == MapiError::LoginFailure ? SendOutcome::ChannelFailed
                                                  : SendOutcome::RowFailed;
@@ -237,18 +230,19 @@ SendOutcome SmsQueueChannel::sendHttp(const MessageState &m, const QString &part
       break;
     }
   }
-  verbose(sendingLine(m, first), m.description + part);
+  LogQueueStep(sendingLine(m, first), m.description + part);
   if (e.SendSMSMessage()) {
     return SendOutcome::Sent;
   }
   const QString head =
       QStringLiteral("The message was NOT sent successfully via SMS text message.") + kCrLf + kCrLf;
   if (e.ResultCode() == 200) {
-    critical(head + QStringLiteral("The following error was returned: ") + kCrLf + e.Response());
+    LogQueueCritical(head + QStringLiteral("The following error was returned: ") + kCrLf +
+                     e.Response());
     return SendOutcome::RowFailed;
   }
-  critical(head + QStringLiteral("Error: ") + kCrLf + QString::number(e.ResultCode()) +
-           QStringLiteral(": ") + e.ResultDescription());
+  LogQueueCritical(head + QStringLiteral("Error: ") + kCrLf + QString::number(e.ResultCode()) +
+                   QStringLiteral(": ") + e.ResultDescription());
   // No answer or a server error of the gateway: every message would fail.
   return (e.ResultCode() == 0 || e.ResultCode() >= 500) ? SendOutcome::ChannelFailed
                                                         : SendOutcome::RowFailed;
