@@ -76,6 +76,18 @@ void closePage() {
 const char *const kDoctype = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"";
 
 // The common head: meta elements, title and style sheets.
+// The end of a result page: the button back to the look-up with its
+// caption, the closing of the box, the footer.
+void closeResultPage(const QString &backCaption) {
+  line(QStringLiteral("<form name=\"frmSearch\">"));
+  line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
+       bi(backCaption) + QStringLiteral("\" onclick=\"history.back()\"></p>"));
+  line(QStringLiteral("</form>"));
+  line(QStringLiteral("</div>"));
+  WriteWebPageFooter();
+  closePage();
+}
+
 void headStart(const QString &title, bool printStyles = true) {
   line(QStringLiteral("<html>"));
   line(QStringLiteral("<head>"));
@@ -123,14 +135,7 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
     line(QStringLiteral("</p>"));
     line(QStringLiteral("</form>"));
   }
-  line(QStringLiteral("<form name=\"frmSearch\">"));
-  line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
-       bi(QStringLiteral("Check Another Repair Status")) +
-       QStringLiteral("\" onclick=\"history.back()\"></p>"));
-  line(QStringLiteral("</form>"));
-  line(QStringLiteral("</div>"));
-  WriteWebPageFooter();
-  closePage();
+  closeResultPage(QStringLiteral("Check Another Repair Status"));
   WebYield();
 }
 
@@ -709,14 +714,7 @@ void WriteMultipleLookupResultPage(WebSiteRun &run) {
   line(QStringLiteral("<table cellspacing=\"0\" id=\"multiTable\" style=\"display:none\">"));
   line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
   line(QStringLiteral("</table>"));
-  line(QStringLiteral("<form name=\"frmSearch\">"));
-  line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
-       bi(QStringLiteral("Check Other Repairs")) +
-       QStringLiteral("\" onclick=\"history.back()\"></p>"));
-  line(QStringLiteral("</form>"));
-  line(QStringLiteral("</div>"));
-  WriteWebPageFooter();
-  closePage();
+  closeResultPage(QStringLiteral("Check Other Repairs"));
 }
 
 namespace {
