@@ -34,9 +34,11 @@ namespace mod35Import {
 namespace {
 
 using referenceimports::accountText;
+using referenceimports::lastSql;
 using referenceimports::Outcome;
 using referenceimports::recordText;
 using referenceimports::ReferenceImportFrame;
+using referenceimports::rowFound;
 
 // Rule bits of a tax's rules column.
 enum TaxRule : int {
@@ -101,15 +103,6 @@ qint32 whole(const rt::Variant &v) {
 }
 rt::Variant yesNo(bool flag) {
   return rt::Variant(mod35General::SQLBooleanNumber(flag));
-}
-
-QString lastSql(const QString &sql) {
-  gImportLastSQL = sql;
-  return sql;
-}
-
-bool found(const QString &sql) {
-  return !gShopReadConnection.OpenReadOnly(lastSql(sql)).Eof();
 }
 
 QString field(int f) {
@@ -252,19 +245,19 @@ Outcome CustomersImport::record() {
   QString code;
   if (existing) {
     code = ReadImportQuickCode(3, rt::TextOf(rs.value(QStringLiteral("CustCode"))));
-    if (!code.isEmpty() && found(QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
-                                 QStringLiteral("WHERE (CustNo<>") + QString::number(number) +
-                                 QStringLiteral(") AND (CustCode='") +
-                                 mod35General::QuoteSQLText(code) + QStringLiteral("')"))) {
+    if (!code.isEmpty() && rowFound(QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
+                                    QStringLiteral("WHERE (CustNo<>") + QString::number(number) +
+                                    QStringLiteral(") AND (CustCode='") +
+                                    mod35General::QuoteSQLText(code) + QStringLiteral("')"))) {
       code.clear();
       ImportWarning(3, QStringLiteral(": Not a unique value (Defaulted to no Quick Code)"));
     }
     ReferenceImportFrame::log(recordLine("Updating record ", number, name));
   } else {
     code = ReadImportQuickCode(3, QString());
-    if (!code.isEmpty() && found(QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
-                                 QStringLiteral("WHERE CustCode='") +
-                                 mod35General::QuoteSQLText(code) + QLatin1Char('\''))) {
+    if (!code.isEmpty() && rowFound(QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
+                                    QStringLiteral("WHERE CustCode='") +
+                                    mod35General::QuoteSQLText(code) + QLatin1Char('\''))) {
       ImportDataError(field(3) + QStringLiteral(": Not a unique value"));
       return Outcome::Skipped;
     }
@@ -521,8 +514,8 @@ void CustomersImport::verifyCustomer(qint32 number, const Masks &masks) {
   };
   const QString noLock = QStringLiteral(" ") + gNoLockHint;
   qint32 billingNo = whole(rs.value(QStringLiteral("CustBillingNo")));
-  if (!found(QStringLiteral("SELECT CustNo FROM Customers") + noLock +
-             QStringLiteral("WHERE CustNo=") + QString::number(billingNo))) {
+  if (!rowFound(QStringLiteral("SELECT CustNo FROM Customers") + noLock +
+                QStringLiteral("WHERE CustNo=") + QString::number(billingNo))) {
     billingNo = number;
     rs.setValue(QStringLiteral("CustBillingNo"), rt::Variant(billingNo));
     warn(QStringLiteral(": Field Billing Customer Number: Customer Number not found (Defaulted to "
@@ -532,13 +525,13 @@ void CustomersImport::verifyCustomer(qint32 number, const Masks &masks) {
                                  QStringLiteral("WHERE (CustBillingNo=") + no +
                                  QStringLiteral(") AND (CustNo<>CustBillingNo)");
   bool allowBilling = truth(rs.value(QStringLiteral("CustAllowBilling")));
-  if (!allowBilling && (found(billedByOthers) ||
-                        found(QStringLiteral("SELECT RONo FROM RepairOrders") + noLock +
-                              QStringLiteral("WHERE (ROBillingNo=") + no +
-                              QStringLiteral(") AND (ROCustNo<>ROBillingNo)")) ||
-                        found(QStringLiteral("SELECT InvNo FROM Invoices") + noLock +
-                              QStringLiteral("WHERE (InvBillingNo=") + no +
-                              QStringLiteral(") AND (InvCustNo<>InvBillingNo)")))) {
+  if (!allowBilling && (rowFound(billedByOthers) ||
+                        rowFound(QStringLiteral("SELECT RONo FROM RepairOrders") + noLock +
+                                 QStringLiteral("WHERE (ROBillingNo=") + no +
+                                 QStringLiteral(") AND (ROCustNo<>ROBillingNo)")) ||
+                        rowFound(QStringLiteral("SELECT InvNo FROM Invoices") + noLock +
+                                 QStringLiteral("WHERE (InvBillingNo=") + no +
+                                 QStringLiteral(") AND (InvCustNo<>InvBillingNo)")))) {
     allowBilling = true;
     rs.setValue(QStringLiteral("CustAllowBilling"), yesNo(true));
     warn(QStringLiteral(": Field Others Can Bill: Third-party billing may not be disabled"));
@@ -589,7 +582,7 @@ void CustomersImport::verifyCustomer(qint32 number, const Masks &masks) {
     rs.setValue(rulesColumn(tax), rt::Variant(rules));
     processHost().processEvents();
   }
-  if (truth(rs.value(QStringLiteral("CustInactive"))) && found(billedByOthers)) {
+  if (truth(rs.value(QStringLiteral("CustInactive"))) && rowFound(billedByOthers)) {
     rs.setValue(QStringLiteral("CustInactive"), yesNo(false));
     warn(QStringLiteral(": Field Inactive: Customers billed as a third-party may not be inactive "
                         "(Defaulted to Active)"));

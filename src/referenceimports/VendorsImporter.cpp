@@ -135,14 +135,11 @@ Outcome VendorsImport::record() {
   rs.setValue(QStringLiteral("VendName"), rt::Variant(name));
 
   auto stored = [&](const char *column) { return rs.value(QString::fromLatin1(column)); };
+  referenceimports::RowWriter writer(rs);
   auto text = [&](int f, const char *column, int length) {
-    rs.setValue(QString::fromLatin1(column),
-                rt::Variant(ReadImportText(f, length, rt::TextOf(stored(column)))));
+    writer.text(f, QString::fromLatin1(column), length);
   };
-  auto boolean = [&](int f, const char *column) {
-    rs.setValue(QString::fromLatin1(column),
-                yesNo(ReadImportBoolean(f, gMath().ToBoolean(stored(column)))));
-  };
+  auto boolean = [&](int f, const char *column) { writer.boolean(f, QString::fromLatin1(column)); };
 
   text(3, "VendAccount", 30);
   rs.setValue(QStringLiteral("VendCode"), rt::Variant(code));
