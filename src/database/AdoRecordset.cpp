@@ -647,17 +647,128 @@ QList<int> jetExpressionTypes(const QString &jetSql) {
 
 namespace {
 
-void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
-  const jet::Translation tr = jet::translate(sql);
-  if (tr.kind == jet::Translation::Error) {
-    raise(ErrSyntax, tr.error);
+// A select that differs from earlier ones only in the texts its WHERE
+// compares with (a look-up by key, one for every record of an import) is
+// translated and prepared once: those texts go to SQLite as bound values,
+// which compare exactly as the literals do. Each text is stood in for by a
+// marker literal while translating, and the marker must come out of the
+// translation unchanged, once; otherwise (and for texts before the WHERE,
+// which name result columns, and texts joined by "+" or "&", which the
+// translator folds into one) the statement keeps its literals.
+bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *values) {
+  const QChar mark(1);
+  if (jetSql.contains(mark)) {
+    return false;
   }
-  sqlite3_stmt *st = c.cachedStatement(tr.sql);
+  QList<jet::Token> t;
+  QString error;
+  if (!jet::tokenize(jetSql, &t, &error) || t.size() < 2 || !t[0].isWord("SELECT")) {
+    return false;
+  }
+  int where = -1;
+  int depth = 0;
+  for (int i = 0; i < t.size(); ++i) {
+    if (t[i].isOp("?")) {
+      return false;
+    }
+    if (t[i].isOp("(")) {
+      ++depth;
+    } else if (t[i].isOp(")")) {
+      --depth;
+    } else if (where < 0 && depth == 0 && t[i].isWord("WHERE")) {
+      where = i;
+    }
+  }
+  if (where < 0) {
+    return false;
+  }
+  const auto joins = [](const jet::Token &k) { return k.isOp("+") || k.isOp("&"); };
+  QString shaped;
+  int copied = 0;
+  QList<QVariant> texts;
+  for (int i = where + 1; i + 1 < t.size(); ++i) {
+    const jet::Token &k = t[i];
+    if (k.kind != jet::Token::String || joins(t[i - 1]) || joins(t[i + 1])) {
+      continue;
+    }
+    // The literal's end: its closing quote (a doubled quote is one of its
+    // characters).
+    const QChar quote = jetSql.at(k.pos);
+    int end = k.pos + 1;
+    while (end < jetSql.size()) {
+      if (jetSql.at(end) == quote) {
+        if (end + 1 < jetSql.size() && jetSql.at(end + 1) == quote) {
+          end += 2;
+          continue;
+        }
+        break;
+      }
+      ++end;
+    }
+    if (end >= jetSql.size()) {
+      return false;
+    }
+    shaped += QStringView(jetSql).mid(copied, k.pos - copied);
+    shaped += QLatin1Char('\'') + mark + QString::number(texts.size()) + mark + QLatin1Char('\'');
+    copied = end + 1;
+    // An empty text is bound as one, never as Null.
+    texts << QVariant(k.value.isEmpty() ? QStringLiteral("") : k.value);
+  }
+  if (texts.isEmpty()) {
+    return false;
+  }
+  shaped += QStringView(jetSql).mid(copied);
+  const jet::Translation tr = jet::translate(shaped);
+  if (tr.kind != jet::Translation::Statement) {
+    return false;
+  }
+  const QString &out = tr.sql;
+  QString result;
+  QList<bool> seen(texts.size(), false);
+  values->clear();
+  int from = 0;
+  for (int at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, from)) {
+    const int close = out.indexOf(mark, at + 1);
+    bool ok = false;
+    const int n = close > at ? QStringView(out).mid(at + 1, close - at - 1).toInt(&ok) : -1;
+    if (!ok || n < 0 || n >= texts.size() || seen[n] || at < 1 || out.at(at - 1) != u'\'' ||
+        close + 1 >= out.size() || out.at(close + 1) != u'\'' ||
+        (at >= 2 && out.at(at - 2) == u'\'') ||
+        (close + 2 < out.size() && out.at(close + 2) == u'\'')) {
+      return false;
+    }
+    seen[n] = true;
+    result += QStringView(out).mid(from, at - 1 - from);
+    result += QLatin1Char('?');
+    *values << texts[n];
+    from = close + 2;
+  }
+  if (values->size() != texts.size()) {
+    return false;
+  }
+  result += QStringView(out).mid(from);
+  *sqliteSql = result;
+  return true;
+}
+
+void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
+  QString text;
+  QList<QVariant> binds;
+  if (!bindWhereTexts(sql, &text, &binds)) {
+    const jet::Translation tr = jet::translate(sql);
+    if (tr.kind == jet::Translation::Error) {
+      raise(ErrSyntax, tr.error);
+    }
+    text = tr.sql;
+    binds.clear();
+  }
+  sqlite3_stmt *st = c.cachedStatement(text);
   if (!st) {
     raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
   }
   CachedStatementUse guard(c, st);
-  auto kept = c.statements.find(tr.sql);
+  Connection::Impl::bindSqlite(st, binds);
+  auto kept = c.statements.find(text);
   if (kept != c.statements.end() && kept->st != st) {
     kept = c.statements.end();
   }

@@ -198,6 +198,56 @@ private slots:
     QCOMPARE(rt::CStr(check.value(0)), text);
   }
 
+  // Selects that differ only in the texts their WHERE compares with share
+  // one prepared statement on the stand-in: each pair of texts below is one
+  // statement with two sets of values, and every form must find what its
+  // literal finds (Jet compares texts without case, "" is not Null).
+  void lookUpsByText_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("foundSecond");
+    auto row = [](const char *name, const char *a, const char *fa, const char *b, const char *fb) {
+      QTest::newRow(name) << QStringLiteral("access") << QString::fromUtf8(a)
+                          << QString::fromUtf8(fa) << QString::fromUtf8(b) << QString::fromUtf8(fb);
+    };
+    row("key", "PartNo = 'a-1'", "A-1", "PartNo = 'B-2'", "B-2");
+    row("expression", "Left(PartNo, 1) = 'b'", "B-2", "Left(PartNo, 1) = 'A'", "A-1");
+    row("in list", "PartNo IN ('x', 'B-2')", "B-2", "PartNo IN ('a-1', 'y')", "A-1");
+    row("like", "PartNo LIKE 'a%'", "A-1", "PartNo LIKE '%2'", "B-2");
+    row("joined", "PartNo = 'A' & '-1'", "A-1", "PartNo = 'B' & '-2'", "B-2");
+    row("empty", "PartNo <> '' AND Notes = 'first'", "A-1", "PartNo <> 'A-1' AND Qty = 7", "B-2");
+    row("quote", "PartNo = 'O''Neil' OR Qty = 3", "A-1", "PartNo = 'B-2' OR Notes = 'it''s'",
+        "B-2");
+    row("range", "PartNo > 'a-1'", "B-2", "PartNo < 'B'", "A-1");
+    row("none", "PartNo = 'C-3'", "", "PartNo = 'a-1'", "A-1");
+  }
+  void lookUpsByText() {
+    setUpTable();
+    QFETCH(QString, first);
+    QFETCH(QString, found);
+    QFETCH(QString, second);
+    QFETCH(QString, foundSecond);
+    auto partsWhere = [&](const QString &where) {
+      Recordset rs = c_.OpenReadOnly(
+          QStringLiteral("SELECT 'part' AS Kind, PartNo FROM %1 WHERE %2 ORDER BY PartNo")
+              .arg(t(), where));
+      QStringList parts;
+      for (; !rs.Eof(); rs.MoveNext()) {
+        if (rt::CStr(rs.value(0)) != QLatin1String("part")) {
+          return QStringLiteral("<wrong first column>");
+        }
+        parts << rt::CStr(rs.value(1));
+      }
+      return parts.join(QLatin1Char(','));
+    };
+    for (int round = 0; round < 2; ++round) {
+      QCOMPARE(partsWhere(first), found);
+      QCOMPARE(partsWhere(second), foundSecond);
+    }
+  }
+
   void updateAndDeleteByKey_data() { backends(); }
   void updateAndDeleteByKey() {
     setUpTable();
