@@ -466,6 +466,52 @@ int collateJetText(void *, int n1, const void *p1, int n2, const void *p2) {
   return a.compare(b, Qt::CaseInsensitive);
 }
 
+// The same order on the file's own UTF-8, so that SQLite does not turn both
+// texts into UTF-16 for every comparison of an index search. Texts of plain
+// ASCII compare byte by byte with A-Z folded to a-z, which is what the
+// UTF-16 comparison does with them; any other text goes through it.
+int collateJetTextUtf8(void *, int n1, const void *p1, int n2, const void *p2) {
+  const auto *a = static_cast<const unsigned char *>(p1);
+  const auto *b = static_cast<const unsigned char *>(p2);
+  const int n = std::min(n1, n2);
+  int i = 0;
+  for (; i < n; ++i) {
+    unsigned char x = a[i];
+    unsigned char y = b[i];
+    if ((x | y) & 0x80) {
+      break;
+    }
+    if (x >= 'A' && x <= 'Z') {
+      x = static_cast<unsigned char>(x + ('a' - 'A'));
+    }
+    if (y >= 'A' && y <= 'Z') {
+      y = static_cast<unsigned char>(y + ('a' - 'A'));
+    }
+    if (x != y) {
+      return x < y ? -1 : 1;
+    }
+  }
+  if (i == n) {
+    // One is a prefix of the other, all ASCII so far.
+    const bool restAscii = [&] {
+      const unsigned char *rest = n1 > n ? a : b;
+      for (int k = n; k < std::max(n1, n2); ++k) {
+        if (rest[k] & 0x80) {
+          return false;
+        }
+      }
+      return true;
+    }();
+    if (restAscii) {
+      return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    }
+  }
+  const QString x = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
+  const QString y = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
+  const int c = x.compare(y, Qt::CaseInsensitive);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 struct Function {
   const char *name;
   int args;
@@ -541,6 +587,8 @@ bool registerFunctions(sqlite3 *db) {
     }
   }
   return sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF16_ALIGNED, nullptr, collateJetText,
+                                     nullptr) == SQLITE_OK &&
+         sqlite3_create_collation_v2(db, "JETTEXT", SQLITE_UTF8, nullptr, collateJetTextUtf8,
                                      nullptr) == SQLITE_OK;
 }
 
