@@ -14,6 +14,7 @@
 #include "imports/mod35Import.h"
 #include "referenceimports/ReferenceImportFrame.h"
 #include "shopenv/ShopConnections.h"
+#include "updateimports/RepairOrderSave.h"
 
 #include <optional>
 
@@ -136,7 +137,7 @@ bool updateDocument(const Module &module, qint32 no, const QString &recordShipVi
     rs.Close();
     return false;
   }
-  if (module.repairOrder() && gMath().ToBoolean(rs.value(QStringLiteral("ROEditLock")))) {
+  if (module.repairOrder() && updateimports::RepairOrderEditLocked(rs)) {
     rs.Close();
     ImportDataError(QStringLiteral(": The Repair Order is locked (") + QString::number(no) +
                     QLatin1Char(')'));

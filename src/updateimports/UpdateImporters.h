@@ -10,6 +10,8 @@ namespace mod35Import {
 void ImportPurchaseOrderConfirmations(const ImportCall &call);
 // Import type 2.
 void ImportShippingUpdates(const ImportCall &call);
+// Import type 25.
+void ImportRepairOrderDetails(const ImportCall &call);
 
 } // namespace mod35Import
 
