@@ -2,7 +2,8 @@
 // fixture site, in English and in French (bilingual phrases, translated
 // texts, the shop's own captions, a status caption that needs escaping),
 // compared with the golden files golden/pages-en.txt and golden/pages-fr.txt.
-// Each file is there with its encoding and line ends, then its text.
+// Each file is there with its encoding and line ends, then its text. And a
+// translated alert in headless Chromium, whose accented letters must arrive.
 //
 // After a deliberate change to the pages, regenerate the golden files with
 //   MDR_UPDATE_GOLDEN=1 ctest --test-dir build -R website/tst_WebPages
@@ -79,6 +80,42 @@ class tst_WebPages : public WebSiteTest {
     return QStringLiteral("== %1 (%2, %3)\n").arg(name, kind, crlf ? "CR LF" : "not CR LF") + text;
   }
 
+  // The fixture site in a language ("" English, "F" French): the shop's own
+  // names of two fields, one in both languages; a status waiting for the
+  // customer's answer, its caption with characters to escape; a logo.
+  void publish(const QString &language) {
+    open(QStringLiteral("access"));
+    static bool translated = false;
+    if (!translated) {
+      addFrenchTranslations();
+      QVERIFY(!QTest::currentTestFailed());
+      translated = true;
+    }
+    gLanguageCode = language;
+    shopservices::translatePhrase = [](const QString &t) {
+      return mod35Language::TranslatePhrase(t);
+    };
+    shopservices::translateHTMLPhrase = [](const QString &t) {
+      return mod35Language::TranslateHTMLPhrase(t);
+    };
+    exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption,CCCaptionF) VALUES "
+                        "('Field: Repair Orders: Serial Number','Serial Number',%1)")
+             .arg(q(QStringLiteral("N° de série"))));
+    exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES "
+                        "('Field: Repair Orders: Reference 1','Your P.O.')"));
+    mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
+    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
+                        "<your> answer, O''Brien' WHERE StaNumber=1"));
+    gLocationEmail = QStringLiteral("desk@shop.example");
+    const QString dir = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("pics"));
+    QDir().mkpath(dir);
+    QImage logo(180, 60, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QVERIFY(logo.save(dir + QStringLiteral("/Shop Logo.png")));
+    option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/Shop Logo.png"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+  }
+
 private slots:
   void initTestCase() {
     startClock();
@@ -119,44 +156,31 @@ private slots:
   void pages() {
     QFETCH(QString, language);
     QFETCH(QString, golden);
-    open(QStringLiteral("access"));
-    static bool translated = false;
-    if (!translated) {
-      addFrenchTranslations();
-      QVERIFY(!QTest::currentTestFailed());
-      translated = true;
-    }
-    gLanguageCode = language;
-    shopservices::translatePhrase = [](const QString &t) {
-      return mod35Language::TranslatePhrase(t);
-    };
-    shopservices::translateHTMLPhrase = [](const QString &t) {
-      return mod35Language::TranslateHTMLPhrase(t);
-    };
-    // The shop's own names of two fields, one in both languages; a status
-    // waiting for the customer's answer, its caption with characters to escape.
-    exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption,CCCaptionF) VALUES "
-                        "('Field: Repair Orders: Serial Number','Serial Number',%1)")
-             .arg(q(QStringLiteral("N° de série"))));
-    exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES "
-                        "('Field: Repair Orders: Reference 1','Your P.O.')"));
-    mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
-    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
-                        "<your> answer, O''Brien' WHERE StaNumber=1"));
-    gLocationEmail = QStringLiteral("desk@shop.example");
-    const QString dir = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("pics"));
-    QDir().mkpath(dir);
-    QImage logo(180, 60, QImage::Format_RGB32);
-    logo.fill(Qt::darkGreen);
-    QVERIFY(logo.save(dir + QStringLiteral("/Shop Logo.png")));
-    option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/Shop Logo.png"));
-    QVERIFY(ProcessWebSiteRepairStatus());
+    publish(language);
     QString actual;
     for (const char *name : {"mdrsearch.htm", "mdr4search.htm", "mdrsearch7.htm", "mdrf.js",
                              "mdrmultisearch.htm", "mdrmulti.htm", "mdrfm.js"}) {
       actual += goldenText(QLatin1String(name));
     }
     compareGolden(actual, golden);
+  }
+
+  // The accented letters of a translated alert reach the visitor as letters.
+  void frenchAlertInABrowser() {
+    publish(QStringLiteral("F"));
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString dom =
+        site.visit(workFolder(), QStringLiteral("mdrsearch.htm"),
+                   {QStringLiteral("doc.frmSearch.txtRONo.value = '1234'; w.validateEntry();")});
+    static const QRegularExpression alerts(QStringLiteral("<p id=\"alerts\">([^<]*)</p>"));
+    QCOMPARE(alerts.match(dom).captured(1),
+             QStringLiteral("Please enter ANY TWO of our Repair Order Number, your Reference "
+                            "Number, or the Serial Number of the item./Entrez DEUX des "
+                            "identifiants: notre numéro de bon, votre référence ou le numéro de "
+                            "série de l'appareil."));
   }
 };
 
