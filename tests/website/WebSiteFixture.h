@@ -335,6 +335,7 @@ public:
     qWarning("Chromium showed no page again: %s", qPrintable(problem));
     return out;
   }
+
   // The page in a frame of a harness page that runs the steps, one at each
   // page the frame comes to and rests on (each a script body given the frame's window
   // `w` and document `doc`; the frame's alerts go to #alerts), and shows the
@@ -486,6 +487,18 @@ const char *const kInstallation = MDR_SOURCE_DIR "/data/installation/";
 
 class WebSiteTest : public QObject {
 protected:
+  // For a class that starts a browser in its rows, made before its first
+  // row. Qt Test's watchdog (five minutes a row) can count several rows as
+  // one when its thread gets no processor between the end of one row and
+  // the start of the next, as on a loaded machine; then a class longer than
+  // that in all ends in "Test function timed out". Each wait of a row has a
+  // bound of its own, and the ctest time-out ends a hang.
+  static void allowLongRows() {
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) {
+      qputenv("QTEST_FUNCTION_TIMEOUT", "2400000");
+    }
+  }
+
   apptest::BackendShop shop_;
 
   void option(const QString &name, const QString &value) {

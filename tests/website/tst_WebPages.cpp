@@ -17,6 +17,10 @@
 class tst_WebPages : public WebSiteTest {
   Q_OBJECT
 
+public:
+  tst_WebPages() { allowLongRows(); }
+
+private:
   QByteArray zone_;
 
   // The translations of a French installation for the phrases the pages use.

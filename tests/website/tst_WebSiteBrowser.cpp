@@ -8,6 +8,9 @@
 class tst_WebSiteBrowser : public WebSiteTest {
   Q_OBJECT
 
+public:
+  tst_WebSiteBrowser() { allowLongRows(); }
+
 private slots:
   void initTestCase() { startClock(); }
   void cleanupTestCase() { stopClock(); }
