@@ -36,6 +36,7 @@ class tst_ImportNewRepairOrders : public QObject {
     fillShop();
     exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustCity,CustBillingNo,"
                         "CustPackCode) VALUES (42,'Lee Ltd','Oslo',43,'CHECK')"));
+    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (43,'Lee Group')"));
     exec(QStringLiteral("INSERT INTO Packages (PackCode) VALUES ('CHECK')"));
     exec(QStringLiteral("INSERT INTO PackDetails (PackKey,PackLineType,PackItemDesc,PackQuantity,"
                         "PackSellPrice) SELECT PackKey,2,'Inspection',1,20 FROM Packages"));

@@ -23,6 +23,16 @@ public:
   double readNumber(int f, double minimum, double maximum, int, double def) override {
     return cells_.contains(f) ? qBound(minimum, cells_[f].toDouble(), maximum) : def;
   }
+  bool readBoolean(int f, bool def) override {
+    return cells_.contains(f) ? cells_[f] == QLatin1String("Y") : def;
+  }
+  rt::Variant readDate(int f, const rt::Variant &def) override {
+    if (!cells_.contains(f)) {
+      return def;
+    }
+    const QDate d = QDate::fromString(cells_[f], Qt::ISODate);
+    return rt::Variant::fromDate(rt::DateSerial(d.year(), d.month(), d.day()));
+  }
   qint32 readCustomerNumber(int f) override { return cells_.value(f).toInt(); }
   std::optional<qint32> readKeyNumber(int f, qint32 minimum, qint32 maximum, qint32 def) override {
     const double n = cells_.contains(f) ? cells_[f].toDouble() : def;
