@@ -26,7 +26,6 @@
 
 namespace mod35Import {
 
-using documentcalc::operator+;
 using referenceimports::Outcome;
 using referenceimports::ReferenceImportFrame;
 
