@@ -3,7 +3,7 @@
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
-#include "documentimports/DocumentTotals.h"
+#include "documentimports/DocumentCalculations.h"
 
 #include <optional>
 
@@ -60,14 +60,7 @@ std::optional<QString> DetailCellPackage(const QString &cell) {
 DetailCellLine ClassifyDetailCell(const QString &cell, int markupLevel,
                                   const QString &serviceCodeGroup,
                                   const std::function<ado::Recordset(const QString &)> &lookUp) {
-  const QString ranking = mod35General::SQLSwitch(
-      QStringLiteral("InvLocation=") + QString::number(gInventoryLocationKey) +
-      QStringLiteral("|0|InvLocation=0|1|") + mod35General::SQLTrue() + QStringLiteral("|2"));
-  ado::Recordset part =
-      lookUp(QStringLiteral("SELECT InvPickQuantity,InvLocation,InvItemDesc,InvSellPrice") +
-             QString::number(markupLevel) + QStringLiteral(" AS InvSellPrice FROM Inventory") +
-             gNoLockHint + QStringLiteral(" WHERE InvPartNo=") + quoted(cell) +
-             QStringLiteral(" ORDER BY ") + ranking);
+  ado::Recordset part = lookUp(InventoryLineSQL(cell, markupLevel));
   if (part.Eof()) {
     return serviceCodes(cell, serviceCodeGroup, lookUp);
   }

@@ -135,6 +135,16 @@ DocumentInputs RepairOrderInputs(const ado::Recordset &repairOrder, float discou
   return in;
 }
 
+QString InventoryLineSQL(const QString &partNo, int markupLevel) {
+  const QString ranking = mod35General::SQLSwitch(
+      QStringLiteral("InvLocation=") + QString::number(gInventoryLocationKey) +
+      QStringLiteral("|0|InvLocation=0|1|") + mod35General::SQLTrue() + QStringLiteral("|2"));
+  return QStringLiteral("SELECT InvPickQuantity,InvLocation,InvItemDesc,InvSellPrice") +
+         QString::number(markupLevel) + QStringLiteral(" AS InvSellPrice FROM Inventory") +
+         gNoLockHint + QStringLiteral(" WHERE InvPartNo='") + mod35General::QuoteSQLText(partNo) +
+         QStringLiteral("' ORDER BY ") + ranking;
+}
+
 void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in) {
   for (auto &list : in.lineTotals) {
     list.clear();
@@ -200,9 +210,11 @@ QString OutOfRangeLine(DocumentKind kind, int recordNumber, int recordTotal) {
         .arg(recordNumber)
         .arg(recordTotal);
   }
-  return QStringLiteral("Error: Record %1: The modified monetary amounts on the repair invoice are "
-                        "too large.")
-      .arg(recordNumber);
+  // A data error, so that the shop sees it at the standard log level.
+  return QStringLiteral("Data Error: Record %1 of %2: The modified monetary amounts on the repair "
+                        "invoice are too large.")
+      .arg(recordNumber)
+      .arg(recordTotal);
 }
 
 void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint32 billingNo,
