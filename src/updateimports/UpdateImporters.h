@@ -8,6 +8,8 @@ namespace mod35Import {
 
 // Import type 24.
 void ImportPurchaseOrderConfirmations(const ImportCall &call);
+// Import type 2.
+void ImportShippingUpdates(const ImportCall &call);
 // Import type 25.
 void ImportRepairOrderDetails(const ImportCall &call);
 
