@@ -72,6 +72,14 @@ LineNames lineNames(DocumentKind kind) {
             QStringLiteral("(SessionID=0)"),
             QStringLiteral("S")};
   }
+  if (kind == DocumentKind::NewRepairOrder) {
+    // A new order has only its saved lines, all taken out of stock.
+    return {QStringLiteral("RODetails"),     QStringLiteral("RONo"),
+            QStringLiteral("ROPartNo"),      QStringLiteral("ROLocation"),
+            QStringLiteral("ROLineType"),    QStringLiteral("ROQuantity"),
+            QStringLiteral("ROSellPrice"),   QStringLiteral("-ROQuantity"),
+            QStringLiteral("(SessionID=0)"), QStringLiteral("R")};
+  }
   return {QStringLiteral("RODetails"),
           QStringLiteral("RONo"),
           QStringLiteral("ROPartNo"),
@@ -155,7 +163,7 @@ void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in
           QStringLiteral(" WHERE (RONo=%1) AND (SessionID=%2) AND (ROLineType>=1) AND "
                          "(ROLineType<=5)")
               .arg(number)
-              .arg(gSessionID);
+              .arg(kind == DocumentKind::NewRepairOrder ? 0 : gSessionID);
   }
   for (ado::Recordset rs = read(sql); !rs.Eof(); rs.MoveNext()) {
     const int type = rt::CLng(rs.value(0));
@@ -163,26 +171,31 @@ void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in
   }
 }
 
-DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Recordset *invoiceRow,
+DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Recordset *row,
                                        bool &outOfRange, const MoneyRules &rules,
                                        StoredAmounts *stored) {
-  if (in.kind == DocumentKind::SalesInvoice || in.chargesFromLines) {
+  const bool fromLines = in.kind == DocumentKind::SalesInvoice || in.chargesFromLines;
+  if (fromLines) {
     ReadDocumentLineTotals(in.kind, number, in);
   }
   StoredAmounts s;
   const DocumentTotals totals = documentcalc::Calculate(in, rules, &outOfRange, &s);
-  if (in.kind == DocumentKind::SalesInvoice && invoiceRow) {
-    for (int c = 0; c < kCategories; ++c) {
-      invoiceRow->setValue(col(kInvoiceChargeColumns[c]), rt::Variant(s.charges[std::size_t(c)]));
+  if (in.kind != DocumentKind::RepairOrder && row) {
+    const bool invoice = in.kind == DocumentKind::SalesInvoice;
+    const QString prefix = invoice ? QStringLiteral("Inv") : QStringLiteral("RO");
+    // An order that does not calculate itself keeps the charges it holds.
+    for (int c = 0; c < kCategories && fromLines; ++c) {
+      row->setValue(col(invoice ? kInvoiceChargeColumns[c] : kROChargeColumns[c]),
+                    rt::Variant(s.charges[std::size_t(c)]));
     }
     if (s.discount) {
-      invoiceRow->setValue(QStringLiteral("InvDiscount"), rt::Variant(*s.discount));
+      row->setValue(prefix + QStringLiteral("Discount"), rt::Variant(*s.discount));
     }
     for (int x = 0; x < kTaxes; ++x) {
-      invoiceRow->setValue(taxColumn(QStringLiteral("InvTax"), x, ""),
-                           rt::Variant(s.taxes[std::size_t(x)]));
+      row->setValue(taxColumn(prefix + QStringLiteral("Tax"), x, ""),
+                    rt::Variant(s.taxes[std::size_t(x)]));
     }
-    invoiceRow->setValue(QStringLiteral("InvGrandTotal"), rt::Variant(s.grandTotal));
+    row->setValue(prefix + QStringLiteral("GrandTotal"), rt::Variant(s.grandTotal));
   }
   if (stored) {
     *stored = s;
@@ -191,7 +204,7 @@ DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Re
 }
 
 QString OutOfRangeLine(DocumentKind kind, int recordNumber, int recordTotal) {
-  if (kind == DocumentKind::SalesInvoice) {
+  if (kind != DocumentKind::RepairOrder) {
     return QStringLiteral("Data Error: Record %1 of %2: One ore more subtotal or total amounts is "
                           "outside of valid range")
         .arg(recordNumber)
@@ -293,7 +306,7 @@ void UpdateDocumentInventory(DocumentKind kind, qint32 formNo, bool subcontracte
   if (subcontracted) {
     return;
   }
-  if (kind == DocumentKind::RepairOrder) {
+  if (kind != DocumentKind::SalesInvoice) {
     const int e = statusEquivalent;
     if (!(e == 5 || e == 6 || (e >= 18 && e <= 20))) {
       return;

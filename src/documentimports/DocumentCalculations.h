@@ -40,16 +40,17 @@ DocumentInputs RepairOrderInputs(const ado::Recordset &repairOrder, float discou
 // and its sell price at the markup level (0 to 4) as InvSellPrice.
 QString InventoryLineSQL(const QString &partNo, int markupLevel);
 
-// Fills in.lineTotals from the document's lines: a sales invoice's saved
-// lines, a repair order's working copy (lines of gSessionID).
+// Fills in.lineTotals from the document's lines: a new document's saved
+// lines, a changed repair order's working copy (lines of gSessionID).
 void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in);
 
 // Reads the lines (when the document calculates from them), works the
-// document out and, for a sales invoice with its row given, writes InvParts
-// to InvTravel, InvDiscount (only with a discount rate), InvTax1 to InvTax3
-// and InvGrandTotal on the row. Sets outOfRange for an amount beyond the
-// largest one (never clears it).
-DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Recordset *invoiceRow,
+// document out and, for a new document with its row given, writes the five
+// charges (only when calculated from the lines), the discount (only with a
+// discount rate), the three taxes and the grand total on the row (Inv... or
+// RO... columns). Sets outOfRange for an amount beyond the largest one
+// (never clears it).
+DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Recordset *row,
                                        bool &outOfRange, const MoneyRules &rules,
                                        StoredAmounts *stored = nullptr);
 
@@ -65,8 +66,8 @@ void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint
 // location, part, bin, buy price and sell price whose quantity changes, and
 // per part and location the stock quantity and its status. Nothing for a
 // subcontracted document, nor for a repair order whose status equivalent
-// is not 5, 6 or 18 to 20. A repair order posts the difference between its
-// saved lines and its working copy.
+// is not 5, 6 or 18 to 20. A changed repair order posts the difference
+// between its saved lines and its working copy.
 void UpdateDocumentInventory(DocumentKind kind, qint32 formNo, bool subcontracted,
                              int statusEquivalent = 0);
 

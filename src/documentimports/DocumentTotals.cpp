@@ -73,10 +73,13 @@ Money clamped(Money m, const MoneyRules &rules) {
 
 DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,
                          StoredAmounts *stored) {
-  const bool invoice = in.kind == DocumentKind::SalesInvoice;
+  // A new document (sales invoice or repair order) is worked out one way,
+  // a changed repair order the other.
+  const bool newDocument = in.kind != DocumentKind::RepairOrder;
+  const bool fromLines = in.kind == DocumentKind::SalesInvoice || in.chargesFromLines;
   bool mark = false;
-  // The range rule: a sales invoice stores the amount held to the largest
-  // amount, a repair order keeps it as computed; both are marked.
+  // The range rule: a new document stores the amount held to the largest
+  // amount, a changed repair order keeps it as computed; both are marked.
   auto ranged = [&](Money m) {
     if (outside(m, rules)) {
       mark = true;
@@ -89,14 +92,14 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
 
   // Charges: every line total rounded before it is added.
   for (int c = 0; c < kCategories; ++c) {
-    if (invoice || in.chargesFromLines) {
+    if (fromLines) {
       Money charge{};
       for (double line : in.lineTotals[std::size_t(c)]) {
         charge = charge + roundTo(line, rules);
       }
       const Money limited = ranged(charge);
-      // A clamped invoice charge is the charge from here on.
-      t.Charges[std::size_t(c)] = invoice ? limited : charge;
+      // A clamped charge of a new document is the charge from here on.
+      t.Charges[std::size_t(c)] = newDocument ? limited : charge;
     } else {
       t.Charges[std::size_t(c)] = in.storedCharges[std::size_t(c)];
     }
@@ -108,7 +111,7 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
     sum = sum + c;
   }
   t.Subtotal = roundTo(sum, rules);
-  if (!invoice) {
+  if (!newDocument) {
     ranged(t.Subtotal);
   }
 
@@ -127,11 +130,11 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
   }
 
   t.SubtotalAfterDiscount = t.Subtotal + t.DiscountAmount;
-  if (!invoice) {
+  if (!newDocument) {
     ranged(t.SubtotalAfterDiscount);
   }
 
-  if (invoice) {
+  if (newDocument) {
     // Each category's own share of the discount, held as a currency amount
     // and not rounded further; their sum need not be DiscountAmount.
     for (int c = 0; c < kCategories; ++c) {
@@ -168,7 +171,7 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
                                            : gMath().Round(base, rules.decimals));
     }
     t.TaxAmounts[std::size_t(x)] = tax;
-    s.taxes[std::size_t(x)] = (invoice || rate != 0) ? ranged(tax) : tax;
+    s.taxes[std::size_t(x)] = (newDocument || rate != 0) ? ranged(tax) : tax;
   }
 
   t.GrandTotal = t.SubtotalAfterDiscount + t.TaxAmounts[0] + t.TaxAmounts[1] + t.TaxAmounts[2];

@@ -15,7 +15,10 @@ namespace documentcalc {
 
 using Money = rt::Currency;
 
-enum class DocumentKind { SalesInvoice, RepairOrder };
+// A new repair order is worked out as a new sales invoice is (every amount
+// held to the range, each tax taken on the charges less their own share of
+// the discount); RepairOrder is an existing order changed by a record.
+enum class DocumentKind { SalesInvoice, RepairOrder, NewRepairOrder };
 
 // The charge categories in the order every calculation handles them; a
 // detail line of type c + 1 belongs to category c.
@@ -43,7 +46,7 @@ struct MoneyRules {
 struct DocumentInputs {
   DocumentKind kind = DocumentKind::SalesInvoice;
   // False for a repair order that does not calculate itself: its stored
-  // charges are taken as they are.
+  // charges are taken as they are (never for a sales invoice).
   bool chargesFromLines = true;
   // Per category, quantity times sell price of each line as the database
   // computed it.
@@ -65,7 +68,7 @@ struct DocumentTotals {
   Money GrandTotal{};
 };
 
-// What a sales invoice stores: the amounts held to the largest amount.
+// What a new document stores: the amounts held to the largest amount.
 struct StoredAmounts {
   std::array<Money, kCategories> charges{};
   std::optional<Money> discount; // none when the rate is 0

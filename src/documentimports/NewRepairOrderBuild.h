@@ -43,7 +43,26 @@ enum Field : int {
   fDescription = 27,
   fCategory = 28,
   fSerialNumber = 29,
+  fCondition = 30,
+  fStorageBin = 31,
+  fAccessory1 = 32, // 32 to 47
+  fUnderWarranty = 48,
+  fWarrantyPlan = 49,
+  fDatePurchased = 50,
+  fFromLocation = 51,
+  fCustomerToBill = 52,
+  fProblem = 53,
+  fFaultCodes = 54,
+  fReceivedBy = 55,
+  fDateReceived = 56,
+  fDateRequestedFor = 57,
+  fPreapproved = 58,
+  fPrintNotes = 59,
+  fPrivateNotes = 60,
+  fDetailField1 = 61, // 61 to 80
 };
+constexpr int kAccessories = 16;
+constexpr int kDetailFields = 20;
 
 // The largest order number the shop's numbering hands out (eight digits).
 constexpr qint32 kMaximumOrderNumber = 99999999;
@@ -94,6 +113,9 @@ public:
   virtual QString readText(int field, int maxLength, const QString &def) = 0;
   virtual double readNumber(int field, double minimum, double maximum, int decimals,
                             double def) = 0;
+  virtual bool readBoolean(int field, bool def) = 0;
+  // A date value, the default for an unmapped field or an invalid date.
+  virtual rt::Variant readDate(int field, const rt::Variant &def) = 0;
   virtual qint32 readCustomerNumber(int field) = 0;
   // A key number within its bounds; outside them the reader writes the
   // record's refusal line itself and gives nothing.
@@ -163,6 +185,27 @@ void ApplyCustomer(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
 void ApplyContactAndAddress(NewRepairOrderRun &run, NewRepairOrderBuild &b,
                             NewRepairOrderRecord &r);
 void ApplyMakeAndModel(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r);
+// The unit's notices, earlier repairs and latest warranty card into the
+// private notes.
+void ApplySerialHistory(NewRepairOrderRun &run, NewRepairOrderBuild &b);
+// Condition, bin, accessories, warranty flag and plan, purchase; the
+// automatic approval of warranty work.
+void ApplyUnitAndWarranty(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r);
+// The billing account and its terms, the problem with its fault codes, the
+// receipt fields.
+void ApplyBillingAndProblem(NewRepairOrderRun &run, NewRepairOrderBuild &b,
+                            NewRepairOrderRecord &r);
+// The record's detail cells as lines of the order.
+void AddDetailLines(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r);
+// The subcontract vendor's references and notes, the status's dates, the
+// preapproved amount and the record's notes.
+void ApplySubcontractAndDates(NewRepairOrderRun &run, NewRepairOrderBuild &b,
+                              NewRepairOrderRecord &r);
+// Charges, discount, taxes and grand total on the row; refused when a
+// charge line has no quantity or price.
+Refusal ApplyTotals(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r);
+// The order's parts taken out of stock when its status uses them.
+void PostStock(NewRepairOrderRun &run, NewRepairOrderBuild &b);
 
 // --- Pieces of the steps.
 // The status letters as looked up: letters and digits only, upper case.
@@ -178,5 +221,41 @@ QString TaxesSQL(const QString &province);
 int TaxRulesOf(const ado::Recordset &taxes, int tax);
 // Adds t to the notes s unless s already holds it.
 QString AppendNote(const QString &s, const QString &t);
+// The price level (0 to 4) of a customer's markup level; a level no price
+// column has prices at the base.
+int MarkupLevelOf(const rt::Variant &level);
+
+// The word of a warranty period code ("1 Year"); empty for none.
+QString WarrantyWord(const rt::Variant &code);
+// How a warranty ending on `end` stands on `today` (date values).
+QString WarrantyEndText(double end, double today);
+// What the history reads of an earlier order of the unit.
+struct EarlierOrder {
+  qint32 number = 0;
+  QString make;
+  QString model;
+  rt::Variant warranty;
+  QString plan;
+  rt::Variant completed;
+  rt::Variant purchased;
+};
+// The line of an earlier repair; planCode and modelCode (-1 for none) are
+// read only for a warranty of the order's plan (21).
+QString PreviousRepairLine(const EarlierOrder &order, int planCode, int modelCode, double today);
+QString WarrantyCardLine(const QString &make, const QString &model, const rt::Variant &warranty,
+                         const QString &plan, const rt::Variant &ends, double today);
+
+// --- Shared by the steps.
+void log(NewRepairOrderRun &run, const QString &text, int level = 2);
+void note(NewRepairOrderRun &run, const QString &sql);
+// A look-up on the read connection, its statement noted first.
+ado::Recordset lookUp(NewRepairOrderRun &run, const QString &sql);
+void yieldNow();
+bool flag(const rt::Variant &v);
+double numberOf(const rt::Variant &v);
+// One saved line of the order (the step columns when the shop keeps them).
+void AddOrderLine(NewRepairOrderRun &run, NewRepairOrderBuild &b, const QString &partNo,
+                  int location, int lineType, const QString &description,
+                  const rt::Variant &quantity, const rt::Variant &price);
 
 } // namespace newrepairorders

@@ -25,35 +25,8 @@ namespace {
 // The last day a date value can hold (31 December 9999).
 constexpr double kLastDate = 2958465.0;
 
-void log(NewRepairOrderRun &run, const QString &text, int level = 2) {
-  if (run.log) {
-    run.log(text, level);
-  } else {
-    mod35Scheduler::WriteProcessLog(text, level, -1, 0, 0, QString());
-  }
-}
-
-void note(NewRepairOrderRun &run, const QString &sql) {
-  if (run.noteSQL) {
-    run.noteSQL(sql);
-  }
-}
-
-ado::Recordset lookUp(NewRepairOrderRun &run, const QString &sql) {
-  note(run, sql);
-  return gShopReadConnection.OpenReadOnly(sql);
-}
-
-void yieldNow() {
-  QCoreApplication::processEvents();
-}
-
 QString number(qint64 n) {
   return QString::number(n);
-}
-
-bool flag(const rt::Variant &v) {
-  return !v.isNull() && !v.isEmpty() && rt::CBool(v);
 }
 
 QString field(const char *name, int n) {
@@ -82,23 +55,7 @@ void addPackage(NewRepairOrderRun &run, NewRepairOrderBuild &b, const QString &c
 // One charge line through the detail recordset, saved at once.
 void addChargeLine(NewRepairOrderRun &run, NewRepairOrderBuild &b, int lineType, int location,
                    const rt::Variant &price) {
-  ado::Recordset &d = b.details;
-  d.AddNew();
-  d.setValue(QStringLiteral("SessionID"), rt::Variant(0));
-  d.setValue(QStringLiteral("RONo"), rt::Variant(b.orderNumber));
-  d.setValue(QStringLiteral("ROPartNo"), rt::Variant(QString()));
-  d.setValue(QStringLiteral("ROLocation"), rt::Variant(location));
-  d.setValue(QStringLiteral("ROLineType"), rt::Variant(lineType));
-  d.setValue(QStringLiteral("ROItemDesc"), rt::Variant(QString()));
-  d.setValue(QStringLiteral("ROQuantity"), rt::Variant(1));
-  d.setValue(QStringLiteral("ROSellPrice"), price);
-  if (run.options.stepFields) {
-    d.setValue(QStringLiteral("ROStepDesc"), rt::Variant(QString()));
-    d.setValue(QStringLiteral("ROStepTechnician"), rt::Variant(gCurrentUserName));
-    d.setValue(QStringLiteral("ROStepDate"), rt::Variant::fromDate(mod35General::GetServerDate()));
-    d.setValue(QStringLiteral("ROStepHours"), rt::Variant(0));
-  }
-  d.Update();
+  AddOrderLine(run, b, QString(), location, lineType, QString(), rt::Variant(1), price);
 }
 
 // The rates and rules of a Taxes row onto the order; zero rates and every
@@ -121,11 +78,65 @@ void applyTaxes(NewRepairOrderRun &run, NewRepairOrderBuild &b, const QString &p
   }
 }
 
+} // namespace
+
+void log(NewRepairOrderRun &run, const QString &text, int level) {
+  if (run.log) {
+    run.log(text, level);
+  } else {
+    mod35Scheduler::WriteProcessLog(text, level, -1, 0, 0, QString());
+  }
+}
+
+void note(NewRepairOrderRun &run, const QString &sql) {
+  if (run.noteSQL) {
+    run.noteSQL(sql);
+  }
+}
+
+ado::Recordset lookUp(NewRepairOrderRun &run, const QString &sql) {
+  note(run, sql);
+  return gShopReadConnection.OpenReadOnly(sql);
+}
+
+void yieldNow() {
+  QCoreApplication::processEvents();
+}
+
+bool flag(const rt::Variant &v) {
+  return !v.isNull() && !v.isEmpty() && rt::CBool(v);
+}
+
 double numberOf(const rt::Variant &v) {
   return v.isNull() || v.isEmpty() ? 0.0 : rt::CDbl(v);
 }
 
-} // namespace
+void AddOrderLine(NewRepairOrderRun &run, NewRepairOrderBuild &b, const QString &partNo,
+                  int location, int lineType, const QString &description,
+                  const rt::Variant &quantity, const rt::Variant &price) {
+  ado::Recordset &d = b.details;
+  d.AddNew();
+  d.setValue(QStringLiteral("SessionID"), rt::Variant(0));
+  d.setValue(QStringLiteral("RONo"), rt::Variant(b.orderNumber));
+  d.setValue(QStringLiteral("ROPartNo"), rt::Variant(partNo));
+  d.setValue(QStringLiteral("ROLocation"), rt::Variant(location));
+  d.setValue(QStringLiteral("ROLineType"), rt::Variant(lineType));
+  d.setValue(QStringLiteral("ROItemDesc"), rt::Variant(description));
+  if (run.options.stepFields) {
+    d.setValue(QStringLiteral("ROStepDesc"), rt::Variant(QString()));
+    d.setValue(QStringLiteral("ROStepTechnician"), rt::Variant(gCurrentUserName));
+    d.setValue(QStringLiteral("ROStepDate"), rt::Variant::fromDate(mod35General::GetServerDate()));
+    d.setValue(QStringLiteral("ROStepHours"), rt::Variant(0));
+  }
+  d.setValue(QStringLiteral("ROQuantity"), quantity);
+  d.setValue(QStringLiteral("ROSellPrice"), price);
+  d.Update();
+}
+
+int MarkupLevelOf(const rt::Variant &level) {
+  const double n = numberOf(level);
+  return n >= 0 && n <= 4 ? int(n) : 0;
+}
 
 QString RefusalLine(const NewRepairOrderRecord &record, const QString &reason) {
   return QStringLiteral("Data Error: Record ") + number(record.recordNumber()) +
@@ -472,8 +483,7 @@ void ApplyCustomer(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
   o.setValue(QStringLiteral("ROPayTerms"), c.value(QStringLiteral("CustPayTerms")));
   // The level names one of the five price columns of an item; a customer
   // row without one (or with a level no column has) prices at the base.
-  const double level = numberOf(c.value(QStringLiteral("CustMarkupLevel")));
-  b.markupLevel = level >= 0 && level <= 4 ? int(level) : 0;
+  b.markupLevel = MarkupLevelOf(c.value(QStringLiteral("CustMarkupLevel")));
   copy("ROTaxExempt", "CustTaxExempt");
   for (int n = 1; n <= 3; ++n) {
     o.setValue(taxRate(n), c.value(QStringLiteral("CustTax%1Rate").arg(n)));

@@ -15,6 +15,7 @@
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Series.h"
+#include "documentimports/DetailCells.h"
 #include "documentimports/DocumentCalculations.h"
 #include "imports/mod35Import.h"
 #include "referenceimports/PackageExpansion.h"
@@ -25,7 +26,6 @@
 
 namespace mod35Import {
 
-using documentcalc::operator+;
 using referenceimports::Outcome;
 using referenceimports::ReferenceImportFrame;
 
@@ -152,8 +152,6 @@ private:
   void customerDefaults();
   void headerFields();
   void detailLines();
-  void detailLine(const QString &text);
-  void serviceCodes(const QString &text);
   void notes();
 
   void text(int field, const char *column, int length) {
@@ -481,66 +479,12 @@ void SalesInvoiceRecord::detailLines() {
     if (detail.isEmpty()) {
       continue;
     }
-    if (detail.startsWith(QLatin1Char('*')) || detail.startsWith(QLatin1Char('%'))) {
-      AddPackageInvoiceDetails(r_.invoiceNo, detail.mid(1));
+    if (const std::optional<QString> package = DetailCellPackage(detail)) {
+      AddPackageInvoiceDetails(r_.invoiceNo, *package);
       continue;
     }
-    detailLine(detail);
-  }
-}
-
-void SalesInvoiceRecord::detailLine(const QString &detail) {
-  ado::Recordset part = lookUp(InventoryLineSQL(detail, r_.markupLevel));
-  if (part.Eof()) {
-    serviceCodes(detail);
-    return;
-  }
-  const qint32 found = rt::CLng(part.value(QStringLiteral("InvLocation")));
-  qint32 location = (found == gInventoryLocationKey && gMultiLocation && !gLimitToInventoryLocation)
-                        ? gInventoryLocationKey
-                        : 0;
-  if (location != found) {
-    // A line booked where the part has no stock row would sell without
-    // taking the part out of stock: it goes to the location it was found at.
-    ado::Recordset there = lookUp(QStringLiteral("SELECT InvLocation FROM Inventory") +
-                                  gNoLockHint + QStringLiteral(" WHERE (InvPartNo=") +
-                                  quoted(detail) + QStringLiteral(") AND (InvLocation=") +
-                                  QString::number(location) + QLatin1Char(')'));
-    if (there.Eof()) {
-      location = found;
-    }
-  }
-  const rt::Variant pick = part.value(QStringLiteral("InvPickQuantity"));
-  float quantity = rt::CSng(pick);
-  if (quantity == 0) {
-    quantity = 1;
-  }
-  addLine(detail, location, 1, textOf(part.value(QStringLiteral("InvItemDesc"))),
-          rt::Variant(quantity), part.value(QStringLiteral("InvSellPrice")));
-}
-
-void SalesInvoiceRecord::serviceCodes(const QString &detail) {
-  QString description;
-  documentcalc::Money charge{};
-  std::optional<qint32> lineType;
-  for (const QString &word : detail.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    ado::Recordset code =
-        lookUp(QStringLiteral("SELECT ServType,ServDesc,ServCharge FROM ServiceCodes") +
-               gNoLockHint + QStringLiteral(" WHERE (ServCode=") + quoted(word) +
-               QStringLiteral(") AND ((ServCodeGroup=") + quoted(r_.serviceGroup) +
-               QStringLiteral(") OR (ServCodeGroup='')) ORDER BY ServCodeGroup DESC"));
-    if (code.Eof()) {
-      continue;
-    }
-    lineType = rt::CLng(code.value(QStringLiteral("ServType")));
-    description += textOf(code.value(QStringLiteral("ServDesc"))) + QLatin1Char(' ');
-    charge = charge + rt::CCur(code.value(QStringLiteral("ServCharge")));
-  }
-  if (lineType) {
-    addLine(detail, -1, *lineType, rt::Trim(description.left(120)), rt::Variant(1),
-            rt::Variant(charge));
-  } else {
-    addLine(detail, -1, 6, QString(), rt::Variant(1), rt::Variant(documentcalc::Money{}));
+    const DetailCellLine line = ClassifyDetailCell(detail, r_.markupLevel, r_.serviceGroup, lookUp);
+    addLine(line.partNo, line.location, line.lineType, line.description, line.quantity, line.price);
   }
 }
 

@@ -43,6 +43,12 @@ public:
   double readNumber(int field, double minimum, double maximum, int decimals, double def) override {
     return mod35Import::ReadImportNumber(field, minimum, maximum, decimals, def);
   }
+  bool readBoolean(int field, bool def) override {
+    return mod35Import::ReadImportBoolean(field, def);
+  }
+  rt::Variant readDate(int field, const rt::Variant &def) override {
+    return mod35Import::ReadImportDate(field, def);
+  }
   qint32 readCustomerNumber(int field) override {
     return mod35Import::ReadImportCustomerNumber(field);
   }
@@ -158,21 +164,36 @@ void closeQuietly(ado::Recordset &rs) {
 // order, its lines, attachments and stock are kept together or not at all.
 Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r) {
   RecordLogLines lines;
+  Refusal refused;
   try {
     referenceimports::ImportRecordTransaction transaction;
     RecordLogLines::KeptOnFailure kept(lines);
-    if (Refusal refused = CreateOrderRow(run, b, r)) {
-      return refused;
+    if (Refusal taken = CreateOrderRow(run, b, r)) {
+      return taken;
     }
     ApplyNewOrderDefaults(run, b);
     ApplyInitialStatus(run, b);
     ApplyCustomer(run, b, r);
     ApplyContactAndAddress(run, b, r);
     ApplyMakeAndModel(run, b, r);
-    b.order.Update();
-    b.order.Close();
-    b.details.Close();
-    transaction.commit();
+    ApplySerialHistory(run, b);
+    ApplyUnitAndWarranty(run, b, r);
+    ApplyBillingAndProblem(run, b, r);
+    AddDetailLines(run, b, r);
+    ApplySubcontractAndDates(run, b, r);
+    refused = ApplyTotals(run, b, r);
+    if (!refused) {
+      PostStock(run, b);
+      b.order.Update();
+      b.order.Close();
+      b.details.Close();
+      transaction.commit();
+      return std::nullopt;
+    }
+    // A refused order is undone with its lines; what it logged is kept.
+    lines.keep();
+    closeQuietly(b.order);
+    closeQuietly(b.details);
   } catch (...) {
     // The transaction has been undone by now; the order was never kept.
     closeQuietly(b.order);
@@ -184,7 +205,9 @@ Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
     }
     throw;
   }
-  return std::nullopt;
+  --run.added;
+  lines.writeAgain();
+  return refused;
 }
 
 } // namespace

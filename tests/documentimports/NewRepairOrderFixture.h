@@ -3,8 +3,11 @@
 // with its order counter, and helpers to read what an import wrote.
 #include "../app/AppFixture.h"
 #include "database/mod35General.h"
+#include "documentimports/NewRepairOrderBuild.h"
 #include "shopenv/ShopConnections.h"
 
+#include <QDate>
+#include <QMap>
 #include <QTest>
 
 namespace nrotest {
@@ -50,6 +53,69 @@ inline void setOption(const QString &name, const QString &value) {
   exec(QStringLiteral("DELETE FROM GlobalOptions WHERE OptProperty='%1'").arg(name));
   exec(QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('%1','%2')")
            .arg(name, value));
+}
+
+// A record of the given cells; fields not in the map are unmapped.
+class Cells : public newrepairorders::NewRepairOrderRecord {
+public:
+  explicit Cells(QMap<int, QString> cells) : cells_(std::move(cells)) {}
+  bool isMapped(int f) const override { return cells_.contains(f); }
+  QString readText(int f, int maxLength, const QString &def) override {
+    return cells_.contains(f) ? cells_[f].trimmed().left(maxLength > 0 ? maxLength : -1) : def;
+  }
+  double readNumber(int f, double minimum, double maximum, int, double def) override {
+    return cells_.contains(f) ? qBound(minimum, cells_[f].toDouble(), maximum) : def;
+  }
+  bool readBoolean(int f, bool def) override {
+    return cells_.contains(f) ? cells_[f] == QLatin1String("Y") : def;
+  }
+  rt::Variant readDate(int f, const rt::Variant &def) override {
+    if (!cells_.contains(f)) {
+      return def;
+    }
+    const QDate d = QDate::fromString(cells_[f], Qt::ISODate);
+    return rt::Variant::fromDate(rt::DateSerial(d.year(), d.month(), d.day()));
+  }
+  qint32 readCustomerNumber(int f) override { return cells_.value(f).toInt(); }
+  std::optional<qint32> readKeyNumber(int f, qint32 minimum, qint32 maximum, qint32 def) override {
+    const double n = cells_.contains(f) ? cells_[f].toDouble() : def;
+    if (n < minimum || n > maximum) {
+      refused << QStringLiteral(": Field %1: Number outside of valid range").arg(caption(f));
+      return std::nullopt;
+    }
+    return qint32(n);
+  }
+  QStringList refused;
+  QString caption(int f) const override {
+    static const QMap<int, QString> names{{1, QStringLiteral("Repair Order Number")},
+                                          {4, QStringLiteral("Customer Number")},
+                                          {5, QStringLiteral("Customer Name")},
+                                          {25, QStringLiteral("Make")}};
+    return names.value(f, QStringLiteral("Field%1").arg(f));
+  }
+  int recordNumber() const override { return 1; }
+  int recordTotal() const override { return 1; }
+
+private:
+  QMap<int, QString> cells_;
+};
+
+using CellMap = QMap<int, QString>;
+
+// A new order built through the checks, the row and the defaults.
+inline newrepairorders::NewRepairOrderBuild startedOrder(newrepairorders::NewRepairOrderRun &run,
+                                                         Cells &r) {
+  using namespace newrepairorders;
+  NewRepairOrderBuild b;
+  const Refusal checked = CheckRecord(run, b, r);
+  if (checked) {
+    qWarning("%s", qPrintable(*checked));
+    return b;
+  }
+  CreateOrderRow(run, b, r);
+  ApplyNewOrderDefaults(run, b);
+  ApplyInitialStatus(run, b);
+  return b;
 }
 
 } // namespace nrotest

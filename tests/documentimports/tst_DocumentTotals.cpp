@@ -1,5 +1,5 @@
 // The money of a document worked out without a database: the worked
-// examples of a sales invoice and a repair order, rounding of halves, the
+// examples of a sales invoice, a new and a changed repair order, rounding of halves, the
 // residual of a repair order's discount, and the range rule of each kind.
 #include "documentimports/DocumentTotals.h"
 #include "mdrtest.h"
@@ -58,6 +58,13 @@ DocumentInputs repairOrder(const QString &parts, const QString &labor, double ra
                            std::array<bool, kCategories> flags, double tax1, int rules1) {
   DocumentInputs in = invoice(parts, labor, rate, flags, tax1, rules1);
   in.kind = DocumentKind::RepairOrder;
+  return in;
+}
+
+DocumentInputs newOrder(const QString &parts, const QString &labor, double rate,
+                        std::array<bool, kCategories> flags, double tax1, int rules1) {
+  DocumentInputs in = invoice(parts, labor, rate, flags, tax1, rules1);
+  in.kind = DocumentKind::NewRepairOrder;
   return in;
 }
 
@@ -125,6 +132,35 @@ private slots:
         << repairOrder("19.99", "20", 7.5, kPartsOnly, 13, 3) << 2
         << "19.9900 20.0000 0.0000 0.0000 0.0000" << -1.5 << "18.4900 20.0000 0.0000 0.0000 0.0000"
         << "5.0000 0.0000 0.0000" << 43.49;
+    QTest::newRow("new order: each line rounded, 0.125 and 0.375")
+        << newOrder("0.125 0.375", "", 0, kAll, 0, 0) << 2 << "0.5100 0.0000 0.0000 0.0000 0.0000"
+        << 0.0 << "0.5100 0.0000 0.0000 0.0000 0.0000"
+        << "0.0000 0.0000 0.0000" << 0.51;
+    QTest::newRow("new order: parts discounted, labor not, tax on both")
+        << newOrder("100", "50", 10, kPartsOnly, 5, 3) << 2
+        << "100.0000 50.0000 0.0000 0.0000 0.0000" << -10.0
+        << "90.0000 50.0000 0.0000 0.0000 0.0000"
+        << "7.0000 0.0000 0.0000" << 147.0;
+    QTest::newRow("new order: tax 2.341 rounds to 2.34")
+        << newOrder("46.82", "", 0, kAll, 5, 1) << 2 << "46.8200 0.0000 0.0000 0.0000 0.0000" << 0.0
+        << "46.8200 0.0000 0.0000 0.0000 0.0000"
+        << "2.3400 0.0000 0.0000" << 49.16;
+    QTest::newRow("new order: tax 2.341 rounded up is 2.35")
+        << newOrder("46.82", "", 0, kAll, 5, 1 + 64) << 2 << "46.8200 0.0000 0.0000 0.0000 0.0000"
+        << 0.0 << "46.8200 0.0000 0.0000 0.0000 0.0000"
+        << "2.3500 0.0000 0.0000" << 49.17;
+    QTest::newRow("new order: credit tax -2.341 rounded up is -2.35")
+        << newOrder("-46.82", "", 0, kAll, 5, 1 + 64) << 2 << "-46.8200 0.0000 0.0000 0.0000 0.0000"
+        << 0.0 << "-46.8200 0.0000 0.0000 0.0000 0.0000"
+        << "-2.3500 0.0000 0.0000" << -49.17;
+    QTest::newRow("new order: compound bit alone taxes nothing")
+        << newOrder("10", "", 0, kAll, 5, 32) << 2 << "10.0000 0.0000 0.0000 0.0000 0.0000" << 0.0
+        << "10.0000 0.0000 0.0000 0.0000 0.0000"
+        << "0.0000 0.0000 0.0000" << 10.0;
+    QTest::newRow("new order: whole currency, halves up")
+        << newOrder("10.5 2.4", "", 0, kAll, 5, 1) << 0 << "13.0000 0.0000 0.0000 0.0000 0.0000"
+        << 0.0 << "13.0000 0.0000 0.0000 0.0000 0.0000"
+        << "1.0000 0.0000 0.0000" << 14.0;
     QTest::newRow("whole currency")
         << invoice("10.5 2.4", "", 0, kAll, 5, 1) << 0 << "13.0000 0.0000 0.0000 0.0000 0.0000"
         << 0.0 << "13.0000 0.0000 0.0000 0.0000 0.0000"
@@ -181,6 +217,8 @@ private slots:
     QTest::newRow("invoice credit beyond it")
         << 0 << -12000000.0 << -9999999.99 << -9999999.99 << true;
     QTest::newRow("repair order keeps it") << 1 << 12000000.0 << 12000000.0 << 12000000.0 << true;
+    QTest::newRow("new repair order holds it")
+        << 2 << 12000000.0 << 9999999.99 << 9999999.99 << true;
   }
 
   void rangeRule() {
@@ -190,22 +228,33 @@ private slots:
     QFETCH(double, totalParts);
     QFETCH(bool, mark);
     DocumentInputs in = invoice(QString::number(parts, 'f', 2), QString(), 0, kAll, 0, 0);
-    in.kind = kind ? DocumentKind::RepairOrder : DocumentKind::SalesInvoice;
+    in.kind = DocumentKind(kind == 2 ? int(DocumentKind::NewRepairOrder)
+                           : kind    ? int(DocumentKind::RepairOrder)
+                                     : int(DocumentKind::SalesInvoice));
     bool marked = false;
     StoredAmounts stored;
     const DocumentTotals t = Calculate(in, MoneyRules{}, &marked, &stored);
     QCOMPARE(marked, mark);
     QCOMPARE(toDouble(stored.charges[Parts]), storedParts);
     QCOMPARE(toDouble(t.Charges[Parts]), totalParts);
-    if (kind == 0) {
+    if (kind != 1) {
       QCOMPARE(toDouble(stored.grandTotal), storedParts);
     }
   }
 
   // A repair order that does not calculate itself keeps its stored charges
   // and still gets its discount and taxes from them.
+  void storedCharges_data() {
+    QTest::addColumn<bool>("newOrder");
+    QTest::newRow("changed order") << false;
+    QTest::newRow("new order") << true;
+  }
   void storedCharges() {
+    QFETCH(bool, newOrder);
     DocumentInputs in = repairOrder("99", "", 10, kAll, 5, 1);
+    if (newOrder) {
+      in.kind = DocumentKind::NewRepairOrder;
+    }
     in.chargesFromLines = false;
     in.storedCharges = {m(40), m(0), m(0), m(0), m(0)};
     const DocumentTotals t = Calculate(in, MoneyRules{}, nullptr);

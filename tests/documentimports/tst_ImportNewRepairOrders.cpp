@@ -36,6 +36,7 @@ class tst_ImportNewRepairOrders : public QObject {
     fillShop();
     exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustCity,CustBillingNo,"
                         "CustPackCode) VALUES (42,'Lee Ltd','Oslo',43,'CHECK')"));
+    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (43,'Lee Group')"));
     exec(QStringLiteral("INSERT INTO Packages (PackCode) VALUES ('CHECK')"));
     exec(QStringLiteral("INSERT INTO PackDetails (PackKey,PackLineType,PackItemDesc,PackQuantity,"
                         "PackSellPrice) SELECT PackKey,2,'Inspection',1,20 FROM Packages"));
@@ -138,6 +139,85 @@ private slots:
     QCOMPARE(text("SELECT QueEmailTo FROM EmailQueue WHERE QueRONo=10000100"),
              QStringLiteral("ann@x.ca"));
     QCOMPARE(count(QStringLiteral("FROM EmailQueue")), 1);
+  }
+
+  // Orders with part, service and package lines: their money to the cent,
+  // and the stock and ledger of the one at a status that uses its parts. A
+  // package line without a price refuses its record only.
+  void ordersWithLines_data() { records_data(); }
+  void ordersWithLines() {
+    OPEN_BACKEND();
+    setOption(QStringLiteral("DiscountLabor"), QStringLiteral("False"));
+    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustDiscount,CustTax1Rate,"
+                        "CustTax1Rules) VALUES (44,'Kim',10,5,3)"));
+    exec(QStringLiteral("INSERT INTO Inventory (InvPartNo,InvLocation,InvBin,InvQuantity,"
+                        "InvMinRequired,InvAvgBuyPrice,InvSellPrice0,InvPickQuantity) VALUES "
+                        "('P1',0,'A1',5,3,4.25,19.99,1)"));
+    exec(QStringLiteral("INSERT INTO Inventory (InvPartNo,InvLocation,InvBin,InvQuantity,"
+                        "InvMinRequired,InvAvgBuyPrice,InvSellPrice0,InvPickQuantity) VALUES "
+                        "('P2',0,'B2',1,0,0.1,0.125,3)"));
+    exec(QStringLiteral("INSERT INTO PODetails (POPartNo,POLocation,POQtyOrdered,POQtyReceived) "
+                        "VALUES ('P2',0,5,0)"));
+    exec(QStringLiteral("INSERT INTO ServiceCodes (ServCode,ServCodeGroup,ServType,ServDesc,"
+                        "ServCharge) VALUES ('LAB','',2,'Bench work',50)"));
+    exec(QStringLiteral("INSERT INTO Packages (PackCode) VALUES ('FREE')"));
+    exec(QStringLiteral("INSERT INTO PackDetails (PackKey,PackPartNo,PackLineType,PackQuantity,"
+                        "PackSellPrice) SELECT PackKey,'P1',1,1,NULL FROM Packages WHERE "
+                        "PackCode='FREE'"));
+    QVERIFY(importFile("Customer Number,Make,Status,Detail Field 1,Detail Field 2,Detail Field "
+                       "3,Detail Field 4\r\n"
+                       "44,Acme,W,P1,P1,LAB,P2\r\n"
+                       "44,Acme,N,P1,,,\r\n"
+                       "44,Acme,W,P1,*FREE,,\r\n"));
+    QCOMPARE(linesWith(QStringLiteral("Data Error")),
+             QStringList{QStringLiteral(
+                 "Data Error: Record 3 of 3: A detail line has no quantity or no price")});
+    QCOMPARE(linesWith(QStringLiteral("Completed importing")),
+             QStringList{QStringLiteral("Completed importing New Repair Orders: 2 Records Added, "
+                                        "0 Records Updated, 1 Record Skipped")});
+    auto money = [](qint32 order, const char *columns) {
+      QStringList got;
+      ado::Recordset rs =
+          gShopConnection.OpenReadOnly(QStringLiteral("SELECT %1 FROM RepairOrders WHERE RONo=%2")
+                                           .arg(QLatin1String(columns))
+                                           .arg(order));
+      for (int i = 0; i < rs.FieldCount(); ++i) {
+        got << QString::number(rt::CDbl(rs.value(i)), 'f', 4);
+      }
+      return got.join(QLatin1Char(' '));
+    };
+    const char *const columns = "ROParts,ROLabor,RODiscount,ROTax1,ROTax2,ROGrandTotal";
+    // Parts 19.99 + 19.99 + 0.375 (rounded to 0.38), labour 50 not
+    // discounted; tax on (40.36 - 4.036) + 50.
+    QCOMPARE(money(10000100, columns),
+             QStringLiteral("40.3600 50.0000 -4.0400 4.3200 0.0000 90.6400"));
+    QCOMPARE(money(10000101, columns),
+             QStringLiteral("19.9900 0.0000 -2.0000 0.9000 0.0000 18.8900"));
+    QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE RONo>10000101")), 0);
+    QCOMPARE(count(QStringLiteral("FROM RODetails WHERE RONo>10000101")), 0);
+
+    QStringList ledger;
+    ado::Recordset l = gShopConnection.OpenReadOnly(QStringLiteral(
+        "SELECT LdgPartNo,LdgLocation,LdgBin,LdgQuantity,LdgBuyPrice,LdgSellPrice,LdgFormType,"
+        "LdgFormNo FROM LedgerInventory ORDER BY LdgPartNo"));
+    for (; !l.Eof(); l.MoveNext()) {
+      ledger << QStringLiteral("%1:%2:%3:%4:%5:%6:%7:%8")
+                    .arg(rt::TextOf(l.value(0)))
+                    .arg(rt::CLng(l.value(1)))
+                    .arg(rt::TextOf(l.value(2)))
+                    .arg(rt::CDbl(l.value(3)))
+                    .arg(rt::CDbl(l.value(4)))
+                    .arg(rt::CDbl(l.value(5)))
+                    .arg(rt::TextOf(l.value(6)))
+                    .arg(rt::CLng(l.value(7)));
+    }
+    QCOMPARE(ledger,
+             (QStringList{"P1:0:A1:-2:4.25:19.99:R:10000100", "P2:0:B2:-3:0.1:0.125:R:10000100"}));
+    // P1 down to its minimum; P2 below its own, but on order.
+    QCOMPARE(rt::CDbl(value("SELECT InvQuantity FROM Inventory WHERE InvPartNo='P1'")), 3.0);
+    QCOMPARE(rt::CLng(value("SELECT InvStatus FROM Inventory WHERE InvPartNo='P1'")), 3);
+    QCOMPARE(rt::CDbl(value("SELECT InvQuantity FROM Inventory WHERE InvPartNo='P2'")), -2.0);
+    QCOMPARE(rt::CLng(value("SELECT InvStatus FROM Inventory WHERE InvPartNo='P2'")), 2);
   }
 
   // The second record fails after its handling line and its number were

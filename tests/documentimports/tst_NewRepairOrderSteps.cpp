@@ -3,53 +3,9 @@
 // the checks and identity, the defaults and taxes, the status, the
 // customer's data, the address and province, the make and model.
 #include "NewRepairOrderFixture.h"
-#include "documentimports/NewRepairOrderBuild.h"
-
-#include <QMap>
 
 using namespace newrepairorders;
 using namespace nrotest;
-
-namespace {
-
-// A record of the given cells; fields not in the map are unmapped.
-class Cells : public NewRepairOrderRecord {
-public:
-  explicit Cells(QMap<int, QString> cells) : cells_(std::move(cells)) {}
-  bool isMapped(int f) const override { return cells_.contains(f); }
-  QString readText(int f, int maxLength, const QString &def) override {
-    return cells_.contains(f) ? cells_[f].trimmed().left(maxLength > 0 ? maxLength : -1) : def;
-  }
-  double readNumber(int f, double minimum, double maximum, int, double def) override {
-    return cells_.contains(f) ? qBound(minimum, cells_[f].toDouble(), maximum) : def;
-  }
-  qint32 readCustomerNumber(int f) override { return cells_.value(f).toInt(); }
-  std::optional<qint32> readKeyNumber(int f, qint32 minimum, qint32 maximum, qint32 def) override {
-    const double n = cells_.contains(f) ? cells_[f].toDouble() : def;
-    if (n < minimum || n > maximum) {
-      refused << QStringLiteral(": Field %1: Number outside of valid range").arg(caption(f));
-      return std::nullopt;
-    }
-    return qint32(n);
-  }
-  QStringList refused;
-  QString caption(int f) const override {
-    static const QMap<int, QString> names{{1, QStringLiteral("Repair Order Number")},
-                                          {4, QStringLiteral("Customer Number")},
-                                          {5, QStringLiteral("Customer Name")},
-                                          {25, QStringLiteral("Make")}};
-    return names.value(f, QStringLiteral("Field%1").arg(f));
-  }
-  int recordNumber() const override { return 1; }
-  int recordTotal() const override { return 1; }
-
-private:
-  QMap<int, QString> cells_;
-};
-
-using CellMap = QMap<int, QString>;
-
-} // namespace
 
 class tst_NewRepairOrderSteps : public QObject {
   Q_OBJECT
@@ -58,18 +14,7 @@ class tst_NewRepairOrderSteps : public QObject {
   QStringList lines;
 
   // A new order built through the checks, the row and the defaults.
-  NewRepairOrderBuild started(Cells &r) {
-    NewRepairOrderBuild b;
-    const Refusal checked = CheckRecord(run, b, r);
-    if (checked) {
-      qWarning("%s", qPrintable(*checked));
-      return b;
-    }
-    CreateOrderRow(run, b, r);
-    ApplyNewOrderDefaults(run, b);
-    ApplyInitialStatus(run, b);
-    return b;
-  }
+  NewRepairOrderBuild started(Cells &r) { return startedOrder(run, r); }
   rt::Variant saved(NewRepairOrderBuild &b, const QString &column) {
     b.order.Update();
     return value(QStringLiteral("SELECT ") + column +

@@ -268,13 +268,15 @@ void addSalesInvoiceImport(ado::Connection &db, const QString &folder) {
 // New repair orders from the folder "import-orders" of the demo folder,
 // where each setup leaves a small comma file: two orders, one for a new
 // walk-in customer and one for the demo's customer 1000001 (Pat Doe),
-// numbered from the shop's repair-order series.
+// numbered from the shop's repair-order series, each with a part line;
+// the second one waits for parts, so its belt is taken out of stock.
 void addRepairOrderImport(ado::Connection &db, const QString &folder) {
   const QString drop =
       dropFile(folder, "import-orders", "orders.csv",
-               "Customer Number,Customer Name,Make,Model,Serial Number,Province\r\n"
-               ",Walk-in Kim,Brevo,Duo 2,BR-5521,on\r\n"
-               "1000001,,Kenmix,KM-300,KX990,\r\n");
+               "Customer Number,Customer Name,Make,Model,Serial Number,Province,Status,"
+               "Problem to be Repaired,Detail Field 1\r\n"
+               ",Walk-in Kim,Brevo,Duo 2,BR-5521,on,,No power,FUSE-5A\r\n"
+               "1000001,,Kenmix,KM-300,KX990,,W,Belt slips,BELT-100\r\n");
   db.Execute("UPDATE Company SET NextRONo=10000301 WHERE (CoKey=0) AND (NextRONo<10000301)");
   addFolderImport(db, "ImportNewRepairOrders", "New Repair Orders Import", 0, drop, "orders", "1");
 }
