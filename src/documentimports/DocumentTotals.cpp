@@ -71,6 +71,29 @@ Money clamped(Money m, const MoneyRules &rules) {
 
 } // namespace
 
+std::array<Money, kCategories> CategoryCharges(const DocumentInputs &in, const MoneyRules &rules,
+                                               bool *outOfRange) {
+  const bool invoice = in.kind == DocumentKind::SalesInvoice;
+  std::array<Money, kCategories> charges{};
+  for (int c = 0; c < kCategories; ++c) {
+    if (invoice || in.chargesFromLines) {
+      // Every line total rounded before it is added.
+      Money charge{};
+      for (double line : in.lineTotals[std::size_t(c)]) {
+        charge = charge + roundTo(line, rules);
+      }
+      if (outside(charge, rules) && outOfRange) {
+        *outOfRange = true;
+      }
+      // A clamped invoice charge is the charge from here on.
+      charges[std::size_t(c)] = invoice ? clamped(charge, rules) : charge;
+    } else {
+      charges[std::size_t(c)] = in.storedCharges[std::size_t(c)];
+    }
+  }
+  return charges;
+}
+
 DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,
                          StoredAmounts *stored) {
   const bool invoice = in.kind == DocumentKind::SalesInvoice;
@@ -87,21 +110,8 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
   DocumentTotals t;
   StoredAmounts s;
 
-  // Charges: every line total rounded before it is added.
-  for (int c = 0; c < kCategories; ++c) {
-    if (invoice || in.chargesFromLines) {
-      Money charge{};
-      for (double line : in.lineTotals[std::size_t(c)]) {
-        charge = charge + roundTo(line, rules);
-      }
-      const Money limited = ranged(charge);
-      // A clamped invoice charge is the charge from here on.
-      t.Charges[std::size_t(c)] = invoice ? limited : charge;
-    } else {
-      t.Charges[std::size_t(c)] = in.storedCharges[std::size_t(c)];
-    }
-    s.charges[std::size_t(c)] = t.Charges[std::size_t(c)];
-  }
+  t.Charges = CategoryCharges(in, rules, &mark);
+  s.charges = t.Charges;
 
   Money sum{};
   for (const Money &c : t.Charges) {

@@ -73,6 +73,13 @@ struct StoredAmounts {
   Money grandTotal{};
 };
 
+// The document's five charges: from its lines (each line total rounded),
+// or a repair order's stored charges when it does not calculate itself.
+// Sets *outOfRange for a charge from the lines beyond the largest amount (a
+// sales invoice's charge is then held to it).
+std::array<Money, kCategories> CategoryCharges(const DocumentInputs &in, const MoneyRules &rules,
+                                               bool *outOfRange);
+
 // Works the document out; sets *outOfRange when an amount under the range
 // rule is larger than the largest amount (it is never cleared here).
 DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,

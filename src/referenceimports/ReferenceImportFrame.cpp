@@ -91,11 +91,19 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
       mod35Import::ImportDataError(QStringLiteral(": Blank row"));
     } else {
       Outcome outcome = Outcome::Skipped;
+      afterCommit_.clear();
       {
         ImportRecordTransaction transaction;
         outcome = record();
         if (outcome != Outcome::Refused) {
           transaction.commit();
+        }
+      }
+      std::vector<std::function<void()>> stored;
+      stored.swap(afterCommit_);
+      if (outcome != Outcome::Refused) {
+        for (const auto &work : stored) {
+          work();
         }
       }
       if (outcome == Outcome::Refused) {
@@ -125,6 +133,10 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
 Outcome ReferenceImportFrame::refuse(const QString &reason) {
   refusal_ = reason;
   return Outcome::Refused;
+}
+
+void ReferenceImportFrame::afterCommit(std::function<void()> work) {
+  afterCommit_.push_back(std::move(work));
 }
 
 void ReferenceImportFrame::finish() {
