@@ -189,9 +189,11 @@ QString OutOfRangeLine(DocumentKind kind, int recordNumber, int recordTotal) {
         .arg(recordNumber)
         .arg(recordTotal);
   }
-  return QStringLiteral("Error: Record %1: The modified monetary amounts on the repair invoice are "
-                        "too large.")
-      .arg(recordNumber);
+  // A data error, so that the shop sees it at the standard log level.
+  return QStringLiteral("Data Error: Record %1 of %2: The modified monetary amounts on the repair "
+                        "invoice are too large.")
+      .arg(recordNumber)
+      .arg(recordTotal);
 }
 
 void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint32 billingNo,

@@ -155,29 +155,8 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
   } else if (!discounted) {
     t.NetCharges = t.Charges;
   } else {
-    const rt::Decimal factor = decOfSingle(1.0f - float(in.discountRate) / 100.0f);
-    Money net{};
-    for (int c = 0; c < kCategories; ++c) {
-      const Money charge = t.Charges[std::size_t(c)];
-      t.NetCharges[std::size_t(c)] = in.discountFlags[std::size_t(c)]
-                                         ? roundTo((dec(charge) * factor).toDouble(), rules)
-                                         : charge;
-      net = net + t.NetCharges[std::size_t(c)];
-    }
-    // The rounding residual goes to the first charge that has an amount,
-    // labor first, so that the charges add up to the discounted subtotal.
-    const Money residual = roundTo(t.SubtotalAfterDiscount - net, rules);
-    if (residual.scaled != 0) {
-      const Category order[] = {Labor, Parts, Shipping, Handling, Travel};
-      Category target = Labor;
-      for (Category c : order) {
-        if (t.NetCharges[std::size_t(c)].scaled != 0) {
-          target = c;
-          break;
-        }
-      }
-      t.NetCharges[std::size_t(target)] = t.NetCharges[std::size_t(target)] + residual;
-    }
+    t.NetCharges = DiscountedRepairOrderCharges(t.Charges, in.discountFlags, in.discountRate,
+                                                t.SubtotalAfterDiscount, rules);
   }
 
   const int categoryBits[] = {trParts, trLabor, trShipping, trHandling, trTravel};
@@ -212,6 +191,36 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
     *stored = s;
   }
   return t;
+}
+
+std::array<Money, kCategories>
+DiscountedRepairOrderCharges(const std::array<Money, kCategories> &charges,
+                             const std::array<bool, kCategories> &flags, double discountRate,
+                             Money total, const MoneyRules &rules) {
+  const rt::Decimal factor = decOfSingle(1.0f - float(discountRate) / 100.0f);
+  std::array<Money, kCategories> net{};
+  Money sum{};
+  for (int c = 0; c < kCategories; ++c) {
+    const Money charge = charges[std::size_t(c)];
+    net[std::size_t(c)] =
+        flags[std::size_t(c)] ? roundTo((dec(charge) * factor).toDouble(), rules) : charge;
+    sum = sum + net[std::size_t(c)];
+  }
+  // The rounding residual goes to the first charge that has an amount,
+  // labor first, so that the charges add up to the total.
+  const Money residual = roundTo(total - sum, rules);
+  if (residual.scaled != 0) {
+    const Category order[] = {Labor, Parts, Shipping, Handling, Travel};
+    Category target = Labor;
+    for (Category c : order) {
+      if (net[std::size_t(c)].scaled != 0) {
+        target = c;
+        break;
+      }
+    }
+    net[std::size_t(target)] = net[std::size_t(target)] + residual;
+  }
+  return net;
 }
 
 LedgerAmounts InvoiceLedgerAmounts(const DocumentTotals &totals, const StoredAmounts &stored) {

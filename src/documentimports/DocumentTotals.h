@@ -93,6 +93,15 @@ struct PreviousAmounts {
   rt::Variant transactionDate;
 };
 
+// A repair order's charges after its discount: each discounted category
+// times (1 - rate/100), rounded, the others as they are; the rounding
+// residual against total (what the charges must add up to) goes to the
+// first charge with an amount, labor first, else to labor.
+std::array<Money, kCategories>
+DiscountedRepairOrderCharges(const std::array<Money, kCategories> &charges,
+                             const std::array<bool, kCategories> &flags, double discountRate,
+                             Money total, const MoneyRules &rules);
+
 // The nine amounts of an invoice ledger row.
 struct LedgerAmounts {
   Money grandTotal{};
