@@ -225,10 +225,9 @@ void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint
 }
 
 QString RepairOrderQuantityChange(bool savedTakeStock, bool copyTakesStock) {
-  return mod35General::SQLIf(
-      QStringLiteral("SessionID=0"),
-      savedTakeStock ? QStringLiteral("ROQuantity") : QStringLiteral("0"),
-      copyTakesStock ? QStringLiteral("-ROQuantity") : QStringLiteral("0"));
+  return mod35General::SQLIf(QStringLiteral("SessionID=0"),
+                             savedTakeStock ? QStringLiteral("ROQuantity") : QStringLiteral("0"),
+                             copyTakesStock ? QStringLiteral("-ROQuantity") : QStringLiteral("0"));
 }
 
 QString InventoryLedgerSQL(DocumentKind kind, qint32 formNo, const QString &signedQuantity) {

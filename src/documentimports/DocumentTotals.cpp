@@ -252,4 +252,51 @@ std::optional<LedgerAmounts> RepairOrderLedgerChange(int statusEquivalent,
   return l;
 }
 
+QList<LedgerPosting> RepairOrderStatusPostings(int oldEquivalent, int newEquivalent,
+                                               const DocumentTotals &totals,
+                                               const PreviousAmounts &previous,
+                                               const rt::Variant &transactionDate) {
+  constexpr int invoiced = 18;
+  const LedgerAmounts now{totals.GrandTotal, totals.NetCharges, totals.TaxAmounts};
+  QList<LedgerPosting> postings;
+  if (oldEquivalent < invoiced) {
+    if (newEquivalent >= invoiced) {
+      postings.append({transactionDate, now});
+    }
+    return postings;
+  }
+  bool nothingPosted = true;
+  for (const Money &m : previous.netCharges) {
+    nothingPosted = nothingPosted && m.scaled == 0;
+  }
+  for (const Money &m : previous.taxes) {
+    nothingPosted = nothingPosted && m.scaled == 0;
+  }
+  if (nothingPosted && newEquivalent < invoiced) {
+    // Posting the new amounts here would book an order that is no longer
+    // invoiced, and its return to the invoiced range would book them again.
+    return postings;
+  }
+  const bool sameDate = rt::CDate(previous.transactionDate) == rt::CDate(transactionDate);
+  if (nothingPosted || (newEquivalent >= invoiced && sameDate)) {
+    if (const auto change = RepairOrderLedgerChange(invoiced, totals, previous)) {
+      postings.append({transactionDate, *change});
+    }
+    return postings;
+  }
+  LedgerAmounts reversal;
+  reversal.grandTotal = -previous.grandTotal;
+  for (int c = 0; c < kCategories; ++c) {
+    reversal.charges[std::size_t(c)] = -previous.netCharges[std::size_t(c)];
+  }
+  for (int x = 0; x < kTaxes; ++x) {
+    reversal.taxes[std::size_t(x)] = -previous.taxes[std::size_t(x)];
+  }
+  postings.append({previous.transactionDate, reversal});
+  if (newEquivalent >= invoiced) {
+    postings.append({transactionDate, now});
+  }
+  return postings;
+}
+
 } // namespace documentcalc
