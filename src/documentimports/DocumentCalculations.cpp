@@ -129,6 +129,16 @@ DocumentInputs RepairOrderInputs(const ado::Recordset &repairOrder, float discou
   return in;
 }
 
+QString InventoryLineSQL(const QString &partNo, int markupLevel) {
+  const QString ranking = mod35General::SQLSwitch(
+      QStringLiteral("InvLocation=") + QString::number(gInventoryLocationKey) +
+      QStringLiteral("|0|InvLocation=0|1|") + mod35General::SQLTrue() + QStringLiteral("|2"));
+  return QStringLiteral("SELECT InvPickQuantity,InvLocation,InvItemDesc,InvSellPrice") +
+         QString::number(markupLevel) + QStringLiteral(" AS InvSellPrice FROM Inventory") +
+         gNoLockHint + QStringLiteral(" WHERE InvPartNo='") + mod35General::QuoteSQLText(partNo) +
+         QStringLiteral("' ORDER BY ") + ranking;
+}
+
 void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in) {
   for (auto &list : in.lineTotals) {
     list.clear();

@@ -34,6 +34,12 @@ DocumentInputs SalesInvoiceInputs(const ado::Recordset &invoice,
 // previous amounts.
 DocumentInputs RepairOrderInputs(const ado::Recordset &repairOrder, float discountRate);
 
+// The look-up of a part for a document line: every Inventory row of the
+// part, the user's inventory location first, then the shared stock, then
+// any other location, each with its pick quantity, location, description
+// and its sell price at the markup level (0 to 4) as InvSellPrice.
+QString InventoryLineSQL(const QString &partNo, int markupLevel);
+
 // Fills in.lineTotals from the document's lines: a sales invoice's saved
 // lines, a repair order's working copy (lines of gSessionID).
 void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in);

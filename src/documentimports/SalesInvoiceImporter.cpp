@@ -490,14 +490,7 @@ void SalesInvoiceRecord::detailLines() {
 }
 
 void SalesInvoiceRecord::detailLine(const QString &detail) {
-  const QString ranking = mod35General::SQLSwitch(
-      QStringLiteral("InvLocation=") + QString::number(gInventoryLocationKey) +
-      QStringLiteral("|0|InvLocation=0|1|") + mod35General::SQLTrue() + QStringLiteral("|2"));
-  ado::Recordset part =
-      lookUp(QStringLiteral("SELECT InvPickQuantity,InvLocation,InvItemDesc,InvSellPrice") +
-             QString::number(r_.markupLevel) + QStringLiteral(" AS InvSellPrice FROM Inventory") +
-             gNoLockHint + QStringLiteral(" WHERE InvPartNo=") + quoted(detail) +
-             QStringLiteral(" ORDER BY ") + ranking);
+  ado::Recordset part = lookUp(InventoryLineSQL(detail, r_.markupLevel));
   if (part.Eof()) {
     serviceCodes(detail);
     return;

@@ -2,6 +2,8 @@
 // The line steps of the repair-order details import that work on the
 // working copy (RepairOrderWorkingCopy.h).
 
+#include "database/Ado.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,6 +16,9 @@ namespace updateimports {
 struct RepairOrderLineValues {
   QString code;
   int lineType = -1; // -1: no line type given
+  // A part line's inventory location: -1 not given, 0 the shared stock,
+  // else the CoKey of a business location.
+  qint32 location = -1;
   QString description;
   std::optional<double> quantity;
   std::optional<double> price;
@@ -36,5 +41,28 @@ bool ReplaceRepairOrderDetailLine(qint32 orderNo, const RepairOrderLineValues &v
 // documents do. False, with a data error for a code that names no
 // package, when there is nothing to add: the record is to be refused.
 bool InsertRepairOrderPackage(qint32 orderNo, const QString &code);
+
+// The markup level (0 to 4) of the order's billing customer, which picks
+// the sell price column of its part lines: 0 for an account that does not
+// exist, none for a level that names no price column (the record is to be
+// refused).
+std::optional<int> RepairOrderMarkupLevel(const ado::Recordset &order);
+
+// Adds the inventory part the code names to the working copy, after its
+// replacement chain at the location it was found, priced at the markup
+// level (or by the shop's own repair-part price), with the part's pick
+// quantity and description for values not given. False when inventory does
+// not hold the part, or its last replacement where the part was found:
+// the record is to be cancelled.
+bool InsertRepairOrderPart(qint32 orderNo, const ado::Recordset &order, int markupLevel,
+                           RepairOrderLineValues values);
+
+// Adds a service-code line: the code in the service-code group of the
+// order's customer (or the common one) gives the line type, description and
+// price the record leaves out; a code that is no service code still adds a
+// line of the record's type (a note when it gives none), quantity and price
+// 0 when not given. Notes and field lines carry no price.
+void InsertRepairOrderServiceCode(qint32 orderNo, const ado::Recordset &order,
+                                  RepairOrderLineValues values);
 
 } // namespace updateimports

@@ -2,8 +2,10 @@
 // the supplied values change the first matching line (negative quantities
 // and large prices included), hours not supplied keep their value, the
 // repair-step values only when the shop keeps them, and a code or line type
-// the copy lacks is refused. Package codes add their lines to the copy.
+// the copy lacks is refused. Package codes add their lines to the copy, and
+// parts theirs at the location their stock is.
 #include "../referenceimports/ImporterFixture.h"
+#include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 #include "updateimports/RepairOrderDetailLines.h"
@@ -139,6 +141,63 @@ private slots:
     QCOMPARE(column(QStringLiteral("SELECT ROPartNo FROM RODetails WHERE RONo=100 AND "
                                    "SessionID=0")),
              QStringList{QStringLiteral("A")});
+  }
+
+  // Parts on a shop with several locations: the user's location before the
+  // shared stock, the location given by the record kept, a part stocked only
+  // elsewhere booked where its stock is, the end of a replacement chain at
+  // the location the part was found, and a part inventory does not hold.
+  void insertsParts_data() { IMPORTER_BACKENDS(); }
+  void insertsParts() {
+    OPEN_BACKEND();
+    const bool multi = gMultiLocation;
+    const qint32 own = gInventoryLocationKey;
+    gMultiLocation = true;
+    gInventoryLocationKey = 2;
+    exec(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo) VALUES (100,5,6)"));
+    exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustMarkupLevel) VALUES "
+                        "(6,'billing',2)"));
+    const auto item = [](const QString &part, int location, double price,
+                         const QString &replacement = QString()) {
+      exec(QStringLiteral("INSERT INTO Inventory (InvPartNo,InvLocation,InvItemDesc,"
+                          "InvPickQuantity,InvSellPrice0,InvSellPrice2,InvReplacement) VALUES "
+                          "('%1',%2,'item %1 at %2',0,1,%3,'%4')")
+               .arg(part)
+               .arg(location)
+               .arg(price)
+               .arg(replacement));
+    };
+    item(QStringLiteral("A"), 0, 3);
+    item(QStringLiteral("A"), 2, 4);
+    item(QStringLiteral("B"), 0, 5);
+    item(QStringLiteral("C"), 3, 6);
+    item(QStringLiteral("OLD"), 0, 7, QStringLiteral("NEW"));
+    item(QStringLiteral("NEW"), 0, 8);
+    item(QStringLiteral("GONE"), 2, 7, QStringLiteral("ELSEWHERE"));
+    item(QStringLiteral("ELSEWHERE"), 0, 8);
+    ado::Recordset order =
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT * FROM RepairOrders WHERE RONo=100"));
+    const auto add = [&](const QString &code, qint32 location = -1) {
+      RepairOrderLineValues v;
+      v.code = code;
+      v.lineType = 1;
+      v.location = location;
+      return updateimports::InsertRepairOrderPart(100, order, 2, v);
+    };
+    QVERIFY(add(QStringLiteral("A")));
+    QVERIFY(add(QStringLiteral("A"), 5));
+    QVERIFY(add(QStringLiteral("B")));
+    QVERIFY(add(QStringLiteral("C")));
+    QVERIFY(add(QStringLiteral("OLD")));
+    QVERIFY(!add(QStringLiteral("GONE")));
+    QVERIFY(!add(QStringLiteral("NONE")));
+    gMultiLocation = multi;
+    gInventoryLocationKey = own;
+    QCOMPARE(copy(), (QStringList{QStringLiteral("A|2|1|item A at 2|1|4|||0"),
+                                  QStringLiteral("A|5|1|item A at 2|1|4|||0"),
+                                  QStringLiteral("B|0|1|item B at 0|1|5|||0"),
+                                  QStringLiteral("C|3|1|item C at 3|1|6|||0"),
+                                  QStringLiteral("NEW|0|1|item NEW at 0|1|8|||0")}));
   }
 };
 

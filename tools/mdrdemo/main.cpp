@@ -279,6 +279,24 @@ void addRepairOrderImport(ado::Connection &db, const QString &folder) {
   addFolderImport(db, "ImportNewRepairOrders", "New Repair Orders Import", 0, drop, "orders", "1");
 }
 
+// Detail lines for the demo's order 10000103 (Lee Roe) from the folder
+// "import-details", where each setup leaves a small comma file: a part
+// found by the order's serial number and a labor line by its number. The
+// order calculates itself from its lines.
+void addRepairOrderDetailsImport(ado::Connection &db, const QString &folder) {
+  const QString drop = dropFile(folder, "import-details", "details.csv",
+                                "Link Field,Link Value,Code,Type,Description,Qty,Price\r\n"
+                                "SerialNo,AB998877,KNOB-7,Parts,,1,4.50\r\n"
+                                "RONo,10000103,BENCH,Labor,Bench test,0.5,50\r\n");
+  db.Execute("UPDATE RepairOrders SET ROAutoCalc=-1 WHERE RONo=10000103");
+  if (db.OpenReadOnly("SELECT RONo FROM RODetails WHERE RONo=10000103").Eof()) {
+    db.Execute("INSERT INTO RODetails (SessionID,RONo,ROPartNo,ROLocation,ROLineType,ROItemDesc,"
+               "ROQuantity,ROSellPrice) VALUES (0,10000103,'REPAIR',-1,2,'Repair',1,35)");
+  }
+  addFolderImport(db, "ImportRepairOrderDetails", "Repair Order Details Import", 25, drop,
+                  "details", QString());
+}
+
 // An export of the demo queue from a definition of the export catalogue,
 // with its own options; every minute. Nothing is added twice.
 void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
@@ -499,6 +517,7 @@ int setup(const QString &folder) {
   addCustomerImport(db, folder);
   addSalesInvoiceImport(db, folder);
   addRepairOrderImport(db, folder);
+  addRepairOrderDetailsImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
   queueDemoMail(db, folder);
