@@ -30,6 +30,7 @@
 #include "shopenv/ShopConnections.h"
 #include "shopenv/mod35History.h"
 #include "shopenv/mod35Security.h"
+#include "updateimports/RepairOrderDetailLines.h"
 #include "updateimports/RepairOrderSave.h"
 #include "updateimports/RepairOrderWorkingCopy.h"
 
@@ -228,34 +229,6 @@ QString knownCode(int field, int length, const QString &sql, const QString &defa
   return code;
 }
 
-// The line of a service code on the working copy: the code of the
-// customer's group when there is one, else the general code; none when the
-// code has neither.
-void addServiceLine(qint32 orderNo, qint32 customerNo, const QString &code) {
-  ado::Recordset customer =
-      lookUp(QStringLiteral("SELECT CustServCodeGroup FROM Customers") + gNoLockHint +
-             QStringLiteral(" WHERE CustNo=") + QString::number(customerNo));
-  const QString customerGroup = customer.Eof() ? QString() : rt::TextOf(customer.value(0));
-  ado::Recordset found =
-      lookUp(QStringLiteral("SELECT ServCodeGroup FROM ServiceCodes") + gNoLockHint +
-             QStringLiteral(" WHERE (ServCode=") + quoted(code) +
-             QStringLiteral(") AND ((ServCodeGroup=") + quoted(customerGroup) +
-             QStringLiteral(") OR (ServCodeGroup='')) ORDER BY ServCodeGroup DESC"));
-  if (found.Eof()) {
-    return;
-  }
-  const QString group = rt::TextOf(found.value(0));
-  execute(QStringLiteral("INSERT INTO RODetails (SessionID,RONo,ROPartNo,ROLocation,ROLineType,"
-                         "ROItemDesc,ROQuantity,ROSellPrice) SELECT %1 AS SessionID,%2 AS RONo,"
-                         "ServCode AS ROPartNo,-1 AS ROLocation,ServType AS ROLineType,ServDesc AS "
-                         "ROItemDesc,1 AS ROQuantity,ServCharge AS ROSellPrice FROM ServiceCodes "
-                         "WHERE (ServCode=")
-              .arg(gSessionID)
-              .arg(orderNo) +
-          quoted(code) + QStringLiteral(") AND (ServCodeGroup=") + quoted(group) +
-          QLatin1Char(')'));
-}
-
 QString caption(Category c) {
   switch (c) {
   case documentcalc::Parts:
@@ -385,9 +358,13 @@ void recalculate(ado::Recordset &order, qint32 orderNo, const Status &old, const
       updateimports::RepairOrderPreviousAmounts(order, old.equivalent, rules);
 
   updateimports::MakeRepairOrderWorkingCopy(orderNo);
-  if (!serviceCode.isEmpty()) {
-    addServiceLine(orderNo, qint32(gMath().ToNumber(order.value(QStringLiteral("ROCustNo")))),
-                   serviceCode);
+  // One line of the code's charge, as the customer has the code; none when
+  // it is neither the customer group's nor a common code.
+  if (!serviceCode.isEmpty() && updateimports::FindRepairOrderServiceCode(order, serviceCode)) {
+    updateimports::RepairOrderLineValues line;
+    line.code = serviceCode;
+    line.quantity = 1.0;
+    updateimports::InsertRepairOrderServiceCode(orderNo, order, line);
   }
   if (!packageCode.isEmpty()) {
     AddPackageRODetails(orderNo, packageCode, gSessionID);
