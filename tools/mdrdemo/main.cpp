@@ -297,6 +297,17 @@ void addRepairOrderDetailsImport(ado::Connection &db, const QString &folder) {
                   "details", QString());
 }
 
+// Updates of the demo's order 10000101 (Pat Doe) from the folder
+// "import-updates", where each setup leaves a small comma file: the order
+// moves to "Being repaired" with a new storage bin and a private note.
+void addRepairOrderUpdatesImport(ado::Connection &db, const QString &folder) {
+  const QString drop = dropFile(folder, "import-updates", "updates.csv",
+                                "Repair Order Number,Status,Storage Bin,Private Notes\r\n"
+                                "10000101,B,Shelf 4,Estimate approved by phone\r\n");
+  addFolderImport(db, "ImportRepairOrderUpdates", "Repair Order Updates Import", 1, drop, "updates",
+                  QString());
+}
+
 // An export of the demo queue from a definition of the export catalogue,
 // with its own options; every minute. Nothing is added twice.
 void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
@@ -518,6 +529,7 @@ int setup(const QString &folder) {
   addSalesInvoiceImport(db, folder);
   addRepairOrderImport(db, folder);
   addRepairOrderDetailsImport(db, folder);
+  addRepairOrderUpdatesImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
   queueDemoMail(db, folder);
