@@ -297,13 +297,15 @@ void addRepairOrderDetailsImport(ado::Connection &db, const QString &folder) {
                   "details", QString());
 }
 
-// Updates of the demo's order 10000101 (Pat Doe) from the folder
+// Updates of the demo's order 10000201 (Ada Brook) from the folder
 // "import-updates", where each setup leaves a small comma file: the order
-// moves to "Being repaired" with a new storage bin and a private note.
+// moves to "Waiting for parts" with a new storage bin and a private note,
+// and is worked out again from its stored labor charge.
 void addRepairOrderUpdatesImport(ado::Connection &db, const QString &folder) {
   const QString drop = dropFile(folder, "import-updates", "updates.csv",
                                 "Repair Order Number,Status,Storage Bin,Private Notes\r\n"
-                                "10000101,B,Shelf 4,Estimate approved by phone\r\n");
+                                "10000201,W,Shelf 4,Waiting for the pump\r\n");
+  db.Execute("UPDATE RepairOrders SET ROLabor=ROGrandTotal WHERE (RONo=10000201) AND (ROLabor=0)");
   addFolderImport(db, "ImportRepairOrderUpdates", "Repair Order Updates Import", 1, drop, "updates",
                   QString());
 }
