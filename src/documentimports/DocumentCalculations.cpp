@@ -58,9 +58,9 @@ struct LineNames {
       formType;
 };
 
-// signedQuantity: a repair order's quantity change of a line, the saved
-// lines (SessionID 0) against the working copy; the stock change of an
-// order whose status keeps taking stock when empty.
+// A repair order's lines count with signedQuantity (see
+// RepairOrderQuantityChange); without one as for an order whose status
+// takes stock before and after.
 LineNames lineNames(DocumentKind kind, const QString &signedQuantity = QString()) {
   if (kind == DocumentKind::SalesInvoice) {
     // The columns that InvoiceDetails shares with Inventory carry the table.

@@ -34,6 +34,8 @@
 #include "updateimports/RepairOrderSave.h"
 #include "updateimports/RepairOrderWorkingCopy.h"
 
+#include <algorithm>
+
 namespace mod35Import {
 
 using documentcalc::Category;
