@@ -2,9 +2,9 @@
 // file to the shop tables: parts with their stock, service codes, package
 // lines and replaced lines on an invoiced order with its ledger rows and
 // totals to the cent; hours and the previous amounts of a discounted
-// order; the refused records (a locked order among them) and the ones with
-// nothing to apply; and a failure half way through a record, which leaves
-// the order as it was.
+// order; amounts and hours too large; the refused records (a locked order
+// among them) and the ones with nothing to apply; and a failure half way
+// through a record, which leaves the order as it was.
 #include "../referenceimports/ImporterFixture.h"
 #include "core/clsMath.h"
 #include "database/mod35General.h"
@@ -236,6 +236,33 @@ private slots:
     QCOMPARE(logLines().last(),
              QStringLiteral("Completed importing Repair Order Details: 0 Records Added, 1 Record "
                             "Updated, 1 Record Skipped"));
+  }
+
+  // Amounts beyond the largest one and hours above 9999 are data errors of
+  // their own; the order is still saved as computed.
+  void reportsLargeValues_data() { IMPORTER_BACKENDS(); }
+  void reportsLargeValues() {
+    OPEN_BACKEND();
+    setOption(QStringLiteral("ROStepFields"), QStringLiteral("True"));
+    addStatus(3, 3);
+    exec(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROAutoCalc,ROQBTxnID,"
+                        "ROQBInvExcluded) VALUES (500,3,%1,'QB-9',%1)")
+             .arg(yes()));
+    addLine(500, QStringLiteral("L1"), 2, 1, 1, 1);
+    clearLog();
+    mod35Import::ImportRepairOrderDetails(
+        call(25, {2, 4, 5, 8, 9, 13}, {QStringLiteral("500|BIG|L|99999|9999999|9999")}));
+    const QStringList log = logLines();
+    QVERIFY(log.contains(QStringLiteral("Data Error: Record 1 of 1: The total hours on the repair "
+                                        "order are too large.")));
+    QVERIFY(log.contains(QStringLiteral("Data Error: Record 1 of 1: The modified monetary amounts "
+                                        "on the repair invoice are too large.")));
+    QCOMPARE(rows(QStringLiteral("SELECT ROLabor,ROGrandTotal,ROHours FROM RepairOrders")),
+             QStringList{QStringLiteral("999989900002|999989900002|10000")});
+    // Already kept out of the accounting exports: not marked altered.
+    QCOMPARE(flags(QStringLiteral("ROQBAltered,ROQBInvExcluded")), QStringLiteral("no yes"));
+    QCOMPARE(log.last(), QStringLiteral("Completed importing Repair Order Details: 1 Record Added, "
+                                        "0 Records Updated, 0 Records Skipped"));
   }
 
   void refusesRecords_data() { IMPORTER_BACKENDS(); }
