@@ -34,7 +34,11 @@ int benchReferenceImport(const QString &folder) {
   if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
   }
-  const int rows = 100000;
+  // MDR_BENCH_ROWS gives a smaller file for profiling; the goal is measured
+  // on the full 100,000.
+  const int rows = qEnvironmentVariableIsSet("MDR_BENCH_ROWS")
+                       ? qEnvironmentVariableIntValue("MDR_BENCH_ROWS")
+                       : 100000;
   const QString path = QDir(folder).filePath(QStringLiteral("bench_import.kvq"));
   QFile::remove(path);
   shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));

@@ -138,6 +138,14 @@ public:
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const;
+  // An undo point inside the open transaction, on the embedded format only
+  // (false elsewhere, and outside a transaction: nothing is begun). The
+  // point is released into the transaction or the work since it undone; an
+  // undo finding that the database itself already ended the transaction (a
+  // full disk, an I/O fault) raises, the transaction closed.
+  bool BeginUndoPoint();
+  void ReleaseUndoPoint();
+  void UndoToUndoPoint();
 
   // The identity of the last row this connection inserted into a table with
   // an auto-increment column; Empty when there is none.

@@ -219,6 +219,8 @@ Connection::Impl::~Impl() {
 void Connection::Impl::close() {
   unregisterLive(this);
   finalizeStatements();
+  primaryKeys.clear();
+  primaryKeysSchema = -1;
   if (!connectionName.isEmpty()) {
     {
       QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -846,6 +848,35 @@ void Connection::RollbackTrans() {
 
 bool Connection::InTransaction() const {
   return d_->inTransaction;
+}
+
+namespace {
+const QString kUndoPoint = QStringLiteral("mdr_undo_point");
+}
+
+bool Connection::BeginUndoPoint() {
+  d_->requireOpen();
+  if (d_->format != 1 || !d_->inTransaction) {
+    return false;
+  }
+  d_->runSqlite(QStringLiteral("SAVEPOINT ") + kUndoPoint);
+  return true;
+}
+
+void Connection::ReleaseUndoPoint() {
+  d_->requireOpen();
+  d_->runSqlite(QStringLiteral("RELEASE ") + kUndoPoint);
+}
+
+void Connection::UndoToUndoPoint() {
+  d_->requireOpen();
+  if (sqlite3_get_autocommit(d_->handle)) {
+    d_->inTransaction = false;
+    raise(ErrNotSupported,
+          QStringLiteral("The database ended the open transaction; its work was undone."));
+  }
+  d_->runSqlite(QStringLiteral("ROLLBACK TO ") + kUndoPoint);
+  d_->runSqlite(QStringLiteral("RELEASE ") + kUndoPoint);
 }
 
 rt::Variant Connection::LastIdentity() {

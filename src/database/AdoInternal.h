@@ -3,8 +3,8 @@
 
 #include "database/Ado.h"
 #include "platform/ado/RowLockFile.h"
-#include "platform/jet/JetTextSize.h"
 #include "platform/jet/JetDate.h"
+#include "platform/jet/JetTextSize.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -89,6 +89,10 @@ struct Connection::Impl {
   };
   QHash<QString, Prepared> statements;
   quint64 statementUses = 0;
+  // Embedded format: each table's key columns as read at the schema
+  // version beside them (an import opens the same table once a record).
+  QHash<QString, QStringList> primaryKeys;
+  qint64 primaryKeysSchema = -1;
 };
 
 // The rows of a recordset, shared by its clones.

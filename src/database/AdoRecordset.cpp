@@ -814,6 +814,22 @@ QString withLeadingColumns(const QString &sql, const QStringList &columns, int f
 QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
   QStringList keys;
   if (c.format == 1) {
+    qint64 schema = -1;
+    {
+      sqlite3_stmt *version = c.cachedStatement(QStringLiteral("PRAGMA schema_version"));
+      CachedStatementUse guard(c, version);
+      if (sqlite3_step(version) == SQLITE_ROW) {
+        schema = sqlite3_column_int64(version, 0);
+      }
+    }
+    if (schema != c.primaryKeysSchema) {
+      c.primaryKeys.clear();
+      c.primaryKeysSchema = schema;
+    }
+    const QString cacheKey = table.toLower();
+    if (const auto known = c.primaryKeys.constFind(cacheKey); known != c.primaryKeys.cend()) {
+      return *known;
+    }
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table, 1)).toUtf8();
     if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
@@ -836,6 +852,9 @@ QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
           keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
         }
       }
+    }
+    if (schema >= 0) {
+      c.primaryKeys.insert(cacheKey, keys);
     }
     return keys;
   }
@@ -1556,10 +1575,15 @@ void Recordset::Update() {
                               .arg(cols.join(QLatin1Char(',')), quoteName(data.table, format),
                                    where.join(QStringLiteral(" AND ")));
       if (format == 1) {
+        // The same text for every row added to the table: kept prepared.
         sqlite3_stmt *st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(c->handle, text.constData(), -1, &st, nullptr) == SQLITE_OK) {
-          StatementGuard g{st};
+        try {
+          st = c->cachedStatement(sql);
+        } catch (const Error &) {
+          // The row stands as written.
+        }
+        if (st) {
+          CachedStatementUse g(*c, st);
           Connection::Impl::bindSqlite(st, binds);
           if (sqlite3_step(st) == SQLITE_ROW) {
             for (int j = 0; j < indexes.size(); ++j) {

@@ -10,6 +10,9 @@
 #include "database/mod35General.h"
 #include "imports/mod35Import.h"
 
+#include <QElapsedTimer>
+#include <optional>
+
 namespace referenceimports {
 
 ImportModeFlags ImportModeFlags::of(int importMode) {
@@ -30,6 +33,30 @@ QString ImportCounts::text() const {
   return mod35Import::ImportCountsText(added, updated, skipped);
 }
 
+namespace {
+
+// On the embedded database every commit is a round of the rollback journal
+// on the file. There the frame commits its records in groups: each record is
+// an undo point of the group's transaction (undone alone when refused or
+// when it fails), and the group is committed once it is kGroupMs old, at the
+// end of the walk, and when a record fails. User input waits while a group
+// is open, as it does inside a record; other workstations wait for the file
+// no longer than a group lasts.
+constexpr qint64 kGroupMs = 100;
+
+struct RecordGroup {
+  bool open = false;
+  QElapsedTimer age;
+  ImportCounts pending; // counted when the group is committed
+  int records = 0;
+  QString lost; // why the database undid the group itself
+  std::optional<UserInputHold> input;
+};
+
+RecordGroup *gGroup = nullptr;
+
+} // namespace
+
 struct ImportRecordTransaction::Hold {
   UserInputHold input;
 };
@@ -37,7 +64,12 @@ struct ImportRecordTransaction::Hold {
 ImportRecordTransaction::ImportRecordTransaction() {
   hold_ = new Hold;
   try {
-    gShopConnection.BeginWriteTrans();
+    if (gGroup && gGroup->open) {
+      undoPoint_ = gShopConnection.BeginUndoPoint();
+    }
+    if (!undoPoint_) {
+      gShopConnection.BeginWriteTrans();
+    }
     open_ = true;
   } catch (...) {
     delete hold_;
@@ -49,10 +81,15 @@ ImportRecordTransaction::ImportRecordTransaction() {
 ImportRecordTransaction::~ImportRecordTransaction() {
   if (open_) {
     try {
-      if (gShopConnection.InTransaction()) {
+      if (undoPoint_) {
+        gShopConnection.UndoToUndoPoint();
+      } else if (gShopConnection.InTransaction()) {
         gShopConnection.RollbackTrans();
       }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+      if (undoPoint_ && gGroup) {
+        gGroup->lost = QString::fromUtf8(e.what());
+      }
     }
   }
   delete hold_;
@@ -61,7 +98,11 @@ ImportRecordTransaction::~ImportRecordTransaction() {
 void ImportRecordTransaction::commit() {
   if (open_) {
     open_ = false;
-    gShopConnection.CommitTrans();
+    if (undoPoint_) {
+      gShopConnection.ReleaseUndoPoint();
+    } else {
+      gShopConnection.CommitTrans();
+    }
   }
   delete hold_;
   hold_ = nullptr;
@@ -85,58 +126,148 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
   if (!walk_) {
     walk_.emplace(call_);
   }
-  while (walk_->next()) {
-    if (walk_->blank()) {
-      ++counts_.skipped;
-      mod35Import::ImportDataError(QStringLiteral(": Blank row"));
-    } else {
-      Outcome outcome = Outcome::Skipped;
-      afterCommit_.clear();
-      {
-        ImportRecordTransaction transaction;
-        outcome = record();
-        if (outcome != Outcome::Refused) {
-          transaction.commit();
-        }
-      }
-      std::vector<std::function<void()>> stored;
-      stored.swap(afterCommit_);
-      if (outcome != Outcome::Refused) {
-        for (const auto &work : stored) {
-          work();
-        }
-      }
-      if (outcome == Outcome::Refused) {
-        // Written after the undo, so that the line stays.
-        mod35Import::ImportDataError(refusal_);
-        refusal_.clear();
-      }
-      switch (outcome) {
-      case Outcome::Added:
-        ++counts_.added;
-        break;
-      case Outcome::Updated:
-        ++counts_.updated;
-        break;
-      case Outcome::Skipped:
-      case Outcome::Refused:
-        ++counts_.skipped;
-        break;
-      }
-    }
-    mod35Import::ShowImportProgress(progressText);
-    processHost().processEvents();
+  RecordGroup group;
+  RecordGroup *const outer = gGroup;
+  const bool grouped = !outer && gShopConnection.Format() == 1 && !gShopConnection.InTransaction();
+  if (grouped) {
+    gGroup = &group;
   }
+  // The work the group's records left for after their commit.
+  std::vector<std::function<void()>> stored;
+  const auto runStored = [&] {
+    std::vector<std::function<void()>> work;
+    work.swap(stored);
+    for (const auto &w : work) {
+      w();
+    }
+  };
+  const auto commitGroup = [&] {
+    if (!group.open) {
+      return;
+    }
+    group.open = false;
+    gShopConnection.CommitTrans();
+    runStored();
+    counts_.added += group.pending.added;
+    counts_.updated += group.pending.updated;
+    counts_.skipped += group.pending.skipped;
+    group.pending = {};
+    group.records = 0;
+    group.input.reset();
+  };
+  // The database undid the group (not one record): its records are not
+  // counted, and the line says so.
+  const auto groupLost = [&](const QString &reason) {
+    mod35Scheduler::WriteProcessLog(
+        QStringLiteral("Critical Error: ") + recordText() + QStringLiteral(": the last ") +
+            QString::number(group.records) + QStringLiteral(" records were not saved: ") + reason,
+        1, -1, mod35Scheduler::LogCriticalError, 0, QString());
+    try {
+      if (gShopConnection.InTransaction()) {
+        gShopConnection.RollbackTrans();
+      }
+    } catch (const std::exception &) {
+    }
+    group.open = false;
+    group.pending = {};
+    group.records = 0;
+    group.lost.clear();
+    group.input.reset();
+    stored.clear();
+  };
+  try {
+    while (walk_->next()) {
+      if (grouped && !group.open) {
+        group.input.emplace();
+        gShopConnection.BeginWriteTrans();
+        group.open = true;
+        group.age.start();
+      }
+      ImportCounts &counts = group.open ? group.pending : counts_;
+      ++group.records;
+      if (walk_->blank()) {
+        ++counts.skipped;
+        mod35Import::ImportDataError(QStringLiteral(": Blank row"));
+      } else {
+        Outcome outcome = Outcome::Skipped;
+        afterCommit_.clear();
+        try {
+          ImportRecordTransaction transaction;
+          outcome = record();
+          if (outcome != Outcome::Refused) {
+            transaction.commit();
+          }
+        } catch (...) {
+          afterCommit_.clear();
+          if (!group.lost.isEmpty()) {
+            groupLost(group.lost);
+          }
+          throw;
+        }
+        if (!group.lost.isEmpty()) {
+          afterCommit_.clear();
+          groupLost(group.lost);
+          continue;
+        }
+        if (outcome != Outcome::Refused) {
+          // Stored once its group is; at once without a group.
+          for (auto &w : afterCommit_) {
+            stored.push_back(std::move(w));
+          }
+          if (!group.open) {
+            runStored();
+          }
+        }
+        afterCommit_.clear();
+        if (outcome == Outcome::Refused) {
+          // Written after the undo, so that the line stays.
+          mod35Import::ImportDataError(refusal_);
+          refusal_.clear();
+        }
+        switch (outcome) {
+        case Outcome::Added:
+          ++counts.added;
+          break;
+        case Outcome::Updated:
+          ++counts.updated;
+          break;
+        case Outcome::Skipped:
+        case Outcome::Refused:
+          ++counts.skipped;
+          break;
+        }
+      }
+      if (group.open && group.age.elapsed() >= kGroupMs) {
+        commitGroup();
+      }
+      // The progress lets the program's events run (user input only
+      // outside a group).
+      mod35Import::ShowImportProgress(progressText);
+    }
+    commitGroup();
+  } catch (...) {
+    // The records before a failing one stay, as when each was committed
+    // alone.
+    try {
+      commitGroup();
+    } catch (const std::exception &e) {
+      groupLost(QString::fromUtf8(e.what()));
+    }
+    gGroup = outer;
+    walk_.reset();
+    throw;
+  }
+  gGroup = outer;
   walk_.reset();
+}
+
+void ReferenceImportFrame::afterCommit(std::function<void()> work) {
+  afterCommit_.push_back(std::move(work));
 }
 
 Outcome ReferenceImportFrame::refuse(const QString &reason) {
   refusal_ = reason;
   return Outcome::Refused;
-}
-
-void ReferenceImportFrame::afterCommit(std::function<void()> work) {
-  afterCommit_.push_back(std::move(work));
 }
 
 void ReferenceImportFrame::finish() {

@@ -66,6 +66,7 @@ public:
 
 private:
   bool open_ = false;
+  bool undoPoint_ = false; // inside a group of records (see run())
   struct Hold;
   Hold *hold_ = nullptr;
 };
@@ -86,7 +87,10 @@ public:
   // Walks the records. For each non-empty line the record context is set
   // and `record` runs inside the record's transaction; its outcome is
   // counted. An empty line is a blank row (skipped, one data error). After
-  // every line: the progress with progressText.
+  // every line: the progress with progressText. On the embedded database
+  // the records are committed in short groups, each record undone alone.
+  // Found by import benchmark: a commit per record spent most of a large
+  // import rewriting the journal file.
   void run(const std::function<Outcome()> &record,
            const QString &progressText = QStringLiteral("Importing Record"));
   // Undoes the running record and writes "Data Error: Record n of m" and

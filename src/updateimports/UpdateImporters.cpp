@@ -19,6 +19,7 @@ void RegisterImporters(importkinds::ImporterTable &table) {
   // The run loads each kind's catalogue itself.
   table.registerImporter(1, {nullptr, mod35Import::ImportRepairOrderUpdates});
   table.registerImporter(24, {nullptr, mod35Import::ImportPurchaseOrderConfirmations});
+  table.registerImporter(2, {nullptr, mod35Import::ImportShippingUpdates});
   table.registerImporter(25, {nullptr, mod35Import::ImportRepairOrderDetails});
 }
 

@@ -12,6 +12,8 @@ namespace mod35Import {
 void ImportRepairOrderUpdates(const ImportCall &call);
 // Import type 24.
 void ImportPurchaseOrderConfirmations(const ImportCall &call);
+// Import type 2.
+void ImportShippingUpdates(const ImportCall &call);
 // Import type 25.
 void ImportRepairOrderDetails(const ImportCall &call);
 

@@ -163,6 +163,11 @@ QString ScriptText(const QString &text) {
     } else if (c == QLatin1Char('/') && i > 0 && text.at(i - 1) == QLatin1Char('<')) {
       // "</script>" inside a string would end the page's script element.
       out += QStringLiteral("\\/");
+    } else if (c.unicode() >= 128) {
+      // The line writer would make a character reference of an accented
+      // letter, which an alert shows as it stands; the script's own escape
+      // reaches both an alert and the document as the letter.
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     } else {
       out += c;
     }

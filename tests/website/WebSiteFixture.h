@@ -9,6 +9,7 @@
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
 #include "core/cls35MD5.h"
+#include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mod35ProcessWebSiteRepairStatus;
@@ -96,9 +98,11 @@ QStringList g_secrets;
 
 inline void buildShop() {
   exec(
-      QStringLiteral("UPDATE Company SET CoName='Fixture Repairs',CoAddress1='1 Main St',"
+      QStringLiteral("UPDATE Company SET CoName='Fixture & Sons Repairs',CoAddress1='1 Main St',"
                      "CoCity='Springfield',CoProvince='IL',CoPostalCode='62701',CoCountry='USA',"
                      "CoEmail='desk@shop.example',CoWebSite='https://shop.example' WHERE CoKey=0"));
+  // The name the opening of the shop takes from that row.
+  gBusinessName = QStringLiteral("Fixture & Sons Repairs");
   exec(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled) "
                       "VALUES (1,'A',1,%1)")
            .arg(mod35General::SQLTrue()));
@@ -275,6 +279,9 @@ public:
       return;
     }
     server_.setWorkingDirectory(folder);
+    // Its complaints (a browser that hung up early) are shown, and never
+    // fill a pipe nobody reads.
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // python3's file server, with one more address: /mdrwait answers after
     // a moment, so that a page can keep a request open while it waits.
     server_.start(
@@ -294,7 +301,7 @@ public:
                         "s.serve_forever()\n")});
     static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
     QString out;
-    while (port_ == 0 && server_.waitForReadyRead(20000)) {
+    while (port_ == 0 && server_.waitForReadyRead(60000)) {
       out += QString::fromUtf8(server_.readAllStandardOutput());
       const auto m = portLine.match(out);
       if (m.hasMatch()) {
@@ -311,25 +318,22 @@ public:
     return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + page;
   }
   // The page's document once its scripts have run; with a path, a
-  // screenshot of it too.
+  // screenshot of it instead. A browser that ends without having shown the
+  // page (it crashed or hung while starting on a loaded machine) is started
+  // once more; what a page shows is never asked twice.
   QString dom(const QString &page, const QString &screenshot = QString(),
               int budgetMs = 10000) const {
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                     // Only the local server: the jQuery address fails at once.
-                     QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
-                     QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)};
-    if (screenshot.isEmpty()) {
-      args << QStringLiteral("--dump-dom");
-    } else {
-      args << QStringLiteral("--screenshot=") + screenshot
-           << QStringLiteral("--window-size=760,900");
+    QString out, problem;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) {
+        qWarning("Chromium showed no page (%s); starting it once more", qPrintable(problem));
+      }
+      if (launch(page, screenshot, budgetMs, &out, &problem)) {
+        return out;
+      }
     }
-    args << url(page);
-    QProcess p;
-    p.start(browser_, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    qWarning("Chromium showed no page again: %s", qPrintable(problem));
+    return out;
   }
 
   // The page in a frame of a harness page that runs the steps, one at each
@@ -368,6 +372,58 @@ public:
   }
 
 private:
+  // One browser on the page, with a profile and home of its own, so that no
+  // other browser of this machine (another test's, an earlier one still
+  // ending) shares its profile lock or certificate store. True when it
+  // showed the page: a document was written, or the screenshot.
+  bool launch(const QString &page, const QString &screenshot, int budgetMs, QString *out,
+              QString *problem) const {
+    QTemporaryDir profile(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("chromium-XXXXXX")));
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                     // Shared memory in /tmp: /dev/shm is small in containers.
+                     QStringLiteral("--disable-dev-shm-usage"),
+                     QStringLiteral("--disable-extensions"),
+                     QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--user-data-dir=") + profile.path(),
+                     // Only the local server: the jQuery address fails at once.
+                     QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
+                     QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)};
+    if (screenshot.isEmpty()) {
+      args << QStringLiteral("--dump-dom");
+    } else {
+      QFile::remove(screenshot);
+      args << QStringLiteral("--screenshot=") + screenshot
+           << QStringLiteral("--window-size=760,1180");
+    }
+    args << url(page);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+      env.insert(QLatin1String(name), profile.path());
+    }
+    p.setProcessEnvironment(env);
+    p.start(browser_, args);
+    // Generous: at a load average of three times the cores a start takes long.
+    const bool ended = p.waitForFinished(180000);
+    if (!ended) {
+      p.kill();
+      p.waitForFinished();
+    }
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (screenshot.isEmpty() ? out->contains(QLatin1String("</html>"))
+                             : QFileInfo(screenshot).size() > 0) {
+      return true;
+    }
+    *problem = (ended ? QStringLiteral("exit %1%2")
+                            .arg(p.exitCode())
+                            .arg(p.exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed")
+                                                                       : QString())
+                      : QStringLiteral("no end within 180 s")) +
+               QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError().right(1500));
+    return false;
+  }
+
   QString browser_;
   QProcess server_;
   int port_ = 0;
@@ -431,6 +487,18 @@ const char *const kInstallation = MDR_SOURCE_DIR "/data/installation/";
 
 class WebSiteTest : public QObject {
 protected:
+  // For a class that starts a browser in its rows, made before its first
+  // row. Qt Test's watchdog (five minutes a row) can count several rows as
+  // one when its thread gets no processor between the end of one row and
+  // the start of the next, as on a loaded machine; then a class longer than
+  // that in all ends in "Test function timed out". Each wait of a row has a
+  // bound of its own, and the ctest time-out ends a hang.
+  static void allowLongRows() {
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) {
+      qputenv("QTEST_FUNCTION_TIMEOUT", "2400000");
+    }
+  }
+
   apptest::BackendShop shop_;
 
   void option(const QString &name, const QString &value) {
@@ -534,10 +602,19 @@ protected:
     QFile f(path);
     QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
     const QString expected = QString::fromUtf8(f.readAll());
-    if (actual != expected) {
-      qWarning("%s", qPrintable(actual));
+    if (actual == expected) {
+      return;
     }
-    QCOMPARE(actual, expected);
+    // The difference as a unified diff of the golden file and what was made.
+    const QString made = QDir(mdrtest::scratchDir()).filePath(name);
+    writeBytes(made, actual.toUtf8());
+    QProcess diff;
+    diff.start(QStringLiteral("diff"), {QStringLiteral("-u"), path, made});
+    diff.waitForFinished();
+    QFAIL(qPrintable(QString::fromUtf8(diff.readAllStandardOutput()) +
+                     QStringLiteral("\n%1 differs from %2 (above: the differences; after a "
+                                    "deliberate change run again with MDR_UPDATE_GOLDEN=1)")
+                         .arg(made, path)));
   }
 
   QStringList workFiles() const {

@@ -3,8 +3,13 @@
 // look-up of all of a customer's repairs.
 #include "WebSiteFixture.h"
 
+#include <QPainter>
+
 class tst_WebSiteBrowser : public WebSiteTest {
   Q_OBJECT
+
+public:
+  tst_WebSiteBrowser() { allowLongRows(); }
 
 private slots:
   void initTestCase() { startClock(); }
@@ -60,9 +65,32 @@ private slots:
     exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
                         "<your> answer' WHERE StaNumber=1"));
     gLocationEmail = QStringLiteral("desk@shop.example");
+    // The picture of the result page for the README: with the shop's logo,
+    // and the style sheet and corners the publication puts beside the pages.
+    const QString screenshot = qEnvironmentVariable("MDR_WEBSITE_SCREENSHOT");
+    const bool shoot = !screenshot.isEmpty() && page.contains(QLatin1String("AB12C")) &&
+                       page.startsWith(QLatin1String("mdr4"));
+    if (shoot) {
+      const QString logo = mdrtest::scratchDir() + QStringLiteral("/Fixture Logo.png");
+      QImage image(220, 64, QImage::Format_RGB32);
+      image.fill(QColor(0x1f, 0x4e, 0x79));
+      QPainter painter(&image);
+      painter.setPen(Qt::white);
+      painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 22, QFont::Bold));
+      painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("F&S"));
+      painter.end();
+      QVERIFY(image.save(logo));
+      option(QStringLiteral("RepairStatusLogoPath"), logo);
+    }
     const bool ran = ProcessWebSiteRepairStatus();
     gLocationEmail.clear();
     QVERIFY(ran);
+    if (shoot) {
+      for (const char *name :
+           {"mdrstyles.css", "printstyles.css", "ul.gif", "ur.gif", "bl.gif", "br.gif"}) {
+        QFile::copy(templates() + QLatin1String(name), workFolder() + QLatin1String(name));
+      }
+    }
     BrowserSite site(workFolder());
     if (!site.ready()) {
       QSKIP("chromium or python3 not installed");
@@ -76,9 +104,10 @@ private slots:
     }
     if (page.contains(QLatin1String("AB12C")) && page.startsWith(QLatin1String("mdr4"))) {
       QVERIFY(dom.contains(QStringLiteral("Awaiting &lt;your&gt; answer")));
-      if (qEnvironmentVariableIsSet("MDR_WEBSITE_SCREENSHOT")) {
-        site.dom(page, qEnvironmentVariable("MDR_WEBSITE_SCREENSHOT"));
-      }
+    }
+    if (shoot) {
+      site.dom(page, screenshot);
+      QVERIFY(!QImage(screenshot).isNull());
     }
   }
 

@@ -279,6 +279,17 @@ void addRepairOrderImport(ado::Connection &db, const QString &folder) {
   addFolderImport(db, "ImportNewRepairOrders", "New Repair Orders Import", 0, drop, "orders", "1");
 }
 
+// Shipping updates from the folder "import-shipping" of the demo folder:
+// each setup leaves ship.csv, which gives the demo's two repair orders a
+// carrier, a tracking code and a note to print (added once, however often
+// the file comes).
+void addShippingUpdatesImport(ado::Connection &db, const QString &folder) {
+  const QString drop = dropFile(folder, "import-shipping", "ship.csv",
+                                "Module,Form Number 1,Ship Via,Tracking Code,Notes to Print\r\n"
+                                "R,10000101 10000102,Courier,1Z-4411-DEMO,Shipped to customer\r\n");
+  addFolderImport(db, "ImportShippingUpdates", "Shipping Updates Import", 2, drop, "ship", "3");
+}
+
 // Detail lines for the demo's order 10000103 (Lee Roe) from the folder
 // "import-details", where each setup leaves a small comma file: a part
 // found by the order's serial number and a labor line by its number. The
@@ -532,6 +543,7 @@ int setup(const QString &folder) {
   addRepairOrderImport(db, folder);
   addRepairOrderDetailsImport(db, folder);
   addRepairOrderUpdatesImport(db, folder);
+  addShippingUpdatesImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
   queueDemoMail(db, folder);
