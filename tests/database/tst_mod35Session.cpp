@@ -201,7 +201,9 @@ private slots:
     // Granted after the holder's death.
     QCOMPARE(ask(*helper, "lock II 3"), QByteArray("result 2"));
     kill(*helper);
-    QVERIFY(!mod35Session::IsSessionAlive(other));
+    // The server lets a dead client's locks go once it has seen the
+    // connection close, which on a busy machine can take a moment.
+    QTRY_VERIFY_WITH_TIMEOUT(!mod35Session::IsSessionAlive(other), 10000);
     QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("II"), 3), qint32(rlrObtained));
 
     // Dead sessions' rows go when a database is opened; a live one stays.
