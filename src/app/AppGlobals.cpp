@@ -25,6 +25,7 @@ QString gCompanyName;
 int gCurrencyDecimals = 2;
 QString gAmountDecimalFormat = QStringLiteral("0.00");
 double gMaximumAmount = 9999999.99;
+QString gNegativeCurrencyFormat = QStringLiteral("\"$\"#,##0.00;(\"$\"#,##0.00)");
 EmailCommunicationSettings gCommunicationSettings;
 
 QString gEmailSMTPServers;

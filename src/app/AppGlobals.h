@@ -51,6 +51,10 @@ extern qint64 gFTPBytesTotal;
 extern int gCurrencyDecimals;
 extern QString gAmountDecimalFormat;
 extern double gMaximumAmount;
+// The display format of an amount: the regional currency symbol in double
+// quotes before "#,##0.00" ("#,##0" without decimals), a negative amount in
+// parentheses.
+extern QString gNegativeCurrencyFormat;
 
 // The shop's business name (sender name of the program's own e-mails).
 extern QString gCompanyName;

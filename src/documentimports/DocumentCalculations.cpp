@@ -58,7 +58,10 @@ struct LineNames {
       formType;
 };
 
-LineNames lineNames(DocumentKind kind) {
+// A repair order's lines count with signedQuantity (see
+// RepairOrderQuantityChange); without one as for an order whose status
+// takes stock before and after.
+LineNames lineNames(DocumentKind kind, const QString &signedQuantity = QString()) {
   if (kind == DocumentKind::SalesInvoice) {
     // The columns that InvoiceDetails shares with Inventory carry the table.
     return {QStringLiteral("InvoiceDetails"),
@@ -87,8 +90,7 @@ LineNames lineNames(DocumentKind kind) {
           QStringLiteral("ROLineType"),
           QStringLiteral("ROQuantity"),
           QStringLiteral("ROSellPrice"),
-          mod35General::SQLIf(QStringLiteral("SessionID=0"), QStringLiteral("ROQuantity"),
-                              QStringLiteral("-ROQuantity")),
+          signedQuantity.isEmpty() ? RepairOrderQuantityChange(true, true) : signedQuantity,
           QStringLiteral("((SessionID=0) OR (SessionID=%1))").arg(gSessionID),
           QStringLiteral("R")};
 }
@@ -245,8 +247,14 @@ void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint
   rs.Close();
 }
 
-QString InventoryLedgerSQL(DocumentKind kind, qint32 formNo) {
-  const LineNames n = lineNames(kind);
+QString RepairOrderQuantityChange(bool savedTakeStock, bool copyTakesStock) {
+  return mod35General::SQLIf(QStringLiteral("SessionID=0"),
+                             savedTakeStock ? QStringLiteral("ROQuantity") : QStringLiteral("0"),
+                             copyTakesStock ? QStringLiteral("-ROQuantity") : QStringLiteral("0"));
+}
+
+QString InventoryLedgerSQL(DocumentKind kind, qint32 formNo, const QString &signedQuantity) {
+  const LineNames n = lineNames(kind, signedQuantity);
   const QString sum = QStringLiteral("SUM(") + n.signedQuantity + QLatin1Char(')');
   return QStringLiteral(
              "INSERT INTO LedgerInventory "
@@ -265,8 +273,8 @@ QString InventoryLedgerSQL(DocumentKind kind, qint32 formNo) {
              .arg(n.location, n.partNo, n.sellPrice, sum);
 }
 
-QString StockChangeSQL(DocumentKind kind, qint32 formNo) {
-  const LineNames n = lineNames(kind);
+QString StockChangeSQL(DocumentKind kind, qint32 formNo, const QString &signedQuantity) {
+  const LineNames n = lineNames(kind, signedQuantity);
   const QString sum = QStringLiteral("SUM(") + n.signedQuantity + QLatin1Char(')');
   return QStringLiteral("SELECT %1,%2,%3 AS InvTotal FROM %4")
              .arg(n.location, n.partNo, sum, n.table) +
@@ -301,19 +309,16 @@ QString OnOrderStatusSQL(const QString &partNo, qint32 location) {
   return QStringLiteral("UPDATE Inventory,PODetails SET InvStatus=2 ") + filter;
 }
 
-void UpdateDocumentInventory(DocumentKind kind, qint32 formNo, bool subcontracted,
-                             int statusEquivalent) {
-  if (subcontracted) {
-    return;
-  }
-  if (kind != DocumentKind::SalesInvoice) {
-    const int e = statusEquivalent;
-    if (!(e == 5 || e == 6 || (e >= 18 && e <= 20))) {
-      return;
-    }
-  }
-  execute(InventoryLedgerSQL(kind, formNo));
-  for (ado::Recordset rs = read(StockChangeSQL(kind, formNo)); !rs.Eof(); rs.MoveNext()) {
+bool StatusTakesStock(int equivalent) {
+  return equivalent == 5 || equivalent == 6 || (equivalent >= 18 && equivalent <= 20);
+}
+
+namespace {
+
+void postToStock(DocumentKind kind, qint32 formNo, const QString &signedQuantity) {
+  execute(InventoryLedgerSQL(kind, formNo, signedQuantity));
+  for (ado::Recordset rs = read(StockChangeSQL(kind, formNo, signedQuantity)); !rs.Eof();
+       rs.MoveNext()) {
     const qint32 location = rt::CLng(rs.value(0));
     const QString partNo = rt::TextOf(rs.value(1));
     const double change = number(rs.value(2));
@@ -321,6 +326,33 @@ void UpdateDocumentInventory(DocumentKind kind, qint32 formNo, bool subcontracte
     execute(StockStatusSQL(partNo, location));
     execute(OnOrderStatusSQL(partNo, location));
   }
+}
+
+} // namespace
+
+void UpdateDocumentInventory(DocumentKind kind, qint32 formNo, bool subcontracted,
+                             int statusEquivalent) {
+  if (kind == DocumentKind::RepairOrder) {
+    UpdateRepairOrderInventory(formNo, subcontracted, statusEquivalent, statusEquivalent);
+    return;
+  }
+  // A new repair order takes its lines out of stock at the statuses that
+  // take stock; a sales invoice always.
+  if (subcontracted ||
+      (kind == DocumentKind::NewRepairOrder && !StatusTakesStock(statusEquivalent))) {
+    return;
+  }
+  postToStock(kind, formNo, QString());
+}
+
+void UpdateRepairOrderInventory(qint32 roNo, bool subcontracted, int savedEquivalent,
+                                int newEquivalent) {
+  const bool saved = StatusTakesStock(savedEquivalent);
+  const bool copy = StatusTakesStock(newEquivalent);
+  if (subcontracted || (!saved && !copy)) {
+    return;
+  }
+  postToStock(DocumentKind::RepairOrder, roNo, RepairOrderQuantityChange(saved, copy));
 }
 
 } // namespace mod35Import

@@ -70,10 +70,25 @@ void RecordInvoiceLedgerTransaction(const QString &formType, qint32 formNo, qint
 // between its saved lines and its working copy.
 void UpdateDocumentInventory(DocumentKind kind, qint32 formNo, bool subcontracted,
                              int statusEquivalent = 0);
+// Whether a repair order in a status of this equivalent has its parts out
+// of stock (5, 6, 18 to 20).
+bool StatusTakesStock(int equivalent);
+// The posting of a repair order whose status moves from savedEquivalent
+// (that of its saved lines) to newEquivalent (that of its working copy):
+// the saved lines come back into stock when their status had taken them,
+// the working copy leaves stock when its status takes it, so unchanged
+// lines cancel out only when both statuses take stock. Nothing for a
+// subcontracted order or when neither status takes stock.
+void UpdateRepairOrderInventory(qint32 roNo, bool subcontracted, int savedEquivalent,
+                                int newEquivalent);
 
-// The statements of the posting, in the open database's dialect.
-QString InventoryLedgerSQL(DocumentKind kind, qint32 formNo);
-QString StockChangeSQL(DocumentKind kind, qint32 formNo);
+// The statements of the posting, in the open database's dialect. A repair
+// order's quantity change of a line (signedQuantity) is
+// RepairOrderQuantityChange(true, true) when none is given.
+QString RepairOrderQuantityChange(bool savedTakeStock, bool copyTakesStock);
+QString InventoryLedgerSQL(DocumentKind kind, qint32 formNo,
+                           const QString &signedQuantity = QString());
+QString StockChangeSQL(DocumentKind kind, qint32 formNo, const QString &signedQuantity = QString());
 QString StockQuantitySQL(const QString &partNo, qint32 location, double change);
 QString StockStatusSQL(const QString &partNo, qint32 location);
 QString OnOrderStatusSQL(const QString &partNo, qint32 location);

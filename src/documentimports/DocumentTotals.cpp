@@ -71,12 +71,35 @@ Money clamped(Money m, const MoneyRules &rules) {
 
 } // namespace
 
+std::array<Money, kCategories> CategoryCharges(const DocumentInputs &in, const MoneyRules &rules,
+                                               bool *outOfRange) {
+  // A new document (sales invoice or repair order) is held to the range.
+  const bool newDocument = in.kind != DocumentKind::RepairOrder;
+  std::array<Money, kCategories> charges{};
+  for (int c = 0; c < kCategories; ++c) {
+    if (in.kind == DocumentKind::SalesInvoice || in.chargesFromLines) {
+      // Every line total rounded before it is added.
+      Money charge{};
+      for (double line : in.lineTotals[std::size_t(c)]) {
+        charge = charge + roundTo(line, rules);
+      }
+      if (outside(charge, rules) && outOfRange) {
+        *outOfRange = true;
+      }
+      // A clamped charge of a new document is the charge from here on.
+      charges[std::size_t(c)] = newDocument ? clamped(charge, rules) : charge;
+    } else {
+      charges[std::size_t(c)] = in.storedCharges[std::size_t(c)];
+    }
+  }
+  return charges;
+}
+
 DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,
                          StoredAmounts *stored) {
   // A new document (sales invoice or repair order) is worked out one way,
   // a changed repair order the other.
   const bool newDocument = in.kind != DocumentKind::RepairOrder;
-  const bool fromLines = in.kind == DocumentKind::SalesInvoice || in.chargesFromLines;
   bool mark = false;
   // The range rule: a new document stores the amount held to the largest
   // amount, a changed repair order keeps it as computed; both are marked.
@@ -90,21 +113,8 @@ DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool
   DocumentTotals t;
   StoredAmounts s;
 
-  // Charges: every line total rounded before it is added.
-  for (int c = 0; c < kCategories; ++c) {
-    if (fromLines) {
-      Money charge{};
-      for (double line : in.lineTotals[std::size_t(c)]) {
-        charge = charge + roundTo(line, rules);
-      }
-      const Money limited = ranged(charge);
-      // A clamped charge of a new document is the charge from here on.
-      t.Charges[std::size_t(c)] = newDocument ? limited : charge;
-    } else {
-      t.Charges[std::size_t(c)] = in.storedCharges[std::size_t(c)];
-    }
-    s.charges[std::size_t(c)] = t.Charges[std::size_t(c)];
-  }
+  t.Charges = CategoryCharges(in, rules, &mark);
+  s.charges = t.Charges;
 
   Money sum{};
   for (const Money &c : t.Charges) {
@@ -243,6 +253,53 @@ std::optional<LedgerAmounts> RepairOrderLedgerChange(int statusEquivalent,
     l.taxes[std::size_t(x)] = totals.TaxAmounts[std::size_t(x)] - previous.taxes[std::size_t(x)];
   }
   return l;
+}
+
+QList<LedgerPosting> RepairOrderStatusPostings(int oldEquivalent, int newEquivalent,
+                                               const DocumentTotals &totals,
+                                               const PreviousAmounts &previous,
+                                               const rt::Variant &transactionDate) {
+  constexpr int invoiced = 18;
+  const LedgerAmounts now{totals.GrandTotal, totals.NetCharges, totals.TaxAmounts};
+  QList<LedgerPosting> postings;
+  if (oldEquivalent < invoiced) {
+    if (newEquivalent >= invoiced) {
+      postings.append({transactionDate, now});
+    }
+    return postings;
+  }
+  bool nothingPosted = true;
+  for (const Money &m : previous.netCharges) {
+    nothingPosted = nothingPosted && m.scaled == 0;
+  }
+  for (const Money &m : previous.taxes) {
+    nothingPosted = nothingPosted && m.scaled == 0;
+  }
+  if (nothingPosted && newEquivalent < invoiced) {
+    // Posting the new amounts here would book an order that is no longer
+    // invoiced, and its return to the invoiced range would book them again.
+    return postings;
+  }
+  const bool sameDate = rt::CDate(previous.transactionDate) == rt::CDate(transactionDate);
+  if (nothingPosted || (newEquivalent >= invoiced && sameDate)) {
+    if (const auto change = RepairOrderLedgerChange(invoiced, totals, previous)) {
+      postings.append({transactionDate, *change});
+    }
+    return postings;
+  }
+  LedgerAmounts reversal;
+  reversal.grandTotal = -previous.grandTotal;
+  for (int c = 0; c < kCategories; ++c) {
+    reversal.charges[std::size_t(c)] = -previous.netCharges[std::size_t(c)];
+  }
+  for (int x = 0; x < kTaxes; ++x) {
+    reversal.taxes[std::size_t(x)] = -previous.taxes[std::size_t(x)];
+  }
+  postings.append({previous.transactionDate, reversal});
+  if (newEquivalent >= invoiced) {
+    postings.append({transactionDate, now});
+  }
+  return postings;
 }
 
 } // namespace documentcalc

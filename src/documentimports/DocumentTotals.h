@@ -76,6 +76,13 @@ struct StoredAmounts {
   Money grandTotal{};
 };
 
+// The document's five charges: from its lines (each line total rounded),
+// or a repair order's stored charges when it does not calculate itself.
+// Sets *outOfRange for a charge from the lines beyond the largest amount (a
+// sales invoice's charge is then held to it).
+std::array<Money, kCategories> CategoryCharges(const DocumentInputs &in, const MoneyRules &rules,
+                                               bool *outOfRange);
+
 // Works the document out; sets *outOfRange when an amount under the range
 // rule is larger than the largest amount (it is never cleared here).
 DocumentTotals Calculate(const DocumentInputs &in, const MoneyRules &rules, bool *outOfRange,
@@ -115,6 +122,26 @@ LedgerAmounts InvoiceLedgerAmounts(const DocumentTotals &totals, const StoredAmo
 std::optional<LedgerAmounts> RepairOrderLedgerChange(int statusEquivalent,
                                                      const DocumentTotals &totals,
                                                      const PreviousAmounts &previous);
+
+// One invoice ledger row of a document: the date its amounts belong to and
+// the amounts.
+struct LedgerPosting {
+  rt::Variant transactionDate;
+  LedgerAmounts amounts;
+};
+
+// The invoice ledger rows of a record that moved a repair order from the
+// status equivalent oldEquivalent to newEquivalent (18 and above:
+// invoiced), in order. Into the invoiced range: the new amounts dated
+// transactionDate. Staying invoiced on the same date, or leaving amounts
+// that were all 0: the difference (none when nothing changed). Otherwise the
+// previous amounts are reversed on their own date and, still invoiced, the
+// new amounts follow. An order that leaves the invoiced range with nothing
+// posted before posts nothing: its amounts are posted when it comes back.
+QList<LedgerPosting> RepairOrderStatusPostings(int oldEquivalent, int newEquivalent,
+                                               const DocumentTotals &totals,
+                                               const PreviousAmounts &previous,
+                                               const rt::Variant &transactionDate);
 
 // Currency helpers.
 double toDouble(Money m);

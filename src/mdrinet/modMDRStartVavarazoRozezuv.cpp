@@ -30,7 +30,6 @@
 #include <QStandardPaths>
 
 QString gCurrencySymbol;
-QString gNegativeCurrencyFormat;
 QString gLocalDataFolder;
 
 namespace modMDRStartVavarazoRozezuv {

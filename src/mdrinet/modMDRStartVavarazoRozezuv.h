@@ -9,9 +9,9 @@
 class frmMain;
 
 // The number and currency formats of the computer's regional settings
-// (with the money amounts of app/AppGlobals.h).
+// (with the money amounts and the currency display format of
+// app/AppGlobals.h).
 extern QString gCurrencySymbol;
-extern QString gNegativeCurrencyFormat;
 // The local application-data folder of the program, ending with a separator.
 extern QString gLocalDataFolder;
 

@@ -132,12 +132,22 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
   if (grouped) {
     gGroup = &group;
   }
+  // The work the group's records left for after their commit.
+  std::vector<std::function<void()>> stored;
+  const auto runStored = [&] {
+    std::vector<std::function<void()>> work;
+    work.swap(stored);
+    for (const auto &w : work) {
+      w();
+    }
+  };
   const auto commitGroup = [&] {
     if (!group.open) {
       return;
     }
     group.open = false;
     gShopConnection.CommitTrans();
+    runStored();
     counts_.added += group.pending.added;
     counts_.updated += group.pending.updated;
     counts_.skipped += group.pending.skipped;
@@ -163,6 +173,7 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
     group.records = 0;
     group.lost.clear();
     group.input.reset();
+    stored.clear();
   };
   try {
     while (walk_->next()) {
@@ -179,6 +190,7 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
         mod35Import::ImportDataError(QStringLiteral(": Blank row"));
       } else {
         Outcome outcome = Outcome::Skipped;
+        afterCommit_.clear();
         try {
           ImportRecordTransaction transaction;
           outcome = record();
@@ -186,15 +198,27 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
             transaction.commit();
           }
         } catch (...) {
+          afterCommit_.clear();
           if (!group.lost.isEmpty()) {
             groupLost(group.lost);
           }
           throw;
         }
         if (!group.lost.isEmpty()) {
+          afterCommit_.clear();
           groupLost(group.lost);
           continue;
         }
+        if (outcome != Outcome::Refused) {
+          // Stored once its group is; at once without a group.
+          for (auto &w : afterCommit_) {
+            stored.push_back(std::move(w));
+          }
+          if (!group.open) {
+            runStored();
+          }
+        }
+        afterCommit_.clear();
         if (outcome == Outcome::Refused) {
           // Written after the undo, so that the line stays.
           mod35Import::ImportDataError(refusal_);
@@ -235,6 +259,10 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
   }
   gGroup = outer;
   walk_.reset();
+}
+
+void ReferenceImportFrame::afterCommit(std::function<void()> work) {
+  afterCommit_.push_back(std::move(work));
 }
 
 Outcome ReferenceImportFrame::refuse(const QString &reason) {

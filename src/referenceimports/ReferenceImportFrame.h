@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace ado {
 class Recordset;
@@ -95,6 +96,10 @@ public:
   // Undoes the running record and writes "Data Error: Record n of m" and
   // the reason after the undo; the record returns what this returns.
   Outcome refuse(const QString &reason);
+  // Work of the running record that has to wait until the record is stored
+  // (printing, which no undo takes back): it runs once the record's
+  // transaction is committed and is dropped when the record is undone.
+  void afterCommit(std::function<void()> work);
   // "Completed importing <kind>: " and the counts, at level 1.
   void finish();
 
@@ -117,6 +122,7 @@ private:
   ImportModeFlags mode_;
   ImportCounts counts_;
   QString refusal_;
+  std::vector<std::function<void()>> afterCommit_;
   std::optional<mod35Import::ImportRecordWalk> walk_;
 };
 

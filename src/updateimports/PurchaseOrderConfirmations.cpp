@@ -32,7 +32,7 @@ enum Field : int {
   fValid
 };
 
-constexpr double kLargestOrderNumber = 99999999;
+constexpr qint32 kLargestOrderNumber = 99999999;
 
 } // namespace
 
@@ -43,14 +43,12 @@ void ImportPurchaseOrderConfirmations(const ImportCall &call) {
     // An order number that is missing, not a number or out of range names
     // no order: the record confirms nothing (rather than order 1 or the
     // last possible one).
-    const double read =
-        ImportFieldSupplied(fOrder) ? ReadImportNumber(fOrder, -1e15, 1e15, 0, 0) : 0;
-    if (read < 1 || read > kLargestOrderNumber) {
-      ImportDataError(QStringLiteral(": Field ") + ImportFieldName(fOrder) +
-                      QStringLiteral(": Invalid value"));
+    const std::optional<qint32> number =
+        updateimports::ReadDocumentNumber(fOrder, kLargestOrderNumber);
+    if (!number) {
       return Outcome::Skipped;
     }
-    const qint32 orderNo = qint32(read);
+    const qint32 orderNo = *number;
     const QString orderSql =
         QStringLiteral("SELECT POExportRecordChanged,PODateRecordUpdated,PONo,POReference1,"
                        "POReference2,POReference3,POReference4 FROM PurchaseOrders "

@@ -206,27 +206,37 @@ bool InsertRepairOrderPart(qint32 orderNo, const ado::Recordset &order, int mark
   return true;
 }
 
-void InsertRepairOrderServiceCode(qint32 orderNo, const ado::Recordset &order,
-                                  RepairOrderLineValues values) {
+std::optional<RepairOrderServiceCodeRow> FindRepairOrderServiceCode(const ado::Recordset &order,
+                                                                    const QString &code) {
   ado::Recordset customer = lookUp(QStringLiteral("SELECT CustServCodeGroup FROM Customers") +
                                    gNoLockHint + QStringLiteral(" WHERE CustNo=") +
                                    QString::number(whole(order.value(QStringLiteral("ROCustNo")))));
   const QString group = customer.Eof() ? QString() : rt::TextOf(customer.value(0));
   // The customer's group's code before the common one.
-  ado::Recordset code =
+  ado::Recordset found =
       lookUp(QStringLiteral("SELECT ServType,ServDesc,ServCharge FROM ServiceCodes") + gNoLockHint +
-             QStringLiteral(" WHERE (ServCode=") + quoted(values.code) +
+             QStringLiteral(" WHERE (ServCode=") + quoted(code) +
              QStringLiteral(") AND ((ServCodeGroup=") + quoted(group) +
              QStringLiteral(") OR (ServCodeGroup='')) ORDER BY ServCodeGroup DESC"));
-  if (!code.Eof()) {
+  if (found.Eof()) {
+    return std::nullopt;
+  }
+  return RepairOrderServiceCodeRow{whole(found.value(QStringLiteral("ServType"))),
+                                   rt::TextOf(found.value(QStringLiteral("ServDesc"))),
+                                   gMath().ToNumber(found.value(QStringLiteral("ServCharge")))};
+}
+
+void InsertRepairOrderServiceCode(qint32 orderNo, const ado::Recordset &order,
+                                  RepairOrderLineValues values) {
+  if (const auto code = FindRepairOrderServiceCode(order, values.code)) {
     if (values.lineType == -1) {
-      values.lineType = whole(code.value(QStringLiteral("ServType")));
+      values.lineType = code->lineType;
     }
     if (values.description.isEmpty()) {
-      values.description = rt::TextOf(code.value(QStringLiteral("ServDesc")));
+      values.description = code->description;
     }
     if (!values.price) {
-      values.price = gMath().ToNumber(code.value(QStringLiteral("ServCharge")));
+      values.price = code->charge;
     }
   }
   if (values.lineType == -1) {

@@ -57,6 +57,17 @@ std::optional<int> RepairOrderMarkupLevel(const ado::Recordset &order);
 bool InsertRepairOrderPart(qint32 orderNo, const ado::Recordset &order, int markupLevel,
                            RepairOrderLineValues values);
 
+// A service code as the order's customer has it: the code of the
+// customer's service-code group before the common one; none when the code
+// has neither.
+struct RepairOrderServiceCodeRow {
+  int lineType = 0;
+  QString description;
+  double charge = 0;
+};
+std::optional<RepairOrderServiceCodeRow> FindRepairOrderServiceCode(const ado::Recordset &order,
+                                                                    const QString &code);
+
 // Adds a service-code line: the code in the service-code group of the
 // order's customer (or the common one) gives the line type, description and
 // price the record leaves out; a code that is no service code still adds a

@@ -103,9 +103,7 @@ double WorkingCopyHours(qint32 orderNo) {
   return double(total);
 }
 
-RepairOrderPrevious RepairOrderPreviousAmounts(const ado::Recordset &order, int statusEquivalent,
-                                               const documentcalc::MoneyRules &rules) {
-  RepairOrderPrevious p;
+rt::Variant RepairOrderPostingDate(const ado::Recordset &order, int statusEquivalent) {
   rt::Variant date;
   if (statusEquivalent >= 18 && statusEquivalent <= 20) {
     date = order.value(QStringLiteral("RODateRepairCompleted"));
@@ -118,7 +116,13 @@ RepairOrderPrevious RepairOrderPreviousAmounts(const ado::Recordset &order, int 
   if (!hasDate(date)) {
     date = rt::Variant::fromDate(mod35General::GetServerDate());
   }
-  p.amounts.transactionDate = date;
+  return date;
+}
+
+RepairOrderPrevious RepairOrderPreviousAmounts(const ado::Recordset &order, int statusEquivalent,
+                                               const documentcalc::MoneyRules &rules) {
+  RepairOrderPrevious p;
+  p.amounts.transactionDate = RepairOrderPostingDate(order, statusEquivalent);
   p.discountRate = float(gMath().ToNumber(order.value(QStringLiteral("RODiscountRate"))));
   std::array<Money, kCategories> stored{};
   std::array<bool, kCategories> flags{};

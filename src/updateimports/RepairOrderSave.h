@@ -54,8 +54,9 @@ constexpr double kLargestRepairOrderHours = 9999;
 // taxes, the grand total) with the date its ledger rows carry: for status
 // equivalents 18 to 20 RODateRepairCompleted, above 20
 // RODateEstimateApproved, below 18 RODate; a date the order lacks falls
-// back to RODate, then to the server's date. A column without a value
-// counts as 0.
+// back to RODate, then to the server's date (RepairOrderPostingDate). A
+// column without a value counts as 0.
+rt::Variant RepairOrderPostingDate(const ado::Recordset &order, int statusEquivalent);
 struct RepairOrderPrevious {
   float discountRate = 0;
   documentcalc::PreviousAmounts amounts;

@@ -297,6 +297,49 @@ private slots:
       QCOMPARE(toDouble(change->charges[Labor]), 0.0);
     }
   }
+
+  // A status move of a repair order now worth 25.00 of parts (dated day
+  // 2): its ledger rows as "date:parts:grand", the previous amounts
+  // (parts and grand total) dated day 1 or 2.
+  void statusPostings_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<double>("previous");
+    QTest::addColumn<int>("previousDay");
+    QTest::addColumn<QStringList>("postings");
+    QTest::newRow("into the invoiced range") << 10 << 18 << 30.0 << 1 << QStringList{"2:25:25"};
+    QTest::newRow("not invoiced") << 10 << 17 << 30.0 << 1 << QStringList();
+    QTest::newRow("same date, as it was") << 18 << 19 << 25.0 << 2 << QStringList();
+    QTest::newRow("same date, changed") << 18 << 19 << 30.0 << 2 << QStringList{"2:-5:-5"};
+    QTest::newRow("another date") << 20 << 22 << 30.0 << 1 << QStringList{"1:-30:-30", "2:25:25"};
+    QTest::newRow("out of the invoiced range") << 19 << 10 << 30.0 << 1 << QStringList{"1:-30:-30"};
+    QTest::newRow("nothing posted, another date") << 18 << 22 << 0.0 << 1 << QStringList{"2:25:25"};
+    // Nothing was booked and the order is no longer invoiced: booking it
+    // now would book it twice once it comes back.
+    QTest::newRow("nothing posted, out of the range") << 18 << 10 << 0.0 << 2 << QStringList();
+  }
+
+  void statusPostings() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(double, previous);
+    QFETCH(int, previousDay);
+    QFETCH(QStringList, postings);
+    const DocumentTotals t = Calculate(repairOrder("25", "", 0, kAll, 0, 0), MoneyRules{}, nullptr);
+    PreviousAmounts before;
+    before.netCharges[Parts] = m(previous);
+    before.grandTotal = m(previous);
+    before.transactionDate = rt::Variant::fromDate(previousDay);
+    QStringList got;
+    for (const LedgerPosting &p :
+         RepairOrderStatusPostings(from, to, t, before, rt::Variant::fromDate(2))) {
+      got << QStringLiteral("%1:%2:%3")
+                 .arg(rt::CDate(p.transactionDate))
+                 .arg(toDouble(p.amounts.charges[Parts]))
+                 .arg(toDouble(p.amounts.grandTotal));
+    }
+    QCOMPARE(got, postings);
+  }
 };
 
 MDR_TEST(tst_DocumentTotals)

@@ -310,6 +310,19 @@ void addRepairOrderDetailsImport(ado::Connection &db, const QString &folder) {
                   "details", QString());
 }
 
+// Updates of the demo's order 10000201 (Ada Brook) from the folder
+// "import-updates", where each setup leaves a small comma file: the order
+// moves to "Waiting for parts" with a new storage bin and a private note,
+// and is worked out again from its stored labor charge.
+void addRepairOrderUpdatesImport(ado::Connection &db, const QString &folder) {
+  const QString drop = dropFile(folder, "import-updates", "updates.csv",
+                                "Repair Order Number,Status,Storage Bin,Private Notes\r\n"
+                                "10000201,W,Shelf 4,Waiting for the pump\r\n");
+  db.Execute("UPDATE RepairOrders SET ROLabor=ROGrandTotal WHERE (RONo=10000201) AND (ROLabor=0)");
+  addFolderImport(db, "ImportRepairOrderUpdates", "Repair Order Updates Import", 1, drop, "updates",
+                  QString());
+}
+
 // An export of the demo queue from a definition of the export catalogue,
 // with its own options; every minute. Nothing is added twice.
 void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
@@ -531,6 +544,7 @@ int setup(const QString &folder) {
   addSalesInvoiceImport(db, folder);
   addRepairOrderImport(db, folder);
   addRepairOrderDetailsImport(db, folder);
+  addRepairOrderUpdatesImport(db, folder);
   addShippingUpdatesImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
