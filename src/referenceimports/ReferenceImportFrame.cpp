@@ -239,6 +239,8 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
       }
       if (group.open && group.age.elapsed() >= kGroupMs) {
         commitGroup();
+        // The user input held while the group was open runs now.
+        processHost().processEvents();
       }
       // The progress lets the program's events run (user input only
       // outside a group).
