@@ -4,10 +4,19 @@
 #include "platform/mail/MapiControls.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 int gInputHolds = 0;
+QElapsedTimer gSinceEvents;
 } // namespace
+
+void ProcessHost::processEventsWhileBusy() {
+  if (!gSinceEvents.isValid() || gSinceEvents.elapsed() >= 10) {
+    processEvents();
+    gSinceEvents.start();
+  }
+}
 
 UserInputHold::UserInputHold() {
   ++gInputHolds;

@@ -20,6 +20,9 @@ public:
   virtual QString statusText() const { return statusText_; }
   // Lets pending window events run once.
   virtual void processEvents();
+  // processEvents, at most every few milliseconds: for loops that come here
+  // once a line or a record of a long file.
+  void processEventsWhileBusy();
   // frmMain.NTService's event-log method (type, number, text).
   virtual void logEvent(int eventType, int eventNumber, const QString &text);
   // frmMain.MAPISession / frmMain.MAPIMessage (shared by every MAPI sender).

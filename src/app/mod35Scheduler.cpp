@@ -11,7 +11,6 @@
 #include "database/mod35General.h"
 #include "environment/mod35General.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 
 namespace mod35Scheduler {
@@ -398,7 +397,6 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
 namespace {
 double g_progressStart = 0;
 qint64 g_lastShownSecond = 0;
-QElapsedTimer g_sincePump;
 } // namespace
 
 void ShowProcessProgress(qint64 current, qint64 total, bool hideCounts) {
@@ -410,12 +408,8 @@ void ShowProcessProgress(qint64 current, qint64 total, bool hideCounts) {
   }
   const qint64 elapsed = qint64(std::nearbyint((serverNow() - g_progressStart) * 86400.0));
   if (gProgressStarted && elapsed <= g_lastShownSecond) {
-    // Within the shown second the events run every few milliseconds, not
-    // on every call: a long import comes here once a record.
-    if (!g_sincePump.isValid() || g_sincePump.elapsed() >= 10) {
-      processHost().processEvents();
-      g_sincePump.start();
-    }
+    // A long import comes here once a record.
+    processHost().processEventsWhileBusy();
     return;
   }
   // A total of 0 shows 0 %; no estimate is made before anything is done.

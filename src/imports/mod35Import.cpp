@@ -130,7 +130,7 @@ ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap)
   while (!reader_.atEnd()) {
     reader_.nextLine();
     ++gImportRecordCount;
-    processHost().processEvents();
+    processHost().processEventsWhileBusy();
   }
   reader_.close();
   if (!reader_.open(call.intermediateFile)) {

@@ -47,7 +47,7 @@ void critical(const QString &text, int number, const QString &details) {
 }
 
 void yieldNow() {
-  processHost().processEvents();
+  processHost().processEventsWhileBusy();
 }
 
 void showCaption(const QString &caption) {
