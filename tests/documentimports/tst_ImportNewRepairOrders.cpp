@@ -9,7 +9,6 @@
 #include "documentimports/mod35ImportNewRepairOrders.h"
 
 using namespace nrotest;
-namespace imp = mod35ScheduledImports;
 
 class tst_ImportNewRepairOrders : public QObject {
   Q_OBJECT
@@ -47,15 +46,7 @@ class tst_ImportNewRepairOrders : public QObject {
 
   // Import key 1 reads orders.csv from a folder holding `content`.
   bool importFile(const QByteArray &content) {
-    const QString folder = importtest::newFolder();
-    importtest::option(1, QStringLiteral("DataSourceDiskFolder"), folder);
-    importtest::option(1, QStringLiteral("ImportProcessID"), QStringLiteral("0"));
-    importtest::option(1, QStringLiteral("ImportFileName"), QStringLiteral("orders"));
-    importtest::option(1, QStringLiteral("ImportFileExtension"), QStringLiteral("csv"));
-    importtest::option(1, QStringLiteral("ImportFileFirstRow"), QStringLiteral("1"));
-    importtest::option(1, QStringLiteral("ImportMode"), QStringLiteral("1"));
-    importtest::writeFile(folder + QStringLiteral("orders.csv"), content);
-    return imp::ProcessScheduledImport(1);
+    return importtest::importFromFolder(0, QStringLiteral("orders"), content, 1);
   }
 
   static QStringList linesWith(const QString &part) { return importtest::logLines().filter(part); }

@@ -79,6 +79,25 @@ inline void writeFile(const QString &path, const QByteArray &bytes) {
   f.write(bytes);
 }
 
+// Runs import key 1 of the type on name.csv (its first line the header),
+// written with content into a folder of its own, in the import mode, with
+// more of the key's options given by name.
+inline bool importFromFolder(int importType, const QString &name, const QByteArray &content,
+                             int mode, const QList<std::pair<QString, QString>> &more = {}) {
+  const QString folder = newFolder();
+  option(1, QStringLiteral("DataSourceDiskFolder"), folder);
+  option(1, QStringLiteral("ImportProcessID"), QString::number(importType));
+  option(1, QStringLiteral("ImportFileName"), name);
+  option(1, QStringLiteral("ImportFileExtension"), QStringLiteral("csv"));
+  option(1, QStringLiteral("ImportFileFirstRow"), QStringLiteral("1"));
+  option(1, QStringLiteral("ImportMode"), QString::number(mode));
+  for (const auto &[key, value] : more) {
+    option(1, key, value);
+  }
+  writeFile(folder + name + QStringLiteral(".csv"), content);
+  return mod35ScheduledImports::ProcessScheduledImport(1);
+}
+
 inline QStringList filesIn(const QString &folder) {
   QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   return names;

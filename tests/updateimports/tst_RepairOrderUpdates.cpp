@@ -13,8 +13,6 @@
 #include "shopenv/ShopConnections.h"
 #include "updateimports/UpdateImporters.h"
 
-namespace imp = mod35ScheduledImports;
-
 namespace {
 
 void exec(const QString &sql) {
@@ -167,17 +165,10 @@ class tst_RepairOrderUpdates : public QObject {
 
   // Import key 1 of type 1 reads updates.csv from a folder holding it.
   static bool importFile(const QByteArray &content, bool updateRecordChanged = true) {
-    const QString folder = importtest::newFolder();
-    importtest::option(1, QStringLiteral("DataSourceDiskFolder"), folder);
-    importtest::option(1, QStringLiteral("ImportProcessID"), QStringLiteral("1"));
-    importtest::option(1, QStringLiteral("ImportFileName"), QStringLiteral("updates"));
-    importtest::option(1, QStringLiteral("ImportFileExtension"), QStringLiteral("csv"));
-    importtest::option(1, QStringLiteral("ImportFileFirstRow"), QStringLiteral("1"));
-    importtest::option(1, QStringLiteral("ImportMode"), QStringLiteral("3"));
-    importtest::option(1, QStringLiteral("UpdateRecordChanged"),
-                       updateRecordChanged ? QStringLiteral("1") : QStringLiteral("0"));
-    importtest::writeFile(folder + QStringLiteral("updates.csv"), content);
-    return imp::ProcessScheduledImport(1);
+    return importtest::importFromFolder(
+        1, QStringLiteral("updates"), content, 3,
+        {{QStringLiteral("UpdateRecordChanged"),
+          updateRecordChanged ? QStringLiteral("1") : QStringLiteral("0")}});
   }
 
   static QStringList linesWith(const QString &part) { return importtest::logLines().filter(part); }

@@ -11,8 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace imp = mod35ScheduledImports;
-
 namespace {
 
 void exec(const QString &sql) {
@@ -87,16 +85,9 @@ class tst_ShippingUpdates : public QObject {
 
   // Import key 1 reads ship.csv from a folder holding `content`.
   bool importFile(const QByteArray &content) {
-    const QString folder = importtest::newFolder();
-    importtest::option(1, QStringLiteral("DataSourceDiskFolder"), folder);
-    importtest::option(1, QStringLiteral("ImportProcessID"), QStringLiteral("2"));
-    importtest::option(1, QStringLiteral("ImportFileName"), QStringLiteral("ship"));
-    importtest::option(1, QStringLiteral("ImportFileExtension"), QStringLiteral("csv"));
-    importtest::option(1, QStringLiteral("ImportFileFirstRow"), QStringLiteral("1"));
-    importtest::option(1, QStringLiteral("ImportMode"), QStringLiteral("3"));
-    importtest::option(1, QStringLiteral("UpdateRecordChanged"), QStringLiteral("1"));
-    importtest::writeFile(folder + QStringLiteral("ship.csv"), content);
-    return imp::ProcessScheduledImport(1);
+    return importtest::importFromFolder(
+        2, QStringLiteral("ship"), content, 3,
+        {{QStringLiteral("UpdateRecordChanged"), QStringLiteral("1")}});
   }
 
   static QStringList linesWith(const QString &part) { return importtest::logLines().filter(part); }
