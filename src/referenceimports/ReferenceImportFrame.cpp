@@ -147,13 +147,14 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
     }
     group.open = false;
     gShopConnection.CommitTrans();
-    runStored();
+    // Counted before the stored work, which may fail: the records are saved.
     counts_.added += group.pending.added;
     counts_.updated += group.pending.updated;
     counts_.skipped += group.pending.skipped;
     group.pending = {};
     group.records = 0;
     group.input.reset();
+    runStored();
   };
   // The database undid the group (not one record): its records are not
   // counted, and the line says so.
