@@ -304,9 +304,9 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
     *fresh = false;
   }
   auto it = statements.find(sql);
-  if (it != statements.end() && !it->inUse) {
+  if (it != statements.end() && !statementsInUse.contains(it->st)) {
     it->lastUse = ++statementUses;
-    it->inUse = true;
+    statementsInUse.insert(it->st);
     return it->st;
   }
   sqlite3_stmt *st = nullptr;
@@ -329,7 +329,7 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
   if (statements.size() >= kCachedStatements) {
     auto oldest = statements.end();
     for (auto i = statements.begin(); i != statements.end(); ++i) {
-      if (!i->inUse && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
+      if (!statementsInUse.contains(i->st) && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
         oldest = i;
       }
     }
@@ -341,7 +341,7 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
   Prepared kept;
   kept.st = st;
   kept.lastUse = ++statementUses;
-  kept.inUse = true;
+  statementsInUse.insert(st);
   statements.insert(sql, kept);
   return st;
 }
@@ -351,16 +351,15 @@ void Connection::Impl::finalizeStatements() {
     sqlite3_finalize(p.st);
   }
   statements.clear();
+  statementsInUse.clear();
+  boundShapes.clear();
 }
 
 CachedStatementUse::~CachedStatementUse() {
-  for (auto it = impl.statements.begin(); it != impl.statements.end(); ++it) {
-    if (it->st == st) {
-      sqlite3_reset(st);
-      sqlite3_clear_bindings(st);
-      it->inUse = false;
-      return;
-    }
+  if (impl.statementsInUse.remove(st)) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return;
   }
   sqlite3_finalize(st); // not one of the cache's
 }
@@ -851,7 +850,8 @@ bool Connection::InTransaction() const {
 }
 
 namespace {
-const QString kUndoPoint = QStringLiteral("mdr_undo_point");
+const QString kBeginUndoPoint = QStringLiteral("SAVEPOINT mdr_undo_point");
+const QString kReleaseUndoPoint = QStringLiteral("RELEASE mdr_undo_point");
 }
 
 bool Connection::BeginUndoPoint() {
@@ -859,13 +859,13 @@ bool Connection::BeginUndoPoint() {
   if (d_->format != 1 || !d_->inTransaction) {
     return false;
   }
-  d_->runSqlite(QStringLiteral("SAVEPOINT ") + kUndoPoint);
+  d_->runSqlite(kBeginUndoPoint);
   return true;
 }
 
 void Connection::ReleaseUndoPoint() {
   d_->requireOpen();
-  d_->runSqlite(QStringLiteral("RELEASE ") + kUndoPoint);
+  d_->runSqlite(kReleaseUndoPoint);
 }
 
 void Connection::UndoToUndoPoint() {
@@ -875,8 +875,8 @@ void Connection::UndoToUndoPoint() {
     raise(ErrNotSupported,
           QStringLiteral("The database ended the open transaction; its work was undone."));
   }
-  d_->runSqlite(QStringLiteral("ROLLBACK TO ") + kUndoPoint);
-  d_->runSqlite(QStringLiteral("RELEASE ") + kUndoPoint);
+  d_->runSqlite(QStringLiteral("ROLLBACK TO mdr_undo_point"));
+  d_->runSqlite(kReleaseUndoPoint);
 }
 
 rt::Variant Connection::LastIdentity() {
