@@ -50,6 +50,8 @@ struct KeysetPlan {
   QString table;
   QStringList keyColumns;
   QHash<quint64, QString> inserts; // by the bits of the fields set
+  int rowid = 0;    // added rows are read back by rowid: 1 yes, -1 no, 0 not known yet
+  QString readBack; // that read
 };
 
 struct Connection::Impl {

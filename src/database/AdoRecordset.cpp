@@ -658,7 +658,15 @@ namespace {
 const QChar kTextMark(1);
 
 void addTextMark(QString *shaped, qsizetype n) {
-  *shaped += QLatin1Char('\'') + kTextMark + QString::number(n) + kTextMark + QLatin1Char('\'');
+  shaped->append(QLatin1Char('\''));
+  shaped->append(kTextMark);
+  if (n < 10) {
+    shaped->append(QLatin1Char(char('0' + n)));
+  } else {
+    shaped->append(QString::number(n));
+  }
+  shaped->append(kTextMark);
+  shaped->append(QLatin1Char('\''));
 }
 
 // The statement's text with those WHERE texts stood in for (*shaped) and
@@ -770,6 +778,7 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
 // surrogate pair).
 bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts) {
   shaped->clear();
+  shaped->reserve(sql.size());
   texts->clear();
   const qsizetype n = sql.size();
   const QChar *c = sql.constData();
@@ -1771,16 +1780,45 @@ QList<rt::Variant> keyOfRow(const RecordsetData &data, int index, const QList<rt
   return key;
 }
 
-// Adds the row being edited on the embedded database in one statement
-// whose RETURNING gives the row as stored (the defaults, the identity, the
-// key when it is not a field). The texts of a statement's inserts are kept
-// with it, by the fields they set.
+// Whether the plan's table is read back by its rowid: a table of rows
+// (not WITHOUT ROWID) with no column of that name.
+bool rowidReadable(Connection::Impl &c, KeysetPlan &plan) {
+  if (plan.rowid == 0) {
+    plan.rowid = -1;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(plan.table, 1)).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+      StatementGuard g{st};
+      bool named = false;
+      bool any = false;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        any = true;
+        named = named || QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))
+                             .compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0;
+      }
+      const QByteArray table = plan.table.toUtf8();
+      if (any && !named &&
+          sqlite3_table_column_metadata(c.handle, nullptr, table.constData(), "_rowid_", nullptr,
+                                        nullptr, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        plan.rowid = 1;
+      }
+    }
+  }
+  return plan.rowid > 0;
+}
+
+// Adds the row being edited on the embedded database and reads it back as
+// stored (the defaults, the identity, the key when it is not a field): by
+// its rowid, or through RETURNING where the table has none. The texts are
+// kept with the statement the recordset was opened with, the inserts by the
+// fields they set.
 void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Variant> &buffer,
                   const QList<bool> &assigned) {
   const auto columnOf = [&](int i) {
     return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
   };
-  const bool keepText = data.plan && data.fields.size() <= 64;
+  KeysetPlan *const plan = data.plan && data.fields.size() <= 64 ? data.plan.get() : nullptr;
+  const bool byRowid = plan && rowidReadable(c, *plan);
   quint64 set = 0;
   QList<QVariant> values;
   for (int i = 0; i < data.fields.size(); ++i) {
@@ -1790,9 +1828,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
     if (data.fields[i].baseColumn.isEmpty()) {
       raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(data.fields[i].name));
     }
-    if (keepText) {
-      set |= quint64(1) << i;
-    }
+    set |= quint64(1) << (i % 64);
     values << toBindValue(buffer[i], data.fields[i].type, data.fields[i].definedSize, 1);
   }
   QList<int> returned;
@@ -1801,7 +1837,19 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
       returned << i;
     }
   }
-  QString sql = keepText ? data.plan->inserts.value(set) : QString();
+  const auto columnsBack = [&] {
+    QStringList back;
+    for (const int i : returned) {
+      back << quoteName(columnOf(i), 1);
+    }
+    if (data.hiddenKey) {
+      for (const QString &k : data.keyColumns) {
+        back << quoteName(k, 1);
+      }
+    }
+    return back.join(QLatin1Char(','));
+  };
+  QString sql = plan ? plan->inserts.value(set) : QString();
   if (sql.isEmpty()) {
     QStringList names;
     QStringList marks;
@@ -1815,43 +1863,65 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
               ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(data.table, 1))
               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(quoteName(data.table, 1), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QStringList back;
-    for (const int i : returned) {
-      back << quoteName(columnOf(i), 1);
+    const QString back = columnsBack();
+    if (!byRowid && !back.isEmpty()) {
+      sql += QStringLiteral(" RETURNING ") + back;
     }
-    if (data.hiddenKey) {
-      for (const QString &k : data.keyColumns) {
-        back << quoteName(k, 1);
-      }
-    }
-    if (!back.isEmpty()) {
-      sql += QStringLiteral(" RETURNING ") + back.join(QLatin1Char(','));
-    }
-    if (keepText && data.plan->inserts.size() < 64) {
-      data.plan->inserts.insert(set, sql);
+    if (plan && plan->inserts.size() < 64) {
+      plan->inserts.insert(set, sql);
     }
   }
   QList<rt::Variant> row = buffer;
   QList<rt::Variant> key;
-  sqlite3_stmt *st = c.cachedStatement(sql);
-  {
+  const auto readRow = [&](sqlite3_stmt *st) {
+    for (int j = 0; j < returned.size(); ++j) {
+      row[returned[j]] = readSqlite(st, j, data.fields[returned[j]].type);
+    }
+    if (data.hiddenKey) {
+      for (int k = 0; k < data.keyColumns.size(); ++k) {
+        key << readSqlite(st, int(returned.size()) + k, 0);
+      }
+    }
+  };
+  const auto run = [&](sqlite3_stmt *st, const QList<QVariant> &binds) {
     CachedStatementUse use(c, st);
-    Connection::Impl::bindSqlite(st, values);
+    Connection::Impl::bindSqlite(st, binds);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
-      for (int j = 0; j < returned.size(); ++j) {
-        row[returned[j]] = readSqlite(st, j, data.fields[returned[j]].type);
-      }
-      if (data.hiddenKey) {
-        for (int k = 0; k < data.keyColumns.size(); ++k) {
-          key << readSqlite(st, int(returned.size()) + k, 0);
-        }
-      }
+      readRow(st);
       while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       }
     }
     if (rc != SQLITE_DONE) {
       c.raiseSqlite();
+    }
+  };
+  run(c.cachedStatement(sql), values);
+  // A row whose every column was written as a text (or as Null) is stored
+  // as it was written: nothing to read back.
+  bool asWritten = !data.hiddenKey;
+  for (int j = 0, k = 0; asWritten && j < data.fields.size(); ++j) {
+    const FieldInfo &f = data.fields[j];
+    if (!assigned[j]) {
+      asWritten = f.baseColumn.isEmpty();
+      continue;
+    }
+    const QVariant &bound = values[k++];
+    asWritten = !f.autoIncrement &&
+                (bound.isNull() ? buffer[j].isNull()
+                                : (f.type == adVarWChar || f.type == adLongVarWChar) && buffer[j].isString() &&
+                                      bound.typeId() == QMetaType::QString && bound.toString() == rt::TextOf(buffer[j]));
+  }
+  if (byRowid && !asWritten) {
+    if (plan->readBack.isEmpty()) {
+      const QString back = columnsBack();
+      plan->readBack = back.isEmpty() ? QStringLiteral("-")
+                                      : QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_=?")
+                                            .arg(back, quoteName(data.table, 1));
+    }
+    if (plan->readBack != QLatin1String("-")) {
+      run(c.cachedStatement(plan->readBack),
+          {QVariant(qlonglong(sqlite3_last_insert_rowid(c.handle)))});
     }
   }
   if (data.hiddenKey) {
