@@ -304,9 +304,11 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
     *fresh = false;
   }
   auto it = statements.find(sql);
+  lastPrepared = nullptr;
   if (it != statements.end() && !statementsInUse.contains(it->st)) {
     it->lastUse = ++statementUses;
     statementsInUse.insert(it->st);
+    lastPrepared = &*it;
     return it->st;
   }
   sqlite3_stmt *st = nullptr;
@@ -342,8 +344,16 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
   kept.st = st;
   kept.lastUse = ++statementUses;
   statementsInUse.insert(st);
-  statements.insert(sql, kept);
+  lastPrepared = &*statements.insert(sql, kept);
   return st;
+}
+
+Connection::Impl::Prepared *Connection::Impl::cachedEntry(const QString &sql, sqlite3_stmt *st) {
+  if (lastPrepared && lastPrepared->st == st) {
+    return lastPrepared;
+  }
+  const auto it = statements.find(sql);
+  return it != statements.end() && it->st == st ? &*it : nullptr;
 }
 
 void Connection::Impl::finalizeStatements() {
@@ -351,6 +361,7 @@ void Connection::Impl::finalizeStatements() {
     sqlite3_finalize(p.st);
   }
   statements.clear();
+  lastPrepared = nullptr;
   statementsInUse.clear();
   boundShapes.clear();
 }
@@ -371,7 +382,7 @@ int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds
     return 0; // an empty statement
   }
   CachedStatementUse guard(*this, st);
-  bindSqlite(st, binds);
+  bindSqlite(st, binds, &guard.texts);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
   }
@@ -418,7 +429,8 @@ int Connection::Impl::runSqliteStatement(const QString &sql) {
   return changed;
 }
 
-void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds) {
+void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
+                                  QList<QByteArray> *kept) {
   for (int i = 0; i < binds.size(); ++i) {
     const QVariant &v = binds[i];
     const int n = i + 1;
@@ -445,7 +457,12 @@ void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds
     }
     default: {
       const QByteArray t = v.toString().toUtf8();
-      sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      if (kept) {
+        kept->append(t);
+        sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_STATIC);
+      } else {
+        sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      }
       break;
     }
     }

@@ -39,6 +39,7 @@ struct CachedStatementUse {
   Connection::Impl &impl;
   sqlite3_stmt *st;
   jet::StatementTime time;
+  QList<QByteArray> texts; // bound texts, released after the statement's reset
 };
 
 // What opening a statement for changes worked out about its rows (the
@@ -70,8 +71,15 @@ struct Connection::Impl {
   // prepared and kept. Raises on a preparation error; null for an empty text.
   // *fresh tells whether it was prepared now. Not for a statement in use.
   sqlite3_stmt *cachedStatement(const QString &sql, bool *fresh = nullptr);
+  struct Prepared;
+  // The cache's entry of a statement cachedStatement gave (null for one it
+  // does not keep); valid until the cache changes.
+  Prepared *cachedEntry(const QString &sql, sqlite3_stmt *st);
   void finalizeStatements();
-  static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds);
+  // kept: where texts bound without a copy are held while the statement
+  // uses them (a CachedStatementUse's texts).
+  static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
+                         QList<QByteArray> *kept = nullptr);
   void runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds = {});
   void setStatementTimeout(QSqlQuery &q) const;
 
@@ -103,6 +111,7 @@ struct Connection::Impl {
   };
   QHash<QString, Prepared> statements;
   QSet<sqlite3_stmt *> statementsInUse;
+  Prepared *lastPrepared = nullptr; // the entry of the last cachedStatement, until the cache changes
   quint64 statementUses = 0;
   // A select whose WHERE texts are bound (see readJet): its SQLite text by
   // its Jet text with those texts stood in for, and which text each marker

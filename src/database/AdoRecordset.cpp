@@ -928,18 +928,15 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
     raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
   }
   CachedStatementUse guard(c, st);
-  Connection::Impl::bindSqlite(st, binds);
-  auto kept = c.statements.find(text);
-  if (kept != c.statements.end() && kept->st != st) {
-    kept = c.statements.end();
-  }
+  Connection::Impl::bindSqlite(st, binds, &guard.texts);
+  Connection::Impl::Prepared *const kept = c.cachedEntry(text, st);
   // The first step comes before the fields are read off the statement: a
   // schema change since the last use re-prepares it there.
   int rc = sqlite3_step(st);
   const int reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
   const int columns = sqlite3_column_count(st);
   QList<bool> unknown;
-  if (kept != c.statements.end() && kept->shaped && kept->reprepared == reprepared &&
+  if (kept && kept->shaped && kept->reprepared == reprepared &&
       kept->fields.size() == columns) {
     data.fields = kept->fields;
     unknown = kept->unknown;
@@ -974,7 +971,7 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
       f.definedSize = definedSizeOf(f.type, size);
       data.fields << f;
     }
-    if (kept != c.statements.end()) {
+    if (kept) {
       kept->shaped = true;
       kept->reprepared = reprepared;
       kept->fields = data.fields;
@@ -1885,7 +1882,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   };
   const auto run = [&](sqlite3_stmt *st, const QList<QVariant> &binds) {
     CachedStatementUse use(c, st);
-    Connection::Impl::bindSqlite(st, binds);
+    Connection::Impl::bindSqlite(st, binds, &use.texts);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
       readRow(st);
