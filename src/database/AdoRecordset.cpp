@@ -806,13 +806,13 @@ bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts)
     }
     if (ch == u'\'' || ch == u'"') {
       const qsizetype start = i;
-      QString value;
+      bool doubled = false;
       ++i;
       bool closed = false;
       while (i < n) {
         if (c[i] == ch) {
           if (i + 1 < n && c[i + 1] == ch) {
-            value += ch;
+            doubled = true;
             i += 2;
             continue;
           }
@@ -823,17 +823,20 @@ bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts)
         if (c[i] == kTextMark) {
           return false;
         }
-        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate()) {
-          value += c[i];
+        if (c[i].isSurrogate()) {
+          if (!c[i].isHighSurrogate() || i + 1 >= n || !c[i + 1].isLowSurrogate()) {
+            return false;
+          }
           ++i;
-        } else if (c[i].isSurrogate()) {
-          return false;
         }
-        value += c[i];
         ++i;
       }
       if (!closed) {
         return false;
+      }
+      QString value = sql.mid(start + 1, i - start - 2);
+      if (doubled) {
+        value.replace(QString(2, ch), QString(ch));
       }
       if (afterWhere && !joins(previousChar(start)) && !joins(nextChar(i))) {
         *shaped += QStringView(sql).mid(copied, start - copied);
