@@ -431,6 +431,9 @@ int Connection::Impl::runSqliteStatement(const QString &sql) {
 
 void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
                                   QList<QByteArray> *kept) {
+  if (kept) {
+    kept->reserve(binds.size());
+  }
   for (int i = 0; i < binds.size(); ++i) {
     const QVariant &v = binds[i];
     const int n = i + 1;

@@ -1823,6 +1823,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   const bool byRowid = plan && rowidReadable(c, *plan);
   quint64 set = 0;
   QList<QVariant> values;
+  values.reserve(fields.size());
   for (int i = 0; i < data.fields.size(); ++i) {
     if (!assigned[i]) {
       continue;
@@ -1834,6 +1835,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
     values << toBindValue(buffer[i], fields[i].type, fields[i].definedSize, 1);
   }
   QList<int> returned;
+  returned.reserve(fields.size());
   for (int i = 0; i < data.fields.size(); ++i) {
     if (!fields[i].baseColumn.isEmpty()) {
       returned << i;
