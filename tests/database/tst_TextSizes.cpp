@@ -55,11 +55,6 @@ class tst_TextSizes : public QObject {
     }
   }
 
-  void skipWithoutPeer(const QString &backend) {
-    if (backend == QLatin1String("mysql") && !dbtest::haveMySql()) {
-      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
-    }
-  }
 
 private slots:
   void cleanup() {
@@ -115,7 +110,10 @@ private slots:
     QFETCH(QString, backend);
     QFETCH(QString, statement);
     QFETCH(bool, refused);
-    skipWithoutPeer(backend);
+    // QSKIP ends only the function it is in: here, the test.
+    if (backend == QLatin1String("mysql") && !dbtest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
     openWithTable(backend);
     const QStringList before = rows();
     const int number = run(statement);
@@ -136,7 +134,10 @@ private slots:
   // Only the refused statement is undone; the transaction goes on.
   void refusalInsideTransaction() {
     QFETCH(QString, backend);
-    skipWithoutPeer(backend);
+    // QSKIP ends only the function it is in: here, the test.
+    if (backend == QLatin1String("mysql") && !dbtest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
     openWithTable(backend);
     c_.BeginTrans();
     QCOMPARE(run(QStringLiteral("INSERT INTO {T} (K,N) VALUES (2,'fits')")), 0);
