@@ -393,7 +393,20 @@ int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds
 }
 
 int Connection::Impl::runSqliteStatement(const QString &sql) {
-  if (!jet::writesRows(sql) || !textLimits.refresh(handle)) {
+  if (!jet::writesRows(sql)) {
+    return runSqlite(sql);
+  }
+  // The schema version through the kept statement: a write checks it every
+  // time.
+  int schema = -1;
+  {
+    sqlite3_stmt *version = cachedStatement(QStringLiteral("PRAGMA schema_version"));
+    CachedStatementUse use(*this, version);
+    if (sqlite3_step(version) == SQLITE_ROW) {
+      schema = sqlite3_column_int(version, 0);
+    }
+  }
+  if (schema < 0 || !textLimits.refresh(handle, schema)) {
     return runSqlite(sql);
   }
   // Under a savepoint of its own the statement can be undone alone, inside

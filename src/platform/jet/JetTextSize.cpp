@@ -50,7 +50,10 @@ bool TextSizeLimits::refresh(sqlite3 *db) {
       sqlite3_step(version.st) != SQLITE_ROW) {
     return false;
   }
-  const int current = sqlite3_column_int(version.st, 0);
+  return refresh(db, sqlite3_column_int(version.st, 0));
+}
+
+bool TextSizeLimits::refresh(sqlite3 *db, int current) {
   if (current == schemaVersion_) {
     return true;
   }

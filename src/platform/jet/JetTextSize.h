@@ -29,6 +29,8 @@ public:
   // Reads the columns when the schema version differs from the last read.
   // False when the catalogue cannot be read (nothing is checked then).
   bool refresh(sqlite3 *db);
+  // The same with the schema version the caller read.
+  bool refresh(sqlite3 *db, int schemaVersion);
   // nullptr for a table without sized text columns.
   const QList<Limit> *limitsOf(const QString &table) const;
 
