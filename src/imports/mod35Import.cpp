@@ -127,16 +127,8 @@ ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap)
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") +
                                    call.intermediateFile + QStringLiteral("\""));
   }
-  while (!reader_.atEnd()) {
-    reader_.nextLine();
-    ++gImportRecordCount;
-    processHost().processEventsWhileBusy();
-  }
-  reader_.close();
-  if (!reader_.open(call.intermediateFile)) {
-    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") +
-                                   call.intermediateFile + QStringLiteral("\""));
-  }
+  gImportRecordCount = qint32(importfile::CountLines(
+      call.intermediateFile, [] { processHost().processEventsWhileBusy(); }));
   if (gImportRecordCount != 0 && call.firstRow) {
     reader_.nextLine();
     --gImportRecordCount;
@@ -148,9 +140,12 @@ bool ImportRecordWalk::next() {
     reader_.close();
     return false;
   }
-  const QString line = reader_.nextLine();
-  blank_ = line.isEmpty();
-  BeginImportRecord(line.split(importfile::kFieldSeparator), map_);
+  // The fields are read into the record context in place, reusing its
+  // storage from record to record.
+  reader_.nextRecord(gImportRecordFields);
+  blank_ = gImportRecordFields.size() == 1 && gImportRecordFields[0].isEmpty();
+  gImportFieldMap = map_;
+  ++gImportRecordNumber;
   return true;
 }
 
