@@ -316,7 +316,12 @@ QString ReadImportText(int FieldNumber, qint32 MaximumLength, const QString &Def
   const int column = gImportFieldMap.column(FieldNumber);
   QString text = DefaultValue;
   if (column != 0) {
-    text = rt::Trim(cellOf(column).replace(kQuote, QStringLiteral("\"")));
+    text = cellOf(column);
+    // Every marker begins with a brace: most cells have none to turn back.
+    if (text.contains(QLatin1Char('{'))) {
+      text.replace(kQuote, QStringLiteral("\""));
+    }
+    text = rt::Trim(text);
   }
   if (gImportRemoveTrailingCarriageReturn && MaximumLength != 0 && text.endsWith(kCR)) {
     text.chop(1);
@@ -329,16 +334,22 @@ QString ReadImportText(int FieldNumber, qint32 MaximumLength, const QString &Def
     return rt::Trim(text.left(MaximumLength));
   }
   QString lines;
-  lines.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    lines += text[i];
-    if (text[i] == QLatin1Char('\r') &&
-        (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))) {
-      lines += QLatin1Char('\n');
+  if (text.contains(QLatin1Char('\r'))) {
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      lines += text[i];
+      if (text[i] == QLatin1Char('\r') &&
+          (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))) {
+        lines += QLatin1Char('\n');
+      }
     }
+  } else {
+    lines = text;
   }
-  lines.replace(kTab, QStringLiteral("\t"));
-  lines.replace(kCRLF, kNewLine);
+  if (lines.contains(QLatin1Char('{'))) {
+    lines.replace(kTab, QStringLiteral("\t"));
+    lines.replace(kCRLF, kNewLine);
+  }
   return rt::Trim(lines);
 }
 
