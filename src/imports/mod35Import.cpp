@@ -9,6 +9,7 @@
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 
+#include <QElapsedTimer>
 #include <cmath>
 
 namespace mod35Import {
@@ -33,6 +34,8 @@ const QString kTab = QStringLiteral("{TAB}");
 const QString kCRLF = QStringLiteral("{CRLF}");
 const QString kCR = QStringLiteral("\r");
 const QString kNewLine = QStringLiteral("\r\n");
+// How often the per-record progress looks at the clock of its line.
+constexpr qint64 kProgressLookMs = 100;
 
 QString recordPrefix() {
   return QStringLiteral("Record %1 of %2").arg(gImportRecordNumber).arg(gImportRecordCount);
@@ -354,6 +357,22 @@ QString ReadImportText(int FieldNumber, qint32 MaximumLength, const QString &Def
 }
 
 void ShowImportProgress(const QString &ProgressText) {
+  // The progress line changes at most once a second, and the time it is
+  // worked out from is the database server's (a round trip to a server):
+  // it is looked at every few records' worth of time, and in between only
+  // the program's events run. A new caption, the first record and the last
+  // always go to the line.
+  static QElapsedTimer sinceShown;
+  const bool sameCaption =
+      gProgressCaption.size() == gImportDataSourceLabel.size() + ProgressText.size() &&
+      gProgressCaption.startsWith(gImportDataSourceLabel) &&
+      gProgressCaption.endsWith(ProgressText);
+  if (gProgressStarted && sameCaption && gImportRecordNumber < gImportRecordCount &&
+      sinceShown.isValid() && sinceShown.elapsed() < kProgressLookMs) {
+    processHost().processEventsWhileBusy();
+    return;
+  }
+  sinceShown.start();
   gProgressCaption = gImportDataSourceLabel + ProgressText;
   mod35Scheduler::ShowProcessProgress(gImportRecordNumber, gImportRecordCount, false);
 }

@@ -377,11 +377,16 @@ private slots:
     gImportDataSourceLabel = QStringLiteral("Data Source 1 of 2: ");
     gProgressStarted = false;
     ShowImportProgress(QStringLiteral("Importing Record"));
-    gImportDataSourceLabel.clear();
     QCOMPARE(gProgressCaption, QStringLiteral("Data Source 1 of 2: Importing Record"));
     QVERIFY2(processHost().statusText().startsWith(
                  QStringLiteral("Data Source 1 of 2: Importing Record 5 of 10... (50%)")),
              qPrintable(processHost().statusText()));
+    // The next record at once, under another caption: the caption is not
+    // left behind however soon it comes.
+    gImportRecordNumber = 6;
+    ShowImportProgress(QStringLiteral("Pass 2: Verifying Record"));
+    gImportDataSourceLabel.clear();
+    QCOMPARE(gProgressCaption, QStringLiteral("Data Source 1 of 2: Pass 2: Verifying Record"));
   }
 
   // The walk counts the records without the header line and sets the
