@@ -304,9 +304,11 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
     *fresh = false;
   }
   auto it = statements.find(sql);
-  if (it != statements.end() && !it->inUse) {
+  lastPrepared = nullptr;
+  if (it != statements.end() && !statementsInUse.contains(it->st)) {
     it->lastUse = ++statementUses;
-    it->inUse = true;
+    statementsInUse.insert(it->st);
+    lastPrepared = &*it;
     return it->st;
   }
   sqlite3_stmt *st = nullptr;
@@ -329,7 +331,7 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
   if (statements.size() >= kCachedStatements) {
     auto oldest = statements.end();
     for (auto i = statements.begin(); i != statements.end(); ++i) {
-      if (!i->inUse && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
+      if (!statementsInUse.contains(i->st) && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
         oldest = i;
       }
     }
@@ -341,9 +343,17 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
   Prepared kept;
   kept.st = st;
   kept.lastUse = ++statementUses;
-  kept.inUse = true;
-  statements.insert(sql, kept);
+  statementsInUse.insert(st);
+  lastPrepared = &*statements.insert(sql, kept);
   return st;
+}
+
+Connection::Impl::Prepared *Connection::Impl::cachedEntry(const QString &sql, sqlite3_stmt *st) {
+  if (lastPrepared && lastPrepared->st == st) {
+    return lastPrepared;
+  }
+  const auto it = statements.find(sql);
+  return it != statements.end() && it->st == st ? &*it : nullptr;
 }
 
 void Connection::Impl::finalizeStatements() {
@@ -351,16 +361,16 @@ void Connection::Impl::finalizeStatements() {
     sqlite3_finalize(p.st);
   }
   statements.clear();
+  lastPrepared = nullptr;
+  statementsInUse.clear();
+  boundShapes.clear();
 }
 
 CachedStatementUse::~CachedStatementUse() {
-  for (auto it = impl.statements.begin(); it != impl.statements.end(); ++it) {
-    if (it->st == st) {
-      sqlite3_reset(st);
-      sqlite3_clear_bindings(st);
-      it->inUse = false;
-      return;
-    }
+  if (impl.statementsInUse.remove(st)) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return;
   }
   sqlite3_finalize(st); // not one of the cache's
 }
@@ -372,7 +382,7 @@ int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds
     return 0; // an empty statement
   }
   CachedStatementUse guard(*this, st);
-  bindSqlite(st, binds);
+  bindSqlite(st, binds, &guard.texts);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
   }
@@ -419,7 +429,8 @@ int Connection::Impl::runSqliteStatement(const QString &sql) {
   return changed;
 }
 
-void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds) {
+void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
+                                  QList<QByteArray> *kept) {
   for (int i = 0; i < binds.size(); ++i) {
     const QVariant &v = binds[i];
     const int n = i + 1;
@@ -446,7 +457,12 @@ void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds
     }
     default: {
       const QByteArray t = v.toString().toUtf8();
-      sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      if (kept) {
+        kept->append(t);
+        sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_STATIC);
+      } else {
+        sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      }
       break;
     }
     }
@@ -851,7 +867,8 @@ bool Connection::InTransaction() const {
 }
 
 namespace {
-const QString kUndoPoint = QStringLiteral("mdr_undo_point");
+const QString kBeginUndoPoint = QStringLiteral("SAVEPOINT mdr_undo_point");
+const QString kReleaseUndoPoint = QStringLiteral("RELEASE mdr_undo_point");
 }
 
 bool Connection::BeginUndoPoint() {
@@ -859,13 +876,13 @@ bool Connection::BeginUndoPoint() {
   if (d_->format != 1 || !d_->inTransaction) {
     return false;
   }
-  d_->runSqlite(QStringLiteral("SAVEPOINT ") + kUndoPoint);
+  d_->runSqlite(kBeginUndoPoint);
   return true;
 }
 
 void Connection::ReleaseUndoPoint() {
   d_->requireOpen();
-  d_->runSqlite(QStringLiteral("RELEASE ") + kUndoPoint);
+  d_->runSqlite(kReleaseUndoPoint);
 }
 
 void Connection::UndoToUndoPoint() {
@@ -875,8 +892,8 @@ void Connection::UndoToUndoPoint() {
     raise(ErrNotSupported,
           QStringLiteral("The database ended the open transaction; its work was undone."));
   }
-  d_->runSqlite(QStringLiteral("ROLLBACK TO ") + kUndoPoint);
-  d_->runSqlite(QStringLiteral("RELEASE ") + kUndoPoint);
+  d_->runSqlite(QStringLiteral("ROLLBACK TO mdr_undo_point"));
+  d_->runSqlite(kReleaseUndoPoint);
 }
 
 rt::Variant Connection::LastIdentity() {

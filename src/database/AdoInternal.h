@@ -7,6 +7,7 @@
 #include "platform/jet/JetTextSize.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QVariant>
 #include <memory>
@@ -38,6 +39,20 @@ struct CachedStatementUse {
   Connection::Impl &impl;
   sqlite3_stmt *st;
   jet::StatementTime time;
+  QList<QByteArray> texts; // bound texts, released after the statement's reset
+};
+
+// What opening a statement for changes worked out about its rows (the
+// table, its key) and the insert texts its rows took, by the fields they
+// set: an import opens the same look-up once a record. Kept with the
+// statement's fields and dropped with them when the schema changes.
+struct KeysetPlan {
+  bool known = false;
+  QString table;
+  QStringList keyColumns;
+  QHash<quint64, QString> inserts; // by the bits of the fields set
+  int rowid = 0;    // added rows are read back by rowid: 1 yes, -1 no, 0 not known yet
+  QString readBack; // that read
 };
 
 struct Connection::Impl {
@@ -56,8 +71,15 @@ struct Connection::Impl {
   // prepared and kept. Raises on a preparation error; null for an empty text.
   // *fresh tells whether it was prepared now. Not for a statement in use.
   sqlite3_stmt *cachedStatement(const QString &sql, bool *fresh = nullptr);
+  struct Prepared;
+  // The cache's entry of a statement cachedStatement gave (null for one it
+  // does not keep); valid until the cache changes.
+  Prepared *cachedEntry(const QString &sql, sqlite3_stmt *st);
   void finalizeStatements();
-  static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds);
+  // kept: where texts bound without a copy are held while the statement
+  // uses them (a CachedStatementUse's texts).
+  static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
+                         QList<QByteArray> *kept = nullptr);
   void runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds = {});
   void setStatementTimeout(QSqlQuery &q) const;
 
@@ -79,16 +101,26 @@ struct Connection::Impl {
   struct Prepared {
     sqlite3_stmt *st = nullptr;
     quint64 lastUse = 0;
-    bool inUse = false;
     // A query's fields as its declaration tells them, worked out at its first
     // read (types still open are filled in from each read's first values).
     bool shaped = false;
     int reprepared = 0; // SQLite re-prepares a statement after a schema change
     QList<FieldInfo> fields;
     QList<bool> unknown;
+    std::shared_ptr<KeysetPlan> keyset; // once it is opened for changes
   };
   QHash<QString, Prepared> statements;
+  QSet<sqlite3_stmt *> statementsInUse;
+  Prepared *lastPrepared = nullptr; // the entry of the last cachedStatement, until the cache changes
   quint64 statementUses = 0;
+  // A select whose WHERE texts are bound (see readJet): its SQLite text by
+  // its Jet text with those texts stood in for, and which text each marker
+  // of the SQLite text takes.
+  struct BoundShape {
+    QString sql;
+    QList<int> order;
+  };
+  QHash<QString, BoundShape> boundShapes;
   // Embedded format: each table's key columns as read at the schema
   // version beside them (an import opens the same table once a record).
   QHash<QString, QStringList> primaryKeys;
@@ -109,6 +141,7 @@ struct RecordsetData {
   QList<QList<rt::Variant>> keyRows;
   bool hiddenKey = false;
   int lockType = adLockReadOnly;
+  std::shared_ptr<KeysetPlan> plan; // of the statement it was read with
 };
 
 struct Recordset::State {

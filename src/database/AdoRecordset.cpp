@@ -655,8 +655,25 @@ namespace {
 // translation unchanged, once; otherwise (and for texts before the WHERE,
 // which name result columns, and texts joined by "+" or "&", which the
 // translator folds into one) the statement keeps its literals.
-bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *values) {
-  const QChar mark(1);
+const QChar kTextMark(1);
+
+void addTextMark(QString *shaped, qsizetype n) {
+  shaped->append(QLatin1Char('\''));
+  shaped->append(kTextMark);
+  if (n < 10) {
+    shaped->append(QLatin1Char(char('0' + n)));
+  } else {
+    shaped->append(QString::number(n));
+  }
+  shaped->append(kTextMark);
+  shaped->append(QLatin1Char('\''));
+}
+
+// The statement's text with those WHERE texts stood in for (*shaped) and
+// the texts; *order: which text each marker of the SQLite text takes.
+bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *values,
+                    QString *shaped, QList<int> *order) {
+  const QChar mark = kTextMark;
   if (jetSql.contains(mark)) {
     return false;
   }
@@ -683,7 +700,7 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
     return false;
   }
   const auto joins = [](const jet::Token &k) { return k.isOp("+") || k.isOp("&"); };
-  QString shaped;
+  shaped->clear();
   int copied = 0;
   QList<QVariant> texts;
   for (int i = where + 1; i + 1 < t.size(); ++i) {
@@ -708,8 +725,8 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
     if (end >= jetSql.size()) {
       return false;
     }
-    shaped += QStringView(jetSql).mid(copied, k.pos - copied);
-    shaped += QLatin1Char('\'') + mark + QString::number(texts.size()) + mark + QLatin1Char('\'');
+    *shaped += QStringView(jetSql).mid(copied, k.pos - copied);
+    addTextMark(shaped, texts.size());
     copied = end + 1;
     // An empty text is bound as one, never as Null.
     texts << QVariant(k.value.isEmpty() ? QStringLiteral("") : k.value);
@@ -717,8 +734,8 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
   if (texts.isEmpty()) {
     return false;
   }
-  shaped += QStringView(jetSql).mid(copied);
-  const jet::Translation tr = jet::translate(shaped);
+  *shaped += QStringView(jetSql).mid(copied);
+  const jet::Translation tr = jet::translate(*shaped);
   if (tr.kind != jet::Translation::Statement) {
     return false;
   }
@@ -726,6 +743,7 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
   QString result;
   QList<bool> seen(texts.size(), false);
   values->clear();
+  order->clear();
   int from = 0;
   for (int at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, from)) {
     const int close = out.indexOf(mark, at + 1);
@@ -741,6 +759,7 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
     result += QStringView(out).mid(from, at - 1 - from);
     result += QLatin1Char('?');
     *values << texts[n];
+    *order << n;
     from = close + 2;
   }
   if (values->size() != texts.size()) {
@@ -751,37 +770,180 @@ bool bindWhereTexts(const QString &jetSql, QString *sqliteSql, QList<QVariant> *
   return true;
 }
 
+// The stood-in text and the WHERE texts of bindWhereTexts found in one pass
+// over the characters, without the Jet tokens: it reads literals, bracketed
+// names and dates as the tokenizer does, so that a text of a shape the full
+// way has bound before (see readJet) differs from it only in those texts.
+// False for texts the tokenizer would refuse inside a literal (half a
+// surrogate pair).
+bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts) {
+  shaped->clear();
+  shaped->reserve(sql.size());
+  texts->clear();
+  const qsizetype n = sql.size();
+  const QChar *c = sql.constData();
+  const auto previousChar = [&](qsizetype i) {
+    while (i > 0 && c[i - 1].isSpace()) {
+      --i;
+    }
+    return i > 0 ? c[i - 1] : QChar();
+  };
+  const auto nextChar = [&](qsizetype i) {
+    while (i < n && c[i].isSpace()) {
+      ++i;
+    }
+    return i < n ? c[i] : QChar();
+  };
+  const auto joins = [](QChar k) { return k == u'+' || k == u'&'; };
+  bool afterWhere = false;
+  int depth = 0;
+  qsizetype copied = 0;
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar ch = c[i];
+    if (ch == kTextMark) {
+      return false;
+    }
+    if (ch == u'\'' || ch == u'"') {
+      const qsizetype start = i;
+      QString value;
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        if (c[i] == ch) {
+          if (i + 1 < n && c[i + 1] == ch) {
+            value += ch;
+            i += 2;
+            continue;
+          }
+          closed = true;
+          ++i;
+          break;
+        }
+        if (c[i] == kTextMark) {
+          return false;
+        }
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate()) {
+          value += c[i];
+          ++i;
+        } else if (c[i].isSurrogate()) {
+          return false;
+        }
+        value += c[i];
+        ++i;
+      }
+      if (!closed) {
+        return false;
+      }
+      if (afterWhere && !joins(previousChar(start)) && !joins(nextChar(i))) {
+        *shaped += QStringView(sql).mid(copied, start - copied);
+        addTextMark(shaped, texts->size());
+        copied = i;
+        *texts << value;
+      }
+      continue;
+    }
+    if (ch == u'[' || ch == u'#') {
+      const qsizetype close = sql.indexOf(ch == u'[' ? u']' : u'#', i + 1);
+      if (close < 0) {
+        return false;
+      }
+      i = close + 1;
+      continue;
+    }
+    if (ch == u'(') {
+      ++depth;
+    } else if (ch == u')') {
+      --depth;
+    } else if (ch.isLetter() || ch == u'_') {
+      const qsizetype start = i;
+      while (i < n && (c[i].isLetterOrNumber() || c[i] == u'_' || c[i] == u'$')) {
+        ++i;
+      }
+      if (!afterWhere && depth == 0 &&
+          QStringView(sql).mid(start, i - start).compare(QLatin1String("WHERE"),
+                                                         Qt::CaseInsensitive) == 0) {
+        afterWhere = true;
+      }
+      continue;
+    }
+    ++i;
+  }
+  if (texts->isEmpty()) {
+    return false;
+  }
+  *shaped += QStringView(sql).mid(copied);
+  return true;
+}
+
+// The SQLite text of a Jet select and the values bound to it.
+void sqliteTextOf(Connection::Impl &c, const QString &sql, QString *text, QList<QVariant> *binds) {
+  // A look-up of a shape bound before: its texts found in one pass. The
+  // shape is kept only where the one pass and the tokens agreed on it.
+  QString quickShape;
+  QList<QString> quickTexts;
+  const bool quick = shapeWhereTexts(sql, &quickShape, &quickTexts);
+  if (quick) {
+    const auto known = c.boundShapes.constFind(quickShape);
+    if (known != c.boundShapes.cend()) {
+      *text = known->sql;
+      binds->clear();
+      binds->reserve(known->order.size());
+      for (const int n : known->order) {
+        binds->append(QVariant(quickTexts[n].isEmpty() ? QStringLiteral("") : quickTexts[n]));
+      }
+      return;
+    }
+  }
+  QString shaped;
+  QList<int> order;
+  if (bindWhereTexts(sql, text, binds, &shaped, &order)) {
+    bool agree = quick && quickShape == shaped && quickTexts.size() == binds->size();
+    for (qsizetype j = 0; agree && j < binds->size(); ++j) {
+      agree = binds->at(j).toString() == quickTexts[order[j]];
+    }
+    if (agree) {
+      // Enough for the look-ups of the imports that run together.
+      if (c.boundShapes.size() >= 256) {
+        c.boundShapes.clear();
+      }
+      c.boundShapes.insert(shaped, {*text, order});
+    }
+    return;
+  }
+  const jet::Translation tr = jet::translate(sql);
+  if (tr.kind == jet::Translation::Error) {
+    raise(ErrSyntax, tr.error);
+  }
+  *text = tr.sql;
+  binds->clear();
+}
+
 void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   QString text;
   QList<QVariant> binds;
-  if (!bindWhereTexts(sql, &text, &binds)) {
-    const jet::Translation tr = jet::translate(sql);
-    if (tr.kind == jet::Translation::Error) {
-      raise(ErrSyntax, tr.error);
-    }
-    text = tr.sql;
-    binds.clear();
-  }
+  sqliteTextOf(c, sql, &text, &binds);
   sqlite3_stmt *st = c.cachedStatement(text);
   if (!st) {
     raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
   }
   CachedStatementUse guard(c, st);
-  Connection::Impl::bindSqlite(st, binds);
-  auto kept = c.statements.find(text);
-  if (kept != c.statements.end() && kept->st != st) {
-    kept = c.statements.end();
-  }
+  Connection::Impl::bindSqlite(st, binds, &guard.texts);
+  Connection::Impl::Prepared *const kept = c.cachedEntry(text, st);
   // The first step comes before the fields are read off the statement: a
   // schema change since the last use re-prepares it there.
   int rc = sqlite3_step(st);
   const int reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
   const int columns = sqlite3_column_count(st);
   QList<bool> unknown;
-  if (kept != c.statements.end() && kept->shaped && kept->reprepared == reprepared &&
+  if (kept && kept->shaped && kept->reprepared == reprepared &&
       kept->fields.size() == columns) {
     data.fields = kept->fields;
     unknown = kept->unknown;
+    if (!kept->keyset) {
+      kept->keyset = std::make_shared<KeysetPlan>();
+    }
+    data.plan = kept->keyset;
   } else {
     const QList<int> expressionTypes = jetExpressionTypes(sql);
     for (int i = 0; i < columns; ++i) {
@@ -809,11 +971,13 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
       f.definedSize = definedSizeOf(f.type, size);
       data.fields << f;
     }
-    if (kept != c.statements.end()) {
+    if (kept) {
       kept->shaped = true;
       kept->reprepared = reprepared;
       kept->fields = data.fields;
       kept->unknown = unknown;
+      kept->keyset = std::make_shared<KeysetPlan>();
+      data.plan = kept->keyset;
     }
   }
   for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
@@ -999,6 +1163,25 @@ Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
   RecordsetData &data = *rs.s_->data;
   data.lockType = lockType == adLockPessimistic ? adLockPessimistic : adLockOptimistic;
   data.connection = d_;
+  // The same statement opened before (its fields unchanged): the same table
+  // and key.
+  if (data.plan && data.plan->known) {
+    data.table = data.plan->table;
+    data.keyColumns = data.plan->keyColumns;
+    if (data.table.isEmpty()) {
+      data.lockType = adLockReadOnly;
+    }
+    return rs;
+  }
+  // Not kept: a key read alongside, which each open reads again.
+  bool keyAlongside = false;
+  const auto remember = [&] {
+    if (data.plan && !keyAlongside) {
+      data.plan->known = true;
+      data.plan->table = data.table;
+      data.plan->keyColumns = data.keyColumns;
+    }
+  };
   // The table the rows come from: the one base table of the fields, or the
   // one table the statement reads.
   QString table;
@@ -1017,6 +1200,7 @@ Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
   }
   if (table.isEmpty()) {
     data.lockType = adLockReadOnly;
+    remember();
     return rs;
   }
   data.table = table;
@@ -1038,6 +1222,7 @@ Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
   } else if (!keys.isEmpty()) {
     // The statement does not read the key: read it alongside, so that each
     // row (and its lock) is found by its key.
+    keyAlongside = true;
     const QString withKeys = withLeadingColumns(sql, keys, d_->format);
     if (!withKeys.isEmpty()) {
       RecordsetData keyed;
@@ -1062,6 +1247,7 @@ Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
       }
     }
   }
+  remember();
   return rs;
 }
 
@@ -1116,6 +1302,12 @@ int Recordset::FieldIndex(const QString &name) const {
     return -1;
   }
   const QList<FieldInfo> &f = s_->data->fields;
+  // Names mostly come as the fields spell them: those first, cheaply.
+  for (int i = 0; i < f.size(); ++i) {
+    if (f[i].name == name) {
+      return i;
+    }
+  }
   for (int i = 0; i < f.size(); ++i) {
     if (f[i].name.compare(name, Qt::CaseInsensitive) == 0) {
       return i;
@@ -1585,6 +1777,160 @@ QList<rt::Variant> keyOfRow(const RecordsetData &data, int index, const QList<rt
   return key;
 }
 
+// Whether the plan's table is read back by its rowid: a table of rows
+// (not WITHOUT ROWID) with no column of that name.
+bool rowidReadable(Connection::Impl &c, KeysetPlan &plan) {
+  if (plan.rowid == 0) {
+    plan.rowid = -1;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(plan.table, 1)).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+      StatementGuard g{st};
+      bool named = false;
+      bool any = false;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        any = true;
+        named = named || QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))
+                             .compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0;
+      }
+      const QByteArray table = plan.table.toUtf8();
+      if (any && !named &&
+          sqlite3_table_column_metadata(c.handle, nullptr, table.constData(), "_rowid_", nullptr,
+                                        nullptr, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        plan.rowid = 1;
+      }
+    }
+  }
+  return plan.rowid > 0;
+}
+
+// Adds the row being edited on the embedded database and reads it back as
+// stored (the defaults, the identity, the key when it is not a field): by
+// its rowid, or through RETURNING where the table has none. The texts are
+// kept with the statement the recordset was opened with, the inserts by the
+// fields they set.
+void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Variant> &buffer,
+                  const QList<bool> &assigned) {
+  const auto columnOf = [&](int i) {
+    return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
+  };
+  KeysetPlan *const plan = data.plan && data.fields.size() <= 64 ? data.plan.get() : nullptr;
+  const bool byRowid = plan && rowidReadable(c, *plan);
+  quint64 set = 0;
+  QList<QVariant> values;
+  for (int i = 0; i < data.fields.size(); ++i) {
+    if (!assigned[i]) {
+      continue;
+    }
+    if (data.fields[i].baseColumn.isEmpty()) {
+      raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(data.fields[i].name));
+    }
+    set |= quint64(1) << (i % 64);
+    values << toBindValue(buffer[i], data.fields[i].type, data.fields[i].definedSize, 1);
+  }
+  QList<int> returned;
+  for (int i = 0; i < data.fields.size(); ++i) {
+    if (!data.fields[i].baseColumn.isEmpty()) {
+      returned << i;
+    }
+  }
+  const auto columnsBack = [&] {
+    QStringList back;
+    for (const int i : returned) {
+      back << quoteName(columnOf(i), 1);
+    }
+    if (data.hiddenKey) {
+      for (const QString &k : data.keyColumns) {
+        back << quoteName(k, 1);
+      }
+    }
+    return back.join(QLatin1Char(','));
+  };
+  QString sql = plan ? plan->inserts.value(set) : QString();
+  if (sql.isEmpty()) {
+    QStringList names;
+    QStringList marks;
+    for (int i = 0; i < data.fields.size(); ++i) {
+      if (assigned[i]) {
+        names << quoteName(columnOf(i), 1);
+        marks << QStringLiteral("?");
+      }
+    }
+    sql = names.isEmpty()
+              ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(data.table, 1))
+              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoteName(data.table, 1), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString back = columnsBack();
+    if (!byRowid && !back.isEmpty()) {
+      sql += QStringLiteral(" RETURNING ") + back;
+    }
+    if (plan && plan->inserts.size() < 64) {
+      plan->inserts.insert(set, sql);
+    }
+  }
+  QList<rt::Variant> row = buffer;
+  QList<rt::Variant> key;
+  const auto readRow = [&](sqlite3_stmt *st) {
+    for (int j = 0; j < returned.size(); ++j) {
+      row[returned[j]] = readSqlite(st, j, data.fields[returned[j]].type);
+    }
+    if (data.hiddenKey) {
+      for (int k = 0; k < data.keyColumns.size(); ++k) {
+        key << readSqlite(st, int(returned.size()) + k, 0);
+      }
+    }
+  };
+  const auto run = [&](sqlite3_stmt *st, const QList<QVariant> &binds) {
+    CachedStatementUse use(c, st);
+    Connection::Impl::bindSqlite(st, binds, &use.texts);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      readRow(st);
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      }
+    }
+    if (rc != SQLITE_DONE) {
+      c.raiseSqlite();
+    }
+  };
+  run(c.cachedStatement(sql), values);
+  // A row whose every column was written as a text (or as Null) is stored
+  // as it was written: nothing to read back.
+  bool asWritten = !data.hiddenKey;
+  for (int j = 0, k = 0; asWritten && j < data.fields.size(); ++j) {
+    const FieldInfo &f = data.fields[j];
+    if (!assigned[j]) {
+      asWritten = f.baseColumn.isEmpty();
+      continue;
+    }
+    const QVariant &bound = values[k++];
+    asWritten = !f.autoIncrement &&
+                (bound.isNull() ? buffer[j].isNull()
+                                : (f.type == adVarWChar || f.type == adLongVarWChar) && buffer[j].isString() &&
+                                      bound.typeId() == QMetaType::QString && bound.toString() == rt::TextOf(buffer[j]));
+  }
+  if (byRowid && !asWritten) {
+    if (plan->readBack.isEmpty()) {
+      const QString back = columnsBack();
+      plan->readBack = back.isEmpty() ? QStringLiteral("-")
+                                      : QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_=?")
+                                            .arg(back, quoteName(data.table, 1));
+    }
+    if (plan->readBack != QLatin1String("-")) {
+      run(c.cachedStatement(plan->readBack),
+          {QVariant(qlonglong(sqlite3_last_insert_rowid(c.handle)))});
+    }
+  }
+  if (data.hiddenKey) {
+    if (key.size() != data.keyColumns.size()) {
+      key = QList<rt::Variant>(data.keyColumns.size(), rt::Variant::null());
+    }
+    data.keyRows << key;
+  }
+  data.rows << row;
+  data.deleted << false;
+}
+
 } // namespace
 
 void Recordset::Update() {
@@ -1598,6 +1944,15 @@ void Recordset::Update() {
     raiseClosed();
   }
   const int format = c->format;
+  if (s_->editMode == 2 && format == 1 && sqlite3_libversion_number() >= 3035000) {
+    insertSqlite(*c, data, s_->buffer, s_->assigned);
+    s_->pos = int(data.rows.size()) - 1;
+    s_->editMode = 0;
+    s_->buffer.clear();
+    s_->assigned.clear();
+    s_->releaseLock();
+    return;
+  }
   auto columnOf = [&](int i) {
     return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
   };

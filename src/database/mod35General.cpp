@@ -16,6 +16,11 @@ int resolve(int formatArgument) {
 }
 
 QString quoteText(const QString &text, int format) {
+  // Most texts have nothing to quote (an import quotes every key it looks up).
+  if (!text.contains(QLatin1Char('\'')) &&
+      (normalised(format) != dfMySQL || !text.contains(QLatin1Char('\\')))) {
+    return text;
+  }
   QString s = text;
   switch (normalised(format)) {
   case dfSQLServer:

@@ -181,6 +181,61 @@ private slots:
     QCOMPARE(rt::CLng(c_.OpenReadOnly(QStringLiteral("SELECT Qty FROM %1 WHERE PartKey=1").arg(t())).value(0)), 3);
   }
 
+  // Rows added through a statement that does not read the key get their
+  // key, and rows added with other fields set write those fields.
+  void addedRowsTakeTheirKey_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("access") << QStringLiteral("access");
+  }
+  void addedRowsTakeTheirKey() {
+    setUpTable();
+    for (int n = 0; n < 2; ++n) {
+      Recordset rs = c_.OpenKeyset(QStringLiteral("SELECT PartNo, Qty FROM %1 WHERE PartNo='N-%2'").arg(t()).arg(n));
+      QVERIFY(rs.Eof());
+      rs.AddNew();
+      rs.setValue(QStringLiteral("PartNo"), rt::Variant(QStringLiteral("N-%1").arg(n)));
+      if (n == 1) {
+        rs.setValue(QStringLiteral("Qty"), rt::Variant(1));
+      }
+      rs.Update();
+      QCOMPARE(rt::CLng(rs.value(QStringLiteral("Qty"))), n == 0 ? 5 : 1);
+      // Changed again by the key it was given.
+      rs.setValue(QStringLiteral("Qty"), rt::Variant(90 + n));
+      rs.Update();
+    }
+    Recordset check = c_.OpenReadOnly(QStringLiteral("SELECT PartKey, PartNo, Qty FROM %1 ORDER BY PartKey").arg(t()));
+    QStringList rows;
+    for (; !check.Eof(); check.MoveNext()) {
+      rows << rt::CStr(check.value(0)) + QLatin1Char(' ') + rt::CStr(check.value(1)) + QLatin1Char(' ') +
+                  rt::CStr(check.value(2));
+    }
+    QCOMPARE(rows.join(QLatin1Char(',')), QStringLiteral("1 A-1 3,2 B-2 7,3 N-0 90,4 N-1 91"));
+  }
+
+  // A statement opened again after its table was made anew with another
+  // key writes by the new key.
+  void keyOfARemadeTable() {
+    Connection c;
+    c.Open(dbtest::accessText(dbtest::newAccessFile()), 1);
+    const QString look = QStringLiteral("SELECT A, B FROM Remade WHERE A='1'");
+    c.Execute(QStringLiteral("CREATE TABLE Remade (A TEXT(10) PRIMARY KEY, B LONG)"));
+    c.Execute(QStringLiteral("INSERT INTO Remade (A, B) VALUES ('1', 1)"));
+    {
+      Recordset rs = c.OpenKeyset(look);
+      rs.setValue(QStringLiteral("B"), rt::Variant(5));
+      rs.Update();
+    }
+    c.Execute(QStringLiteral("DROP TABLE Remade"));
+    c.Execute(QStringLiteral("CREATE TABLE Remade (A TEXT(10), B LONG PRIMARY KEY)"));
+    c.Execute(QStringLiteral("INSERT INTO Remade (A, B) VALUES ('1', 1)"));
+    c.Execute(QStringLiteral("INSERT INTO Remade (A, B) VALUES ('1', 2)"));
+    Recordset rs = c.OpenKeyset(look);
+    QCOMPARE(rs.RecordCount(), 2);
+    rs.setValue(QStringLiteral("A"), rt::Variant(QStringLiteral("x")));
+    rs.Update();
+    QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Remade WHERE A='1'")).value(0)), 1);
+  }
+
   // A written text comes back as it was: quotes, backslashes and a ":name"
   // after a quote (which the SQL module would take for a placeholder).
   void textsKeepQuotesAndColons_data() { backends(); }
@@ -222,6 +277,12 @@ private slots:
         "B-2");
     row("range", "PartNo > 'a-1'", "B-2", "PartNo < 'B'", "A-1");
     row("none", "PartNo = 'C-3'", "", "PartNo = 'a-1'", "A-1");
+    // Texts holding what would start a name, a date, another text, a join or
+    // a second WHERE when read outside a text.
+    row("marks in texts", "PartNo = 'a-1' OR Notes = '[#'", "A-1",
+        "PartNo = 'B-2' OR Notes = '\" + WHERE ( ]x#'", "B-2");
+    row("double quotes", "PartNo = \"a-1\"", "A-1", "PartNo = \"O'Neil\"\"s\"", "");
+    row("surrogates", "PartNo = 'B-2'", "B-2", "PartNo = '\xF0\x9F\x98\x80'", "");
   }
   void lookUpsByText() {
     setUpTable();
