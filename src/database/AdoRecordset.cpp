@@ -806,13 +806,13 @@ bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts)
     }
     if (ch == u'\'' || ch == u'"') {
       const qsizetype start = i;
-      QString value;
+      bool doubled = false;
       ++i;
       bool closed = false;
       while (i < n) {
         if (c[i] == ch) {
           if (i + 1 < n && c[i + 1] == ch) {
-            value += ch;
+            doubled = true;
             i += 2;
             continue;
           }
@@ -823,17 +823,20 @@ bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts)
         if (c[i] == kTextMark) {
           return false;
         }
-        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate()) {
-          value += c[i];
+        if (c[i].isSurrogate()) {
+          if (!c[i].isHighSurrogate() || i + 1 >= n || !c[i + 1].isLowSurrogate()) {
+            return false;
+          }
           ++i;
-        } else if (c[i].isSurrogate()) {
-          return false;
         }
-        value += c[i];
         ++i;
       }
       if (!closed) {
         return false;
+      }
+      QString value = sql.mid(start + 1, i - start - 2);
+      if (doubled) {
+        value.replace(QString(2, ch), QString(ch));
       }
       if (afterWhere && !joins(previousChar(start)) && !joins(nextChar(i))) {
         *shaped += QStringView(sql).mid(copied, start - copied);
@@ -993,7 +996,7 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
           data.fields[i].definedSize = definedSizeOf(data.fields[i].type, 0);
         }
       }
-      row << readSqlite(st, i, data.fields[i].type);
+      row << readSqlite(st, i, std::as_const(data.fields)[i].type);
     }
     data.rows << row;
   }
@@ -1323,7 +1326,7 @@ const FieldInfo &Recordset::Field(int index) const {
   if (index < 0 || index >= s_->data->fields.size()) {
     raise(ErrItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
   }
-  return s_->data->fields[index];
+  return std::as_const(s_->data->fields)[index];
 }
 
 const FieldInfo &Recordset::Field(const QString &name) const { return Field(FieldIndex(name) < 0 ? -1 : FieldIndex(name)); }
@@ -1811,8 +1814,10 @@ bool rowidReadable(Connection::Impl &c, KeysetPlan &plan) {
 // fields they set.
 void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Variant> &buffer,
                   const QList<bool> &assigned) {
+  // Read only: the fields are shared with the statement's cache.
+  const QList<FieldInfo> &fields = data.fields;
   const auto columnOf = [&](int i) {
-    return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
+    return fields[i].baseColumn.isEmpty() ? fields[i].name : fields[i].baseColumn;
   };
   KeysetPlan *const plan = data.plan && data.fields.size() <= 64 ? data.plan.get() : nullptr;
   const bool byRowid = plan && rowidReadable(c, *plan);
@@ -1822,15 +1827,15 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
     if (!assigned[i]) {
       continue;
     }
-    if (data.fields[i].baseColumn.isEmpty()) {
-      raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(data.fields[i].name));
+    if (fields[i].baseColumn.isEmpty()) {
+      raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(fields[i].name));
     }
     set |= quint64(1) << (i % 64);
-    values << toBindValue(buffer[i], data.fields[i].type, data.fields[i].definedSize, 1);
+    values << toBindValue(buffer[i], fields[i].type, fields[i].definedSize, 1);
   }
   QList<int> returned;
   for (int i = 0; i < data.fields.size(); ++i) {
-    if (!data.fields[i].baseColumn.isEmpty()) {
+    if (!fields[i].baseColumn.isEmpty()) {
       returned << i;
     }
   }
@@ -1872,7 +1877,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   QList<rt::Variant> key;
   const auto readRow = [&](sqlite3_stmt *st) {
     for (int j = 0; j < returned.size(); ++j) {
-      row[returned[j]] = readSqlite(st, j, data.fields[returned[j]].type);
+      row[returned[j]] = readSqlite(st, j, fields[returned[j]].type);
     }
     if (data.hiddenKey) {
       for (int k = 0; k < data.keyColumns.size(); ++k) {
@@ -1898,7 +1903,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   // as it was written: nothing to read back.
   bool asWritten = !data.hiddenKey;
   for (int j = 0, k = 0; asWritten && j < data.fields.size(); ++j) {
-    const FieldInfo &f = data.fields[j];
+    const FieldInfo &f = fields[j];
     if (!assigned[j]) {
       asWritten = f.baseColumn.isEmpty();
       continue;
@@ -1939,6 +1944,7 @@ void Recordset::Update() {
     return;
   }
   RecordsetData &data = *s_->data;
+  const QList<FieldInfo> &fields = data.fields; // read only: shared with the statement's cache
   auto c = data.connection.lock();
   if (!c || !c->isOpen) {
     raiseClosed();
@@ -1954,7 +1960,7 @@ void Recordset::Update() {
     return;
   }
   auto columnOf = [&](int i) {
-    return data.fields[i].baseColumn.isEmpty() ? data.fields[i].name : data.fields[i].baseColumn;
+    return fields[i].baseColumn.isEmpty() ? fields[i].name : fields[i].baseColumn;
   };
   QStringList names;
   QList<QVariant> values;
@@ -1962,11 +1968,11 @@ void Recordset::Update() {
     if (!s_->assigned[i]) {
       continue;
     }
-    if (format == 1 && data.fields[i].baseColumn.isEmpty()) {
-      raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(data.fields[i].name));
+    if (format == 1 && fields[i].baseColumn.isEmpty()) {
+      raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(fields[i].name));
     }
     names << quoteName(columnOf(i), format);
-    values << toBindValue(s_->buffer[i], data.fields[i].type, data.fields[i].definedSize, format);
+    values << toBindValue(s_->buffer[i], fields[i].type, fields[i].definedSize, format);
   }
   auto run = [&](const QString &sql, const QList<QVariant> &binds) -> int {
     if (format == 1) {
@@ -2001,7 +2007,7 @@ void Recordset::Update() {
       return q.next() ? integerVariant(q.value(0).toLongLong()) : rt::Variant::null();
     }();
     for (int i = 0; i < data.fields.size(); ++i) {
-      if (data.fields[i].autoIncrement && !s_->assigned[i]) {
+      if (fields[i].autoIncrement && !s_->assigned[i]) {
         row[i] = newIdentity;
       }
     }
@@ -2031,7 +2037,7 @@ void Recordset::Update() {
       QStringList cols;
       QList<int> indexes;
       for (int i = 0; i < data.fields.size(); ++i) {
-        if (format != 1 || !data.fields[i].baseColumn.isEmpty()) {
+        if (format != 1 || !fields[i].baseColumn.isEmpty()) {
           cols << quoteName(columnOf(i), format);
           indexes << i;
         }
@@ -2053,7 +2059,7 @@ void Recordset::Update() {
           Connection::Impl::bindSqlite(st, binds);
           if (sqlite3_step(st) == SQLITE_ROW) {
             for (int j = 0; j < indexes.size(); ++j) {
-              row[indexes[j]] = readSqlite(st, j, data.fields[indexes[j]].type);
+              row[indexes[j]] = readSqlite(st, j, fields[indexes[j]].type);
             }
           }
         }

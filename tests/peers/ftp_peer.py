@@ -31,14 +31,30 @@ def main():
     auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
 
     ioloop = IOLoop.instance()
+
+    from pyftpdlib.handlers import DTPHandler
+
+    class ClosedFileSafe:
+        # pyftpdlib describes a connection in every debug line, even unlogged
+        # ones, and the description asks the data connection's file for its
+        # descriptor: once a client drops a transfer that file is closed, the
+        # ValueError stops the control connection's close, and the loop sees
+        # the dead socket readable forever.
+        def use_sendfile(self):
+            try:
+                return super().use_sendfile()
+            except ValueError:
+                return False
+
     plain = type("PlainHandler", (FTPHandler,), {})
+    plain.dtp_handler = type("PlainDTP", (ClosedFileSafe, DTPHandler), {})
     plain.authorizer = auth
     plain.banner = "mdr test peer ready"
     servers = [FTPServer((a.host, a.port), plain, ioloop=ioloop)]
     if a.tls_port and a.cert and a.key:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 
-        class PatientTlsDTP(TLS_DTPHandler):
+        class PatientTlsDTP(ClosedFileSafe, TLS_DTPHandler):
             # pyftpdlib takes a data connection that is readable before its
             # command as closed; clients that connect first (libcurl) then
             # lose it during the TLS accept. Wait for the command instead.
