@@ -128,7 +128,16 @@ QString RTrim(const QString &s) {
 }
 
 QString Trim(const QString &s) {
-  return LTrim(RTrim(s));
+  // Both ends found first: one copy, none when there is nothing to trim.
+  qsizetype e = s.size();
+  while (e > 0 && s[e - 1] == QLatin1Char(' ')) {
+    --e;
+  }
+  qsizetype b = 0;
+  while (b < e && s[b] == QLatin1Char(' ')) {
+    ++b;
+  }
+  return s.mid(b, e - b);
 }
 QString UCase(const QString &s) {
   return s.toUpper();

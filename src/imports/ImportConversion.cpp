@@ -12,7 +12,7 @@ namespace importconversion {
 namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
-const QChar kSep = importfile::kFieldSeparator;
+constexpr QChar kSep = importfile::kFieldSeparator;
 
 [[noreturn]] void readError(const QFile &f) {
   throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + f.fileName() +
@@ -100,6 +100,24 @@ private:
   int expected_ = -1;
 };
 
+// Whether a comma file's character inside a value is written unchanged: it
+// neither ends the value nor the record and is not rewritten.
+bool copiedAsItIs(QChar c, bool quoted) {
+  switch (c.unicode()) {
+  case u'\r':
+  case u'\n':
+  case u'\t':
+  case kSep.unicode():
+    return false;
+  case u'"':
+    return !quoted;
+  case u',':
+    return quoted;
+  default:
+    return true;
+  }
+}
+
 void yieldNow(const Callbacks &cb) {
   if (cb.yield) {
     cb.yield();
@@ -182,13 +200,29 @@ Result ConvertCommaFile(const QString &source, const QString &target, const QStr
 
   QString piece;
   while (reader.next(piece)) {
-    for (const QChar c : std::as_const(piece)) {
+    const QChar *p = piece.constData();
+    const QChar *const end = p + piece.size();
+    while (p < end) {
       if (pendingCR) {
         pendingCR = false;
-        if (c == u'\n') {
+        if (*p == u'\n') {
+          ++p;
           continue;
         }
       }
+      // Inside a value the characters that need no care are copied as one
+      // run.
+      if (st == Unquoted || st == Quoted) {
+        const QChar *const run = p;
+        while (p < end && copiedAsItIs(*p, st == Quoted)) {
+          ++p;
+        }
+        if (p != run) {
+          out.write(QStringView(run, p));
+          continue;
+        }
+      }
+      const QChar c = *p++;
       switch (st) {
       case FieldStart:
       case Unquoted:

@@ -2,10 +2,14 @@
 
 #include "core/Variant.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace importfile {
 
 namespace {
 constexpr qsizetype kFlushAt = 64 * 1024;
+constexpr qsizetype kReadBlock = 256 * 1024;
 
 [[noreturn]] void fileError(const QFile &f) {
   throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + f.fileName() +
@@ -33,7 +37,7 @@ void Writer::open(const QString &path) {
   }
 }
 
-void Writer::write(const QString &text) {
+void Writer::write(QStringView text) {
   buffer_ += text;
   if (buffer_.size() >= kFlushAt) {
     flush();
@@ -61,7 +65,8 @@ void Writer::flush() {
     return;
   }
   const QByteArray bytes = buffer_.toUtf8();
-  buffer_.clear();
+  // Emptied, not released: the next piece fills the same storage.
+  buffer_.resize(0);
   if (file_.write(bytes) != bytes.size()) {
     fileError(file_);
   }
@@ -79,40 +84,103 @@ void Writer::close() {
 }
 
 bool Reader::open(const QString &path) {
+  buffer_.clear();
+  pos_ = 0;
   file_.setFileName(path);
-  return file_.open(QIODevice::ReadOnly);
+  return file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+void Reader::close() {
+  file_.close();
+  buffer_.clear();
+  pos_ = 0;
+}
+
+bool Reader::fill() {
+  if (!file_.isOpen()) {
+    return false;
+  }
+  const qsizetype rest = buffer_.size() - pos_;
+  std::memmove(buffer_.data(), buffer_.constData() + pos_, size_t(rest));
+  pos_ = 0;
+  buffer_.resize(rest + kReadBlock);
+  const qint64 got = file_.read(buffer_.data() + rest, kReadBlock);
+  buffer_.resize(rest + qMax<qint64>(got, 0));
+  return got > 0;
 }
 
 bool Reader::atEnd() {
-  return file_.atEnd();
+  return pos_ >= buffer_.size() && !fill();
 }
 
-QString Reader::nextLine() {
-  QByteArray line = file_.readLine();
-  if (line.endsWith('\n')) {
-    line.chop(1);
+QByteArrayView Reader::nextLineBytes() {
+  qsizetype searched = pos_;
+  qsizetype end = buffer_.indexOf('\n', searched);
+  while (end < 0) {
+    // fill() moves the unread rest to the front of the buffer.
+    searched = buffer_.size() - pos_;
+    if (!fill()) {
+      break;
+    }
+    end = buffer_.indexOf('\n', searched);
   }
+  const qsizetype stop = end < 0 ? buffer_.size() : end;
+  QByteArrayView line(buffer_.constData() + pos_, stop - pos_);
+  pos_ = end < 0 ? buffer_.size() : end + 1;
   if (line.endsWith('\r')) {
     line.chop(1);
   }
-  return QString::fromUtf8(line);
+  return line;
+}
+
+QString Reader::nextLine() {
+  return QString::fromUtf8(nextLineBytes());
+}
+
+void Reader::nextRecord(QStringList &fields) {
+  const QByteArrayView line = nextLineBytes();
+  fields.clear();
+  // Each field is decoded on its own: code 11 is a single byte in UTF-8 and
+  // never part of another character.
+  qsizetype at = 0;
+  for (;;) {
+    const qsizetype sep = line.indexOf(char(kFieldSeparator.unicode()), at);
+    if (sep < 0) {
+      fields.append(QString::fromUtf8(line.sliced(at)));
+      return;
+    }
+    fields.append(QString::fromUtf8(line.sliced(at, sep - at)));
+    at = sep + 1;
+  }
 }
 
 QStringList Reader::nextRecord() {
-  return nextLine().split(kFieldSeparator);
+  QStringList fields;
+  nextRecord(fields);
+  return fields;
 }
 
-qint64 CountLines(const QString &path) {
-  Reader r;
-  if (!r.open(path)) {
+qint64 CountLines(const QString &path, const std::function<void()> &eachBlock) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     return 0;
   }
+  QByteArray block(kReadBlock, Qt::Uninitialized);
   qint64 n = 0;
-  while (!r.atEnd()) {
-    r.nextLine();
-    ++n;
+  char last = '\n';
+  for (;;) {
+    const qint64 got = f.read(block.data(), kReadBlock);
+    if (got <= 0) {
+      break;
+    }
+    n += std::count(block.constData(), block.constData() + got, '\n');
+    last = block[qsizetype(got - 1)];
+    if (eachBlock) {
+      eachBlock();
+    }
   }
-  return n;
+  // A last line without its line end is a line too.
+  return last == '\n' ? n : n + 1;
 }
 
 } // namespace importfile

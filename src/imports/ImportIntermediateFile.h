@@ -7,9 +7,11 @@
 // The file is written as UTF-8 without a byte-order mark, so every character
 // of the source survives; only the program's own importers read it.
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace importfile {
 
@@ -25,7 +27,7 @@ public:
   // Creates or replaces the file.
   void open(const QString &path);
   // Text of a record in progress (no line end).
-  void write(const QString &text);
+  void write(QStringView text);
   void write(QChar c);
   void endLine();
   void writeLine(const QStringList &fields);
@@ -38,21 +40,32 @@ private:
   QString buffer_;
 };
 
-// Reads the records of an intermediate file one at a time.
+// Reads the records of an intermediate file one at a time. Lines end at LF
+// (a CR before it is dropped); the file is read in large blocks.
 class Reader {
 public:
   bool open(const QString &path);
   bool atEnd();
   // The next line split at code 11 (an empty line gives one empty field).
   QStringList nextRecord();
+  // The same into `fields`, whose storage is reused from line to line.
+  void nextRecord(QStringList &fields);
   QString nextLine();
-  void close() { file_.close(); }
+  void close();
 
 private:
+  // The next line's bytes without its line end; valid until the next read.
+  QByteArrayView nextLineBytes();
+  // Appends the next block of the file to what is left unread.
+  bool fill();
   QFile file_;
+  QByteArray buffer_;
+  qsizetype pos_ = 0;
 };
 
-// The number of lines of a file (for the importers' progress).
-qint64 CountLines(const QString &path);
+// The number of lines of a file (for the importers' progress); a last line
+// without a line end counts. `eachBlock` runs after each block read (to let
+// window events run on a large file).
+qint64 CountLines(const QString &path, const std::function<void()> &eachBlock = {});
 
 } // namespace importfile

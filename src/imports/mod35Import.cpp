@@ -9,6 +9,7 @@
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 
+#include <QElapsedTimer>
 #include <cmath>
 
 namespace mod35Import {
@@ -33,6 +34,8 @@ const QString kTab = QStringLiteral("{TAB}");
 const QString kCRLF = QStringLiteral("{CRLF}");
 const QString kCR = QStringLiteral("\r");
 const QString kNewLine = QStringLiteral("\r\n");
+// How often the per-record progress looks at the clock of its line.
+constexpr qint64 kProgressLookMs = 100;
 
 QString recordPrefix() {
   return QStringLiteral("Record %1 of %2").arg(gImportRecordNumber).arg(gImportRecordCount);
@@ -127,16 +130,8 @@ ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap)
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") +
                                    call.intermediateFile + QStringLiteral("\""));
   }
-  while (!reader_.atEnd()) {
-    reader_.nextLine();
-    ++gImportRecordCount;
-    processHost().processEventsWhileBusy();
-  }
-  reader_.close();
-  if (!reader_.open(call.intermediateFile)) {
-    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") +
-                                   call.intermediateFile + QStringLiteral("\""));
-  }
+  gImportRecordCount = qint32(importfile::CountLines(
+      call.intermediateFile, [] { processHost().processEventsWhileBusy(); }));
   if (gImportRecordCount != 0 && call.firstRow) {
     reader_.nextLine();
     --gImportRecordCount;
@@ -148,9 +143,12 @@ bool ImportRecordWalk::next() {
     reader_.close();
     return false;
   }
-  const QString line = reader_.nextLine();
-  blank_ = line.isEmpty();
-  BeginImportRecord(line.split(importfile::kFieldSeparator), map_);
+  // The fields are read into the record context in place, reusing its
+  // storage from record to record.
+  reader_.nextRecord(gImportRecordFields);
+  blank_ = gImportRecordFields.size() == 1 && gImportRecordFields[0].isEmpty();
+  gImportFieldMap = map_;
+  ++gImportRecordNumber;
   return true;
 }
 
@@ -321,7 +319,12 @@ QString ReadImportText(int FieldNumber, qint32 MaximumLength, const QString &Def
   const int column = gImportFieldMap.column(FieldNumber);
   QString text = DefaultValue;
   if (column != 0) {
-    text = rt::Trim(cellOf(column).replace(kQuote, QStringLiteral("\"")));
+    text = cellOf(column);
+    // Every marker begins with a brace: most cells have none to turn back.
+    if (text.contains(QLatin1Char('{'))) {
+      text.replace(kQuote, QStringLiteral("\""));
+    }
+    text = rt::Trim(text);
   }
   if (gImportRemoveTrailingCarriageReturn && MaximumLength != 0 && text.endsWith(kCR)) {
     text.chop(1);
@@ -334,20 +337,42 @@ QString ReadImportText(int FieldNumber, qint32 MaximumLength, const QString &Def
     return rt::Trim(text.left(MaximumLength));
   }
   QString lines;
-  lines.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    lines += text[i];
-    if (text[i] == QLatin1Char('\r') &&
-        (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))) {
-      lines += QLatin1Char('\n');
+  if (text.contains(QLatin1Char('\r'))) {
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      lines += text[i];
+      if (text[i] == QLatin1Char('\r') &&
+          (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))) {
+        lines += QLatin1Char('\n');
+      }
     }
+  } else {
+    lines = text;
   }
-  lines.replace(kTab, QStringLiteral("\t"));
-  lines.replace(kCRLF, kNewLine);
+  if (lines.contains(QLatin1Char('{'))) {
+    lines.replace(kTab, QStringLiteral("\t"));
+    lines.replace(kCRLF, kNewLine);
+  }
   return rt::Trim(lines);
 }
 
 void ShowImportProgress(const QString &ProgressText) {
+  // The progress line changes at most once a second, and the time it is
+  // worked out from is the database server's (a round trip to a server):
+  // it is looked at every few records' worth of time, and in between only
+  // the program's events run. A new caption, the first record and the last
+  // always go to the line.
+  static QElapsedTimer sinceShown;
+  const bool sameCaption =
+      gProgressCaption.size() == gImportDataSourceLabel.size() + ProgressText.size() &&
+      gProgressCaption.startsWith(gImportDataSourceLabel) &&
+      gProgressCaption.endsWith(ProgressText);
+  if (gProgressStarted && sameCaption && gImportRecordNumber < gImportRecordCount &&
+      sinceShown.isValid() && sinceShown.elapsed() < kProgressLookMs) {
+    processHost().processEventsWhileBusy();
+    return;
+  }
+  sinceShown.start();
   gProgressCaption = gImportDataSourceLabel + ProgressText;
   mod35Scheduler::ShowProcessProgress(gImportRecordNumber, gImportRecordCount, false);
 }

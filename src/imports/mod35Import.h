@@ -73,7 +73,7 @@ void BeginImportRecord(const QStringList &fields, const ImportFieldMap &fieldMap
 //   }
 class ImportRecordWalk {
 public:
-  // Counts the file's records (letting window events run once a line) and
+  // Counts the file's records (letting window events run meanwhile) and
   // opens it for the walk. Raises rt::RuntimeError 75 when the file cannot
   // be opened.
   explicit ImportRecordWalk(const ImportCall &call);

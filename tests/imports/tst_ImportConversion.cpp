@@ -78,6 +78,9 @@ private slots:
                                                  << QStringList{"a b|c"};
     QTest::newRow("blank line kept")
         << QByteArray("a,b\r\n\r\nc,d\r\n") << QStringList{"a|b", "", "c|d"};
+    QTest::newRow("long quoted value over many pieces")
+        << "a,\"" + QByteArray("x\xC3\xA9\"\"y,\r\n").repeated(20000) + "\",b\r\n"
+        << QStringList{"a|" + QStringLiteral("x\u00e9\"y,{CRLF}").repeated(20000) + "|b"};
     QTest::newRow("UTF-8 with BOM")
         << QByteArray("\xEF\xBB\xBFname\r\nJos\xC3\xA9\r\n") << QStringList{"name", "José"};
     QTest::newRow("UTF-8 without BOM") << QByteArray("M\xC3\xBCller,\xE2\x82\xAC"

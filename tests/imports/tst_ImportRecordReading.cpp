@@ -377,11 +377,16 @@ private slots:
     gImportDataSourceLabel = QStringLiteral("Data Source 1 of 2: ");
     gProgressStarted = false;
     ShowImportProgress(QStringLiteral("Importing Record"));
-    gImportDataSourceLabel.clear();
     QCOMPARE(gProgressCaption, QStringLiteral("Data Source 1 of 2: Importing Record"));
     QVERIFY2(processHost().statusText().startsWith(
                  QStringLiteral("Data Source 1 of 2: Importing Record 5 of 10... (50%)")),
              qPrintable(processHost().statusText()));
+    // The next record at once, under another caption: the caption is not
+    // left behind however soon it comes.
+    gImportRecordNumber = 6;
+    ShowImportProgress(QStringLiteral("Pass 2: Verifying Record"));
+    gImportDataSourceLabel.clear();
+    QCOMPARE(gProgressCaption, QStringLiteral("Data Source 1 of 2: Pass 2: Verifying Record"));
   }
 
   // The walk counts the records without the header line and sets the
@@ -422,6 +427,38 @@ private slots:
     ImportCall call;
     call.intermediateFile = importtest::newFolder() + QStringLiteral("none.tab");
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, ImportRecordWalk walk(call));
+  }
+
+  // A file of many read blocks: lines of every length, one longer than a
+  // block, characters of several bytes, a carriage return inside a line and
+  // a last line without its line end.
+  void walkOverLargeFile() {
+    QStringList lines;
+    QByteArray file;
+    for (int i = 0; i < 3000; ++i) {
+      const QString line = i == 1500 ? QString(300000, u'\u00fc')
+                           : i % 7 == 0
+                               ? QString()
+                               : QString::number(i) + QStringLiteral("\x0bM\u00fcller\rx\x0b") +
+                                     QString(i % 500, u'\u20ac');
+      lines << line;
+      file += line.toUtf8() + (i % 3 == 0 ? "\n" : "\r\n");
+    }
+    lines << QStringLiteral("last");
+    file += "last";
+    const QString path = importtest::newFolder() + QStringLiteral("large.tab");
+    importtest::writeFile(path, file);
+    ImportCall call;
+    call.intermediateFile = path;
+    call.fieldMap = ImportFieldMap(1);
+    ImportRecordWalk walk(call);
+    QCOMPARE(gImportRecordCount, lines.size());
+    QStringList read;
+    while (walk.next()) {
+      QCOMPARE(walk.blank(), lines[read.size()].isEmpty());
+      read << gImportRecordFields.join(QChar(11));
+    }
+    QVERIFY(read == lines);
   }
 
   void counts_data() {
