@@ -22,7 +22,11 @@ using referenceimports::ReferenceImportFrame;
 using referenceimports::RowWriter;
 
 QString quoted(const QString &text) {
-  return QLatin1Char('\'') + mod35General::QuoteSQLText(text) + QLatin1Char('\'');
+  const QString inner = mod35General::QuoteSQLText(text);
+  QString literal;
+  literal.reserve(inner.size() + 2);
+  literal.append(QLatin1Char('\'')).append(inner).append(QLatin1Char('\''));
+  return literal;
 }
 
 // A key the list keeps without apostrophes.
