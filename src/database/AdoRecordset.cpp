@@ -1780,12 +1780,12 @@ QList<rt::Variant> keyOfRow(const RecordsetData &data, int index, const QList<rt
   return key;
 }
 
-// Whether the plan's table is read back by its rowid: a table of rows
-// (not WITHOUT ROWID) with no column of that name.
-bool rowidReadable(Connection::Impl &c, KeysetPlan &plan) {
+// Whether the rows the plan adds to the table are read back by their rowid:
+// a table of rows (not WITHOUT ROWID) with no column of that name.
+bool rowidReadable(Connection::Impl &c, KeysetPlan &plan, const QString &tableName) {
   if (plan.rowid == 0) {
     plan.rowid = -1;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(plan.table, 1)).toUtf8();
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(tableName, 1)).toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
       StatementGuard g{st};
@@ -1796,7 +1796,7 @@ bool rowidReadable(Connection::Impl &c, KeysetPlan &plan) {
         named = named || QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)))
                              .compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0;
       }
-      const QByteArray table = plan.table.toUtf8();
+      const QByteArray table = tableName.toUtf8();
       if (any && !named &&
           sqlite3_table_column_metadata(c.handle, nullptr, table.constData(), "_rowid_", nullptr,
                                         nullptr, nullptr, nullptr, nullptr) == SQLITE_OK) {
@@ -1820,7 +1820,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
     return fields[i].baseColumn.isEmpty() ? fields[i].name : fields[i].baseColumn;
   };
   KeysetPlan *const plan = data.plan && data.fields.size() <= 64 ? data.plan.get() : nullptr;
-  const bool byRowid = plan && rowidReadable(c, *plan);
+  const bool byRowid = plan && rowidReadable(c, *plan, data.table);
   quint64 set = 0;
   QList<QVariant> values;
   values.reserve(fields.size());
