@@ -121,8 +121,9 @@ struct Connection::Impl {
     QList<int> order;
   };
   QHash<QString, BoundShape> boundShapes;
-  // Embedded format: each table's key columns as read at the schema
-  // version beside them (an import opens the same table once a record).
+  // Each table's key columns (an import opens the same table once a
+  // record): on the embedded format as read at the schema version beside
+  // them, on MariaDB for the connection's life.
   QHash<QString, QStringList> primaryKeys;
   qint64 primaryKeysSchema = -1;
 };

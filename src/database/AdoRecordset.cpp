@@ -1136,6 +1136,28 @@ QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
     }
     return keys;
   }
+  if (c.format == 3) {
+    // The MariaDB driver answers the ODBC catalogue call for primary keys
+    // with nothing, which left every row to be found by all its values (an
+    // update that matched nothing went unnoticed): the server's catalogue
+    // tells. Kept for the connection: its tables' keys do not change while
+    // the program runs.
+    const QString cacheKey = table.toLower();
+    if (const auto known = c.primaryKeys.constFind(cacheKey); known != c.primaryKeys.cend()) {
+      return *known;
+    }
+    QSqlQuery q(c.db());
+    c.runOdbc(q,
+              QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                             "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                             "AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
+              {QVariant(table)});
+    while (q.next()) {
+      keys << q.value(0).toString();
+    }
+    c.primaryKeys.insert(cacheKey, keys);
+    return keys;
+  }
   const QSqlIndex index = c.db().primaryIndex(table);
   for (int i = 0; i < index.count(); ++i) {
     keys << index.fieldName(i);
