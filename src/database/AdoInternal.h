@@ -51,6 +51,7 @@ struct KeysetPlan {
   QString table;
   QStringList keyColumns;
   QHash<quint64, QString> inserts; // by the bits of the fields set
+  QList<bool> textColumns; // by field: a column SQLite stores texts in as they are (text affinity)
   int rowid = 0;    // added rows are read back by rowid: 1 yes, -1 no, 0 not known yet
   QString readBack; // that read
 };

@@ -922,6 +922,18 @@ void sqliteTextOf(Connection::Impl &c, const QString &sql, QString *text, QList<
   binds->clear();
 }
 
+// A new plan for the statement's rows, with the columns that keep a text as
+// it is written (SQLite's text affinity: a declared type naming CHAR, CLOB
+// or TEXT).
+std::shared_ptr<KeysetPlan> newKeysetPlan(sqlite3_stmt *st, int columns) {
+  auto plan = std::make_shared<KeysetPlan>();
+  for (int i = 0; i < columns; ++i) {
+    const QByteArray decl = QByteArray(sqlite3_column_decltype(st, i)).toUpper();
+    plan->textColumns << (decl.contains("CHAR") || decl.contains("CLOB") || decl.contains("TEXT"));
+  }
+  return plan;
+}
+
 void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   QString text;
   QList<QVariant> binds;
@@ -944,7 +956,7 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
     data.fields = kept->fields;
     unknown = kept->unknown;
     if (!kept->keyset) {
-      kept->keyset = std::make_shared<KeysetPlan>();
+      kept->keyset = newKeysetPlan(st, columns);
     }
     data.plan = kept->keyset;
   } else {
@@ -979,7 +991,7 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
       kept->reprepared = reprepared;
       kept->fields = data.fields;
       kept->unknown = unknown;
-      kept->keyset = std::make_shared<KeysetPlan>();
+      kept->keyset = newKeysetPlan(st, columns);
       data.plan = kept->keyset;
     }
   }
@@ -1923,9 +1935,10 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
     }
   };
   run(c.cachedStatement(sql), values);
-  // A row whose every column was written as a text (or as Null) is stored
-  // as it was written: nothing to read back.
-  bool asWritten = !data.hiddenKey;
+  // A row whose every column was written as a text (or as Null) into a
+  // column that keeps texts as they are is stored as it was written:
+  // nothing to read back.
+  bool asWritten = !data.hiddenKey && plan && plan->textColumns.size() == fields.size();
   for (int j = 0, k = 0; asWritten && j < data.fields.size(); ++j) {
     const FieldInfo &f = fields[j];
     if (!assigned[j]) {
@@ -1935,7 +1948,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
     const QVariant &bound = values[k++];
     asWritten = !f.autoIncrement &&
                 (bound.isNull() ? buffer[j].isNull()
-                                : (f.type == adVarWChar || f.type == adLongVarWChar) && buffer[j].isString() &&
+                                : plan->textColumns[j] && buffer[j].isString() &&
                                       bound.typeId() == QMetaType::QString && bound.toString() == rt::TextOf(buffer[j]));
   }
   if (byRowid && !asWritten) {
