@@ -1339,14 +1339,10 @@ int Recordset::FieldIndex(const QString &name) const {
     return -1;
   }
   const QList<FieldInfo> &f = s_->data->fields;
-  // Names mostly come as the fields spell them: those first, cheaply.
+  // Names mostly come as the fields spell them: that is checked first,
+  // cheaply; the first field the name matches without case is the one.
   for (int i = 0; i < f.size(); ++i) {
-    if (f[i].name == name) {
-      return i;
-    }
-  }
-  for (int i = 0; i < f.size(); ++i) {
-    if (f[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+    if (f[i].name == name || f[i].name.compare(name, Qt::CaseInsensitive) == 0) {
       return i;
     }
   }
