@@ -445,43 +445,50 @@ int Connection::Impl::runSqliteStatement(const QString &sql) {
 void Connection::Impl::bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
                                   QList<QByteArray> *kept) {
   if (kept) {
-    kept->reserve(binds.size());
+    kept->reserve(kept->size() + binds.size());
   }
   for (int i = 0; i < binds.size(); ++i) {
-    const QVariant &v = binds[i];
-    const int n = i + 1;
-    if (v.isNull()) {
-      sqlite3_bind_null(st, n);
-      continue;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UChar:
-      sqlite3_bind_int64(st, n, v.toLongLong());
-      break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-      sqlite3_bind_double(st, n, v.toDouble());
-      break;
-    case QMetaType::QByteArray: {
-      const QByteArray b = v.toByteArray();
-      sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-      break;
-    }
-    default: {
-      const QByteArray t = v.toString().toUtf8();
-      if (kept) {
-        kept->append(t);
-        sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_STATIC);
-      } else {
-        sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-      }
-      break;
-    }
-    }
+    bindSqliteValue(st, i + 1, binds[i], kept);
+  }
+}
+
+void Connection::Impl::bindSqliteValue(sqlite3_stmt *st, int n, const QVariant &v,
+                                       QList<QByteArray> *kept) {
+  if (v.isNull()) {
+    sqlite3_bind_null(st, n);
+    return;
+  }
+  switch (v.typeId()) {
+  case QMetaType::Int:
+  case QMetaType::LongLong:
+  case QMetaType::Bool:
+  case QMetaType::Short:
+  case QMetaType::UChar:
+    sqlite3_bind_int64(st, n, v.toLongLong());
+    break;
+  case QMetaType::Double:
+  case QMetaType::Float:
+    sqlite3_bind_double(st, n, v.toDouble());
+    break;
+  case QMetaType::QByteArray: {
+    const QByteArray b = v.toByteArray();
+    sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    break;
+  }
+  default:
+    bindSqliteText(st, n, v.toString(), kept);
+    break;
+  }
+}
+
+void Connection::Impl::bindSqliteText(sqlite3_stmt *st, int n, const QString &text,
+                                      QList<QByteArray> *kept) {
+  const QByteArray t = text.toUtf8();
+  if (kept) {
+    kept->append(t);
+    sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_STATIC);
+  } else {
+    sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
   }
 }
 

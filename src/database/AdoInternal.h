@@ -81,6 +81,11 @@ struct Connection::Impl {
   // uses them (a CachedStatementUse's texts).
   static void bindSqlite(sqlite3_stmt *st, const QList<QVariant> &binds,
                          QList<QByteArray> *kept = nullptr);
+  // One value at marker n (from 1), and one text.
+  static void bindSqliteValue(sqlite3_stmt *st, int n, const QVariant &value,
+                              QList<QByteArray> *kept = nullptr);
+  static void bindSqliteText(sqlite3_stmt *st, int n, const QString &text,
+                             QList<QByteArray> *kept = nullptr);
   void runOdbc(QSqlQuery &q, const QString &sql, const QList<QVariant> &binds = {});
   void setStatementTimeout(QSqlQuery &q) const;
 

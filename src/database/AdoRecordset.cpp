@@ -1852,8 +1852,6 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   KeysetPlan *const plan = data.plan && data.fields.size() <= 64 ? data.plan.get() : nullptr;
   const bool byRowid = plan && rowidReadable(c, *plan, data.table);
   quint64 set = 0;
-  QList<QVariant> values;
-  values.reserve(fields.size());
   for (int i = 0; i < data.fields.size(); ++i) {
     if (!assigned[i]) {
       continue;
@@ -1862,7 +1860,6 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
       raise(ErrNotSupported, QStringLiteral("The field '%1' is not updatable.").arg(fields[i].name));
     }
     set |= quint64(1) << (i % 64);
-    values << toBindValue(buffer[i], fields[i].type, fields[i].definedSize, 1);
   }
   QList<int> returned;
   returned.reserve(fields.size());
@@ -1930,22 +1927,46 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
       c.raiseSqlite();
     }
   };
-  run(c.cachedStatement(sql), values);
   // A row whose every column was written as a text (or as Null) into a
   // column that keeps texts as they are is stored as it was written:
   // nothing to read back.
   bool asWritten = !data.hiddenKey && plan && plan->textColumns.size() == fields.size();
-  for (int j = 0, k = 0; asWritten && j < data.fields.size(); ++j) {
-    const FieldInfo &f = fields[j];
-    if (!assigned[j]) {
-      asWritten = f.baseColumn.isEmpty();
-      continue;
+  {
+    sqlite3_stmt *st = c.cachedStatement(sql);
+    CachedStatementUse use(c, st);
+    use.texts.reserve(fields.size());
+    int marker = 0;
+    for (int i = 0; i < fields.size(); ++i) {
+      const FieldInfo &f = fields[i];
+      if (!assigned[i]) {
+        asWritten = asWritten && f.baseColumn.isEmpty();
+        continue;
+      }
+      ++marker;
+      const rt::Variant &v = buffer[i];
+      if (v.isString() && (f.type == adVarWChar || f.type == adLongVarWChar)) {
+        // A text goes as it is (as toBindValue gives it, refused when longer
+        // than its Text(n) column).
+        if (f.type == adVarWChar && f.definedSize > 0 && v.stringValue().size() > f.definedSize) {
+          raise(ErrFieldTooSmall, QString::fromLatin1(kFieldTooSmallText));
+        }
+        Connection::Impl::bindSqliteText(st, marker, v.stringValue(), &use.texts);
+        asWritten = asWritten && !f.autoIncrement && plan->textColumns[i];
+      } else {
+        const QVariant bound = toBindValue(v, f.type, f.definedSize, 1);
+        Connection::Impl::bindSqliteValue(st, marker, bound, &use.texts);
+        asWritten = asWritten && !f.autoIncrement && bound.isNull() && v.isNull();
+      }
     }
-    const QVariant &bound = values[k++];
-    asWritten = !f.autoIncrement &&
-                (bound.isNull() ? buffer[j].isNull()
-                                : plan->textColumns[j] && buffer[j].isString() &&
-                                      bound.typeId() == QMetaType::QString && bound.toString() == rt::TextOf(buffer[j]));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      readRow(st);
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      }
+    }
+    if (rc != SQLITE_DONE) {
+      c.raiseSqlite();
+    }
   }
   if (byRowid && !asWritten) {
     if (plan->readBack.isEmpty()) {

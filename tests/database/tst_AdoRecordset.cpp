@@ -203,6 +203,12 @@ private slots:
       rs.setValue(QStringLiteral("Qty"), rt::Variant(90 + n));
       rs.Update();
     }
+    // A text longer than its column is refused and adds nothing.
+    Recordset tooLong = c_.OpenKeyset(QStringLiteral("SELECT PartNo, Qty FROM %1 WHERE PartNo='N-0'").arg(t()));
+    tooLong.AddNew();
+    tooLong.setValue(QStringLiteral("PartNo"), rt::Variant(QString(21, QLatin1Char('x'))));
+    QVERIFY_THROWS_EXCEPTION(Error, tooLong.Update());
+    tooLong.CancelUpdate();
     Recordset check = c_.OpenReadOnly(QStringLiteral("SELECT PartKey, PartNo, Qty FROM %1 ORDER BY PartKey").arg(t()));
     QStringList rows;
     for (; !check.Eof(); check.MoveNext()) {
