@@ -1914,9 +1914,8 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
       }
     }
   };
-  const auto run = [&](sqlite3_stmt *st, const QList<QVariant> &binds) {
-    CachedStatementUse use(c, st);
-    Connection::Impl::bindSqlite(st, binds, &use.texts);
+  // Runs the bound statement to its end, the row it gives read.
+  const auto stepAndRead = [&](sqlite3_stmt *st) {
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
       readRow(st);
@@ -1958,15 +1957,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
         asWritten = asWritten && !f.autoIncrement && bound.isNull() && v.isNull();
       }
     }
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-      readRow(st);
-      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      }
-    }
-    if (rc != SQLITE_DONE) {
-      c.raiseSqlite();
-    }
+    stepAndRead(st);
   }
   if (byRowid && !asWritten) {
     if (plan->readBack.isEmpty()) {
@@ -1976,8 +1967,11 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
                                             .arg(back, quoteName(data.table, 1));
     }
     if (plan->readBack != QLatin1String("-")) {
-      run(c.cachedStatement(plan->readBack),
-          {QVariant(qlonglong(sqlite3_last_insert_rowid(c.handle)))});
+      const qint64 rowid = sqlite3_last_insert_rowid(c.handle);
+      sqlite3_stmt *st = c.cachedStatement(plan->readBack);
+      CachedStatementUse use(c, st);
+      sqlite3_bind_int64(st, 1, rowid);
+      stepAndRead(st);
     }
   }
   if (data.hiddenKey) {
