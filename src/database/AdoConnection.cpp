@@ -392,20 +392,17 @@ int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds
   return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(handle);
 }
 
+int Connection::Impl::schemaVersion() {
+  sqlite3_stmt *version = cachedStatement(QStringLiteral("PRAGMA schema_version"));
+  CachedStatementUse use(*this, version);
+  return sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int(version, 0) : -1;
+}
+
 int Connection::Impl::runSqliteStatement(const QString &sql) {
   if (!jet::writesRows(sql)) {
     return runSqlite(sql);
   }
-  // The schema version through the kept statement: a write checks it every
-  // time.
-  int schema = -1;
-  {
-    sqlite3_stmt *version = cachedStatement(QStringLiteral("PRAGMA schema_version"));
-    CachedStatementUse use(*this, version);
-    if (sqlite3_step(version) == SQLITE_ROW) {
-      schema = sqlite3_column_int(version, 0);
-    }
-  }
+  const int schema = schemaVersion();
   if (schema < 0 || !textLimits.refresh(handle, schema)) {
     return runSqlite(sql);
   }

@@ -67,6 +67,9 @@ struct Connection::Impl {
   // runSqlite for a statement of the program's SQL: a write whose text is
   // longer than its Text(n) column is undone and refused as Jet refuses it.
   int runSqliteStatement(const QString &sql);
+  // The embedded file's schema version (-1 when it cannot be read), through
+  // the kept statement: every write and every keyset open asks for it.
+  int schemaVersion();
   // The prepared statement of an SQLite text: from the cache when this text
   // ran before (the program sends the same texts over and over), else
   // prepared and kept. Raises on a preparation error; null for an empty text.

@@ -1104,14 +1104,7 @@ QString withLeadingColumns(const QString &sql, const QStringList &columns, int f
 QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
   QStringList keys;
   if (c.format == 1) {
-    qint64 schema = -1;
-    {
-      sqlite3_stmt *version = c.cachedStatement(QStringLiteral("PRAGMA schema_version"));
-      CachedStatementUse guard(c, version);
-      if (sqlite3_step(version) == SQLITE_ROW) {
-        schema = sqlite3_column_int64(version, 0);
-      }
-    }
+    const qint64 schema = c.schemaVersion();
     if (schema != c.primaryKeysSchema) {
       c.primaryKeys.clear();
       c.primaryKeysSchema = schema;

@@ -44,15 +44,6 @@ bool sameText(sqlite3_value *a, sqlite3_value *b) {
 
 } // namespace
 
-bool TextSizeLimits::refresh(sqlite3 *db) {
-  Statement version;
-  if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &version.st, nullptr) != SQLITE_OK ||
-      sqlite3_step(version.st) != SQLITE_ROW) {
-    return false;
-  }
-  return refresh(db, sqlite3_column_int(version.st, 0));
-}
-
 bool TextSizeLimits::refresh(sqlite3 *db, int current) {
   if (current == schemaVersion_) {
     return true;

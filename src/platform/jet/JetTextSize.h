@@ -26,10 +26,9 @@ public:
     int size = 0;   // characters (UTF-16 units, as the program's texts count them)
     QString name;
   };
-  // Reads the columns when the schema version differs from the last read.
-  // False when the catalogue cannot be read (nothing is checked then).
-  bool refresh(sqlite3 *db);
-  // The same with the schema version the caller read.
+  // Reads the columns when the schema version (the caller's reading of
+  // "PRAGMA schema_version") differs from the last read. False when the
+  // catalogue cannot be read (nothing is checked then).
   bool refresh(sqlite3 *db, int schemaVersion);
   // nullptr for a table without sized text columns.
   const QList<Limit> *limitsOf(const QString &table) const;
