@@ -19,6 +19,11 @@ int position(const QString &upper, const char *part) {
   return int(upper.indexOf(QLatin1String(part))) + 1;
 }
 
+// Box texts that begin with a letter A to Z are account codes.
+bool isCode(const QString &text) {
+  return !text.isEmpty() && text.at(0) >= u'A' && text.at(0) <= u'Z';
+}
+
 QString withSpace(const QString &text) {
   return text.isEmpty() || text.endsWith(u' ') ? text : text + QLatin1Char(' ');
 }
@@ -186,7 +191,7 @@ CustomOptionAccountLookup::ListText CustomOptionAccountLookup::lookUp(const QStr
     result.action = ListText::Clear;
     return result;
   }
-  const bool code = t.at(0) >= u'A' && t.at(0) <= u'Z';
+  const bool code = isCode(t);
   std::optional<qint64> number;
   if (query_.kind == AccountKind::None) {
     // No table to ask: the typed account is looked for in the rows, which
@@ -245,6 +250,10 @@ QString CustomOptionAccountLookup::validate(const QString &boxText) {
   if (numberFromCode_ != 0) {
     number = numberFromCode_;
     numberFromCode_ = 0;
+  } else if (isCode(rt::Trim(boxText))) {
+    // A code that named no account is no account: read as a number it
+    // would give 0, the walk-in account of many shops.
+    return QString();
   } else {
     number = accountNumber(boxText);
   }

@@ -263,8 +263,10 @@ void CustomOptionsPanel::clear() {
 }
 
 int CustomOptionsPanel::toLabelWidth() const {
-  const QLabel *label = pools_[size_t(OptionKind::Date)].front().label;
-  return label->fontMetrics().horizontalAdvance(QStringLiteral("  to  ")) * 15;
+  // Measured as the label sizes itself to the caption.
+  QLabel probe(QStringLiteral("  to  "));
+  probe.setFont(pools_[size_t(OptionKind::Date)].front().label->font());
+  return probe.sizeHint().width() * 15;
 }
 
 ApplyResult CustomOptionsPanel::applyScript(const QString &script) {
