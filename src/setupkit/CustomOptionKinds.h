@@ -16,16 +16,16 @@ namespace customoptions {
 
 struct KindInfo {
   OptionKind kind;
-  const char *labelName;  // control array of the label; nullptr for the check box
-  const char *inputName;  // control array of the input
-  const char *listName;   // the account's list; nullptr otherwise
-  const char *labelText;  // the label template's caption
-  int inputWidth;         // template size in twips
+  const char *labelName; // control array of the label; nullptr for the check box
+  const char *inputName; // control array of the input
+  const char *listName;  // the account's list; nullptr otherwise
+  const char *labelText; // the label template's caption
+  int inputWidth;        // template size in twips
   int inputHeight;
-  int rowAdvance;         // twips the row takes
-  int tabStep;            // tab positions the row takes
-  const char *storedKey;  // key prefix; the option number follows; nullptr: not stored
-  bool memo;              // stored in the memo table
+  int rowAdvance;        // twips the row takes
+  int tabStep;           // tab positions the row takes
+  const char *storedKey; // key prefix; the option number follows; nullptr: not stored
+  bool memo;             // stored in the memo table
 };
 
 const KindInfo &kindInfo(OptionKind kind);

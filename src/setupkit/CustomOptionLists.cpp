@@ -28,8 +28,7 @@ const char *const kVendorColumns = "SELECT VendNo AS AcctNo,VendInactive AS Acct
 } // namespace
 
 LocationFacts LocationFacts::current() {
-  return {gLocationKey, gLimitToBusinessLocation, gInventoryLocationKey,
-          gLimitToInventoryLocation};
+  return {gLocationKey, gLimitToBusinessLocation, gInventoryLocationKey, gLimitToInventoryLocation};
 }
 
 GeoList GeoListOf(const QString &value) {
@@ -64,8 +63,7 @@ QString NamedListQuery(const QString &value, const LocationFacts &facts) {
   if (name == QLatin1String("GRSLOCATIONSINV")) {
     const QString where = facts.limitToInventoryLocation
                               ? QStringLiteral("WHERE CoKey=") +
-                                    QString::number(facts.inventoryLocationKey) +
-                                    QLatin1Char(' ')
+                                    QString::number(facts.inventoryLocationKey) + QLatin1Char(' ')
                               : QString();
     return QStringLiteral("SELECT ") +
            SQLIf(QStringLiteral("CoKey=0"), QStringLiteral("'Shared'"), QStringLiteral("CoID")) +

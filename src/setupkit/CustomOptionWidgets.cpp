@@ -56,8 +56,7 @@ void CustomOptionRowsModel::bind(const ado::Recordset &records, bool colourInact
     for (int c = 0; c < records.FieldCount(); ++c) {
       columns_ << records.Field(c).name;
     }
-    const int inactive =
-        colourInactive ? records.FieldIndex(QStringLiteral("AcctInactive")) : -1;
+    const int inactive = colourInactive ? records.FieldIndex(QStringLiteral("AcctInactive")) : -1;
     ado::Recordset copy = records.Clone();
     for (; !copy.Eof(); copy.MoveNext()) {
       QList<QString> row;
@@ -134,8 +133,7 @@ CustomOptionRowsCombo::CustomOptionRowsCombo(QWidget *parent)
   setModel(model_);
 }
 
-void CustomOptionRowsCombo::bind(const ado::Recordset &records, int rowCount,
-                                 bool colourInactive) {
+void CustomOptionRowsCombo::bind(const ado::Recordset &records, int rowCount, bool colourInactive) {
   const QSignalBlocker block(this);
   model_->bind(records, colourInactive);
   setListField(listField_);

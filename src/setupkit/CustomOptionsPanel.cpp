@@ -31,8 +31,8 @@ int px(int twips) {
 }
 
 const OptionKind kAllKinds[kOptionKindCount] = {
-    OptionKind::Account, OptionKind::DBGroup,  OptionKind::Group,  OptionKind::Sort,
-    OptionKind::Text,    OptionKind::Memo,     OptionKind::Currency, OptionKind::Number,
+    OptionKind::Account, OptionKind::DBGroup, OptionKind::Group,    OptionKind::Sort,
+    OptionKind::Text,    OptionKind::Memo,    OptionKind::Currency, OptionKind::Number,
     OptionKind::Date,    OptionKind::Check,
 };
 
@@ -44,8 +44,8 @@ template <class T> T *as(QWidget *w) {
 
 QString ApplyResult::message() const {
   return QStringLiteral("Custom Options Script error ") + QString::number(errorNumber) +
-         QStringLiteral(" at script line ") + QString::number(errorLine) +
-         QStringLiteral(":\r\n") + errorDescription;
+         QStringLiteral(" at script line ") + QString::number(errorLine) + QStringLiteral(":\r\n") +
+         errorDescription;
 }
 
 struct CustomOptionsPanel::Element {
@@ -297,8 +297,7 @@ ApplyResult CustomOptionsPanel::applyScript(const QString &script) {
         for (const Placement &p : layout.placed) {
           place(p);
         }
-      } else if (step.block == BlockKind::DBGroup &&
-                 step.key == QLatin1String("MULTILOCATION")) {
+      } else if (step.block == BlockKind::DBGroup && step.key == QLatin1String("MULTILOCATION")) {
         if (layout.withdrawn) {
           withdraw(*layout.withdrawn);
         } else if (context.limitToOneLocation) {
@@ -443,10 +442,9 @@ void CustomOptionsPanel::property(const ScriptStep &step) {
       e.list->setListField(QStringLiteral("AcctName"));
       // Grey text while the list holds none of its rows.
       QPalette palette = e.list->palette();
-      palette.setColor(QPalette::Text,
-                       lookup.complete() ? QWidget::palette().color(QPalette::Text)
-                                         : QWidget::palette().color(QPalette::Disabled,
-                                                                    QPalette::Text));
+      palette.setColor(QPalette::Text, lookup.complete() ? QWidget::palette().color(QPalette::Text)
+                                                         : QWidget::palette().color(
+                                                               QPalette::Disabled, QPalette::Text));
       e.list->setPalette(palette);
     }
     return;
@@ -629,8 +627,7 @@ void CustomOptionsPanel::loadValues(CustomOptionStore &store) {
       case OptionKind::Date: {
         auto *box = as<CustomOptionDateBox>(e.input);
         const std::optional<double> current = box->value();
-        const rt::Variant def =
-            current ? rt::Variant::fromDate(*current) : rt::Variant(QString());
+        const rt::Variant def = current ? rt::Variant::fromDate(*current) : rt::Variant(QString());
         if (const std::optional<double> day = loadedDate(store.option(key, def))) {
           box->setValue(day);
         }

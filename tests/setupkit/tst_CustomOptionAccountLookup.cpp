@@ -154,8 +154,8 @@ void tst_CustomOptionAccountLookup::listTexts_data() {
                                     << "SELECT DISTINCT Model FROM MakesModels WHERE Model<>''";
   QTest::newRow("notices, SQL Server") << int(dfSQLServer) << "GRSNOTICES" << false
                                        << "SELECT DISTINCT NotNotice FROM Notices (NOLOCK) ";
-  QTest::newRow("a query of its own is no name") << int(dfAccess) << "SELECT Make FROM MakesModels"
-                                                 << false << "";
+  QTest::newRow("a query of its own is no name")
+      << int(dfAccess) << "SELECT Make FROM MakesModels" << false << "";
 }
 
 void tst_CustomOptionAccountLookup::listTexts() {

@@ -14,7 +14,9 @@ using namespace customoptions;
 class tst_CustomOptionKinds : public QObject {
   Q_OBJECT
 private slots:
-  void initTestCase() { rt::setRegionalProvider(rt::makeFixedRegionalProvider(QStringLiteral("en-US"))); }
+  void initTestCase() {
+    rt::setRegionalProvider(rt::makeFixedRegionalProvider(QStringLiteral("en-US")));
+  }
   void cleanupTestCase() { rt::setRegionalProvider(nullptr); }
   void checkValue_data();
   void checkValue();

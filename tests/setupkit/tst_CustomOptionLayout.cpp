@@ -25,7 +25,8 @@ QString nameOf(const ControlRef &ref) {
 QString summary(const LayoutPlan &plan) {
   QStringList parts;
   for (const Placement &p : plan.shown()) {
-    QString part = QStringLiteral("%1 %2,%3 #%4").arg(nameOf(p.ref)).arg(p.left).arg(p.top).arg(p.tab);
+    QString part =
+        QStringLiteral("%1 %2,%3 #%4").arg(nameOf(p.ref)).arg(p.left).arg(p.top).arg(p.tab);
     if (!p.caption.isEmpty()) {
       part += QStringLiteral(" [") + p.caption + QLatin1Char(']');
     }
@@ -92,9 +93,9 @@ void tst_CustomOptionLayout::rows_data() {
       << "chkCheck1 4985,285 #0; chkCheck2 4985,585 #1; chkCheck3 180,285 #2" << 585 << 885 << 3
       << "chkCheck1";
   // Column 2's inputs stand beside their labels, 1140 right of the column.
-  QTest::newRow("column 2 number") << crlf({":COLUMN2", ":NUMBER1"}) << true
-                                   << "lblNumber1 4985,345 #0; numNumber1 6125,285 #1" << 285
-                                   << 615 << 2 << "numNumber1";
+  QTest::newRow("column 2 number")
+      << crlf({":COLUMN2", ":NUMBER1"}) << true << "lblNumber1 4985,345 #0; numNumber1 6125,285 #1"
+      << 285 << 615 << 2 << "numNumber1";
   QTest::newRow("column 2 beside column 1")
       << crlf({":TEXT1", ":COLUMN2", ":DATE1"}) << true
       << "lblText1 180,345 #0; txtText1 1320,285 #1; lblDate1 4985,345 #2; datDate1 6125,285 #3"
@@ -105,8 +106,8 @@ void tst_CustomOptionLayout::rows_data() {
                            << 615 << 285 << 3 << "txtAccount1";
   QTest::newRow("column 2 account list follows its box")
       << crlf({":COLUMN2", ":ACCOUNT2"}) << true
-      << "lblAccount2 4985,345 #0; txtAccount2 6125,285 #1; cmbAccount2 6920,285 #2" << 285
-      << 615 << 3 << "txtAccount2";
+      << "lblAccount2 4985,345 #0; txtAccount2 6125,285 #1; cmbAccount2 6920,285 #2" << 285 << 615
+      << 3 << "txtAccount2";
   QTest::newRow("date range") << QStringLiteral(":DATERANGE") << true
                               << "lblDate1 180,345 #0 [Date Range:]; datDate1 1320,285 #1; "
                                  "lblDate2 2655,345 #2 [  to  ]; datDate2 3030,285 #3"
@@ -169,8 +170,8 @@ void tst_CustomOptionLayout::rows() {
 }
 
 void tst_CustomOptionLayout::dateRangeTips() {
-  const LayoutPlan plan = PlanLayout(ReadCustomOptionsScript(QStringLiteral(":DATERANGE"),
-                                                             Mode::Export));
+  const LayoutPlan plan =
+      PlanLayout(ReadCustomOptionsScript(QStringLiteral(":DATERANGE"), Mode::Export));
   QCOMPARE(plan.find(OptionKind::Date, 1, Control::Input)->toolTip,
            QStringLiteral("Enter or select the starting date for records to include in the data "
                           "export or leave blank for all records before the ending date"));
@@ -180,8 +181,8 @@ void tst_CustomOptionLayout::dateRangeTips() {
 }
 
 void tst_CustomOptionLayout::createdElements() {
-  const LayoutPlan plan = PlanLayout(ReadCustomOptionsScript(
-      crlf({":TEXT3", ":DATERANGE", ":CHECK5", ":COLUMN2"}), Mode::Export));
+  const LayoutPlan plan = PlanLayout(
+      ReadCustomOptionsScript(crlf({":TEXT3", ":DATERANGE", ":CHECK5", ":COLUMN2"}), Mode::Export));
   QCOMPARE(plan.highest[int(OptionKind::Text)], 3);
   QCOMPARE(plan.highest[int(OptionKind::Date)], 2);
   QCOMPARE(plan.highest[int(OptionKind::Check)], 5);

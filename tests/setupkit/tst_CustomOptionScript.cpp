@@ -47,20 +47,20 @@ void tst_CustomOptionScript::lines_data() {
   QTest::addColumn<QString>("script");
   QTest::addColumn<QStringList>("lines");
   QTest::newRow("empty") << QString() << QStringList();
-  QTest::newRow("one line is not trimmed") << QStringLiteral("  :TEXT1 ")
-                                           << QStringList{QStringLiteral("  :TEXT1 ")};
+  QTest::newRow("one line is not trimmed")
+      << QStringLiteral("  :TEXT1 ") << QStringList{QStringLiteral("  :TEXT1 ")};
   QTest::newRow("lines are trimmed of spaces")
       << QStringLiteral("  :TEXT1 \r\n  CAPTION= Name  ")
       << QStringList{QStringLiteral(":TEXT1"), QStringLiteral("CAPTION= Name")};
   QTest::newRow("tabs stay") << QStringLiteral("\tKEY=1\r\n:TEXT1\t")
                              << QStringList{QStringLiteral("\tKEY=1"), QStringLiteral(":TEXT1\t")};
-  QTest::newRow("LF alone is no break") << QStringLiteral(":TEXT1\nCAPTION=A")
-                                        << QStringList{QStringLiteral(":TEXT1\nCAPTION=A")};
+  QTest::newRow("LF alone is no break")
+      << QStringLiteral(":TEXT1\nCAPTION=A") << QStringList{QStringLiteral(":TEXT1\nCAPTION=A")};
   QTest::newRow("blank lines count")
       << QStringLiteral("'c\r\n\r\n   \r\n:TEXT1")
       << QStringList{QStringLiteral("'c"), QString(), QString(), QStringLiteral(":TEXT1")};
-  QTest::newRow("a closing pair adds no line") << QStringLiteral(":TEXT1\r\n")
-                                               << QStringList{QStringLiteral(":TEXT1")};
+  QTest::newRow("a closing pair adds no line")
+      << QStringLiteral(":TEXT1\r\n") << QStringList{QStringLiteral(":TEXT1")};
 }
 
 void tst_CustomOptionScript::lines() {
@@ -77,8 +77,7 @@ void tst_CustomOptionScript::steps_data() {
   QTest::newRow("head and properties")
       << crlf({":TEXT1", "CAPTION=Name", "VALUE=x", "TOOLTIP=tip"}) << 0
       << "1:TEXT1 2:TEXT1.CAPTION=[Name] 3:TEXT1.VALUE=[x] 4:TEXT1.TOOLTIP=[tip]";
-  QTest::newRow("single head line without a break") << QStringLiteral(":check2") << 0
-                                                    << "1:CHECK2";
+  QTest::newRow("single head line without a break") << QStringLiteral(":check2") << 0 << "1:CHECK2";
   QTest::newRow("single head line with spaces before the colon")
       << QStringLiteral("  :CHECK2") << 0 << "";
   QTest::newRow("head in any case, spaces after the colon")
@@ -87,8 +86,8 @@ void tst_CustomOptionScript::steps_data() {
       << crlf({":TEXT1", "VALUE=a=b = c"}) << 0 << "1:TEXT1 2:TEXT1.VALUE=[a=b = c]";
   QTest::newRow("line beginning with = has an empty key")
       << crlf({":TEXT1", "=x"}) << 0 << "1:TEXT1";
-  QTest::newRow("tab before a key matches nothing") << crlf({":TEXT1", "\tCAPTION=x"}) << 0
-                                                    << "1:TEXT1";
+  QTest::newRow("tab before a key matches nothing")
+      << crlf({":TEXT1", "\tCAPTION=x"}) << 0 << "1:TEXT1";
   QTest::newRow("comments and blank lines count for the line number")
       << crlf({"' options", "", ":TEXT1", "   ", "'CAPTION=no", "CAPTION=yes"}) << 0
       << "3:TEXT1 6:TEXT1.CAPTION=[yes]";
@@ -100,11 +99,11 @@ void tst_CustomOptionScript::steps_data() {
       << crlf({":TEXT1", "LIST=a", "MINVALUE=3", "TOOLTIP1=x", "CAPTION=c"}) << 0
       << "1:TEXT1 5:TEXT1.CAPTION=[c]";
   QTest::newRow("layout heads take no keys")
-      << crlf({":DATERANGE", "CAPTION=x", ":COLUMN2", "CAPTION=y", ":HALFSPACE", "VALUE=1"})
-      << 0 << "1:DATERANGE 3:COLUMN2 5:HALFSPACE";
-  QTest::newRow("names of no kind") << crlf({":TEXT0", "CAPTION=a", ":TEXT10", ":TEXT 1",
-                                             ":TEXT", ":TEXT1 'note", "CAPTION=b"})
-                                    << 0 << "";
+      << crlf({":DATERANGE", "CAPTION=x", ":COLUMN2", "CAPTION=y", ":HALFSPACE", "VALUE=1"}) << 0
+      << "1:DATERANGE 3:COLUMN2 5:HALFSPACE";
+  QTest::newRow("names of no kind")
+      << crlf({":TEXT0", "CAPTION=a", ":TEXT10", ":TEXT 1", ":TEXT", ":TEXT1 'note", "CAPTION=b"})
+      << 0 << "";
   // A repeated head opens nothing and never re-applies the line before it.
   QTest::newRow("repeated head") << crlf({":GROUP1", "LIST=A", ":GROUP1", "LIST=B"}) << 0
                                  << "1:GROUP1 2:GROUP1.LIST=[A] 4:GROUP1.LIST=[B]";
@@ -112,21 +111,19 @@ void tst_CustomOptionScript::steps_data() {
       << crlf({":TEXT1", ":TEXT2", ":TEXT1"}) << 0 << "1:TEXT1 2:TEXT2 3:TEXT1";
   QTest::newRow("an unknown head between two alike opens again")
       << crlf({":HALFSPACE", ":NOTE", ":HALFSPACE"}) << 0 << "1:HALFSPACE 3:HALFSPACE";
-  QTest::newRow("two halfspaces in a row add once") << crlf({":HALFSPACE", ":HALFSPACE"}) << 0
-                                                    << "1:HALFSPACE";
+  QTest::newRow("two halfspaces in a row add once")
+      << crlf({":HALFSPACE", ":HALFSPACE"}) << 0 << "1:HALFSPACE";
   QTest::newRow("check keys") << crlf({":CHECK1", "VALUE=0", "CAPTION=Closed only"}) << 1
                               << "1:CHECK1 2:CHECK1.VALUE=[0] 3:CHECK1.CAPTION=[Closed only]";
   QTest::newRow("report block in report mode")
       << crlf({":REPORT", "PAPER= letter ", "ORIENTATION=LANDSCAPE", "CAPTION=x"}) << 0
       << "1:REPORT 2:REPORT.PAPER=[ letter] 3:REPORT.ORIENTATION=[LANDSCAPE]";
   QTest::newRow("report block in export mode") << crlf({":REPORT", "PAPER=A4"}) << 1 << "";
-  QTest::newRow("sort lists in report mode")
-      << crlf({":SORT2", "LIST=By name", "VALUE=0"}) << 0
-      << "1:SORT2 2:SORT2.LIST=[By name] 3:SORT2.VALUE=[0]";
+  QTest::newRow("sort lists in report mode") << crlf({":SORT2", "LIST=By name", "VALUE=0"}) << 0
+                                             << "1:SORT2 2:SORT2.LIST=[By name] 3:SORT2.VALUE=[0]";
   QTest::newRow("sort lists in export mode") << crlf({":SORT2", "LIST=By name"}) << 1 << "";
   QTest::newRow("special in report mode")
-      << crlf({":ACCOUNT1", "SPECIAL=customer", ":DBGROUP2", "SPECIAL=x", "MULTILOCATION=1"})
-      << 0
+      << crlf({":ACCOUNT1", "SPECIAL=customer", ":DBGROUP2", "SPECIAL=x", "MULTILOCATION=1"}) << 0
       << "1:ACCOUNT1 2:ACCOUNT1.SPECIAL=[customer] 3:DBGROUP2 4:DBGROUP2.SPECIAL=[x] "
          "5:DBGROUP2.MULTILOCATION=[1]";
   QTest::newRow("special in export mode")

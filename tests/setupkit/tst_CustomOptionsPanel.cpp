@@ -98,8 +98,7 @@ QString storedText(const QString &table, const QString &keyColumn, const QString
                    const QString &property) {
   ado::Recordset rs = gShopConnection.OpenReadOnly(
       QStringLiteral("SELECT %1 FROM %2 WHERE %3=41 AND %4='%5'")
-          .arg(column, table, keyColumn, keyColumn.left(3) + QStringLiteral("Property"),
-               property));
+          .arg(column, table, keyColumn, keyColumn.left(3) + QStringLiteral("Property"), property));
   return rs.Eof() ? QStringLiteral("<none>") : rt::TextOf(rs.value(0));
 }
 
@@ -187,8 +186,8 @@ void tst_CustomOptionsPanel::everyKind() {
   auto *box = input<QLineEdit>(panel, OptionKind::Account, 1);
   QCOMPARE(box->pos(), at(1320, 285));
   QCOMPARE(box->toolTip(), QStringLiteral("Number or code"));
-  auto *accounts = qobject_cast<CustomOptionRowsCombo *>(
-      panel.control(OptionKind::Account, 1, Control::List));
+  auto *accounts =
+      qobject_cast<CustomOptionRowsCombo *>(panel.control(OptionKind::Account, 1, Control::List));
   QCOMPARE(accounts->pos(), at(2115, 285));
   QCOMPARE(accounts->toolTip(), QStringLiteral("Pick a customer"));
   QCOMPARE(accounts->count(), 0); // look-up mode: only counted
@@ -265,8 +264,8 @@ void tst_CustomOptionsPanel::accountTyping() {
   panel.show();
   QVERIFY(QTest::qWaitForWindowActive(&panel));
   auto *box = input<QLineEdit>(panel, OptionKind::Account, 2);
-  auto *list = qobject_cast<CustomOptionRowsCombo *>(
-      panel.control(OptionKind::Account, 2, Control::List));
+  auto *list =
+      qobject_cast<CustomOptionRowsCombo *>(panel.control(OptionKind::Account, 2, Control::List));
 
   box->setFocus();
   QTest::keyClicks(box, QStringLiteral("42"));
@@ -302,7 +301,8 @@ void tst_CustomOptionsPanel::accountTyping() {
   const int inactive = list->findText(QStringLiteral("Ada Brook"));
   QCOMPARE(list->model()->index(inactive, 0).data(Qt::BackgroundRole).value<QColor>(),
            QColor(255, 192, 192));
-  QVERIFY(!list->model()->index(list->findText(QStringLiteral("Walk-in")), 0)
+  QVERIFY(!list->model()
+               ->index(list->findText(QStringLiteral("Walk-in")), 0)
                .data(Qt::BackgroundRole)
                .isValid());
   // Picking a row writes its number into the box.
@@ -325,10 +325,9 @@ void tst_CustomOptionsPanel::failures_data() {
                "RECORDSET=SELECT Nope FROM Nowhere", ":TEXT2"})
       << 0 << 7 << "txtText1";
   QTest::newRow("an account count without FROM")
-      << crlf({":CHECK1", ":ACCOUNT1", "RECORDSET=SELECT 1 AS Customers"}) << 0 << 3
-      << "chkCheck1";
-  QTest::newRow("an empty account query") << crlf({":CHECK1", ":ACCOUNT1", "RECORDSET="}) << 0
-                                          << 3 << "chkCheck1";
+      << crlf({":CHECK1", ":ACCOUNT1", "RECORDSET=SELECT 1 AS Customers"}) << 0 << 3 << "chkCheck1";
+  QTest::newRow("an empty account query")
+      << crlf({":CHECK1", ":ACCOUNT1", "RECORDSET="}) << 0 << 3 << "chkCheck1";
 }
 
 void tst_CustomOptionsPanel::failures() {
@@ -347,7 +346,7 @@ void tst_CustomOptionsPanel::failures() {
   QCOMPARE(boxes_.size(), 1);
   QCOMPARE(styles_.at(0), 48);
   QVERIFY2(boxes_.at(0).startsWith(QStringLiteral("Custom Options Script error %1 at script line "
-                                                   "%2:\r\n")
+                                                  "%2:\r\n")
                                        .arg(result.errorNumber)
                                        .arg(line)),
            qPrintable(boxes_.at(0)));
@@ -362,8 +361,8 @@ void tst_CustomOptionsPanel::failures() {
 
 void tst_CustomOptionsPanel::locations() {
   QVERIFY(shop_.open(QStringLiteral("access")));
-  const QString script = crlf({":DBGROUP1", "CAPTION=Location:", "RECORDSET=GRSLOCATIONS",
-                               "MULTILOCATION=True", ":TEXT1"});
+  const QString script = crlf(
+      {":DBGROUP1", "CAPTION=Location:", "RECORDSET=GRSLOCATIONS", "MULTILOCATION=True", ":TEXT1"});
   // One business location: the list and its label go, the next row moves up.
   gMultiLocation = false;
   {
@@ -399,8 +398,9 @@ void tst_CustomOptionsPanel::locations() {
 void tst_CustomOptionsPanel::secondScript() {
   QVERIFY(shop_.open(QStringLiteral("access")));
   CustomOptionsPanel panel(Mode::Report);
-  QVERIFY(panel.applyScript(crlf({":NUMBER1", "MAXVALUE=10", ":ACCOUNT1", "SPECIAL=CUSTOMER",
-                                  ":TEXT2", "VALUE=typed"}))
+  QVERIFY(panel
+              .applyScript(crlf({":NUMBER1", "MAXVALUE=10", ":ACCOUNT1", "SPECIAL=CUSTOMER",
+                                 ":TEXT2", "VALUE=typed"}))
               .ok);
   QVERIFY(panel.offersPerCustomerDestinations());
   QVERIFY(panel.applyScript(crlf({":CHECK1", ":NUMBER1", "VALUE=50", ":TEXT2"})).ok);
@@ -413,6 +413,10 @@ void tst_CustomOptionsPanel::secondScript() {
   // A bound that an earlier script set stays; the reused text box is empty.
   QCOMPARE(input<QDoubleSpinBox>(panel, OptionKind::Number, 1)->value(), 10.0);
   QCOMPARE(input<QLineEdit>(panel, OptionKind::Text, 2)->text(), QString());
+  // A head repeated at once adds no item of the line before it.
+  QVERIFY(panel.applyScript(crlf({":GROUP1", "LIST=A", ":GROUP1", "LIST=B"})).ok);
+  QCOMPARE(input<QComboBox>(panel, OptionKind::Group, 1)->count(), 2);
+  QCOMPARE(input<QComboBox>(panel, OptionKind::Group, 1)->currentIndex(), -1);
   panel.clear();
   QVERIFY(!panel.isPlaced(OptionKind::Check, 1));
   QCOMPARE(panel.firstOption(), nullptr);
