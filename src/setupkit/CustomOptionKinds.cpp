@@ -32,10 +32,6 @@ const KindInfo kKinds[kOptionKindCount] = {
      "CustomOptionCheck", false},
 };
 
-QString trimSpaces(const QString &text) {
-  return rt::Trim(text);
-}
-
 } // namespace
 
 const KindInfo &kindInfo(OptionKind kind) {
@@ -92,7 +88,7 @@ int loadedListPosition(const rt::Variant &stored, int itemCount) {
 }
 
 bool scriptCheck(const QString &value) {
-  return gMath().ToBoolean(rt::Variant(trimSpaces(value)));
+  return gMath().ToBoolean(rt::Variant(rt::Trim(value)));
 }
 
 std::optional<int> scriptListPosition(const QString &value, int itemCount) {

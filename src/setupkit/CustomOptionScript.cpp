@@ -1,5 +1,7 @@
 #include "setupkit/CustomOptionScript.h"
 
+#include "core/Variant.h"
+
 #include <QStringList>
 
 namespace customoptions {
@@ -7,19 +9,6 @@ namespace customoptions {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Only the space character is trimmed; tabs stay.
-QString trimSpaces(const QString &text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin) == u' ') {
-    ++begin;
-  }
-  while (end > begin && text.at(end - 1) == u' ') {
-    --end;
-  }
-  return text.mid(begin, end - begin);
-}
 
 struct NumberedBlock {
   const char *prefix;
@@ -47,46 +36,27 @@ bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
 } // namespace
 
 bool optionKindOf(BlockKind block, OptionKind *kind) {
-  OptionKind k;
-  switch (block) {
-  case BlockKind::Account:
-    k = OptionKind::Account;
-    break;
-  case BlockKind::DBGroup:
-    k = OptionKind::DBGroup;
-    break;
-  case BlockKind::Group:
-    k = OptionKind::Group;
-    break;
-  case BlockKind::Sort:
-    k = OptionKind::Sort;
-    break;
-  case BlockKind::Text:
-    k = OptionKind::Text;
-    break;
-  case BlockKind::Memo:
-    k = OptionKind::Memo;
-    break;
-  case BlockKind::Currency:
-    k = OptionKind::Currency;
-    break;
-  case BlockKind::Number:
-    k = OptionKind::Number;
-    break;
-  case BlockKind::Date:
-  case BlockKind::DateRange:
-    k = OptionKind::Date;
-    break;
-  case BlockKind::Check:
-    k = OptionKind::Check;
-    break;
-  default:
-    return false;
+  struct Pair {
+    BlockKind block;
+    OptionKind kind;
+  };
+  static const Pair kPairs[] = {
+      {BlockKind::Account, OptionKind::Account},   {BlockKind::DBGroup, OptionKind::DBGroup},
+      {BlockKind::Group, OptionKind::Group},       {BlockKind::Sort, OptionKind::Sort},
+      {BlockKind::Text, OptionKind::Text},         {BlockKind::Memo, OptionKind::Memo},
+      {BlockKind::Currency, OptionKind::Currency}, {BlockKind::Number, OptionKind::Number},
+      {BlockKind::Date, OptionKind::Date},         {BlockKind::DateRange, OptionKind::Date},
+      {BlockKind::Check, OptionKind::Check},
+  };
+  for (const Pair &p : kPairs) {
+    if (p.block == block) {
+      if (kind) {
+        *kind = p.kind;
+      }
+      return true;
+    }
   }
-  if (kind) {
-    *kind = k;
-  }
-  return true;
+  return false;
 }
 
 BlockKind BlockKindOfName(const QString &name, Mode mode, int *index) {
@@ -169,8 +139,8 @@ QStringList ScriptLines(const QString &script) {
       lines << rest;
       break;
     }
-    lines << trimSpaces(rest.left(pair));
-    rest = trimSpaces(rest.mid(pair + 2));
+    lines << rt::Trim(rest.left(pair));
+    rest = rt::Trim(rest.mid(pair + 2));
   }
   return lines;
 }
@@ -188,7 +158,7 @@ QList<ScriptStep> ReadCustomOptionsScript(const QString &script, Mode mode) {
     ScriptStep step;
     step.line = i + 1;
     if (line.startsWith(u':')) {
-      blockName = trimSpaces(line.mid(1)).toUpper();
+      blockName = rt::Trim(line.mid(1)).toUpper();
       if (blockName == lastOpened) {
         continue;
       }
@@ -208,7 +178,7 @@ QList<ScriptStep> ReadCustomOptionsScript(const QString &script, Mode mode) {
     step.type = ScriptStep::Property;
     step.block = BlockKindOfName(blockName, mode, &step.index);
     step.blockName = blockName;
-    step.key = trimSpaces(line.left(eq)).toUpper();
+    step.key = rt::Trim(line.left(eq)).toUpper();
     step.value = line.mid(eq + 1);
     if (AcceptsKey(step.block, step.key, mode)) {
       steps << step;

@@ -583,120 +583,118 @@ bool CustomOptionsPanel::offersPerCustomerDestinations() const {
 
 // --- Values.
 
-void CustomOptionsPanel::loadValues(CustomOptionStore &store) {
-  quiet_ = true;
+void CustomOptionsPanel::forEachStored(
+    const std::function<void(OptionKind, Element &, const QString &)> &visit) {
   for (OptionKind kind : kAllKinds) {
     auto &pool = pools_[size_t(kind)];
     for (size_t i = 0; i < pool.size(); ++i) {
-      Element &e = pool[i];
-      if (!e.placed || kind == OptionKind::Sort) {
-        continue;
-      }
-      const QString key = storedKey(kind, int(i) + 1);
-      switch (kind) {
-      case OptionKind::Account:
-      case OptionKind::Text: {
-        auto *box = as<QLineEdit>(e.input);
-        box->setText(rt::TextOf(store.option(key, rt::Variant(box->text()))));
-        break;
-      }
-      case OptionKind::DBGroup: {
-        auto *list = as<CustomOptionRowsCombo>(e.input);
-        list->setText(rt::TextOf(store.option(key, rt::Variant(list->text()))));
-        break;
-      }
-      case OptionKind::Group: {
-        auto *list = as<QComboBox>(e.input);
-        list->setCurrentIndex(loadedListPosition(
-            store.option(key, rt::Variant(list->currentIndex())), list->count()));
-        break;
-      }
-      case OptionKind::Memo: {
-        auto *box = as<QPlainTextEdit>(e.input);
-        QString text = rt::TextOf(store.memo(key, rt::Variant(box->toPlainText())));
-        box->setPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        break;
-      }
-      case OptionKind::Currency:
-      case OptionKind::Number: {
-        auto *box = as<QDoubleSpinBox>(e.input);
-        box->setValue(loadedNumber(store.option(key, rt::Variant(box->value())), box->minimum(),
-                                   box->maximum()));
-        break;
-      }
-      case OptionKind::Date: {
-        auto *box = as<CustomOptionDateBox>(e.input);
-        const std::optional<double> current = box->value();
-        const rt::Variant def = current ? rt::Variant::fromDate(*current) : rt::Variant(QString());
-        if (const std::optional<double> day = loadedDate(store.option(key, def))) {
-          box->setValue(day);
-        }
-        break;
-      }
-      case OptionKind::Check: {
-        auto *box = as<QCheckBox>(e.input);
-        box->setChecked(loadedCheck(store.option(key, rt::Variant(box->isChecked()))));
-        break;
-      }
-      case OptionKind::Sort:
-        break;
+      // The sort lists' choice is not kept; an option the script did not
+      // place keeps whatever row it has.
+      if (pool[i].placed && kind != OptionKind::Sort) {
+        visit(kind, pool[i], storedKey(kind, int(i) + 1));
       }
     }
   }
+}
+
+void CustomOptionsPanel::loadValues(CustomOptionStore &store) {
+  quiet_ = true;
+  forEachStored([&](OptionKind kind, Element &e, const QString &key) {
+    switch (kind) {
+    case OptionKind::Account:
+    case OptionKind::Text: {
+      auto *box = as<QLineEdit>(e.input);
+      box->setText(rt::TextOf(store.option(key, rt::Variant(box->text()))));
+      break;
+    }
+    case OptionKind::DBGroup: {
+      auto *list = as<CustomOptionRowsCombo>(e.input);
+      list->setText(rt::TextOf(store.option(key, rt::Variant(list->text()))));
+      break;
+    }
+    case OptionKind::Group: {
+      auto *list = as<QComboBox>(e.input);
+      list->setCurrentIndex(
+          loadedListPosition(store.option(key, rt::Variant(list->currentIndex())), list->count()));
+      break;
+    }
+    case OptionKind::Memo: {
+      auto *box = as<QPlainTextEdit>(e.input);
+      QString text = rt::TextOf(store.memo(key, rt::Variant(box->toPlainText())));
+      box->setPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+      break;
+    }
+    case OptionKind::Currency:
+    case OptionKind::Number: {
+      auto *box = as<QDoubleSpinBox>(e.input);
+      box->setValue(loadedNumber(store.option(key, rt::Variant(box->value())), box->minimum(),
+                                 box->maximum()));
+      break;
+    }
+    case OptionKind::Date: {
+      auto *box = as<CustomOptionDateBox>(e.input);
+      const std::optional<double> current = box->value();
+      const rt::Variant def = current ? rt::Variant::fromDate(*current) : rt::Variant(QString());
+      if (const std::optional<double> day = loadedDate(store.option(key, def))) {
+        box->setValue(day);
+      }
+      break;
+    }
+    case OptionKind::Check: {
+      auto *box = as<QCheckBox>(e.input);
+      box->setChecked(loadedCheck(store.option(key, rt::Variant(box->isChecked()))));
+      break;
+    }
+    case OptionKind::Sort:
+      break;
+    }
+  });
   quiet_ = false;
 }
 
 void CustomOptionsPanel::saveValues(CustomOptionStore &store) {
   const bool report = mode_ == Mode::Report;
-  for (OptionKind kind : kAllKinds) {
-    auto &pool = pools_[size_t(kind)];
-    for (size_t i = 0; i < pool.size(); ++i) {
-      Element &e = pool[i];
-      if (!e.placed || kind == OptionKind::Sort) {
-        continue;
+  forEachStored([&](OptionKind kind, Element &e, const QString &key) {
+    switch (kind) {
+    case OptionKind::Account:
+      store.saveOption(key, savedText(as<QLineEdit>(e.input)->text()));
+      if (report) {
+        store.saveOption(QLatin1String(kSpecialAccountKey), savedText(e.special));
       }
-      const QString key = storedKey(kind, int(i) + 1);
-      switch (kind) {
-      case OptionKind::Account:
-        store.saveOption(key, savedText(as<QLineEdit>(e.input)->text()));
-        if (report) {
-          store.saveOption(QLatin1String(kSpecialAccountKey), savedText(e.special));
-        }
-        break;
-      case OptionKind::DBGroup:
-        store.saveOption(key, savedText(as<CustomOptionRowsCombo>(e.input)->text()));
-        if (report) {
-          store.saveOption(QLatin1String(kSpecialDBGroupKey), savedText(e.special));
-        }
-        break;
-      case OptionKind::Group:
-        store.saveOption(key, savedListPosition(as<QComboBox>(e.input)->currentIndex()));
-        break;
-      case OptionKind::Text:
-        store.saveOption(key, savedText(as<QLineEdit>(e.input)->text()));
-        break;
-      case OptionKind::Memo: {
-        // The memo keeps its line breaks as CR LF pairs, the form the runs
-        // and the product's other programs store.
-        QString text = as<QPlainTextEdit>(e.input)->toPlainText();
-        store.saveMemo(key, text.replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-        break;
+      break;
+    case OptionKind::DBGroup:
+      store.saveOption(key, savedText(as<CustomOptionRowsCombo>(e.input)->text()));
+      if (report) {
+        store.saveOption(QLatin1String(kSpecialDBGroupKey), savedText(e.special));
       }
-      case OptionKind::Currency:
-      case OptionKind::Number:
-        store.saveOption(key, savedNumber(as<QDoubleSpinBox>(e.input)->value()));
-        break;
-      case OptionKind::Date:
-        store.saveOption(key, savedDate(as<CustomOptionDateBox>(e.input)->value()));
-        break;
-      case OptionKind::Check:
-        store.saveOption(key, savedCheck(as<QCheckBox>(e.input)->isChecked()));
-        break;
-      case OptionKind::Sort:
-        break;
-      }
+      break;
+    case OptionKind::Group:
+      store.saveOption(key, savedListPosition(as<QComboBox>(e.input)->currentIndex()));
+      break;
+    case OptionKind::Text:
+      store.saveOption(key, savedText(as<QLineEdit>(e.input)->text()));
+      break;
+    case OptionKind::Memo: {
+      // The memo keeps its line breaks as CR LF pairs, the form the runs
+      // and the product's other programs store.
+      QString text = as<QPlainTextEdit>(e.input)->toPlainText();
+      store.saveMemo(key, text.replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+      break;
     }
-  }
+    case OptionKind::Currency:
+    case OptionKind::Number:
+      store.saveOption(key, savedNumber(as<QDoubleSpinBox>(e.input)->value()));
+      break;
+    case OptionKind::Date:
+      store.saveOption(key, savedDate(as<CustomOptionDateBox>(e.input)->value()));
+      break;
+    case OptionKind::Check:
+      store.saveOption(key, savedCheck(as<QCheckBox>(e.input)->isChecked()));
+      break;
+    case OptionKind::Sort:
+      break;
+    }
+  });
 }
 
 // --- The account look-ups.

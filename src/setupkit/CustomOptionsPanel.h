@@ -22,6 +22,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,8 @@ private:
   void ensure(OptionKind kind, int index);
   Element makeElement(OptionKind kind, int index);
   void hideAll();
+  // Each option the current script placed and that is stored, with its key.
+  void forEachStored(const std::function<void(OptionKind, Element &, const QString &)> &visit);
   void place(const Placement &placement);
   void resetInput(OptionKind kind, Element &e, const QString &toolTip);
   void property(const ScriptStep &step);
