@@ -15,8 +15,8 @@ namespace setupkit {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kCheckAndRetry = QStringLiteral(
-    "Please verify that the connection information is correct\r\n");
+const QString kCheckAndRetry =
+    QStringLiteral("Please verify that the connection information is correct\r\n");
 
 bool isRetryable(int number) {
   return number == int(0x80010108u) || number == int(0x8004200Au);
@@ -89,8 +89,8 @@ TestOutcome RunFtpTest(mdr::net::FtpControl &ftp, const FtpTestInput &in,
     QFile f(local);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\r\n") != 2) {
       throw FtpError(FtpControl::ErrorBase + int(CURLE_WRITE_ERROR),
-                     QStringLiteral("Cannot write the test file ") + QDir::toNativeSeparators(local) +
-                         QStringLiteral(": ") + f.errorString());
+                     QStringLiteral("Cannot write the test file ") +
+                         QDir::toNativeSeparators(local) + QStringLiteral(": ") + f.errorString());
     }
     f.close();
     ftp.setServerAddress(in.server.trimmed());

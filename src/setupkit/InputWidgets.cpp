@@ -22,7 +22,8 @@ NumberEdit::NumberEdit(QWidget *parent, int minimum, int maximum) : QSpinBox(par
   setAccelerated(true);
 }
 
-CurrencyEdit::CurrencyEdit(QWidget *parent, double minimum, double maximum) : QDoubleSpinBox(parent) {
+CurrencyEdit::CurrencyEdit(QWidget *parent, double minimum, double maximum)
+    : QDoubleSpinBox(parent) {
   setDecimals(gCurrencyDecimals > 0 ? gCurrencyDecimals : 2);
   setRange(minimum, maximum);
   setGroupSeparatorShown(true);

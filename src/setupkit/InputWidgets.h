@@ -24,7 +24,8 @@ public:
 class CurrencyEdit : public QDoubleSpinBox {
   Q_OBJECT
 public:
-  explicit CurrencyEdit(QWidget *parent = nullptr, double minimum = 0, double maximum = 999999999.99);
+  explicit CurrencyEdit(QWidget *parent = nullptr, double minimum = 0,
+                        double maximum = 999999999.99);
 };
 
 // A time of day shown and typed as "hh:nn"; its value in minutes.

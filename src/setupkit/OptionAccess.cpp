@@ -5,23 +5,41 @@
 namespace setupkit {
 
 OptionAccess OptionAccess::forExport(int key) {
-  return {[key](const QString &k, const rt::Variant &d) { return mod35Scheduler::GetExportOption(key, k, d); },
-          [key](const QString &k, const rt::Variant &d) { return mod35Scheduler::GetExportMemo(key, k, d); },
-          [key](const QString &k, const rt::Variant &v) { mod35Scheduler::SaveExportOption(key, k, v); },
+  return {[key](const QString &k, const rt::Variant &d) {
+            return mod35Scheduler::GetExportOption(key, k, d);
+          },
+          [key](const QString &k, const rt::Variant &d) {
+            return mod35Scheduler::GetExportMemo(key, k, d);
+          },
+          [key](const QString &k, const rt::Variant &v) {
+            mod35Scheduler::SaveExportOption(key, k, v);
+          },
           [key](const QString &k, const QString &t) { mod35Scheduler::SaveExportMemo(key, k, t); }};
 }
 
 OptionAccess OptionAccess::forImport(int key) {
-  return {[key](const QString &k, const rt::Variant &d) { return mod35Scheduler::GetImportOption(key, k, d); },
-          [key](const QString &k, const rt::Variant &d) { return mod35Scheduler::GetImportMemo(key, k, d); },
-          [key](const QString &k, const rt::Variant &v) { mod35Scheduler::SaveImportOption(key, k, v); },
+  return {[key](const QString &k, const rt::Variant &d) {
+            return mod35Scheduler::GetImportOption(key, k, d);
+          },
+          [key](const QString &k, const rt::Variant &d) {
+            return mod35Scheduler::GetImportMemo(key, k, d);
+          },
+          [key](const QString &k, const rt::Variant &v) {
+            mod35Scheduler::SaveImportOption(key, k, v);
+          },
           [key](const QString &k, const QString &t) { mod35Scheduler::SaveImportMemo(key, k, t); }};
 }
 
 OptionAccess OptionAccess::forReport(int key) {
-  return {[key](const QString &k, const rt::Variant &d) { return mod35Scheduler::GetReportOption(key, k, d); },
-          [key](const QString &k, const rt::Variant &d) { return mod35Scheduler::GetReportMemo(key, k, d); },
-          [key](const QString &k, const rt::Variant &v) { mod35Scheduler::SaveReportOption(key, k, v); },
+  return {[key](const QString &k, const rt::Variant &d) {
+            return mod35Scheduler::GetReportOption(key, k, d);
+          },
+          [key](const QString &k, const rt::Variant &d) {
+            return mod35Scheduler::GetReportMemo(key, k, d);
+          },
+          [key](const QString &k, const rt::Variant &v) {
+            mod35Scheduler::SaveReportOption(key, k, v);
+          },
           [key](const QString &k, const QString &t) { mod35Scheduler::SaveReportMemo(key, k, t); }};
 }
 

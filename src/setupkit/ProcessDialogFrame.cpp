@@ -95,7 +95,8 @@ ProcessDialogFrame::ProcessDialogFrame(const QString &caption, const QString &ta
   cmdHelp_->setToolTip(QStringLiteral("Click here for help"));
   cmdCancel_ = new QPushButton(QStringLiteral("&Close"), fraButtons_);
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-  cmdCancel_->setToolTip(QStringLiteral("Click here to cancel the edit without saving any changes"));
+  cmdCancel_->setToolTip(
+      QStringLiteral("Click here to cancel the edit without saving any changes"));
   for (QPushButton *b : {cmdSave_, cmdHelp_, cmdCancel_}) {
     b->setAutoDefault(false);
     bh->addWidget(b);
@@ -132,7 +133,8 @@ void ProcessDialogFrame::Form_Dirty() {
     return;
   }
   cmdCancel_->setText(QStringLiteral("&Cancel"));
-  cmdCancel_->setToolTip(QStringLiteral("Click here to close this window without saving any changes"));
+  cmdCancel_->setToolTip(
+      QStringLiteral("Click here to close this window without saving any changes"));
   cmdSave_->setEnabled(true);
 }
 
@@ -212,8 +214,8 @@ bool ProcessDialogFrame::confirmDiscard() {
     return true;
   }
   return modMsgBox::MsgBox(QStringLiteral("Do you want to discard all changes?"),
-                           modMsgBox::vbYesNo | modMsgBox::vbQuestion | modMsgBox::vbDefaultButton2) ==
-         modMsgBox::IDYES;
+                           modMsgBox::vbYesNo | modMsgBox::vbQuestion |
+                               modMsgBox::vbDefaultButton2) == modMsgBox::IDYES;
 }
 
 void ProcessDialogFrame::finishCancel() {

@@ -27,7 +27,7 @@ const QString kQueue = QStringLiteral("VavarazoRozezuvQueue ");
 
 int statusAtOpening(int readStatus) {
   return readStatus == psDisabled || readStatus == psPaused || readStatus == psWaiting ? readStatus
-                                                                                        : psPaused;
+                                                                                       : psPaused;
 }
 
 int statusAfterSave(bool enabled, int opening) {
@@ -73,15 +73,15 @@ bool ProcessDialogSession::open(const Row &row, bool onlyAtRest) {
   if (onlyAtRest) {
     // Marked only while still at rest, so that a row the runner picked up
     // since the list was drawn keeps its running status.
-    const int changed = gShopConnection.Execute(
-        QStringLiteral("UPDATE ") + kQueue + QStringLiteral("SET IUQStatus=3 ") + rowWhere() +
-        QStringLiteral(" AND IUQStatus IN (2,4,5)"));
+    const int changed = gShopConnection.Execute(QStringLiteral("UPDATE ") + kQueue +
+                                                QStringLiteral("SET IUQStatus=3 ") + rowWhere() +
+                                                QStringLiteral(" AND IUQStatus IN (2,4,5)"));
     if (changed != 1) {
       return false;
     }
   } else {
-    gShopConnection.Execute(QStringLiteral("UPDATE ") + kQueue + QStringLiteral("SET IUQStatus=3 ") +
-                            rowWhere());
+    gShopConnection.Execute(QStringLiteral("UPDATE ") + kQueue +
+                            QStringLiteral("SET IUQStatus=3 ") + rowWhere());
   }
   statusAtOpening_ = setupkit::statusAtOpening(read);
   open_ = true;
@@ -94,8 +94,8 @@ void ProcessDialogSession::setStatus(int status) {
 }
 
 ProcessDialogSession::Change ProcessDialogSession::save(bool enabled) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT IUQStatus,IUQLastTime FROM ") +
-                                                   kQueue + rowWhere());
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT IUQStatus,IUQLastTime FROM ") + kQueue + rowWhere());
   int rowStatus = psConfiguring;
   std::optional<double> lastRun;
   if (!rs.Eof()) {

@@ -28,9 +28,9 @@ namespace setupkit {
 
 namespace {
 
-const QStringList kWeekdays = {QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
+const QStringList kWeekdays = {QStringLiteral("Monday"),    QStringLiteral("Tuesday"),
                                QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                               QStringLiteral("Friday"),   QStringLiteral("Saturday"),
+                               QStringLiteral("Friday"),    QStringLiteral("Saturday"),
                                QStringLiteral("Sunday")};
 const QStringList kWeeks = {QStringLiteral("First"), QStringLiteral("Second"),
                             QStringLiteral("Third"), QStringLiteral("Fourth"),
@@ -137,7 +137,8 @@ QString ScheduleEditor::tip(const QString &text) const {
   QString t = text;
   t.replace(QStringLiteral("{the}"), QStringLiteral("the ") + variant_.subject +
                                          (plural ? QStringLiteral(" are") : QStringLiteral(" is")));
-  t.replace(QStringLiteral("{them}"), plural ? variant_.subject : variant_.subject + QStringLiteral("s"));
+  t.replace(QStringLiteral("{them}"),
+            plural ? variant_.subject : variant_.subject + QStringLiteral("s"));
   t.replace(QStringLiteral("{it}"), QStringLiteral("the ") + variant_.subject);
   return t;
 }
@@ -190,7 +191,8 @@ QWidget *ScheduleEditor::buildDayAndTime() {
   }
   timDayAndTime_ = new TimeOfDayEdit(fraDayAndTime_);
   name(timDayAndTime_, "timDayAndTime",
-       tip(QStringLiteral("Enter the scheduled time of day when {the} to be processed (24-hour clock)")));
+       tip(QStringLiteral(
+           "Enter the scheduled time of day when {the} to be processed (24-hour clock)")));
   g->addWidget(label(fraDayAndTime_, QStringLiteral("T&ime:"), timDayAndTime_), 5, 0);
   g->addWidget(timDayAndTime_, 5, 1);
   h->addWidget(fraDayAndTime_);
@@ -204,22 +206,26 @@ QWidget *ScheduleEditor::buildDayAndTime() {
   name(fraDaily_, "fraDaily");
   numDailyInterval_ = new NumberEdit(fraDaily_, 1, 999);
   name(numDailyInterval_, "numDailyInterval",
-       tip(QStringLiteral("Enter the scheduled interval in number of days for when {the} to be processed")));
+       tip(QStringLiteral(
+           "Enter the scheduled interval in number of days for when {the} to be processed")));
   (new QVBoxLayout(fraDaily_))
-      ->addWidget(around(fraDaily_, QStringLiteral("E&very                 Day(s)"), numDailyInterval_));
+      ->addWidget(
+          around(fraDaily_, QStringLiteral("E&very                 Day(s)"), numDailyInterval_));
 
   fraWeekly_ = new QGroupBox(place);
   name(fraWeekly_, "fraWeekly");
   auto *wl = new QVBoxLayout(fraWeekly_);
   numWeeklyInterval_ = new NumberEdit(fraWeekly_, 1, 999);
   name(numWeeklyInterval_, "numWeeklyInterval",
-       tip(QStringLiteral("Enter the scheduled interval in number of weeks for when {the} to be processed")));
+       tip(QStringLiteral(
+           "Enter the scheduled interval in number of weeks for when {the} to be processed")));
   lstWeeklyDays_ = new QListWidget(fraWeekly_);
   name(lstWeeklyDays_, "lstWeeklyDays",
        variant_.subject == QLatin1String("purchase orders")
            ? QStringLiteral("Select one or more days of the wek on which the purhcase orders are "
                             "to be processed")
-           : tip(QStringLiteral("Select one or more days of the wek on which {the} to be processed")));
+           : tip(QStringLiteral(
+                 "Select one or more days of the wek on which {the} to be processed")));
   for (const QString &d : kWeekdays) {
     auto *item = new QListWidgetItem(d, lstWeeklyDays_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -247,8 +253,8 @@ QWidget *ScheduleEditor::buildDayAndTime() {
       "Select this option to schedule {it} to be processed on a set calculated day each month")));
   const QString dayTip =
       tip(QStringLiteral("Enter the scheduled day of the month on which {the} to be processed"));
-  const QString monthsTip = tip(
-      QStringLiteral("Enter the scheduled interval in number of months for when {the} to be processed"));
+  const QString monthsTip = tip(QStringLiteral(
+      "Enter the scheduled interval in number of months for when {the} to be processed"));
   const QString weekTip = tip(QStringLiteral(
       "Select which week to use when determining the scheduled day on which to process {it}"));
   const QString whichDayTip = tip(QStringLiteral(
@@ -257,7 +263,8 @@ QWidget *ScheduleEditor::buildDayAndTime() {
       tip(QStringLiteral("Select the month during which {the} to be processed"));
   numMonthlySetDay_ = new NumberEdit(fraMonthly_, 1, 31);
   name(numMonthlySetDay_, "numMonthlySetDay", dayTip);
-  numMonthlySetInterval_ = new NumberEdit(fraMonthly_, rangeOf(QStringLiteral("numMonthlySetInterval")).minimum, 999);
+  numMonthlySetInterval_ =
+      new NumberEdit(fraMonthly_, rangeOf(QStringLiteral("numMonthlySetInterval")).minimum, 999);
   name(numMonthlySetInterval_, "numMonthlySetInterval", monthsTip);
   cmbMonthlyDetermineWeek_ = list(fraMonthly_, kWeeks);
   name(cmbMonthlyDetermineWeek_, "cmbMonthlyDetermineWeek", weekTip);
@@ -314,9 +321,18 @@ QWidget *ScheduleEditor::buildDayAndTime() {
   stack->addStretch(1);
   h->addWidget(place, 1);
 
-  connect(optDayAndTime_, &QButtonGroup::idClicked, this, [this] { dirty(); periodRule(); });
-  connect(optMonthlyType_, &QButtonGroup::idClicked, this, [this] { dirty(); monthlyRule(); });
-  connect(optYearlyType_, &QButtonGroup::idClicked, this, [this] { dirty(); yearlyRule(); });
+  connect(optDayAndTime_, &QButtonGroup::idClicked, this, [this] {
+    dirty();
+    periodRule();
+  });
+  connect(optMonthlyType_, &QButtonGroup::idClicked, this, [this] {
+    dirty();
+    monthlyRule();
+  });
+  connect(optYearlyType_, &QButtonGroup::idClicked, this, [this] {
+    dirty();
+    yearlyRule();
+  });
   connect(cmbYearlySetMonth_, qOverload<int>(&QComboBox::activated), this, [this] {
     dirty();
     monthRule();
@@ -342,7 +358,8 @@ QWidget *ScheduleEditor::buildEveryXMinutes() {
   auto *g = new QGridLayout(fraEveryXMinutes_);
   numEveryXMinutes_ = new NumberEdit(fraEveryXMinutes_, 1, 999);
   name(numEveryXMinutes_, "numEveryXMinutes",
-       tip(QStringLiteral("Enter the scheduled interval in minutes for when {the} to be processed")));
+       tip(QStringLiteral(
+           "Enter the scheduled interval in minutes for when {the} to be processed")));
   timEveryXMinutesStartTime_ = new TimeOfDayEdit(fraEveryXMinutes_);
   name(timEveryXMinutesStartTime_, "timEveryXMinutesStartTime",
        tip(QStringLiteral("Enter the daily start time after which {them} are to be processed")));
@@ -352,9 +369,12 @@ QWidget *ScheduleEditor::buildEveryXMinutes() {
   g->addWidget(around(fraEveryXMinutes_, QStringLiteral("E&very                  Minutes"),
                       numEveryXMinutes_),
                0, 0, 1, 2);
-  g->addWidget(label(fraEveryXMinutes_, QStringLiteral("Da&ily Start Time:"), timEveryXMinutesStartTime_), 1, 0);
+  g->addWidget(
+      label(fraEveryXMinutes_, QStringLiteral("Da&ily Start Time:"), timEveryXMinutesStartTime_), 1,
+      0);
   g->addWidget(timEveryXMinutesStartTime_, 1, 1);
-  g->addWidget(label(fraEveryXMinutes_, QStringLiteral("Daily &End Time:"), timEveryXMinutesEndTime_), 2, 0);
+  g->addWidget(
+      label(fraEveryXMinutes_, QStringLiteral("Daily &End Time:"), timEveryXMinutesEndTime_), 2, 0);
   g->addWidget(timEveryXMinutesEndTime_, 2, 1);
   v->addWidget(fraEveryXMinutes_);
   v->addStretch(1);
@@ -387,12 +407,14 @@ QWidget *ScheduleEditor::buildPop3() {
   txtPOP3Password_->setEchoMode(QLineEdit::Password);
   cmbPOP3SSLType_ = list(fraPOP3Account_, {QStringLiteral("None"), QStringLiteral("SSL")});
   name(cmbPOP3SSLType_, "cmbPOP3SSLType",
-       QStringLiteral("Select the secure connection type if your server requires secure connections"));
+       QStringLiteral(
+           "Select the secure connection type if your server requires secure connections"));
   numPOP3Port_ = new NumberEdit(fraPOP3Account_, 0, 65535);
   name(numPOP3Port_, "numPOP3Port", QStringLiteral("Enter the POP3 port number"));
   cmdTestPOP3_ = new QPushButton(fraPOP3Account_);
   cmdTestPOP3_->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton));
-  name(cmdTestPOP3_, "cmdTestPOP3", QStringLiteral("Click here to test the entered POP3 configuration"));
+  name(cmdTestPOP3_, "cmdTestPOP3",
+       QStringLiteral("Click here to test the entered POP3 configuration"));
   cmdTestPOP3_->setAutoDefault(false);
   a->addWidget(label(fraPOP3Account_, QStringLiteral("POP3 Ser&ver:"), txtPOP3Server_), 0, 0);
   a->addWidget(txtPOP3Server_, 0, 1);
@@ -400,7 +422,8 @@ QWidget *ScheduleEditor::buildPop3() {
   a->addWidget(txtPOP3UserID_, 1, 1);
   a->addWidget(label(fraPOP3Account_, QStringLiteral("POP3 Pass&word:"), txtPOP3Password_), 2, 0);
   a->addWidget(txtPOP3Password_, 2, 1);
-  a->addWidget(label(fraPOP3Account_, QStringLiteral("Secure Connection T&ype:"), cmbPOP3SSLType_), 3, 0);
+  a->addWidget(label(fraPOP3Account_, QStringLiteral("Secure Connection T&ype:"), cmbPOP3SSLType_),
+               3, 0);
   a->addWidget(cmbPOP3SSLType_, 3, 1);
   a->addWidget(label(fraPOP3Account_, QStringLiteral("POP&3 Port:"), numPOP3Port_), 4, 0);
   a->addWidget(numPOP3Port_, 4, 1);
@@ -415,14 +438,16 @@ QWidget *ScheduleEditor::buildPop3() {
        QStringLiteral("Enter the scheduled interval in minutes for when the POP3 account is to be "
                       "checked for a trigger e-mail"));
   timPOP3StartTime_ = new TimeOfDayEdit(fraPOP3Timer_);
-  name(timPOP3StartTime_, "timPOP3StartTime",
-       QStringLiteral("Enter the daily start time after which the POP3 account is to be checked for "
-                      "a trigger e-mail"));
+  name(
+      timPOP3StartTime_, "timPOP3StartTime",
+      QStringLiteral("Enter the daily start time after which the POP3 account is to be checked for "
+                     "a trigger e-mail"));
   timPOP3EndTime_ = new TimeOfDayEdit(fraPOP3Timer_);
   name(timPOP3EndTime_, "timPOP3EndTime",
        QStringLiteral("Enter the daily end time before which the POP3 account is to be checked for "
                       "a trigger e-mail"));
-  t->addWidget(around(fraPOP3Timer_, QStringLiteral("Chec&k POP3 Account Every                 Minutes"),
+  t->addWidget(around(fraPOP3Timer_,
+                      QStringLiteral("Chec&k POP3 Account Every                 Minutes"),
                       numPOP3Minutes_),
                0, 0, 1, 2);
   t->addWidget(label(fraPOP3Timer_, QStringLiteral("Dai&ly Start Time:"), timPOP3StartTime_), 1, 0);
@@ -443,21 +468,23 @@ QWidget *ScheduleEditor::buildPop3() {
   name(txtPOP3Subject_, "txtPOP3Subject",
        QStringLiteral("Enter a subject line that is considered valid for a trigger e-mail"));
   txtPOP3Subject_->setMaxLength(120);
-  cmbPOP3SubjectMatch_ =
-      list(fraPOP3Rules_, {QStringLiteral("Subject Line Must Contain the Above Phrase"),
-                           QStringLiteral("Entire Subject Line Must Exactly Match the Above Phrase")});
+  cmbPOP3SubjectMatch_ = list(
+      fraPOP3Rules_, {QStringLiteral("Subject Line Must Contain the Above Phrase"),
+                      QStringLiteral("Entire Subject Line Must Exactly Match the Above Phrase")});
   name(cmbPOP3SubjectMatch_, "cmbPOP3SubjectMatch",
        QStringLiteral("Select which rule to use when determining if a subject line is valid for a "
                       "trigger e-mail"));
   cmbPOP3SpecialConditions_ =
-      list(fraPOP3Rules_, {QStringLiteral("None"),
-                           QStringLiteral("Require Customer Reference in E-mail Body"),
-                           QStringLiteral("Require Vendor Reference in E-mail Body")});
+      list(fraPOP3Rules_,
+           {QStringLiteral("None"), QStringLiteral("Require Customer Reference in E-mail Body"),
+            QStringLiteral("Require Vendor Reference in E-mail Body")});
   name(cmbPOP3SpecialConditions_, "cmbPOP3SpecialConditions",
-       QStringLiteral("Select if there are any special conditions that must apply to trigger e-mails"));
+       QStringLiteral(
+           "Select if there are any special conditions that must apply to trigger e-mails"));
   cmbPOP3SpecialConditions_->setEnabled(false);
   chkPOP3AutoDelete_ = new QCheckBox(
-      QStringLiteral("Automatically delete e-mails that do not match the above criteria"), fraPOP3Rules_);
+      QStringLiteral("Automatically delete e-mails that do not match the above criteria"),
+      fraPOP3Rules_);
   name(chkPOP3AutoDelete_, "chkPOP3AutoDelete",
        QStringLiteral("Check this box to automatically delete e-mails that do not match the above "
                       "criteria"));
@@ -465,11 +492,14 @@ QWidget *ScheduleEditor::buildPop3() {
                      txtPOP3ValidDomains_),
                0, 0);
   r->addWidget(txtPOP3ValidDomains_, 0, 1);
-  r->addWidget(label(fraPOP3Rules_, QStringLiteral("Valid Email Su&bject Line:"), txtPOP3Subject_), 1, 0);
+  r->addWidget(label(fraPOP3Rules_, QStringLiteral("Valid Email Su&bject Line:"), txtPOP3Subject_),
+               1, 0);
   r->addWidget(txtPOP3Subject_, 1, 1);
-  r->addWidget(label(fraPOP3Rules_, QStringLiteral("Subject Line Matching:"), cmbPOP3SubjectMatch_), 2, 0);
+  r->addWidget(label(fraPOP3Rules_, QStringLiteral("Subject Line Matching:"), cmbPOP3SubjectMatch_),
+               2, 0);
   r->addWidget(cmbPOP3SubjectMatch_, 2, 1);
-  r->addWidget(label(fraPOP3Rules_, QStringLiteral("Special Conditions:"), cmbPOP3SpecialConditions_), 3, 0);
+  r->addWidget(
+      label(fraPOP3Rules_, QStringLiteral("Special Conditions:"), cmbPOP3SpecialConditions_), 3, 0);
   r->addWidget(cmbPOP3SpecialConditions_, 3, 1);
   r->addWidget(chkPOP3AutoDelete_, 4, 0, 1, 2);
   v->addWidget(fraPOP3Rules_);
@@ -507,11 +537,14 @@ void ScheduleEditor::buildErrorPage() {
   fraError_ = new QGroupBox(errorPage_);
   name(fraError_, "fraError");
   auto *g = new QGridLayout(fraError_);
-  cmbErrorAction_ = list(fraError_, {QStringLiteral("Retry Process"), QStringLiteral("Pause Process")});
-  name(cmbErrorAction_, "cmbErrorAction", QStringLiteral("Select the action to take when an error occurs"));
+  cmbErrorAction_ =
+      list(fraError_, {QStringLiteral("Retry Process"), QStringLiteral("Pause Process")});
+  name(cmbErrorAction_, "cmbErrorAction",
+       QStringLiteral("Select the action to take when an error occurs"));
   numErrorRetryMinutes_ = new NumberEdit(fraError_, 1, 999);
   name(numErrorRetryMinutes_, "numErrorRetryMinutes",
-       QStringLiteral("Enter the number of minutes after which to retry the process if an error occurs"));
+       QStringLiteral(
+           "Enter the number of minutes after which to retry the process if an error occurs"));
   txtErrorEmailTo_ = new QLineEdit(fraError_);
   txtErrorEmailTo_->setMaxLength(250);
   name(txtErrorEmailTo_, "txtErrorEmailTo",
@@ -519,10 +552,12 @@ void ScheduleEditor::buildErrorPage() {
                       "reports for this process will be sent"));
   g->addWidget(label(fraError_, QStringLiteral("&Action on Error:"), cmbErrorAction_), 0, 0);
   g->addWidget(cmbErrorAction_, 0, 1);
-  g->addWidget(around(fraError_, QStringLiteral("Retry &Process in:                        Minutes"),
+  g->addWidget(around(fraError_,
+                      QStringLiteral("Retry &Process in:                        Minutes"),
                       numErrorRetryMinutes_),
                1, 0, 1, 2);
-  g->addWidget(label(fraError_, QStringLiteral("E-&mail Error Report to:"), txtErrorEmailTo_), 2, 0);
+  g->addWidget(label(fraError_, QStringLiteral("E-&mail Error Report to:"), txtErrorEmailTo_), 2,
+               0);
   g->addWidget(txtErrorEmailTo_, 2, 1);
   v->addWidget(fraError_);
   v->addStretch(1);

@@ -117,7 +117,8 @@ private:
             *cmbPOP3SSLType_ = nullptr, *cmbPOP3SubjectMatch_ = nullptr,
             *cmbPOP3SpecialConditions_ = nullptr, *cmbErrorAction_ = nullptr;
   QLineEdit *txtPOP3Server_ = nullptr, *txtPOP3UserID_ = nullptr, *txtPOP3Password_ = nullptr,
-            *txtPOP3ValidDomains_ = nullptr, *txtPOP3Subject_ = nullptr, *txtErrorEmailTo_ = nullptr;
+            *txtPOP3ValidDomains_ = nullptr, *txtPOP3Subject_ = nullptr,
+            *txtErrorEmailTo_ = nullptr;
   QCheckBox *chkPOP3AutoDelete_ = nullptr;
   QPushButton *cmdTestPOP3_ = nullptr;
   QString passwordTag_;

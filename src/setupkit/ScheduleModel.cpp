@@ -124,7 +124,9 @@ public:
       return int(std::llround((d - std::floor(d)) * 1440.0)) % 1440;
     }
   }
-  QString text(const QString &key) const { return rt::TextOf(store_.get(key, rt::Variant(QString()))); }
+  QString text(const QString &key) const {
+    return rt::TextOf(store_.get(key, rt::Variant(QString())));
+  }
   QString memo(const QString &key) const { return store_.getMemo(key, rt::Variant(QString())); }
 
 private:
@@ -185,8 +187,10 @@ ScheduleSettings load(const OptionAccess &store, const ScheduleVariant &variant,
   s.yearlyDetermineMonth = r.whole(QStringLiteral("TriggerYearlyDetermineMonth"), 1, 1, 12);
   if (variant.triggerKinds) {
     s.everyXMinutes = r.number(QStringLiteral("TriggerEveryXMinutesInterval"), 60);
-    s.everyXStartTime = r.time(QStringLiteral("TriggerEveryXMinutesStartTime"), QStringLiteral("00:00"));
-    s.everyXEndTime = r.time(QStringLiteral("TriggerEveryXMinutesEndTime"), QStringLiteral("23:59"));
+    s.everyXStartTime =
+        r.time(QStringLiteral("TriggerEveryXMinutesStartTime"), QStringLiteral("00:00"));
+    s.everyXEndTime =
+        r.time(QStringLiteral("TriggerEveryXMinutesEndTime"), QStringLiteral("23:59"));
 
     Pop3TriggerSettings &p = s.pop3;
     p.server = r.text(QStringLiteral("TriggerPOP3Server"));
@@ -221,7 +225,8 @@ void trimPop3(ScheduleSettings &s) {
   }
 }
 
-std::optional<ScheduleCheckFailure> check(const ScheduleSettings &s, const ScheduleVariant &variant) {
+std::optional<ScheduleCheckFailure> check(const ScheduleSettings &s,
+                                          const ScheduleVariant &variant) {
   const int kind = variant.triggerKinds ? s.triggerKind : 0;
   const QString endAfterStart = QStringLiteral("The end time must be later than the start time.");
   if (kind == 0 && s.periodDay == 1 &&

@@ -43,8 +43,8 @@ struct Pop3TriggerSettings {
   int sslType = 0; // 0 None, 1 SSL
   int port = 110;
   int minutes = 5;
-  int startTime = 0;   // minutes of the day
-  int endTime = 1439;  // 23:59
+  int startTime = 0;  // minutes of the day
+  int endTime = 1439; // 23:59
   QString validDomains;
   QString subject;
   int subjectMatch = 0;
@@ -65,8 +65,8 @@ struct Pop3TriggerSettings {
 };
 
 struct ScheduleSettings {
-  int triggerKind = 1; // TriggerKind: 0 calendar, 1 every X minutes, 2 POP3
-  int periodDay = 0;   // TriggerPeriodDayCode
+  int triggerKind = 1;  // TriggerKind: 0 calendar, 1 every X minutes, 2 POP3
+  int periodDay = 0;    // TriggerPeriodDayCode
   int periodTime = 360; // minutes of the day: 06:00
   int dailyInterval = 1;
   int weeklyInterval = 1;
@@ -121,7 +121,8 @@ ScheduleSettings load(const OptionAccess &store, const ScheduleVariant &variant,
 
 // The checks of a save, made only for an enabled process, in their order:
 // the weekly days, the every-X-minutes window, then the POP3 fields.
-std::optional<ScheduleCheckFailure> check(const ScheduleSettings &s, const ScheduleVariant &variant);
+std::optional<ScheduleCheckFailure> check(const ScheduleSettings &s,
+                                          const ScheduleVariant &variant);
 // Trims the POP3 texts as the checks leave them in their boxes.
 void trimPop3(ScheduleSettings &s);
 

@@ -41,7 +41,8 @@ class tst_ConnectionTests : public QObject {
       }
     }
     for (int i = 0; i < n; ++i) {
-      const QString name = QStringLiteral("%1.M%2.setup").arg(QDateTime::currentSecsSinceEpoch()).arg(i);
+      const QString name =
+          QStringLiteral("%1.M%2.setup").arg(QDateTime::currentSecsSinceEpoch()).arg(i);
       QFile f(maildir + "/tmp/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("From: a@b.example\r\nSubject: x\r\n\r\nbody\r\n");
@@ -63,16 +64,23 @@ private slots:
     QTest::addColumn<bool>("closedPort");
     QTest::addColumn<bool>("passed");
     QTest::addColumn<QString>("begins");
-    QTest::newRow("login folder") << "" << "" << false << true << "The FTP connection PASSED testing.";
-    QTest::newRow("folder with backslashes") << "setup\\test" << "" << false << true
-                                             << "The FTP connection PASSED testing.";
-    QTest::newRow("missing folder")
-        << "no\\such" << "" << false << false
-        << "The FTP connection PASSED testing,\r\nbut the folder 'no/such/' was NOT found on the server.";
-    QTest::newRow("refused log-in") << "" << "nobody" << false << false
-                                    << "The FTP connection FAILED testing due to the following error:\r\n";
-    QTest::newRow("closed port") << "" << "" << true << false
-                                 << "The FTP connection FAILED testing due to the following error:\r\n";
+    QTest::newRow("login folder") << ""
+                                  << "" << false << true << "The FTP connection PASSED testing.";
+    QTest::newRow("folder with backslashes")
+        << "setup\\test"
+        << "" << false << true << "The FTP connection PASSED testing.";
+    QTest::newRow("missing folder") << "no\\such"
+                                    << "" << false << false
+                                    << "The FTP connection PASSED testing,\r\nbut the folder "
+                                       "'no/such/' was NOT found on the server.";
+    QTest::newRow("refused log-in")
+        << ""
+        << "nobody" << false << false
+        << "The FTP connection FAILED testing due to the following error:\r\n";
+    QTest::newRow("closed port")
+        << ""
+        << "" << true << false
+        << "The FTP connection FAILED testing due to the following error:\r\n";
   }
   void ftp() {
     QFETCH(QString, folder);
@@ -108,7 +116,8 @@ private slots:
     mdr::net::FtpControl ftp;
     const TestOutcome out = RunFtpTest(ftp, in);
     QVERIFY(!out.passed);
-    QVERIFY(out.message.startsWith("The FTP connection FAILED testing due to the following error:"));
+    QVERIFY(
+        out.message.startsWith("The FTP connection FAILED testing due to the following error:"));
     QCOMPARE(ftp.currentState(), int(mdr::net::FtpControl::NotConnected));
   }
 
@@ -120,8 +129,10 @@ private slots:
     QTest::addColumn<bool>("trustPeer");
     QTest::addColumn<bool>("passed");
     QTest::addColumn<QString>("contains");
-    QTest::newRow("one message") << 1 << "" << false << 0 << false << true << "\r\n\r\n1 message found.";
-    QTest::newRow("three messages") << 3 << "" << false << 0 << false << true << "3 messages found.";
+    QTest::newRow("one message") << 1 << "" << false << 0 << false << true
+                                 << "\r\n\r\n1 message found.";
+    QTest::newRow("three messages")
+        << 3 << "" << false << 0 << false << true << "3 messages found.";
     QTest::newRow("refused log-in") << 0 << "wrong" << false << 0 << false << false
                                     << "FAILED testing.\r\n\r\nBad user name or password\r\n\r\n";
     QTest::newRow("closed port") << 0 << "" << true << 0 << false << false << "FAILED testing.";

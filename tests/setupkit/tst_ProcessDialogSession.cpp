@@ -26,6 +26,19 @@ class tst_ProcessDialogSession : public QObject {
             .arg(status)
             .arg(last));
   }
+  // The row the shop's template has for a single-instance type.
+  static int rowOf(int type) {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=") +
+        QString::number(type));
+    return rs.Eof() ? 0 : rt::CLng(rs.value(0));
+  }
+  static void setStatus(int id, int status) {
+    gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=%1,"
+                                           "IUQDesc='Process %2' WHERE IUQID=%2")
+                                .arg(status)
+                                .arg(id));
+  }
   static int status(int id) { return apptest::queueInt(QStringLiteral("IUQStatus"), id); }
   static int logLines(const QString &text) {
     ado::Recordset rs = gShopConnection.OpenReadOnly(
@@ -35,7 +48,8 @@ class tst_ProcessDialogSession : public QObject {
   }
   static int locks(const QString &code) {
     ado::Recordset rs = gShopConnection.OpenReadOnly(
-        QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='") + code + QLatin1Char('\''));
+        QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='") + code +
+        QLatin1Char('\''));
     return rt::CLng(rs.value(0));
   }
 
@@ -73,18 +87,20 @@ private slots:
   }
   void singleInstanceRow() {
     OPEN_BACKEND();
-    row(41, 5, 2, QStringLiteral("NULL"));
+    const int id = rowOf(5);
+    QVERIFY(id != 0);
+    setStatus(id, 2);
     mod35Scheduler::SaveQueueProcessOption(5, QStringLiteral("TriggerPeriodDay"), 0);
     const ProcessDialogSession::Row po{5, 0, 0, QStringLiteral("Generate Purchase Orders")};
     {
       ProcessDialogSession s(QString(), 0);
       QVERIFY(s.open(po));
-      QCOMPARE(s.iuqid(), 41);
+      QCOMPARE(s.iuqid(), id);
       QCOMPARE(s.statusAtOpening(), 2);
-      QCOMPARE(status(41), 3);
+      QCOMPARE(status(id), 3);
       QCOMPARE(int(s.save(true)), int(ProcessDialogSession::Change::Enabled));
-      QCOMPARE(status(41), 4);
-      QVERIFY(!apptest::queueValue(QStringLiteral("IUQNextTime"), 41).isNull());
+      QCOMPARE(status(id), 4);
+      QVERIFY(!apptest::queueValue(QStringLiteral("IUQNextTime"), id).isNull());
       QCOMPARE(logLines(QStringLiteral("Enabling Process: Generate Purchase Orders")), 1);
     }
     {
@@ -92,25 +108,27 @@ private slots:
       ProcessDialogSession s(QString(), 0);
       QVERIFY(s.open(po));
       QCOMPARE(int(s.save(true)), int(ProcessDialogSession::Change::None));
-      QCOMPARE(status(41), 4);
+      QCOMPARE(status(id), 4);
     }
     {
       // Disabled from paused: the line, status 2, next time unchanged.
-      const rt::Variant next = apptest::queueValue(QStringLiteral("IUQNextTime"), 41);
+      const rt::Variant next = apptest::queueValue(QStringLiteral("IUQNextTime"), id);
       ProcessDialogSession s(QString(), 0);
       QVERIFY(s.open(po));
       QCOMPARE(int(s.save(false)), int(ProcessDialogSession::Change::Disabled));
-      QCOMPARE(status(41), 2);
+      QCOMPARE(status(id), 2);
       QCOMPARE(logLines(QStringLiteral("Disabling Process: Generate Purchase Orders")), 1);
-      QCOMPARE(rt::CDbl(apptest::queueValue(QStringLiteral("IUQNextTime"), 41)), rt::CDbl(next));
+      QCOMPARE(rt::CDbl(apptest::queueValue(QStringLiteral("IUQNextTime"), id)), rt::CDbl(next));
     }
     {
       // A running row counts as paused: a cancel leaves it paused.
-      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE IUQID=41"));
+      gShopConnection.Execute(
+          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE IUQID=") +
+          QString::number(id));
       ProcessDialogSession s(QString(), 0);
       QVERIFY(s.open(po));
       s.cancel();
-      QCOMPARE(status(41), 4);
+      QCOMPARE(status(id), 4);
     }
   }
 
@@ -118,28 +136,29 @@ private slots:
   // lock the dialog took is released however the session ends.
   void listRowAndLock() {
     QVERIFY(open(QStringLiteral("access")));
-    row(7, 8, 5);
-    row(8, 8, 9);
+    row(107, 8, 5);
+    row(108, 8, 9);
     {
       ProcessDialogSession s(QStringLiteral("IE"), 0);
       QCOMPARE(s.takeLock(), 2);
       QCOMPARE(locks(QStringLiteral("IE")), 1);
-      QVERIFY(!s.open({8, 12, 8, QStringLiteral("Running export")}, true));
-      QCOMPARE(status(8), 9);
-      QVERIFY(s.open({8, 11, 7, QStringLiteral("Export")}, true));
-      QCOMPARE(status(7), 3);
+      QVERIFY(!s.open({8, 12, 108, QStringLiteral("Running export")}, true));
+      QCOMPARE(status(108), 9);
+      QVERIFY(s.open({8, 11, 107, QStringLiteral("Export")}, true));
+      QCOMPARE(status(107), 3);
       // Gone without save or cancel (an error on the way): the row is
       // given back and the lock released.
     }
-    QCOMPARE(status(7), 5);
+    QCOMPARE(status(107), 5);
     QCOMPARE(locks(QStringLiteral("IE")), 0);
   }
 
   // The program's end while dialogs are open.
   void programEnd() {
     QVERIFY(open(QStringLiteral("access")));
-    row(1, 1, 5);
-    row(2, 2, 2);
+    const int mail = rowOf(1), sms = rowOf(2);
+    setStatus(mail, 5);
+    setStatus(sms, 2);
     QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IO"), 0), 2);
     ProcessDialogSession a(QStringLiteral("IO"), 0);
     ProcessDialogSession b(QString(), 0);
@@ -150,8 +169,8 @@ private slots:
     b.onAbandoned = [&] { ++closed; };
     ProcessDialogSession::abandonAll();
     QCOMPARE(closed, 2);
-    QCOMPARE(status(1), 5);
-    QCOMPARE(status(2), 2);
+    QCOMPARE(status(mail), 5);
+    QCOMPARE(status(sms), 2);
     QCOMPARE(locks(QStringLiteral("IO")), 0);
     QVERIFY(!a.isOpen());
   }

@@ -49,7 +49,8 @@ private slots:
     dirty_ = 0;
     editor_->formDirty = [this] { ++dirty_; };
     dialog_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    dialog_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
   }
   void cleanup() { dialog_.reset(); }
   void cleanupTestCase() { regional_.reset(); }
@@ -88,7 +89,7 @@ private slots:
     QTest::keyClick(days, Qt::Key_Space);
     auto *time = c<TimeOfDayEdit>("timDayAndTime");
     time->setFocus();
-    time->selectAll();
+    time->setSelectedSection(QDateTimeEdit::HourSection);
     QTest::keyClicks(time, QStringLiteral("2105"));
 
     const ScheduleSettings s = editor_->settings();

@@ -18,20 +18,22 @@ namespace {
 struct MemoryStore {
   QMap<QString, QString> options, memos;
   OptionAccess access() {
-    return {[this](const QString &k, const rt::Variant &d) {
-              return options.contains(k) ? rt::Variant(options.value(k)) : d;
-            },
-            [this](const QString &k, const rt::Variant &d) {
-              return memos.contains(k) ? memos.value(k) : rt::TextOf(d);
-            },
-            [this](const QString &k, const rt::Variant &v) { options[k] = optionstore::storedText(v); },
-            [this](const QString &k, const QString &t) { memos[k] = t; }};
+    return {
+        [this](const QString &k, const rt::Variant &d) {
+          return options.contains(k) ? rt::Variant(options.value(k)) : d;
+        },
+        [this](const QString &k, const rt::Variant &d) {
+          return memos.contains(k) ? memos.value(k) : rt::TextOf(d);
+        },
+        [this](const QString &k, const rt::Variant &v) { options[k] = optionstore::storedText(v); },
+        [this](const QString &k, const QString &t) { memos[k] = t; }};
   }
 };
 
 double dateValue(const QString &text) {
   const QDateTime dt = QDateTime::fromString(text, "yyyy-MM-dd HH:mm");
-  return QDate(1899, 12, 30).daysTo(dt.date()) + (dt.time().hour() * 60 + dt.time().minute()) / 1440.0;
+  return QDate(1899, 12, 30).daysTo(dt.date()) +
+         (dt.time().hour() * 60 + dt.time().minute()) / 1440.0;
 }
 
 QString dateText(double value) {
@@ -75,7 +77,8 @@ private slots:
         << Edit([](ScheduleSettings &) {})
         << "TriggerType=1;TriggerEveryXMinutesInterval=60;TriggerEveryXMinutesStartTime=00:00;"
            "TriggerEveryXMinutesEndTime=23:59"
-        << "2026-03-02 10:07" << "2026-03-02 10:07";
+        << "2026-03-02 10:07"
+        << "2026-03-02 10:07";
     QTest::newRow("every 15 in a window")
         << Edit([](ScheduleSettings &s) {
              s.everyXMinutes = 15;
@@ -84,15 +87,15 @@ private slots:
            })
         << "TriggerType=1;TriggerEveryXMinutesInterval=15;TriggerEveryXMinutesStartTime=08:00;"
            "TriggerEveryXMinutesEndTime=17:00"
-        << "2026-03-02 06:30" << "2026-03-02 08:00";
-    QTest::newRow("daily every 2 days at 21:05")
-        << Edit([](ScheduleSettings &s) {
-             s.triggerKind = 0;
-             s.periodTime = 21 * 60 + 5;
-             s.dailyInterval = 2;
-           })
-        << "TriggerType=0;TriggerPeriodTime=21:05;TriggerPeriodDay=0;TriggerDailyInterval=2"
-        << "2026-03-02 22:00" << "2026-03-03 21:05";
+        << "2026-03-02 06:30"
+        << "2026-03-02 08:00";
+    QTest::newRow("daily every 2 days at 21:05") << Edit([](ScheduleSettings &s) {
+      s.triggerKind = 0;
+      s.periodTime = 21 * 60 + 5;
+      s.dailyInterval = 2;
+    }) << "TriggerType=0;TriggerPeriodTime=21:05;TriggerPeriodDay=0;TriggerDailyInterval=2"
+                                                 << "2026-03-02 22:00"
+                                                 << "2026-03-03 21:05";
     QTest::newRow("weekly on Wednesday")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 0;
@@ -102,7 +105,8 @@ private slots:
         << "TriggerType=0;TriggerPeriodTime=06:00;TriggerPeriodDay=1;TriggerWeeklyInterval=1;"
            "TriggerWeeklyDay1=0;TriggerWeeklyDay2=0;TriggerWeeklyDay3=1;TriggerWeeklyDay4=0;"
            "TriggerWeeklyDay5=0;TriggerWeeklyDay6=0;TriggerWeeklyDay7=0"
-        << "2026-03-02 10:00" << "2026-03-04 06:00";
+        << "2026-03-02 10:00"
+        << "2026-03-04 06:00";
     QTest::newRow("monthly on the 15th")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 0;
@@ -111,7 +115,8 @@ private slots:
            })
         << "TriggerType=0;TriggerPeriodTime=06:00;TriggerPeriodDay=2;TriggerMonthlyType=0;"
            "TriggerMonthlySetDay=15;TriggerMonthlySetInterval=1"
-        << "2026-03-02 10:00" << "2026-03-15 06:00";
+        << "2026-03-02 10:00"
+        << "2026-03-15 06:00";
     QTest::newRow("monthly on the last Friday")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 0;
@@ -123,7 +128,8 @@ private slots:
         << "TriggerType=0;TriggerPeriodTime=06:00;TriggerPeriodDay=2;TriggerMonthlyType=1;"
            "TriggerMonthlyDetermineWeek=5;TriggerMonthlyDetermineDay=5;"
            "TriggerMonthlyDetermineInterval=1"
-        << "2026-03-02 10:00" << "2026-03-27 06:00";
+        << "2026-03-02 10:00"
+        << "2026-03-27 06:00";
     QTest::newRow("yearly on 4 July")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 0;
@@ -133,7 +139,8 @@ private slots:
            })
         << "TriggerType=0;TriggerPeriodTime=06:00;TriggerPeriodDay=3;TriggerYearlyType=0;"
            "TriggerYearlySetMonth=7;TriggerYearlySetDay=4"
-        << "2026-03-02 10:00" << "2026-07-04 06:00";
+        << "2026-03-02 10:00"
+        << "2026-07-04 06:00";
     QTest::newRow("yearly on the first weekday of September")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 0;
@@ -144,7 +151,8 @@ private slots:
            })
         << "TriggerType=0;TriggerPeriodTime=06:00;TriggerPeriodDay=3;TriggerYearlyType=1;"
            "TriggerYearlyDetermineWeek=1;TriggerYearlyDetermineDay=9;TriggerYearlyDetermineMonth=9"
-        << "2026-03-02 10:00" << "2026-09-01 06:00";
+        << "2026-03-02 10:00"
+        << "2026-09-01 06:00";
     QTest::newRow("POP3 check over TLS")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 2;
@@ -164,7 +172,8 @@ private slots:
            "TriggerPOP3Minutes=10;TriggerPOP3StartTime=00:00;TriggerPOP3EndTime=23:59;"
            "TriggerPOP3ValidEmailDomains=vendor.example; a@b.example(memo);"
            "TriggerPOP3EmailSubject=True;TriggerPOP3EmailSubjectMatch=0;TriggerPOP3AutoDelete=1"
-        << "" << "";
+        << ""
+        << "";
   }
   void writesAndNextRun() {
     QFETCH(Edit, edit);
@@ -184,7 +193,8 @@ private slots:
     const auto reader = [&store](const QString &k, const QString &d) {
       return store.options.value(k, d);
     };
-    const std::optional<double> at = mod35Scheduler::ComputeNextRunTime(8, reader, dateValue(now), {});
+    const std::optional<double> at =
+        mod35Scheduler::ComputeNextRunTime(8, reader, dateValue(now), {});
     QVERIFY(at.has_value());
     QCOMPARE(dateText(*at), next);
   }
@@ -238,7 +248,8 @@ private slots:
       days += d ? '1' : '0';
     }
     const QString text =
-        QStringLiteral("kind=%1 period=%2 time=%3 daily=%4 weekdays=%5 monthly=%6/%7/%8/%9/%10/%11 ")
+        QStringLiteral(
+            "kind=%1 period=%2 time=%3 daily=%4 weekdays=%5 monthly=%6/%7/%8/%9/%10/%11 ")
             .arg(s.triggerKind)
             .arg(s.periodDay)
             .arg(schedulemodel::timeText(s.periodTime))
@@ -258,7 +269,8 @@ private slots:
             .arg(s.yearlyDetermineDay)
             .arg(s.yearlyDetermineMonth)
             .arg(s.everyXMinutes)
-            .arg(schedulemodel::timeText(s.everyXStartTime), schedulemodel::timeText(s.everyXEndTime)) +
+            .arg(schedulemodel::timeText(s.everyXStartTime),
+                 schedulemodel::timeText(s.everyXEndTime)) +
         QStringLiteral("pop3=%1/%2/%3/%4/%5 error=%6/%7/%8")
             .arg(s.pop3.server, s.pop3.userId)
             .arg(s.pop3.sslType)
@@ -269,8 +281,9 @@ private slots:
             .arg(s.errorEmailTo);
     QCOMPARE(text, shown);
     // The password box shows the placeholder for a stored password only.
-    QCOMPARE(s.pop3.passwordText,
-             store.options.value("TriggerPOP3Password").isEmpty() ? QString() : passwordPlaceholder());
+    QCOMPARE(s.pop3.passwordText, store.options.value("TriggerPOP3Password").isEmpty()
+                                      ? QString()
+                                      : passwordPlaceholder());
 
     // Saved as shown and read again: the same pages.
     MemoryStore again;
@@ -280,7 +293,8 @@ private slots:
     const QList<OptionWrite> first = schedulemodel::triggerWrites(s, ScheduleVariant::exports());
     QCOMPARE(writesText(schedulemodel::triggerWrites(back, ScheduleVariant::exports())),
              writesText(first));
-    QCOMPARE(writesText(schedulemodel::errorWrites(back)), writesText(schedulemodel::errorWrites(s)));
+    QCOMPARE(writesText(schedulemodel::errorWrites(back)),
+             writesText(schedulemodel::errorWrites(s)));
   }
 
   // The keys of the other kinds, periods and sub-types keep their rows.
@@ -312,7 +326,8 @@ private slots:
              QString("TriggerPeriodTime=06:00;TriggerPeriodDay=0;TriggerDailyInterval=1"));
     MemoryStore store;
     store.options = {{"TriggerType", "1"}, {"TriggerPeriodDay", "1"}};
-    const ScheduleSettings back = schedulemodel::load(store.access(), ScheduleVariant::purchaseOrders());
+    const ScheduleSettings back =
+        schedulemodel::load(store.access(), ScheduleVariant::purchaseOrders());
     QCOMPARE(back.triggerKind, 0);
     QCOMPARE(back.periodDay, 1);
   }
@@ -322,14 +337,16 @@ private slots:
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("message");
     const QString endAfterStart = "The end time must be later than the start time.";
-    const QString pop3Required = "\r\nIt is a required field if you are using a POP3 e-mail trigger.";
+    const QString pop3Required =
+        "\r\nIt is a required field if you are using a POP3 e-mail trigger.";
     auto pop3 = [](ScheduleSettings &s) {
       s.triggerKind = 2;
       s.pop3.server = "pop.example.com";
       s.pop3.userId = "shop";
       s.pop3.passwordText = "secret";
     };
-    QTest::newRow("defaults pass") << Edit([](ScheduleSettings &) {}) << "" << "";
+    QTest::newRow("defaults pass") << Edit([](ScheduleSettings &) {}) << ""
+                                   << "";
     QTest::newRow("weekly without a day")
         << Edit([](ScheduleSettings &s) {
              s.triggerKind = 0;
@@ -338,53 +355,46 @@ private slots:
            })
         << "lstWeeklyDays"
         << "Please select one or more days of the week.\r\nThis is a required field.";
-    QTest::newRow("weekly days unchecked on another page")
-        << Edit([](ScheduleSettings &s) {
-             s.periodDay = 1;
-             s.weeklyDays.fill(false);
-           })
-        << "" << "";
+    QTest::newRow("weekly days unchecked on another page") << Edit([](ScheduleSettings &s) {
+      s.periodDay = 1;
+      s.weeklyDays.fill(false);
+    }) << ""
+                                                           << "";
     QTest::newRow("window 08:00 to 08:00")
         << Edit([](ScheduleSettings &s) { s.everyXStartTime = s.everyXEndTime = 480; })
         << "timEveryXMinutesEndTime" << endAfterStart;
-    QTest::newRow("window 08:00 to 08:01")
-        << Edit([](ScheduleSettings &s) {
-             s.everyXStartTime = 480;
-             s.everyXEndTime = 481;
-           })
-        << "" << "";
-    QTest::newRow("POP3 complete") << Edit(pop3) << "" << "";
-    QTest::newRow("POP3 server of blanks")
-        << Edit([&](ScheduleSettings &s) {
-             pop3(s);
-             s.pop3.server = "   ";
-           })
-        << "txtPOP3Server" << "Please enter a POP3 Server." + pop3Required;
-    QTest::newRow("POP3 no user")
-        << Edit([&](ScheduleSettings &s) {
-             pop3(s);
-             s.pop3.userId.clear();
-           })
-        << "txtPOP3UserID" << "Please enter a POP3 User ID." + pop3Required;
-    QTest::newRow("POP3 password cleared")
-        << Edit([&](ScheduleSettings &s) {
-             pop3(s);
-             s.pop3.passwordText.clear();
-             s.pop3.passwordTag = "STORED";
-           })
-        << "txtPOP3Password" << "Please enter a POP3 Password." + pop3Required;
-    QTest::newRow("POP3 placeholder passes")
-        << Edit([&](ScheduleSettings &s) {
-             pop3(s);
-             s.pop3.passwordText = passwordPlaceholder();
-           })
-        << "" << "";
-    QTest::newRow("POP3 window equal")
-        << Edit([&](ScheduleSettings &s) {
-             pop3(s);
-             s.pop3.startTime = s.pop3.endTime = 600;
-           })
-        << "timPOP3EndTime" << endAfterStart;
+    QTest::newRow("window 08:00 to 08:01") << Edit([](ScheduleSettings &s) {
+      s.everyXStartTime = 480;
+      s.everyXEndTime = 481;
+    }) << ""
+                                           << "";
+    QTest::newRow("POP3 complete") << Edit(pop3) << ""
+                                   << "";
+    QTest::newRow("POP3 server of blanks") << Edit([&](ScheduleSettings &s) {
+      pop3(s);
+      s.pop3.server = "   ";
+    }) << "txtPOP3Server"
+                                           << "Please enter a POP3 Server." + pop3Required;
+    QTest::newRow("POP3 no user") << Edit([&](ScheduleSettings &s) {
+      pop3(s);
+      s.pop3.userId.clear();
+    }) << "txtPOP3UserID"
+                                  << "Please enter a POP3 User ID." + pop3Required;
+    QTest::newRow("POP3 password cleared") << Edit([&](ScheduleSettings &s) {
+      pop3(s);
+      s.pop3.passwordText.clear();
+      s.pop3.passwordTag = "STORED";
+    }) << "txtPOP3Password"
+                                           << "Please enter a POP3 Password." + pop3Required;
+    QTest::newRow("POP3 placeholder passes") << Edit([&](ScheduleSettings &s) {
+      pop3(s);
+      s.pop3.passwordText = passwordPlaceholder();
+    }) << ""
+                                             << "";
+    QTest::newRow("POP3 window equal") << Edit([&](ScheduleSettings &s) {
+      pop3(s);
+      s.pop3.startTime = s.pop3.endTime = 600;
+    }) << "timPOP3EndTime" << endAfterStart;
   }
   void checks() {
     QFETCH(Edit, edit);
@@ -450,9 +460,12 @@ private slots:
   }
 
   void pop3Texts() {
-    QCOMPARE(Pop3PassedText(1), QString("The POP3 server settings PASSED testing.\r\n\r\n1 message found."));
-    QCOMPARE(Pop3PassedText(0), QString("The POP3 server settings PASSED testing.\r\n\r\n0 messages found."));
-    QCOMPARE(Pop3PassedText(12), QString("The POP3 server settings PASSED testing.\r\n\r\n12 messages found."));
+    QCOMPARE(Pop3PassedText(1),
+             QString("The POP3 server settings PASSED testing.\r\n\r\n1 message found."));
+    QCOMPARE(Pop3PassedText(0),
+             QString("The POP3 server settings PASSED testing.\r\n\r\n0 messages found."));
+    QCOMPARE(Pop3PassedText(12),
+             QString("The POP3 server settings PASSED testing.\r\n\r\n12 messages found."));
   }
 };
 
