@@ -1,9 +1,6 @@
 #pragma once
 // A shop for the custom options tests: an embedded shop file or a database
 // on the MariaDB peer, with a few customers, vendors, makes and locations.
-#ifndef MDR_SCHEMA_SOURCE
-#define MDR_SCHEMA_SOURCE MDR_SOURCE_DIR "/schema"
-#endif
 #include "../app/AppFixture.h"
 #include "../database/SessionFixture.h"
 #include "database/ConnectionText.h"
