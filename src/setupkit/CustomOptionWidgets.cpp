@@ -7,43 +7,8 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <cmath>
 
 namespace customoptions {
-
-// --- Date box.
-
-CustomOptionDateBox::CustomOptionDateBox(QWidget *parent) : QLineEdit(parent) {
-  connect(this, &QLineEdit::returnPressed, this, &CustomOptionDateBox::commit);
-}
-
-void CustomOptionDateBox::setValue(std::optional<double> day) {
-  if (day) {
-    day = std::floor(*day);
-  }
-  const bool changed = day != value_;
-  value_ = day;
-  setText(day ? rt::Format(rt::Variant::fromDate(*day), QStringLiteral("Short Date")) : QString());
-  if (changed) {
-    emit valueChanged();
-  }
-}
-
-void CustomOptionDateBox::focusOutEvent(QFocusEvent *event) {
-  commit();
-  QLineEdit::focusOutEvent(event);
-}
-
-void CustomOptionDateBox::commit() {
-  const QString typed = rt::Trim(text());
-  if (typed.isEmpty()) {
-    setValue(std::nullopt);
-  } else if (rt::IsDate(rt::Variant(typed))) {
-    setValue(rt::CDate(rt::Variant(typed)));
-  } else {
-    setValue(value_);
-  }
-}
 
 // --- Rows model.
 

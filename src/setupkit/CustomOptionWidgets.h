@@ -1,39 +1,16 @@
 #pragma once
-// The inputs of the custom options panel that plain Qt widgets do not give
-// as the panel needs them: a date box that may be empty, a list bound to
-// the rows of a recordset, and the account list that loads its rows when it
-// is about to drop down.
+// The lists of the custom options panel: a drop-down bound to the rows of a
+// recordset, with a text part, several columns and rows of inactive
+// accounts marked, which says when it is about to drop down (the account
+// list reads its rows then).
 #include "database/Ado.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QList>
 #include <QStringList>
-#include <optional>
 
 namespace customoptions {
-
-// A date or no date. Typing a text that reads as a date takes that date
-// (its day) when the box is left; an empty box is no date; any other text
-// is refused and the box shows its date again.
-class CustomOptionDateBox : public QLineEdit {
-  Q_OBJECT
-public:
-  explicit CustomOptionDateBox(QWidget *parent = nullptr);
-  std::optional<double> value() const { return value_; }
-  void setValue(std::optional<double> day);
-
-signals:
-  void valueChanged();
-
-protected:
-  void focusOutEvent(QFocusEvent *event) override;
-
-private:
-  void commit();
-  std::optional<double> value_;
-};
 
 // The rows of a recordset, copied when bound. A row whose "AcctInactive"
 // column reads true is drawn on a light red background when inactiveRows

@@ -8,6 +8,7 @@
 #include "setupkit/CustomOptionKinds.h"
 #include "setupkit/CustomOptionLists.h"
 #include "setupkit/CustomOptionWidgets.h"
+#include "setupkit/InputWidgets.h"
 #include "shopenv/ShopConnections.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <algorithm>
 
 namespace customoptions {
@@ -38,6 +40,61 @@ const OptionKind kAllKinds[kOptionKindCount] = {
 
 template <class T> T *as(QWidget *w) {
   return qobject_cast<T *>(w);
+}
+
+// The number and amount inputs: a whole-number box and an amount box.
+int wholeNumber(double value) {
+  return int(rt::BankersRound(std::clamp(value, -2147483647.0, 2147483647.0)));
+}
+
+double numberOf(QWidget *w) {
+  if (auto *whole = as<QSpinBox>(w)) {
+    return whole->value();
+  }
+  return as<QDoubleSpinBox>(w)->value();
+}
+
+void setNumber(QWidget *w, double value) {
+  if (auto *whole = as<QSpinBox>(w)) {
+    whole->setValue(wholeNumber(value));
+  } else {
+    as<QDoubleSpinBox>(w)->setValue(value);
+  }
+}
+
+double minimumOf(QWidget *w) {
+  if (auto *whole = as<QSpinBox>(w)) {
+    return whole->minimum();
+  }
+  return as<QDoubleSpinBox>(w)->minimum();
+}
+
+double maximumOf(QWidget *w) {
+  if (auto *whole = as<QSpinBox>(w)) {
+    return whole->maximum();
+  }
+  return as<QDoubleSpinBox>(w)->maximum();
+}
+
+void setBounds(QWidget *w, double minimum, double maximum) {
+  if (auto *whole = as<QSpinBox>(w)) {
+    whole->setRange(wholeNumber(minimum), wholeNumber(maximum));
+  } else {
+    as<QDoubleSpinBox>(w)->setRange(minimum, maximum);
+  }
+}
+
+// The date inputs hold the runtime's day numbers.
+std::optional<double> dateOf(QWidget *w) {
+  const QDate date = as<setupkit::NullableDateEdit>(w)->nullableDate();
+  if (!date.isValid()) {
+    return std::nullopt;
+  }
+  return rt::FromQDateTime(date.startOfDay());
+}
+
+void setDate(QWidget *w, std::optional<double> day) {
+  as<setupkit::NullableDateEdit>(w)->setNullableDate(day ? rt::ToQDateTime(*day).date() : QDate());
 }
 
 } // namespace
@@ -172,31 +229,24 @@ CustomOptionsPanel::Element CustomOptionsPanel::makeElement(OptionKind kind, int
     e.input = box;
     break;
   }
-  case OptionKind::Currency:
-  case OptionKind::Number: {
-    auto *box = new QDoubleSpinBox(this);
-    const bool currency = kind == OptionKind::Currency;
-    const double limit = currency ? kCurrencyLimit : kNumberLimit;
-    box->setDecimals(currency ? 2 : 0);
-    box->setRange(-limit, limit);
-    if (currency) {
-      box->setPrefix(QStringLiteral("$"));
-    }
-    box->setGroupSeparatorShown(true);
+  case OptionKind::Currency: {
+    auto *box = new setupkit::CurrencyEdit(this, -kCurrencyLimit, kCurrencyLimit);
+    box->setPrefix(QStringLiteral("$"));
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    // A new element starts with the bounds its template holds now.
-    if (n > 1) {
-      auto *model = as<QDoubleSpinBox>(element(kind, 1).input);
-      box->setRange(model->minimum(), model->maximum());
-    }
-    box->setValue(0);
     connect(box, &QDoubleSpinBox::valueChanged, this, &CustomOptionsPanel::markChanged);
     e.input = box;
     break;
   }
+  case OptionKind::Number: {
+    auto *box = new setupkit::NumberEdit(this, -int(kNumberLimit), int(kNumberLimit));
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    connect(box, &QSpinBox::valueChanged, this, &CustomOptionsPanel::markChanged);
+    e.input = box;
+    break;
+  }
   case OptionKind::Date: {
-    auto *box = new CustomOptionDateBox(this);
-    connect(box, &CustomOptionDateBox::valueChanged, this, &CustomOptionsPanel::markChanged);
+    auto *box = new setupkit::NullableDateEdit(this);
+    connect(box, &QDateEdit::dateChanged, this, &CustomOptionsPanel::markChanged);
     e.input = box;
     break;
   }
@@ -209,6 +259,12 @@ CustomOptionsPanel::Element CustomOptionsPanel::makeElement(OptionKind kind, int
   }
   e.input->setObjectName(QLatin1String(info.inputName) + number);
   e.input->setFixedSize(px(info.inputWidth), px(info.inputHeight));
+  if ((kind == OptionKind::Currency || kind == OptionKind::Number) && n > 1) {
+    // A new element starts with the bounds its template holds now.
+    QWidget *model = element(kind, 1).input;
+    setBounds(e.input, minimumOf(model), maximumOf(model));
+    setNumber(e.input, 0);
+  }
   if (e.label) {
     e.label->hide();
   }
@@ -380,10 +436,10 @@ void CustomOptionsPanel::resetInput(OptionKind kind, Element &e, const QString &
     break;
   case OptionKind::Currency:
   case OptionKind::Number:
-    as<QDoubleSpinBox>(e.input)->setValue(0);
+    setNumber(e.input, 0);
     break;
   case OptionKind::Date:
-    as<CustomOptionDateBox>(e.input)->setValue(std::nullopt);
+    setDate(e.input, std::nullopt);
     break;
   case OptionKind::Check:
     as<QCheckBox>(e.input)->setText(QString());
@@ -488,22 +544,20 @@ void CustomOptionsPanel::property(const ScriptStep &step) {
     return;
   case OptionKind::Currency:
   case OptionKind::Number: {
-    auto *box = as<QDoubleSpinBox>(e.input);
     const double number = gMath().ToNumber(rt::Variant(value));
     if (key == QLatin1String("MINVALUE")) {
-      box->setMinimum(number);
+      setBounds(e.input, number, std::max(number, maximumOf(e.input)));
     } else if (key == QLatin1String("MAXVALUE")) {
-      box->setMaximum(number);
+      setBounds(e.input, std::min(number, minimumOf(e.input)), number);
     } else if (key == QLatin1String("VALUE")) {
-      box->setValue(number);
+      setNumber(e.input, number);
     }
     return;
   }
   case OptionKind::Date:
     if (key == QLatin1String("VALUE")) {
       const rt::Variant text(value);
-      as<CustomOptionDateBox>(e.input)->setValue(rt::IsDate(text) ? rt::CDate(text)
-                                                                  : mod35General::GetServerDate());
+      setDate(e.input, rt::IsDate(text) ? rt::CDate(text) : mod35General::GetServerDate());
     }
     return;
   case OptionKind::Check:
@@ -597,52 +651,49 @@ void CustomOptionsPanel::forEachStored(
   }
 }
 
-void CustomOptionsPanel::loadValues(CustomOptionStore &store) {
+void CustomOptionsPanel::loadValues(const setupkit::OptionAccess &store) {
   quiet_ = true;
   forEachStored([&](OptionKind kind, Element &e, const QString &key) {
     switch (kind) {
     case OptionKind::Account:
     case OptionKind::Text: {
       auto *box = as<QLineEdit>(e.input);
-      box->setText(rt::TextOf(store.option(key, rt::Variant(box->text()))));
+      box->setText(rt::TextOf(store.get(key, rt::Variant(box->text()))));
       break;
     }
     case OptionKind::DBGroup: {
       auto *list = as<CustomOptionRowsCombo>(e.input);
-      list->setText(rt::TextOf(store.option(key, rt::Variant(list->text()))));
+      list->setText(rt::TextOf(store.get(key, rt::Variant(list->text()))));
       break;
     }
     case OptionKind::Group: {
       auto *list = as<QComboBox>(e.input);
       list->setCurrentIndex(
-          loadedListPosition(store.option(key, rt::Variant(list->currentIndex())), list->count()));
+          loadedListPosition(store.get(key, rt::Variant(list->currentIndex())), list->count()));
       break;
     }
     case OptionKind::Memo: {
       auto *box = as<QPlainTextEdit>(e.input);
-      QString text = rt::TextOf(store.memo(key, rt::Variant(box->toPlainText())));
+      QString text = store.getMemo(key, rt::Variant(box->toPlainText()));
       box->setPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
       break;
     }
     case OptionKind::Currency:
-    case OptionKind::Number: {
-      auto *box = as<QDoubleSpinBox>(e.input);
-      box->setValue(loadedNumber(store.option(key, rt::Variant(box->value())), box->minimum(),
-                                 box->maximum()));
+    case OptionKind::Number:
+      setNumber(e.input, loadedNumber(store.get(key, rt::Variant(numberOf(e.input))),
+                                      minimumOf(e.input), maximumOf(e.input)));
       break;
-    }
     case OptionKind::Date: {
-      auto *box = as<CustomOptionDateBox>(e.input);
-      const std::optional<double> current = box->value();
+      const std::optional<double> current = dateOf(e.input);
       const rt::Variant def = current ? rt::Variant::fromDate(*current) : rt::Variant(QString());
-      if (const std::optional<double> day = loadedDate(store.option(key, def))) {
-        box->setValue(day);
+      if (const std::optional<double> day = loadedDate(store.get(key, def))) {
+        setDate(e.input, day);
       }
       break;
     }
     case OptionKind::Check: {
       auto *box = as<QCheckBox>(e.input);
-      box->setChecked(loadedCheck(store.option(key, rt::Variant(box->isChecked()))));
+      box->setChecked(loadedCheck(store.get(key, rt::Variant(box->isChecked()))));
       break;
     }
     case OptionKind::Sort:
@@ -652,27 +703,27 @@ void CustomOptionsPanel::loadValues(CustomOptionStore &store) {
   quiet_ = false;
 }
 
-void CustomOptionsPanel::saveValues(CustomOptionStore &store) {
+void CustomOptionsPanel::saveValues(const setupkit::OptionAccess &store) {
   const bool report = mode_ == Mode::Report;
   forEachStored([&](OptionKind kind, Element &e, const QString &key) {
     switch (kind) {
     case OptionKind::Account:
-      store.saveOption(key, savedText(as<QLineEdit>(e.input)->text()));
+      store.save(key, savedText(as<QLineEdit>(e.input)->text()));
       if (report) {
-        store.saveOption(QLatin1String(kSpecialAccountKey), savedText(e.special));
+        store.save(QLatin1String(kSpecialAccountKey), savedText(e.special));
       }
       break;
     case OptionKind::DBGroup:
-      store.saveOption(key, savedText(as<CustomOptionRowsCombo>(e.input)->text()));
+      store.save(key, savedText(as<CustomOptionRowsCombo>(e.input)->text()));
       if (report) {
-        store.saveOption(QLatin1String(kSpecialDBGroupKey), savedText(e.special));
+        store.save(QLatin1String(kSpecialDBGroupKey), savedText(e.special));
       }
       break;
     case OptionKind::Group:
-      store.saveOption(key, savedListPosition(as<QComboBox>(e.input)->currentIndex()));
+      store.save(key, savedListPosition(as<QComboBox>(e.input)->currentIndex()));
       break;
     case OptionKind::Text:
-      store.saveOption(key, savedText(as<QLineEdit>(e.input)->text()));
+      store.save(key, savedText(as<QLineEdit>(e.input)->text()));
       break;
     case OptionKind::Memo: {
       // The memo keeps its line breaks as CR LF pairs, the form the runs
@@ -683,13 +734,13 @@ void CustomOptionsPanel::saveValues(CustomOptionStore &store) {
     }
     case OptionKind::Currency:
     case OptionKind::Number:
-      store.saveOption(key, savedNumber(as<QDoubleSpinBox>(e.input)->value()));
+      store.save(key, savedNumber(numberOf(e.input)));
       break;
     case OptionKind::Date:
-      store.saveOption(key, savedDate(as<CustomOptionDateBox>(e.input)->value()));
+      store.save(key, savedDate(dateOf(e.input)));
       break;
     case OptionKind::Check:
-      store.saveOption(key, savedCheck(as<QCheckBox>(e.input)->isChecked()));
+      store.save(key, savedCheck(as<QCheckBox>(e.input)->isChecked()));
       break;
     case OptionKind::Sort:
       break;

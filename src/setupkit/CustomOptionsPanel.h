@@ -3,14 +3,14 @@
 // setup dialogs host on their "C&ustom Options" page (the frame
 // fraOptionsCustom, 9855 by 4365 twips). applyScript builds the inputs that
 // a definition's Custom Options Script declares; loadValues and saveValues
-// read and write their values through a CustomOptionStore, under the
+// read and write their values through the dialog's OptionAccess, under the
 // "CustomOption..." keys that the report and export runs read.
 //
 // A host:
 //   auto *panel = new customoptions::CustomOptionsPanel(customoptions::Mode::Export, page);
 //   connect(panel, &CustomOptionsPanel::changed, this, &Dialog::Form_Dirty);
 //   if (!panel->applyScript(script).ok) tabs->setTabEnabled(customPage, false);
-//   customoptions::ExportCustomOptionStore store(expKey);
+//   const setupkit::OptionAccess store = setupkit::OptionAccess::forExport(expKey);
 //   panel->loadValues(store);   // Edit
 //   ...
 //   panel->validateEnteredAccounts(); // when the page is left
@@ -18,7 +18,7 @@
 #include "setupkit/CustomOptionAccountLookup.h"
 #include "setupkit/CustomOptionLayout.h"
 #include "setupkit/CustomOptionScript.h"
-#include "setupkit/CustomOptionStores.h"
+#include "setupkit/OptionAccess.h"
 
 #include <QFrame>
 #include <QString>
@@ -67,8 +67,8 @@ public:
   // value (options the script does not place write nothing, so their rows
   // stay). The report mode writes the "SPECIAL" words too. Neither marks
   // the dialog changed.
-  void loadValues(CustomOptionStore &store);
-  void saveValues(CustomOptionStore &store);
+  void loadValues(const setupkit::OptionAccess &store);
+  void saveValues(const setupkit::OptionAccess &store);
 
   // The page is being left: the account boxes entered and not yet left are
   // checked as if they had been left.

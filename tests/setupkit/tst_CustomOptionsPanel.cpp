@@ -7,6 +7,7 @@
 #include "setupkit/CustomOptionKinds.h"
 #include "setupkit/CustomOptionWidgets.h"
 #include "setupkit/CustomOptionsPanel.h"
+#include "setupkit/InputWidgets.h"
 #include "shopenv/ShopConnections.h"
 
 #include "mdrtest.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace customoptions;
@@ -114,9 +116,11 @@ QString shown(CustomOptionsPanel &panel) {
         << input<QLineEdit>(panel, OptionKind::Text, 1)->text()
         << input<QPlainTextEdit>(panel, OptionKind::Memo, 1)->toPlainText()
         << QString::number(input<QDoubleSpinBox>(panel, OptionKind::Currency, 1)->value())
-        << QString::number(input<QDoubleSpinBox>(panel, OptionKind::Number, 1)->value());
+        << QString::number(input<QSpinBox>(panel, OptionKind::Number, 1)->value());
   for (int n : {1, 2, 3}) {
-    lines << input<QLineEdit>(panel, OptionKind::Date, n)->text();
+    lines << input<setupkit::NullableDateEdit>(panel, OptionKind::Date, n)
+                 ->nullableDate()
+                 .toString(Qt::ISODate);
   }
   for (int n : {1, 2}) {
     lines << QString::number(input<QCheckBox>(panel, OptionKind::Check, n)->isChecked());
@@ -212,10 +216,10 @@ void tst_CustomOptionsPanel::everyKind() {
   QCOMPARE(label(panel, OptionKind::Currency, 1)->pos(), at(4985, 345));
   QCOMPARE(input<QDoubleSpinBox>(panel, OptionKind::Currency, 1)->pos(), at(6125, 285));
   QCOMPARE(input<QDoubleSpinBox>(panel, OptionKind::Currency, 1)->value(), 12.5);
-  QCOMPARE(input<QDoubleSpinBox>(panel, OptionKind::Number, 1)->value(), 10.0);
-  auto *asOf = input<CustomOptionDateBox>(panel, OptionKind::Date, 3);
+  QCOMPARE(input<QSpinBox>(panel, OptionKind::Number, 1)->value(), 10);
+  auto *asOf = input<setupkit::NullableDateEdit>(panel, OptionKind::Date, 3);
   QCOMPARE(asOf->pos(), at(6125, 945));
-  QCOMPARE(*asOf->value(), rt::DateSerial(2024, 12, 31));
+  QCOMPARE(asOf->nullableDate(), QDate(2024, 12, 31));
   QCOMPARE(panel.elementCount(OptionKind::Date), 3);
   // A VALUE of 0 leaves a check box unchecked; True checks it.
   auto *closed = input<QCheckBox>(panel, OptionKind::Check, 1);
@@ -225,12 +229,12 @@ void tst_CustomOptionsPanel::everyKind() {
   QVERIFY(input<QCheckBox>(panel, OptionKind::Check, 2)->isChecked());
   // The date range after COLUMN1 continues column 1 below the memo.
   QCOMPARE(label(panel, OptionKind::Date, 1)->text(), QStringLiteral("Date Range:"));
-  QCOMPARE(input<QLineEdit>(panel, OptionKind::Date, 1)->pos(), at(1320, 2625));
+  QCOMPARE(panel.control(OptionKind::Date, 1)->pos(), at(1320, 2625));
   QCOMPARE(label(panel, OptionKind::Date, 2)->text(), QStringLiteral("  to  "));
   QCOMPARE(label(panel, OptionKind::Date, 2)->pos(), at(2655, 2685));
-  QCOMPARE(input<QLineEdit>(panel, OptionKind::Date, 2)->x(),
+  QCOMPARE(panel.control(OptionKind::Date, 2)->x(),
            label(panel, OptionKind::Date, 2)->x() + label(panel, OptionKind::Date, 2)->width());
-  QVERIFY(input<QLineEdit>(panel, OptionKind::Date, 2)->text().isEmpty());
+  QVERIFY(input<setupkit::NullableDateEdit>(panel, OptionKind::Date, 2)->isEmpty());
 
   for (OptionKind kind : {OptionKind::Account, OptionKind::DBGroup, OptionKind::Group,
                           OptionKind::Sort, OptionKind::Text, OptionKind::Memo,
@@ -411,7 +415,7 @@ void tst_CustomOptionsPanel::secondScript() {
   QCOMPARE(panel.specialWords(), QStringLiteral(";"));
   QVERIFY(!panel.offersPerCustomerDestinations());
   // A bound that an earlier script set stays; the reused text box is empty.
-  QCOMPARE(input<QDoubleSpinBox>(panel, OptionKind::Number, 1)->value(), 10.0);
+  QCOMPARE(input<QSpinBox>(panel, OptionKind::Number, 1)->value(), 10);
   QCOMPARE(input<QLineEdit>(panel, OptionKind::Text, 2)->text(), QString());
   // A head repeated at once adds no item of the line before it.
   QVERIFY(panel.applyScript(crlf({":GROUP1", "LIST=A", ":GROUP1", "LIST=B"})).ok);
@@ -436,17 +440,17 @@ void tst_CustomOptionsPanel::roundTrip() {
   QFETCH(bool, report);
   OPEN_SHOP(shop_);
   const Mode mode = report ? Mode::Report : Mode::Export;
-  std::unique_ptr<CustomOptionStore> store;
+  setupkit::OptionAccess store;
   QString options, memos, keyColumn, valueColumn, memoColumn;
   if (report) {
-    store = std::make_unique<ReportCustomOptionStore>(41);
+    store = setupkit::OptionAccess::forReport(41);
     options = QStringLiteral("ReportOptions");
     memos = QStringLiteral("ReportMemos");
     keyColumn = QStringLiteral("RptKey");
     valueColumn = QStringLiteral("RptValue");
     memoColumn = QStringLiteral("RptMemo");
   } else {
-    store = std::make_unique<ExportCustomOptionStore>(41);
+    store = setupkit::OptionAccess::forExport(41);
     options = QStringLiteral("ExportOptions");
     memos = QStringLiteral("ExportMemos");
     keyColumn = QStringLiteral("ExpKey");
@@ -454,7 +458,7 @@ void tst_CustomOptionsPanel::roundTrip() {
     memoColumn = QStringLiteral("ExpMemo");
   }
   // A row of an option that the script does not place.
-  store->saveOption(QStringLiteral("CustomOptionText5"), rt::Variant(QStringLiteral("kept")));
+  store.save(QStringLiteral("CustomOptionText5"), rt::Variant(QStringLiteral("kept")));
   const QString script = crlf(kEveryKind);
 
   CustomOptionsPanel first(mode);
@@ -467,11 +471,11 @@ void tst_CustomOptionsPanel::roundTrip() {
   input<QPlainTextEdit>(first, OptionKind::Memo, 1)
       ->setPlainText(QStringLiteral("First line\nSecond"));
   input<QDoubleSpinBox>(first, OptionKind::Currency, 1)->setValue(1234.5);
-  input<QDoubleSpinBox>(first, OptionKind::Number, 1)->setValue(7);
-  input<CustomOptionDateBox>(first, OptionKind::Date, 1)->setValue(rt::DateSerial(2025, 3, 1));
+  input<QSpinBox>(first, OptionKind::Number, 1)->setValue(7);
+  input<setupkit::NullableDateEdit>(first, OptionKind::Date, 1)->setNullableDate(QDate(2025, 3, 1));
   input<QCheckBox>(first, OptionKind::Check, 1)->setChecked(true);
   input<QCheckBox>(first, OptionKind::Check, 2)->setChecked(false);
-  first.saveValues(*store);
+  first.saveValues(store);
 
   auto value = [&](const char *property) {
     return storedText(options, keyColumn, valueColumn, QLatin1String(property));
@@ -498,7 +502,7 @@ void tst_CustomOptionsPanel::roundTrip() {
 
   CustomOptionsPanel second(mode);
   QVERIFY(second.applyScript(script).ok);
-  second.loadValues(*store);
+  second.loadValues(store);
   QCOMPARE(shown(second), shown(first));
   QCOMPARE(qobject_cast<QComboBox *>(second.control(OptionKind::Account, 1, Control::List))
                ->currentText(),
@@ -506,16 +510,16 @@ void tst_CustomOptionsPanel::roundTrip() {
 
   // Stored values outside what the inputs take come back inside it; a
   // stored date that is none leaves the script's date.
-  store->saveOption(QStringLiteral("CustomOptionGroup1"), rt::Variant(QStringLiteral("7")));
-  store->saveOption(QStringLiteral("CustomOptionNumber1"), rt::Variant(QStringLiteral("500")));
-  store->saveOption(QStringLiteral("CustomOptionDate3"), rt::Variant(QString()));
+  store.save(QStringLiteral("CustomOptionGroup1"), rt::Variant(QStringLiteral("7")));
+  store.save(QStringLiteral("CustomOptionNumber1"), rt::Variant(QStringLiteral("500")));
+  store.save(QStringLiteral("CustomOptionDate3"), rt::Variant(QString()));
   CustomOptionsPanel third(mode);
   QVERIFY(third.applyScript(script).ok);
-  third.loadValues(*store);
+  third.loadValues(store);
   QCOMPARE(input<QComboBox>(third, OptionKind::Group, 1)->currentIndex(), 2);
-  QCOMPARE(input<QDoubleSpinBox>(third, OptionKind::Number, 1)->value(), 10.0);
-  QCOMPARE(*input<CustomOptionDateBox>(third, OptionKind::Date, 3)->value(),
-           rt::DateSerial(2024, 12, 31));
+  QCOMPARE(input<QSpinBox>(third, OptionKind::Number, 1)->value(), 10);
+  QCOMPARE(input<setupkit::NullableDateEdit>(third, OptionKind::Date, 3)->nullableDate(),
+           QDate(2024, 12, 31));
   shop_.close();
 }
 
