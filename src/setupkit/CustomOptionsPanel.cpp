@@ -166,11 +166,6 @@ bool CustomOptionsPanel::isPlaced(OptionKind kind, int index) const {
   return e && e->placed;
 }
 
-CustomOptionAccountLookup *CustomOptionsPanel::accountLookup(int index) const {
-  const Element *e = find(OptionKind::Account, index);
-  return e ? e->account.get() : nullptr;
-}
-
 void CustomOptionsPanel::ensure(OptionKind kind, int index) {
   auto &pool = pools_[size_t(kind)];
   while (pool.size() < size_t(index)) {

@@ -95,7 +95,6 @@ public:
   QWidget *control(OptionKind kind, int index, Control control = Control::Input) const;
   bool isPlaced(OptionKind kind, int index) const;
   int elementCount(OptionKind kind) const;
-  CustomOptionAccountLookup *accountLookup(int index) const;
 
 signals:
   // A value was changed by the user (the dialog's Form_Dirty).
