@@ -152,6 +152,12 @@ void SaveExportOption(int key, const QString &p, const rt::Variant &v) {
 void SaveExportMemo(int key, const QString &p, const QString &t) {
   optionstore::save(kExportMemos, key, p, t);
 }
+void WriteExportOption(int key, const QString &p, const rt::Variant &v) {
+  optionstore::write(kExportOptions, key, p, v);
+}
+void WriteExportMemo(int key, const QString &p, const QString &t) {
+  optionstore::write(kExportMemos, key, p, t);
+}
 rt::Variant GetImportOption(int key, const QString &p, const rt::Variant &d) {
   return optionstore::get(kImportOptions, key, p, d);
 }

@@ -24,6 +24,10 @@ rt::Variant GetExportOption(int key, const QString &property, const rt::Variant 
 QString GetExportMemo(int key, const QString &property, const rt::Variant &def);
 void SaveExportOption(int key, const QString &property, const rt::Variant &value);
 void SaveExportMemo(int key, const QString &property, const QString &text);
+// The saves of a setup dialog inside its one transaction: a database error
+// is raised (ado::Error), so that the dialog undoes the whole save.
+void WriteExportOption(int key, const QString &property, const rt::Variant &value);
+void WriteExportMemo(int key, const QString &property, const QString &text);
 rt::Variant GetImportOption(int key, const QString &property, const rt::Variant &def);
 QString GetImportMemo(int key, const QString &property, const rt::Variant &def);
 void SaveImportOption(int key, const QString &property, const rt::Variant &value);

@@ -17,6 +17,13 @@ OptionAccess OptionAccess::forExport(int key) {
           [key](const QString &k, const QString &t) { mod35Scheduler::SaveExportMemo(key, k, t); }};
 }
 
+OptionAccess OptionAccess::forExportSave(int key) {
+  OptionAccess a = forExport(key);
+  a.save = [key](const QString &k, const rt::Variant &v) { mod35Scheduler::WriteExportOption(key, k, v); };
+  a.saveMemo = [key](const QString &k, const QString &t) { mod35Scheduler::WriteExportMemo(key, k, t); };
+  return a;
+}
+
 OptionAccess OptionAccess::forImport(int key) {
   return {[key](const QString &k, const rt::Variant &d) {
             return mod35Scheduler::GetImportOption(key, k, d);

@@ -19,6 +19,9 @@ struct OptionAccess {
   std::function<void(const QString &key, const QString &text)> saveMemo;
 
   static OptionAccess forExport(int expKey);
+  // An export's store for a save inside one transaction: a failing write
+  // raises (ado::Error) instead of asking, so that the save is undone whole.
+  static OptionAccess forExportSave(int expKey);
   static OptionAccess forImport(int impKey);
   static OptionAccess forReport(int rptKey);
   // Single-instance processes: "Sched" + the type's prefix + the key.

@@ -63,6 +63,11 @@ public:
   // "Disabling Process: ..." line, and ends the session. Database errors
   // are raised to the caller.
   Change save(bool enabled);
+  // A save whose transaction was undone leaves the row configuring: the
+  // session is open again, so that Cancel still puts the status back.
+  void resumeAfterUndoneSave() { open_ = true; }
+  // The description the log lines name (it may change in the dialog).
+  void setDescription(const QString &description) { row_.description = description; }
   // Puts the status at opening back and ends the session.
   void cancel();
   // Cancel without asking anything: the program ends. Never raises.

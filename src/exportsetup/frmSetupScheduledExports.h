@@ -1,0 +1,94 @@
+#pragma once
+// The setup dialog of the scheduled exports: the list of exports with their
+// queue status, and one export opened for configuring on the pages of the
+// dialog. The work is ExportSetupModel's; this window shows it.
+#include "exportsetup/ExportSetupModel.h"
+#include "setupkit/ProcessDialogFrame.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+
+namespace customoptions {
+class CustomOptionsPanel;
+}
+namespace setupkit {
+class ScheduleEditor;
+}
+
+class frmSetupScheduledExports : public QDialog {
+  Q_OBJECT
+public:
+  explicit frmSetupScheduledExports(QWidget *parent = nullptr);
+  ~frmSetupScheduledExports() override;
+
+  // Pages of tabExports.
+  enum Page {
+    pgList = 0,
+    pgName = 1,
+    pgTrigger = 2,
+    pgDestination = 3,
+    pgOptions = 4,
+    pgFields = 5,
+    pgCustom = 6,
+    pgScripts = 7,
+    pgError = 8
+  };
+
+  void RefreshBrowseGrid();
+  void cmdEdit_Click();
+  void cmdDisable_Click();
+  void cmdDelete_Click();
+  void cmdSave_Click();
+  void cmdCancel_Click();
+  void cmdCustom_Click();
+  void Form_Dirty();
+  bool isEditing() const { return session_ != nullptr; }
+  // Selects the list row of the export (by ExpKey).
+  void selectExport(int expKey);
+  setupkit::ScheduleEditor *scheduleEditor() const { return schedule_; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  void reject() override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildWindow();
+  void rowChange();
+  void browseMode();
+  void pageSwitch();
+  QWidget *focusTarget(int page) const;
+  const exportsetup::BrowseRow *currentRow() const;
+  bool askDiscard();
+
+  QLabel *lblTitle_ = nullptr, *lblExportTitle_ = nullptr;
+  QTabWidget *tabExports_ = nullptr;
+  QTableView *dbgBrowse_ = nullptr;
+  QStandardItemModel *model_ = nullptr;
+  QLineEdit *txtExportName_ = nullptr, *txtExportDesc_ = nullptr;
+  QCheckBox *chkExportEnabled_ = nullptr;
+  QFrame *fraButtons_ = nullptr, *fraSave_ = nullptr;
+  QPushButton *cmdNew_ = nullptr, *cmdEdit_ = nullptr, *cmdDisable_ = nullptr,
+              *cmdDelete_ = nullptr, *cmdClose_ = nullptr, *cmdSave_ = nullptr,
+              *cmdCancel_ = nullptr;
+  setupkit::ScheduleEditor *schedule_ = nullptr;
+  customoptions::CustomOptionsPanel *custom_ = nullptr;
+  QTimer timBrowse_;
+  QList<exportsetup::BrowseRow> rows_;
+  int selectedExpKey_ = 0;
+  bool isDirty_ = false;
+  bool isLoading_ = false;
+  setupkit::PageKeys keys_;
+  std::unique_ptr<setupkit::ProcessDialogSession> session_;
+  exportsetup::ExportEdit edit_;
+};
