@@ -193,7 +193,11 @@ DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Re
                     rt::Variant(s.charges[std::size_t(c)]));
     }
     if (s.discount) {
-      row->setValue(prefix + QStringLiteral("Discount"), rt::Variant(*s.discount));
+      // A sales invoice holds its discount as the negative amount worked out;
+      // a repair order keeps it as a positive amount, whichever import
+      // writes it, and every reader of the order subtracts it.
+      row->setValue(prefix + QStringLiteral("Discount"),
+                    rt::Variant(invoice ? *s.discount : documentcalc::operator-(*s.discount)));
     }
     for (int x = 0; x < kTaxes; ++x) {
       row->setValue(taxColumn(prefix + QStringLiteral("Tax"), x, ""),
