@@ -18,6 +18,7 @@
 #include "environment/modMsgBox.h"
 #include "mdrinet/ProgramServices.h"
 #include "mdrinet/clsSplashWindow.h"
+#include "mdrinet/SetupDialogs.h"
 #include "mdrinet/frmMain.h"
 #include "platform/service/ServiceManager.h"
 #include "platform/service/StopSignal.h"
@@ -230,6 +231,7 @@ frmMain *runSteps(QString &step, int *exitCode) {
   mod35Security::StartSecurity();
 
   step = QStringLiteral("Run the program");
+  setupdialogs::registerSetupDialogs();
   auto *window = new frmMain();
   const QPointer<frmMain> guardedWindow(window);
   if (gRunningAsService) {
