@@ -388,10 +388,11 @@ private slots:
   void passwordsAndZip() {
     const QString stars = setupkit::passwordPlaceholder();
     QCOMPARE(passwordForSave(stars, QStringLiteral("tag")), QStringLiteral("tag"));
-    QCOMPARE(passwordForSave(stars + QLatin1Char('*'), QStringLiteral("tag")),
-             gEncryptionLegacy().EncryptPassword(stars + QLatin1Char('*')));
-    QCOMPARE(passwordForSave(QStringLiteral(" pw "), QString()),
-             gEncryptionLegacy().EncryptPassword(QStringLiteral("pw")));
+    QCOMPARE(gEncryptionLegacy().DecryptPassword(
+                 passwordForSave(stars + QLatin1Char('*'), QStringLiteral("tag"))),
+             stars + QLatin1Char('*'));
+    QCOMPARE(gEncryptionLegacy().DecryptPassword(passwordForSave(QStringLiteral(" pw "), QString())),
+             QStringLiteral("pw"));
     ZipPasswordBox z = zipPasswordBox(0, {stars, true, true, QStringLiteral("tag")});
     QCOMPARE(z.text, kNotApplicable);
     QVERIFY(!z.enabled && !z.masked && z.tag.isEmpty());
