@@ -2,6 +2,7 @@
 
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/frmMain.h"
+#include "reports/frmSetupScheduledReports.h"
 
 namespace setupdialogs {
 
@@ -10,6 +11,10 @@ void registerSetupDialogs() {
   dialogs[frmMain::sdScheduledExports] = [](QWidget *parent) {
     frmSetupScheduledExports dialog(parent);
     dialog.exec();
+  };
+  dialogs[frmMain::sdScheduledReports] = [](QWidget *parent) {
+    frmSetupScheduledReports d(parent);
+    d.exec();
   };
 }
 

@@ -6,6 +6,7 @@
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
+#include "reports/frmSetupScheduledReports.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +69,15 @@ int main(int argc, char **argv) {
     viewer->resize(1000, 560);
     QCoreApplication::processEvents();
     ok &= save(viewer, out.filePath(QStringLiteral("log-viewer.png")));
+  }
+
+  {
+    frmSetupScheduledReports reports(window.get());
+    reports.resize(760, 420);
+    reports.show();
+    QCoreApplication::processEvents();
+    ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-setup.png")));
+    reports.hide();
   }
 
   frmSplash splash;

@@ -1,0 +1,471 @@
+#include "reports/ScheduledReportSettings.h"
+
+#include "app/OptionStore.h"
+#include "app/mod35Scheduler.h"
+#include "core/Variant.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35General.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "environment/mod35General.h"
+#include "setupkit/ProcessDialogSession.h"
+
+#include <stdexcept>
+
+using setupkit::OptionWrite;
+
+namespace reportsetup {
+
+const QString kNotApplicable = QStringLiteral("Not Applicable");
+
+namespace {
+
+const optionstore::Table kOptions{"ReportOptions",   "RptKey",          "RptProperty",
+                                  "RptValue",        "GetReportOption", "SaveReportOption"};
+const optionstore::Table kMemos{"ReportMemos",   "RptKey",        "RptProperty",
+                                "RptMemo",       "GetReportMemo", "SaveReportMemo"};
+
+const char *const kCounters[] = {"{######}", "{#####}", "{####}", "{###}", "{##}"};
+
+OptionWrite opt(const QString &key, const rt::Variant &value) {
+  return {key, value, false};
+}
+OptionWrite memo(const QString &key, const QString &text) {
+  return {key, text, true};
+}
+
+} // namespace
+
+QString trimmedSpaces(const QString &text) {
+  int b = 0, e = int(text.size());
+  while (b < e && text.at(b) == QLatin1Char(' ')) {
+    ++b;
+  }
+  while (e > b && text.at(e - 1) == QLatin1Char(' ')) {
+    --e;
+  }
+  return text.mid(b, e - b);
+}
+
+QString passwordForSave(const QString &text, const QString &tag) {
+  if (text == setupkit::passwordPlaceholder()) {
+    return tag;
+  }
+  return gEncryptionLegacy().EncryptPassword(trimmedSpaces(text));
+}
+
+bool ReportDestinations::subPageOn(int subPage) const {
+  switch (subPage) {
+  case dpPrinter:
+    return on(printerWhen);
+  case dpEmail:
+    return on(emailWhen);
+  case dpFax:
+    return on(faxWhen);
+  case dpDisk:
+    return disk;
+  case dpFTP:
+    return ftp;
+  default:
+    return false;
+  }
+}
+
+bool ReportDestinations::ftpTestEnabled() const {
+  return !ftpServer.trimmed().isEmpty() && !ftpUserId.trimmed().isEmpty() &&
+         !ftpPasswordText.trimmed().isEmpty();
+}
+
+int counterDigits(const QString &fileName) {
+  for (int i = 0; i < 5; ++i) {
+    if (fileName.contains(QLatin1String(kCounters[i]))) {
+      return 6 - i;
+    }
+  }
+  return 0;
+}
+
+CounterBox counterBox(const QString &fileName, int number) {
+  const int digits = counterDigits(fileName);
+  if (digits == 0) {
+    return {false, 6, 999999, number};
+  }
+  int maximum = 1;
+  for (int i = 0; i < digits; ++i) {
+    maximum *= 10;
+  }
+  const int value = digits == 3 ? number % 1000 : digits == 2 ? number % 100 : number;
+  return {true, digits, maximum - 1, value};
+}
+
+QString cleanFileName(const QString &fileName) {
+  QString s = mod35General::StripInvalidFilenameChars(fileName, false);
+  for (int wide = 0; wide < 4; ++wide) {
+    if (s.contains(QLatin1String(kCounters[wide]))) {
+      for (int narrow = wide + 1; narrow < 5; ++narrow) {
+        s.remove(QLatin1String(kCounters[narrow]));
+      }
+      break;
+    }
+  }
+  if (s.contains(QLatin1String("{yyyymmdd}"))) {
+    s.remove(QLatin1String("{yymmdd}"));
+  }
+  if (s.contains(QLatin1String("{hhmmss}"))) {
+    s.remove(QLatin1String("{hhmm}"));
+  }
+  return s;
+}
+
+std::optional<FileExistsList> fileExistsList(const ReportDestinations &d, int currentItemData) {
+  if (!d.fileDestination()) {
+    return std::nullopt;
+  }
+  FileExistsList list;
+  if (d.disk || d.ftp) {
+    list.entries = {{QStringLiteral("Abort Export"), 1}, {QStringLiteral("Overwrite File"), 2}};
+    list.enabled = true;
+  } else {
+    list.entries = {{kNotApplicable, 0}};
+  }
+  for (int i = 0; i < list.entries.size(); ++i) {
+    if (list.entries[i].second == currentItemData) {
+      list.selected = i;
+      break;
+    }
+  }
+  return list;
+}
+
+ZipPasswordBox zipPasswordBox(int compression, const ZipPasswordBox &before) {
+  if (compression == 0) {
+    return {kNotApplicable, false, false, QString()};
+  }
+  if (compression == 1) {
+    return {before.text == kNotApplicable ? QString() : before.text, true, true, before.tag};
+  }
+  return before;
+}
+
+QList<QPair<QString, int>> specialEntries(bool perCustomer) {
+  QList<QPair<QString, int>> entries{{QStringLiteral("None"), 0}};
+  if (perCustomer) {
+    entries.append({QStringLiteral("Individually Filtered to Each Customer Account"), 5});
+  }
+  return entries;
+}
+
+QString markedCaption(const QString &caption, bool enabled) {
+  const QString bare = caption.trimmed();
+  return enabled ? QStringLiteral("  ") + bare : bare;
+}
+
+bool descriptionInUse(const QString &description, bool newReport, int rptKey) {
+  QString sql = QStringLiteral("SELECT RptKey FROM ScheduledReports ") + gNoLockHint +
+                QStringLiteral("WHERE (RptDesc='") + mod35General::QuoteSQLText(description) +
+                QStringLiteral("')");
+  if (!newReport) {
+    sql += QStringLiteral(" AND (RptKey<>") + QString::number(rptKey) + QStringLiteral(")");
+  }
+  ado::Connection &db = gShopReadConnection.IsOpen() ? gShopReadConnection : gShopConnection;
+  return !db.OpenReadOnly(sql).Eof();
+}
+
+std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
+  auto fail = [](int page, int sub, const char *control, const QString &first,
+                 const QString &second) {
+    QString m = first;
+    if (!second.isEmpty()) {
+      m += QStringLiteral("\r\n") + second;
+    }
+    return ReportCheckFailure{page, sub, QLatin1String(control), m};
+  };
+  s.description = trimmedSpaces(s.description);
+  if (s.description.isEmpty()) {
+    return fail(pgReportName, -1, "txtReportDesc",
+                QStringLiteral("Please enter an Report Description."),
+                QStringLiteral("It is a required field."));
+  }
+  if (descriptionInUse(s.description, s.newReport, s.rptKey)) {
+    return fail(pgReportName, -1, "txtReportDesc",
+                QStringLiteral("Please enter a unique Report Description."),
+                QStringLiteral("This Report description is already in use."));
+  }
+  if (!s.enabled) {
+    return std::nullopt;
+  }
+  setupkit::schedulemodel::trimPop3(s.schedule);
+  if (const auto f = setupkit::schedulemodel::check(s.schedule, setupkit::ScheduleVariant::reports())) {
+    return ReportCheckFailure{pgTrigger, -1, f->control, f->message};
+  }
+  ReportDestinations &d = s.destinations;
+  if (ReportDestinations::on(d.emailWhen) && d.emailSpecial == 0 &&
+      (d.emailTo = trimmedSpaces(d.emailTo)).isEmpty()) {
+    return fail(pgDestination, dpEmail, "txtEmailTo",
+                QStringLiteral("Please enter an E-mail To Address."),
+                QStringLiteral("It is a required field if the destination is via e-mail."));
+  }
+  if (ReportDestinations::on(d.faxWhen) && d.faxSpecial == 0 &&
+      (d.faxTo = trimmedSpaces(d.faxTo)).isEmpty()) {
+    return fail(pgDestination, dpFax, "txtFaxTo", QStringLiteral("Please enter a Fax Number."),
+                QStringLiteral("It is a required field if the destination is via fax."));
+  }
+  if (d.disk && (d.diskFolder = trimmedSpaces(d.diskFolder)).isEmpty()) {
+    return fail(
+        pgDestination, dpDisk, "txtDiskFolder", QStringLiteral("Please enter a Destination Folder."),
+        QStringLiteral("It is a required field if the destination is a local network folder."));
+  }
+  const QString ftpWhy =
+      QStringLiteral("It is a required field if the destination is an FTP folder.");
+  if (d.ftp && (d.ftpServer = trimmedSpaces(d.ftpServer)).isEmpty()) {
+    return fail(pgDestination, dpFTP, "txtFTPServer", QStringLiteral("Please enter an FTP Server."),
+                ftpWhy);
+  }
+  if (d.ftp && (d.ftpUserId = trimmedSpaces(d.ftpUserId)).isEmpty()) {
+    return fail(pgDestination, dpFTP, "txtFTPUserID", QStringLiteral("Please enter an FTP User ID."),
+                ftpWhy);
+  }
+  if (d.ftp && (d.ftpPasswordText = trimmedSpaces(d.ftpPasswordText)).isEmpty()) {
+    return fail(pgDestination, dpFTP, "txtFTPPassword",
+                QStringLiteral("Please enter an FTP Password."), ftpWhy);
+  }
+  if (d.fileDestination() && (s.file.fileName = trimmedSpaces(s.file.fileName)).isEmpty()) {
+    return fail(pgStandardOptions, -1, "txtReportFileName",
+                QStringLiteral("Please enter a Report File Name."),
+                QStringLiteral("It is a required field if the destination is a local network "
+                               "folder, FTP folder, or via e-mail."));
+  }
+  return std::nullopt;
+}
+
+QList<OptionWrite> settingsWrites(const ScheduledReportSettings &s) {
+  QList<OptionWrite> w{opt(QStringLiteral("ReportFileNameRPT"), s.reportFileNameRPT)};
+  w += setupkit::schedulemodel::triggerWrites(s.schedule, setupkit::ScheduleVariant::reports());
+  const ReportDestinations &d = s.destinations;
+  w << opt(QStringLiteral("DestinationPrinterWhen"), d.printerWhen);
+  if (ReportDestinations::on(d.printerWhen)) {
+    w << opt(QStringLiteral("DestinationPrinterSpecial"), d.printerSpecial)
+      << opt(QStringLiteral("DestinationPrinter"), d.printer)
+      << opt(QStringLiteral("DestinationPrinterCopies"), d.printerCopies);
+  }
+  w << opt(QStringLiteral("DestinationEmailWhen"), d.emailWhen);
+  if (ReportDestinations::on(d.emailWhen)) {
+    w << opt(QStringLiteral("DestinationEmailToSpecial"), d.emailSpecial)
+      << opt(QStringLiteral("DestinationEmailTo"), trimmedSpaces(d.emailTo))
+      << opt(QStringLiteral("DestinationEmailCC"), trimmedSpaces(d.emailCC))
+      << opt(QStringLiteral("DestinationEmailBCC"), trimmedSpaces(d.emailBCC))
+      << memo(QStringLiteral("DestinationEmailSubject"), trimmedSpaces(d.emailSubject))
+      << memo(QStringLiteral("DestinationEmailBody"), trimmedSpaces(d.emailBody));
+  }
+  w << opt(QStringLiteral("DestinationFaxWhen"), d.faxWhen);
+  if (ReportDestinations::on(d.faxWhen)) {
+    w << opt(QStringLiteral("DestinationFaxToSpecial"), d.faxSpecial)
+      << opt(QStringLiteral("DestinationFaxTo"), trimmedSpaces(d.faxTo))
+      << memo(QStringLiteral("DestinationFaxBody"), trimmedSpaces(d.faxBody));
+  }
+  w << opt(QStringLiteral("DestinationDisk"), d.disk);
+  if (d.disk) {
+    w << opt(QStringLiteral("DestinationDiskFolder"), trimmedSpaces(d.diskFolder));
+  }
+  w << opt(QStringLiteral("DestinationFTP"), d.ftp);
+  if (d.ftp) {
+    w << opt(QStringLiteral("DestinationFTPServer"), trimmedSpaces(d.ftpServer))
+      << opt(QStringLiteral("DestinationFTPUserID"), trimmedSpaces(d.ftpUserId))
+      << opt(QStringLiteral("DestinationFTPPassword"),
+             passwordForSave(d.ftpPasswordText, d.ftpPasswordTag))
+      << opt(QStringLiteral("DestinationFTPFolder"), trimmedSpaces(d.ftpFolder));
+  }
+  if (d.fileDestination()) {
+    const ReportFileOptions &f = s.file;
+    w << opt(QStringLiteral("ReportFileName"), trimmedSpaces(f.fileName))
+      << opt(QStringLiteral("ReportNextFileNumber"), f.nextFileNumber)
+      << opt(QStringLiteral("ReportFileExistsAction"), f.existsAction)
+      << opt(QStringLiteral("ReportFileCompression"), f.compression)
+      << opt(QStringLiteral("ReportZipPassword"),
+             f.zipPasswordText == kNotApplicable
+                 ? QString()
+                 : passwordForSave(f.zipPasswordText, f.zipPasswordTag));
+  }
+  w << memo(QStringLiteral("ScriptPreReportQueries"), trimmedSpaces(s.scripts.prePrint))
+    << memo(QStringLiteral("ScriptPostReportQueries"), trimmedSpaces(s.scripts.postPrint))
+    << memo(QStringLiteral("ScriptCustomOptions"), trimmedSpaces(s.scripts.customOptions))
+    << memo(QStringLiteral("ScriptFilterParameters"), trimmedSpaces(s.scripts.filterParameters))
+    << memo(QStringLiteral("ScriptMisc"), trimmedSpaces(s.scripts.misc));
+  return w;
+}
+
+QList<OptionWrite> errorWrites(const ScheduledReportSettings &s) {
+  return setupkit::schedulemodel::errorWrites(s.schedule);
+}
+
+setupkit::OptionAccess writingStore(int rptKey) {
+  setupkit::OptionAccess store = setupkit::OptionAccess::forReport(rptKey);
+  store.save = [rptKey](const QString &k, const rt::Variant &v) {
+    optionstore::write(kOptions, rptKey, k, v);
+  };
+  store.saveMemo = [rptKey](const QString &k, const QString &t) {
+    optionstore::write(kMemos, rptKey, k, t);
+  };
+  return store;
+}
+
+SaveResult save(ScheduledReportSettings &s,
+                const std::function<void(const setupkit::OptionAccess &)> &customOptions) {
+  SaveResult r;
+  int rowStatus = -1;
+  std::optional<double> lastRun;
+  gShopConnection.BeginWriteTrans();
+  try {
+    ado::Recordset rs = gShopConnection.OpenKeyset(
+        QStringLiteral("SELECT RptKey,RptName,RptDesc,RptExternalKey FROM ScheduledReports "
+                       "WHERE RptKey=") +
+        QString::number(s.newReport ? -1 : s.rptKey));
+    if (rs.Eof()) {
+      if (!s.newReport) {
+        throw std::runtime_error("This scheduled report no longer exists.");
+      }
+      rs.AddNew();
+      rs.setValue(QStringLiteral("RptName"), s.rptName);
+    }
+    rs.setValue(QStringLiteral("RptDesc"), s.description);
+    rs.setValue(QStringLiteral("RptExternalKey"), s.rptExternalKey);
+    rs.Update();
+    r.rptKey = s.newReport ? rt::CLng(gShopConnection.LastIdentity()) : s.rptKey;
+
+    const setupkit::OptionAccess store = writingStore(r.rptKey);
+    setupkit::apply(store, settingsWrites(s));
+    if (customOptions) {
+      customOptions(store);
+    }
+    setupkit::apply(store, errorWrites(s));
+
+    ado::Recordset q = gShopConnection.OpenKeyset(
+        QStringLiteral("SELECT IUQID,IUQType,IUQProcessKey,IUQDesc,IUQLogLevel,IUQStatus,"
+                       "IUQNextTime,IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") +
+        QString::number(s.newReport ? -1 : s.iuqid));
+    if (q.Eof()) {
+      if (!s.newReport) {
+        throw std::runtime_error("This scheduled report no longer exists.");
+      }
+      q.AddNew();
+      q.setValue(QStringLiteral("IUQID"), mod35Scheduler::GetFreeProcessID());
+      q.setValue(QStringLiteral("IUQType"), 6);
+      q.setValue(QStringLiteral("IUQProcessKey"), r.rptKey);
+      q.setValue(QStringLiteral("IUQLogLevel"), 1);
+    } else {
+      const rt::Variant st = q.value(QStringLiteral("IUQStatus"));
+      rowStatus = st.isNull() ? -1 : rt::CLng(st);
+      const rt::Variant last = q.value(QStringLiteral("IUQLastTime"));
+      if (!last.isNull()) {
+        lastRun = rt::CDate(last);
+      }
+    }
+    r.iuqid = rt::CLng(q.value(QStringLiteral("IUQID")));
+    r.status = s.newReport ? (s.enabled ? setupkit::psPaused : setupkit::psDisabled)
+                           : setupkit::statusAfterSave(s.enabled, s.savedStatus);
+    q.setValue(QStringLiteral("IUQDesc"), s.description);
+    q.setValue(QStringLiteral("IUQStatus"), r.status);
+    q.Update();
+    gShopConnection.CommitTrans();
+  } catch (const std::exception &e) {
+    gShopConnection.RollbackTrans();
+    r.error = QString::fromLocal8Bit(e.what());
+    return r;
+  }
+  r.ok = true;
+  // The next run follows the trigger keys just committed.
+  if (s.enabled) {
+    if (const auto next = mod35Scheduler::GetNextRunTime(6, r.rptKey, lastRun)) {
+      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                              mod35General::SQLDateTime(rt::Variant::fromDate(*next)) +
+                              QStringLiteral(" WHERE IUQID=") + QString::number(r.iuqid));
+    }
+  }
+  // A new row has no earlier status to log a change from.
+  if (!s.newReport) {
+    if (s.enabled && s.savedStatus == setupkit::psDisabled) {
+      mod35Scheduler::WriteProcessLog(QStringLiteral("Enabling Process: ") + s.description, 0,
+                                      r.iuqid, 0, 0);
+    } else if (!s.enabled && rowStatus != setupkit::psDisabled) {
+      mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + s.description, 0,
+                                      r.iuqid, 0, 0);
+    }
+  }
+  s.newReport = false;
+  s.rptKey = r.rptKey;
+  s.iuqid = r.iuqid;
+  s.savedStatus = r.status;
+  return r;
+}
+
+QString browseQuery() {
+  using namespace mod35General;
+  return QStringLiteral("SELECT RptKey,RptName,RptExternalKey,IUQID,IUQStatus,RptDesc AS "
+                        "Description,") +
+         SQLChoose(QStringLiteral("IUQStatus"),
+                   QStringLiteral("'Installing'|'Creating'|'Disabled'|'Configuring'|'Paused'|"
+                                  "'Waiting'|'Running...'|'Running...'|'Running...'|'Running'|"
+                                  "'Run Once'|'Run Once'")) +
+         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) +
+         QStringLiteral(", IUQNextTime AS ") + SQLBrackets(QStringLiteral("Next Time")) +
+         QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
+         QStringLiteral(" FROM ScheduledReports ") + gNoLockHint +
+         QStringLiteral("INNER JOIN VavarazoRozezuvQueue ") + gNoLockHint +
+         QStringLiteral("ON ScheduledReports.RptKey=VavarazoRozezuvQueue.IUQProcessKey "
+                        "WHERE (IUQProcessKey IS NULL) OR (IUQType=6) ORDER BY RptDesc");
+}
+
+QString statusCaption(int status) {
+  static const char *const captions[] = {"Installing", "Creating",   "Disabled",   "Configuring",
+                                         "Paused",     "Waiting",    "Running...", "Running...",
+                                         "Running...", "Running",    "Run Once",   "Run Once"};
+  return status >= 0 && status <= 11 ? QLatin1String(captions[status]) : QString();
+}
+
+QColor statusColour(int status) {
+  switch (status) {
+  case 2:
+  case 6:
+    return QColor(255, 128, 128);
+  case 3:
+  case 4:
+  case 7:
+  case 8:
+  case 10:
+    return QColor(255, 255, 128);
+  case 5:
+  case 9:
+  case 11:
+    return QColor(128, 255, 128);
+  default:
+    return QColor();
+  }
+}
+
+BrowseButtons browseButtons(const rt::Variant &statusValue) {
+  const int status = statusValue.isNull() || statusValue.isEmpty() ? 1 : rt::CLng(statusValue);
+  if (status < 0 || status > 11) {
+    return {false, false, false, false, false};
+  }
+  if (status == 2) {
+    return {true, true, false, true, true};
+  }
+  if (status == 4 || status == 5) {
+    return {true, true, true, true, true};
+  }
+  return {true, false, false, false, false};
+}
+
+bool disableReport(int iuqid, const QString &description) {
+  const int changed = gShopConnection.Execute(
+      QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=") +
+      QString::number(iuqid) + QStringLiteral(" AND IUQStatus IN (4,5)"));
+  if (changed != 1) {
+    return false;
+  }
+  mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + description, 0, iuqid, 0,
+                                  0);
+  return true;
+}
+
+} // namespace reportsetup

@@ -1,0 +1,791 @@
+#include "reports/frmSetupScheduledReports.h"
+
+#include "core/Variant.h"
+#include "database/ShopGlobals.h"
+#include "environment/mod35GeneralUi.h"
+#include "environment/modMsgBox.h"
+#include "setupkit/CustomOptionsPanel.h"
+#include "setupkit/InputWidgets.h"
+#include "setupkit/ProcessDialogFrame.h"
+#include "setupkit/ScheduleEditor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace reportsetup;
+
+namespace {
+
+const char *const kDestCaptions[] = {"&Printer", "&E-mail", "Fa&x", "&Local Network Folder",
+                                     "&FTP Folder"};
+
+QComboBox *list(QWidget *parent, const char *name, const QStringList &items) {
+  auto *c = new QComboBox(parent);
+  c->setObjectName(QLatin1String(name));
+  c->addItems(items);
+  c->setCurrentIndex(-1);
+  return c;
+}
+
+QLineEdit *box(QWidget *parent, const char *name, int maxLength, const QString &tip = QString()) {
+  auto *e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setMaxLength(maxLength);
+  e->setToolTip(tip);
+  return e;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption,
+                    const QString &tip) {
+  auto *b = new QPushButton(caption, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  return b;
+}
+
+void fillSpecial(QComboBox *c, bool perCustomer) {
+  const int before = c->currentIndex() < 0 ? 0 : c->currentData().toInt();
+  c->clear();
+  for (const auto &e : specialEntries(perCustomer)) {
+    c->addItem(e.first, e.second);
+  }
+  const int i = c->findData(before);
+  c->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+int itemData(const QComboBox *c) {
+  return c->currentIndex() < 0 ? 0 : c->currentData().toInt();
+}
+
+} // namespace
+
+frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmSetupScheduledReports"));
+  setWindowTitle(QStringLiteral("Scheduled Reports"));
+  setModal(true);
+  setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+  auto *v = new QVBoxLayout(this);
+  auto *fraTitle = new QFrame(this);
+  fraTitle->setObjectName(QStringLiteral("fraTitle"));
+  auto *th = new QHBoxLayout(fraTitle);
+  auto *lblTitle = new QLabel(QStringLiteral("Scheduled Reports"), fraTitle);
+  lblTitle->setObjectName(QStringLiteral("lblTitle"));
+  QFont f = lblTitle->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  lblTitle->setFont(f);
+  th->addWidget(lblTitle);
+  th->addStretch(1);
+  lblReportTitle_ = new QLabel(fraTitle);
+  lblReportTitle_->setObjectName(QStringLiteral("lblReportTitle"));
+  lblReportTitle_->setTextFormat(Qt::PlainText);
+  th->addWidget(lblReportTitle_);
+  v->addWidget(fraTitle);
+
+  mLoading = true;
+  tabReports_ = new QTabWidget(this);
+  tabReports_->setObjectName(QStringLiteral("tabReports"));
+  schedule_ = new setupkit::ScheduleEditor(setupkit::ScheduleVariant::reports(), this);
+  schedule_->formDirty = [this] { Form_Dirty(); };
+  schedule_->triggerPageSwitched = [this] { FillSpecialDestinationLists(); };
+  customOptions_ = new customoptions::CustomOptionsPanel(customoptions::Mode::Report, this);
+  customOptions_->setObjectName(QStringLiteral("fraOptionsCustom"));
+  connect(customOptions_, &customoptions::CustomOptionsPanel::changed, this,
+          &frmSetupScheduledReports::Form_Dirty);
+  tabReports_->addTab(buildBrowsePage(), QStringLiteral("Scheduled Reports"));
+  tabReports_->addTab(buildReportNamePage(), QStringLiteral("Report &Name"));
+  tabReports_->addTab(schedule_->triggerPage(), QStringLiteral("Tri&gger"));
+  tabReports_->addTab(buildDestinationPage(), QStringLiteral("&Destination"));
+  tabReports_->addTab(buildStandardOptionsPage(), QStringLiteral("S&tandard Options"));
+  tabReports_->addTab(customOptions_, QStringLiteral("C&ustom Options"));
+  tabReports_->addTab(buildScriptsPage(), QStringLiteral("Custom Sc&ripts"));
+  tabReports_->addTab(schedule_->errorPage(), QStringLiteral("&Error"));
+  for (int i = 1; i < tabReports_->count(); ++i) {
+    tabReports_->setTabVisible(i, false);
+  }
+  v->addWidget(tabReports_, 1);
+
+  fraButtons_ = new QFrame(this);
+  fraButtons_->setObjectName(QStringLiteral("fraButtons"));
+  auto *bh = new QHBoxLayout(fraButtons_);
+  bh->setContentsMargins(0, 0, 0, 0);
+  auto *cmdNew = button(fraButtons_, "cmdNew", QStringLiteral("&New"),
+                        QStringLiteral("Click here to add a new scheduled report"));
+  cmdEdit_ = button(fraButtons_, "cmdEdit", QStringLiteral("&Edit..."),
+                    QStringLiteral("Click here to edit the selected scheduled report"));
+  cmdDelete_ = button(fraButtons_, "cmdDelete", QStringLiteral("&Delete"),
+                      QStringLiteral("Click here to delete the selected scheduled report"));
+  cmdDisable_ = button(fraButtons_, "cmdDisable", QStringLiteral("Disa&ble"),
+                       QStringLiteral("Click here to disable the selected scheduled report"));
+  auto *cmdCustom = button(fraButtons_, "cmdCustom", QStringLiteral("Custom"),
+                           QStringLiteral("Click here for information on custom exports"));
+  auto *cmdHelp = button(fraButtons_, "cmdHelp", QStringLiteral("&Help"),
+                         QStringLiteral("Click here for help"));
+  cmdClose_ = button(fraButtons_, "cmdClose", QStringLiteral("&Close"),
+                     QStringLiteral("Click here to close this window"));
+  for (QPushButton *b : {cmdNew, cmdEdit_, cmdDelete_, cmdDisable_, cmdCustom}) {
+    bh->addWidget(b);
+  }
+  bh->addStretch(1);
+  bh->addWidget(cmdHelp);
+  bh->addWidget(cmdClose_);
+  cmdEdit_->setEnabled(false);
+  cmdDelete_->setEnabled(false);
+  cmdDisable_->setEnabled(false);
+  cmdClose_->setDefault(true);
+  v->addWidget(fraButtons_);
+
+  fraSave_ = new QFrame(this);
+  fraSave_->setObjectName(QStringLiteral("fraSave"));
+  auto *sh = new QHBoxLayout(fraSave_);
+  sh->setContentsMargins(0, 0, 0, 0);
+  auto *cmdScripts = button(fraSave_, "cmdViewCustomScripts", QStringLiteral("Scripts"),
+                            QStringLiteral("Click here to view custom scripts"));
+  cmdSave_ = button(fraSave_, "cmdSave", QStringLiteral("&Save"),
+                    QStringLiteral("Click here to save all changes"));
+  cmdSave_->setEnabled(false);
+  auto *cmdHelp2 = button(fraSave_, "cmdHelp", QStringLiteral("&Help"),
+                          QStringLiteral("Click here for help"));
+  auto *cmdCancel = button(fraSave_, "cmdCancel", QStringLiteral("&Cancel"),
+                           QStringLiteral("Click here to cancel the edit without saving any changes"));
+  sh->addWidget(cmdScripts);
+  sh->addStretch(1);
+  for (QPushButton *b : {cmdSave_, cmdHelp2, cmdCancel}) {
+    sh->addWidget(b);
+  }
+  fraSave_->setVisible(false);
+  v->addWidget(fraSave_);
+
+  for (QPushButton *b : {cmdNew, cmdEdit_, cmdDelete_}) {
+    connect(b, &QPushButton::clicked, this, &frmSetupScheduledReports::comingShortly);
+  }
+  connect(cmdDisable_, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdDisable_Click);
+  connect(cmdCustom, &QPushButton::clicked, this, &frmSetupScheduledReports::customClicked);
+  connect(cmdHelp, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
+  connect(cmdHelp2, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
+  connect(cmdClose_, &QPushButton::clicked, this, &QDialog::reject);
+
+  setSettings(edit_);
+  mLoading = false;
+  timBrowse_.setInterval(2000);
+  connect(&timBrowse_, &QTimer::timeout, this, &frmSetupScheduledReports::RefreshBrowseGrid);
+  RefreshBrowseGrid();
+  timBrowse_.start();
+}
+
+frmSetupScheduledReports::~frmSetupScheduledReports() = default;
+
+QWidget *frmSetupScheduledReports::buildBrowsePage() {
+  dbgBrowse_ = new QTableWidget(0, 4);
+  dbgBrowse_->setObjectName(QStringLiteral("dbgBrowse"));
+  dbgBrowse_->setHorizontalHeaderLabels(
+      {QStringLiteral("Description"), QStringLiteral("Status"), QStringLiteral("Next Time"),
+       QStringLiteral("Last Time")});
+  dbgBrowse_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dbgBrowse_->setSelectionMode(QAbstractItemView::SingleSelection);
+  dbgBrowse_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgBrowse_->verticalHeader()->setVisible(false);
+  dbgBrowse_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  dbgBrowse_->horizontalHeader()->setStretchLastSection(true);
+  // 4000, 900 and 1900 twips.
+  dbgBrowse_->setColumnWidth(0, 267);
+  dbgBrowse_->setColumnWidth(1, 80);
+  dbgBrowse_->setColumnWidth(2, 127);
+  connect(dbgBrowse_, &QTableWidget::currentCellChanged, this,
+          &frmSetupScheduledReports::rowChanged);
+  return dbgBrowse_;
+}
+
+QWidget *frmSetupScheduledReports::buildReportNamePage() {
+  auto *page = new QWidget;
+  auto *form = new QFormLayout(page);
+  auto *lstReportList = new QComboBox(page);
+  lstReportList->setObjectName(QStringLiteral("lstReportList"));
+  form->addRow(QStringLiteral("Se&lect a Report to Schedule:"), lstReportList);
+  txtReportName_ = box(page, "txtReportName", 100);
+  txtReportName_->setReadOnly(true);
+  txtReportName_->setFocusPolicy(Qt::NoFocus);
+  form->addRow(QStringLiteral("Report N&ame:"), txtReportName_);
+  txtReportDesc_ = box(page, "txtReportDesc", 80);
+  form->addRow(QStringLiteral("Descr&iption:"), txtReportDesc_);
+  chkReportEnabled_ = new QCheckBox(QStringLiteral("E&nabled"), page);
+  chkReportEnabled_->setObjectName(QStringLiteral("chkReportEnabled"));
+  form->addRow(QString(), chkReportEnabled_);
+  connect(txtReportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
+    Form_Dirty();
+    QString title = t;
+    lblReportTitle_->setText(title.trimmed());
+  });
+  connect(chkReportEnabled_, &QCheckBox::toggled, this, &frmSetupScheduledReports::Form_Dirty);
+  return page;
+}
+
+QWidget *frmSetupScheduledReports::buildDestinationPage() {
+  tabDestination_ = new QTabWidget;
+  tabDestination_->setObjectName(QStringLiteral("tabDestination"));
+  const QStringList when[3] = {
+      {QStringLiteral("Never"),
+       QStringLiteral("When there are no e-mail address or fax numbers to send to"),
+       QStringLiteral("Always")},
+      {QStringLiteral("Never"), QStringLiteral("When there are no fax numbers to send to"),
+       QStringLiteral("Always")},
+      {QStringLiteral("Never"), QStringLiteral("When there are no e-mail addresses to send to"),
+       QStringLiteral("Always")}};
+  const char *whenNames[] = {"cmbPrinterWhen", "cmbEmailWhen", "cmbFaxWhen"};
+  const char *specialNames[] = {"cmbPrintToSpecial", "cmbEmailToSpecial", "cmbFaxToSpecial"};
+  const char *frames[] = {"fraPrinter", "fraEmail", "fraFax", "fraDisk", "fraFTP"};
+  QFormLayout *forms[5];
+  for (int i = 0; i < 5; ++i) {
+    auto *fra = new QFrame;
+    fra->setObjectName(QLatin1String(frames[i]));
+    forms[i] = new QFormLayout(fra);
+    tabDestination_->addTab(fra, QLatin1String(kDestCaptions[i]));
+  }
+  for (int i = 0; i < 3; ++i) {
+    cmbWhen_[i] = list(tabDestination_->widget(i), whenNames[i], when[i]);
+    cmbSpecial_[i] = list(tabDestination_->widget(i), specialNames[i], {QStringLiteral("None")});
+    connect(cmbWhen_[i], &QComboBox::activated, this, [this, i] { whenClicked(i); });
+    connect(cmbSpecial_[i], &QComboBox::activated, this, &frmSetupScheduledReports::Form_Dirty);
+  }
+  QWidget *p = tabDestination_->widget(dpPrinter);
+  cmbPrinter_ = list(p, "cmbPrinter", {QStringLiteral("Windows Default Printer")});
+  cmbPrinter_->setToolTip(QStringLiteral("Select the default printer"));
+  numPrinterCopies_ = new setupkit::NumberEdit(p, 1, 999);
+  numPrinterCopies_->setObjectName(QStringLiteral("numPrinterCopies"));
+  numPrinterCopies_->setToolTip(QStringLiteral("Enter or select the number of copies to print"));
+  forms[0]->addRow(QStringLiteral("Print:"), cmbWhen_[0]);
+  forms[0]->addRow(QStringLiteral("Printer:"), cmbPrinter_);
+  forms[0]->addRow(QStringLiteral("Copies:"), numPrinterCopies_);
+  forms[0]->addRow(QStringLiteral("Special Print:"), cmbSpecial_[0]);
+
+  QWidget *e = tabDestination_->widget(dpEmail);
+  txtEmailTo_ = box(e, "txtEmailTo", 250,
+                    QStringLiteral("Enter one or more e-mail addresses separated by semi-colons "
+                                   "to which the export will be sent"));
+  txtEmailCC_ = box(e, "txtEmailCC", 250);
+  txtEmailBCC_ = box(e, "txtEmailBCC", 250);
+  txtEmailSubject_ = box(e, "txtEmailSubject", 78, QStringLiteral("Enter a subject line for the e-mail"));
+  txtEmailMessage_ = new QPlainTextEdit(e);
+  txtEmailMessage_->setObjectName(QStringLiteral("txtEmailMessage"));
+  txtEmailMessage_->setToolTip(QStringLiteral("Enter a message to be sent along with the report"));
+  forms[1]->addRow(QStringLiteral("Send E-mails:"), cmbWhen_[1]);
+  forms[1]->addRow(QStringLiteral("Special E-mail to:"), cmbSpecial_[1]);
+  forms[1]->addRow(QStringLiteral("Static E-mail t&o:"), txtEmailTo_);
+  forms[1]->addRow(QStringLiteral("St&atic CC to:"), txtEmailCC_);
+  forms[1]->addRow(QStringLiteral("Static &BCC to:"), txtEmailBCC_);
+  forms[1]->addRow(QStringLiteral("Sub&ject Line:"), txtEmailSubject_);
+  forms[1]->addRow(QStringLiteral("&Message Body:"), txtEmailMessage_);
+
+  QWidget *x = tabDestination_->widget(dpFax);
+  txtFaxTo_ = box(x, "txtFaxTo", 250,
+                  QStringLiteral("Enter one or more fax numbers separated by semi-colons to which "
+                                 "the export will be sent"));
+  txtFaxMessage_ = new QPlainTextEdit(x);
+  txtFaxMessage_->setObjectName(QStringLiteral("txtFaxMessage"));
+  forms[2]->addRow(QStringLiteral("Send Faxes:"), cmbWhen_[2]);
+  forms[2]->addRow(QStringLiteral("Special Fax to:"), cmbSpecial_[2]);
+  forms[2]->addRow(QStringLiteral("Static Fax t&o:"), txtFaxTo_);
+  forms[2]->addRow(QStringLiteral("&Message Body:"), txtFaxMessage_);
+
+  QWidget *d = tabDestination_->widget(dpDisk);
+  chkSaveDisk_ = new QCheckBox(QStringLiteral("Save Report PDF to Local Network Folder"), d);
+  chkSaveDisk_->setObjectName(QStringLiteral("chkSaveDisk"));
+  txtDiskFolder_ = box(d, "txtDiskFolder", 240,
+                       QStringLiteral("Enter the folder path to which the exported data file will be saved"));
+  cmdDiskFolder_ = button(d, "cmdDiskFolder", QStringLiteral("..."),
+                          QStringLiteral("Click here to browse for the folder to which the "
+                                         "exported data file will be saved"));
+  auto *folderRow = new QHBoxLayout;
+  folderRow->addWidget(txtDiskFolder_, 1);
+  folderRow->addWidget(cmdDiskFolder_);
+  forms[3]->addRow(chkSaveDisk_);
+  forms[3]->addRow(QStringLiteral("Destination F&older:"), folderRow);
+
+  QWidget *t = tabDestination_->widget(dpFTP);
+  chkSaveFTP_ = new QCheckBox(QStringLiteral("Save Report PDF to FTP Folder"), t);
+  chkSaveFTP_->setObjectName(QStringLiteral("chkSaveFTP"));
+  txtFTPServer_ = box(t, "txtFTPServer", 50,
+                      QStringLiteral("Enter the domain name or IP address of the FTP server "
+                                     "(for example ftp.example.com)"));
+  txtFTPUserID_ = box(t, "txtFTPUserID", 50,
+                      QStringLiteral("Enter the user ID required to connect to the FTP server"));
+  txtFTPPassword_ = box(t, "txtFTPPassword", 50,
+                        QStringLiteral("Enter the password required to connect to the FTP server"));
+  txtFTPPassword_->setEchoMode(QLineEdit::Password);
+  txtFTPFolder_ = box(t, "txtFTPFolder", 50,
+                      QStringLiteral("Enter the folder on the FTP server to which export file is "
+                                     "to be uploaded"));
+  cmdTestFTP_ = button(t, "cmdTestFTP", QStringLiteral("Test"),
+                       QStringLiteral("Click here to test the entered FTP configuration"));
+  forms[4]->addRow(chkSaveFTP_);
+  forms[4]->addRow(QStringLiteral("FTP Ser&ver:"), txtFTPServer_);
+  forms[4]->addRow(QStringLiteral("FTP User &ID:"), txtFTPUserID_);
+  forms[4]->addRow(QStringLiteral("FTP &Password:"), txtFTPPassword_);
+  forms[4]->addRow(QStringLiteral("FTP F&older:"), txtFTPFolder_);
+  forms[4]->addRow(QString(), cmdTestFTP_);
+
+  connect(chkSaveDisk_, &QCheckBox::clicked, this, [this] {
+    Form_Dirty();
+    RefreshDestinationPage(dpDisk);
+    txtDiskFolder_->setEnabled(chkSaveDisk_->isChecked());
+    cmdDiskFolder_->setEnabled(chkSaveDisk_->isChecked());
+  });
+  connect(chkSaveFTP_, &QCheckBox::clicked, this, [this] {
+    Form_Dirty();
+    RefreshDestinationPage(dpFTP);
+    const bool on = chkSaveFTP_->isChecked();
+    for (QLineEdit *b : {txtFTPServer_, txtFTPUserID_, txtFTPPassword_, txtFTPFolder_}) {
+      b->setEnabled(on);
+    }
+    if (on) {
+      ftpFieldsChanged();
+    } else {
+      cmdTestFTP_->setEnabled(false);
+    }
+  });
+  for (QLineEdit *b : {txtFTPServer_, txtFTPUserID_, txtFTPPassword_}) {
+    connect(b, &QLineEdit::textEdited, this, &frmSetupScheduledReports::ftpFieldsChanged);
+  }
+  connect(txtDiskFolder_, &QLineEdit::editingFinished, this, [this] {
+    txtDiskFolder_->setText(txtDiskFolder_->text().trimmed());
+  });
+  for (QLineEdit *b : {txtEmailTo_, txtEmailCC_, txtEmailBCC_, txtEmailSubject_, txtFaxTo_,
+                       txtDiskFolder_, txtFTPFolder_}) {
+    connect(b, &QLineEdit::textEdited, this, &frmSetupScheduledReports::Form_Dirty);
+  }
+  for (QPlainTextEdit *b : {txtEmailMessage_, txtFaxMessage_}) {
+    connect(b, &QPlainTextEdit::textChanged, this, &frmSetupScheduledReports::Form_Dirty);
+  }
+  connect(numPrinterCopies_, &QSpinBox::valueChanged, this, &frmSetupScheduledReports::Form_Dirty);
+  connect(tabDestination_, &QTabWidget::currentChanged, this, [this](int current) {
+    Form_Dirty();
+    for (int i = 0; i < 5; ++i) {
+      tabDestination_->widget(i)->setEnabled(i == current);
+    }
+  });
+  return tabDestination_;
+}
+
+QWidget *frmSetupScheduledReports::buildStandardOptionsPage() {
+  auto *page = new QFrame;
+  page->setObjectName(QStringLiteral("fraStandardOptions"));
+  auto *form = new QFormLayout(page);
+  txtReportFileName_ = box(page, "txtReportFileName", 50,
+                           QStringLiteral("Enter the desired export file name (without extension)"));
+  auto *cmdWildcards = button(page, "cmdFilenameWildcards", QStringLiteral("{ }"),
+                              QStringLiteral("Click here to add a special naming convention"));
+  auto *menu = new QMenu(cmdWildcards);
+  menu->setObjectName(QStringLiteral("mnuFilenameWildcards"));
+  for (const char *w : {"{yyyymmdd}", "{yymmdd}", "{hhmmss}", "{hhmm}", "{######}", "{#####}",
+                        "{####}", "{###}", "{##}"}) {
+    menu->addAction(QLatin1String(w), this, [this, w] {
+      txtReportFileName_->insert(QLatin1String(w));
+      txtReportFileName_->setFocus();
+      fileNameChanged();
+    });
+  }
+  connect(cmdWildcards, &QPushButton::clicked, this, [cmdWildcards, menu] {
+    menu->popup(cmdWildcards->mapToGlobal(QPoint(0, cmdWildcards->height())));
+  });
+  auto *nameRow = new QHBoxLayout;
+  nameRow->addWidget(txtReportFileName_, 1);
+  nameRow->addWidget(cmdWildcards);
+  form->addRow(QStringLiteral("Report File Na&me:"), nameRow);
+  numNextFileNumber_ = new setupkit::NumberEdit(page, 0, 999999);
+  numNextFileNumber_->setObjectName(QStringLiteral("numNextFileNumber"));
+  numNextFileNumber_->setToolTip(QStringLiteral("Enter or select the next sequential file number"));
+  form->addRow(QStringLiteral("Next Se&quential File Number:"), numNextFileNumber_);
+  cmbFileCompression_ =
+      list(page, "cmbFileCompression", {QStringLiteral("None"), QStringLiteral("Zip File")});
+  form->addRow(QStringLiteral("C&ompression:"), cmbFileCompression_);
+  txtZipPassword_ = box(page, "txtZipPassword", 50);
+  form->addRow(QStringLiteral("&Zip File Password:"), txtZipPassword_);
+  cmbFileExistsAction_ = list(page, "cmbFileExistsAction", {});
+  form->addRow(QStringLiteral("&Action if File Exists:"), cmbFileExistsAction_);
+  connect(txtReportFileName_, &QLineEdit::textEdited, this,
+          &frmSetupScheduledReports::fileNameChanged);
+  connect(txtReportFileName_, &QLineEdit::editingFinished, this,
+          &frmSetupScheduledReports::validateReportFileName);
+  connect(numNextFileNumber_, &QSpinBox::valueChanged, this, &frmSetupScheduledReports::Form_Dirty);
+  connect(cmbFileCompression_, &QComboBox::activated, this,
+          &frmSetupScheduledReports::compressionClicked);
+  connect(txtZipPassword_, &QLineEdit::textEdited, this, &frmSetupScheduledReports::Form_Dirty);
+  connect(cmbFileExistsAction_, &QComboBox::activated, this, &frmSetupScheduledReports::Form_Dirty);
+  return page;
+}
+
+QWidget *frmSetupScheduledReports::buildScriptsPage() {
+  tabScripts_ = new QTabWidget;
+  tabScripts_->setObjectName(QStringLiteral("tabScripts"));
+  const char *names[] = {"txtScriptPrePrintQueries", "txtScriptPostPrintQueries",
+                         "txtScriptCustomOptions", "txtScriptFilterParameters", "txtScriptMisc"};
+  const char *captions[] = {"&Pre-Print Queries", "&Post-Print &Queries", "Custom &Options",
+                            "Filt&er Parameters", "&Miscellaneous"};
+  for (int i = 0; i < 5; ++i) {
+    script_[i] = new QPlainTextEdit;
+    script_[i]->setObjectName(QLatin1String(names[i]));
+    script_[i]->setReadOnly(true);
+    QPalette grey = script_[i]->palette();
+    grey.setColor(QPalette::Base, QColor(224, 224, 224));
+    script_[i]->setPalette(grey);
+    tabScripts_->addTab(script_[i], QLatin1String(captions[i]));
+  }
+  return tabScripts_;
+}
+
+void frmSetupScheduledReports::Form_Dirty() {
+  if (mLoading || tabReports_->currentIndex() == pgBrowse) {
+    return;
+  }
+  mDirty = true;
+  cmdSave_->setEnabled(tabReports_->isTabVisible(pgTrigger));
+}
+
+void frmSetupScheduledReports::comingShortly() {
+  modMsgBox::MsgBox(QStringLiteral("This feature will be coming shortly to version 3.4 users..."),
+                    modMsgBox::vbInformation);
+}
+
+void frmSetupScheduledReports::customClicked() {
+  const QString nl = QStringLiteral("\r\n");
+  QStringList lines{
+      QStringLiteral("Existing reports can be customized for you and new reports can be developed for you."),
+      QStringLiteral("Your custom reports will be integrated into this Reports module, and the report menu in other modules."),
+      QString(),
+      QStringLiteral("Some of the common reasons for creating custom reports include: "),
+      QString(),
+      QStringLiteral("   o Adding Fields, Bar Codes, or Graphics to a report"),
+      QStringLiteral("   o Adding Additional Report Option Parameters"),
+      QStringLiteral("   o Adding Company Letterhead to a report"),
+      QStringLiteral("   o Adding a report in Another Language"),
+      QStringLiteral("   o Reports for Business-Specific Requirements"),
+      QString(),
+      QStringLiteral("To receive a quote on a custom report change or a new custom report,"),
+      QStringLiteral("e-mail your requirements to support@example.com."),
+      QString(),
+      QStringLiteral("See the 'Custom Reports' section in the user guide for more information.")};
+  modMsgBox::MsgBox(lines.join(nl), modMsgBox::vbInformation);
+}
+
+void frmSetupScheduledReports::RefreshBrowseGrid() {
+  const int keep = mSelectedRptKey;
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(browseQuery());
+  rowIuqid_.clear();
+  rowStatus_.clear();
+  rowKey_.clear();
+  rowDesc_.clear();
+  const QSignalBlocker block(dbgBrowse_);
+  dbgBrowse_->setRowCount(0);
+  int current = 0;
+  for (int row = 0; !rs.Eof(); rs.MoveNext(), ++row) {
+    const rt::Variant status = rs.value(QStringLiteral("IUQStatus"));
+    rowKey_ << rt::CLng(rs.value(QStringLiteral("RptKey")));
+    rowIuqid_ << rt::CLng(rs.value(QStringLiteral("IUQID")));
+    rowStatus_ << (status.isNull() ? 1 : rt::CLng(status));
+    rowDesc_ << rt::TextOf(rs.value(QStringLiteral("Description")));
+    if (rowKey_.last() == keep && current == 0 && row > 0) {
+      current = row;
+    }
+    dbgBrowse_->insertRow(row);
+    const QString cells[] = {rowDesc_.last(), rt::TextOf(rs.value(QStringLiteral("Status"))),
+                             rt::TextOf(rs.value(QStringLiteral("Next Time"))),
+                             rt::TextOf(rs.value(QStringLiteral("Last Time")))};
+    for (int c = 0; c < 4; ++c) {
+      auto *item = new QTableWidgetItem(cells[c]);
+      if (c == 1) {
+        const QColor bg = statusColour(rowStatus_.last());
+        if (bg.isValid()) {
+          item->setBackground(bg);
+          item->setForeground(palette().color(QPalette::WindowText));
+        }
+      }
+      dbgBrowse_->setItem(row, c, item);
+    }
+  }
+  if (rowKey_.isEmpty()) {
+    lblReportTitle_->clear();
+    cmdEdit_->setEnabled(false);
+    cmdDisable_->setEnabled(false);
+    cmdDelete_->setEnabled(false);
+    return;
+  }
+  dbgBrowse_->setCurrentCell(current, 0);
+  rowChanged();
+}
+
+void frmSetupScheduledReports::rowChanged() {
+  const int row = dbgBrowse_->currentRow();
+  if (row < 0 || row >= rowKey_.size()) {
+    return;
+  }
+  lblReportTitle_->setText(rowDesc_.at(row));
+  mSelectedRptKey = rowKey_.at(row);
+  const BrowseButtons b = browseButtons(rowStatus_.at(row));
+  if (!b.change) {
+    return;
+  }
+  cmdEdit_->setEnabled(b.edit);
+  cmdDisable_->setEnabled(b.disable);
+  cmdDelete_->setEnabled(b.remove);
+  cmdEdit_->setDefault(b.editDefault);
+  cmdClose_->setDefault(!b.editDefault);
+}
+
+void frmSetupScheduledReports::cmdDisable_Click() {
+  const int row = dbgBrowse_->currentRow();
+  if (row < 0 || row >= rowKey_.size()) {
+    return;
+  }
+  const int status = rowStatus_.at(row);
+  if (status != setupkit::psPaused && status != setupkit::psWaiting) {
+    return;
+  }
+  disableReport(rowIuqid_.at(row), rowDesc_.at(row));
+  RefreshBrowseGrid();
+  setupkit::redrawQueue();
+}
+
+void frmSetupScheduledReports::RefreshDestinationPage(int subPage) {
+  const ReportDestinations d = settings().destinations;
+  for (int i = 0; i < 5; ++i) {
+    if (subPage >= 0 && i != subPage) {
+      continue;
+    }
+    const bool enabled = tabDestination_->isTabEnabled(i);
+    tabDestination_->setTabText(i, markedCaption(tabDestination_->tabText(i), enabled));
+    if (enabled) {
+      QPixmap mark(10, 10);
+      mark.fill(d.subPageOn(i) ? QColor(0, 160, 0) : QColor(200, 0, 0));
+      tabDestination_->setTabIcon(i, QIcon(mark));
+    } else {
+      tabDestination_->setTabIcon(i, QIcon());
+    }
+  }
+  FillFileExistsActions();
+}
+
+void frmSetupScheduledReports::whenClicked(int subPage) {
+  Form_Dirty();
+  RefreshDestinationPage(subPage);
+  const bool on = ReportDestinations::on(cmbWhen_[subPage]->currentIndex());
+  cmbSpecial_[subPage]->setEnabled(on && cmbSpecial_[subPage]->count() > 1);
+  QList<QWidget *> inputs;
+  if (subPage == dpPrinter) {
+    inputs = {cmbPrinter_, numPrinterCopies_};
+  } else if (subPage == dpEmail) {
+    inputs = {txtEmailTo_, txtEmailCC_, txtEmailBCC_, txtEmailSubject_, txtEmailMessage_};
+  } else {
+    inputs = {txtFaxTo_, txtFaxMessage_};
+  }
+  for (QWidget *w : inputs) {
+    w->setEnabled(on);
+  }
+}
+
+void frmSetupScheduledReports::FillSpecialDestinationLists() {
+  const bool perCustomer =
+      customOptions_->customOptionsApplied() && customOptions_->offersPerCustomerDestinations();
+  for (int i = 0; i < 3; ++i) {
+    if (!tabDestination_->isTabEnabled(i)) {
+      continue;
+    }
+    fillSpecial(cmbSpecial_[i], perCustomer);
+    whenClicked(i);
+  }
+}
+
+void frmSetupScheduledReports::ftpFieldsChanged() {
+  Form_Dirty();
+  ReportDestinations d;
+  d.ftpServer = txtFTPServer_->text();
+  d.ftpUserId = txtFTPUserID_->text();
+  d.ftpPasswordText = txtFTPPassword_->text();
+  cmdTestFTP_->setEnabled(d.ftpTestEnabled());
+}
+
+void frmSetupScheduledReports::FillFileExistsActions() {
+  const auto l = fileExistsList(settings().destinations, itemData(cmbFileExistsAction_));
+  tabReports_->setTabEnabled(pgStandardOptions, bool(l));
+  if (!l) {
+    return;
+  }
+  cmbFileExistsAction_->clear();
+  for (const auto &e : l->entries) {
+    cmbFileExistsAction_->addItem(e.first, e.second);
+  }
+  cmbFileExistsAction_->setCurrentIndex(l->selected);
+  cmbFileExistsAction_->setEnabled(l->enabled);
+}
+
+void frmSetupScheduledReports::fileNameChanged() {
+  Form_Dirty();
+  const CounterBox b = counterBox(txtReportFileName_->text(), numNextFileNumber_->value());
+  const QSignalBlocker block(numNextFileNumber_);
+  // A kept number above the pattern's largest value stays as it is.
+  numNextFileNumber_->setMaximum(std::max(b.maximum, b.value));
+  numNextFileNumber_->setValue(b.value);
+  numNextFileNumber_->setEnabled(b.enabled);
+  numNextFileNumber_->setProperty("digits", b.digits);
+}
+
+void frmSetupScheduledReports::validateReportFileName() {
+  const QString clean = cleanFileName(txtReportFileName_->text());
+  if (clean != txtReportFileName_->text()) {
+    txtReportFileName_->setText(clean);
+    fileNameChanged();
+  }
+}
+
+void frmSetupScheduledReports::compressionClicked() {
+  Form_Dirty();
+  const ZipPasswordBox before{txtZipPassword_->text(),
+                              txtZipPassword_->echoMode() == QLineEdit::Password,
+                              txtZipPassword_->isEnabled(), zipPasswordTag_};
+  const ZipPasswordBox z = zipPasswordBox(cmbFileCompression_->currentIndex(), before);
+  txtZipPassword_->setText(z.text);
+  txtZipPassword_->setEchoMode(z.masked ? QLineEdit::Password : QLineEdit::Normal);
+  txtZipPassword_->setEnabled(z.enabled);
+  zipPasswordTag_ = z.tag;
+}
+
+void frmSetupScheduledReports::setSettings(const ScheduledReportSettings &s) {
+  const bool wasLoading = mLoading;
+  mLoading = true;
+  edit_ = s;
+  txtReportName_->setText(s.rptName);
+  txtReportDesc_->setText(s.description);
+  chkReportEnabled_->setChecked(s.enabled);
+  schedule_->setLoading(true);
+  schedule_->setSettings(s.schedule);
+  schedule_->setLoading(false);
+  const ReportDestinations &d = s.destinations;
+  const int when[] = {d.printerWhen, d.emailWhen, d.faxWhen};
+  const int special[] = {d.printerSpecial, d.emailSpecial, d.faxSpecial};
+  for (int i = 0; i < 3; ++i) {
+    cmbWhen_[i]->setCurrentIndex(when[i]);
+    fillSpecial(cmbSpecial_[i], special[i] != 0);
+    cmbSpecial_[i]->setCurrentIndex(std::max(0, cmbSpecial_[i]->findData(special[i])));
+  }
+  int p = cmbPrinter_->findText(d.printer);
+  cmbPrinter_->setCurrentIndex(p < 0 ? 0 : p);
+  numPrinterCopies_->setValue(d.printerCopies);
+  txtEmailTo_->setText(d.emailTo);
+  txtEmailCC_->setText(d.emailCC);
+  txtEmailBCC_->setText(d.emailBCC);
+  txtEmailSubject_->setText(d.emailSubject);
+  txtEmailMessage_->setPlainText(d.emailBody);
+  txtFaxTo_->setText(d.faxTo);
+  txtFaxMessage_->setPlainText(d.faxBody);
+  chkSaveDisk_->setChecked(d.disk);
+  txtDiskFolder_->setText(d.diskFolder);
+  chkSaveFTP_->setChecked(d.ftp);
+  txtFTPServer_->setText(d.ftpServer);
+  txtFTPUserID_->setText(d.ftpUserId);
+  txtFTPPassword_->setText(d.ftpPasswordText);
+  ftpPasswordTag_ = d.ftpPasswordTag;
+  txtFTPFolder_->setText(d.ftpFolder);
+  for (int i = 0; i < 3; ++i) {
+    whenClicked(i);
+  }
+  txtDiskFolder_->setEnabled(d.disk);
+  cmdDiskFolder_->setEnabled(d.disk);
+  for (QLineEdit *b : {txtFTPServer_, txtFTPUserID_, txtFTPPassword_, txtFTPFolder_}) {
+    b->setEnabled(d.ftp);
+  }
+  ftpFieldsChanged();
+  cmdTestFTP_->setEnabled(d.ftp && d.ftpTestEnabled());
+  const ReportFileOptions &f = s.file;
+  txtReportFileName_->setText(f.fileName);
+  numNextFileNumber_->setMaximum(999999);
+  numNextFileNumber_->setValue(f.nextFileNumber);
+  fileNameChanged();
+  cmbFileCompression_->setCurrentIndex(f.compression);
+  txtZipPassword_->setText(f.zipPasswordText);
+  zipPasswordTag_ = f.zipPasswordTag;
+  compressionClicked();
+  RefreshDestinationPage(-1);
+  cmbFileExistsAction_->setCurrentIndex(std::max(0, cmbFileExistsAction_->findData(f.existsAction)));
+  const QString texts[] = {s.scripts.prePrint, s.scripts.postPrint, s.scripts.customOptions,
+                           s.scripts.filterParameters, s.scripts.misc};
+  for (int i = 0; i < 5; ++i) {
+    script_[i]->setPlainText(texts[i]);
+  }
+  mLoading = wasLoading;
+}
+
+ScheduledReportSettings frmSetupScheduledReports::settings() const {
+  ScheduledReportSettings s = edit_;
+  s.description = txtReportDesc_->text();
+  s.enabled = chkReportEnabled_->isChecked();
+  s.schedule = schedule_->settings();
+  ReportDestinations &d = s.destinations;
+  d.printerWhen = cmbWhen_[0]->currentIndex();
+  d.emailWhen = cmbWhen_[1]->currentIndex();
+  d.faxWhen = cmbWhen_[2]->currentIndex();
+  d.printerSpecial = itemData(cmbSpecial_[0]);
+  d.emailSpecial = itemData(cmbSpecial_[1]);
+  d.faxSpecial = itemData(cmbSpecial_[2]);
+  d.printer = cmbPrinter_->currentText();
+  d.printerCopies = numPrinterCopies_->value();
+  d.emailTo = txtEmailTo_->text();
+  d.emailCC = txtEmailCC_->text();
+  d.emailBCC = txtEmailBCC_->text();
+  d.emailSubject = txtEmailSubject_->text();
+  d.emailBody = txtEmailMessage_->toPlainText();
+  d.faxTo = txtFaxTo_->text();
+  d.faxBody = txtFaxMessage_->toPlainText();
+  d.disk = chkSaveDisk_->isChecked();
+  d.diskFolder = txtDiskFolder_->text();
+  d.ftp = chkSaveFTP_->isChecked();
+  d.ftpServer = txtFTPServer_->text();
+  d.ftpUserId = txtFTPUserID_->text();
+  d.ftpPasswordText = txtFTPPassword_->text();
+  d.ftpPasswordTag = ftpPasswordTag_;
+  d.ftpFolder = txtFTPFolder_->text();
+  ReportFileOptions &f = s.file;
+  f.fileName = txtReportFileName_->text();
+  f.nextFileNumber = numNextFileNumber_->value();
+  f.existsAction = itemData(cmbFileExistsAction_);
+  f.compression = cmbFileCompression_->currentIndex();
+  f.zipPasswordText = txtZipPassword_->text();
+  f.zipPasswordTag = zipPasswordTag_;
+  s.scripts = {script_[0]->toPlainText(), script_[1]->toPlainText(), script_[2]->toPlainText(),
+               script_[3]->toPlainText(), script_[4]->toPlainText()};
+  return s;
+}
+
+void frmSetupScheduledReports::showCheckFailure(const ReportCheckFailure &f) {
+  tabReports_->setTabVisible(f.page, true);
+  tabReports_->setCurrentIndex(f.page);
+  if (f.subPage >= 0) {
+    tabDestination_->setCurrentIndex(f.subPage);
+  }
+  QWidget *control = findChild<QWidget *>(f.control);
+  if (!control) {
+    control = schedule_->control(f.control);
+  }
+  if (!control) {
+    modMsgBox::MsgBox(f.message, modMsgBox::vbExclamation);
+    return;
+  }
+  const QPalette before = control->palette();
+  QPalette red = before;
+  red.setColor(QPalette::Base, QColor(255, 0, 0));
+  control->setPalette(red);
+  modMsgBox::MsgBox(f.message, modMsgBox::vbExclamation);
+  control->setPalette(before);
+  control->setFocus();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The scheduled report setup dialog: the browse list of the scheduled
+// reports with their queue states and Disable, and the report pages (report
+// name, trigger, destinations, standard options, custom options, scripts,
+// error) over the settings model. New, Edit and Delete announce that the
+// feature is coming; the pages are filled and read through settings().
+#include "reports/ScheduledReportSettings.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace setupkit {
+class NumberEdit;
+class ScheduleEditor;
+} // namespace setupkit
+namespace customoptions {
+class CustomOptionsPanel;
+}
+
+class frmSetupScheduledReports : public QDialog {
+  Q_OBJECT
+public:
+  explicit frmSetupScheduledReports(QWidget *parent = nullptr);
+  ~frmSetupScheduledReports() override;
+
+  // The browse list from the shop database; keeps the selected report.
+  void RefreshBrowseGrid();
+  void cmdDisable_Click();
+  int selectedRptKey() const { return mSelectedRptKey; }
+  QTimer &timBrowse() { return timBrowse_; }
+
+  // The report pages: filled without marking the dialog changed, and read.
+  void setSettings(const reportsetup::ScheduledReportSettings &s);
+  reportsetup::ScheduledReportSettings settings() const;
+  // The special words of the applied custom options changed: the three
+  // "Special" lists are refilled.
+  void FillSpecialDestinationLists();
+  void RefreshDestinationPage(int subPage);
+  void FillFileExistsActions();
+  // The file name box was left.
+  void validateReportFileName();
+  // Shows a failed check on its page (red control, style 48 box, focus).
+  void showCheckFailure(const reportsetup::ReportCheckFailure &f);
+
+  void Form_Dirty();
+  bool isDirty() const { return mDirty; }
+
+private:
+  QWidget *buildBrowsePage();
+  QWidget *buildReportNamePage();
+  QWidget *buildDestinationPage();
+  QWidget *buildStandardOptionsPage();
+  QWidget *buildScriptsPage();
+  void rowChanged();
+  void whenClicked(int subPage);
+  void fileNameChanged();
+  void compressionClicked();
+  void ftpFieldsChanged();
+  void comingShortly();
+  void customClicked();
+
+  bool mDirty = false;
+  bool mLoading = false;
+  int mSelectedRptKey = 0;
+  reportsetup::ScheduledReportSettings edit_;
+  QTimer timBrowse_;
+
+  QLabel *lblReportTitle_ = nullptr;
+  QTabWidget *tabReports_ = nullptr, *tabDestination_ = nullptr, *tabScripts_ = nullptr;
+  QTableWidget *dbgBrowse_ = nullptr;
+  QList<int> rowIuqid_, rowStatus_, rowKey_;
+  QStringList rowDesc_;
+  QFrame *fraButtons_ = nullptr, *fraSave_ = nullptr;
+  QPushButton *cmdEdit_ = nullptr, *cmdDelete_ = nullptr, *cmdDisable_ = nullptr,
+              *cmdClose_ = nullptr, *cmdSave_ = nullptr;
+  QLineEdit *txtReportName_ = nullptr, *txtReportDesc_ = nullptr;
+  QCheckBox *chkReportEnabled_ = nullptr;
+  setupkit::ScheduleEditor *schedule_ = nullptr;
+  customoptions::CustomOptionsPanel *customOptions_ = nullptr;
+  // Destinations.
+  QComboBox *cmbWhen_[3] = {}, *cmbSpecial_[3] = {};
+  QComboBox *cmbPrinter_ = nullptr;
+  setupkit::NumberEdit *numPrinterCopies_ = nullptr;
+  QLineEdit *txtEmailTo_ = nullptr, *txtEmailCC_ = nullptr, *txtEmailBCC_ = nullptr,
+            *txtEmailSubject_ = nullptr, *txtFaxTo_ = nullptr, *txtDiskFolder_ = nullptr,
+            *txtFTPServer_ = nullptr, *txtFTPUserID_ = nullptr, *txtFTPPassword_ = nullptr,
+            *txtFTPFolder_ = nullptr;
+  QPlainTextEdit *txtEmailMessage_ = nullptr, *txtFaxMessage_ = nullptr;
+  QCheckBox *chkSaveDisk_ = nullptr, *chkSaveFTP_ = nullptr;
+  QPushButton *cmdDiskFolder_ = nullptr, *cmdTestFTP_ = nullptr;
+  QString ftpPasswordTag_;
+  // Standard options.
+  QLineEdit *txtReportFileName_ = nullptr, *txtZipPassword_ = nullptr;
+  setupkit::NumberEdit *numNextFileNumber_ = nullptr;
+  QComboBox *cmbFileCompression_ = nullptr, *cmbFileExistsAction_ = nullptr;
+  QString zipPasswordTag_;
+  QPlainTextEdit *script_[5] = {};
+};

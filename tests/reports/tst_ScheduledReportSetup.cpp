@@ -1,0 +1,423 @@
+// The scheduled report setup's model on the embedded shop database and on
+// MariaDB: the browse list's query, Disable's guard, the checks of a save,
+// the keys it writes, the queue status it leaves, its one transaction, and
+// the rules of the file name, counter, file-exists and password boxes.
+#include "ReportFixture.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "reports/ScheduledReportSettings.h"
+#include "setupkit/ProcessDialogSession.h"
+
+#include <QtTest>
+
+using namespace reporttest;
+using namespace reportsetup;
+
+namespace {
+
+void queueRow(int iuqid, int rptKey, int status, const QString &desc) {
+  run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=%1").arg(iuqid));
+  run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQProcessKey,IUQDesc,"
+                     "IUQLogLevel,IUQStatus) VALUES (%1,6,%2,'%3',1,%4)")
+          .arg(iuqid)
+          .arg(rptKey)
+          .arg(desc)
+          .arg(status));
+}
+
+int statusOf(int iuqid) {
+  return scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=%1")
+                    .arg(iuqid))
+      .toInt();
+}
+
+QString stored(const QString &key, int rptKey = kKey) {
+  return scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=%1 AND "
+                               "RptProperty='%2'")
+                    .arg(rptKey)
+                    .arg(key));
+}
+
+// Report 41 as an edit of an existing, valid report.
+ScheduledReportSettings existing(int savedStatus) {
+  ScheduledReportSettings s;
+  s.newReport = false;
+  s.rptKey = kKey;
+  s.iuqid = 41;
+  s.savedStatus = savedStatus;
+  s.rptExternalKey = 1;
+  s.rptName = QStringLiteral("Open Repair Orders by Status");
+  s.reportFileNameRPT = QStringLiteral("ReportOpenRepairOrders");
+  s.description = QStringLiteral("Morning summary");
+  s.schedule.triggerKind = 1;
+  s.destinations.disk = true;
+  s.destinations.diskFolder = QStringLiteral("/srv/reports");
+  s.file.fileName = QStringLiteral("Open-{###}");
+  s.file.nextFileNumber = 7;
+  s.file.existsAction = 2;
+  s.file.compression = 0;
+  s.file.zipPasswordText = kNotApplicable;
+  return s;
+}
+
+void formats() {
+  QTest::addColumn<int>("format");
+  QTest::newRow("embedded") << int(dfAccess);
+  QTest::newRow("mariadb") << int(dfMySQL);
+}
+
+} // namespace
+
+class tst_ScheduledReportSetup : public QObject {
+  Q_OBJECT
+
+  printtest::Shop shop_;
+  QString outFolder_;
+
+  bool open(int format) {
+    if (!reporttest::open(shop_, outFolder_, format)) {
+      return false;
+    }
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQType=6"));
+    queueRow(41, kKey, 5, QStringLiteral("Morning summary"));
+    return true;
+  }
+
+private slots:
+  void cleanup() { shop_.close(); }
+
+  void browseListsReportsWithTheirQueueRows_data() { formats(); }
+  void browseListsReportsWithTheirQueueRows() {
+    QFETCH(int, format);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    run(QStringLiteral("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
+                       "VALUES (42,'B','Afternoon & evening',1)"));
+    run(QStringLiteral("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
+                       "VALUES (43,'C','Without a queue row',1)"));
+    queueRow(42, 42, 9, QStringLiteral("Afternoon"));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(browseQuery());
+    QStringList rows;
+    for (; !rs.Eof(); rs.MoveNext()) {
+      rows << rt::TextOf(rs.value(QStringLiteral("Description"))) + QLatin1Char('/') +
+                  rt::TextOf(rs.value(QStringLiteral("Status"))) + QLatin1Char('/') +
+                  rt::TextOf(rs.value(QStringLiteral("IUQID")));
+    }
+    QCOMPARE(rows, QStringList({QStringLiteral("Afternoon & evening/Running/42"),
+                                QStringLiteral("Morning summary/Waiting/41")}));
+    QCOMPARE(rs.FieldIndex(QStringLiteral("Next Time")), 7);
+  }
+
+  void disableOnlyTouchesAResting_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("disabled");
+    QTest::newRow("embedded waiting") << int(dfAccess) << 5 << true;
+    QTest::newRow("embedded paused") << int(dfAccess) << 4 << true;
+    QTest::newRow("embedded disabled") << int(dfAccess) << 2 << false;
+    QTest::newRow("embedded running") << int(dfAccess) << 9 << false;
+    QTest::newRow("embedded run once") << int(dfAccess) << 10 << false;
+    QTest::newRow("mariadb waiting") << int(dfMySQL) << 5 << true;
+    QTest::newRow("mariadb running") << int(dfMySQL) << 6 << false;
+  }
+  void disableOnlyTouchesAResting() {
+    QFETCH(int, format);
+    QFETCH(int, status);
+    QFETCH(bool, disabled);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    queueRow(41, kKey, status, QStringLiteral("Morning summary"));
+    QCOMPARE(disableReport(41, QStringLiteral("Morning summary")), disabled);
+    QCOMPARE(statusOf(41), disabled ? 2 : status);
+    QCOMPARE(shop_.log().filter(QStringLiteral("Disabling Process: Morning summary")).size(),
+             disabled ? 1 : 0);
+  }
+
+  void checksNameThePageAndTheField_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("subPage");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("blank description") << 0 << 1 << -1 << "txtReportDesc"
+                                       << "Please enter an Report Description.";
+    QTest::newRow("description in use") << 1 << 1 << -1 << "txtReportDesc"
+                                        << "Please enter a unique Report Description.";
+    QTest::newRow("no weekday") << 2 << 2 << -1 << "lstWeeklyDays"
+                                << "Please select one or more days of the week.";
+    QTest::newRow("pop3 server") << 3 << 2 << -1 << "txtPOP3Server"
+                                 << "Please enter a POP3 Server.";
+    QTest::newRow("e-mail to") << 4 << 3 << 1 << "txtEmailTo"
+                               << "Please enter an E-mail To Address.";
+    QTest::newRow("fax to") << 5 << 3 << 2 << "txtFaxTo" << "Please enter a Fax Number.";
+    QTest::newRow("folder") << 6 << 3 << 3 << "txtDiskFolder"
+                            << "Please enter a Destination Folder.";
+    QTest::newRow("ftp password") << 7 << 3 << 4 << "txtFTPPassword"
+                                  << "Please enter an FTP Password.";
+    QTest::newRow("file name") << 8 << 4 << -1 << "txtReportFileName"
+                               << "Please enter a Report File Name.";
+  }
+  void checksNameThePageAndTheField() {
+    QFETCH(int, change);
+    QFETCH(int, page);
+    QFETCH(int, subPage);
+    QFETCH(QString, control);
+    QFETCH(QString, first);
+    QVERIFY(open(dfAccess));
+    run(QStringLiteral("INSERT INTO ScheduledReports (RptKey,RptName,RptDesc,RptExternalKey) "
+                       "VALUES (42,'B','Taken',1)"));
+    ScheduledReportSettings s = existing(5);
+    QVERIFY(!check(s)); // an existing report does not collide with itself
+    switch (change) {
+    case 0: s.description = QStringLiteral("   "); break;
+    case 1: s.description = QStringLiteral("Taken"); break;
+    case 2:
+      s.schedule.triggerKind = 0;
+      s.schedule.periodDay = 1;
+      s.schedule.weeklyDays.fill(false);
+      break;
+    case 3: s.schedule.triggerKind = 2; break;
+    case 4: s.destinations.emailWhen = 2; s.destinations.emailTo = QStringLiteral("  "); break;
+    case 5: s.destinations.faxWhen = 1; break;
+    case 6: s.destinations.diskFolder = QStringLiteral(" "); break;
+    case 7:
+      s.destinations.ftp = true;
+      s.destinations.ftpServer = QStringLiteral("ftp.example.com");
+      s.destinations.ftpUserId = QStringLiteral("shop");
+      break;
+    case 8: s.file.fileName = QStringLiteral("  "); break;
+    }
+    const auto f = check(s);
+    QVERIFY(f);
+    QCOMPARE(f->page, page);
+    QCOMPARE(f->subPage, subPage);
+    QCOMPARE(f->control, control);
+    QVERIFY2(f->message.startsWith(first), qPrintable(f->message));
+    // A report that is not enabled needs only its description.
+    s.enabled = false;
+    QCOMPARE(bool(check(s)), change < 2);
+    // A failed check wrote nothing.
+    QCOMPARE(statusOf(41), 5);
+    QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Open-{###}"));
+  }
+
+  void specialDestinationsNeedNoAddress() {
+    QVERIFY(open(dfAccess));
+    ScheduledReportSettings s = existing(5);
+    s.destinations.disk = false;
+    s.destinations.emailWhen = 2;
+    s.destinations.emailSpecial = 5;
+    s.file.fileName.clear();
+    QCOMPARE(check(s)->control, QStringLiteral("txtReportFileName"));
+    s.destinations.emailWhen = 0;
+    s.destinations.faxWhen = 2;
+    s.destinations.faxTo = QStringLiteral("555-0100");
+    QVERIFY(!check(s)); // a fax alone makes no file
+  }
+
+  void saveWritesTheKeysAndTheStatus_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("embedded waiting stays") << int(dfAccess) << 5 << true << 5 << "";
+    QTest::newRow("embedded paused stays") << int(dfAccess) << 4 << true << 4 << "";
+    QTest::newRow("embedded disabled pauses")
+        << int(dfAccess) << 2 << true << 4 << "Enabling Process: Morning summary";
+    QTest::newRow("embedded cleared disables")
+        << int(dfAccess) << 5 << false << 2 << "Disabling Process: Morning summary";
+    QTest::newRow("mariadb disabled pauses")
+        << int(dfMySQL) << 2 << true << 4 << "Enabling Process: Morning summary";
+    QTest::newRow("mariadb cleared disables")
+        << int(dfMySQL) << 4 << false << 2 << "Disabling Process: Morning summary";
+  }
+  void saveWritesTheKeysAndTheStatus() {
+    QFETCH(int, format);
+    QFETCH(int, saved);
+    QFETCH(bool, enabled);
+    QFETCH(int, status);
+    QFETCH(QString, logLine);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    queueRow(41, kKey, saved == 2 ? 2 : 5, QStringLiteral("Morning summary"));
+    option(QStringLiteral("DestinationEmailTo"), QStringLiteral("kept@example.com"));
+    ScheduledReportSettings s = existing(saved);
+    s.enabled = enabled;
+    s.description = QStringLiteral("Morning summary  ");
+    s.destinations.ftp = true;
+    s.destinations.ftpServer = QStringLiteral("ftp.example.com");
+    s.destinations.ftpUserId = QStringLiteral("shop");
+    s.destinations.ftpPasswordText = setupkit::passwordPlaceholder();
+    s.destinations.ftpPasswordTag = QStringLiteral("stored-value");
+    s.file.fileName = QStringLiteral("Summary-{####}");
+    s.file.nextFileNumber = 12345;
+    QVERIFY(!check(s));
+    const SaveResult r = save(s);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(statusOf(41), status);
+    QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Summary-{####}"));
+    QCOMPARE(stored(QStringLiteral("ReportNextFileNumber")), QStringLiteral("12345"));
+    QCOMPARE(stored(QStringLiteral("DestinationFTP")), QStringLiteral("1"));
+    QCOMPARE(stored(QStringLiteral("DestinationFTPPassword")), QStringLiteral("stored-value"));
+    QCOMPARE(stored(QStringLiteral("ReportZipPassword")), QString());
+    QCOMPARE(stored(QStringLiteral("TriggerType")), QStringLiteral("1"));
+    QCOMPARE(stored(QStringLiteral("ErrorAction")), QStringLiteral("0"));
+    // E-mail "Never" leaves the e-mail rows as they were.
+    QCOMPARE(stored(QStringLiteral("DestinationEmailWhen")), QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("DestinationEmailTo")), QStringLiteral("kept@example.com"));
+    QCOMPARE(scalar(QStringLiteral("SELECT IUQDesc FROM VavarazoRozezuvQueue WHERE IUQID=41")),
+             QStringLiteral("Morning summary"));
+    const QStringList lines = shop_.log().filter(QStringLiteral("abling Process: "));
+    QCOMPARE(lines, logLine.isEmpty() ? QStringList() : QStringList{logLine});
+  }
+
+  void aNewReportGetsItsRowsPaused() {
+    QVERIFY(open(dfAccess));
+    ScheduledReportSettings s = existing(0);
+    s.newReport = true;
+    s.rptKey = 0;
+    s.iuqid = 0;
+    s.description = QStringLiteral("O'Neill's weekly");
+    QVERIFY(!check(s));
+    const SaveResult r = save(s);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(r.rptKey != kKey && r.rptKey > 0);
+    QCOMPARE(statusOf(r.iuqid), 4);
+    QCOMPARE(scalar(QStringLiteral("SELECT IUQProcessKey FROM VavarazoRozezuvQueue WHERE IUQID=%1")
+                        .arg(r.iuqid)),
+             QString::number(r.rptKey));
+    QCOMPARE(stored(QStringLiteral("DestinationDiskFolder"), r.rptKey),
+             QStringLiteral("/srv/reports"));
+    // Its description is now taken, apostrophes and all.
+    ScheduledReportSettings again = existing(0);
+    again.description = QStringLiteral("O'Neill's weekly");
+    QCOMPARE(check(again)->control, QStringLiteral("txtReportDesc"));
+    QVERIFY(shop_.log().filter(QStringLiteral("abling Process: ")).isEmpty());
+  }
+
+  void aFailureInTheMiddleWritesNothing_data() { formats(); }
+  void aFailureInTheMiddleWritesNothing() {
+    QFETCH(int, format);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    ScheduledReportSettings s = existing(5);
+    s.enabled = false;
+    s.description = QStringLiteral("Renamed");
+    s.file.fileName = QStringLiteral("Changed-{##}");
+    const SaveResult r = save(s, [](const setupkit::OptionAccess &store) {
+      store.save(QStringLiteral("CustomOptionText1"), QStringLiteral("half"));
+      throw rt::RuntimeError(3021, QStringLiteral("the database went away"));
+    });
+    QVERIFY(!r.ok);
+    QVERIFY(r.error.contains(QLatin1String("went away")));
+    QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Open-{###}"));
+    QCOMPARE(stored(QStringLiteral("CustomOptionText1")), QString());
+    QCOMPARE(scalar(QStringLiteral("SELECT RptDesc FROM ScheduledReports WHERE RptKey=41")),
+             QStringLiteral("Morning summary"));
+    QCOMPARE(statusOf(41), 5);
+    QVERIFY(!gShopConnection.InTransaction());
+    // A report deleted elsewhere meanwhile is not written under its old key.
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=41"));
+    QVERIFY(!save(s).ok);
+    QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Open-{###}"));
+  }
+
+  void counterFollowsTheFileName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("six") << "a{######}" << 123456 << true << 6 << 999999 << 123456;
+    QTest::newRow("five keeps") << "a{#####}" << 123456 << true << 5 << 99999 << 123456;
+    QTest::newRow("four keeps") << "a{####}" << 123456 << true << 4 << 9999 << 123456;
+    QTest::newRow("three cuts") << "a{###}" << 1234 << true << 3 << 999 << 234;
+    QTest::newRow("two cuts") << "a{##}" << 1234 << true << 2 << 99 << 34;
+    QTest::newRow("widest wins") << "{##}a{######}" << 1234 << true << 6 << 999999 << 1234;
+    QTest::newRow("none") << "plain" << 77 << false << 6 << 999999 << 77;
+    QTest::newRow("capitals are no pattern") << "{YYYYMMDD}" << 5 << false << 6 << 999999 << 5;
+  }
+  void counterFollowsTheFileName() {
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    const CounterBox b = counterBox(name, number);
+    QTEST(b.enabled, "enabled");
+    QTEST(b.digits, "digits");
+    QTEST(b.maximum, "maximum");
+    QTEST(b.value, "value");
+  }
+
+  void fileNameCheck_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("invalid characters") << "a?b:c/d*e.f g" << "abcde.f g";
+    QTest::newRow("widest counter") << "{##}x{######}{###}" << "x{######}";
+    QTest::newRow("repeats stay") << "{####}-{####}" << "{####}-{####}";
+    QTest::newRow("dates") << "{yymmdd}{yyyymmdd}{hhmm}{hhmmss}" << "{yyyymmdd}{hhmmss}";
+    QTest::newRow("short time alone") << "{hhmm}" << "{hhmm}";
+  }
+  void fileNameCheck() {
+    QFETCH(QString, typed);
+    QTEST(cleanFileName(typed), "kept");
+  }
+
+  void fileExistsFollowsTheDestinations() {
+    ReportDestinations d;
+    QVERIFY(!fileExistsList(d, 0)); // page disabled, list kept
+    d.emailWhen = 2;
+    auto l = fileExistsList(d, 2);
+    QCOMPARE(l->entries.size(), 1);
+    QCOMPARE(l->entries[0].first, kNotApplicable);
+    QVERIFY(!l->enabled);
+    d.disk = true;
+    l = fileExistsList(d, 0);
+    QVERIFY(l->enabled);
+    QCOMPARE(l->entries[l->selected].first, QStringLiteral("Abort Export"));
+    l = fileExistsList(d, 2);
+    QCOMPARE(l->entries[l->selected].first, QStringLiteral("Overwrite File"));
+    d.emailWhen = -1; // nothing chosen counts as on
+    d.disk = false;
+    QVERIFY(fileExistsList(d, 0));
+  }
+
+  void passwordsAndZip() {
+    const QString stars = setupkit::passwordPlaceholder();
+    QCOMPARE(passwordForSave(stars, QStringLiteral("tag")), QStringLiteral("tag"));
+    QCOMPARE(gEncryptionLegacy().DecryptPassword(
+                 passwordForSave(stars + QLatin1Char('*'), QStringLiteral("tag"))),
+             stars + QLatin1Char('*'));
+    QCOMPARE(gEncryptionLegacy().DecryptPassword(passwordForSave(QStringLiteral(" pw "), QString())),
+             QStringLiteral("pw"));
+    ZipPasswordBox z = zipPasswordBox(0, {stars, true, true, QStringLiteral("tag")});
+    QCOMPARE(z.text, kNotApplicable);
+    QVERIFY(!z.enabled && !z.masked && z.tag.isEmpty());
+    z = zipPasswordBox(1, z);
+    QVERIFY(z.text.isEmpty() && z.enabled && z.masked);
+    QCOMPARE(markedCaption(QStringLiteral("  &E-mail "), true), QStringLiteral("  &E-mail"));
+    QCOMPARE(markedCaption(QStringLiteral("  Fa&x"), false), QStringLiteral("Fa&x"));
+    QCOMPARE(specialEntries(true).last().second, 5);
+  }
+
+  void browseButtonsAndColours() {
+    QCOMPARE(statusCaption(9), QStringLiteral("Running"));
+    QCOMPARE(statusCaption(12), QString());
+    QCOMPARE(statusColour(6), QColor(255, 128, 128));
+    QCOMPARE(statusColour(10), QColor(255, 255, 128));
+    QCOMPARE(statusColour(11), QColor(128, 255, 128));
+    QVERIFY(!statusColour(0).isValid());
+    const BrowseButtons disabled = browseButtons(2);
+    QVERIFY(disabled.edit && !disabled.disable && disabled.remove && disabled.editDefault);
+    const BrowseButtons running = browseButtons(9);
+    QVERIFY(running.change && !running.edit && !running.editDefault);
+    QVERIFY(browseButtons(rt::Variant()).change && !browseButtons(rt::Variant()).edit);
+    QVERIFY(!browseButtons(12).change);
+  }
+};
+
+MDR_TEST(tst_ScheduledReportSetup)
+#include "tst_ScheduledReportSetup.moc"
