@@ -458,11 +458,14 @@ inline QMap<QString, QByteArray> snapshot(const QString &folder) {
 class CuttingRelay {
 public:
   CuttingRelay(const QString &targetPort, const QStringList &when) {
+    // Debian's own interpreter, as the peers use: a python3 found first on
+    // PATH may be another one, slow to start.
     relay_.start(
-        QStringLiteral("python3"),
+        QStringLiteral("/usr/bin/python3"),
         QStringList{QStringLiteral(MDR_SOURCE_DIR "/tests/website/cut_relay.py"), targetPort} +
             when);
-    if (relay_.waitForReadyRead(10000)) {
+    // Its port line can take a while on a loaded machine.
+    if (relay_.waitForReadyRead(60000)) {
       port_ = quint16(relay_.readLine().trimmed().toUInt());
     }
   }
