@@ -1,12 +1,15 @@
 #include "mdrinet/SetupDialogs.h"
 
+#include "commsetup/frmSetupCommunication.h"
 #include "mdrinet/frmMain.h"
 
 namespace setupdialogs {
 
 void registerSetupDialogs() {
   auto &dialogs = frmMain::setupDialogs();
-  (void)dialogs;
+  dialogs[frmMain::sdCommunicationOptions] = [](QWidget *parent) {
+    frmSetupCommunication::ShowModal(parent);
+  };
 }
 
 } // namespace setupdialogs
