@@ -12,6 +12,11 @@ namespace commsetup {
 
 namespace {
 
+// Read-only by its permissions (as the desktop sees it), whoever runs this.
+bool isReadOnly(const QFileInfo &f) {
+  return !(f.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
 // The files of the kind in one folder; the rest are left.
 void deleteFilesOfKind(const QDir &dir, const QString &extension, ClearResult &r) {
   for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -19,7 +24,7 @@ void deleteFilesOfKind(const QDir &dir, const QString &extension, ClearResult &r
       continue;
     }
     // A read-only file is not forced, as on the desktop.
-    if (f.isWritable() && QFile::remove(f.absoluteFilePath())) {
+    if (!isReadOnly(f) && QFile::remove(f.absoluteFilePath())) {
       ++r.deleted;
     } else {
       ++r.failed;
@@ -43,7 +48,7 @@ ClearResult ClearTemporaryFolder(const QString &folder, const QString &extension
     }
     const QDir d(sub.absoluteFilePath());
     deleteFilesOfKind(d, extension, r);
-    if (sub.isWritable() &&
+    if (!isReadOnly(sub) &&
         d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty()) {
       top.rmdir(sub.fileName());
     }

@@ -222,7 +222,7 @@ void frmSetupCommunication::buildChannelFrames(int c, QWidget *page) {
                            QStringLiteral("Select the secure connection type if your server "
                                           "requires secure connections"));
   for (const CodeItem &i : SSLTypeItems(2)) {
-    cmbSSLType[c]->addItem(i.text, 0);
+    cmbSSLType[c]->addItem(i.text, i.code);
   }
   row(g, 2, QStringLiteral("Secure Connection T&ype:"), cmbSSLType[c]);
   numSMTPPort[c] = numberBox(indexed("numSMTPPort", c), 25, QStringLiteral("Enter the SMTP port number"));
