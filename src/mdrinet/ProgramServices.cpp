@@ -36,6 +36,7 @@
 #include "messagequeues/mod35MessageQueues.h"
 #include "messaging/clsMDRSupportMessaging.h"
 #include "platform/odbc/clsDSN.h"
+#include "setupkit/ConnectionTests.h"
 #include "shopenv/ShopConnections.h"
 #include "purchasing/mod35ScheduledPurchaseOrders.h"
 #include "referenceimports/ReferenceImporters.h"
@@ -228,6 +229,8 @@ void InstallProgramServices() {
   mod35ScheduledImports::SetFTPControl(&programcomponents::FTP());
   mod35ScheduledReports::SetFTPControl(&programcomponents::FTP());
   mod35ProcessWebSiteRepairStatus::SetFTPControl(&programcomponents::FTP());
+  // The setup dialogs' connection tests too: a test leaves it disconnected.
+  setupkit::SetFTPControl(&programcomponents::FTP());
 }
 
 } // namespace programservices

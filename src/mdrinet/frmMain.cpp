@@ -18,6 +18,7 @@
 #include "platform/registry/AutoStartFlag.h"
 #include "platform/service/ServiceManager.h"
 #include "platform/transfer/FtpControl.h"
+#include "setupkit/ProcessDialogFrame.h"
 #include "shopenv/mod35Security.h"
 
 #include <QApplication>
@@ -96,9 +97,11 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
   buildWindow();
   buildMenus();
   setProcessHost(this);
+  setupkit::setQueueRedraw([this] { DrawProcessQueue(); });
 }
 
 frmMain::~frmMain() {
+  setupkit::setQueueRedraw({});
   setProcessHost(nullptr);
   delete logViewer_.data();
   if (picSystemTray_) {
@@ -547,6 +550,9 @@ void frmMain::Form_Unload() {
   SetStatusText(1, QStringLiteral("Exiting..."));
   DoEvents();
   runner_.stop();
+  // A setup dialog still open gives its queue row back and releases its
+  // record lock while the database is still there.
+  setupkit::ProcessDialogSession::abandonAll();
   timServiceStatus_.stop();
   timDatabaseRetry_.stop();
   programcomponents::StopFTP();

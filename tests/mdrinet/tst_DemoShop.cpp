@@ -1,0 +1,46 @@
+#include "DemoShop.h"
+#include "app/AppGlobals.h"
+#include "database/ShopGlobals.h"
+
+#include <QAction>
+#include <QtTest>
+
+// The program started on the demo shop, as the setup dialogs' window tests
+// use it: the demo's processes are in the queue and the Setup menu offers
+// only the dialogs that are registered.
+class tst_DemoShop : public QObject {
+  Q_OBJECT
+  std::unique_ptr<frmMain> window_;
+
+private slots:
+  void initTestCase() {
+    modMsgBox::setPresenter([](const QString &prompt, int style, const QString &) {
+      qWarning("box: %s", qPrintable(prompt));
+      return modMsgBox::defaultButtonForStyle(style);
+    });
+    QString why;
+    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
+    window_ = demoshop::start();
+    QVERIFY(window_);
+  }
+  void cleanupTestCase() {
+    demoshop::stop(window_);
+    modMsgBox::setPresenter({});
+  }
+
+  void opensTheDemo() {
+    QVERIFY(gShopConnection.IsOpen());
+    ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral(
+        "SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQDesc='Nightly Parts Export'"));
+    QCOMPARE(rt::CLng(rs.value(0)), 1);
+    // An item is offered exactly when its dialog is registered (the demo's
+    // queues are at rest).
+    window_->mnuSetup_Click();
+    auto *item = window_->findChild<QAction *>(QStringLiteral("mnuSetupMessageQueuing"));
+    QVERIFY(item);
+    QCOMPARE(item->isEnabled(), frmMain::setupDialogs().count(frmMain::sdMessageQueuing) == 1);
+  }
+};
+
+MDR_TEST(tst_DemoShop)
+#include "tst_DemoShop.moc"
