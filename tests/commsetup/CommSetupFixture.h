@@ -17,6 +17,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 #include <QStringList>
 #include <functional>
 
@@ -112,6 +115,36 @@ inline QString sharedSettingsText() {
 
 inline QString peer(const char *name) {
   return mdrtest::peerEnv(name);
+}
+
+inline QString token() {
+  return QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// The requests the HTTP peer logged whose path begins with the prefix.
+inline QList<QJsonObject> httpRequests(const QString &prefix) {
+  QList<QJsonObject> out;
+  QFile f(peer("MDR_PEER_HTTP_LOG"));
+  if (f.open(QIODevice::ReadOnly)) {
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const QJsonObject o = QJsonDocument::fromJson(line).object();
+      if (o.value(QStringLiteral("path")).toString().startsWith(prefix)) {
+        out << o;
+      }
+    }
+  }
+  return out;
+}
+
+// A file the HTTP peer serves under a path of the test's own: the gateway's
+// answer.
+inline QString servedFile(const QString &name, const QByteArray &content) {
+  const QString dir = token();
+  QDir(peer("MDR_PEER_HTTP_ROOT")).mkpath(dir);
+  QFile f(peer("MDR_PEER_HTTP_ROOT") + QLatin1Char('/') + dir + QLatin1Char('/') + name);
+  f.open(QIODevice::WriteOnly);
+  f.write(content);
+  return QLatin1Char('/') + dir + QLatin1Char('/') + name;
 }
 
 } // namespace commtest

@@ -12,20 +12,17 @@
 #include "platform/mail/MapiControls.h"
 #include "platform/mail/MimeMessage.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
 
 using namespace commsetup;
+using commtest::httpRequests;
+using commtest::servedFile;
+using commtest::token;
 
 namespace {
-
-QString token() {
-  return QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
 
 // The messages the SMTP peer received for the recipient.
 QList<mdr::mail::ParsedMail> received(const QString &recipient) {
@@ -42,36 +39,12 @@ QList<mdr::mail::ParsedMail> received(const QString &recipient) {
   return out;
 }
 
-QList<QJsonObject> httpRequests(const QString &prefix) {
-  QList<QJsonObject> out;
-  QFile f(commtest::peer("MDR_PEER_HTTP_LOG"));
-  if (f.open(QIODevice::ReadOnly)) {
-    for (const QByteArray &line : f.readAll().split('\n')) {
-      const QJsonObject o = QJsonDocument::fromJson(line).object();
-      if (o.value(QStringLiteral("path")).toString().startsWith(prefix)) {
-        out << o;
-      }
-    }
-  }
-  return out;
-}
-
 SMTPTestInput peerSmtp(const QString &reply) {
   SMTPTestInput in;
   in.servers = QStringLiteral(" 127.0.0.1 ");
   in.port = commtest::peer("MDR_PEER_SMTP_PORT").toInt();
   in.replyEmail = reply;
   return in;
-}
-
-// A file served by the HTTP peer under a path of the test's own.
-QString servedFile(const QString &name, const QByteArray &content) {
-  const QString dir = token();
-  QDir(commtest::peer("MDR_PEER_HTTP_ROOT")).mkpath(dir);
-  QFile f(commtest::peer("MDR_PEER_HTTP_ROOT") + QLatin1Char('/') + dir + QLatin1Char('/') + name);
-  f.open(QIODevice::WriteOnly);
-  f.write(content);
-  return QLatin1Char('/') + dir + QLatin1Char('/') + name;
 }
 
 // The local mail submission stand-in: a script that keeps each message.
