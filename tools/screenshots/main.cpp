@@ -1,13 +1,16 @@
 // Renders the windows of the documentation from the real program, without a
 // display: "mdrscreenshots FOLDER" starts MDRINet's start-up on the offscreen
 // platform (in the folders the demo set up, see scripts/screenshots), and
-// saves the main window, the log viewer and the splash window as PNG files.
+// saves the main window, the log viewer, the communication setup and the
+// splash window as PNG files.
+#include "commsetup/frmSetupCommunication.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -68,6 +71,19 @@ int main(int argc, char **argv) {
     viewer->resize(1000, 560);
     QCoreApplication::processEvents();
     ok &= save(viewer, out.filePath(QStringLiteral("log-viewer.png")));
+  }
+
+  // The communication setup as the Setup menu opens it, its e-mail page with
+  // the SMTP gateway chosen (nothing is saved: the window is only drawn).
+  {
+    frmSetupCommunication setup(window.get());
+    setup.Form_Load();
+    setup.cmbEmailMethod->setCurrentIndex(2);
+    setup.show();
+    setup.adjustSize();
+    QCoreApplication::processEvents();
+    ok &= save(&setup, out.filePath(QStringLiteral("communication-setup.png")));
+    setup.hide();
   }
 
   frmSplash splash;
