@@ -41,15 +41,16 @@ ClearResult ClearTemporaryFolder(const QString &folder, const QString &extension
     return r;
   }
   const QDir top(path);
-  for (const QFileInfo &sub : top.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                QDir::Name)) {
+  for (const QFileInfo &sub :
+       top.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
     if (sub.isSymLink()) {
       continue; // a link leads out of the folder: nothing there is ours to delete
     }
     const QDir d(sub.absoluteFilePath());
     deleteFilesOfKind(d, extension, r);
     if (!isReadOnly(sub) &&
-        d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty()) {
+        d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            .isEmpty()) {
       top.rmdir(sub.fileName());
     }
   }
@@ -80,14 +81,14 @@ QString AttachmentLinkCondition(const QString &oldPath) {
   // The prefix is compared as text of its own length: LIKE would read "_"
   // and "%" (and "[" on some servers) in a folder name as wildcards and
   // rewrite the links of other folders.
-  const QString prefix =
-      mod35General::SQLMid(QStringLiteral("AttFilename"), QStringLiteral("1"),
-                           QString::number(oldPath.size() + 1));
+  const QString prefix = mod35General::SQLMid(QStringLiteral("AttFilename"), QStringLiteral("1"),
+                                              QString::number(oldPath.size() + 1));
   auto literal = [](const QString &text) {
     return QLatin1Char('\'') + mod35General::QuoteSQLText(text) + QLatin1Char('\'');
   };
   return QStringLiteral("((") + prefix + QLatin1Char('=') + literal(oldPath + QLatin1Char('\\')) +
-         QStringLiteral(") OR (") + prefix + QLatin1Char('=') + literal(oldPath + QLatin1Char('/')) +
+         QStringLiteral(") OR (") + prefix + QLatin1Char('=') +
+         literal(oldPath + QLatin1Char('/')) +
          QStringLiteral(")) AND ((AttType=0) OR (AttType=1) OR (AttType=4))");
 }
 
@@ -101,19 +102,19 @@ ReassignResult ReassignAttachmentLinks(const QString &oldPath, const QString &ne
     r.error = QStringLiteral("No shop database is open.");
     return r;
   }
-  const QString rest = mod35General::SQLMid(QStringLiteral("AttFilename"),
-                                            QString::number(oldPath.size() + 1));
-  const QString newText = QLatin1Char('\'') + mod35General::QuoteSQLText(newPath) + QLatin1Char('\'');
-  const QString value = gDatabaseFormat == 3
-                            ? QStringLiteral("CONCAT(") + newText + QLatin1Char(',') + rest +
-                                  QLatin1Char(')')
-                            : newText + mod35General::SQLConcatSymbol() + rest;
+  const QString rest =
+      mod35General::SQLMid(QStringLiteral("AttFilename"), QString::number(oldPath.size() + 1));
+  const QString newText =
+      QLatin1Char('\'') + mod35General::QuoteSQLText(newPath) + QLatin1Char('\'');
+  const QString value = gDatabaseFormat == 3 ? QStringLiteral("CONCAT(") + newText +
+                                                   QLatin1Char(',') + rest + QLatin1Char(')')
+                                             : newText + mod35General::SQLConcatSymbol() + rest;
   try {
     gShopConnection.BeginWriteTrans();
     try {
-      r.count = gShopConnection.Execute(QStringLiteral("UPDATE Attachments SET AttFilename=") +
-                                        value + QStringLiteral(" WHERE ") +
-                                        AttachmentLinkCondition(oldPath));
+      r.count =
+          gShopConnection.Execute(QStringLiteral("UPDATE Attachments SET AttFilename=") + value +
+                                  QStringLiteral(" WHERE ") + AttachmentLinkCondition(oldPath));
       gShopConnection.CommitTrans();
     } catch (...) {
       if (gShopConnection.InTransaction()) {

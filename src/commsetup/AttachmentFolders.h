@@ -32,8 +32,8 @@ QString AttachmentLinkCondition(const QString &oldPath);
 
 struct ReassignResult {
   bool done = false;
-  int count = 0;      // links rewritten
-  QString error;      // why nothing was rewritten
+  int count = 0; // links rewritten
+  QString error; // why nothing was rewritten
 };
 // Rewrites the links below the old folder to the same place below the new
 // one, in one transaction on the shop connection; an empty old path names no

@@ -95,8 +95,9 @@ QString FaxServiceWebSite(int code) {
       {13, "https://www.venali.com/"}};
   for (const auto &s : sites) {
     if (s.first == code) {
-      return makeraddresses::InstallationSetting(
-          QStringLiteral("FaxServiceWebSite") + QString::number(code), QString::fromLatin1(s.second));
+      return makeraddresses::InstallationSetting(QStringLiteral("FaxServiceWebSite") +
+                                                     QString::number(code),
+                                                 QString::fromLatin1(s.second));
     }
   }
   return QString();
@@ -162,8 +163,9 @@ std::optional<GatewayLayout> GatewayRule(int position, std::optional<int> curren
     g.showServerText = false;
     g.showServerList = true;
     g.serverListItems = {GmailSMTPHost(), GmailAlternateSMTPHost()};
-    g.serverListSelection =
-        currentServerListText == GmailAlternateSMTPHost() ? GmailAlternateSMTPHost() : GmailSMTPHost();
+    g.serverListSelection = currentServerListText == GmailAlternateSMTPHost()
+                                ? GmailAlternateSMTPHost()
+                                : GmailSMTPHost();
     g.serverListEnabled = hasWriteAccess;
     int kept = currentSSLCode.value_or(1);
     if (kept == 0) {
@@ -310,9 +312,8 @@ QString SMSTestText(int smsMethodCode) {
                               "delete this message.");
 }
 
-QString SMSGatewayEmailBody(const QString &networkID, const QString &senderID,
-                            const QString &user, const QString &password, const QString &number,
-                            const QString &text) {
+QString SMSGatewayEmailBody(const QString &networkID, const QString &senderID, const QString &user,
+                            const QString &password, const QString &number, const QString &text) {
   QString body = QStringLiteral("api_id:") + networkID + kCrLf;
   if (!senderID.trimmed().isEmpty()) {
     body += QStringLiteral("from:") + senderID.trimmed() + kCrLf;

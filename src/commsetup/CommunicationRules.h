@@ -69,8 +69,7 @@ struct GatewayLayout {
 // the selected secure connection code (none selected: no value) and the
 // provider list's current text. Other positions change nothing (no value).
 std::optional<GatewayLayout> GatewayRule(int position, std::optional<int> currentSSLCode,
-                                         const QString &currentServerListText,
-                                         bool hasWriteAccess);
+                                         const QString &currentServerListText, bool hasWriteAccess);
 
 // The port a secure connection type sets; no value for an unknown code.
 std::optional<int> PortForSSLType(int sslCode);
@@ -147,8 +146,7 @@ QString SMSTestText(int smsMethodCode);
 // The gateway e-mail of the test: its header lines (the network ID as typed,
 // the other values trimmed, no "from:" line for a blank sender ID), then the
 // message lines of the text.
-QString SMSGatewayEmailBody(const QString &networkID, const QString &senderID,
-                            const QString &user, const QString &password, const QString &number,
-                            const QString &text);
+QString SMSGatewayEmailBody(const QString &networkID, const QString &senderID, const QString &user,
+                            const QString &password, const QString &number, const QString &text);
 
 } // namespace commsetup

@@ -19,9 +19,8 @@ namespace commsetup {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kTestBody =
-    QStringLiteral("This is a test e-mail sent by Mendora.") + kCrLf +
-    QStringLiteral("You may delete this message.");
+const QString kTestBody = QStringLiteral("This is a test e-mail sent by Mendora.") + kCrLf +
+                          QStringLiteral("You may delete this message.");
 
 TestReport passed(const QString &text) {
   return {true, text, modMsgBox::vbInformation};
@@ -112,7 +111,8 @@ void sendMAPI(const QString &profile, const QString &displayName, const QString 
       *sent = true;
       return;
     } catch (const MapiError &e) {
-      if (e.number() == MapiError::UnknownRecipient && mod35Comm::RemoveInvalidMAPIRecipients(true)) {
+      if (e.number() == MapiError::UnknownRecipient &&
+          mod35Comm::RemoveInvalidMAPIRecipients(true)) {
         continue;
       }
       mdr::mail::clickyes::sendSuspendResume(false);
@@ -125,8 +125,9 @@ void sendMAPI(const QString &profile, const QString &displayName, const QString 
 
 QString SMTPFailedText(const QString &reason) {
   return QStringLiteral("The SMTP server settings FAILED testing.") + kCrLf + kCrLf + reason +
-         kCrLf + kCrLf + QStringLiteral("Please verify that the connection information is correct") +
-         kCrLf + QStringLiteral("and that you currently are connected to the Internet.");
+         kCrLf + kCrLf +
+         QStringLiteral("Please verify that the connection information is correct") + kCrLf +
+         QStringLiteral("and that you currently are connected to the Internet.");
 }
 
 QString MAPIFailedText(int number, const QString &description) {
@@ -159,8 +160,9 @@ QString MAPITestRecipient(int channel, const QString &mapiReplyEmail, const QStr
 
 TestReport RunMAPITest(const QString &profile, const QString &recipient) {
   const QString subject = QStringLiteral("Mendora MAPI E-mail Test");
-  const QString name =
-      recipient.isEmpty() ? QString() : gBusinessName + QStringLiteral(" <") + recipient + QLatin1Char('>');
+  const QString name = recipient.isEmpty()
+                           ? QString()
+                           : gBusinessName + QStringLiteral(" <") + recipient + QLatin1Char('>');
   try {
     bool sent = false;
     sendMAPI(profile, name, &subject, kTestBody, &sent);
@@ -168,8 +170,7 @@ TestReport RunMAPITest(const QString &profile, const QString &recipient) {
       // Signing on proves little: no message could be sent without an address.
       return failed(QStringLiteral("The MAPI profile signed on, but no test message was sent "
                                    "because no reply e-mail address is known.") +
-                    kCrLf + kCrLf +
-                    QStringLiteral("Enter a reply e-mail address and test again."));
+                    kCrLf + kCrLf + QStringLiteral("Enter a reply e-mail address and test again."));
     }
     return passed(QStringLiteral("The MAPI settings PASSED testing."));
   } catch (const std::exception &e) {
@@ -185,8 +186,8 @@ TestReport RunSMSTest(const SMSTestInput &in) {
   const bool byMAPI = SMSTransportIsMAPI(in.smsEmailMethod, in.emailMethod);
   try {
     if (in.smsMethod == mod35Comm::smsByEmail) {
-      const QString body = SMSGatewayEmailBody(in.networkID, in.senderID, in.userName, in.password,
-                                               number, text);
+      const QString body =
+          SMSGatewayEmailBody(in.networkID, in.senderID, in.userName, in.password, number, text);
       if (byMAPI) {
         bool sent = false;
         sendMAPI(in.mapiProfile, gSMSGatewayEmailAddress, nullptr, body, &sent);
@@ -230,7 +231,8 @@ TestReport RunSMSTest(const SMSTestInput &in) {
     if (byMAPI && in.smsMethod == mod35Comm::smsByEmail) {
       return failed(MAPIFailedText(errorNumber, description));
     }
-    return failed(SMTPFailedText(QString::number(errorNumber) + QStringLiteral(" - ") + description));
+    return failed(
+        SMTPFailedText(QString::number(errorNumber) + QStringLiteral(" - ") + description));
   }
 }
 

@@ -32,7 +32,7 @@ struct SMSTestInput {
   bool auto1Prefix = false;
   int smsMethod = 0;
   QString networkID, userName, password, senderID; // as typed
-  int smsEmailMethod = 0; // list positions of the gateway lists
+  int smsEmailMethod = 0;                          // list positions of the gateway lists
   int emailMethod = 0;
   SMTPTestInput smtp;  // the gateway channel's SMTP frame
   QString mapiProfile; // and its profile

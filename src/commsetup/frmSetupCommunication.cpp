@@ -162,14 +162,15 @@ void frmSetupCommunication::build() {
   titleLayout->addWidget(lblTitle);
   fraButtons = named(new QFrame, QStringLiteral("fraButtons"));
   auto *buttons = new QHBoxLayout(fraButtons);
-  cmdSave = pictureButton(QStringLiteral("cmdSave"), QStyle::SP_DialogSaveButton,
-                          QStringLiteral("&Save"),
-                          QStringLiteral("Click here to save all changes and close this window"));
+  cmdSave =
+      pictureButton(QStringLiteral("cmdSave"), QStyle::SP_DialogSaveButton, QStringLiteral("&Save"),
+                    QStringLiteral("Click here to save all changes and close this window"));
   cmdSave->setEnabled(false);
   cmdHelp = pictureButton(QStringLiteral("cmdHelp"), QStyle::SP_DialogHelpButton,
                           QStringLiteral("&Help"), QStringLiteral("Click here for help"));
-  cmdCancel = pictureButton(QStringLiteral("cmdCancel"), QStyle::SP_DialogCloseButton,
-                            QStringLiteral("&Close"), QStringLiteral("Click here to close this window"));
+  cmdCancel =
+      pictureButton(QStringLiteral("cmdCancel"), QStyle::SP_DialogCloseButton,
+                    QStringLiteral("&Close"), QStringLiteral("Click here to close this window"));
   for (QPushButton *b : {cmdSave, cmdHelp, cmdCancel}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);
@@ -188,9 +189,8 @@ void frmSetupCommunication::build() {
   pages_[5] = buildSFTPPage();
   pages_[6] = buildCameraPage();
   pages_[7] = buildAttachmentsPage();
-  const char *const captions[] = {"&E-mail",   "Fa&x",  "&SMS Text &Messaging",
-                                  "&Printer",  "Pro&xy", "S&FTP",
-                                  "&Digital Camera/Scanner", "A&ttachments"};
+  const char *const captions[] = {"&E-mail", "Fa&x",  "&SMS Text &Messaging",    "&Printer",
+                                  "Pro&xy",  "S&FTP", "&Digital Camera/Scanner", "A&ttachments"};
   for (int i = 0; i < 8; ++i) {
     tabMethod->addTab(pages_[i], QString::fromLatin1(captions[i]));
   }
@@ -225,7 +225,8 @@ void frmSetupCommunication::buildChannelFrames(int c, QWidget *page) {
     cmbSSLType[c]->addItem(i.text, i.code);
   }
   row(g, 2, QStringLiteral("Secure Connection T&ype:"), cmbSSLType[c]);
-  numSMTPPort[c] = numberBox(indexed("numSMTPPort", c), 25, QStringLiteral("Enter the SMTP port number"));
+  numSMTPPort[c] =
+      numberBox(indexed("numSMTPPort", c), 25, QStringLiteral("Enter the SMTP port number"));
   auto *portLabel = new QLabel(QStringLiteral("SMTP &Port:"));
   portLabel->setBuddy(numSMTPPort[c]);
   g->addWidget(portLabel, 2, 2);
@@ -237,8 +238,9 @@ void frmSetupCommunication::buildChannelFrames(int c, QWidget *page) {
   txtESMTPUser[c] = textBox(indexed("txtESMTPUser", c), 50,
                             QStringLiteral("Enter your user account name on the SMTP server"));
   row(g, 4, QStringLiteral("Account &User Name:"), txtESMTPUser[c], 3);
-  txtESMTPPassword[c] = textBox(indexed("txtESMTPPassword", c), 50,
-                                QStringLiteral("Enter your user account password on the SMTP server"));
+  txtESMTPPassword[c] =
+      textBox(indexed("txtESMTPPassword", c), 50,
+              QStringLiteral("Enter your user account password on the SMTP server"));
   txtESMTPPassword[c]->setEchoMode(QLineEdit::Password);
   row(g, 5, QStringLiteral("Account Pass&word:"), txtESMTPPassword[c], 3);
   cmdSMTPTest[c] =
@@ -251,8 +253,9 @@ void frmSetupCommunication::buildChannelFrames(int c, QWidget *page) {
 
   fraMAPI[c] = frame(indexed("fraMAPI", c));
   auto *m = new QGridLayout(fraMAPI[c]);
-  cmbMAPIName[c] = dropDown(indexed("cmbMAPIName", c),
-                            QStringLiteral("Select the MAPI profile name to be used for sending e-mail"));
+  cmbMAPIName[c] =
+      dropDown(indexed("cmbMAPIName", c),
+               QStringLiteral("Select the MAPI profile name to be used for sending e-mail"));
   cmbMAPIName[c]->setEditable(true);
   cmbMAPIName[c]->setInsertPolicy(QComboBox::NoInsert);
   row(m, 0, QStringLiteral("MAPI Profile &Name:"), cmbMAPIName[c]);
@@ -300,8 +303,9 @@ QWidget *frmSetupCommunication::buildFaxPage() {
       QStringLiteral("cmdFaxInternet"), QStyle::SP_DriveNetIcon, QString(),
       QStringLiteral("Click here to browse the Internet web site for the selected fax service"));
   g->addWidget(cmdFaxInternet, 0, 2);
-  cmbFaxEmailMethod = dropDown(QStringLiteral("cmbFaxEmailMethod"),
-                               QStringLiteral("Select the e-mailing method for sending faxes via e-mail"));
+  cmbFaxEmailMethod =
+      dropDown(QStringLiteral("cmbFaxEmailMethod"),
+               QStringLiteral("Select the e-mailing method for sending faxes via e-mail"));
   cmbFaxEmailMethod->addItems(ChannelEmailMethodItems());
   row(g, 1, QStringLiteral("E-mail &Gateway:"), cmbFaxEmailMethod, 1, &lblFaxEmailMethod,
       QStringLiteral("lblFaxEmailMethod"));
@@ -328,10 +332,10 @@ QWidget *frmSetupCommunication::buildSMSPage() {
                           QStringLiteral("Select the method of sending SMS text messages"));
   cmbSMSMethod->addItem(QStringLiteral("None"), 0);
   row(g, 0, QStringLiteral("SMS Meth&od:"), cmbSMSMethod);
-  cmdSMSInternet = pictureButton(QStringLiteral("cmdSMSInternet"), QStyle::SP_DriveNetIcon,
-                                 QString(),
-                                 QStringLiteral("Click here to browse the Internet web site for the "
-                                                "selected SMS text messaging service"));
+  cmdSMSInternet =
+      pictureButton(QStringLiteral("cmdSMSInternet"), QStyle::SP_DriveNetIcon, QString(),
+                    QStringLiteral("Click here to browse the Internet web site for the "
+                                   "selected SMS text messaging service"));
   g->addWidget(cmdSMSInternet, 0, 2);
   cmbSMSEmailMethod = dropDown(
       QStringLiteral("cmbSMSEmailMethod"),
@@ -341,18 +345,22 @@ QWidget *frmSetupCommunication::buildSMSPage() {
       QStringLiteral("lblSMSEmailMethod"));
   txtSMSUser = textBox(QStringLiteral("txtSMSUser"), 50,
                        QStringLiteral("Enter your user name for the SMS Internet service account"));
-  row(g, 2, QStringLiteral("SMS User Name:"), txtSMSUser, 1, &lblSMSUser, QStringLiteral("lblSMSUser"));
-  txtSMSPassword = textBox(QStringLiteral("txtSMSPassword"), 50,
-                           QStringLiteral("Enter your password for the SMS Internet service account"));
+  row(g, 2, QStringLiteral("SMS User Name:"), txtSMSUser, 1, &lblSMSUser,
+      QStringLiteral("lblSMSUser"));
+  txtSMSPassword =
+      textBox(QStringLiteral("txtSMSPassword"), 50,
+              QStringLiteral("Enter your password for the SMS Internet service account"));
   txtSMSPassword->setEchoMode(QLineEdit::Password);
   row(g, 3, QStringLiteral("SMS Password:"), txtSMSPassword, 1, &lblSMSPassword,
       QStringLiteral("lblSMSPassword"));
-  txtSMSNetworkID = textBox(QStringLiteral("txtSMSNetworkID"), 50,
-                            QStringLiteral("Enter your network ID for the SMS Internet service account"));
+  txtSMSNetworkID =
+      textBox(QStringLiteral("txtSMSNetworkID"), 50,
+              QStringLiteral("Enter your network ID for the SMS Internet service account"));
   row(g, 4, QStringLiteral("SMS Network &ID:"), txtSMSNetworkID, 1, &lblSMSNetworkID,
       QStringLiteral("lblSMSNetworkID"));
-  txtSMSSenderID = textBox(QStringLiteral("txtSMSSenderID"), 16,
-                           QStringLiteral("Enter your sender ID for the SMS Internet service account"));
+  txtSMSSenderID =
+      textBox(QStringLiteral("txtSMSSenderID"), 16,
+              QStringLiteral("Enter your sender ID for the SMS Internet service account"));
   row(g, 5, QStringLiteral("SMS Sender ID:"), txtSMSSenderID, 1, &lblSMSSenderID,
       QStringLiteral("lblSMSSenderID"));
   chkSMSAuto1Prefix = named(
@@ -454,14 +462,15 @@ QWidget *frmSetupCommunication::buildCameraPage() {
        "Click here to browse for the path where photographs are to be permanently saved", nullptr,
        nullptr},
       {&txtScanPathTemp, &cmdScanPathTempBrowse, &cmdScanPathTempClear, "txtScanPathTemp",
-       "Path for Temporary Scans:", "Enter the path where scans are temporarily saved by the scanner",
-       "cmdScanPathTempBrowse",
+       "Path for Temporary Scans:",
+       "Enter the path where scans are temporarily saved by the scanner", "cmdScanPathTempBrowse",
        "Click here to browse for the path where scans are temporarily saved by the scanner",
        "cmdScanPathTempClear", "Click here to clear all scans from the temporary folder"},
       {&txtScanPathPerm, &cmdScanPathPermBrowse, nullptr, "txtScanPathPerm",
        "Path for Permanent Scans:", "Enter the path where scans are to be permanently saved",
        "cmdScanPathPermBrowse",
-       "Click here to browse for the path where scans are to be permanently saved", nullptr, nullptr}};
+       "Click here to browse for the path where scans are to be permanently saved", nullptr,
+       nullptr}};
   int r = 0;
   for (const Path &p : paths) {
     *p.box = textBox(QString::fromLatin1(p.name), 240, QString::fromLatin1(p.tip));
@@ -500,13 +509,16 @@ QWidget *frmSetupCommunication::buildAttachmentsPage() {
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
   };
-  cmbOldPath = editable(QStringLiteral("cmbOldPath"),
-                        QStringLiteral("Enter or select the old path where attachments were stored"));
+  cmbOldPath =
+      editable(QStringLiteral("cmbOldPath"),
+               QStringLiteral("Enter or select the old path where attachments were stored"));
   row(g, 1, QStringLiteral("&Old Attachments Path:"), cmbOldPath);
-  cmbNewPath = editable(QStringLiteral("cmbNewPath"),
-                        QStringLiteral("Enter or select the new path where attachments are now stored"));
+  cmbNewPath =
+      editable(QStringLiteral("cmbNewPath"),
+               QStringLiteral("Enter or select the new path where attachments are now stored"));
   row(g, 2, QStringLiteral("&New Attachments Path:"), cmbNewPath);
-  cmdNewPathBrowse = named(new QPushButton(QStringLiteral("...")), QStringLiteral("cmdNewPathBrowse"));
+  cmdNewPathBrowse =
+      named(new QPushButton(QStringLiteral("...")), QStringLiteral("cmdNewPathBrowse"));
   cmdNewPathBrowse->setToolTip(
       QStringLiteral("Click here to browse for the new path where attachments are now stored"));
   g->addWidget(cmdNewPathBrowse, 2, 2);
@@ -573,11 +585,10 @@ void frmSetupCommunication::connectHandlers() {
   txtProxyAddress->installEventFilter(this);
   connect(cmdConfigureSFTP, &QPushButton::clicked, this, [this] { cmdConfigureSFTP_Click(); });
 
-  const std::pair<QLineEdit *, QPushButton *> paths[] = {
-      {txtPhotoPathTemp, cmdPhotoPathTempBrowse},
-      {txtPhotoPathPerm, cmdPhotoPathPermBrowse},
-      {txtScanPathTemp, cmdScanPathTempBrowse},
-      {txtScanPathPerm, cmdScanPathPermBrowse}};
+  const std::pair<QLineEdit *, QPushButton *> paths[] = {{txtPhotoPathTemp, cmdPhotoPathTempBrowse},
+                                                         {txtPhotoPathPerm, cmdPhotoPathPermBrowse},
+                                                         {txtScanPathTemp, cmdScanPathTempBrowse},
+                                                         {txtScanPathPerm, cmdScanPathPermBrowse}};
   const char *const titles[] = {"Select the Temporary Photograph Path",
                                 "Select the Permanent Photograph Path",
                                 "Select the Temporary Scan Path", "Select the Permanent Scan Path"};
@@ -593,7 +604,8 @@ void frmSetupCommunication::connectHandlers() {
   }
   connect(cmdPhotoPathTempClear, &QPushButton::clicked, this,
           [this] { cmdPhotoPathTempClear_Click(); });
-  connect(cmdScanPathTempClear, &QPushButton::clicked, this, [this] { cmdScanPathTempClear_Click(); });
+  connect(cmdScanPathTempClear, &QPushButton::clicked, this,
+          [this] { cmdScanPathTempClear_Click(); });
   connect(chkOrganizeAttachmentsInSubfolders, &QCheckBox::toggled, this, changed);
   connect(cmbOldPath, &Box::editTextChanged, this, [this] { reassignButtonRule(); });
   connect(cmbNewPath, &Box::editTextChanged, this, [this] { reassignButtonRule(); });
@@ -707,7 +719,8 @@ void frmSetupCommunication::Form_Load() {
   loadStep(QStringLiteral("Populate proxy tab"), [this, &v] {
     cmbProxyType->setCurrentIndex(ListPosition(v.proxyType, cmbProxyType->count()));
     txtProxyAddress->setText(v.proxyAddress);
-    numProxyPort->setValue(ClampToRange(v.proxyPort, numProxyPort->minimum(), numProxyPort->maximum()));
+    numProxyPort->setValue(
+        ClampToRange(v.proxyPort, numProxyPort->minimum(), numProxyPort->maximum()));
   });
   for (int page = 5; page <= 7; ++page) {
     tabMethod->setTabVisible(page, false);
@@ -755,10 +768,12 @@ void frmSetupCommunication::loadChannel(int c, const ChannelValues &v) {
   authenticationRule(c);
   txtESMTPUser[c]->setText(v.userName);
   setPassword(txtESMTPPassword[c], v.password);
-  numSMTPPort[c]->setValue(ClampToRange(v.port, numSMTPPort[c]->minimum(), numSMTPPort[c]->maximum()));
+  numSMTPPort[c]->setValue(
+      ClampToRange(v.port, numSMTPPort[c]->minimum(), numSMTPPort[c]->maximum()));
   if (cmbMAPIName[c]->count() > 0) {
     cmbMAPIName[c]->setCurrentIndex(0);
-    const int exact = cmbMAPIName[c]->findText(v.mapiProfile, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int exact =
+        cmbMAPIName[c]->findText(v.mapiProfile, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (exact >= 0) {
       cmbMAPIName[c]->setCurrentIndex(exact);
     }
@@ -768,8 +783,9 @@ void frmSetupCommunication::loadChannel(int c, const ChannelValues &v) {
 
 void frmSetupCommunication::loadPrinters(const QString &stored) {
   cls35Printers &printers = cls35Printers::instance();
-  const QStringList names =
-      printers.DoAnyPrintersExist() ? SortedPrinterNames(printers.PrinterNamesArray()) : QStringList();
+  const QStringList names = printers.DoAnyPrintersExist()
+                                ? SortedPrinterNames(printers.PrinterNamesArray())
+                                : QStringList();
   cmbPrinter->addItem(cls35Printers::WindowsDefaultPrinterText());
   cmbPrinter->addItems(names);
   const int exact = cmbPrinter->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -801,7 +817,8 @@ void frmSetupCommunication::Form_Dirty() {
   }
   isFormDirty_ = true;
   cmdCancel->setText(QStringLiteral("&Cancel"));
-  cmdCancel->setToolTip(QStringLiteral("Click here to close this window without saving any changes"));
+  cmdCancel->setToolTip(
+      QStringLiteral("Click here to close this window without saving any changes"));
   cmdSave->setEnabled(true);
 }
 
@@ -1008,7 +1025,8 @@ void frmSetupCommunication::proxyTypeRule() {
 }
 
 void frmSetupCommunication::smtpTestButtonRule(int c) {
-  cmdSMTPTest[c]->setEnabled(SMTPTestEnabled(txtSMTPServer[c]->text(), txtSMTPReplyEmail[c]->text()));
+  cmdSMTPTest[c]->setEnabled(
+      SMTPTestEnabled(txtSMTPServer[c]->text(), txtSMTPReplyEmail[c]->text()));
 }
 
 void frmSetupCommunication::smsTestButtonRule() {
@@ -1046,7 +1064,9 @@ bool frmSetupCommunication::txtProxyAddress_Validate() {
 // --- Values shown.
 
 ChannelValues frmSetupCommunication::channelShown(int c) const {
-  const ChannelValues &stored = c == chEmail ? loaded_.email : c == chFax ? loaded_.fax : loaded_.sms;
+  const ChannelValues &stored = c == chEmail ? loaded_.email
+                                : c == chFax ? loaded_.fax
+                                             : loaded_.sms;
   ChannelValues v;
   v.smtpServers = txtSMTPServer[c]->text();
   v.replyEmail = txtSMTPReplyEmail[c]->text();
@@ -1119,8 +1139,9 @@ bool frmSetupCommunication::cmdSave_Click() {
   const QStringList current = {txtSMTPReplyEmail[0]->text(), txtSMTPReplyEmail[1]->text(),
                                txtSMTPReplyEmail[2]->text(), txtMAPIReplyEmail->text()};
   if (ReplyAddressesChanged(startingReplyEmails_, current)) {
-    mod35General::ShowSkippableMessage(ChangedReplyEmailNotice(), QStringLiteral("ChangedReplyEmail"),
-                                       1, QStringLiteral("&OK"), QString());
+    mod35General::ShowSkippableMessage(ChangedReplyEmailNotice(),
+                                       QStringLiteral("ChangedReplyEmail"), 1,
+                                       QStringLiteral("&OK"), QString());
   }
   // The gateway e-mail carries the gateway password in its text.
   if (values.smsMethod == 1 && !SMSTransportIsMAPI(values.smsEmailMethod, values.emailMethod) &&
@@ -1167,15 +1188,15 @@ void frmSetupCommunication::report(const TestReport &r) {
 void frmSetupCommunication::cmdSMTPTest_Click(int c) {
   setBusy(true);
   const ChannelValues v = channelShown(c);
-  report(RunSMTPTest({v.smtpServers, v.port, v.sslType, v.authentication, v.userName, v.password,
-                      v.replyEmail}));
+  report(RunSMTPTest(
+      {v.smtpServers, v.port, v.sslType, v.authentication, v.userName, v.password, v.replyEmail}));
 }
 
 void frmSetupCommunication::cmdMAPITest_Click(int c) {
   setBusy(true);
-  report(RunMAPITest(cmbMAPIName[c]->currentText(),
-                     MAPITestRecipient(c, txtMAPIReplyEmail->text(), locationEmail_,
-                                       gRegistryReplyEmail)));
+  report(RunMAPITest(
+      cmbMAPIName[c]->currentText(),
+      MAPITestRecipient(c, txtMAPIReplyEmail->text(), locationEmail_, gRegistryReplyEmail)));
 }
 
 void frmSetupCommunication::cmdSMSTest_Click() {
@@ -1192,8 +1213,8 @@ void frmSetupCommunication::cmdSMSTest_Click() {
   in.emailMethod = cmbEmailMethod->currentIndex();
   const int g = SMSGatewayChannel(in.smsEmailMethod);
   const ChannelValues v = channelShown(g);
-  in.smtp = {v.smtpServers, v.port, v.sslType, v.authentication, v.userName, v.password,
-             v.replyEmail};
+  in.smtp = {v.smtpServers, v.port,     v.sslType,   v.authentication,
+             v.userName,    v.password, v.replyEmail};
   in.mapiProfile = v.mapiProfile;
   report(RunSMSTest(in));
 }
@@ -1237,10 +1258,11 @@ void frmSetupCommunication::clearTemporary(bool photos) {
     return;
   }
   const QString question =
-      photos ? QStringLiteral("Are you sure you want to delete all JPG photographs in the specified "
-                              "temporary photograph folder and its immediate subfolders?")
-             : QStringLiteral("Are you sure you want to delete all scanned PDF documents in the "
-                              "specified temporary scan folder and its immediate subfolders?");
+      photos
+          ? QStringLiteral("Are you sure you want to delete all JPG photographs in the specified "
+                           "temporary photograph folder and its immediate subfolders?")
+          : QStringLiteral("Are you sure you want to delete all scanned PDF documents in the "
+                           "specified temporary scan folder and its immediate subfolders?");
   if (modMsgBox::MsgBox(question, modMsgBox::vbYesNo | modMsgBox::vbQuestion |
                                       modMsgBox::vbDefaultButton2) != modMsgBox::IDYES) {
     return;

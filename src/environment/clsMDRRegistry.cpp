@@ -9,8 +9,8 @@
 #include "platform/registry/clsRegistry.h"
 
 #include <QFileInfo>
-#include <QStringList>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <cmath>

@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
 
 namespace commtest {
@@ -86,16 +86,23 @@ inline void closeShop() {
 inline commsetup::CommunicationValues knownValues() {
   commsetup::CommunicationValues v;
   v.emailMethod = 2;
-  v.email = {QStringLiteral("mail.shop.example"), QStringLiteral("desk@shop.example"), 2, true,
-             QStringLiteral("mailacct"), QStringLiteral("s3cret pass"), 587, QString()};
+  v.email = {
+      QStringLiteral("mail.shop.example"), QStringLiteral("desk@shop.example"), 2,   true,
+      QStringLiteral("mailacct"),          QStringLiteral("s3cret pass"),       587, QString()};
   v.emailMapiReplyEmail = QStringLiteral("mapi@shop.example");
   v.faxMethod = 5;
   v.faxEmailMethod = 0;
   v.fax = v.email;
   v.smsMethod = 2;
   v.smsEmailMethod = 2;
-  v.sms = {QStringLiteral("sms.shop.example"), QStringLiteral("sms@shop.example"), 0, false,
-           QString(), QString(), 25, QString()};
+  v.sms = {QStringLiteral("sms.shop.example"),
+           QStringLiteral("sms@shop.example"),
+           0,
+           false,
+           QString(),
+           QString(),
+           25,
+           QString()};
   v.smsUserName = QStringLiteral("shopuser");
   v.smsPassword = QStringLiteral("gw-pass");
   v.smsNetworkID = QStringLiteral("3301");

@@ -78,7 +78,8 @@ private slots:
   }
 
   void basePath() {
-    QCOMPARE(AttachmentBasePath(QStringLiteral(" C:\\Shop\\Photos\\ ")), QStringLiteral("C:\\Shop\\Photos"));
+    QCOMPARE(AttachmentBasePath(QStringLiteral(" C:\\Shop\\Photos\\ ")),
+             QStringLiteral("C:\\Shop\\Photos"));
     QCOMPARE(AttachmentBasePath(QStringLiteral("/srv/photos/")), QStringLiteral("/srv/photos"));
     QCOMPARE(AttachmentBasePath(QStringLiteral("\\")), QString());
   }
@@ -88,24 +89,36 @@ private slots:
     QTest::addColumn<QString>("newPath");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("after");
-    const QStringList rows{"C:\\Shop\\Photos\\RO1001\\front.jpg", "C:\\Shop\\Photos2\\a.jpg",
-                           "C:\\Data_1\\scan.pdf",                "C:\\DataX1\\other.pdf",
-                           "C:\\Data%\\x.pdf",                    "/srv/att/y.jpg",
+    const QStringList rows{"C:\\Shop\\Photos\\RO1001\\front.jpg",
+                           "C:\\Shop\\Photos2\\a.jpg",
+                           "C:\\Data_1\\scan.pdf",
+                           "C:\\DataX1\\other.pdf",
+                           "C:\\Data%\\x.pdf",
+                           "/srv/att/y.jpg",
                            "C:\\Shop\\Photos\\sig.bin"};
-    QTest::newRow("the example")
-        << "C:\\Shop\\Photos" << "D:\\Photos" << 1
-        << QStringList{"D:\\Photos\\RO1001\\front.jpg", rows[1], rows[2], rows[3], rows[4], rows[5],
-                       rows[6]};
+    QTest::newRow("the example") << "C:\\Shop\\Photos"
+                                 << "D:\\Photos" << 1
+                                 << QStringList{"D:\\Photos\\RO1001\\front.jpg",
+                                                rows[1],
+                                                rows[2],
+                                                rows[3],
+                                                rows[4],
+                                                rows[5],
+                                                rows[6]};
     QTest::newRow("underscore is a character")
-        << "C:\\Data_1" << "E:\\Data" << 1
+        << "C:\\Data_1"
+        << "E:\\Data" << 1
         << QStringList{rows[0], rows[1], "E:\\Data\\scan.pdf", rows[3], rows[4], rows[5], rows[6]};
     QTest::newRow("percent is a character")
-        << "C:\\Data%" << "E:\\P" << 1
+        << "C:\\Data%"
+        << "E:\\P" << 1
         << QStringList{rows[0], rows[1], rows[2], rows[3], "E:\\P\\x.pdf", rows[5], rows[6]};
-    QTest::newRow("a forward slash path") << "/srv/att" << "/mnt/att" << 1
-                                          << QStringList{rows[0], rows[1], rows[2], rows[3],
-                                                         rows[4], "/mnt/att/y.jpg", rows[6]};
-    QTest::newRow("nothing below it") << "C:\\None" << "D:\\x" << 0 << rows;
+    QTest::newRow("a forward slash path")
+        << "/srv/att"
+        << "/mnt/att" << 1
+        << QStringList{rows[0], rows[1], rows[2], rows[3], rows[4], "/mnt/att/y.jpg", rows[6]};
+    QTest::newRow("nothing below it") << "C:\\None"
+                                      << "D:\\x" << 0 << rows;
   }
   void reassigning() {
     QFETCH(QString, oldPath);
@@ -122,9 +135,10 @@ private slots:
                                    // A stored signature is no file link.
                                    {"C:\\Shop\\Photos\\sig.bin", "2"}};
     for (const auto &r : rows) {
-      gShopConnection.Execute(QStringLiteral("INSERT INTO Attachments (AttFilename,AttType) VALUES ('") +
-                              QString::fromLatin1(r[0]) + QStringLiteral("',") +
-                              QString::fromLatin1(r[1]) + QLatin1Char(')'));
+      gShopConnection.Execute(
+          QStringLiteral("INSERT INTO Attachments (AttFilename,AttType) VALUES ('") +
+          QString::fromLatin1(r[0]) + QStringLiteral("',") + QString::fromLatin1(r[1]) +
+          QLatin1Char(')'));
     }
     const ReassignResult r = ReassignAttachmentLinks(oldPath, newPath);
     QVERIFY2(r.done, qPrintable(r.error));

@@ -28,30 +28,37 @@ private slots:
     QTest::addColumn<int>("ssl");
     QTest::addColumn<QString>("listText");
     QTest::addColumn<bool>("write");
-    QTest::addColumn<QString>("frames");    // "SMTP", "MAPI" or ""
-    QTest::addColumn<QString>("server");    // the server copied from the list, "" for the text box
+    QTest::addColumn<QString>("frames"); // "SMTP", "MAPI" or ""
+    QTest::addColumn<QString>("server"); // the server copied from the list, "" for the text box
     QTest::addColumn<QStringList>("sslItems");
     QTest::addColumn<int>("sslCode");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("locks"); // s ssl list, a auth box, p port enabled
     const QStringList all{"None", "SSL", "TLS"};
-    QTest::newRow("none") << 0 << 1 << "" << true << "" << "" << QStringList() << 0 << 25 << "";
-    QTest::newRow("MAPI") << 1 << 1 << "" << true << "MAPI" << "" << QStringList() << 0 << 25 << "";
-    QTest::newRow("SMTP keeps SSL") << 2 << 1 << "" << true << "SMTP" << "" << all << 1 << 465 << "sap";
-    QTest::newRow("SMTP, none selected") << 2 << -1 << "" << true << "SMTP" << "" << all << 0 << 25 << "sap";
-    QTest::newRow("SMTP read-only") << 2 << 2 << "" << false << "SMTP" << "" << all << 2 << 587 << "";
-    QTest::newRow("Gmail from None") << 3 << 0 << "" << true << "SMTP" << "smtp.gmail.com"
-                                     << QStringList{"SSL", "TLS"} << 1 << 465 << "s";
-    QTest::newRow("Gmail keeps TLS") << 3 << 2 << "" << true << "SMTP" << "smtp.gmail.com"
-                                     << QStringList{"SSL", "TLS"} << 2 << 587 << "s";
+    QTest::newRow("none") << 0 << 1 << "" << true << ""
+                          << "" << QStringList() << 0 << 25 << "";
+    QTest::newRow("MAPI") << 1 << 1 << "" << true << "MAPI"
+                          << "" << QStringList() << 0 << 25 << "";
+    QTest::newRow("SMTP keeps SSL") << 2 << 1 << "" << true << "SMTP"
+                                    << "" << all << 1 << 465 << "sap";
+    QTest::newRow("SMTP, none selected") << 2 << -1 << "" << true << "SMTP"
+                                         << "" << all << 0 << 25 << "sap";
+    QTest::newRow("SMTP read-only") << 2 << 2 << "" << false << "SMTP"
+                                    << "" << all << 2 << 587 << "";
+    QTest::newRow("Gmail from None")
+        << 3 << 0 << "" << true << "SMTP"
+        << "smtp.gmail.com" << QStringList{"SSL", "TLS"} << 1 << 465 << "s";
+    QTest::newRow("Gmail keeps TLS")
+        << 3 << 2 << "" << true << "SMTP"
+        << "smtp.gmail.com" << QStringList{"SSL", "TLS"} << 2 << 587 << "s";
     QTest::newRow("Gmail keeps the alternate host")
-        << 3 << -1 << "smtp.googlemail.com" << true << "SMTP" << "smtp.googlemail.com"
-        << QStringList{"SSL", "TLS"} << 1 << 465 << "s";
+        << 3 << -1 << "smtp.googlemail.com" << true << "SMTP"
+        << "smtp.googlemail.com" << QStringList{"SSL", "TLS"} << 1 << 465 << "s";
     QTest::newRow("Gmail, host differs in case")
-        << 3 << 1 << "SMTP.googlemail.com" << true << "SMTP" << "smtp.gmail.com"
-        << QStringList{"SSL", "TLS"} << 1 << 465 << "s";
-    QTest::newRow("Hotmail") << 4 << 0 << "" << true << "SMTP" << "smtp.live.com"
-                             << QStringList{"TLS"} << 2 << 587 << "";
+        << 3 << 1 << "SMTP.googlemail.com" << true << "SMTP"
+        << "smtp.gmail.com" << QStringList{"SSL", "TLS"} << 1 << 465 << "s";
+    QTest::newRow("Hotmail") << 4 << 0 << "" << true << "SMTP"
+                             << "smtp.live.com" << QStringList{"TLS"} << 2 << 587 << "";
   }
   void gateway() {
     QFETCH(int, position);
@@ -64,8 +71,8 @@ private slots:
     QFETCH(int, sslCode);
     QFETCH(int, port);
     QFETCH(QString, locks);
-    const auto g = GatewayRule(position, ssl < 0 ? std::nullopt : std::optional<int>(ssl), listText,
-                               write);
+    const auto g =
+        GatewayRule(position, ssl < 0 ? std::nullopt : std::optional<int>(ssl), listText, write);
     QVERIFY(g);
     QCOMPARE(g->showSMTP, frames == QLatin1String("SMTP"));
     QCOMPARE(g->showMAPI, frames == QLatin1String("MAPI"));
@@ -118,12 +125,30 @@ private slots:
     QTest::addColumn<QString>("network");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("all given") << "u" << "p" << "1" << "(555) 123-4567" << true;
-    QTest::newRow("one digit is enough") << "u" << "p" << "1" << "- 5 -" << true;
-    QTest::newRow("separators only") << "u" << "p" << "1" << "( ) -" << false;
-    QTest::newRow("blank user") << "  " << "p" << "1" << "5" << false;
-    QTest::newRow("blank password") << "u" << " " << "1" << "5" << false;
-    QTest::newRow("blank network ID") << "u" << "p" << "" << "5" << false;
+    QTest::newRow("all given") << "u"
+                               << "p"
+                               << "1"
+                               << "(555) 123-4567" << true;
+    QTest::newRow("one digit is enough") << "u"
+                                         << "p"
+                                         << "1"
+                                         << "- 5 -" << true;
+    QTest::newRow("separators only") << "u"
+                                     << "p"
+                                     << "1"
+                                     << "( ) -" << false;
+    QTest::newRow("blank user") << "  "
+                                << "p"
+                                << "1"
+                                << "5" << false;
+    QTest::newRow("blank password") << "u"
+                                    << " "
+                                    << "1"
+                                    << "5" << false;
+    QTest::newRow("blank network ID") << "u"
+                                      << "p"
+                                      << ""
+                                      << "5" << false;
   }
   void testButtons() {
     QFETCH(QString, user);
@@ -140,13 +165,20 @@ private slots:
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("four numbers") << "10.0.0.1" << "10.0.0.1" << true;
-    QTest::newRow("three numbers") << "10.0.0" << "10.0.0" << false;
-    QTest::newRow("above 255") << "10.0.0.256" << "10.0.0.256" << false;
-    QTest::newRow("leading zero") << "10.0.01.1" << "10.0.01.1" << false;
-    QTest::newRow("host name") << "proxy.local" << "." << false;
-    QTest::newRow("letters only") << "proxy" << "" << true;
-    QTest::newRow("with a port") << "10.0.0.1:8080" << "10.0.0.18080" << false;
+    QTest::newRow("four numbers") << "10.0.0.1"
+                                  << "10.0.0.1" << true;
+    QTest::newRow("three numbers") << "10.0.0"
+                                   << "10.0.0" << false;
+    QTest::newRow("above 255") << "10.0.0.256"
+                               << "10.0.0.256" << false;
+    QTest::newRow("leading zero") << "10.0.01.1"
+                                  << "10.0.01.1" << false;
+    QTest::newRow("host name") << "proxy.local"
+                               << "." << false;
+    QTest::newRow("letters only") << "proxy"
+                                  << "" << true;
+    QTest::newRow("with a port") << "10.0.0.1:8080"
+                                 << "10.0.0.18080" << false;
   }
   void proxyAddress() {
     QFETCH(QString, typed);

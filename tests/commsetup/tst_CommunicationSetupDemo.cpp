@@ -71,9 +71,10 @@ private slots:
     // every other process rests, and one message waits in the SMS queue.
     gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=4 WHERE "
                                            "IUQType<>2"));
-    gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=") +
-                            mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0)) +
-                            QStringLiteral(" WHERE IUQType=2"));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=") +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0)) +
+        QStringLiteral(" WHERE IUQType=2"));
     gShopConnection.Execute(
         QStringLiteral("INSERT INTO SMSQueue (QueStatus,QueRONo,QueLanguage,SessionID,QueSMSPhone,"
                        "QueSMSBody) VALUES (1,10000201,'',") +

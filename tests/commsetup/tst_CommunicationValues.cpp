@@ -18,8 +18,14 @@ private slots:
     CommunicationValues shown = commtest::knownValues();
     shown.email.smtpServers = QStringLiteral("  mail.shop.example ");
     shown.faxEmailMethod = 0;
-    shown.fax = {QStringLiteral("own.fax.example"), QStringLiteral("fax@x"), 1, false,
-                 QStringLiteral("f"), QStringLiteral("fp"), 465, QStringLiteral("fax profile")};
+    shown.fax = {QStringLiteral("own.fax.example"),
+                 QStringLiteral("fax@x"),
+                 1,
+                 false,
+                 QStringLiteral("f"),
+                 QStringLiteral("fp"),
+                 465,
+                 QStringLiteral("fax profile")};
     shown.smsEmailMethod = 3;
     shown.sms.smtpServers = QStringLiteral(" smtp.gmail.com ");
     shown.smsUserName = QStringLiteral(" shopuser ");
@@ -44,7 +50,8 @@ private slots:
     // The file holds no secret in the clear.
     const QString file = commtest::sharedSettingsText();
     QVERIFY(file.contains(QStringLiteral("mail.shop.example")));
-    for (const QString &secret : {v.email.password, v.smsPassword, v.smsUserName, v.email.userName}) {
+    for (const QString &secret :
+         {v.email.password, v.smsPassword, v.smsUserName, v.email.userName}) {
       QVERIFY2(!file.contains(secret), qPrintable(secret));
     }
 

@@ -217,8 +217,8 @@ private slots:
     QTest::addColumn<bool>("passed");
     QTest::addColumn<int>("style");
     QTest::newRow("accepted") << QByteArray("ID: 8c1e2f") << true << int(modMsgBox::vbInformation);
-    QTest::newRow("gateway error") << QByteArray("ERR: 001, Authentication failed") << false
-                                   << int(modMsgBox::vbExclamation);
+    QTest::newRow("gateway error")
+        << QByteArray("ERR: 001, Authentication failed") << false << int(modMsgBox::vbExclamation);
   }
   void smsTestOverHttp() {
     QFETCH(QByteArray, answer);
@@ -273,13 +273,15 @@ private slots:
     TestReport r = RunSMSTest(in);
     QVERIFY(!r.passed);
     QCOMPARE(r.style, int(modMsgBox::vbCritical));
-    QVERIFY(r.text.startsWith(QStringLiteral("Unknown Error connecting to SMS Server\r\n\r\n500: ")));
+    QVERIFY(
+        r.text.startsWith(QStringLiteral("Unknown Error connecting to SMS Server\r\n\r\n500: ")));
 
     in.testPhone = QStringLiteral("--");
     r = RunSMSTest(in);
     QVERIFY(!r.passed);
-    QCOMPARE(r.text, QStringLiteral("Unknown Error connecting to SMS Server\r\n\r\n0: No recipients "
-                                    "added"));
+    QCOMPARE(r.text,
+             QStringLiteral("Unknown Error connecting to SMS Server\r\n\r\n0: No recipients "
+                            "added"));
   }
 
   // The gateway e-mail by SMTP: no subject, one recipient (the gateway's
@@ -303,7 +305,8 @@ private slots:
     const auto got = received(gSMSGatewayEmailAddress);
     QCOMPARE(got.size(), 1);
     QVERIFY(got[0].subject.isEmpty());
-    const QString body = QString(got[0].bodyText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString body =
+        QString(got[0].bodyText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QVERIFY2(body.startsWith(QStringLiteral("api_id:3301\nuser:shop\npassword:gw\nmo:1\n"
                                             "to:5551234567\n\ndata:This is a test SMS")),
              qPrintable(body));

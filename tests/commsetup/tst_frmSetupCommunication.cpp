@@ -57,9 +57,10 @@ private slots:
     QCOMPARE(w->numSMTPPort[0]->value(), 587); // the stored port, not the type's default
     QCOMPARE(w->txtESMTPPassword[0]->echoMode(), QLineEdit::Password);
     QVERIFY(w->txtESMTPUser[0]->isEnabled());
-    QCOMPARE(w->cmbFaxMethod->currentText(), QStringLiteral("j2 eFax Internet Fax Service (via e-mail)"));
+    QCOMPARE(w->cmbFaxMethod->currentText(),
+             QStringLiteral("j2 eFax Internet Fax Service (via e-mail)"));
     QVERIFY(w->fraSMTP[1]->isHidden() && w->fraMAPI[1]->isHidden()); // same as e-mail
-    QVERIFY(w->cmbSMSEmailMethod->isHidden());                          // by HTTP
+    QVERIFY(w->cmbSMSEmailMethod->isHidden());                       // by HTTP
     QVERIFY(!w->fraSMTP[2]->isHidden());
     QCOMPARE(w->txtSMTPServer[2]->text(), QStringLiteral("sms.shop.example"));
     QCOMPARE(w->cmbProxyType->currentIndex(), 2);
@@ -226,8 +227,8 @@ private slots:
     w->txtProxyAddress->setText(QStringLiteral("10.0.0.1:8080"));
     QVERIFY(!w->txtProxyAddress_Validate());
     QCOMPARE(w->txtProxyAddress->text(), QStringLiteral("10.0.0.18080"));
-    QCOMPARE(boxes.texts,
-             QStringList{QStringLiteral("The proxy address does not appear to be a valid IP Address.")});
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral(
+                              "The proxy address does not appear to be a valid IP Address.")});
     w->txtProxyAddress->setText(QStringLiteral("192.168.1.20"));
     QVERIFY(w->txtProxyAddress_Validate());
     w->cmbProxyType->setCurrentIndex(0);
@@ -275,8 +276,9 @@ private slots:
     w->txtPhotoPathPerm->setText(QStringLiteral("/srv/photos "));
     w->txtSMTPServer[0]->setText(QStringLiteral("not.saved.example"));
     QVERIFY(!w->cmdSave_Click());
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral(
-                              "The paths for temporary and permanent photos may not be the same.")});
+    QCOMPARE(boxes.texts,
+             QStringList{QStringLiteral(
+                 "The paths for temporary and permanent photos may not be the same.")});
     QCOMPARE(gEmailSMTPServers, QStringLiteral("mail.shop.example"));
     QVERIFY(w->IsFormDirty());
     commtest::closeShop();
