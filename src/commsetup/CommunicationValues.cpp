@@ -5,20 +5,64 @@
 
 namespace commsetup {
 
+namespace {
+
+// The globals of one channel's gateway values.
+struct ChannelGlobals {
+  QString &servers, &reply;
+  qint16 &sslType;
+  bool &authentication;
+  QString &userName, &password;
+  int &port;
+  bool &useSSL;
+  QString &mapiProfile;
+
+  ChannelValues values() const {
+    return {servers, reply, sslType, authentication, userName, password, port, mapiProfile};
+  }
+  void assign(const ChannelValues &v, bool secure) const {
+    servers = v.smtpServers;
+    reply = v.replyEmail;
+    sslType = static_cast<qint16>(v.sslType);
+    authentication = v.authentication;
+    userName = v.userName;
+    password = v.password;
+    port = v.port;
+    useSSL = secure;
+    mapiProfile = v.mapiProfile;
+  }
+};
+
+ChannelGlobals channelGlobals(int channel) {
+  switch (channel) {
+  case chFax:
+    return {gFaxSMTPServers,   gFaxReplyEmail,    gFaxSSLType,  gFaxESMTPAuthentication,
+            gFaxESMTPUserName, gFaxESMTPPassword, gFaxSMTPPort, gFaxUseSSL,
+            gFaxMAPIProfile};
+  case chSMS:
+    return {gSMSSMTPServers,   gSMSReplyEmail,    gSMSSSLType,  gSMSESMTPAuthentication,
+            gSMSESMTPUserName, gSMSESMTPPassword, gSMSSMTPPort, gSMSUseSSL,
+            gSMSMAPIProfile};
+  default:
+    return {gEmailSMTPServers,   gEmailSMTPReplyEmail, gEmailSSLType,  gEmailESMTPAuthentication,
+            gEmailESMTPUserName, gEmailESMTPPassword,  gEmailSMTPPort, gEmailUseSSL,
+            gEmailMAPIProfile};
+  }
+}
+
+} // namespace
+
 CommunicationValues ValuesFromGlobals() {
   CommunicationValues v;
   v.emailMethod = gEmailMethod;
-  v.email = {gEmailSMTPServers,   gEmailSMTPReplyEmail, gEmailSSLType,  gEmailESMTPAuthentication,
-             gEmailESMTPUserName, gEmailESMTPPassword,  gEmailSMTPPort, gEmailMAPIProfile};
+  v.email = channelGlobals(chEmail).values();
   v.emailMapiReplyEmail = gEmailMAPIReplyEmail;
   v.faxMethod = gFaxMethod;
   v.faxEmailMethod = gFaxEmailMethod;
-  v.fax = {gFaxSMTPServers,   gFaxReplyEmail,    gFaxSSLType,  gFaxESMTPAuthentication,
-           gFaxESMTPUserName, gFaxESMTPPassword, gFaxSMTPPort, gFaxMAPIProfile};
+  v.fax = channelGlobals(chFax).values();
   v.smsMethod = gSMSMethod;
   v.smsEmailMethod = gSMSEmailMethod;
-  v.sms = {gSMSSMTPServers,   gSMSReplyEmail,    gSMSSSLType,  gSMSESMTPAuthentication,
-           gSMSESMTPUserName, gSMSESMTPPassword, gSMSSMTPPort, gSMSMAPIProfile};
+  v.sms = channelGlobals(chSMS).values();
   v.smsUserName = gSMSUserName;
   v.smsPassword = gSMSPassword;
   v.smsNetworkID = gSMSNetworkID;
@@ -102,46 +146,20 @@ bool WriteSettings(clsMDRRegistrySettings &s, const CommunicationValues &v, QStr
 
 void ApplyToGlobals(const CommunicationValues &v) {
   gEmailMethod = v.emailMethod;
-  gEmailSMTPServers = v.email.smtpServers;
-  gEmailSMTPReplyEmail = v.email.replyEmail;
-  gEmailSSLType = static_cast<qint16>(v.email.sslType);
-  gEmailESMTPAuthentication = v.email.authentication;
-  gEmailESMTPUserName = v.email.userName;
-  gEmailESMTPPassword = v.email.password;
-  gEmailSMTPPort = v.email.port;
-  gEmailUseSSL = v.email.sslType != 0;
-  gEmailMAPIProfile = v.email.mapiProfile;
+  channelGlobals(chEmail).assign(v.email, v.email.sslType != 0);
   gEmailMAPIReplyEmail = v.emailMapiReplyEmail;
-
   gFaxMethod = v.faxMethod;
   gFaxEmailMethod = v.faxEmailMethod;
-  gFaxSMTPServers = v.fax.smtpServers;
-  gFaxReplyEmail = v.fax.replyEmail;
-  gFaxSSLType = static_cast<qint16>(v.fax.sslType);
-  gFaxESMTPAuthentication = v.fax.authentication;
-  gFaxESMTPUserName = v.fax.userName;
-  gFaxESMTPPassword = v.fax.password;
-  gFaxSMTPPort = v.fax.port;
-  gFaxUseSSL = v.faxEmailMethod == 0 ? gEmailUseSSL : v.fax.sslType >= 1;
-  gFaxMAPIProfile = v.fax.mapiProfile;
-
+  // "Same as E-mail settings" also takes the e-mail channel's secure flag.
+  channelGlobals(chFax).assign(v.fax, v.faxEmailMethod == 0 ? gEmailUseSSL : v.fax.sslType >= 1);
   gSMSMethod = v.smsMethod;
   gSMSEmailMethod = v.smsEmailMethod;
+  channelGlobals(chSMS).assign(v.sms, v.sms.sslType >= 1);
   gSMSUserName = v.smsUserName;
   gSMSPassword = v.smsPassword;
   gSMSNetworkID = v.smsNetworkID;
   gSMSSenderID = v.smsSenderID;
   gSMSAuto1Prefix = v.smsAuto1Prefix;
-  gSMSSMTPServers = v.sms.smtpServers;
-  gSMSReplyEmail = v.sms.replyEmail;
-  gSMSSSLType = static_cast<qint16>(v.sms.sslType);
-  gSMSESMTPAuthentication = v.sms.authentication;
-  gSMSESMTPUserName = v.sms.userName;
-  gSMSESMTPPassword = v.sms.password;
-  gSMSSMTPPort = v.sms.port;
-  gSMSUseSSL = v.sms.sslType >= 1;
-  gSMSMAPIProfile = v.sms.mapiProfile;
-
   gVavarazoRozezuvPrinter = v.printer;
   gProxyType = v.proxyType;
   gProxyAddress = v.proxyAddress;

@@ -33,12 +33,12 @@ TestReport failed(const QString &text, int style = modMsgBox::vbExclamation) {
 // The SMTP sending steps: the component set up with the frame's values (the
 // shop's name and the trimmed reply address as the sender), one recipient,
 // an optional subject and the body; the send's result.
-int sendSMTP(const SMTPTestInput &in, const QString &recipient, const QString *subject,
+int sendSMTP(const ChannelValues &in, const QString &recipient, const QString *subject,
              const QString &body) {
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
   messagequeue::SmtpSettings s;
-  s.servers = in.servers.trimmed();
+  s.servers = in.smtpServers.trimmed();
   s.port = in.port;
   s.sslType = in.sslType;
   s.authentication = in.authentication;
@@ -135,7 +135,7 @@ QString MAPIFailedText(int number, const QString &description) {
          QString::number(number) + QStringLiteral(" - ") + description;
 }
 
-TestReport RunSMTPTest(const SMTPTestInput &in) {
+TestReport RunSMTPTest(const ChannelValues &in) {
   const QString subject = QStringLiteral("Mendora SMTP E-mail Test");
   try {
     const int result = sendSMTP(in, in.replyEmail, &subject, kTestBody);
@@ -190,10 +190,10 @@ TestReport RunSMSTest(const SMSTestInput &in) {
           SMSGatewayEmailBody(in.networkID, in.senderID, in.userName, in.password, number, text);
       if (byMAPI) {
         bool sent = false;
-        sendMAPI(in.mapiProfile, gSMSGatewayEmailAddress, nullptr, body, &sent);
+        sendMAPI(in.gateway.mapiProfile, gSMSGatewayEmailAddress, nullptr, body, &sent);
         return passed(QStringLiteral("The test SMS text message was successfully sent via MAPI."));
       }
-      const int result = sendSMTP(in.smtp, gSMSGatewayEmailAddress, nullptr, body);
+      const int result = sendSMTP(in.gateway, gSMSGatewayEmailAddress, nullptr, body);
       if (accepted(result)) {
         return passed(QStringLiteral("The test SMS text message was successfully sent via SMTP."));
       }

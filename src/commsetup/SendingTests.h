@@ -6,6 +6,8 @@
 // message-box text and style that report its outcome, and reports passed
 // only for a message that was handed on.
 
+#include "commsetup/CommunicationValues.h"
+
 #include <QString>
 
 namespace commsetup {
@@ -16,17 +18,6 @@ struct TestReport {
   int style = 0; // the message-box style (information, exclamation, critical)
 };
 
-// A channel's SMTP frame as it stands: texts as typed.
-struct SMTPTestInput {
-  QString servers;
-  int port = 25;
-  int sslType = 0;
-  bool authentication = false;
-  QString userName;
-  QString password;
-  QString replyEmail;
-};
-
 struct SMSTestInput {
   QString testPhone;
   bool auto1Prefix = false;
@@ -34,13 +25,13 @@ struct SMSTestInput {
   QString networkID, userName, password, senderID; // as typed
   int smsEmailMethod = 0;                          // list positions of the gateway lists
   int emailMethod = 0;
-  SMTPTestInput smtp;  // the gateway channel's SMTP frame
-  QString mapiProfile; // and its profile
+  ChannelValues gateway; // the gateway channel's SMTP and MAPI frames, as typed
 };
 
-// Sends "Mendora SMTP E-mail Test" from the trimmed reply address to the
-// reply address as typed.
-TestReport RunSMTPTest(const SMTPTestInput &in);
+// Sends "Mendora SMTP E-mail Test" through a channel's SMTP frame (its
+// texts as typed) from the trimmed reply address to the reply address as
+// typed.
+TestReport RunSMTPTest(const ChannelValues &frame);
 
 // The recipient of the MAPI test: the e-mail page's reply box, the
 // location's address, the mail account's reply address, the first not empty.

@@ -109,6 +109,24 @@ QFrame *frame(const QString &name) {
   return f;
 }
 
+// A page with one frame of fields at its top; what follows goes below it.
+struct FramedPage {
+  QWidget *page;
+  QVBoxLayout *layout;
+  QGridLayout *grid;
+};
+
+FramedPage framedPage(QFrame **f, const QString &name) {
+  FramedPage p;
+  p.page = new QWidget;
+  p.layout = new QVBoxLayout(p.page);
+  *f = frame(name);
+  p.grid = new QGridLayout(*f);
+  p.grid->setColumnStretch(1, 1);
+  p.layout->addWidget(*f);
+  return p;
+}
+
 // Whether the control itself is enabled, whatever its frame is.
 bool ownEnabled(const QWidget *w) {
   return !w->testAttribute(Qt::WA_Disabled);
@@ -276,26 +294,18 @@ void frmSetupCommunication::buildChannelFrames(int c, QWidget *page) {
 }
 
 QWidget *frmSetupCommunication::buildEmailPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraEmailMain = frame(QStringLiteral("fraEmailMain"));
-  auto *g = new QGridLayout(fraEmailMain);
+  auto [page, layout, g] = framedPage(&fraEmailMain, QStringLiteral("fraEmailMain"));
   cmbEmailMethod = dropDown(QStringLiteral("cmbEmailMethod"),
                             QStringLiteral("Select the method of sending e-mails"));
   cmbEmailMethod->addItems(EmailMethodItems());
   row(g, 0, QStringLiteral("E-mail &Gateway:"), cmbEmailMethod);
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraEmailMain);
   buildChannelFrames(chEmail, page);
   layout->addStretch();
   return page;
 }
 
 QWidget *frmSetupCommunication::buildFaxPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraFaxMain = frame(QStringLiteral("fraFaxMain"));
-  auto *g = new QGridLayout(fraFaxMain);
+  auto [page, layout, g] = framedPage(&fraFaxMain, QStringLiteral("fraFaxMain"));
   cmbFaxMethod = dropDown(QStringLiteral("cmbFaxMethod"), QString());
   cmbFaxMethod->addItem(QStringLiteral("None"), 0);
   row(g, 0, QStringLiteral("Fax Meth&od:"), cmbFaxMethod);
@@ -309,8 +319,6 @@ QWidget *frmSetupCommunication::buildFaxPage() {
   cmbFaxEmailMethod->addItems(ChannelEmailMethodItems());
   row(g, 1, QStringLiteral("E-mail &Gateway:"), cmbFaxEmailMethod, 1, &lblFaxEmailMethod,
       QStringLiteral("lblFaxEmailMethod"));
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraFaxMain);
   buildChannelFrames(chFax, page);
   fraFaxPrinter = frame(QStringLiteral("fraFaxPrinter"));
   auto *p = new QGridLayout(fraFaxPrinter);
@@ -324,10 +332,7 @@ QWidget *frmSetupCommunication::buildFaxPage() {
 }
 
 QWidget *frmSetupCommunication::buildSMSPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraSMSMain = frame(QStringLiteral("fraSMSMain"));
-  auto *g = new QGridLayout(fraSMSMain);
+  auto [page, layout, g] = framedPage(&fraSMSMain, QStringLiteral("fraSMSMain"));
   cmbSMSMethod = dropDown(QStringLiteral("cmbSMSMethod"),
                           QStringLiteral("Select the method of sending SMS text messages"));
   cmbSMSMethod->addItem(QStringLiteral("None"), 0);
@@ -381,31 +386,21 @@ QWidget *frmSetupCommunication::buildSMSPage() {
                              QStringLiteral("Click here to test the entered SMS settings"));
   cmdSMSTest->setEnabled(false);
   g->addWidget(cmdSMSTest, 7, 2);
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraSMSMain);
   buildChannelFrames(chSMS, page);
   layout->addStretch();
   return page;
 }
 
 QWidget *frmSetupCommunication::buildPrinterPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraPrinter = frame(QStringLiteral("fraPrinter"));
-  auto *g = new QGridLayout(fraPrinter);
+  auto [page, layout, g] = framedPage(&fraPrinter, QStringLiteral("fraPrinter"));
   cmbPrinter = dropDown(QStringLiteral("cmbPrinter"), QStringLiteral("Select the default printer"));
   row(g, 0, QStringLiteral("&Printer:"), cmbPrinter);
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraPrinter);
   layout->addStretch();
   return page;
 }
 
 QWidget *frmSetupCommunication::buildProxyPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraProxy = frame(QStringLiteral("fraProxy"));
-  auto *g = new QGridLayout(fraProxy);
+  auto [page, layout, g] = framedPage(&fraProxy, QStringLiteral("fraProxy"));
   cmbProxyType = dropDown(QStringLiteral("cmbProxyType"),
                           QStringLiteral("Select the type of proxy server you are using"));
   cmbProxyType->addItems(ProxyTypeItems());
@@ -416,8 +411,6 @@ QWidget *frmSetupCommunication::buildProxyPage() {
   numProxyPort = numberBox(QStringLiteral("numProxyPort"), kDefaultProxyPort,
                            QStringLiteral("Enter the port number for your proxy server"));
   row(g, 2, QStringLiteral("Proxy Port:"), numProxyPort);
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraProxy);
   layout->addStretch();
   return page;
 }
@@ -438,10 +431,7 @@ QWidget *frmSetupCommunication::buildSFTPPage() {
 }
 
 QWidget *frmSetupCommunication::buildCameraPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraCamera = frame(QStringLiteral("fraCamera"));
-  auto *g = new QGridLayout(fraCamera);
+  auto [page, layout, g] = framedPage(&fraCamera, QStringLiteral("fraCamera"));
   struct Path {
     QLineEdit **box;
     QPushButton **browse;
@@ -491,17 +481,12 @@ QWidget *frmSetupCommunication::buildCameraPage() {
       "Check this box to automatically organize photo and scan attachments in subfolders"));
   row(g, r, QStringLiteral("Organize photos and scans in subfolders:"),
       chkOrganizeAttachmentsInSubfolders);
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraCamera);
   layout->addStretch();
   return page;
 }
 
 QWidget *frmSetupCommunication::buildAttachmentsPage() {
-  auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
-  fraAttachments = frame(QStringLiteral("fraAttachments"));
-  auto *g = new QGridLayout(fraAttachments);
+  auto [page, layout, g] = framedPage(&fraAttachments, QStringLiteral("fraAttachments"));
   g->addWidget(new QLabel(QStringLiteral("Reassign Attachment Links to a New Path:")), 0, 0, 1, 3);
   auto editable = [](const QString &name, const QString &tip) {
     QComboBox *c = dropDown(name, tip);
@@ -528,8 +513,6 @@ QWidget *frmSetupCommunication::buildAttachmentsPage() {
       QStringLiteral("Click here to reassign attachment links to the new path"));
   cmdReassignPaths->setEnabled(false);
   g->addWidget(cmdReassignPaths, 3, 1, Qt::AlignRight);
-  g->setColumnStretch(1, 1);
-  layout->addWidget(fraAttachments);
   layout->addStretch();
   return page;
 }
@@ -1187,9 +1170,7 @@ void frmSetupCommunication::report(const TestReport &r) {
 
 void frmSetupCommunication::cmdSMTPTest_Click(int c) {
   setBusy(true);
-  const ChannelValues v = channelShown(c);
-  report(RunSMTPTest(
-      {v.smtpServers, v.port, v.sslType, v.authentication, v.userName, v.password, v.replyEmail}));
+  report(RunSMTPTest(channelShown(c)));
 }
 
 void frmSetupCommunication::cmdMAPITest_Click(int c) {
@@ -1211,11 +1192,7 @@ void frmSetupCommunication::cmdSMSTest_Click() {
   in.senderID = txtSMSSenderID->text();
   in.smsEmailMethod = cmbSMSEmailMethod->currentIndex();
   in.emailMethod = cmbEmailMethod->currentIndex();
-  const int g = SMSGatewayChannel(in.smsEmailMethod);
-  const ChannelValues v = channelShown(g);
-  in.smtp = {v.smtpServers, v.port,     v.sslType,   v.authentication,
-             v.userName,    v.password, v.replyEmail};
-  in.mapiProfile = v.mapiProfile;
+  in.gateway = channelShown(SMSGatewayChannel(in.smsEmailMethod));
   report(RunSMSTest(in));
 }
 

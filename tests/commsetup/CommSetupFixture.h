@@ -3,6 +3,7 @@
 // answered, the access level of the user, an embedded shop database, the
 // communication globals set to known values, and the peers' addresses.
 
+#include "HttpPeer.h"
 #include "ShopFiles.h"
 #include "app/AppGlobals.h"
 #include "commsetup/CommunicationValues.h"
@@ -17,8 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 #include <QUuid>
 #include <functional>
@@ -128,30 +127,7 @@ inline QString token() {
   return QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// The requests the HTTP peer logged whose path begins with the prefix.
-inline QList<QJsonObject> httpRequests(const QString &prefix) {
-  QList<QJsonObject> out;
-  QFile f(peer("MDR_PEER_HTTP_LOG"));
-  if (f.open(QIODevice::ReadOnly)) {
-    for (const QByteArray &line : f.readAll().split('\n')) {
-      const QJsonObject o = QJsonDocument::fromJson(line).object();
-      if (o.value(QStringLiteral("path")).toString().startsWith(prefix)) {
-        out << o;
-      }
-    }
-  }
-  return out;
-}
-
-// A file the HTTP peer serves under a path of the test's own: the gateway's
-// answer.
-inline QString servedFile(const QString &name, const QByteArray &content) {
-  const QString dir = token();
-  QDir(peer("MDR_PEER_HTTP_ROOT")).mkpath(dir);
-  QFile f(peer("MDR_PEER_HTTP_ROOT") + QLatin1Char('/') + dir + QLatin1Char('/') + name);
-  f.open(QIODevice::WriteOnly);
-  f.write(content);
-  return QLatin1Char('/') + dir + QLatin1Char('/') + name;
-}
+using httppeer::requests;
+using httppeer::servedFile;
 
 } // namespace commtest

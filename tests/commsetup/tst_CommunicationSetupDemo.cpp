@@ -90,7 +90,7 @@ private slots:
     QCOMPARE(rt::CLng(left.value(0)), 0);
 
     QStringList texts, numbers;
-    for (const QJsonObject &r : commtest::httpRequests(path)) {
+    for (const QJsonObject &r : commtest::requests(path)) {
       const QUrlQuery q(QUrl(r.value(QStringLiteral("path")).toString()).query());
       texts << q.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
       numbers << q.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);

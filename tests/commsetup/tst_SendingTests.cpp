@@ -18,7 +18,7 @@
 #include <QUuid>
 
 using namespace commsetup;
-using commtest::httpRequests;
+using commtest::requests;
 using commtest::servedFile;
 using commtest::token;
 
@@ -39,9 +39,9 @@ QList<mdr::mail::ParsedMail> received(const QString &recipient) {
   return out;
 }
 
-SMTPTestInput peerSmtp(const QString &reply) {
-  SMTPTestInput in;
-  in.servers = QStringLiteral(" 127.0.0.1 ");
+ChannelValues peerSmtp(const QString &reply) {
+  ChannelValues in;
+  in.smtpServers = QStringLiteral(" 127.0.0.1 ");
   in.port = commtest::peer("MDR_PEER_SMTP_PORT").toInt();
   in.replyEmail = reply;
   return in;
@@ -102,7 +102,7 @@ private slots:
       QSKIP("SMTP test peer not running");
     }
     const QString to = token() + QStringLiteral("@shop.example");
-    SMTPTestInput in = peerSmtp(QStringLiteral("  ") + to + QStringLiteral(" "));
+    ChannelValues in = peerSmtp(QStringLiteral("  ") + to + QStringLiteral(" "));
     in.userName = QStringLiteral("ignored");
     in.password = QStringLiteral("ignored");
     const TestReport r = RunSMTPTest(in);
@@ -137,7 +137,7 @@ private slots:
       QSKIP("SMTP test peer not running");
     }
     const QString to = token() + QStringLiteral("@shop.example");
-    SMTPTestInput in = peerSmtp(to);
+    ChannelValues in = peerSmtp(to);
     if (what == QLatin1String("login")) {
       in.authentication = true;
       in.userName = commtest::peer("MDR_PEER_SMTP_USER");
@@ -248,7 +248,7 @@ private slots:
     } else {
       QVERIFY(r.text.startsWith(QStringLiteral("The test message was NOT sent")));
     }
-    const auto got = httpRequests(path);
+    const auto got = requests(path);
     QCOMPARE(got.size(), 1);
     const QUrlQuery q(QUrl(got[0].value(QStringLiteral("path")).toString()).query());
     QCOMPARE(q.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded),
@@ -298,7 +298,7 @@ private slots:
     in.userName = QStringLiteral(" shop ");
     in.password = QStringLiteral(" gw ");
     in.smsEmailMethod = 2;
-    in.smtp = peerSmtp(QStringLiteral("desk@shop.example"));
+    in.gateway = peerSmtp(QStringLiteral("desk@shop.example"));
     const TestReport r = RunSMSTest(in);
     QVERIFY2(r.passed, qPrintable(r.text));
     QCOMPARE(r.text, QStringLiteral("The test SMS text message was successfully sent via SMTP."));

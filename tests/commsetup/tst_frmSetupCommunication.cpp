@@ -268,6 +268,26 @@ private slots:
     QCOMPARE(again->txtESMTPPassword[0]->text(), QStringLiteral("new secret"));
   }
 
+  // The gateway e-mail carries the gateway password: Save says so when the
+  // SMTP connection that takes it is not secure.
+  void smsByEmailWithoutTlsIsPointedOut_data() {
+    QTest::addColumn<int>("sslType");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("no secure connection") << 0 << true;
+    QTest::newRow("TLS") << 2 << false;
+  }
+  void smsByEmailWithoutTlsIsPointedOut() {
+    QFETCH(int, sslType);
+    QFETCH(bool, notice);
+    auto w = open();
+    w->tabMethod->setCurrentIndex(2);
+    w->cmbSMSMethod->setCurrentIndex(1);
+    w->cmbSMSEmailMethod->setCurrentIndex(2);
+    w->cmbSSLType[2]->setCurrentIndex(sslType);
+    QVERIFY(w->cmdSave_Click());
+    QCOMPARE(notices_.contains(QStringLiteral("SMSGatewayEmailNotSecure")), notice);
+  }
+
   void saveRefusesOneFolderForTemporaryAndPermanent() {
     commtest::Boxes boxes;
     commtest::openShop();
