@@ -271,8 +271,10 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
     return;
   }
   if (format == dfAccess) {
-    // Files made before the log-date and due-row indexes were in the template.
+    // Files made before the log-date and due-row indexes, and before the
+    // insertion-order key of the invoice lines, were in the template.
     shopschema::addMissingShopIndexes(gShopConnection);
+    shopschema::addMissingShopAutoNumbers(gShopConnection);
   }
   if (!runStep(QStringLiteral("    ' Update recent file list in Windows registry"), format, [&] {
         view_.MoveToTopOfRecentList(

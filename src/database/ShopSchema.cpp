@@ -1,12 +1,15 @@
 #include "database/ShopSchema.h"
 
 #include "database/mod35General.h"
+#include "platform/jet/Jet.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace shopschema {
 
@@ -144,21 +147,35 @@ bool parse(const QString &text, Schema *schema, QString *error) {
   static const QRegularExpression columnLine(
       QStringLiteral("^(\\S+)\\s+([A-Za-z]+)(?:\\((\\d+)\\))?(?:\\s+DEFAULT\\s+(.+?))?\\s*$"));
   QStringList pendingKey;
+  int keyLine = 0;
+  // The key names columns of its table: a name that is none is a slip of the
+  // template, which would leave the table without the key it means to have.
   auto finishTable = [&] {
     if (schema->tables.isEmpty()) {
-      return;
+      return true;
     }
     TableDef &t = schema->tables.last();
     QStringList key;
     for (const QString &k : pendingKey) {
+      bool found = false;
       for (const ColumnDef &c : t.columns) {
         if (c.name.compare(k, Qt::CaseInsensitive) == 0) {
           key << c.name;
+          found = true;
         }
+      }
+      if (!found) {
+        if (error) {
+          *error = QStringLiteral("line %1: the key column %2 is not a column of the table %3")
+                       .arg(keyLine)
+                       .arg(k, t.name);
+        }
+        return false;
       }
     }
     t.key = key;
     pendingKey.clear();
+    return true;
   };
   for (int i = 0; i < lines.size(); ++i) {
     const QString line = lines[i].trimmed();
@@ -172,7 +189,9 @@ bool parse(const QString &text, Schema *schema, QString *error) {
       return false;
     };
     if (line.startsWith(QLatin1String("TABLE "))) {
-      finishTable();
+      if (!finishTable()) {
+        return false;
+      }
       TableDef t;
       t.name = line.mid(6).trimmed();
       schema->tables << t;
@@ -202,6 +221,7 @@ bool parse(const QString &text, Schema *schema, QString *error) {
       continue;
     }
     if (line.startsWith(QLatin1String("KEY "))) {
+      keyLine = i + 1;
       for (const QString &k : line.mid(4).split(QLatin1Char(','))) {
         if (!k.trimmed().isEmpty()) {
           pendingKey << k.trimmed();
@@ -220,8 +240,7 @@ bool parse(const QString &text, Schema *schema, QString *error) {
     c.defaultLiteral = m.captured(4).trimmed();
     schema->tables.last().columns << c;
   }
-  finishTable();
-  return true;
+  return finishTable();
 }
 
 bool load(const QString &path, Schema *schema, QString *error) {
@@ -252,7 +271,9 @@ QString schemaFolder() {
   return QStringLiteral("schema");
 }
 
-int addMissingShopIndexes(ado::Connection &connection) {
+namespace {
+
+const Schema &shopTemplate() {
   static const Schema shop = [] {
     Schema s;
     QString error;
@@ -261,7 +282,128 @@ int addMissingShopIndexes(ado::Connection &connection) {
     }
     return s;
   }();
-  return addMissingIndexes(connection, shop);
+  return shop;
+}
+
+// One statement of the rebuild below, raw SQLite; raises with its message.
+QSqlQuery runRaw(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}) {
+  QSqlQuery q(db);
+  q.prepare(sql);
+  for (const QVariant &b : binds) {
+    q.addBindValue(b);
+  }
+  if (!q.exec()) {
+    ado::raise(ado::ErrDiskOrNetwork, q.lastError().text() + QStringLiteral(" [") + sql.left(200) +
+                                          QLatin1Char(']'));
+  }
+  return q;
+}
+
+QString quotedName(const QString &name) {
+  return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+         QLatin1Char('"');
+}
+
+// Gives the file's table the template's AutoNumber column in front of its
+// own columns, numbering the rows it holds in the order they were added.
+// SQLite cannot add such a column in place: the rows go to a temporary
+// table, the table is made anew from its own definition with the column
+// added, and the rows come back with every value as it was; its indexes
+// are made again. One transaction: a failure leaves the table as it was.
+void addAutoNumberColumn(ado::Connection &connection, const QString &table,
+                         const QString &column) {
+  QSqlDatabase db = connection.database();
+  connection.BeginWriteTrans();
+  try {
+    QSqlQuery def = runRaw(db,
+                           QStringLiteral("SELECT name,sql FROM sqlite_schema WHERE type='table' "
+                                          "AND name=? COLLATE NOCASE"),
+                           {table});
+    if (!def.next()) {
+      ado::raise(ado::ErrNotSupported, QStringLiteral("No table ") + table);
+    }
+    const QString name = def.value(0).toString();
+    const QString createSql = def.value(1).toString();
+    def.finish();
+    const int open = createSql.indexOf(QLatin1Char('('));
+    if (open < 0) {
+      ado::raise(ado::ErrNotSupported, QStringLiteral("Unreadable definition of ") + name);
+    }
+    QStringList columns;
+    for (QSqlQuery info = runRaw(db, QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(name)));
+         info.next();) {
+      columns << quotedName(info.value(1).toString());
+    }
+    QStringList indexes;
+    for (QSqlQuery ix = runRaw(db,
+                               QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='index' "
+                                              "AND tbl_name=? COLLATE NOCASE AND sql IS NOT NULL"),
+                               {name});
+         ix.next();) {
+      indexes << ix.value(0).toString();
+    }
+    const QString list = columns.join(QLatin1Char(','));
+    runRaw(db, QStringLiteral("CREATE TEMP TABLE mdr_rebuild AS SELECT rowid AS mdr_row,%1 FROM %2")
+                   .arg(list, quotedName(name)));
+    runRaw(db, QStringLiteral("DROP TABLE %1").arg(quotedName(name)));
+    runRaw(db, createSql.left(open + 1) + quotedName(column) + QLatin1Char(' ') +
+                   jet::declaredType(ado::adInteger, 0, true) + QStringLiteral(", ") +
+                   createSql.mid(open + 1));
+    runRaw(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM temp.mdr_rebuild ORDER BY mdr_row")
+                   .arg(quotedName(name), list));
+    runRaw(db, QStringLiteral("DROP TABLE temp.mdr_rebuild"));
+    for (const QString &sql : indexes) {
+      runRaw(db, sql);
+    }
+    connection.CommitTrans();
+  } catch (...) {
+    try {
+      connection.RollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+} // namespace
+
+int addMissingShopIndexes(ado::Connection &connection) {
+  return addMissingIndexes(connection, shopTemplate());
+}
+
+int addMissingAutoNumbers(ado::Connection &connection, const Schema &schema) {
+  if (!connection.IsOpen() || connection.Format() != 1) {
+    return 0;
+  }
+  int added = 0;
+  for (const TableDef &t : schema.tables) {
+    const QString column = t.autoNumberColumn();
+    if (column.isEmpty()) {
+      continue;
+    }
+    try {
+      QSqlDatabase db = connection.database();
+      bool tableFound = false, columnFound = false;
+      for (QSqlQuery info = runRaw(db, QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(t.name)));
+           info.next();) {
+        tableFound = true;
+        columnFound = columnFound ||
+                      info.value(1).toString().compare(column, Qt::CaseInsensitive) == 0;
+      }
+      if (tableFound && !columnFound) {
+        addAutoNumberColumn(connection, t.name, column);
+        ++added;
+      }
+    } catch (const ado::Error &) {
+      // Read only, busy, or a table with a key column of its own: it stays
+      // as it is, and the next opening tries again.
+    }
+  }
+  return added;
+}
+
+int addMissingShopAutoNumbers(ado::Connection &connection) {
+  return addMissingAutoNumbers(connection, shopTemplate());
 }
 
 QString columnName(const TableDef &table, const ColumnDef &column, int format) {

@@ -34,7 +34,7 @@ struct IndexDef {
 
 struct TableDef {
   QString name;
-  QStringList key; // the columns that identify a row (names that are no column are dropped)
+  QStringList key; // the columns that identify a row
   QList<ColumnDef> columns;
   QList<IndexDef> indexes;
   // The AutoNumber column, or empty.
@@ -46,7 +46,8 @@ struct Schema {
   const TableDef *table(const QString &name) const;
 };
 
-// Reads a schema text; false with *error naming the line for anything else.
+// Reads a schema text; false with *error naming the line for anything else,
+// a KEY that names a column its table does not have included.
 bool parse(const QString &text, Schema *schema, QString *error);
 bool load(const QString &path, Schema *schema, QString *error);
 
@@ -72,6 +73,15 @@ int addMissingIndexes(ado::Connection &connection, const Schema &schema);
 // addMissingIndexes with the shop template of schemaFolder(), read once per
 // run; nothing when there is no template.
 int addMissingShopIndexes(ado::Connection &connection);
+// Gives a table of a shop stand-in file the template's AutoNumber column
+// when the file's table lacks it (files made before the column was in the
+// template), numbering the rows it holds in the order they were added;
+// every other column and value, and the table's indexes, stay as they were.
+// A file that cannot be changed (read only, busy) is left as it is. The
+// number of tables changed.
+int addMissingAutoNumbers(ado::Connection &connection, const Schema &schema);
+// addMissingAutoNumbers with the shop template of schemaFolder().
+int addMissingShopAutoNumbers(ado::Connection &connection);
 // The statements that add the rows a new database of that kind needs
 // (kind: "shop" or "security"; other kinds need none).
 QStringList seedStatements(const Schema &schema, const QString &kind, int format);

@@ -147,6 +147,8 @@ QString InventoryLineSQL(const QString &partNo, int markupLevel) {
          QStringLiteral("' ORDER BY ") + ranking;
 }
 
+// The lines are read in the order they were added, so that their sums are
+// the same on every database.
 void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in) {
   for (auto &list : in.lineTotals) {
     list.clear();
@@ -157,13 +159,13 @@ void ReadDocumentLineTotals(DocumentKind kind, qint32 number, DocumentInputs &in
               "SELECT InvLineType,InvQuantity*InvSellPrice AS LineTotal FROM InvoiceDetails") +
           gNoLockHint +
           QStringLiteral(" WHERE (InvNo=%1) AND (SessionID=0) AND (InvLineType>=1) AND "
-                         "(InvLineType<=5)")
+                         "(InvLineType<=5) ORDER BY InvSort")
               .arg(number);
   } else {
     sql = QStringLiteral("SELECT ROLineType,ROQuantity*ROSellPrice AS LineTotal FROM RODetails") +
           gNoLockHint +
           QStringLiteral(" WHERE (RONo=%1) AND (SessionID=%2) AND (ROLineType>=1) AND "
-                         "(ROLineType<=5)")
+                         "(ROLineType<=5) ORDER BY ROSort")
               .arg(number)
               .arg(kind == DocumentKind::NewRepairOrder ? 0 : gSessionID);
   }
@@ -191,7 +193,11 @@ DocumentTotals CalculateDocumentTotals(DocumentInputs in, qint32 number, ado::Re
                     rt::Variant(s.charges[std::size_t(c)]));
     }
     if (s.discount) {
-      row->setValue(prefix + QStringLiteral("Discount"), rt::Variant(*s.discount));
+      // A sales invoice holds its discount as the negative amount worked out;
+      // a repair order keeps it as a positive amount, whichever import
+      // writes it, and every reader of the order subtracts it.
+      row->setValue(prefix + QStringLiteral("Discount"),
+                    rt::Variant(invoice ? *s.discount : documentcalc::operator-(*s.discount)));
     }
     for (int x = 0; x < kTaxes; ++x) {
       row->setValue(taxColumn(prefix + QStringLiteral("Tax"), x, ""),

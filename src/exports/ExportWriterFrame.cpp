@@ -28,7 +28,6 @@ FieldClass ClassOf(int adoType) {
   case ado::adSingle:
   case ado::adDouble:
   case ado::adCurrency:
-  case ado::adDecimal:
   case ado::adNumeric:
   case 139: // variable numeric
     return FieldClass::Decimal;
@@ -38,14 +37,14 @@ FieldClass ClassOf(int adoType) {
   case ado::adDBTimeStamp:
     return FieldClass::Date;
   case 8: // BSTR
-  case ado::adChar:
-  case ado::adWChar:
   case ado::adVarChar:
   case ado::adLongVarChar:
   case ado::adVarWChar:
   case ado::adLongVarWChar:
     return FieldClass::Text;
   default:
+    // adDecimal and the fixed-length texts (adChar, adWChar) among them:
+    // their values are written as they read, digits and spaces kept.
     return FieldClass::Other;
   }
 }
@@ -237,22 +236,24 @@ QString TextValue(const rt::Variant &value, qint64 recordNumber, const QString &
   return text;
 }
 
-QString FitNumber(const QString &text, int width, QChar pad, const QString &fieldName) {
+QString FitNumber(const QString &text, int width, QChar pad, const QString &fieldName,
+                  qint64 recordNumber) {
   if (width <= 0 || text.size() == width) {
     return text;
   }
   if (text.size() < width) {
     return QString(width - text.size(), pad) + text;
   }
-  LogDataError(QStringLiteral("The value %1 of field \"%2\" does not fit its width of %3; it is "
-                              "written in full")
+  LogDataError(QStringLiteral("The value %1 of field \"%2\" in record %3 does not fit its width "
+                              "of %4; it is written in full")
                    .arg(text, fieldName)
+                   .arg(recordNumber)
                    .arg(width));
   return text;
 }
 
 QString ZeroPaddedWhole(const rt::Variant &value, const QString &pattern, int width,
-                        const QString &fieldName) {
+                        const QString &fieldName, qint64 recordNumber) {
   if (value.isNull()) {
     return QString(qMax(width, 0), QLatin1Char('0'));
   }
@@ -261,13 +262,14 @@ QString ZeroPaddedWhole(const rt::Variant &value, const QString &pattern, int wi
   // A negative number keeps its sign in front of the zeros.
   const bool negative = number < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
   if (!negative) {
-    return FitNumber(digits, width, QLatin1Char('0'), fieldName);
+    return FitNumber(digits, width, QLatin1Char('0'), fieldName, recordNumber);
   }
   if (width > 0 && digits.size() + 1 > width) {
-    FitNumber(QLatin1Char('-') + digits, width, QLatin1Char('0'), fieldName);
+    FitNumber(QLatin1Char('-') + digits, width, QLatin1Char('0'), fieldName, recordNumber);
     return QLatin1Char('-') + digits;
   }
-  return QLatin1Char('-') + FitNumber(digits, width - 1, QLatin1Char('0'), fieldName);
+  return QLatin1Char('-') +
+         FitNumber(digits, width - 1, QLatin1Char('0'), fieldName, recordNumber);
 }
 
 void NullCannotBeConverted(const QString &fieldName) {
@@ -288,7 +290,7 @@ QString ValueText(const RecordWalk &walk, int f, const rt::Variant &v, DecimalFo
     return rt::CBool(v) ? s.gExportFieldTrueText.value(f) : s.gExportFieldFalseText.value(f);
   case FieldClass::Whole:
     if (s.gExportFieldPadCharacter.value(f) == QLatin1String("0")) {
-      return ZeroPaddedWhole(v, pattern, width, name);
+      return ZeroPaddedWhole(v, pattern, width, name, walk.recordNumber());
     }
     return v.isNull() ? QString() : NumberText(v, pattern);
   case FieldClass::Decimal: {
@@ -304,7 +306,7 @@ QString ValueText(const RecordWalk &walk, int f, const rt::Variant &v, DecimalFo
       const QString decimalText = s.gExportFieldFormat2.value(f);
       number.replace(QLatin1String("."), decimalText);
       number.replace(QLatin1String(","), decimalText);
-      number = FitNumber(number, width, QLatin1Char(' '), name);
+      number = FitNumber(number, width, QLatin1Char(' '), name, walk.recordNumber());
     }
     return number;
   }

@@ -88,12 +88,14 @@ QString DateText(const rt::Variant &value, const QString &pattern);
 // A text value: "{RECORDCOUNT}" and then each CR LF replaced.
 QString TextValue(const rt::Variant &value, qint64 recordNumber, const QString &fieldEol);
 // A number right-aligned in width characters. A number that does not fit
-// is written in full with a data-error line: digits and signs are never
-// cut away. A width of 0 or less writes the number as it is.
-QString FitNumber(const QString &text, int width, QChar pad, const QString &fieldName);
+// is written in full with a data-error line naming the field and the
+// (1-based) record: digits and signs are never cut away. A width of 0 or
+// less writes the number as it is.
+QString FitNumber(const QString &text, int width, QChar pad, const QString &fieldName,
+                  qint64 recordNumber);
 // A whole number padded with zeros to width, its sign kept in front.
 QString ZeroPaddedWhole(const rt::Variant &value, const QString &pattern, int width,
-                        const QString &fieldName);
+                        const QString &fieldName, qint64 recordNumber);
 // A Null in a field that must hold a value (Boolean, decimal number).
 [[noreturn]] void NullCannotBeConverted(const QString &fieldName);
 

@@ -36,7 +36,10 @@ struct Separated {
   QChar separator;
   const char *logText;
   bool honoursNoHeader;
-  bool quoted; // captions, texts and Booleans between double quotes
+  // Comma and semicolon files: captions, texts and Booleans between double
+  // quotes, any other value quoted only where it would break the record.
+  // The tab file writes every value bare, a tab inside it as a space.
+  bool quoted;
   DecimalForm decimal;
 };
 
@@ -63,6 +66,9 @@ bool writeSeparated(const Separated &kind) {
   RecordWalk walk(s);
   const QChar sep = kind.separator;
   auto field = [&](const QString &text, bool quote) {
+    if (!kind.quoted) {
+      return QString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    }
     return quote ? quotedField(text) : bareField(text, sep);
   };
   for (int i = 0; i < s.gExportTopSpacing; ++i) {
@@ -99,12 +105,8 @@ bool writeSeparated(const Separated &kind) {
           continue;
         }
         const FieldClass c = ClassOf(walk.type(f));
-        QString text = ValueText(walk, f, v, kind.decimal);
-        if (c == FieldClass::Text && !kind.quoted) {
-          text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        }
-        const QString piece =
-            field(text, kind.quoted && (c == FieldClass::Text || c == FieldClass::Boolean));
+        const QString piece = field(ValueText(walk, f, v, kind.decimal),
+                                    c == FieldClass::Text || c == FieldClass::Boolean);
         line += sep + piece;
         Yield();
       }
@@ -229,10 +231,11 @@ bool WriteFixedWidthFile() {
     const int width = s.gExportFieldWidth.value(f);
     const QString pattern = s.gExportFieldNumberFormat.value(f);
     if (s.gExportFieldPadCharacter.value(f) == QLatin1String("0")) {
-      return ZeroPaddedWhole(v, pattern, width, name);
+      return ZeroPaddedWhole(v, pattern, width, name, walk.recordNumber());
     }
     return v.isNull() ? QString(qMax(width, 0), QLatin1Char(' '))
-                      : FitNumber(NumberText(v, pattern), width, QLatin1Char(' '), name);
+                      : FitNumber(NumberText(v, pattern), width, QLatin1Char(' '), name,
+                                  walk.recordNumber());
   };
   while (!s.gExportRecordset.Eof()) {
     walk.decideParent();

@@ -123,11 +123,11 @@ QString Table() {
 1	20	Private Notes	Private Notes|Private|Notes	Private Notes is an unlimited text string.
 
 # 2 Shipping Updates
-2	1	Module	Module|Mod	Module is a text string with a specific set of acceptable values. Acceptable text string values are 'Repair Orders', 'Sales Invoices', 'Credit Notes', and 'Purchase Orders'. The first letter of each acceptable text string value is also acceptable.
+2	1	Module	Module|Mod	Module is a text string with a specific set of acceptable values. Acceptable text string values are 'Repair Orders', 'Sales Invoices', 'Credit Notes', and 'Purchase Orders'. The first letter of each acceptable text string value is also acceptable. The Module selected under the Import Options tab is used if no Module is specified.
 2	2	Form Numbers (1)*	Form Number 1|Number|No	Form Numbers (1) is a list of numbers from 1 to 99999999 separated by spaces.
 2	3	Form Numbers (2)	Form Number 2|Number 2|No 2	Form Numbers (2) is a list of numbers from 1 to 99999999 separated by spaces.
 2	4	Form Numbers (3)	Form Number 3|Number 3|No 3	Form Numbers (3) is a list of numbers from 1 to 99999999 separated by spaces.
-2	5	Ship Via	Ship Via|Via	Ship Via is a text string of up to 40 characters.
+2	5	Ship Via	Ship Via|Via	Ship Via is a text string of up to 40 characters. The Ship Via selected under the Import Options tab is used if no Ship Via is specified.
 2	6	Tracking Code	Tracking Code|Track	Tracking Code is a text string of up to 30 characters.
 2	7	Reference 1	Reference 1|Ref 1	Reference 1 is a text string of up to 30 characters.
 2	8	Reference 2	Reference 2|Ref 2	Reference 2 is a text string of up to 30 characters.

@@ -235,6 +235,11 @@ std::optional<ScheduleCheckFailure> check(const ScheduleSettings &s,
                                 QStringLiteral("Please select one or more days of the week.\r\n"
                                                "This is a required field.")};
   }
+  if (kind == 0 && s.periodDay == 2 && s.monthlyType == 0 && s.monthlySetInterval < 1) {
+    // Every 0 months would never move the next run on.
+    return ScheduleCheckFailure{QStringLiteral("numMonthlySetInterval"),
+                                QStringLiteral("Please enter an interval of 1 to 999 months.")};
+  }
   if (kind == 1 && s.everyXEndTime <= s.everyXStartTime) {
     return ScheduleCheckFailure{QStringLiteral("timEveryXMinutesEndTime"), endAfterStart};
   }

@@ -82,6 +82,10 @@ public:
       throw rt::RuntimeError(75, QStringLiteral("Unable to copy the web file ") +
                                      quoted(localPath) + QStringLiteral(" to ") + quoted(target));
     }
+    // A copy takes the mode of the work file, which the program keeps from
+    // other accounts; a web server's account must read the published one.
+    // (A folder whose file system has no modes keeps its own.)
+    QFile::setPermissions(target, kPublishedFile);
   }
   void putInPlace(const QList<QPair<QString, QString>> &renames) override {
     for (const auto &[from, to] : renames) {

@@ -14,6 +14,7 @@
 #include "platform/transfer/CurlPump.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,16 @@ class FtpControl;
 }
 
 namespace mod35ProcessWebSiteRepairStatus {
+
+// The modes of what the run puts into a destination folder: files readable
+// by every account (rw-r--r--), folders it makes open to them (rwxr-xr-x).
+// The published files hold nothing readable without a customer's
+// identifiers.
+constexpr QFileDevice::Permissions kPublishedFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+    QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kPublishedFolder =
+    kPublishedFile | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 // The installed web templates: the program folder + "Templates/Web/Repair
 // Status Lookup/".

@@ -245,7 +245,10 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">"));
   line(QStringLiteral("function isEmpty(s) { return ((s == null) || (s.length == 0)); }"));
   line(QStringLiteral("function isDigit(c) { return ((c >= '0') && (c <= '9')); }"));
-  line(QStringLiteral("function isAlpha(c) { return ((c >= 'A') && (c <= 'z')); }"));
+  // Letters of either case only: the published identifiers hold nothing
+  // else, so the six characters between "Z" and "a" go with the others.
+  line(QStringLiteral("function isAlpha(c) { return (((c >= 'A') && (c <= 'Z')) || ((c >= 'a') "
+                      "&& (c <= 'z'))); }"));
   line(QStringLiteral("function stripField(fld) { var s = fld.value, t = ''; for (var i = 0; i < "
                       "s.length; i++) { var c = s.charAt(i); if (isAlpha(c) || isDigit(c)) t += "
                       "c; } return t; }"));
@@ -456,7 +459,9 @@ function und(a) { var s = ('0000000' + parseInt(a, 32)).slice(-8); if (s == '000
 
 function mon(a) { var v = Number(a); return (v < 0 ? '-' : '') + cur + Math.abs(v).toFixed(2); }
 
-function cl(t) { return (t || '').toUpperCase().replace(/[^A-Z0-9]/g, ''); }
+function cl(t) { return typedText(t).toUpperCase().replace(/[^A-Z0-9]/g, ''); }
+
+function typedText(t) { t = String(t || ''); try { return decodeURIComponent(t); } catch (err) { return t; } }
 
 function ident() {
   var o = /^[0-9]+$/.test(rn) ? String(parseInt(rn, 10)) : '';
@@ -521,9 +526,9 @@ function shown() {
 }
 
 function nomatch() {
-  return '<tr><td width="1%">' + tx.ro + ':&nbsp;</td><td width="1%">' + h(rn) + '</td></tr>' +
-    '<tr><td width="1%">' + tx.rf + ':&nbsp;</td><td width="1%">' + h(rf) + '</td></tr>' +
-    '<tr><td width="1%">' + tx.sn + ':&nbsp;</td><td width="1%">' + h(sn) + '</td></tr>' +
+  return '<tr><td width="1%">' + tx.ro + ':&nbsp;</td><td width="1%">' + h(typed[0]) + '</td></tr>' +
+    '<tr><td width="1%">' + tx.rf + ':&nbsp;</td><td width="1%">' + h(typed[2]) + '</td></tr>' +
+    '<tr><td width="1%">' + tx.sn + ':&nbsp;</td><td width="1%">' + h(typed[1]) + '</td></tr>' +
     '<tr><td class="error" colspan="2">' + tx.nm + '<br>' + tx.ta + '</td></tr>';
 }
 
@@ -558,7 +563,10 @@ void WriteSingleLookupScript(WebSiteRun &run) {
   line(QStringLiteral("var ar, f1, f2, ff2 = false, f3, f = 0, x = 0, aa, ap, al, as, ah, av, ad, "
                       "da, ds, st, at, tl, tc, nt;"));
   line(QStringLiteral("var p = location.search.split('?');"));
+  // The identifiers are matched cleaned; a page that finds nothing shows
+  // them as they came.
   line(QStringLiteral("var rn = cl(p[1]), sn = cl(p[2]), rf = cl(p[3]), r3 = cl(p[4]);"));
+  line(QStringLiteral("var typed = [typedText(p[1]), typedText(p[2]), typedText(p[3])];"));
   line(QStringLiteral("var only1RefOk = ") +
        (run.ExtendedReferenceLookup ? QStringLiteral("true;") : QStringLiteral("false;")));
   line(QStringLiteral("var cur = ") + sq(gRegionalCurrencies().CurrencySymbol()) +
@@ -782,7 +790,7 @@ function show(q) {
     var rn = ('0000000' + parseInt(da[0], 32)).slice(-7);
     if (rn == '0000000') continue;
     y++;
-    var c = y % 2 == 0 ? 'row Alt' : 'row';
+    var c = y % 2 == 0 ? 'rowAlt' : 'row';
     rv += '<tr class="' + c + '"><td>' + rn + '</td><td>' + h(da[1]) + '</td><td>' + h(da[5]) + '</td><td>' + h(da[6]) + '</td><td>' + h(da[2]) + '</td><td>' + h(da[7]) + '</td><td>' + h(da[8]) +
       '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> more info </a></td></tr>';
     rv += '<tr class="' + c + '"><td colspan="2"></td><td colspan="6">' + (st || '') + '</td></tr>';

@@ -108,9 +108,12 @@ QString cleaned(const ado::Recordset &rs, const char *column, bool lettersAndDig
                                     lettersAndDigits);
 }
 
+// A published line holds no line break: each one inside a field (CR LF, or
+// a lone CR or LF) becomes one blank, so that the words it parted stay apart.
 QString withoutLineBreaks(QString text) {
-  text.remove(QLatin1Char('\r'));
-  text.remove(QLatin1Char('\n'));
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text;
 }
 
@@ -500,7 +503,19 @@ bool testDestinationFolder(WebSiteRun &run) {
     log(QStringLiteral("Critical Error:Invalid configured drive ") + quoted(drive), 0);
     return false;
   }
+  // The folders the run makes on the way are the web server's to read.
+  QStringList made;
+  for (QString f = QDir::cleanPath(folder); !f.isEmpty() && !QFileInfo::exists(f);
+       f = QFileInfo(f).path()) {
+    made.prepend(f);
+    if (QFileInfo(f).path() == f) {
+      break;
+    }
+  }
   mod35General::CreateFolderPath(folder);
+  for (const QString &f : made) {
+    QFile::setPermissions(f, kPublishedFolder);
+  }
   if (!QFileInfo(folder).isDir()) {
     log(QStringLiteral("Critical Error:Destination folder ") + quoted(folder) +
             QStringLiteral(" is not valid"),

@@ -133,6 +133,65 @@ private slots:
                 .Eof());
   }
 
+  // A shop file made before the invoice lines had their insertion-order
+  // key opens with the key added: the lines keep their values and are
+  // numbered in the order they were added, new lines follow them, and an
+  // index of the table stays.
+  void olderFileGetsTheInvoiceLineKey() {
+    shopschema::Schema old = apptest::shopSchema();
+    for (shopschema::TableDef &t : old.tables) {
+      if (t.name == QLatin1String("InvoiceDetails")) {
+        QCOMPARE(t.columns.first().name, QStringLiteral("InvSort"));
+        t.columns.removeFirst();
+        t.key.clear();
+      }
+    }
+    shoptest::prepareProgramFolders();
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("before_key.kvq"));
+    shopschema::createAccessDatabase(path, old, QStringLiteral("shop"));
+    {
+      ado::Connection c;
+      c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
+      for (const char *part : {"ZED", "ALPHA", "MID"}) {
+        c.Execute(QStringLiteral("INSERT INTO InvoiceDetails (InvNo,InvPartNo,InvItemDesc,"
+                                 "InvQuantity,InvSellPrice) VALUES (7,'%1','Line ''%1''',1.5,2.25)")
+                      .arg(QLatin1String(part)));
+      }
+      c.Execute(QStringLiteral("CREATE INDEX ByInvoice ON InvoiceDetails (InvNo)"));
+    }
+    Opened o;
+    o.db.OpenRecentDatabase(path, dfAccess);
+    QVERIFY2(o.w.errors.isEmpty(), qPrintable(o.w.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    ado::Recordset add = gShopConnection.OpenKeyset(
+        QStringLiteral("SELECT InvNo,InvPartNo,SessionID FROM InvoiceDetails WHERE InvNo=-1"));
+    add.AddNew();
+    add.setValue(QStringLiteral("InvNo"), rt::Variant(7));
+    add.setValue(QStringLiteral("InvPartNo"), rt::Variant(QStringLiteral("NEW")));
+    add.Update();
+    QStringList lines;
+    for (ado::Recordset rs = gShopConnection.OpenReadOnly(
+             QStringLiteral("SELECT InvSort,InvPartNo,InvItemDesc,InvQuantity,InvSellPrice,"
+                            "SessionID FROM InvoiceDetails WHERE InvNo=7 ORDER BY InvSort"));
+         !rs.Eof(); rs.MoveNext()) {
+      QStringList f;
+      for (int i = 0; i < rs.FieldCount(); ++i) {
+        f << rt::TextOf(rs.value(i));
+      }
+      lines << f.join(QLatin1Char('|'));
+    }
+    QCOMPARE(lines, (QStringList{"1|ZED|Line 'ZED'|1.5|2.25|0", "2|ALPHA|Line 'ALPHA'|1.5|2.25|0",
+                                 "3|MID|Line 'MID'|1.5|2.25|0", "4|NEW||0|0|0"}));
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral(
+                              "SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND "
+                              "name='InvoiceDetails.ByInvoice'"))
+                          .value(0)),
+             1);
+    // Once there, the key is not added again.
+    QCOMPARE(shopschema::addMissingShopAutoNumbers(gShopConnection), 0);
+  }
+
   void printFileFieldLists_data() {
     openAndClose_data();
   }

@@ -46,7 +46,12 @@ private slots:
     QString error;
     QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nA Blob\n"), &s, &error));
     QVERIFY(error.startsWith(QLatin1String("line 2")));
-    QVERIFY(shopschema::parse(QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
+    // A key that names a column the table does not have.
+    QVERIFY(!shopschema::parse(QStringLiteral("# c\nTABLE T\nKEY A,Nope\nA Text(4)\nTABLE U\nB Long\n"), &s, &error));
+    QVERIFY2(error.startsWith(QLatin1String("line 3: the key column Nope")), qPrintable(error));
+    QVERIFY(!shopschema::parse(QStringLiteral("TABLE T\nKEY Nope\nA Long\n"), &s, &error));
+    QVERIFY(error.startsWith(QLatin1String("line 2")));
+    QVERIFY(shopschema::parse(QStringLiteral("# c\nTABLE T\nKEY a\nA Text(4) DEFAULT 'it''s'\n"), &s, &error));
     QCOMPARE(s.tables[0].key, QStringList{QStringLiteral("A")});
     QCOMPARE(s.tables[0].columns[0].size, 4);
   }

@@ -179,11 +179,12 @@ private slots:
     };
     const char *const columns = "ROParts,ROLabor,RODiscount,ROTax1,ROTax2,ROGrandTotal";
     // Parts 19.99 + 19.99 + 0.375 (rounded to 0.38), labour 50 not
-    // discounted; tax on (40.36 - 4.036) + 50.
+    // discounted; tax on (40.36 - 4.036) + 50. The order keeps its
+    // discount as a positive amount, as the other repair-order imports do.
     QCOMPARE(money(10000100, columns),
-             QStringLiteral("40.3600 50.0000 -4.0400 4.3200 0.0000 90.6400"));
+             QStringLiteral("40.3600 50.0000 4.0400 4.3200 0.0000 90.6400"));
     QCOMPARE(money(10000101, columns),
-             QStringLiteral("19.9900 0.0000 -2.0000 0.9000 0.0000 18.8900"));
+             QStringLiteral("19.9900 0.0000 2.0000 0.9000 0.0000 18.8900"));
     QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE RONo>10000101")), 0);
     QCOMPARE(count(QStringLiteral("FROM RODetails WHERE RONo>10000101")), 0);
 

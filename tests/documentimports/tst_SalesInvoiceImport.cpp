@@ -203,6 +203,11 @@ private slots:
                      QStringLiteral("LABFEE|-1|2|Fitting|1|15"),
                      QStringLiteral("DIAG CLEAN|-1|3|Diagnose A Clean|1|30"),
                      QStringLiteral("QWERTY|-1|6||1|0")}));
+    // Stored in the order they were added: the account's package, then the
+    // details in field order.
+    QCOMPARE(column(QStringLiteral(
+                 "SELECT InvPartNo FROM InvoiceDetails WHERE InvNo=5001 ORDER BY InvSort")),
+             (QStringList{"BAT", "LABFEE", "A-1", "DIAG CLEAN", "QWERTY", "FAR"}));
     QCOMPARE(invoice(5001, kMoney), QStringLiteral("52|15|30|-9.7|7.84|95.14"));
     QCOMPARE(ledger(5001), QStringLiteral("1234|95.14|46.8|13.5|27|7.84"));
 

@@ -6,6 +6,7 @@
 #include "../app/AppFixture.h"
 #include "core/RegionalProvider.h"
 #include "exports/ExportScripts.h"
+#include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
 
 #include <QJsonArray>
@@ -111,13 +112,14 @@ class tst_ExportWriters : public QObject {
   }
 
   ExportRunState &prepare(const QStringList &columns, const QMap<QString, FieldSetting> &settings,
-                          int fileType) {
+                          int fileType, ado::Connection &from = gShopConnection,
+                          const QString &table = QStringLiteral("W")) {
     ExportRunState &s = gExportRun();
     s.clear();
     s.gExportFileType = fileType;
     s.gExportRecordset =
-        gShopConnection.OpenReadOnly(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
-                                     QStringLiteral(" FROM W ORDER BY K"));
+        from.OpenReadOnly(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
+                          QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY K"));
     const int n = s.gExportRecordset.FieldCount();
     s.gExportFieldIncluded = QList<bool>(n + 1, true);
     s.gExportFieldWidth = QList<int>(n + 1, 0);
@@ -167,6 +169,7 @@ class tst_ExportWriters : public QObject {
 
   // Writes the rows' columns with Python's csv module reading the file
   // back: its rows as JSON.
+  // The tab file carries no quoting: it is read with none.
   QJsonArray pythonRows(const QString &path, const QString &delimiter) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {
@@ -176,8 +179,10 @@ class tst_ExportWriters : public QObject {
     p.start(python,
             {QStringLiteral("-c"),
              QStringLiteral("import csv,json,sys\n"
+                            "q = csv.QUOTE_NONE if sys.argv[2] == '\\t' else csv.QUOTE_MINIMAL\n"
                             "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                            "  print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))"),
+                            "  print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], "
+                            "quoting=q))))"),
              path, delimiter});
     p.waitForFinished(30000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
@@ -258,8 +263,8 @@ private slots:
     // Tab file: bare texts, tabs become spaces, decimal separator text.
     QTest::newRow("tab text") << 6 << "T" << 0 << none << none << "a\tb"
                               << "a b";
-    QTest::newRow("tab text quote") << 6 << "T" << 0 << none << none << "12\" pipe"
-                                    << "\"12\"\" pipe\"";
+    QTest::newRow("tab text quote bare") << 6 << "T" << 0 << none << none << "12\" pipe"
+                                         << "12\" pipe";
     QTest::newRow("tab boolean") << 6 << "B" << 0 << none << none << "false"
                                  << "N";
     QTest::newRow("tab decimal") << 12 << "D" << 82 << none << "."
@@ -317,6 +322,11 @@ private slots:
     QCOMPARE(s.gExportRecordCount, 1);
     const bool tooWide = QByteArray(QTest::currentDataTag()).contains("too wide");
     QCOMPARE(logLines().last().startsWith(QLatin1String("Data Error: ")), tooWide);
+    if (tooWide) {
+      // The line names the field and the record.
+      QVERIFY2(logLines().last().contains(QLatin1String("of field \"N\" in record 1 ")),
+               qPrintable(logLines().last()));
+    }
   }
 
   // A decimal comma system still writes a point in comma files.
@@ -328,6 +338,66 @@ private slots:
           true;
       QCOMPARE(lines(write()).last(), QString::fromLatin1(expected));
     }
+  }
+
+  // A value too wide for its field is named with its record in the log.
+  void tooWideNamesItsRecord() {
+    fill({{{QStringLiteral("N"), rt::Variant(12)}}, {{QStringLiteral("N"), rt::Variant(123456)}}});
+    prepare({QStringLiteral("N")}, {{QStringLiteral("N"), {30, {}, QStringLiteral("Pad Zeros")}}},
+            9);
+    QCOMPARE(lines(write()), (QStringList{"012", "123456"}));
+    QVERIFY2(logLines().last().contains(QLatin1String("of field \"N\" in record 2 ")),
+             qPrintable(logLines().last()));
+  }
+
+  // The field class of each data type a driver may report.
+  void fieldClasses_data() {
+    using writerframe::FieldClass;
+    QTest::addColumn<int>("adoType");
+    QTest::addColumn<int>("fieldClass");
+    QTest::newRow("adBoolean") << 11 << int(FieldClass::Boolean);
+    QTest::newRow("adInteger") << 3 << int(FieldClass::Whole);
+    QTest::newRow("adCurrency") << 6 << int(FieldClass::Decimal);
+    QTest::newRow("adNumeric") << 131 << int(FieldClass::Decimal);
+    QTest::newRow("adDecimal keeps its digits") << 14 << int(FieldClass::Other);
+    QTest::newRow("adDBTimeStamp") << 135 << int(FieldClass::Date);
+    QTest::newRow("adVarWChar") << 202 << int(FieldClass::Text);
+    QTest::newRow("adLongVarChar") << 201 << int(FieldClass::Text);
+    QTest::newRow("adChar") << 129 << int(FieldClass::Other);
+    QTest::newRow("adWChar") << 130 << int(FieldClass::Other);
+    QTest::newRow("adGUID") << 72 << int(FieldClass::Other);
+  }
+  void fieldClasses() {
+    QFETCH(int, adoType);
+    QFETCH(int, fieldClass);
+    QCOMPARE(int(writerframe::ClassOf(adoType)), fieldClass);
+  }
+
+  // CHAR and NCHAR columns of a server database: written as they read,
+  // Null as nothing, quoted only where the record needs it, no placeholder
+  // or line-break replacement.
+  void serverFixedLengthTexts() {
+    if (!apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    ado::Connection server;
+    server.Open(apptest::peerText(mdrtest::peerEnv("MDR_PEER_MYSQL_DATABASE")), 3);
+    const QString table =
+        QStringLiteral("MDR_ex%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    server.Execute(QStringLiteral("CREATE TABLE %1 (K INT, C CHAR(20), W NCHAR(20))").arg(table));
+    server.Execute(
+        QStringLiteral("INSERT INTO %1 VALUES (1,'a,b','No {RECORDCOUNT}'),(2,NULL,'say \"hi\"'),"
+                       "(3,'x\\ny','plain')")
+            .arg(table));
+    prepare({QStringLiteral("C"), QStringLiteral("W")}, {}, 0, server, table);
+    const int charType = gExportRun().gExportRecordset.Field(0).type;
+    QVERIFY2(charType == ado::adChar || charType == ado::adWChar, qPrintable(QString::number(charType)));
+    gExportRun().gExportNoHeader = true;
+    const QString written = write();
+    gExportRun().gExportRecordset.Close();
+    server.Execute(QStringLiteral("DROP TABLE ") + table);
+    QCOMPARE(lines(written), (QStringList{"\"a,b\",No {RECORDCOUNT}", ",\"say \"\"hi\"\"\"",
+                                          "\"x\ny\",plain"}));
   }
 
   void nullsThatCannotBeWritten_data() {
@@ -468,7 +538,8 @@ private slots:
   }
 
   // Values that a careless writer would break the file with: Python's csv
-  // module reads back exactly what was stored.
+  // module reads back exactly what was stored. The tab file writes its
+  // values bare, so a line break inside one is not for it.
   void separatedFilesParseBack_data() {
     QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("delimiter");
@@ -482,8 +553,10 @@ private slots:
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
       QSKIP("python3 not found");
     }
-    const QStringList texts{"plain",       "a,b",    "a;b", "say \"hi\"", "\"",
-                            "line\nbreak", "cr\rlf", "",    "x\ty"};
+    QStringList texts{"plain", "a,b", "a;b", "say \"hi\"", "\"", "", "x\ty"};
+    if (fileType != 6) {
+      texts << "line\nbreak" << "cr\rlf";
+    }
     QList<Row> rows;
     for (const QString &t : texts) {
       rows << Row{{QStringLiteral("T"), rt::Variant(t)}, {QStringLiteral("N"), rt::Variant(5)}};

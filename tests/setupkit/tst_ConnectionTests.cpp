@@ -62,30 +62,29 @@ private slots:
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<int>("tls"); // 0 plain, 1 FTPS untrusted, 2 FTPS trusted
     QTest::addColumn<bool>("passed");
     QTest::addColumn<QString>("begins");
-    QTest::newRow("login folder") << ""
-                                  << "" << false << true << "The FTP connection PASSED testing.";
+    const QString passed = "The FTP connection PASSED testing.";
+    const QString failed = "The FTP connection FAILED testing due to the following error:\r\n";
+    QTest::newRow("login folder") << QString() << QString() << false << 0 << true << passed;
     QTest::newRow("folder with backslashes")
-        << "setup\\test"
-        << "" << false << true << "The FTP connection PASSED testing.";
-    QTest::newRow("missing folder") << "no\\such"
-                                    << "" << false << false
-                                    << "The FTP connection PASSED testing,\r\nbut the folder "
-                                       "'no/such/' was NOT found on the server.";
-    QTest::newRow("refused log-in")
-        << ""
-        << "nobody" << false << false
-        << "The FTP connection FAILED testing due to the following error:\r\n";
-    QTest::newRow("closed port")
-        << ""
-        << "" << true << false
-        << "The FTP connection FAILED testing due to the following error:\r\n";
+        << "setup\\test" << QString() << false << 0 << true << passed;
+    QTest::newRow("missing folder")
+        << "no\\such" << QString() << false << 0 << false
+        << "The FTP connection PASSED testing,\r\nbut the folder 'no/such/' was NOT found on the "
+           "server.";
+    QTest::newRow("refused log-in") << QString() << "nobody" << false << 0 << false << failed;
+    QTest::newRow("closed port") << QString() << QString() << true << 0 << false << failed;
+    QTest::newRow("FTPS, certificate not trusted")
+        << QString() << QString() << false << 1 << false << failed;
+    QTest::newRow("FTPS, trusted") << QString() << QString() << false << 2 << true << passed;
   }
   void ftp() {
     QFETCH(QString, folder);
     QFETCH(QString, user);
     QFETCH(bool, closedPort);
+    QFETCH(int, tls);
     QFETCH(bool, passed);
     QFETCH(QString, begins);
     QDir(peer("MDR_PEER_FTP_ROOT")).mkpath(QStringLiteral("setup/test"));
@@ -96,6 +95,13 @@ private slots:
     }
     if (closedPort) {
       in.port = peer("MDR_PEER_CLOSED_PORT").toInt();
+    }
+    if (tls != 0) {
+      in.port = peer("MDR_PEER_FTPS_PORT").toInt();
+      in.security = mdr::net::FtpControl::ExplicitTls;
+      if (tls == 2) {
+        in.tls.caFile = peer("MDR_PEER_TLS_CA");
+      }
     }
     mdr::net::FtpControl ftp;
     const TestOutcome out = RunFtpTest(ftp, in);

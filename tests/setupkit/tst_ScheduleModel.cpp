@@ -360,6 +360,12 @@ private slots:
       s.weeklyDays.fill(false);
     }) << ""
                                                            << "";
+    QTest::newRow("monthly every 0 months") << Edit([](ScheduleSettings &s) {
+      s.triggerKind = 0;
+      s.periodDay = 2;
+      s.monthlySetInterval = 0;
+    }) << "numMonthlySetInterval"
+                                            << "Please enter an interval of 1 to 999 months.";
     QTest::newRow("window 08:00 to 08:00")
         << Edit([](ScheduleSettings &s) { s.everyXStartTime = s.everyXEndTime = 480; })
         << "timEveryXMinutesEndTime" << endAfterStart;

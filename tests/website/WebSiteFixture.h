@@ -62,7 +62,7 @@ struct Order {
   int status;
   QString ref1, ref2, ref3, serial, name, make, model;
   QString parts = QStringLiteral("12.34"), labor = QStringLiteral("0.999");
-  QString discount = QStringLiteral("-5"), tax1 = QStringLiteral("1"),
+  QString discount = QStringLiteral("5"), tax1 = QStringLiteral("1"),
           total = QStringLiteral("100");
   QString paid = QStringLiteral("0");
   bool warranty = false;
@@ -134,7 +134,8 @@ inline void buildShop() {
           QStringLiteral("SN-001"),
           QStringLiteral("Alice \"Al\" Smith|x"),
           QStringLiteral("Acme"),
-          QStringLiteral("X1")};
+          // A line break inside a field is published as one blank.
+          QStringLiteral("X1\r\nREV\nB")};
   a.tracking = QStringLiteral("1Z999");
   a.shipVia = QStringLiteral("UPS Ground");
   a.notes = QStringLiteral("internal only\r\n~~~~~Ready <Friday>\r\n\"soon\"");

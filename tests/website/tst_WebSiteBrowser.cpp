@@ -28,8 +28,11 @@ private slots:
         << QStringList{QStringLiteral("data-done=\"match\""),
                        QStringLiteral("00001234"),
                        QStringLiteral("SMITHX"),
+                       QStringLiteral("X1 REV B"),
                        QStringLiteral("$12.34"),
                        QStringLiteral("TOTAL"),
+                       // 12.34 + 0.99 - the discount 5.00 + tax 1.00
+                       QStringLiteral("$9.33"),
                        QStringLiteral("cmdApprove"),
                        QStringLiteral("02/01/2024")}
         << QStringList{noMatch};
@@ -55,6 +58,11 @@ private slots:
     QTest::newRow("typed text is escaped") << QStringLiteral("mdr4search.htm?00001234??%3Cb%3EX")
                                            << QStringList{QStringLiteral("data-done=\"nomatch\"")}
                                            << QStringList{QStringLiteral("<b>X")};
+    QTest::newRow("what was typed is shown as typed")
+        << QStringLiteral("mdr4search.htm?00001234?sn-0%2001?wr-ong%3Cb%3E")
+        << QStringList{QStringLiteral("data-done=\"nomatch\""), QStringLiteral("wr-ong&lt;b&gt;"),
+                       QStringLiteral("sn-0 01")}
+        << QStringList{QStringLiteral("WRONGB"), QStringLiteral("SN001")};
   }
   void looksUpInABrowser() {
     QFETCH(QString, page);
@@ -128,6 +136,13 @@ private slots:
                " doc.frmSearch.txtRefNo.value = 'AB12C'; w.validateEntry();")}
         << QStringList{QStringLiteral("mdrsearch7.htm??SN001?AB12C"),
                        QStringLiteral("data-done=\"match\"")};
+    QTest::newRow("reference typed with the signs between Z and a")
+        << QStringList{QStringLiteral(
+               "doc.frmSearch.txtRONo.value = '1234';"
+               " doc.frmSearch.txtRefNo.value = 'ab_1[2]c^'; doc.frmSearch.txtRefNo.onblur();"
+               " w.validateEntry();")}
+        << QStringList{QStringLiteral("mdr4search.htm?00001234??AB12C"),
+                       QStringLiteral("data-done=\"match\""), QStringLiteral("SMITHX")};
     QTest::newRow("one identifier only")
         << QStringList{QStringLiteral("doc.frmSearch.txtRONo.value = '1234'; w.validateEntry();")}
         << QStringList{QStringLiteral("mdrsearch.htm"), QStringLiteral("ANY TWO")};
@@ -165,8 +180,11 @@ private slots:
                        QStringLiteral("0001238"),
                        QStringLiteral("AB-12/C"),
                        QStringLiteral("Our Reference"),
-                       QStringLiteral("Awaiting &lt;your&gt; answer")}
-        << QStringList{QStringLiteral("Next &gt;"), QStringLiteral("0001237")};
+                       QStringLiteral("Awaiting &lt;your&gt; answer"),
+                       QStringLiteral("<tr class=\"row\">"),
+                       QStringLiteral("<tr class=\"rowAlt\">")}
+        << QStringList{QStringLiteral("Next &gt;"), QStringLiteral("0001237"),
+                       QStringLiteral("row Alt")};
     QTest::newRow("billed to the customer")
         << QStringLiteral("102") << QStringLiteral("opensesame") << QStringList()
         << QStringList{rows, QStringLiteral("0001235"), QStringLiteral("Q-55")}

@@ -7,6 +7,8 @@
 // peer, also through a connection that breaks off mid-upload.
 #include "WebSiteFixture.h"
 
+#include <sys/stat.h>
+
 class tst_WebSiteRun : public WebSiteTest {
   Q_OBJECT
 
@@ -95,16 +97,30 @@ private slots:
     QVERIFY(readUtf16(workFolder() + QStringLiteral("mdrd4.js")).contains(salt));
   }
 
+  // Under the program's own umask (nothing for other accounts) the site
+  // still reaches the web server's account: files rw-r--r--, the folders
+  // made on the way rwxr-xr-x.
   void deliversIntoAFolder() {
     open(QStringLiteral("access"));
-    const QString dest = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("site/a/b/"));
-    QDir(dest).removeRecursively();
+    const QString site = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("site"));
+    QDir(site).removeRecursively();
+    const QString dest = site + QStringLiteral("/a/b/");
     option(QStringLiteral("DestinationType"), QStringLiteral("1"));
     option(QStringLiteral("DestinationDiskFolder"), dest);
-    QVERIFY(ProcessWebSiteRepairStatus());
+    const mode_t umaskBefore = ::umask(S_IRWXO);
+    const bool ran = ProcessWebSiteRepairStatus();
+    ::umask(umaskBefore);
+    QVERIFY(ran);
     QVERIFY(QFileInfo::exists(dest + QStringLiteral("mdrd4.js")));
     QVERIFY(QFileInfo::exists(dest + QStringLiteral("mdrm.js")));
     QCOMPARE(workFiles(), QStringList());
+    const QFileDevice::Permissions modes = QFileDevice::Permissions(0x7077);
+    for (const char *name : {"mdrd4.js", "mdrsearch.htm", "index.shtml", "mdrstyles.css"}) {
+      QCOMPARE(QFileInfo(dest + QLatin1String(name)).permissions() & modes, kPublishedFile);
+    }
+    for (const QString &folder : {site, site + QStringLiteral("/a"), dest}) {
+      QCOMPARE(QFileInfo(folder).permissions() & modes, kPublishedFolder);
+    }
   }
 
   void refusesAFolderWithoutDrive() {
