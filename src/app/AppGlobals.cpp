@@ -152,6 +152,10 @@ void LoadCommunicationSettings(clsMDRRegistrySettings &s) {
   gVavarazoRozezuvPrinter = s.VavarazoRozezuvPrinter();
   // The e-mail part as the program's own messages read it, from the members
   // just loaded (the settings are read, and their passwords decrypted, once).
+  RefreshEmailCommunicationSettings();
+}
+
+void RefreshEmailCommunicationSettings() {
   EmailCommunicationSettings c;
   c.EmailMethod = gEmailMethod;
   c.EmailSMTPServers = gEmailSMTPServers;

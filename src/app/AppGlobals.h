@@ -125,6 +125,8 @@ extern int gProxyPort;
 // the proxy (the environment's proxy when none is set), e-mail, fax, SMS and
 // the printer, in that order.
 void LoadCommunicationSettings(clsMDRRegistrySettings &settings);
+// gCommunicationSettings from the e-mail members above (after they changed).
+void RefreshEmailCommunicationSettings();
 
 // Set by start-up: the program folder (ending with a separator).
 extern QString gProgramFolder;

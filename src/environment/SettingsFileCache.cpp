@@ -174,6 +174,11 @@ bool readText(const QString &file, const QString &key, QString *text, bool *foun
 
 WriteResult writeText(const QString &file, const QString &key, const QString &text,
                       QString *loadError) {
+  return writeTexts(file, {qMakePair(key, text)}, loadError);
+}
+
+WriteResult writeTexts(const QString &file, const QList<QPair<QString, QString>> &values,
+                       QString *loadError) {
   QMutexLocker guard(&gMutex);
   const std::shared_ptr<Entry> known = gEntries.value(file);
   std::shared_ptr<Entry> e = documentOf(file, loadError);
@@ -200,7 +205,19 @@ WriteResult writeText(const QString &file, const QString &key, const QString &te
   // The kept document changes with the write; until the file holds it the
   // entry is not trusted.
   gEntries.remove(file);
-  if (!e->doc.WriteTextElementValueToPath(key, text)) {
+  // The values go into the kept document first and the file is replaced
+  // once; a value that cannot be set leaves the file untouched, and the
+  // document, no longer trusted, is read from the file again on next use.
+  e->doc.setWillAutoSave(false);
+  bool set = true;
+  for (const auto &v : values) {
+    if (!e->doc.WriteTextElementValueToPath(v.first, v.second)) {
+      set = false;
+      break;
+    }
+  }
+  e->doc.setWillAutoSave(true);
+  if (!set || !e->doc.SaveXMLFile()) {
     return WriteResult::NotSaved;
   }
   Signature saved;

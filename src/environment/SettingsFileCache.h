@@ -5,6 +5,8 @@
 // time resolution is compared byte for byte), and the write lock that
 // several copies of the program take around load, change and replace.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class clsXMLDocument;
@@ -42,6 +44,10 @@ enum class WriteResult { Saved, CannotLoad, NotSaved };
 // text and saves it; the caller holds the file's FileLock.
 WriteResult writeText(const QString &file, const QString &key, const QString &text,
                       QString *loadError = nullptr);
+// Several elements in one replace of the file: every value is set or, when
+// one cannot be, none is and the file stays as it was.
+WriteResult writeTexts(const QString &file, const QList<QPair<QString, QString>> &values,
+                       QString *loadError = nullptr);
 
 // Forgets every kept document (tests that change files behind the store's back
 // at the same size and time).

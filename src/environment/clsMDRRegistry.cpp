@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -123,7 +124,13 @@ QString clsMDRRegistry::readFileText(const QString &file, const QString &key, co
   return dflt;
 }
 
-bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QString &text) {
+bool clsMDRRegistry::writeFile(const QString &file, const QList<QPair<QString, QString>> &texts) {
+  // The log names the values by their keys, never by what they hold.
+  QStringList names;
+  for (const auto &t : texts) {
+    names << t.first;
+  }
+  const QString key = names.join(QStringLiteral(", "));
   settingsfiles::FileLock lock(file);
   if (!lock.tryLock(gLockWaitMs)) {
     const QString why = whyNotWritable(file);
@@ -137,7 +144,7 @@ bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QS
     return false;
   }
   QString loadError;
-  switch (settingsfiles::writeText(file, key, text, &loadError)) {
+  switch (settingsfiles::writeTexts(file, texts, &loadError)) {
   case settingsfiles::WriteResult::Saved:
     return true;
   case settingsfiles::WriteResult::CannotLoad: {
@@ -157,11 +164,19 @@ bool clsMDRRegistry::writeFile(const QString &file, const QString &key, const QS
 }
 
 bool clsMDRRegistry::SaveSharedXMLValue(const QString &key, const rt::Variant &value) {
-  return writeFile(sharedFile_, key, gSettings().FormatValue(value));
+  return writeFile(sharedFile_, {qMakePair(key, gSettings().FormatValue(value))});
+}
+
+bool clsMDRRegistry::SaveSharedXMLValues(const QList<QPair<QString, rt::Variant>> &values) {
+  QList<QPair<QString, QString>> texts;
+  for (const auto &v : values) {
+    texts << qMakePair(v.first, gSettings().FormatValue(v.second));
+  }
+  return writeFile(sharedFile_, texts);
 }
 
 bool clsMDRRegistry::SaveUserXMLValue(const QString &key, const rt::Variant &value) {
-  return writeFile(userFile_, key, gSettings().FormatValue(value));
+  return writeFile(userFile_, {qMakePair(key, gSettings().FormatValue(value))});
 }
 
 double clsMDRRegistry::readFileTyped(const QString &file, const QString &key, Kind kind,
@@ -346,7 +361,7 @@ QString clsMDRRegistry::migrate(const QString &file, const QString &key, bool re
     return QString();
   }
   // Blank the older value only once the file is known to hold it.
-  bool kept = writeFile(file, key, text);
+  bool kept = writeFile(file, {qMakePair(key, text)});
   if (kept) {
     bool back = false;
     kept = readFileText(file, key, QString(), &back) == text && back;

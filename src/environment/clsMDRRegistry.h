@@ -11,6 +11,8 @@
 
 #include "core/Variant.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class clsMDRRegistry {
@@ -29,6 +31,8 @@ public:
   bool SaveLOCALMACHINEValue(const QString &key, const rt::Variant &value);
   bool SaveSharedXMLValue(const QString &key, const rt::Variant &value);
   bool SaveUserXMLValue(const QString &key, const rt::Variant &value);
+  // Several values of the shared file in one replace: all are kept, or none.
+  bool SaveSharedXMLValues(const QList<QPair<QString, rt::Variant>> &values);
 
   bool GetCURRENTUSERBooleanValue(const QString &key, bool dflt);
   double GetCURRENTUSERDateValue(const QString &key, double dflt);
@@ -92,7 +96,7 @@ private:
   enum class Kind { Boolean, Date, Decimal, Integer, Time };
   QString readFileText(const QString &file, const QString &key, const QString &dflt,
                        bool *found) const;
-  bool writeFile(const QString &file, const QString &key, const QString &text);
+  bool writeFile(const QString &file, const QList<QPair<QString, QString>> &texts);
   double readFileTyped(const QString &file, const QString &key, Kind kind, double dflt,
                        double minimum, double maximum);
   double readRegistryTyped(std::uint32_t hive, const QString &key, Kind kind, double dflt,

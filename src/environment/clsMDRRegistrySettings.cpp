@@ -92,16 +92,43 @@ QString clsMDRRegistrySettings::readText(const QString &relative, const QString 
   return gSettings().GetTextValue(readShared(relative), dflt);
 }
 
+bool clsMDRRegistrySettings::saveSharedValue(const QString &relative, const rt::Variant &value) {
+  if (batching_) {
+    batch_ << qMakePair(key(relative), value);
+    return true;
+  }
+  return store_.SaveSharedXMLValue(key(relative), value);
+}
+
 bool clsMDRRegistrySettings::saveShared(const QString &relative, int value) {
-  return store_.SaveSharedXMLValue(key(relative), rt::Variant(value));
+  return saveSharedValue(relative, rt::Variant(value));
 }
 
 bool clsMDRRegistrySettings::saveSharedBool(const QString &relative, bool value) {
-  return store_.SaveSharedXMLValue(key(relative), rt::Variant(value));
+  return saveSharedValue(relative, rt::Variant(value));
 }
 
 bool clsMDRRegistrySettings::saveSharedText(const QString &relative, const QString &value) {
-  return store_.SaveSharedXMLValue(key(relative), rt::Variant(value));
+  return saveSharedValue(relative, rt::Variant(value));
+}
+
+void clsMDRRegistrySettings::beginSharedBatch() {
+  batching_ = true;
+  batchFailed_ = false;
+  batch_.clear();
+}
+
+bool clsMDRRegistrySettings::commitSharedBatch() {
+  const bool failed = batchFailed_;
+  const QList<QPair<QString, rt::Variant>> values = batch_;
+  abandonSharedBatch();
+  return !failed && store_.SaveSharedXMLValues(values);
+}
+
+void clsMDRRegistrySettings::abandonSharedBatch() {
+  batching_ = false;
+  batchFailed_ = false;
+  batch_.clear();
 }
 
 bool clsMDRRegistrySettings::saveCredential(const QString &relative, const QString &plain) {
@@ -109,6 +136,7 @@ bool clsMDRRegistrySettings::saveCredential(const QString &relative, const QStri
   if (!plain.isEmpty() && stored.isEmpty()) {
     // Never fall back to writing the secret in the clear.
     qCWarning(lcSettings) << "credential" << relative << "not saved: no encryption key";
+    batchFailed_ = batchFailed_ || batching_;
     return false;
   }
   return saveSharedText(relative, stored);

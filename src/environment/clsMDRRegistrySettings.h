@@ -4,6 +4,10 @@
 // default (often another setting or a fact of the system) and with
 // credentials kept encrypted. Setters tell whether the value was saved.
 
+#include "core/Variant.h"
+
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -114,6 +118,16 @@ public:
 
   bool SaveWindowsUserName();
 
+  // Collects the shared-file writes of the setters from here on, so that
+  // several settings change together: commitSharedBatch writes them all in
+  // one replace of the file, or none when any cannot be kept (a credential
+  // without an encryption key, an unwritable file); abandonSharedBatch drops
+  // them. While collecting, setters answer whether the value was taken and
+  // getters still read the file as it is.
+  void beginSharedBatch();
+  bool commitSharedBatch();
+  void abandonSharedBatch();
+
   // The relative key of a per-server credential element ("_UserName" or
   // "_Password" after the cleaned server name). A server name that no XML
   // element name can hold, such as "(local)" or "srv,1433", gets a reversibly
@@ -131,6 +145,7 @@ private:
   int readInt(const QString &relative, int dflt);
   bool readBool(const QString &relative, bool dflt);
   QString readText(const QString &relative, const QString &dflt);
+  bool saveSharedValue(const QString &relative, const rt::Variant &value);
   bool saveShared(const QString &relative, int value);
   bool saveSharedBool(const QString &relative, bool value);
   bool saveSharedText(const QString &relative, const QString &value);
@@ -141,6 +156,10 @@ private:
   QString sqlCredential(const QString &server, bool wantUserName);
   QString DefaultMailAccountKey();
   bool updateAutoStartEntry(bool on);
+
+  bool batching_ = false;
+  bool batchFailed_ = false;
+  QList<QPair<QString, rt::Variant>> batch_;
 
   clsMDRRegistry &store_;
   clsEncryption &encryption_;

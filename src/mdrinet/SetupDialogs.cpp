@@ -1,5 +1,6 @@
 #include "mdrinet/SetupDialogs.h"
 
+#include "commsetup/frmSetupCommunication.h"
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/frmMain.h"
 #include "reports/frmSetupScheduledReports.h"
@@ -8,6 +9,9 @@ namespace setupdialogs {
 
 void registerSetupDialogs() {
   auto &dialogs = frmMain::setupDialogs();
+  dialogs[frmMain::sdCommunicationOptions] = [](QWidget *parent) {
+    frmSetupCommunication::ShowModal(parent);
+  };
   dialogs[frmMain::sdScheduledExports] = [](QWidget *parent) {
     frmSetupScheduledExports dialog(parent);
     dialog.exec();

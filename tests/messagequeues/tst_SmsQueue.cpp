@@ -1,6 +1,7 @@
 // The SMS message queue: the cutting into parts, the gateway e-mails read
 // back from the SMTP peer, the HTTP gateway on the HTTP peer, and a gateway
 // that fails or does not answer, which keeps the message queued.
+#include "HttpPeer.h"
 #include "QueueFixture.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
@@ -59,20 +60,6 @@ QStringList gatewayMails(const QString &token) {
         p.bodyText.contains(token)) {
       // Line ends as the parser gives them.
       out << p.bodyText.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-  }
-  return out;
-}
-
-QList<QJsonObject> httpRequests(const QString &prefix) {
-  QList<QJsonObject> out;
-  QFile f(mdrtest::peerEnv("MDR_PEER_HTTP_LOG"));
-  if (f.open(QIODevice::ReadOnly)) {
-    for (const QByteArray &line : f.readAll().split('\n')) {
-      const QJsonObject o = QJsonDocument::fromJson(line).object();
-      if (o.value(QStringLiteral("path")).toString().startsWith(prefix)) {
-        out << o;
-      }
     }
   }
   return out;
@@ -229,7 +216,7 @@ private slots:
     QVERIFY(mod35MessageQueues::ProcessSMSQueue());
     QCOMPARE(smsStatus(a), -1);
     QCOMPARE(smsStatus(b), -1);
-    const auto got = httpRequests(path);
+    const auto got = httppeer::requests(path);
     QCOMPARE(got.size(), 2);
     QStringList to, text;
     for (const auto &r : got) {

@@ -1,6 +1,7 @@
 // The SMS message and its HTTP gateway sender, against the HTTP test peer:
 // the recipients, the part count, the encoding of every parameter, the
 // result rules and the four attempts.
+#include "HttpPeer.h"
 #include "MessagingFixture.h"
 #include "messaging/cls35SMSOutgoingEnvelopeHTTP.h"
 
@@ -17,22 +18,6 @@ namespace {
 
 QString httpBase() {
   return QStringLiteral("http://127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_HTTP_PORT");
-}
-
-// The requests the peer recorded whose path starts with `prefix`.
-QList<QJsonObject> requests(const QString &prefix) {
-  QList<QJsonObject> out;
-  QFile f(mdrtest::peerEnv("MDR_PEER_HTTP_LOG"));
-  if (!f.open(QIODevice::ReadOnly)) {
-    return out;
-  }
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    const QJsonObject o = QJsonDocument::fromJson(line).object();
-    if (o.value(QStringLiteral("path")).toString().startsWith(prefix)) {
-      out << o;
-    }
-  }
-  return out;
 }
 
 // A file the peer serves as the gateway's answer; its address.
@@ -135,7 +120,7 @@ private slots:
     e.SMSMessage().setSenderID(QStringLiteral("Shop+1 &"));
     QVERIFY(e.SendSMSMessage());
     QCOMPARE(e.ResultCode(), 200);
-    const auto got = requests(path);
+    const auto got = httppeer::requests(path);
     QCOMPARE(got.size(), 1);
     const QUrlQuery q(QUrl(got[0].value(QStringLiteral("path")).toString()).query());
     auto value = [&](const char *k) {
@@ -176,13 +161,13 @@ private slots:
       path = answerFile(address.mid(5).toUtf8());
       QVERIFY(!path.isEmpty());
     }
-    const int before = requests(path).size();
+    const int before = httppeer::requests(path).size();
     Account a(httpBase() + path);
     cls35SMSOutgoingEnvelopeHTTP e;
     fill(e, QStringLiteral("5551234567"), QStringLiteral("Your repair is ready"));
     QCOMPARE(e.SendSMSMessage(), sent);
     QCOMPARE(e.ResultCode(), code);
-    QCOMPARE(requests(path).size() - before, attempts);
+    QCOMPARE(httppeer::requests(path).size() - before, attempts);
     QVERIFY(!e.ResultDescription().contains(QStringLiteral("secret")));
   }
 

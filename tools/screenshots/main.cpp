@@ -1,7 +1,9 @@
 // Renders the windows of the documentation from the real program, without a
 // display: "mdrscreenshots FOLDER" starts MDRINet's start-up on the offscreen
 // platform (in the folders the demo set up, see scripts/screenshots), and
-// saves the main window, the log viewer and the splash window as PNG files.
+// saves the main window, the log viewer, the communication setup and the
+// splash window as PNG files.
+#include "commsetup/frmSetupCommunication.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
@@ -9,6 +11,7 @@
 #include "reports/frmSetupScheduledReports.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -78,6 +81,19 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-setup.png")));
     reports.hide();
+  }
+
+  // The communication setup as the Setup menu opens it, its e-mail page with
+  // the SMTP gateway chosen (nothing is saved: the window is only drawn).
+  {
+    frmSetupCommunication setup(window.get());
+    setup.Form_Load();
+    setup.cmbEmailMethod->setCurrentIndex(2);
+    setup.show();
+    setup.adjustSize();
+    QCoreApplication::processEvents();
+    ok &= save(&setup, out.filePath(QStringLiteral("communication-setup.png")));
+    setup.hide();
   }
 
   frmSplash splash;
