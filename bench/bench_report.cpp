@@ -4,6 +4,8 @@
 // resident memory is its own.
 //   mdr_bench_report FOLDER [ROWS ...]         (default 10000 100000)
 //   mdr_bench_report --render DATABASE TEMPLATE PDF   (the measured side)
+//   mdr_bench_report --painter DATABASE PDF   (the least any Qt report does:
+//       the same query, the same lines drawn with QPainter into QPdfWriter)
 #include "BenchCommon.h"
 #include "platform/reportengine/Report.h"
 
@@ -11,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdio>
@@ -129,6 +133,67 @@ int render(const QString &database, const QString &templatePath, const QString &
   return 0;
 }
 
+// The template's page (US Letter, half-inch margins), its three detail fields
+// and its total, drawn straight from a forward-only query: no formula, no
+// section logic, no value conversion beyond Qt's own.
+int painter(const QString &database, const QString &pdf) {
+  int result = 1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
+    db.setDatabaseName(database);
+    if (db.open()) {
+      QPdfWriter writer(pdf);
+      writer.setResolution(1440);
+      writer.setPageLayout(
+          QPageLayout(QPageSize(QSizeF(8.5, 11), QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+      QPainter p;
+      if (p.begin(&writer)) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(200);
+        QFont bold = font;
+        bold.setBold(true);
+        const int left = 720, top = 720, bottom = 15840 - 720;
+        auto header = [&] {
+          p.setFont(bold);
+          p.drawText(QRect(left, top, 4000, 300), Qt::AlignLeft | Qt::AlignTop, "Items");
+          p.setFont(font);
+          return top + 300;
+        };
+        int y = header();
+        double total = 0;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QLatin1String(kQuery));
+        while (q.next()) {
+          if (y + 240 > bottom) {
+            writer.newPage();
+            y = header();
+          }
+          const double amount = q.value(3).toDouble();
+          total += amount;
+          p.drawText(QRect(left, y, 1400, 240), Qt::AlignLeft | Qt::AlignTop,
+                     q.value(0).toString());
+          p.drawText(QRect(left + 1500, y, 5000, 240), Qt::AlignLeft | Qt::AlignTop,
+                     q.value(2).toString());
+          p.drawText(QRect(left + 6600, y, 1800, 240), Qt::AlignRight | Qt::AlignTop,
+                     QString::number(amount, 'f', 2));
+          y += 240;
+        }
+        if (y + 300 > bottom) {
+          writer.newPage();
+          y = header();
+        }
+        p.drawText(QRect(left + 6600, y, 1800, 300), Qt::AlignRight | Qt::AlignTop,
+                   QString::number(total, 'f', 2));
+        result = p.end() ? 0 : 1;
+      }
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("read"));
+  return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -137,6 +202,9 @@ int main(int argc, char **argv) {
   const QStringList args = app.arguments();
   if (args.size() == 5 && args[1] == QLatin1String("--render")) {
     return render(args[2], args[3], args[4]);
+  }
+  if (args.size() == 4 && args[1] == QLatin1String("--painter")) {
+    return painter(args[2], args[3]);
   }
   if (args.size() < 2) {
     std::fprintf(stderr, "usage: mdr_bench_report FOLDER [ROWS ...]\n");
@@ -164,8 +232,14 @@ int main(int argc, char **argv) {
                 QStringLiteral("/dev/null"));
     const Measured reference = measure({QStringLiteral("sqlite3"), db, QLatin1String(kQuery)},
                                        QStringLiteral("/dev/null"));
-    if (!ours.ok || !reference.ok) {
-      std::fprintf(stderr, "the report or the sqlite3 query failed for %d rows\n", rows);
+    const QString drawn = QDir(folder).filePath(QStringLiteral("items-%1-painter.pdf").arg(rows));
+    const Measured least =
+        measure({app.applicationFilePath(), QStringLiteral("--painter"), db, drawn},
+                QStringLiteral("/dev/null"));
+    if (!ours.ok || !reference.ok || !least.ok) {
+      std::fprintf(stderr,
+                   "the report, the sqlite3 query or the QPainter reference failed for %d rows\n",
+                   rows);
       return 1;
     }
     const QString name = QStringLiteral("report to PDF, %1 rows; vs sqlite3 query").arg(rows);
@@ -173,6 +247,12 @@ int main(int argc, char **argv) {
                   QStringLiteral("ms"));
     bench::result(name + QStringLiteral(": peak memory"), ours.peakMB, reference.peakMB,
                   ours.peakMB / reference.peakMB, QStringLiteral("MB"));
+    const QString drawnName =
+        QStringLiteral("report to PDF, %1 rows; vs QPainter into QPdfWriter").arg(rows);
+    bench::result(drawnName + QStringLiteral(": time; goal 1.2"), ours.ms, least.ms,
+                  ours.ms / least.ms, QStringLiteral("ms"));
+    bench::result(drawnName + QStringLiteral(": peak memory"), ours.peakMB, least.peakMB,
+                  ours.peakMB / least.peakMB, QStringLiteral("MB"));
   }
   return 0;
 }

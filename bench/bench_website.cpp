@@ -77,6 +77,9 @@ int benchWebSite(const QString &folder) {
   if (!benchPrepareFolders(folder) || !bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
   }
+  // The run copies the installed web templates (page scripts, style sheets,
+  // pictures): the source tree's installation folder holds them.
+  gProgramFolder = QStringLiteral(MDR_SOURCE_DIR "/data/installation/");
   const QString path = QDir(folder).filePath(QStringLiteral("bench_website.kvq"));
   QFile::remove(path);
   shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
