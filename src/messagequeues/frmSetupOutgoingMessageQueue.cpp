@@ -45,6 +45,8 @@ frmSetupOutgoingMessageQueue::frmSetupOutgoingMessageQueue(QWidget *parent)
                                   "which error reports for these processes will be sent"));
   error_->formDirty = [this] { Form_Dirty(); };
   tabs()->addTab(error_->errorPage(), captions_[pgError]);
+  // Every page's tab in sight: the window is as wide as the tabs need.
+  tabs()->setUsesScrollButtons(false);
   focusTarget = [this](int page) -> QWidget * {
     if (page >= 0 && page < kQueueCount) {
       return chkQueueEnabled_[page]->isEnabled() ? chkQueueEnabled_[page] : nullptr;
