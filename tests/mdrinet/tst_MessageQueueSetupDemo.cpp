@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -27,6 +28,7 @@ class tst_MessageQueueSetupDemo : public QObject {
   Q_OBJECT
   std::unique_ptr<frmMain> window_;
   QStringList boxes_;
+  bool answerYes_ = false; // the answer to a Yes/No box; else its default
   int savedMethods_[3] = {};
 
   static QString scalar(const QString &sql) {
@@ -57,6 +59,9 @@ private slots:
   void initTestCase() {
     modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
       boxes_ << prompt;
+      if ((style & 7) == modMsgBox::vbYesNo && answerYes_) {
+        return int(modMsgBox::IDYES);
+      }
       return modMsgBox::defaultButtonForStyle(style);
     });
     savedMethods_[0] = gEmailMethod;
@@ -190,6 +195,66 @@ private slots:
     QCOMPARE(status(1), 5);
     QCOMPARE(status(2), 4);
     QCOMPARE(status(3), 2);
+  }
+
+  // In the window: Force on the SMS page with its question and counts, a
+  // save refused by the e-mail page's time window, then Cancel, which asks
+  // and puts the rows back without saving anything.
+  void forceRefusedSaveAndCancel() {
+    gShopConnection.Execute(QStringLiteral("DELETE FROM SMSQueue"));
+    for (const char *st : {"0", "1"}) {
+      gShopConnection.Execute(
+          QStringLiteral("INSERT INTO SMSQueue (QueStatus,QueRONo,QueLanguage,SessionID,"
+                         "QueSMSPhone,QueSMSBody) VALUES (") +
+          QLatin1String(st) + QStringLiteral(",0,'',0,'555 010 4040','Ready for pick-up.')"));
+    }
+    boxes_.clear();
+    answerYes_ = true;
+    QStringList seen;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, this, [&] {
+      auto *d = qobject_cast<frmSetupOutgoingMessageQueue *>(QApplication::activeModalWidget());
+      if (!d) {
+        return;
+      }
+      auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabQueue"));
+      auto buttons = [&] {
+        QPushButton *force = child<QPushButton>(d, "cmdForceQueue", 1);
+        QPushButton *clear = child<QPushButton>(d, "cmdClearQueue", 1);
+        seen << force->text() + QLatin1Char('/') + QString::number(force->isEnabled()) +
+                    QLatin1Char(' ') + clear->text();
+      };
+      tabs->setCurrentIndex(1);
+      buttons();
+      child<QPushButton>(d, "cmdForceQueue", 1)->click();
+      buttons();
+      tabs->setCurrentIndex(2);
+      child<QTimeEdit>(d, "timEveryXMinutesEndTime", 0)->setTime(QTime(0, 0));
+      d->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+      stayedOpen = d->isVisible() && tabs->currentIndex() == 0;
+      d->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    });
+    window_->mnuSetup_Click();
+    window_->findChild<QAction *>(QStringLiteral("mnuSetupMessageQueuing"))->trigger();
+    answerYes_ = false;
+    QCOMPARE(seen, QStringList({QStringLiteral("Force 1 Message from Queue/1 Clear 1 Message from "
+                                               "Queue"),
+                                QStringLiteral("Force 0 Messages from Queue/0 Clear 2 Messages "
+                                               "from Queue")}));
+    QVERIFY(stayedOpen);
+    QCOMPARE(boxes_,
+             QStringList({QStringLiteral("Are you sure that you want to force all messages in "
+                                         "the SMS Queue?"),
+                          QStringLiteral("Start the SMS queue process to send the messags."),
+                          QStringLiteral("The end time must be later than the start time."),
+                          QStringLiteral("Do you want to discard all changes?")}));
+    QCOMPARE(scalar(QStringLiteral("SELECT MIN(QueStatus) FROM SMSQueue")), QStringLiteral("1"));
+    QCOMPARE(status(1), 5);
+    QCOMPARE(status(2), 4);
+    QCOMPARE(status(3), 2);
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetQueueProcessOption(
+                 1, QStringLiteral("TriggerEveryXMinutesEndTime"), rt::Variant())),
+             QStringLiteral("23:59"));
   }
 };
 
