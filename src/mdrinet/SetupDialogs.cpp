@@ -3,6 +3,7 @@
 #include "commsetup/frmSetupCommunication.h"
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/frmMain.h"
+#include "messagequeues/frmSetupOutgoingMessageQueue.h"
 #include "reports/frmSetupScheduledReports.h"
 
 namespace setupdialogs {
@@ -18,6 +19,11 @@ void registerSetupDialogs() {
   };
   dialogs[frmMain::sdScheduledReports] = [](QWidget *parent) {
     frmSetupScheduledReports d(parent);
+    d.exec();
+  };
+  // The menu has taken the lock "IO"; the dialog releases it as it goes.
+  dialogs[frmMain::sdMessageQueuing] = [](QWidget *parent) {
+    frmSetupOutgoingMessageQueue d(parent);
     d.exec();
   };
 }

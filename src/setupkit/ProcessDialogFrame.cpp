@@ -218,10 +218,14 @@ bool ProcessDialogFrame::confirmDiscard() {
                                modMsgBox::vbDefaultButton2) == modMsgBox::IDYES;
 }
 
-void ProcessDialogFrame::finishCancel() {
+void ProcessDialogFrame::restoreRows() {
   if (session_) {
     session_->cancel();
   }
+}
+
+void ProcessDialogFrame::finishCancel() {
+  restoreRows();
   redrawQueue();
   state_.dirty = false;
   closing_ = true;

@@ -98,6 +98,10 @@ protected:
   virtual bool saveSettings() = 0;
   // After a cancel has put the row back (the main window's queue redraw).
   virtual void afterClose() {}
+  // Puts the rows the dialog holds back to their status at opening before
+  // the queue is redrawn: the frame's session; a dialog that holds several
+  // rows puts back its others too.
+  virtual void restoreRows();
   // Whether page i may be selected (the enable box's rule).
   bool pageUsable(int i) const;
 

@@ -93,7 +93,7 @@ void ProcessDialogSession::setStatus(int status) {
                           QString::number(status) + QLatin1Char(' ') + rowWhere());
 }
 
-ProcessDialogSession::Change ProcessDialogSession::save(bool enabled) {
+ProcessDialogSession::Change ProcessDialogSession::save(bool enabled, DisableTest disableTest) {
   ado::Recordset rs = gShopConnection.OpenReadOnly(
       QStringLiteral("SELECT IUQStatus,IUQLastTime FROM ") + kQueue + rowWhere());
   int rowStatus = psConfiguring;
@@ -116,7 +116,7 @@ ProcessDialogSession::Change ProcessDialogSession::save(bool enabled) {
     if (next) {
       sql += QStringLiteral(",IUQNextTime=") + SQLDateTime(rt::Variant::fromDate(*next));
     }
-  } else if (rowStatus != psDisabled) {
+  } else if ((disableTest == DisableTest::RowAtSave ? rowStatus : statusAtOpening_) != psDisabled) {
     change = Change::Disabled;
   }
   gShopConnection.Execute(sql + QLatin1Char(' ') + rowWhere());

@@ -121,6 +121,20 @@ private slots:
       QCOMPARE(rt::CDbl(apptest::queueValue(QStringLiteral("IUQNextTime"), id)), rt::CDbl(next));
     }
     {
+      // Disabled already and cleared again: the row reads 3 at the save, so
+      // the line comes unless the status at opening decides.
+      for (const auto test : {ProcessDialogSession::DisableTest::RowAtSave,
+                              ProcessDialogSession::DisableTest::StatusAtOpening}) {
+        ProcessDialogSession s(QString(), 0);
+        QVERIFY(s.open(po));
+        QCOMPARE(int(s.save(false, test)), int(test == ProcessDialogSession::DisableTest::RowAtSave
+                                                   ? ProcessDialogSession::Change::Disabled
+                                                   : ProcessDialogSession::Change::None));
+        QCOMPARE(status(id), 2);
+      }
+      QCOMPARE(logLines(QStringLiteral("Disabling Process: Generate Purchase Orders")), 2);
+    }
+    {
       // A running row counts as paused: a cancel leaves it paused.
       gShopConnection.Execute(
           QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE IUQID=") +

@@ -1,13 +1,15 @@
 // Renders the windows of the documentation from the real program, without a
 // display: "mdrscreenshots FOLDER" starts MDRINet's start-up on the offscreen
 // platform (in the folders the demo set up, see scripts/screenshots), and
-// saves the main window, the log viewer, the communication setup and the
-// splash window as PNG files.
+// saves the main window, the log viewer, the setup dialogs and the splash
+// window as PNG files.
+#include "app/AppGlobals.h"
 #include "commsetup/frmSetupCommunication.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
+#include "messagequeues/frmSetupOutgoingMessageQueue.h"
 #include "reports/frmSetupScheduledReports.h"
 
 #include <QApplication>
@@ -94,6 +96,23 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&setup, out.filePath(QStringLiteral("communication-setup.png")));
     setup.hide();
+  }
+
+  // The message queue setup on its e-mail page, the e-mail channel set up as
+  // the communication setup above chose it (only for the drawing); the queue
+  // rows it holds go back to their statuses when it goes unsaved.
+  {
+    const int emailMethod = gEmailMethod;
+    gEmailMethod = 2;
+    {
+      frmSetupOutgoingMessageQueue queues(window.get());
+      queues.show();
+      queues.adjustSize();
+      QCoreApplication::processEvents();
+      ok &= save(&queues, out.filePath(QStringLiteral("message-queue-setup.png")));
+      queues.hide();
+    }
+    gEmailMethod = emailMethod;
   }
 
   frmSplash splash;
