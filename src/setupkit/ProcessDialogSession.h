@@ -59,9 +59,10 @@ public:
   // What a save did to the row, for its log line.
   enum class Change { None, Enabled, Disabled };
   // Sets the status the save rule gives (and, when enabled, the next run
-  // time from the stored schedule), writes the "Enabling Process: ..." or
-  // "Disabling Process: ..." line, and ends the session. Database errors
-  // are raised to the caller.
+  // time from the stored schedule), writes the "Enabling Process: ..." line
+  // when the row was disabled at opening, or the "Disabling Process: ..."
+  // line when it was not, and ends the session. Database errors are raised
+  // to the caller.
   Change save(bool enabled);
   // A save whose transaction was undone leaves the row configuring: the
   // session is open again, so that Cancel still puts the status back.
