@@ -3,6 +3,7 @@
 #include "commsetup/frmSetupCommunication.h"
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/frmMain.h"
+#include "purchasing/frmSetupScheduledPurchaseOrders.h"
 #include "reports/frmSetupScheduledReports.h"
 
 namespace setupdialogs {
@@ -19,6 +20,9 @@ void registerSetupDialogs() {
   dialogs[frmMain::sdScheduledReports] = [](QWidget *parent) {
     frmSetupScheduledReports d(parent);
     d.exec();
+  };
+  dialogs[frmMain::sdScheduledPurchaseOrders] = [](QWidget *parent) {
+    frmSetupScheduledPurchaseOrders::ShowModal(parent);
   };
 }
 
