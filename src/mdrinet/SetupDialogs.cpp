@@ -4,6 +4,7 @@
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/frmMain.h"
 #include "messagequeues/frmSetupOutgoingMessageQueue.h"
+#include "purchasing/frmSetupScheduledPurchaseOrders.h"
 #include "reports/frmSetupScheduledReports.h"
 
 namespace setupdialogs {
@@ -25,6 +26,9 @@ void registerSetupDialogs() {
   dialogs[frmMain::sdMessageQueuing] = [](QWidget *parent) {
     frmSetupOutgoingMessageQueue d(parent);
     d.exec();
+  };
+  dialogs[frmMain::sdScheduledPurchaseOrders] = [](QWidget *parent) {
+    frmSetupScheduledPurchaseOrders::ShowModal(parent);
   };
 }
 

@@ -190,8 +190,7 @@ void MessageQueueSetup::save() {
     writes += setupkit::schedulemodel::errorWrites(errorValues);
     setupkit::apply(store, writes);
     // The next run time comes from the options just written.
-    sessions_[i]->save(p.enabled && p.methodSetUp,
-                       setupkit::ProcessDialogSession::DisableTest::StatusAtOpening);
+    sessions_[i]->save(p.enabled && p.methodSetUp);
   }
 }
 

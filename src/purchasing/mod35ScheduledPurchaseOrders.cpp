@@ -87,17 +87,6 @@ void copyText(ado::Recordset &order, const char *column, const ado::Recordset &v
                  rt::Variant(textOf(vendor.value(QString::fromLatin1(vendorColumn)))));
 }
 
-// Codes the setup dialog never stores read as the default of their option.
-int thresholdCode(int code) {
-  return code == poLowStockOnly ? poLowStockOnly : poLowAndMinimumStock;
-}
-int alreadyOrderedCode(int code) {
-  return code == poSkipOrdered || code == poIgnoreOrdered ? code : poCountOrdered;
-}
-int pricingCode(int code) {
-  return code == poLastPrice ? poLastPrice : poAveragePrice;
-}
-
 // VendAutoPOLocations: 1 per location, 0 one open order for all locations,
 // anything else (empty included) no sharing (-1).
 int sharingRule(const rt::Variant &v) {
@@ -324,6 +313,17 @@ void OrderLowStockItem(const LowStockItem &item, int alreadyOrdered, int pricing
   execute(q::OnOrderStatusStatement(item.InvKey));
 }
 
+// Codes the setup dialog never stores read as the default of their option.
+int ThresholdCode(int code) {
+  return code == poLowStockOnly ? poLowStockOnly : poLowAndMinimumStock;
+}
+int AlreadyOrderedCode(int code) {
+  return code == poSkipOrdered || code == poIgnoreOrdered ? code : poCountOrdered;
+}
+int PricingCode(int code) {
+  return code == poLastPrice ? poLastPrice : poAveragePrice;
+}
+
 bool ProcessScheduledPurchaseOrders() {
   g_currentStatement.clear();
   bool inTransaction = false;
@@ -357,11 +357,11 @@ bool ProcessScheduledPurchaseOrders() {
       filter = q::LocationFilter(switchedOn, anyOff);
     }
 
-    const int threshold = thresholdCode(wholeNumber(mod35Scheduler::GetQueueProcessOption(
+    const int threshold = ThresholdCode(wholeNumber(mod35Scheduler::GetQueueProcessOption(
         mdrapp::ptPurchaseOrders, QStringLiteral("ItemThreshold"), rt::Variant(0))));
-    const int alreadyOrdered = alreadyOrderedCode(wholeNumber(mod35Scheduler::GetQueueProcessOption(
+    const int alreadyOrdered = AlreadyOrderedCode(wholeNumber(mod35Scheduler::GetQueueProcessOption(
         mdrapp::ptPurchaseOrders, QStringLiteral("AlreadyOrdered"), rt::Variant(1))));
-    const int pricing = pricingCode(wholeNumber(mod35Scheduler::GetQueueProcessOption(
+    const int pricing = PricingCode(wholeNumber(mod35Scheduler::GetQueueProcessOption(
         mdrapp::ptPurchaseOrders, QStringLiteral("Pricing"), rt::Variant(0))));
 
     progress(QStringLiteral("Determining parts that need ordering"));

@@ -25,6 +25,12 @@ enum POAlreadyOrderedCode : int { poSkipOrdered = 0, poCountOrdered = 1, poIgnor
 // POPricingCode
 enum POPricingCode : int { poAveragePrice = 0, poLastPrice = 1 };
 
+// A stored code as the run and the setup dialog take it: a value outside
+// its set counts as the option's default.
+int ThresholdCode(int code);
+int AlreadyOrderedCode(int code);
+int PricingCode(int code);
+
 // The highest quantity the run puts on a line.
 constexpr double kMaximumOrderQuantity = 9999;
 

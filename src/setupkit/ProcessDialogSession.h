@@ -58,16 +58,12 @@ public:
 
   // What a save did to the row, for its log line.
   enum class Change { None, Enabled, Disabled };
-  // Which status tells whether a cleared box disables the process: the row
-  // as it reads at the save (3 while the dialog holds it, unless it was set
-  // elsewhere meanwhile), or the status the row had at opening (so that a
-  // process that was disabled already gets no line).
-  enum class DisableTest { RowAtSave, StatusAtOpening };
   // Sets the status the save rule gives (and, when enabled, the next run
-  // time from the stored schedule), writes the "Enabling Process: ..." or
-  // "Disabling Process: ..." line, and ends the session. Database errors
-  // are raised to the caller.
-  Change save(bool enabled, DisableTest disableTest = DisableTest::RowAtSave);
+  // time from the stored schedule), writes the "Enabling Process: ..." line
+  // when the row was disabled at opening, or the "Disabling Process: ..."
+  // line when it was not, and ends the session. Database errors are raised
+  // to the caller.
+  Change save(bool enabled);
   // A save whose transaction was undone leaves the row configuring: the
   // session is open again, so that Cancel still puts the status back.
   void resumeAfterUndoneSave() { open_ = true; }

@@ -121,18 +121,13 @@ private slots:
       QCOMPARE(rt::CDbl(apptest::queueValue(QStringLiteral("IUQNextTime"), id)), rt::CDbl(next));
     }
     {
-      // Disabled already and cleared again: the row reads 3 at the save, so
-      // the line comes unless the status at opening decides.
-      for (const auto test : {ProcessDialogSession::DisableTest::RowAtSave,
-                              ProcessDialogSession::DisableTest::StatusAtOpening}) {
-        ProcessDialogSession s(QString(), 0);
-        QVERIFY(s.open(po));
-        QCOMPARE(int(s.save(false, test)), int(test == ProcessDialogSession::DisableTest::RowAtSave
-                                                   ? ProcessDialogSession::Change::Disabled
-                                                   : ProcessDialogSession::Change::None));
-        QCOMPARE(status(id), 2);
-      }
-      QCOMPARE(logLines(QStringLiteral("Disabling Process: Generate Purchase Orders")), 2);
+      // Disabled already and cleared again: the row reads 3 at the save, but
+      // the status at opening decides, so no second line.
+      ProcessDialogSession s(QString(), 0);
+      QVERIFY(s.open(po));
+      QCOMPARE(int(s.save(false)), int(ProcessDialogSession::Change::None));
+      QCOMPARE(status(id), 2);
+      QCOMPARE(logLines(QStringLiteral("Disabling Process: Generate Purchase Orders")), 1);
     }
     {
       // A running row counts as paused: a cancel leaves it paused.

@@ -10,6 +10,7 @@
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "messagequeues/frmSetupOutgoingMessageQueue.h"
+#include "purchasing/frmSetupScheduledPurchaseOrders.h"
 #include "reports/frmSetupScheduledReports.h"
 
 #include <QApplication>
@@ -83,6 +84,18 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-setup.png")));
     reports.hide();
+  }
+
+  // The purchase-order setup on its Options page; closing it without a
+  // save puts the queue row back.
+  {
+    frmSetupScheduledPurchaseOrders purchaseOrders(window.get());
+    purchaseOrders.tabs()->setCurrentIndex(2);
+    purchaseOrders.show();
+    purchaseOrders.adjustSize();
+    QCoreApplication::processEvents();
+    ok &= save(&purchaseOrders, out.filePath(QStringLiteral("purchase-order-setup.png")));
+    purchaseOrders.hide();
   }
 
   // The communication setup as the Setup menu opens it, its e-mail page with
