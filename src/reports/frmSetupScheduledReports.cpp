@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
+#include "environment/MakerAddresses.h"
 #include "environment/cls35Folders.h"
 #include "environment/mod35General.h"
 #include "environment/mod35GeneralUi.h"
@@ -529,7 +530,8 @@ void frmSetupScheduledReports::customClicked() {
       QStringLiteral("   o Reports for Business-Specific Requirements"),
       QString(),
       QStringLiteral("To receive a quote on a custom report change or a new custom report,"),
-      QStringLiteral("e-mail your requirements to support@example.com."),
+      QStringLiteral("e-mail your requirements to ") + makeraddresses::SupportEmail() +
+          QLatin1Char('.'),
       QString(),
       QStringLiteral("See the 'Custom Reports' section in the user guide for more information.")};
   modMsgBox::MsgBox(lines.join(nl), modMsgBox::vbInformation);

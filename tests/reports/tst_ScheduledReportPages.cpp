@@ -7,6 +7,7 @@
 // peers.
 #include "ReportFixture.h"
 #include "app/AppGlobals.h"
+#include "environment/MakerAddresses.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/printers/FakePrinterProvider.h"
 #include "reports/ReportCatalogue.h"
@@ -97,6 +98,13 @@ private slots:
 
   void reportChoiceOffersItsPages() {
     openDialog();
+    // The Custom button only informs, with the maker's support address.
+    w<QPushButton>("cmdCustom")->click();
+    QCOMPARE(boxes_.size(), 1);
+    QCOMPARE(boxes_.first().split(QStringLiteral("\r\n")).at(12),
+             QStringLiteral("e-mail your requirements to ") + makeraddresses::SupportEmail() +
+                 QLatin1Char('.'));
+    boxes_.clear();
     QVERIFY(d_->FillReportList());
     auto *list = w<QListWidget>("lstReportList");
     QCOMPARE(list->count(), 3);
