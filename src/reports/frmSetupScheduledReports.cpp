@@ -351,7 +351,11 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
   folderRow->addWidget(txtDiskFolder_, 1);
   folderRow->addWidget(cmdDiskFolder_);
   forms[3]->addRow(chkSaveDisk_);
-  forms[3]->addRow(QStringLiteral("Destination F&older:"), folderRow);
+  // A row of a box and its button: the label leads to the box.
+  auto *lblDiskFolder = new QLabel(QStringLiteral("Destination F&older:"), d);
+  lblDiskFolder->setObjectName(QStringLiteral("lblDiskFolder"));
+  lblDiskFolder->setBuddy(txtDiskFolder_);
+  forms[3]->addRow(lblDiskFolder, folderRow);
 
   QWidget *t = tabDestination_->widget(dpFTP);
   chkSaveFTP_ = new QCheckBox(QStringLiteral("Save Report PDF to FTP Folder"), t);
@@ -445,7 +449,10 @@ QWidget *frmSetupScheduledReports::buildStandardOptionsPage() {
   auto *nameRow = new QHBoxLayout;
   nameRow->addWidget(txtReportFileName_, 1);
   nameRow->addWidget(cmdWildcards);
-  form->addRow(QStringLiteral("Report File Na&me:"), nameRow);
+  auto *lblReportFileName = new QLabel(QStringLiteral("Report File Na&me:"), page);
+  lblReportFileName->setObjectName(QStringLiteral("lblReportFileName"));
+  lblReportFileName->setBuddy(txtReportFileName_);
+  form->addRow(lblReportFileName, nameRow);
   numNextFileNumber_ = new setupkit::NumberEdit(page, 0, 999999);
   numNextFileNumber_->setObjectName(QStringLiteral("numNextFileNumber"));
   numNextFileNumber_->setToolTip(QStringLiteral("Enter or select the next sequential file number"));
