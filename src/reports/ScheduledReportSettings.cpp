@@ -8,8 +8,11 @@
 #include "database/mod35General.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/mod35General.h"
+#include "platform/printers/PrinterProvider.h"
+#include "setupkit/ConnectionTests.h"
 #include "setupkit/ProcessDialogSession.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using setupkit::OptionWrite;
@@ -20,10 +23,10 @@ const QString kNotApplicable = QStringLiteral("Not Applicable");
 
 namespace {
 
-const optionstore::Table kOptions{"ReportOptions",   "RptKey",          "RptProperty",
-                                  "RptValue",        "GetReportOption", "SaveReportOption"};
-const optionstore::Table kMemos{"ReportMemos",   "RptKey",        "RptProperty",
-                                "RptMemo",       "GetReportMemo", "SaveReportMemo"};
+const optionstore::Table kOptions{"ReportOptions", "RptKey",          "RptProperty",
+                                  "RptValue",      "GetReportOption", "SaveReportOption"};
+const optionstore::Table kMemos{"ReportMemos", "RptKey",        "RptProperty",
+                                "RptMemo",     "GetReportMemo", "SaveReportMemo"};
 
 const char *const kCounters[] = {"{######}", "{#####}", "{####}", "{###}", "{##}"};
 
@@ -69,6 +72,37 @@ bool ReportDestinations::subPageOn(int subPage) const {
   default:
     return false;
   }
+}
+
+QStringList reportPrinterList(const QList<printers::PrinterListing> &installed) {
+  QStringList names;
+  for (const printers::PrinterListing &p : installed) {
+    if (!p.name.contains(QLatin1String("FAX"), Qt::CaseInsensitive) &&
+        !p.port.contains(QLatin1String("FAX"), Qt::CaseInsensitive)) {
+      names << p.name;
+    }
+  }
+  std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return QStringList{QStringLiteral("Windows Default Printer")} + names;
+}
+
+setupkit::FtpTestInput ftpTestInput(const ReportDestinations &d, const QString &localFolder) {
+  setupkit::FtpTestInput in;
+  const QString server = d.ftpServer.trimmed();
+  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+  bool isPort = false;
+  const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
+  in.server = isPort ? server.left(colon) : server;
+  in.port = isPort ? port : 21;
+  in.userId = d.ftpUserId.trimmed();
+  in.password = d.ftpPasswordText == setupkit::passwordPlaceholder()
+                    ? gEncryptionLegacy().DecryptPassword(d.ftpPasswordTag)
+                    : trimmedSpaces(d.ftpPasswordText);
+  in.folder = d.ftpFolder;
+  in.localFolder = localFolder;
+  return in;
 }
 
 bool ReportDestinations::ftpTestEnabled() const {
@@ -195,7 +229,8 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
     return std::nullopt;
   }
   setupkit::schedulemodel::trimPop3(s.schedule);
-  if (const auto f = setupkit::schedulemodel::check(s.schedule, setupkit::ScheduleVariant::reports())) {
+  if (const auto f =
+          setupkit::schedulemodel::check(s.schedule, setupkit::ScheduleVariant::reports())) {
     return ReportCheckFailure{pgTrigger, -1, f->control, f->message};
   }
   ReportDestinations &d = s.destinations;
@@ -212,7 +247,8 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
   }
   if (d.disk && (d.diskFolder = trimmedSpaces(d.diskFolder)).isEmpty()) {
     return fail(
-        pgDestination, dpDisk, "txtDiskFolder", QStringLiteral("Please enter a Destination Folder."),
+        pgDestination, dpDisk, "txtDiskFolder",
+        QStringLiteral("Please enter a Destination Folder."),
         QStringLiteral("It is a required field if the destination is a local network folder."));
   }
   const QString ftpWhy =
@@ -222,8 +258,8 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
                 ftpWhy);
   }
   if (d.ftp && (d.ftpUserId = trimmedSpaces(d.ftpUserId)).isEmpty()) {
-    return fail(pgDestination, dpFTP, "txtFTPUserID", QStringLiteral("Please enter an FTP User ID."),
-                ftpWhy);
+    return fail(pgDestination, dpFTP, "txtFTPUserID",
+                QStringLiteral("Please enter an FTP User ID."), ftpWhy);
   }
   if (d.ftp && (d.ftpPasswordText = trimmedSpaces(d.ftpPasswordText)).isEmpty()) {
     return fail(pgDestination, dpFTP, "txtFTPPassword",
@@ -416,9 +452,9 @@ QString browseQuery() {
 }
 
 QString statusCaption(int status) {
-  static const char *const captions[] = {"Installing", "Creating",   "Disabled",   "Configuring",
-                                         "Paused",     "Waiting",    "Running...", "Running...",
-                                         "Running...", "Running",    "Run Once",   "Run Once"};
+  static const char *const captions[] = {"Installing", "Creating", "Disabled",   "Configuring",
+                                         "Paused",     "Waiting",  "Running...", "Running...",
+                                         "Running...", "Running",  "Run Once",   "Run Once"};
   return status >= 0 && status <= 11 ? QLatin1String(captions[status]) : QString();
 }
 

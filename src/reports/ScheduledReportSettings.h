@@ -12,6 +12,13 @@
 #include <functional>
 #include <optional>
 
+namespace printers {
+struct PrinterListing;
+}
+namespace setupkit {
+struct FtpTestInput;
+}
+
 namespace reportsetup {
 
 // Pages of tabReports and of tabDestination.
@@ -28,7 +35,7 @@ enum : int {
 enum : int { dpPrinter = 0, dpEmail = 1, dpFax = 2, dpDisk = 3, dpFTP = 4 };
 
 struct ReportDestinations {
-  int printerWhen = 0; // ReportDeliveryWhenCode, the list position (-1 none)
+  int printerWhen = 0;    // ReportDeliveryWhenCode, the list position (-1 none)
   int printerSpecial = 0; // ReportSpecialDestinationCode, the item data
   QString printer = QStringLiteral("Windows Default Printer");
   int printerCopies = 1;
@@ -77,6 +84,7 @@ struct ScheduledReportSettings {
   int rptExternalKey = 0;
   QString rptName;
   QString reportFileNameRPT;
+  QString reportName; // the definition's display name (Report Name box)
 
   QString description;
   bool enabled = true;
@@ -134,6 +142,14 @@ extern const QString kNotApplicable;
 // The entries of a "Special" list (text, item data): "None", and the
 // per-customer entry when the custom options record "CUSTOMER".
 QList<QPair<QString, int>> specialEntries(bool perCustomer);
+// The printer list: "Windows Default Printer", then the installed printers
+// that are not fax printers (neither name nor port holds "FAX" in any case),
+// sorted without regard to case.
+QStringList reportPrinterList(const QList<printers::PrinterListing> &installed);
+// Test FTP's input from the FTP boxes: the server as the run reads it (a
+// ":port" after the host), the stored password behind the 30 asterisks,
+// else the typed one trimmed; the local test file goes to localFolder.
+setupkit::FtpTestInput ftpTestInput(const ReportDestinations &d, const QString &localFolder);
 // The tab caption: two spaces before the trimmed caption while the sub-page
 // is enabled (room for its mark), the trimmed caption otherwise.
 QString markedCaption(const QString &caption, bool enabled);

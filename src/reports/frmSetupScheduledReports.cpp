@@ -1,14 +1,24 @@
 #include "reports/frmSetupScheduledReports.h"
 
+#include "app/AppGlobals.h"
 #include "core/Variant.h"
+#include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
+#include "environment/MakerAddresses.h"
+#include "environment/cls35Folders.h"
+#include "environment/mod35General.h"
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
+#include "platform/printers/PrinterProvider.h"
+#include "platform/transfer/FtpControl.h"
+#include "reports/ReportCatalogue.h"
+#include "setupkit/ConnectionTests.h"
 #include "setupkit/CustomOptionsPanel.h"
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ProcessDialogFrame.h"
 #include "setupkit/ScheduleEditor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,8 +58,7 @@ QLineEdit *box(QWidget *parent, const char *name, int maxLength, const QString &
   return e;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const QString &tip) {
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &tip) {
   auto *b = new QPushButton(caption, parent);
   b->setObjectName(QLatin1String(name));
   b->setToolTip(tip);
@@ -101,6 +111,10 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   schedule_ = new setupkit::ScheduleEditor(setupkit::ScheduleVariant::reports(), this);
   schedule_->formDirty = [this] { Form_Dirty(); };
   schedule_->triggerPageSwitched = [this] { FillSpecialDestinationLists(); };
+  schedule_->testBusy = [this](bool busy) {
+    tabReports_->setEnabled(!busy);
+    fraButtons_->setEnabled(!busy);
+  };
   customOptions_ = new customoptions::CustomOptionsPanel(customoptions::Mode::Report, this);
   customOptions_->setObjectName(QStringLiteral("fraOptionsCustom"));
   connect(customOptions_, &customoptions::CustomOptionsPanel::changed, this,
@@ -152,16 +166,17 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   fraSave_->setObjectName(QStringLiteral("fraSave"));
   auto *sh = new QHBoxLayout(fraSave_);
   sh->setContentsMargins(0, 0, 0, 0);
-  auto *cmdScripts = button(fraSave_, "cmdViewCustomScripts", QStringLiteral("Scripts"),
-                            QStringLiteral("Click here to view custom scripts"));
+  cmdViewCustomScripts_ = button(fraSave_, "cmdViewCustomScripts", QStringLiteral("Scripts"),
+                                 QStringLiteral("Click here to view custom scripts"));
   cmdSave_ = button(fraSave_, "cmdSave", QStringLiteral("&Save"),
                     QStringLiteral("Click here to save all changes"));
   cmdSave_->setEnabled(false);
-  auto *cmdHelp2 = button(fraSave_, "cmdHelp", QStringLiteral("&Help"),
-                          QStringLiteral("Click here for help"));
-  auto *cmdCancel = button(fraSave_, "cmdCancel", QStringLiteral("&Cancel"),
-                           QStringLiteral("Click here to cancel the edit without saving any changes"));
-  sh->addWidget(cmdScripts);
+  auto *cmdHelp2 =
+      button(fraSave_, "cmdHelp", QStringLiteral("&Help"), QStringLiteral("Click here for help"));
+  auto *cmdCancel =
+      button(fraSave_, "cmdCancel", QStringLiteral("&Cancel"),
+             QStringLiteral("Click here to cancel the edit without saving any changes"));
+  sh->addWidget(cmdViewCustomScripts_);
   sh->addStretch(1);
   for (QPushButton *b : {cmdSave_, cmdHelp2, cmdCancel}) {
     sh->addWidget(b);
@@ -177,7 +192,11 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   connect(cmdHelp, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
   connect(cmdHelp2, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
   connect(cmdClose_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cmdViewCustomScripts_, &QPushButton::clicked, this,
+          &frmSetupScheduledReports::cmdViewCustomScripts_Click);
 
+  fillPrinterList();
+  setDestinationPagesEnabled();
   setSettings(edit_);
   mLoading = false;
   timBrowse_.setInterval(2000);
@@ -191,9 +210,8 @@ frmSetupScheduledReports::~frmSetupScheduledReports() = default;
 QWidget *frmSetupScheduledReports::buildBrowsePage() {
   dbgBrowse_ = new QTableWidget(0, 4);
   dbgBrowse_->setObjectName(QStringLiteral("dbgBrowse"));
-  dbgBrowse_->setHorizontalHeaderLabels(
-      {QStringLiteral("Description"), QStringLiteral("Status"), QStringLiteral("Next Time"),
-       QStringLiteral("Last Time")});
+  dbgBrowse_->setHorizontalHeaderLabels({QStringLiteral("Description"), QStringLiteral("Status"),
+                                         QStringLiteral("Next Time"), QStringLiteral("Last Time")});
   dbgBrowse_->setSelectionBehavior(QAbstractItemView::SelectRows);
   dbgBrowse_->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgBrowse_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -212,12 +230,31 @@ QWidget *frmSetupScheduledReports::buildBrowsePage() {
 QWidget *frmSetupScheduledReports::buildReportNamePage() {
   auto *page = new QWidget;
   auto *form = new QFormLayout(page);
-  auto *lstReportList = new QComboBox(page);
-  lstReportList->setObjectName(QStringLiteral("lstReportList"));
-  form->addRow(QStringLiteral("Se&lect a Report to Schedule:"), lstReportList);
+  auto *fraReportList = new QFrame(page);
+  fraReportList->setObjectName(QStringLiteral("fraReportList"));
+  auto *listColumn = new QVBoxLayout(fraReportList);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  lstReportList_ = new QListWidget(fraReportList);
+  lstReportList_->setObjectName(QStringLiteral("lstReportList"));
+  auto *lblExportList = new QLabel(QStringLiteral("Se&lect a Report to Schedule:"), fraReportList);
+  lblExportList->setObjectName(QStringLiteral("lblExportList"));
+  lblExportList->setBuddy(lstReportList_);
+  lblReportListDesc_ = new QLabel(QStringLiteral("Description"), fraReportList);
+  lblReportListDesc_->setObjectName(QStringLiteral("lblReportListDesc"));
+  lblReportListDesc_->setWordWrap(true);
+  lblReportListDesc_->setTextFormat(Qt::PlainText);
+  listColumn->addWidget(lblExportList);
+  listColumn->addWidget(lstReportList_, 1);
+  listColumn->addWidget(lblReportListDesc_);
+  form->addRow(fraReportList);
+  connect(lstReportList_, &QListWidget::currentRowChanged, this,
+          &frmSetupScheduledReports::lstReportList_Click);
   txtReportName_ = box(page, "txtReportName", 100);
   txtReportName_->setReadOnly(true);
   txtReportName_->setFocusPolicy(Qt::NoFocus);
+  QPalette grey = txtReportName_->palette();
+  grey.setColor(QPalette::Base, QColor(224, 224, 224));
+  txtReportName_->setPalette(grey);
   form->addRow(QStringLiteral("Report N&ame:"), txtReportName_);
   txtReportDesc_ = box(page, "txtReportDesc", 80);
   form->addRow(QStringLiteral("Descr&iption:"), txtReportDesc_);
@@ -277,7 +314,8 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
                                    "to which the export will be sent"));
   txtEmailCC_ = box(e, "txtEmailCC", 250);
   txtEmailBCC_ = box(e, "txtEmailBCC", 250);
-  txtEmailSubject_ = box(e, "txtEmailSubject", 78, QStringLiteral("Enter a subject line for the e-mail"));
+  txtEmailSubject_ =
+      box(e, "txtEmailSubject", 78, QStringLiteral("Enter a subject line for the e-mail"));
   txtEmailMessage_ = new QPlainTextEdit(e);
   txtEmailMessage_->setObjectName(QStringLiteral("txtEmailMessage"));
   txtEmailMessage_->setToolTip(QStringLiteral("Enter a message to be sent along with the report"));
@@ -303,8 +341,9 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
   QWidget *d = tabDestination_->widget(dpDisk);
   chkSaveDisk_ = new QCheckBox(QStringLiteral("Save Report PDF to Local Network Folder"), d);
   chkSaveDisk_->setObjectName(QStringLiteral("chkSaveDisk"));
-  txtDiskFolder_ = box(d, "txtDiskFolder", 240,
-                       QStringLiteral("Enter the folder path to which the exported data file will be saved"));
+  txtDiskFolder_ =
+      box(d, "txtDiskFolder", 240,
+          QStringLiteral("Enter the folder path to which the exported data file will be saved"));
   cmdDiskFolder_ = button(d, "cmdDiskFolder", QStringLiteral("..."),
                           QStringLiteral("Click here to browse for the folder to which the "
                                          "exported data file will be saved"));
@@ -312,7 +351,11 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
   folderRow->addWidget(txtDiskFolder_, 1);
   folderRow->addWidget(cmdDiskFolder_);
   forms[3]->addRow(chkSaveDisk_);
-  forms[3]->addRow(QStringLiteral("Destination F&older:"), folderRow);
+  // A row of a box and its button: the label leads to the box.
+  auto *lblDiskFolder = new QLabel(QStringLiteral("Destination F&older:"), d);
+  lblDiskFolder->setObjectName(QStringLiteral("lblDiskFolder"));
+  lblDiskFolder->setBuddy(txtDiskFolder_);
+  forms[3]->addRow(lblDiskFolder, folderRow);
 
   QWidget *t = tabDestination_->widget(dpFTP);
   chkSaveFTP_ = new QCheckBox(QStringLiteral("Save Report PDF to FTP Folder"), t);
@@ -359,9 +402,11 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
   for (QLineEdit *b : {txtFTPServer_, txtFTPUserID_, txtFTPPassword_}) {
     connect(b, &QLineEdit::textEdited, this, &frmSetupScheduledReports::ftpFieldsChanged);
   }
-  connect(txtDiskFolder_, &QLineEdit::editingFinished, this, [this] {
-    txtDiskFolder_->setText(txtDiskFolder_->text().trimmed());
-  });
+  connect(txtDiskFolder_, &QLineEdit::editingFinished, this,
+          &frmSetupScheduledReports::validateDiskFolder);
+  connect(cmdDiskFolder_, &QPushButton::clicked, this,
+          &frmSetupScheduledReports::cmdDiskFolder_Click);
+  connect(cmdTestFTP_, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdTestFTP_Click);
   for (QLineEdit *b : {txtEmailTo_, txtEmailCC_, txtEmailBCC_, txtEmailSubject_, txtFaxTo_,
                        txtDiskFolder_, txtFTPFolder_}) {
     connect(b, &QLineEdit::textEdited, this, &frmSetupScheduledReports::Form_Dirty);
@@ -383,8 +428,9 @@ QWidget *frmSetupScheduledReports::buildStandardOptionsPage() {
   auto *page = new QFrame;
   page->setObjectName(QStringLiteral("fraStandardOptions"));
   auto *form = new QFormLayout(page);
-  txtReportFileName_ = box(page, "txtReportFileName", 50,
-                           QStringLiteral("Enter the desired export file name (without extension)"));
+  txtReportFileName_ =
+      box(page, "txtReportFileName", 50,
+          QStringLiteral("Enter the desired export file name (without extension)"));
   auto *cmdWildcards = button(page, "cmdFilenameWildcards", QStringLiteral("{ }"),
                               QStringLiteral("Click here to add a special naming convention"));
   auto *menu = new QMenu(cmdWildcards);
@@ -403,7 +449,10 @@ QWidget *frmSetupScheduledReports::buildStandardOptionsPage() {
   auto *nameRow = new QHBoxLayout;
   nameRow->addWidget(txtReportFileName_, 1);
   nameRow->addWidget(cmdWildcards);
-  form->addRow(QStringLiteral("Report File Na&me:"), nameRow);
+  auto *lblReportFileName = new QLabel(QStringLiteral("Report File Na&me:"), page);
+  lblReportFileName->setObjectName(QStringLiteral("lblReportFileName"));
+  lblReportFileName->setBuddy(txtReportFileName_);
+  form->addRow(lblReportFileName, nameRow);
   numNextFileNumber_ = new setupkit::NumberEdit(page, 0, 999999);
   numNextFileNumber_->setObjectName(QStringLiteral("numNextFileNumber"));
   numNextFileNumber_->setToolTip(QStringLiteral("Enter or select the next sequential file number"));
@@ -443,6 +492,18 @@ QWidget *frmSetupScheduledReports::buildScriptsPage() {
     script_[i]->setPalette(grey);
     tabScripts_->addTab(script_[i], QLatin1String(captions[i]));
   }
+  // Only the box of the current sub-page takes part in the Tab order.
+  connect(tabScripts_, &QTabWidget::currentChanged, this, [this](int current) {
+    for (int i = 0; i < 5; ++i) {
+      script_[i]->setEnabled(i == current);
+    }
+    if (current >= 0 && tabScripts_->isEnabled() && tabScripts_->isVisible()) {
+      script_[current]->setFocus();
+    }
+  });
+  for (int i = 1; i < 5; ++i) {
+    script_[i]->setEnabled(false);
+  }
   return tabScripts_;
 }
 
@@ -462,8 +523,10 @@ void frmSetupScheduledReports::comingShortly() {
 void frmSetupScheduledReports::customClicked() {
   const QString nl = QStringLiteral("\r\n");
   QStringList lines{
-      QStringLiteral("Existing reports can be customized for you and new reports can be developed for you."),
-      QStringLiteral("Your custom reports will be integrated into this Reports module, and the report menu in other modules."),
+      QStringLiteral(
+          "Existing reports can be customized for you and new reports can be developed for you."),
+      QStringLiteral("Your custom reports will be integrated into this Reports module, and the "
+                     "report menu in other modules."),
       QString(),
       QStringLiteral("Some of the common reasons for creating custom reports include: "),
       QString(),
@@ -474,7 +537,8 @@ void frmSetupScheduledReports::customClicked() {
       QStringLiteral("   o Reports for Business-Specific Requirements"),
       QString(),
       QStringLiteral("To receive a quote on a custom report change or a new custom report,"),
-      QStringLiteral("e-mail your requirements to support@example.com."),
+      QStringLiteral("e-mail your requirements to ") + makeraddresses::SupportEmail() +
+          QLatin1Char('.'),
       QString(),
       QStringLiteral("See the 'Custom Reports' section in the user guide for more information.")};
   modMsgBox::MsgBox(lines.join(nl), modMsgBox::vbInformation);
@@ -567,9 +631,8 @@ void frmSetupScheduledReports::RefreshDestinationPage(int subPage) {
     const bool enabled = tabDestination_->isTabEnabled(i);
     tabDestination_->setTabText(i, markedCaption(tabDestination_->tabText(i), enabled));
     if (enabled) {
-      QPixmap mark(10, 10);
-      mark.fill(d.subPageOn(i) ? QColor(0, 160, 0) : QColor(200, 0, 0));
-      tabDestination_->setTabIcon(i, QIcon(mark));
+      tabDestination_->setTabIcon(i, d.subPageOn(i) ? setupkit::greenMarkIcon()
+                                                    : setupkit::redMarkIcon());
     } else {
       tabDestination_->setTabIcon(i, QIcon());
     }
@@ -665,7 +728,7 @@ void frmSetupScheduledReports::setSettings(const ScheduledReportSettings &s) {
   const bool wasLoading = mLoading;
   mLoading = true;
   edit_ = s;
-  txtReportName_->setText(s.rptName);
+  txtReportName_->setText(s.reportName);
   txtReportDesc_->setText(s.description);
   chkReportEnabled_->setChecked(s.enabled);
   schedule_->setLoading(true);
@@ -717,7 +780,8 @@ void frmSetupScheduledReports::setSettings(const ScheduledReportSettings &s) {
   zipPasswordTag_ = f.zipPasswordTag;
   compressionClicked();
   RefreshDestinationPage(-1);
-  cmbFileExistsAction_->setCurrentIndex(std::max(0, cmbFileExistsAction_->findData(f.existsAction)));
+  cmbFileExistsAction_->setCurrentIndex(
+      std::max(0, cmbFileExistsAction_->findData(f.existsAction)));
   const QString texts[] = {s.scripts.prePrint, s.scripts.postPrint, s.scripts.customOptions,
                            s.scripts.filterParameters, s.scripts.misc};
   for (int i = 0; i < 5; ++i) {
@@ -762,8 +826,9 @@ ScheduledReportSettings frmSetupScheduledReports::settings() const {
   f.compression = cmbFileCompression_->currentIndex();
   f.zipPasswordText = txtZipPassword_->text();
   f.zipPasswordTag = zipPasswordTag_;
-  s.scripts = {script_[0]->toPlainText(), script_[1]->toPlainText(), script_[2]->toPlainText(),
-               script_[3]->toPlainText(), script_[4]->toPlainText()};
+  // The script boxes are read-only: the scripts are kept as they came, with
+  // their CR LF line ends, which the boxes would turn into LF.
+  s.scripts = edit_.scripts;
   return s;
 }
 
@@ -788,4 +853,150 @@ void frmSetupScheduledReports::showCheckFailure(const ReportCheckFailure &f) {
   modMsgBox::MsgBox(f.message, modMsgBox::vbExclamation);
   control->setPalette(before);
   control->setFocus();
+}
+
+void frmSetupScheduledReports::fillPrinterList() {
+  const QSignalBlocker block(cmbPrinter_);
+  cmbPrinter_->clear();
+  cmbPrinter_->addItems(reportPrinterList(printers::printerProvider().printers()));
+  cmbPrinter_->setCurrentIndex(0);
+}
+
+void frmSetupScheduledReports::setDestinationPagesEnabled() {
+  tabDestination_->setTabEnabled(dpPrinter, cmbPrinter_->count() > 1);
+  tabDestination_->setTabEnabled(dpEmail, gEmailMethod != 0);
+  tabDestination_->setTabEnabled(dpFax, gFaxMethod != 0);
+  tabDestination_->setTabEnabled(dpDisk, true);
+  tabDestination_->setTabEnabled(dpFTP, true);
+}
+
+bool frmSetupScheduledReports::FillReportList() {
+  QString error;
+  const QList<ReportListEntry> entries = ReadReportList(&error);
+  if (!error.isEmpty()) {
+    modMsgBox::MsgBox(error, modMsgBox::vbExclamation);
+    return false;
+  }
+  const QSignalBlocker block(lstReportList_);
+  lstReportList_->clear();
+  for (const ReportListEntry &e : entries) {
+    auto *item = new QListWidgetItem(e.text, lstReportList_);
+    item->setData(Qt::UserRole, e.id);
+  }
+  lstReportList_->setCurrentRow(-1);
+  listedRow_ = -1;
+  return true;
+}
+
+QString frmSetupScheduledReports::LoadReportDefinition(int id) {
+  QString error;
+  const std::optional<ReportDefinition> d = ReadReportDefinition(id, &error);
+  if (!d) {
+    return error;
+  }
+  ScheduledReportSettings s = settings();
+  applyDefinition(s, *d, gDatabaseFormat);
+  edit_.rptExternalKey = s.rptExternalKey;
+  edit_.rptName = s.rptName;
+  edit_.reportFileNameRPT = s.reportFileNameRPT;
+  edit_.reportName = s.reportName;
+  txtReportName_->setText(s.reportName);
+  if (edit_.newReport) {
+    lblReportListDesc_->setText(d->description);
+  }
+  if (s.destinations.printerCopies != numPrinterCopies_->value()) {
+    numPrinterCopies_->setValue(s.destinations.printerCopies);
+  }
+  edit_.scripts = s.scripts;
+  script_[2]->setPlainText(s.scripts.customOptions);
+  script_[3]->setPlainText(s.scripts.filterParameters);
+  script_[4]->setPlainText(s.scripts.misc);
+  const ScriptsPage page = scriptsPage(s.scripts);
+  tabReports_->setTabEnabled(pgScripts, page.enabled);
+  if (page.enabled) {
+    for (int i = 0; i < 4; ++i) {
+      tabScripts_->setTabVisible(i, page.shown[i]);
+    }
+    tabScripts_->setCurrentIndex(page.current);
+  }
+  tabScripts_->setTabVisible(4, page.shown[4]);
+  return QString();
+}
+
+void frmSetupScheduledReports::lstReportList_Click() {
+  QListWidgetItem *item = lstReportList_->currentItem();
+  if (!item) {
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString error = LoadReportDefinition(item->data(Qt::UserRole).toInt());
+  if (!error.isEmpty()) {
+    QApplication::restoreOverrideCursor();
+    // The earlier choice stays, and so does its entry.
+    {
+      const QSignalBlocker block(lstReportList_);
+      lstReportList_->setCurrentRow(listedRow_);
+    }
+    modMsgBox::MsgBox(error, modMsgBox::vbExclamation);
+    return;
+  }
+  listedRow_ = lstReportList_->currentRow();
+  txtReportDesc_->setText(item->text());
+  const QString script = edit_.scripts.customOptions;
+  if (!script.isEmpty()) {
+    tabReports_->setTabEnabled(pgCustomOptions, true);
+    if (!customOptions_->applyScript(script).ok) {
+      tabReports_->setTabEnabled(pgCustomOptions, false);
+    }
+  } else {
+    tabReports_->setTabEnabled(pgCustomOptions, false);
+  }
+  for (int page : {pgTrigger, pgDestination, pgStandardOptions, pgCustomOptions, pgError}) {
+    tabReports_->setTabVisible(page, true);
+  }
+  tabReports_->setTabVisible(pgBrowse, false);
+  cmdViewCustomScripts_->setEnabled(tabReports_->isTabEnabled(pgScripts) &&
+                                    !tabReports_->isTabVisible(pgScripts));
+  Form_Dirty();
+  QApplication::restoreOverrideCursor();
+}
+
+void frmSetupScheduledReports::cmdViewCustomScripts_Click() {
+  tabReports_->setTabVisible(pgScripts, true);
+  tabReports_->setCurrentIndex(pgScripts);
+  cmdViewCustomScripts_->setEnabled(false);
+}
+
+void frmSetupScheduledReports::cmdTestFTP_Click() {
+  const setupkit::FtpTestInput in =
+      ftpTestInput(settings().destinations, gDataFolder + QStringLiteral("Web"));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  tabReports_->setEnabled(false);
+  fraButtons_->setEnabled(false);
+  // The program's one FTP client; a private one where the program has none.
+  mdr::net::FtpControl own;
+  mdr::net::FtpControl *ftp = setupkit::FTPControl() ? setupkit::FTPControl() : &own;
+  const setupkit::TestOutcome out =
+      setupkit::RunFtpTest(*ftp, in, [] { QCoreApplication::processEvents(); });
+  fraButtons_->setEnabled(true);
+  tabReports_->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  modMsgBox::MsgBox(out.message, out.style);
+}
+
+void frmSetupScheduledReports::cmdDiskFolder_Click() {
+  const QString chosen = g35Folders().BrowseToSelectFolder(
+      QString(), QStringLiteral("Select the Report Folder"), false);
+  if (!chosen.isEmpty()) {
+    txtDiskFolder_->setText(mod35General::GetUNCPath(chosen));
+    Form_Dirty();
+  }
+}
+
+void frmSetupScheduledReports::validateDiskFolder() {
+  const QString t = trimmedSpaces(txtDiskFolder_->text());
+  const QString folder = t.isEmpty() ? t : mod35General::GetUNCPath(t);
+  if (folder != txtDiskFolder_->text()) {
+    txtDiskFolder_->setText(folder);
+  }
 }

@@ -14,6 +14,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -52,6 +53,24 @@ public:
   // Shows a failed check on its page (red control, style 48 box, focus).
   void showCheckFailure(const reportsetup::ReportCheckFailure &f);
 
+  // The report list of the Report Name page from the catalogue; false, with
+  // the reason shown, when the catalogue cannot be read (the list is kept).
+  bool FillReportList();
+  // The report choice: the definition of the current entry of the list is
+  // read and fills the report name, copies and scripts, the custom options
+  // are built and the report pages shown. A definition that cannot be read
+  // is reported and leaves the dialog as it was, its entry too.
+  void lstReportList_Click();
+  // Reads one definition and fills the controls from it; the reason when it
+  // cannot be read (nothing is changed then).
+  QString LoadReportDefinition(int id);
+  void cmdViewCustomScripts_Click();
+  // Test FTP with the FTP boxes as they are.
+  void cmdTestFTP_Click();
+  // The folder choice and the check of the folder box when it is left.
+  void cmdDiskFolder_Click();
+  void validateDiskFolder();
+
   void Form_Dirty();
   bool isDirty() const { return mDirty; }
 
@@ -67,6 +86,8 @@ private:
   void compressionClicked();
   void ftpFieldsChanged();
   void comingShortly();
+  void fillPrinterList();
+  void setDestinationPagesEnabled();
   void customClicked();
 
   bool mDirty = false;
@@ -83,6 +104,10 @@ private:
   QFrame *fraButtons_ = nullptr, *fraSave_ = nullptr;
   QPushButton *cmdEdit_ = nullptr, *cmdDelete_ = nullptr, *cmdDisable_ = nullptr,
               *cmdClose_ = nullptr, *cmdSave_ = nullptr;
+  QListWidget *lstReportList_ = nullptr;
+  int listedRow_ = -1; // the entry of the current choice
+  QLabel *lblReportListDesc_ = nullptr;
+  QPushButton *cmdViewCustomScripts_ = nullptr;
   QLineEdit *txtReportName_ = nullptr, *txtReportDesc_ = nullptr;
   QCheckBox *chkReportEnabled_ = nullptr;
   setupkit::ScheduleEditor *schedule_ = nullptr;

@@ -112,6 +112,35 @@ QIcon uncheckedTabIcon() {
   return icon;
 }
 
+namespace {
+
+// A round lamp: lit from the upper left, with a darker rim.
+QIcon lampIcon(const QColor &colour) {
+  QPixmap pm(14, 14);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient light(QPointF(5, 5), 7, QPointF(4.5, 4.5));
+  light.setColorAt(0, colour.lighter(170));
+  light.setColorAt(1, colour);
+  p.setPen(QPen(colour.darker(160), 1));
+  p.setBrush(light);
+  p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+  return QIcon(pm);
+}
+
+} // namespace
+
+QIcon greenMarkIcon() {
+  static const QIcon icon = lampIcon(QColor(0, 170, 0));
+  return icon;
+}
+
+QIcon redMarkIcon() {
+  static const QIcon icon = lampIcon(QColor(210, 0, 0));
+  return icon;
+}
+
 ScheduleEditor::ScheduleEditor(const ScheduleVariant &variant, QWidget *parent)
     : QObject(parent), variant_(variant) {
   triggerPage_ = new QWidget(parent);

@@ -128,5 +128,9 @@ private:
 // empty one on the others.
 QIcon checkedTabIcon();
 QIcon uncheckedTabIcon();
+// The marks of a destination tab: a green lamp while the destination is on,
+// a red one while it is off.
+QIcon greenMarkIcon();
+QIcon redMarkIcon();
 
 } // namespace setupkit

@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
+#include "mdrinet/QueueGridModel.h"
 #include "reports/frmSetupScheduledReports.h"
 
 #include <QAction>
@@ -40,6 +41,29 @@ private slots:
     modMsgBox::setPresenter({});
   }
 
+  // The queue row's pop-up menu offers the dialog for a scheduled report's
+  // row, as the Setup menu does.
+  void popupSetupOfAReportRowOpensTheDialog() {
+    const int iuqid = scalar(QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue WHERE "
+                                            "IUQType=6 AND IUQProcessKey=1"))
+                          .toInt();
+    QVERIFY(iuqid > 0);
+    window_->DrawProcessQueue();
+    window_->dbgQueue_RightClick(window_->queueModel()->rowOfProcess(iuqid), false);
+    auto *setup = window_->findChild<QAction *>(QStringLiteral("mnuPopupSetup"));
+    QVERIFY(setup && setup->isVisible() && setup->isEnabled());
+    QCOMPARE(setup->text(), QStringLiteral("Setup Scheduled Reports..."));
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+      if (auto *d = qobject_cast<frmSetupScheduledReports *>(QApplication::activeModalWidget())) {
+        seen = true;
+        d->reject();
+      }
+    });
+    setup->trigger();
+    QVERIFY(seen);
+  }
+
   void disablesTheDemoReportAndTheRunnerSkipsIt() {
     const QString iuqid = scalar(QStringLiteral(
         "SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=6 AND IUQProcessKey=1"));
@@ -47,11 +71,10 @@ private slots:
     // Due now, at rest.
     gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5, "
                                            "IUQNextTime=") +
-                            mod35General::SQLDateTime(
-                                QDateTime::currentDateTime().addSecs(-3600)) +
+                            mod35General::SQLDateTime(QDateTime::currentDateTime().addSecs(-3600)) +
                             QStringLiteral(" WHERE IUQID=") + iuqid);
-    const QString lastBefore = scalar(
-        QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") + iuqid);
+    const QString lastBefore =
+        scalar(QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") + iuqid);
 
     window_->mnuSetup_Click();
     auto *item = window_->findChild<QAction *>(QStringLiteral("mnuSetupScheduledReports"));
@@ -86,21 +109,21 @@ private slots:
                                 QStringLiteral("Disabled disable:0 edit:1")}));
     QCOMPARE(boxes_.last(),
              QStringLiteral("This feature will be coming shortly to version 3.4 users..."));
-    QCOMPARE(scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=") +
-                    iuqid),
-             QStringLiteral("2"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=") + iuqid),
+        QStringLiteral("2"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE "
                                    "LogMessage='Disabling Process: Daily Repair Summary'")),
              QStringLiteral("1"));
 
     window_->queueRunner().ResetLastRunMinute();
     window_->queueRunner().timProcess_Timer();
-    QCOMPARE(scalar(QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") +
-                    iuqid),
-             lastBefore);
-    QCOMPARE(scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=") +
-                    iuqid),
-             QStringLiteral("2"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") + iuqid),
+        lastBefore);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=") + iuqid),
+        QStringLiteral("2"));
   }
 };
 

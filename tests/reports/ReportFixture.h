@@ -4,6 +4,7 @@
 #include "../printing/PrintFixture.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
+#include "shopenv/ShopTemplates.h"
 
 namespace reporttest {
 
@@ -91,6 +92,40 @@ inline void addStatementCustomers() {
                        "InvAmountPaid) VALUES (") +
         QLatin1String(i) + QStringLiteral(")"));
   }
+}
+
+// A report definition catalogue under <folder>/Print/reports.kvq with three
+// definitions (the program folder is pointed at it):
+//  11 "Statement": no caption, a file name with spaces around it, the logo,
+//     3 copies, an account option declaring the per-customer word, filter
+//     parameters of both variants;
+//  12 "Aged Invoices": no file name, logo and multilingual, 1 copy, filter
+//     parameters only;
+//  13 "bare list": nothing but its file name.
+inline void reportCatalogue(const QString &folder) {
+  const QString path = QDir(folder).filePath(QStringLiteral("Print/reports.kvq"));
+  QDir().mkpath(QFileInfo(path).path());
+  QFile::remove(path);
+  shoptemplates::createReportCatalogue(path);
+  ado::Connection c;
+  c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path +
+             QStringLiteral(";"),
+         dfAccess);
+  c.Execute(QStringLiteral("DELETE FROM ReportDefinitions"));
+  const char *const rows[] = {
+      "11,'Statement','','Customer statements','  RptStatement  ',True,False,3,"
+      "':ACCOUNT1\r\nSPECIAL=CUSTOMER','','{?Cust}',' {?CustMS} '",
+      "12,'AgedInvoices','Aged Invoices','Open invoices by age','',True,True,1,'','','{?Age}',''",
+      "13,'BareList','bare list','','RptBare',False,False,0,'','','',''"};
+  for (const char *r : rows) {
+    c.Execute(QStringLiteral("INSERT INTO ReportDefinitions (RptID,RptName,RptCaption,"
+                             "RptDescription,RptFilename,RptLogo,RptMultilingual,RptCopies,"
+                             "RptOptions,RptOptionsMSSQL,RptParameters,RptParametersMSSQL) "
+                             "VALUES (") +
+              QString::fromLatin1(r) + QStringLiteral(")"));
+  }
+  c.Close();
+  gProgramFolder = QDir(folder).absolutePath() + QLatin1Char('/');
 }
 
 } // namespace reporttest

@@ -4,7 +4,10 @@
 // the rules of the file name, counter, file-exists and password boxes.
 #include "ReportFixture.h"
 #include "environment/clsEncryptionLegacy.h"
+#include "platform/printers/PrinterProvider.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ScheduledReportSettings.h"
+#include "setupkit/ConnectionTests.h"
 #include "setupkit/ProcessDialogSession.h"
 
 #include <QtTest>
@@ -25,8 +28,8 @@ void queueRow(int iuqid, int rptKey, int status, const QString &desc) {
 }
 
 int statusOf(int iuqid) {
-  return scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=%1")
-                    .arg(iuqid))
+  return scalar(
+             QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=%1").arg(iuqid))
       .toInt();
 }
 
@@ -150,7 +153,8 @@ private slots:
                                  << "Please enter a POP3 Server.";
     QTest::newRow("e-mail to") << 4 << 3 << 1 << "txtEmailTo"
                                << "Please enter an E-mail To Address.";
-    QTest::newRow("fax to") << 5 << 3 << 2 << "txtFaxTo" << "Please enter a Fax Number.";
+    QTest::newRow("fax to") << 5 << 3 << 2 << "txtFaxTo"
+                            << "Please enter a Fax Number.";
     QTest::newRow("folder") << 6 << 3 << 3 << "txtDiskFolder"
                             << "Please enter a Destination Folder.";
     QTest::newRow("ftp password") << 7 << 3 << 4 << "txtFTPPassword"
@@ -170,23 +174,38 @@ private slots:
     ScheduledReportSettings s = existing(5);
     QVERIFY(!check(s)); // an existing report does not collide with itself
     switch (change) {
-    case 0: s.description = QStringLiteral("   "); break;
-    case 1: s.description = QStringLiteral("Taken"); break;
+    case 0:
+      s.description = QStringLiteral("   ");
+      break;
+    case 1:
+      s.description = QStringLiteral("Taken");
+      break;
     case 2:
       s.schedule.triggerKind = 0;
       s.schedule.periodDay = 1;
       s.schedule.weeklyDays.fill(false);
       break;
-    case 3: s.schedule.triggerKind = 2; break;
-    case 4: s.destinations.emailWhen = 2; s.destinations.emailTo = QStringLiteral("  "); break;
-    case 5: s.destinations.faxWhen = 1; break;
-    case 6: s.destinations.diskFolder = QStringLiteral(" "); break;
+    case 3:
+      s.schedule.triggerKind = 2;
+      break;
+    case 4:
+      s.destinations.emailWhen = 2;
+      s.destinations.emailTo = QStringLiteral("  ");
+      break;
+    case 5:
+      s.destinations.faxWhen = 1;
+      break;
+    case 6:
+      s.destinations.diskFolder = QStringLiteral(" ");
+      break;
     case 7:
       s.destinations.ftp = true;
       s.destinations.ftpServer = QStringLiteral("ftp.example.com");
       s.destinations.ftpUserId = QStringLiteral("shop");
       break;
-    case 8: s.file.fileName = QStringLiteral("  "); break;
+    case 8:
+      s.file.fileName = QStringLiteral("  ");
+      break;
     }
     const auto f = check(s);
     QVERIFY(f);
@@ -355,11 +374,16 @@ private slots:
   void fileNameCheck_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("invalid characters") << "a?b:c/d*e.f g" << "abcde.f g";
-    QTest::newRow("widest counter") << "{##}x{######}{###}" << "x{######}";
-    QTest::newRow("repeats stay") << "{####}-{####}" << "{####}-{####}";
-    QTest::newRow("dates") << "{yymmdd}{yyyymmdd}{hhmm}{hhmmss}" << "{yyyymmdd}{hhmmss}";
-    QTest::newRow("short time alone") << "{hhmm}" << "{hhmm}";
+    QTest::newRow("invalid characters") << "a?b:c/d*e.f g"
+                                        << "abcde.f g";
+    QTest::newRow("widest counter") << "{##}x{######}{###}"
+                                    << "x{######}";
+    QTest::newRow("repeats stay") << "{####}-{####}"
+                                  << "{####}-{####}";
+    QTest::newRow("dates") << "{yymmdd}{yyyymmdd}{hhmm}{hhmmss}"
+                           << "{yyyymmdd}{hhmmss}";
+    QTest::newRow("short time alone") << "{hhmm}"
+                                      << "{hhmm}";
   }
   void fileNameCheck() {
     QFETCH(QString, typed);
@@ -391,8 +415,9 @@ private slots:
     QCOMPARE(gEncryptionLegacy().DecryptPassword(
                  passwordForSave(stars + QLatin1Char('*'), QStringLiteral("tag"))),
              stars + QLatin1Char('*'));
-    QCOMPARE(gEncryptionLegacy().DecryptPassword(passwordForSave(QStringLiteral(" pw "), QString())),
-             QStringLiteral("pw"));
+    QCOMPARE(
+        gEncryptionLegacy().DecryptPassword(passwordForSave(QStringLiteral(" pw "), QString())),
+        QStringLiteral("pw"));
     ZipPasswordBox z = zipPasswordBox(0, {stars, true, true, QStringLiteral("tag")});
     QCOMPARE(z.text, kNotApplicable);
     QVERIFY(!z.enabled && !z.masked && z.tag.isEmpty());
@@ -401,6 +426,158 @@ private slots:
     QCOMPARE(markedCaption(QStringLiteral("  &E-mail "), true), QStringLiteral("  &E-mail"));
     QCOMPARE(markedCaption(QStringLiteral("  Fa&x"), false), QStringLiteral("Fa&x"));
     QCOMPARE(specialEntries(true).last().second, 5);
+  }
+
+  // The catalogue read for the report list and a choice: every definition
+  // by its display name, sorted without regard to case; a missing id and a
+  // missing file are reasons, not exceptions.
+  void catalogueListAndDefinition() {
+    QVERIFY(open(dfAccess));
+    reportCatalogue(shop_.folder);
+    QString error;
+    const QList<ReportListEntry> list = ReadReportList(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList texts;
+    for (const ReportListEntry &e : list) {
+      texts << e.text + QLatin1Char('/') + QString::number(e.id);
+    }
+    QCOMPARE(texts, QStringList({QStringLiteral("Aged Invoices/12"), QStringLiteral("bare list/13"),
+                                 QStringLiteral("Statement/11")}));
+    const auto d = ReadReportDefinition(11, &error);
+    QVERIFY(d);
+    QCOMPARE(d->fileName, QStringLiteral("  RptStatement  "));
+    QVERIFY(d->logo && !d->multilingual);
+    QCOMPARE(d->copies, 3);
+    QCOMPARE(d->options, QStringLiteral(":ACCOUNT1\r\nSPECIAL=CUSTOMER"));
+    QCOMPARE(d->parametersMSSQL, QStringLiteral(" {?CustMS} "));
+    QVERIFY(!ReadReportDefinition(99, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("The report definition 99 was not found")),
+             qPrintable(error));
+    QFile::remove(ReportCataloguePath());
+    QVERIFY(ReadReportList(&error).isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("The report definition catalogue could not be read:")),
+             qPrintable(error));
+    QVERIFY(!ReadReportDefinition(11, &error));
+    QVERIFY(!error.isEmpty());
+  }
+
+  void definitionAppliedToTheReport_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("logo");
+    QTest::addColumn<bool>("multilingual");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("reportFileNameRPT");
+    QTest::addColumn<QString>("misc");
+    QTest::addColumn<int>("printerCopies");
+    QTest::addColumn<QString>("customOptions");
+    QTest::addColumn<QString>("filterParameters");
+    // The definition's name is " Statement ", its options " :TEXT1 " with an
+    // empty or all-space variant for the servers, its parameters "P" and
+    // " PS ". The report had 2 copies and the scripts "old".
+    QTest::newRow("blank file name") << "   " << false << false << 1 << int(dfAccess) << "Statement"
+                                     << "" << 2 << " :TEXT1 "
+                                     << "P";
+    QTest::newRow("file name with spaces, logo")
+        << "  RptX  " << true << false << 0 << int(dfAccess) << "RptX"
+        << "Filename=RptX\r\nLogo=True" << 2 << " :TEXT1 "
+        << "P";
+    QTest::newRow("logo and multilingual, no file name, 3 copies")
+        << "" << true << true << 3 << int(dfMySQL) << "Statement"
+        << "Logo=True\r\nMultilingual=True" << 3 << ":TEXT1"
+        << "PS";
+    QTest::newRow("SQL Server falls back to the plain options")
+        << "RptX" << false << false << 0 << int(dfSQLServer) << "RptX"
+        << "Filename=RptX" << 2 << ":TEXT1"
+        << "PS";
+    QTest::newRow("no database: the scripts stay")
+        << "RptX" << false << false << 0 << int(dfNone) << "RptX"
+        << "Filename=RptX" << 2 << "old"
+        << "old";
+  }
+  void definitionAppliedToTheReport() {
+    QFETCH(QString, fileName);
+    QFETCH(bool, logo);
+    QFETCH(bool, multilingual);
+    QFETCH(int, copies);
+    QFETCH(int, format);
+    ReportDefinition d;
+    d.id = 11;
+    d.name = QStringLiteral(" Statement ");
+    d.fileName = fileName;
+    d.logo = logo;
+    d.multilingual = multilingual;
+    d.copies = copies;
+    d.options = QStringLiteral(" :TEXT1 ");
+    d.optionsMSSQL = QStringLiteral("   ");
+    d.parameters = QStringLiteral("P");
+    d.parametersMSSQL = QStringLiteral(" PS ");
+    ScheduledReportSettings s;
+    s.destinations.printerCopies = 2;
+    s.scripts.customOptions = s.scripts.filterParameters = QStringLiteral("old");
+    applyDefinition(s, d, format);
+    QCOMPARE(s.rptExternalKey, 11);
+    QCOMPARE(s.rptName, d.name);
+    QCOMPARE(s.reportName, d.name); // no caption: the name
+    QTEST(s.reportFileNameRPT, "reportFileNameRPT");
+    QTEST(s.scripts.misc, "misc");
+    QTEST(s.destinations.printerCopies, "printerCopies");
+    QTEST(s.scripts.customOptions, "customOptions");
+    QTEST(s.scripts.filterParameters, "filterParameters");
+  }
+
+  void scriptsPageFollowsTheScripts_data() {
+    QTest::addColumn<QStringList>("scripts"); // pre, post, options, parameters, misc
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("current");
+    QTest::newRow("misc alone") << QStringList{"", "", "", "", "Logo=True"} << false << "00001"
+                                << -1;
+    QTest::newRow("filter parameters only")
+        << QStringList{"", "", "", "P", ""} << true << "00010" << 3;
+    QTest::newRow("options and misc") << QStringList{"", "", "O", "P", "M"} << true << "00111" << 2;
+    QTest::newRow("pre-print") << QStringList{"Q", "", "", "", ""} << true << "10000" << 0;
+  }
+  void scriptsPageFollowsTheScripts() {
+    QFETCH(QStringList, scripts);
+    const ScriptsPage p = scriptsPage({scripts[0], scripts[1], scripts[2], scripts[3], scripts[4]});
+    QTEST(p.enabled, "enabled");
+    QString shown;
+    for (bool b : p.shown) {
+      shown += b ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    QTEST(shown, "shown");
+    QTEST(p.current, "current");
+  }
+
+  void printerListAndFtpTestInput() {
+    const QList<printers::PrinterListing> installed{
+        {QStringLiteral("Office Laser"), QString(), QStringLiteral("ipp://a")},
+        {QStringLiteral("Line 2"), QString(), QStringLiteral("FAX:")},
+        {QStringLiteral("Shop fax"), QString(), QStringLiteral("ipp://b")},
+        {QStringLiteral("accounts"), QString(), QStringLiteral("ipp://c")}};
+    QCOMPARE(reportPrinterList(installed),
+             QStringList({QStringLiteral("Windows Default Printer"), QStringLiteral("accounts"),
+                          QStringLiteral("Office Laser")}));
+    QCOMPARE(reportPrinterList({}), QStringList{QStringLiteral("Windows Default Printer")});
+
+    ReportDestinations d;
+    d.ftpServer = QStringLiteral(" ftp.example.com:2121 ");
+    d.ftpUserId = QStringLiteral(" up ");
+    d.ftpPasswordText = QStringLiteral(" typed ");
+    d.ftpFolder = QStringLiteral("a\\b");
+    setupkit::FtpTestInput in = ftpTestInput(d, QStringLiteral("/data/Web"));
+    QCOMPARE(in.server, QStringLiteral("ftp.example.com"));
+    QCOMPARE(in.port, 2121);
+    QCOMPARE(in.userId, QStringLiteral("up"));
+    QCOMPARE(in.password, QStringLiteral("typed"));
+    QCOMPARE(in.localFolder, QStringLiteral("/data/Web"));
+    d.ftpServer = QStringLiteral("ftp.example.com");
+    d.ftpPasswordText = setupkit::passwordPlaceholder();
+    d.ftpPasswordTag = gEncryptionLegacy().EncryptPassword(QStringLiteral("stored"));
+    in = ftpTestInput(d, QString());
+    QCOMPARE(in.port, 21);
+    QCOMPARE(in.password, QStringLiteral("stored"));
   }
 
   void browseButtonsAndColours() {

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QTabWidget>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -83,6 +84,30 @@ int main(int argc, char **argv) {
     reports.show();
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-setup.png")));
+    reports.hide();
+  }
+  // Its destination page with the folder destination on, the way a report's
+  // pages and the edit bar show once a report is chosen.
+  {
+    frmSetupScheduledReports reports(window.get());
+    reportsetup::ScheduledReportSettings s = reports.settings();
+    s.description = QStringLiteral("Daily Repair Summary");
+    s.destinations.disk = true;
+    s.destinations.diskFolder = QStringLiteral("/srv/reports/daily");
+    reports.setSettings(s);
+    auto *tabs = reports.findChild<QTabWidget *>(QStringLiteral("tabReports"));
+    for (int page : {2, 3, 4, 7}) {
+      tabs->setTabVisible(page, true);
+    }
+    tabs->setTabVisible(0, false);
+    tabs->setCurrentIndex(3);
+    reports.findChild<QTabWidget *>(QStringLiteral("tabDestination"))->setCurrentIndex(3);
+    reports.findChild<QWidget *>(QStringLiteral("fraButtons"))->hide();
+    reports.findChild<QWidget *>(QStringLiteral("fraSave"))->show();
+    reports.resize(760, 460);
+    reports.show();
+    QCoreApplication::processEvents();
+    ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-destinations.png")));
     reports.hide();
   }
 
