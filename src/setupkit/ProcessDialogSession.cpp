@@ -94,15 +94,11 @@ void ProcessDialogSession::setStatus(int status) {
 }
 
 ProcessDialogSession::Change ProcessDialogSession::save(bool enabled) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(
-      QStringLiteral("SELECT IUQStatus,IUQLastTime FROM ") + kQueue + rowWhere());
-  int rowStatus = psConfiguring;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT IUQLastTime FROM ") +
+                                                   kQueue + rowWhere());
   std::optional<double> lastRun;
-  if (!rs.Eof()) {
-    rowStatus = rs.value(0).isNull() ? psConfiguring : rt::CLng(rs.value(0));
-    if (!rs.value(1).isNull()) {
-      lastRun = rt::CDate(rs.value(1));
-    }
+  if (!rs.Eof() && !rs.value(0).isNull()) {
+    lastRun = rt::CDate(rs.value(0));
   }
   Change change = Change::None;
   QString sql = QStringLiteral("UPDATE ") + kQueue + QStringLiteral("SET IUQStatus=") +
@@ -116,7 +112,10 @@ ProcessDialogSession::Change ProcessDialogSession::save(bool enabled) {
     if (next) {
       sql += QStringLiteral(",IUQNextTime=") + SQLDateTime(rt::Variant::fromDate(*next));
     }
-  } else if (rowStatus != psDisabled) {
+  } else if (statusAtOpening_ != psDisabled) {
+    // Decided by the status the row had before the dialog marked it as
+    // being configured: a process that was disabled already is not
+    // "disabled" again.
     change = Change::Disabled;
   }
   gShopConnection.Execute(sql + QLatin1Char(' ') + rowWhere());

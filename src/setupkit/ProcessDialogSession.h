@@ -60,7 +60,8 @@ public:
   enum class Change { None, Enabled, Disabled };
   // Sets the status the save rule gives (and, when enabled, the next run
   // time from the stored schedule), writes the "Enabling Process: ..." or
-  // "Disabling Process: ..." line, and ends the session. Database errors
+  // "Disabling Process: ..." line (each only when the status at opening
+  // was not already the one saved), and ends the session. Database errors
   // are raised to the caller.
   Change save(bool enabled);
   // A save whose transaction was undone leaves the row configuring: the

@@ -121,6 +121,15 @@ private slots:
       QCOMPARE(rt::CDbl(apptest::queueValue(QStringLiteral("IUQNextTime"), id)), rt::CDbl(next));
     }
     {
+      // Disabled at opening and saved disabled: no line, although the row
+      // read configuring while the dialog had it.
+      ProcessDialogSession s(QString(), 0);
+      QVERIFY(s.open(po));
+      QCOMPARE(int(s.save(false)), int(ProcessDialogSession::Change::None));
+      QCOMPARE(status(id), 2);
+      QCOMPARE(logLines(QStringLiteral("Disabling Process: Generate Purchase Orders")), 1);
+    }
+    {
       // A running row counts as paused: a cancel leaves it paused.
       gShopConnection.Execute(
           QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE IUQID=") +
