@@ -4,6 +4,7 @@
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/frmMain.h"
 #include "reports/frmSetupScheduledReports.h"
+#include "website/frmSetupRepairStatusWebSite.h"
 
 namespace setupdialogs {
 
@@ -18,6 +19,12 @@ void registerSetupDialogs() {
   };
   dialogs[frmMain::sdScheduledReports] = [](QWidget *parent) {
     frmSetupScheduledReports d(parent);
+    d.exec();
+  };
+  // The Setup menu (or a type-9 row's Setup item) has taken the "IW" lock;
+  // the dialog releases it when it closes.
+  dialogs[frmMain::sdWebSiteRepairStatus] = [](QWidget *parent) {
+    frmSetupRepairStatusWebSite d(parent);
     d.exec();
   };
 }
