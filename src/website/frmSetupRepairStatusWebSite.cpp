@@ -566,6 +566,11 @@ QWidget *frmSetupRepairStatusWebSite::focusTargetOf(int page) const {
 }
 
 bool frmSetupRepairStatusWebSite::eventFilter(QObject *watched, QEvent *event) {
+  // The frame watches the whole application from its constructor on, before
+  // these pages exist.
+  if (!tabDestination_ || !txtDiskFolder_) {
+    return setupkit::ProcessDialogFrame::eventFilter(watched, event);
+  }
   if (watched == txtDiskFolder_) {
     if (event->type() == QEvent::FocusIn) {
       diskFolderEntered_ = true;

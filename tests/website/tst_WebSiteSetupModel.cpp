@@ -7,6 +7,7 @@
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
 #include "environment/clsEncryptionLegacy.h"
+#include "environment/clsMDRRegistrySettings.h"
 #include "mdrtest.h"
 #include "setupkit/ProcessDialogSession.h"
 #include "setupkit/ScheduleModel.h"
@@ -16,6 +17,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace websitesetup;
@@ -450,6 +452,48 @@ private slots:
     if (ok) {
       QCOMPARE(c.pixels, QSize(200, 40));
     }
+  }
+
+  // The hosted service's connection test checks the server's host key as
+  // the upload does: a known key passes, an unknown one is refused before
+  // the password is sent.
+  void hostedServiceTest_data() {
+    QTest::addColumn<bool>("knownKey");
+    QTest::newRow("known host key") << true;
+    QTest::newRow("unknown host key") << false;
+  }
+  void hostedServiceTest() {
+    QFETCH(bool, knownKey);
+    const QString port = mdrtest::peerEnv("MDR_PEER_SFTP_PORT");
+    const QString password = mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD");
+    if (port.isEmpty() || password.isEmpty()) {
+      QSKIP("SFTP test peer not running (start scripts/peers-start)");
+    }
+    gRSFTPServer = QStringLiteral("127.0.0.1:") + port;
+    gRSUserName = mdrtest::peerEnv("MDR_PEER_SFTP_USER");
+    gMDRRegistrySettings().setRepairStatusWebSiteFTPPassword(password);
+    QFile pub(mdrtest::peerEnv("MDR_PEER_SFTP_HOST_KEY_PUB"));
+    QVERIFY(pub.open(QIODevice::ReadOnly));
+    const QStringList key = QString::fromLatin1(pub.readAll()).split(QLatin1Char(' '));
+    const QString knownHosts = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                               QStringLiteral("/sftp_known_hosts");
+    QDir().mkpath(QFileInfo(knownHosts).path());
+    QFile known(knownHosts);
+    QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (knownKey) {
+      known.write(QStringLiteral("[127.0.0.1]:%1 %2 %3\n")
+                      .arg(port, key.value(0), key.value(1).trimmed())
+                      .toLatin1());
+    }
+    known.close();
+    const setupkit::TestOutcome out = RunHostedServiceTest();
+    gRSFTPServer.clear();
+    gRSUserName.clear();
+    QCOMPARE(out.passed, knownKey);
+    QCOMPARE(out.style, knownKey ? 64 : 48);
+    QVERIFY2(knownKey ? out.message == QStringLiteral("The SFTP connection PASSED testing.")
+                      : out.message.contains(QStringLiteral("is not in the known-hosts file")),
+             qPrintable(out.message));
   }
 
   // The queue row through the dialog's session: the status a save or a
