@@ -593,8 +593,11 @@ void frmSetupRepairStatusWebSite::ShowLookupURLs() {
   if (!a.fill || n < 0 || n > 2) {
     return;
   }
-  txtSingleRecordLookup_[n]->setText(a.single);
-  txtMultipleRecordLookup_[n]->setText(a.multiple);
+  // The addresses are read from their beginning.
+  for (QLineEdit *field : {txtSingleRecordLookup_[n], txtMultipleRecordLookup_[n]}) {
+    field->setText(field == txtSingleRecordLookup_[n] ? a.single : a.multiple);
+    field->setCursorPosition(0);
+  }
 }
 
 // --- Folder, message and logo.

@@ -9,6 +9,7 @@
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "reports/frmSetupScheduledReports.h"
+#include "website/frmSetupRepairStatusWebSite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,6 +95,19 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&setup, out.filePath(QStringLiteral("communication-setup.png")));
     setup.hide();
+  }
+
+  // The repair-status web site's setup on its Destination page: the demo
+  // publishes into a folder, whose look-up addresses the tab shows. Nothing
+  // is saved; the row gets its status back when the window goes.
+  {
+    frmSetupRepairStatusWebSite site(window.get());
+    site.tabs()->setCurrentIndex(2);
+    site.show();
+    site.resize(720, 440);
+    QCoreApplication::processEvents();
+    ok &= save(&site, out.filePath(QStringLiteral("website-setup.png")));
+    site.hide();
   }
 
   frmSplash splash;
