@@ -198,6 +198,11 @@ private slots:
       test->click();
       states << QString::number(d->tabs()->isEnabled()) +
                     QString::number(d->fraButtons()->isEnabled());
+      // Save with a server of blanks: refused, trimmed, the dialog stays.
+      child<QLineEdit>(d, "txtFTPServer")->setText(QStringLiteral("   "));
+      d->cmdSave()->click();
+      states << QString::number(d->isVisible()) + QString::number(test->isEnabled()) + "[" +
+                    child<QLineEdit>(d, "txtFTPServer")->text() + "]";
       d->cmdCancel()->click(); // asks, answered Yes
     });
     setup->trigger();
@@ -205,8 +210,8 @@ private slots:
     QCOMPARE(states, QStringList({QStringLiteral("0"), QStringLiteral("1"),
                                   QStringLiteral("http://127.0.0.1:") + peer("MDR_PEER_FTP_PORT") +
                                       QStringLiteral("/web\\status/mdrmultisearch.htm"),
-                                  QStringLiteral("11")}));
-    QCOMPARE(boxes_.size(), 4);
+                                  QStringLiteral("11"), QStringLiteral("10[]")}));
+    QCOMPARE(boxes_.size(), 5);
     QCOMPARE(boxes_[0], QStringLiteral("The FTP connection PASSED testing."));
     QVERIFY2(boxes_[1].startsWith(QStringLiteral("The FTP connection PASSED testing,\r\nbut the "
                                                  "folder 'no/such/' was NOT found on the server.")),
@@ -214,7 +219,9 @@ private slots:
     QVERIFY2(boxes_[2].startsWith(QStringLiteral(
                  "The FTP connection FAILED testing due to the following error:\r\n")),
              qPrintable(boxes_[2]));
-    QCOMPARE(boxes_[3], QStringLiteral("Do you want to discard all changes?"));
+    QCOMPARE(boxes_[3], QStringLiteral("Please enter an FTP Server.\r\nIt is a required field "
+                                       "if the destination is an FTP folder."));
+    QCOMPARE(boxes_[4], QStringLiteral("Do you want to discard all changes?"));
     QCOMPARE(setupkit::FTPControl()->currentState(), int(mdr::net::FtpControl::NotConnected));
     QVERIFY(!QFileInfo::exists(QDir(gDataFolder).filePath(QStringLiteral("Web/test.txt"))));
     QVERIFY(!QFileInfo::exists(peer("MDR_PEER_FTP_ROOT") + QStringLiteral("/web/status/test.txt")));
