@@ -6,6 +6,7 @@
 #include "messagequeues/frmSetupOutgoingMessageQueue.h"
 #include "purchasing/frmSetupScheduledPurchaseOrders.h"
 #include "reports/frmSetupScheduledReports.h"
+#include "website/frmSetupRepairStatusWebSite.h"
 
 namespace setupdialogs {
 
@@ -29,6 +30,12 @@ void registerSetupDialogs() {
   };
   dialogs[frmMain::sdScheduledPurchaseOrders] = [](QWidget *parent) {
     frmSetupScheduledPurchaseOrders::ShowModal(parent);
+  };
+  // The Setup menu (or a type-9 row's Setup item) has taken the "IW" lock;
+  // the dialog releases it when it closes.
+  dialogs[frmMain::sdWebSiteRepairStatus] = [](QWidget *parent) {
+    frmSetupRepairStatusWebSite d(parent);
+    d.exec();
   };
 }
 

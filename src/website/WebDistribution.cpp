@@ -51,13 +51,8 @@ mdr::net::FtpControl &ftpControl() {
   return own;
 }
 
-// "host:port" names its port; otherwise the protocol's own.
 void splitServer(const QString &server, int defaultPort, QString *host, int *port) {
-  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-  bool isPort = false;
-  const int p = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-  *host = isPort ? server.left(colon) : server;
-  *port = isPort ? p : defaultPort;
+  SplitServerAddress(server, defaultPort, host, port);
 }
 
 // A destination that takes files under passing names and then puts them in
@@ -332,11 +327,7 @@ bool UploadWebSiteFiles(const QList<OutgoingFile> &files, const QString &ftpServ
   if (hosted) {
     mdr::net::cls35SFTP sftp;
     try {
-      splitServer(server, 22, &host, &port);
-      sftp.setServerAddress(host);
-      sftp.setPort(port);
-      sftp.setUserName(user);
-      sftp.setPassword(password.trimmed());
+      PrepareHostedServiceSftp(sftp);
       sftp.Connect();
       sftp.setRemoteFolder(folder);
       SftpDestination to(sftp, folder);
@@ -379,6 +370,24 @@ bool UploadWebSiteFiles(const QList<OutgoingFile> &files, const QString &ftpServ
 }
 
 } // namespace
+
+void SplitServerAddress(const QString &server, int defaultPort, QString *host, int *port) {
+  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+  bool isPort = false;
+  const int p = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
+  *host = isPort ? server.left(colon) : server;
+  *port = isPort ? p : defaultPort;
+}
+
+void PrepareHostedServiceSftp(mdr::net::cls35SFTP &sftp) {
+  QString host;
+  int port = 22;
+  SplitServerAddress(gRSFTPServer, 22, &host, &port);
+  sftp.setServerAddress(host);
+  sftp.setPort(port);
+  sftp.setUserName(gRSUserName);
+  sftp.setPassword(RSPassword().trimmed());
+}
 
 QString TemplatesFolder() {
   QString folder = gProgramFolder;

@@ -20,7 +20,8 @@
 
 namespace mdr::net {
 class FtpControl;
-}
+class cls35SFTP;
+} // namespace mdr::net
 
 namespace mod35ProcessWebSiteRepairStatus {
 
@@ -46,6 +47,13 @@ QString SharedScriptVersion();
 QString RSPassword();
 // RSRoot + the account folder ("r" and five digits) + "/".
 QString HostedAccountRemoteFolder();
+
+// "host:port" names its port; otherwise the protocol's own.
+void SplitServerAddress(const QString &server, int defaultPort, QString *host, int *port);
+// The hosted service's SFTP server, port and account on a new client; its
+// Connect then checks the server's host key against the known-hosts file
+// before any credential is sent (the upload and the setup dialog's test).
+void PrepareHostedServiceSftp(mdr::net::cls35SFTP &sftp);
 
 // Fetches the address into the local file (up to four tries); true only
 // when the last answer had status 200. Only https addresses are fetched.

@@ -18,13 +18,13 @@
 #include "shopenv/mod35Security.h"
 #include "website/WebDistribution.h"
 #include "website/WebLineWriter.h"
+#include "website/WebLogo.h"
 #include "website/WebPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
@@ -538,10 +538,13 @@ void prepareLogo(WebSiteRun &run) {
     log(QStringLiteral("Warning: Unable to find the logo file ") + quoted(path), 1);
     return;
   }
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!reader.canRead() || !size.isValid()) {
-    log(QStringLiteral("Warning: Unable to load the logo file ") + quoted(path), 1);
+  // A file the setup dialog would refuse (no picture, or too large) is
+  // never published; the warning's details say why.
+  const LogoCheck check = CheckLogoFile(path);
+  if (!check.ok) {
+    mod35Scheduler::WriteProcessLog(QStringLiteral("Warning: Unable to load the logo file ") +
+                                        quoted(path),
+                                    1, -1, mod35Scheduler::LogInformation, 0, check.problem);
     return;
   }
   const QString name = LogoFileName(path);
@@ -554,7 +557,7 @@ void prepareLogo(WebSiteRun &run) {
   }
   run.WebFileList << target;
   gWebLogoFileName = name;
-  gWebLogoWidth = size.width();
+  gWebLogoWidth = check.pixels.width();
 }
 
 void replyAddress(WebSiteRun &run) {

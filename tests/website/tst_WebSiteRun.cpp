@@ -158,6 +158,25 @@ private slots:
     QCOMPARE(gWebLogoFileName, QString());
     QCOMPARE(gWebLogoWidth, 0);
 
+    // Too large a picture is not published either; the line's details say
+    // why.
+    const QString wide = dir + QStringLiteral("/wide.png");
+    QImage banner(2400, 40, QImage::Format_RGB32);
+    banner.fill(Qt::blue);
+    QVERIFY(banner.save(wide));
+    option(QStringLiteral("RepairStatusLogoPath"), wide);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(logCount(QStringLiteral("Warning: Unable to load the logo file %")), 2);
+    QCOMPARE(gWebLogoFileName, QString());
+    QVERIFY(!QFileInfo::exists(workFolder() + QStringLiteral("wide.png")));
+    {
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog WHERE LogMessage LIKE "
+                         "'Warning: Unable to load the logo file %wide.png\"'"));
+      QVERIFY(!rs.Eof());
+      QVERIFY(rt::TextOf(rs.value(0)).contains(QStringLiteral("2400 x 40 pixels")));
+    }
+
     option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/missing.png"));
     QVERIFY(ProcessWebSiteRepairStatus());
     QCOMPARE(logCount(QStringLiteral("Warning: Unable to find the logo file %")), 1);

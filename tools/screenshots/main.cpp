@@ -12,6 +12,7 @@
 #include "messagequeues/frmSetupOutgoingMessageQueue.h"
 #include "purchasing/frmSetupScheduledPurchaseOrders.h"
 #include "reports/frmSetupScheduledReports.h"
+#include "website/frmSetupRepairStatusWebSite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -151,6 +152,19 @@ int main(int argc, char **argv) {
       queues.hide();
     }
     gEmailMethod = emailMethod;
+  }
+
+  // The repair-status web site's setup on its Destination page: the demo
+  // publishes into a folder, whose look-up addresses the tab shows. Nothing
+  // is saved; the row gets its status back when the window goes.
+  {
+    frmSetupRepairStatusWebSite site(window.get());
+    site.tabs()->setCurrentIndex(2);
+    site.show();
+    site.resize(720, 440);
+    QCoreApplication::processEvents();
+    ok &= save(&site, out.filePath(QStringLiteral("website-setup.png")));
+    site.hide();
   }
 
   frmSplash splash;

@@ -1,0 +1,237 @@
+// The whole program on the demo database, offscreen: the web-site setup
+// dialog opened from the Setup menu gets a new destination folder and a logo
+// (a file that is no picture refused first), is saved, and the next run of
+// the queue publishes into that folder; opened from the process's row, its
+// Test FTP runs against the FTP peer, and cancelling puts everything back.
+#include "DemoShop.h"
+#include "app/AppGlobals.h"
+#include "app/ProcessQueue.h"
+#include "app/QueueRunner.h"
+#include "app/mod35Scheduler.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35General.h"
+#include "mdrinet/QueueGridModel.h"
+#include "platform/transfer/FtpControl.h"
+#include "setupkit/ConnectionTests.h"
+#include "website/frmSetupRepairStatusWebSite.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+class tst_WebSiteSetupDemo : public QObject {
+  Q_OBJECT
+  std::unique_ptr<frmMain> window_;
+  QStringList boxes_;
+  int answer_ = modMsgBox::IDYES;
+
+  static QString scalar(const QString &sql) {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+    return rs.Eof() ? QString() : rt::TextOf(rs.value(0));
+  }
+  static QString row9(const char *column) {
+    return scalar(QStringLiteral("SELECT ") + QLatin1String(column) +
+                  QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQType=9"));
+  }
+  static int locks() {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IW'")).toInt();
+  }
+  static QString option(const char *key) {
+    return rt::TextOf(mod35Scheduler::GetQueueProcessOption(mdrapp::ptWebSite, QLatin1String(key),
+                                                            rt::Variant(QStringLiteral("<none>"))));
+  }
+  static QString peer(const char *name) { return mdrtest::peerEnv(name); }
+
+  // Runs `work` on the dialog once it shows, from the event loop of its exec.
+  void whenShown(bool &seen, const std::function<void(frmSetupRepairStatusWebSite *)> &work) {
+    seen = false;
+    QTimer::singleShot(0, this, [&seen, work] {
+      auto *d = qobject_cast<frmSetupRepairStatusWebSite *>(QApplication::activeModalWidget());
+      if (!d) {
+        return;
+      }
+      seen = true;
+      work(d);
+    });
+  }
+  template <typename T> static T *child(QWidget *d, const char *name) {
+    return d->findChild<T *>(QLatin1String(name));
+  }
+
+private slots:
+  void initTestCase() {
+    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
+      boxes_ << prompt;
+      return (style & 7) == modMsgBox::vbYesNo ? answer_ : modMsgBox::IDOK;
+    });
+    QString why;
+    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
+    window_ = demoshop::start();
+    QVERIFY(window_);
+  }
+  void cleanupTestCase() {
+    frmSetupRepairStatusWebSite::logoFileChooser() = {};
+    demoshop::stop(window_);
+    modMsgBox::setPresenter({});
+  }
+  void init() { boxes_.clear(); }
+
+  void savedFolderIsWhereTheNextRunPublishes() {
+    const QString site = QDir(demoshop::folder()).filePath(QStringLiteral("newsite")) + '/';
+    QDir(site).removeRecursively();
+    const QString pictures = QDir(demoshop::folder()).filePath(QStringLiteral("pictures"));
+    QDir().mkpath(pictures);
+    const QString notPicture = pictures + QStringLiteral("/letterhead.jpg");
+    {
+      QFile f(notPicture);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("%PDF-1.4 not a picture\n");
+    }
+    const QString logo = pictures + QStringLiteral("/Shop Logo.png");
+    QImage image(300, 100, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(logo));
+    QStringList chosen{notPicture, logo};
+    frmSetupRepairStatusWebSite::logoFileChooser() = [&] { return chosen.takeFirst(); };
+
+    window_->mnuSetup_Click();
+    QAction *item = window_->findChild<QAction *>(QStringLiteral("mnuSetupWebSiteRepairStatus"));
+    QVERIFY(item && item->isEnabled());
+    QStringList seen;
+    bool shown = false;
+    whenShown(shown, [&](frmSetupRepairStatusWebSite *d) {
+      seen << row9("IUQStatus") << QString::number(locks()) << d->cmdCancel()->text();
+      // The demo publishes into a folder: that tab is the destination.
+      auto *dest = child<QTabWidget>(d, "tabDestination");
+      seen << QString::number(dest->currentIndex());
+      d->tabs()->setCurrentIndex(websitesetup::pgDestination);
+      child<QLineEdit>(d, "txtDiskFolder")->setText(site);
+      seen << child<QLineEdit>(d, "txtSingleRecordLookup_1")->text();
+      d->tabs()->setCurrentIndex(websitesetup::pgLogo);
+      d->cmdLogoSelect_Click(); // the document: refused, nothing changes
+      seen << child<QLineEdit>(d, "txtLogo")->text();
+      d->cmdLogoSelect_Click();
+      seen << child<QLineEdit>(d, "txtLogo")->text()
+           << child<QLabel>(d, "lblLogoDimensions")->text() << d->cmdCancel()->text();
+      d->cmdSave()->click();
+    });
+    item->trigger();
+    QVERIFY(shown);
+    QCOMPARE(seen, QStringList({QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("&Close"),
+                                QStringLiteral("1"), site + QStringLiteral("mdrsearch.htm"),
+                                QString(), logo,
+                                QStringLiteral("Dimensions: 3.13 inches x 1.04 inches / 7.94 cm "
+                                               "x 2.65 cm"),
+                                QStringLiteral("&Cancel")}));
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY2(boxes_[0].startsWith(QStringLiteral("Unable to open the logo file\r\n\r\nThe file "
+                                                 "\"letterhead.jpg\" is not a picture")),
+             qPrintable(boxes_[0]));
+    // Saved: still waiting, the lock released, the options written.
+    QCOMPARE(row9("IUQStatus"), QStringLiteral("5"));
+    QCOMPARE(locks(), 0);
+    QCOMPARE(option("DestinationDiskFolder"), site);
+    QCOMPARE(option("RepairStatusLogoPath"), logo);
+
+    // The next run: only the web site is due.
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=4 WHERE IUQType<>9"));
+    gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                            mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0)) +
+                            QStringLiteral(" WHERE IUQType=9"));
+    mdrapp::QueueRunner &runner = window_->queueRunner();
+    for (int tick = 0; tick < 6 && !QFileInfo::exists(site + QStringLiteral("mdrsearch.htm"));
+         ++tick) {
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+    }
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("mdrsearch.htm")));
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("mdrmultisearch.htm")));
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("Shop_Logo.png")));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage "
+                                   "LIKE 'Successfully created % web site files to %newsite/'")),
+             QStringLiteral("1"));
+  }
+
+  // Opened from the process's row: Test FTP against the peer, with the
+  // folder missing and with a wrong password; the program's FTP client is
+  // left disconnected and the test file removed. Cancel puts all back.
+  void ftpTestFromTheRowsSetupItem() {
+    if (peer("MDR_PEER_FTP_PORT").isEmpty()) {
+      QSKIP("FTP test peer not running (start scripts/peers-start)");
+    }
+    const QString iuqid = row9("IUQID");
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5 WHERE IUQType=9"));
+    window_->DrawProcessQueue();
+    window_->dbgQueue_RightClick(window_->queueModel()->rowOfProcess(iuqid.toInt()), false);
+    QAction *setup = window_->findChild<QAction *>(QStringLiteral("mnuPopupSetup"));
+    QVERIFY(setup && setup->isVisible() && setup->isEnabled());
+    QCOMPARE(setup->text(), QStringLiteral("Setup Repair Status Web Site..."));
+
+    QDir(peer("MDR_PEER_FTP_ROOT")).mkpath(QStringLiteral("web/status"));
+    QStringList states;
+    answer_ = modMsgBox::IDYES;
+    bool shown = false;
+    whenShown(shown, [&](frmSetupRepairStatusWebSite *d) {
+      d->tabs()->setCurrentIndex(websitesetup::pgDestination);
+      child<QTabWidget>(d, "tabDestination")->setCurrentIndex(2);
+      auto *test = child<QPushButton>(d, "cmdTestFTP");
+      states << QString::number(test->isEnabled());
+      child<QLineEdit>(d, "txtFTPServer")
+          ->setText(QStringLiteral("127.0.0.1:") + peer("MDR_PEER_FTP_PORT"));
+      child<QLineEdit>(d, "txtFTPUserID")->setText(peer("MDR_PEER_FTP_USER"));
+      child<QLineEdit>(d, "txtFTPPassword")->setText(peer("MDR_PEER_FTP_PASSWORD"));
+      child<QLineEdit>(d, "txtFTPFolder")->setText(QStringLiteral("web\\status"));
+      states << QString::number(test->isEnabled())
+             << child<QLineEdit>(d, "txtMultipleRecordLookup_2")->text();
+      test->click();
+      child<QLineEdit>(d, "txtFTPFolder")->setText(QStringLiteral("no/such"));
+      test->click();
+      child<QLineEdit>(d, "txtFTPPassword")->setText(QStringLiteral("wrong"));
+      test->click();
+      states << QString::number(d->tabs()->isEnabled()) +
+                    QString::number(d->fraButtons()->isEnabled());
+      // Save with a server of blanks: refused, trimmed, the dialog stays.
+      child<QLineEdit>(d, "txtFTPServer")->setText(QStringLiteral("   "));
+      d->cmdSave()->click();
+      states << QString::number(d->isVisible()) + QString::number(test->isEnabled()) + "[" +
+                    child<QLineEdit>(d, "txtFTPServer")->text() + "]";
+      d->cmdCancel()->click(); // asks, answered Yes
+    });
+    setup->trigger();
+    QVERIFY(shown);
+    QCOMPARE(states, QStringList({QStringLiteral("0"), QStringLiteral("1"),
+                                  QStringLiteral("http://127.0.0.1:") + peer("MDR_PEER_FTP_PORT") +
+                                      QStringLiteral("/web\\status/mdrmultisearch.htm"),
+                                  QStringLiteral("11"), QStringLiteral("10[]")}));
+    QCOMPARE(boxes_.size(), 5);
+    QCOMPARE(boxes_[0], QStringLiteral("The FTP connection PASSED testing."));
+    QVERIFY2(boxes_[1].startsWith(QStringLiteral("The FTP connection PASSED testing,\r\nbut the "
+                                                 "folder 'no/such/' was NOT found on the server.")),
+             qPrintable(boxes_[1]));
+    QVERIFY2(boxes_[2].startsWith(QStringLiteral(
+                 "The FTP connection FAILED testing due to the following error:\r\n")),
+             qPrintable(boxes_[2]));
+    QCOMPARE(boxes_[3], QStringLiteral("Please enter an FTP Server.\r\nIt is a required field "
+                                       "if the destination is an FTP folder."));
+    QCOMPARE(boxes_[4], QStringLiteral("Do you want to discard all changes?"));
+    QCOMPARE(setupkit::FTPControl()->currentState(), int(mdr::net::FtpControl::NotConnected));
+    QVERIFY(!QFileInfo::exists(QDir(gDataFolder).filePath(QStringLiteral("Web/test.txt"))));
+    QVERIFY(!QFileInfo::exists(peer("MDR_PEER_FTP_ROOT") + QStringLiteral("/web/status/test.txt")));
+    // Cancelled: the row waits again, the lock is gone, nothing was stored.
+    QCOMPARE(row9("IUQStatus"), QStringLiteral("5"));
+    QCOMPARE(locks(), 0);
+    QCOMPARE(option("DestinationType"), QStringLiteral("1"));
+    QCOMPARE(option("DestinationFTPServer"), QStringLiteral("<none>"));
+  }
+};
+
+MDR_TEST(tst_WebSiteSetupDemo)
+#include "tst_WebSiteSetupDemo.moc"
