@@ -2,6 +2,7 @@
 
 #include "commsetup/frmSetupCommunication.h"
 #include "exportsetup/frmSetupScheduledExports.h"
+#include "importsetup/frmSetupScheduledImports.h"
 #include "mdrinet/frmMain.h"
 #include "reports/frmSetupScheduledReports.h"
 
@@ -14,6 +15,10 @@ void registerSetupDialogs() {
   };
   dialogs[frmMain::sdScheduledExports] = [](QWidget *parent) {
     frmSetupScheduledExports dialog(parent);
+    dialog.exec();
+  };
+  dialogs[frmMain::sdScheduledImports] = [](QWidget *parent) {
+    frmSetupScheduledImports dialog(parent);
     dialog.exec();
   };
   dialogs[frmMain::sdScheduledReports] = [](QWidget *parent) {
