@@ -603,7 +603,7 @@ QWidget *frmSetupScheduledImports::buildFieldsPage() {
 }
 
 // The rows of the kind: made again only when the kind changes.
-void frmSetupScheduledImports::buildGrid() {
+void frmSetupScheduledImports::SizeFieldMatchingGrid() {
   for (QWidget *w : picFieldPad_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
     delete w;
   }
@@ -717,7 +717,7 @@ void frmSetupScheduledImports::showOptions() {
   setText(txtArchiveFolder_, o.archiveFolder);
 
   if (cmbImportField_.size() != o.matching.count()) {
-    buildGrid();
+    SizeFieldMatchingGrid();
   }
   const bool widths = o.widthColumnShown();
   for (int n = 1; n <= o.matching.count(); ++n) {
@@ -898,7 +898,7 @@ void frmSetupScheduledImports::lstImportList_Click() {
   edit_.impName = item->text();
   edit_.description = item->text();
   opts_.setKind(code, catalogue);
-  buildGrid();
+  SizeFieldMatchingGrid();
   showOptions();
   syncing_ = true;
   txtImportName_->setText(item->text());
@@ -963,7 +963,7 @@ void frmSetupScheduledImports::cmdEdit_Click() {
   schedule_->setLoading(true);
   schedule_->setSettings(edit_.schedule);
   schedule_->setLoading(false);
-  buildGrid();
+  SizeFieldMatchingGrid();
   showOptions();
   editMode(true);
   isLoading_ = false;

@@ -104,7 +104,7 @@ private:
   QWidget *buildDataSourcePage();
   QWidget *buildOptionsPage();
   QWidget *buildFieldsPage();
-  void buildGrid();
+  void SizeFieldMatchingGrid();
   void showOptions();
   void offerCandidates(int row);
   void rowChange();
