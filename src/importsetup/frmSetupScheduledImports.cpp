@@ -1208,6 +1208,17 @@ void frmSetupScheduledImports::reject() {
 }
 
 bool frmSetupScheduledImports::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusIn) {
+    // A width box shows its field's help as the source boxes do.
+    for (int n = 1; n <= numImportWidth_.size(); ++n) {
+      QObject *box = numImportWidth_.at(n - 1);
+      if ((watched == box || watched->parent() == box) && n <= opts_.matching.count()) {
+        txtFieldDefinition_->setPlainText(opts_.matching.row(n).help);
+        picFieldMatching_->ensureWidgetVisible(numImportWidth_.at(n - 1));
+      }
+    }
+    return false;
+  }
   if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
     return false;
   }
