@@ -2,6 +2,7 @@
 
 #include "commsetup/frmSetupCommunication.h"
 #include "exportsetup/frmSetupScheduledExports.h"
+#include "importsetup/frmSetupScheduledImports.h"
 #include "mdrinet/frmMain.h"
 #include "messagequeues/frmSetupOutgoingMessageQueue.h"
 #include "purchasing/frmSetupScheduledPurchaseOrders.h"
@@ -17,6 +18,10 @@ void registerSetupDialogs() {
   };
   dialogs[frmMain::sdScheduledExports] = [](QWidget *parent) {
     frmSetupScheduledExports dialog(parent);
+    dialog.exec();
+  };
+  dialogs[frmMain::sdScheduledImports] = [](QWidget *parent) {
+    frmSetupScheduledImports dialog(parent);
     dialog.exec();
   };
   dialogs[frmMain::sdScheduledReports] = [](QWidget *parent) {

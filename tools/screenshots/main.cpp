@@ -6,6 +6,7 @@
 #include "app/AppGlobals.h"
 #include "commsetup/frmSetupCommunication.h"
 #include "environment/modMsgBox.h"
+#include "importsetup/frmSetupScheduledImports.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -110,6 +112,32 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-destinations.png")));
     reports.hide();
+  }
+
+  // The scheduled import setup with a new customer import matched to a
+  // sample comma file (nothing is saved: the window is only drawn).
+  {
+    QTemporaryDir samples;
+    const QString sample = samples.filePath(QStringLiteral("customers.csv"));
+    QFile file(sample);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write("Customer No,Name,Address,City,Zip,Phone,E-mail\r\n");
+      file.close();
+    }
+    frmSetupScheduledImports::sampleChooser() = [&](QWidget *, const QString &, const QString &,
+                                                    int, const QString &) { return sample; };
+    frmSetupScheduledImports imports(window.get());
+    imports.resize(760, 560);
+    imports.show();
+    imports.cmdNew_Click();
+    imports.chooseKind(8);
+    imports.cmdOpenSample_Click();
+    imports.findChild<QTabWidget *>(QStringLiteral("tabImports"))
+        ->setCurrentIndex(frmSetupScheduledImports::pgFields);
+    QCoreApplication::processEvents();
+    ok &= save(&imports, out.filePath(QStringLiteral("scheduled-imports-setup.png")));
+    imports.hide();
+    frmSetupScheduledImports::sampleChooser() = {};
   }
 
   // The purchase-order setup on its Options page; closing it without a
