@@ -5,6 +5,7 @@
 // splash window as PNG files.
 #include "commsetup/frmSetupCommunication.h"
 #include "environment/modMsgBox.h"
+#include "exportsetup/frmSetupScheduledExports.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QTabWidget>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -81,6 +83,23 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-setup.png")));
     reports.hide();
+  }
+
+  // The scheduled export setup with the demo's parts export open on its
+  // field options page (cancelled again: nothing is saved).
+  {
+    frmSetupScheduledExports exports(window.get());
+    exports.resize(900, 560);
+    exports.show();
+    exports.selectExport(1);
+    exports.cmdEdit_Click();
+    if (auto *tabs = exports.findChild<QTabWidget *>(QStringLiteral("tabExports"))) {
+      tabs->setCurrentIndex(frmSetupScheduledExports::pgFields);
+    }
+    QCoreApplication::processEvents();
+    ok &= save(&exports, out.filePath(QStringLiteral("scheduled-exports-setup.png")));
+    exports.cmdCancel_Click();
+    exports.hide();
   }
 
   // The communication setup as the Setup menu opens it, its e-mail page with
