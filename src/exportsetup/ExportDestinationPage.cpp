@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,7 +66,9 @@ ExportDestinationPage::ExportDestinationPage(QWidget *parent) : QWidget(parent) 
   auto *folderRow = new QHBoxLayout;
   folderRow->addWidget(txtDiskFolder_, 1);
   folderRow->addWidget(cmdDiskFolder_);
-  disk->addRow(QStringLiteral("Destination F&older:"), folderRow);
+  auto *folderLabel = new QLabel(QStringLiteral("Destination F&older:"), fraDisk);
+  folderLabel->setBuddy(txtDiskFolder_);
+  disk->addRow(folderLabel, folderRow);
 
   QGroupBox *fraFTP = frame(tabDestination_, "fraFTP", QStringLiteral("&FTP Folder"));
   auto *ftp = new QFormLayout(fraFTP);

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -118,7 +119,9 @@ ExportFileOptionsPage::ExportFileOptionsPage(QWidget *parent) : QWidget(parent) 
   cmbFileCompression_->addItems({QStringLiteral("None"), QStringLiteral("Zip File")});
   txtZipPassword_ = box(file, "txtZipPassword", 50);
   form->addRow(QStringLiteral("File T&ype:"), cmbFileType_);
-  form->addRow(QStringLiteral("Export File Na&me:"), nameRow);
+  auto *nameLabel = new QLabel(QStringLiteral("Export File Na&me:"), file);
+  nameLabel->setBuddy(txtFileNameExport_);
+  form->addRow(nameLabel, nameRow);
   form->addRow(QStringLiteral("Export File &Extension:"), txtFileExtensionExport_);
   form->addRow(QStringLiteral("Export File Pass&word:"), txtFilePasswordExport_);
   form->addRow(QStringLiteral("Next Se&quential File Number:"), numNextFileNumber_);

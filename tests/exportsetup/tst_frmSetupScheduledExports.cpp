@@ -31,6 +31,7 @@ class tst_frmSetupScheduledExports : public QObject {
   Q_OBJECT
   std::unique_ptr<frmMain> window_;
   QStringList boxes_;
+  bool answerYes_ = false; // questions answered Yes instead of their default
 
   static rt::Variant queue(const QString &column) {
     return gShopConnection
@@ -101,6 +102,9 @@ private slots:
   void initTestCase() {
     modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
       boxes_ << prompt;
+      if (answerYes_ && (style & 0xF) == modMsgBox::vbYesNo) {
+        return int(modMsgBox::IDYES);
+      }
       return modMsgBox::defaultButtonForStyle(style);
     });
     QString why;
@@ -315,6 +319,49 @@ private slots:
     eol->setCurrentIndex(3);
     QCOMPARE(page.writes(0).size(), 1);
     QCOMPARE(rt::TextOf(page.writes(0).first().value), QString("3"));
+  }
+
+  // An export whose definition has left the catalogue keeps the scripts it
+  // stored (never those of the definition loaded before); New starts with
+  // empty script boxes.
+  void keepsItsScriptsWithoutADefinition() {
+    boxes_.clear();
+    const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
+    const QString key = QString::number(expKey);
+    const QString external = rt::TextOf(
+        gShopConnection
+            .OpenReadOnly(
+                QStringLiteral("SELECT ExpExternalKey FROM ScheduledExports WHERE ExpKey=") + key)
+            .value(0));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=999 WHERE ExpKey=") + key);
+    mod35Scheduler::SaveExportMemo(expKey, QStringLiteral("ScriptDataExportQuery"),
+                                   QStringLiteral("SELECT InvPartNo FROM Inventory {WHERE}"));
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      // Another definition's scripts in the boxes first.
+      dialog->cmdNew_Click();
+      dialog->findChild<QListWidget *>(QStringLiteral("lstExportList"))->setCurrentRow(0);
+      answerYes_ = true; // discard the new export
+      dialog->cmdCancel_Click();
+      answerYes_ = false;
+      QVERIFY(!dialog->isEditing());
+      boxes_.clear();
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      QCOMPARE(boxes_.size(), 1);
+      QVERIFY(boxes_.first().contains("The export keeps the scripts it stored."));
+      auto *data = dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtScriptDataExportQuery"));
+      QCOMPARE(data->toPlainText(), QString("SELECT InvPartNo FROM Inventory {WHERE}"));
+      QCOMPARE(dialog->fieldOptionsPage()->rows().size(), 1);
+      dialog->cmdCancel_Click();
+      dialog->cmdNew_Click();
+      QVERIFY(data->toPlainText().isEmpty());
+      dialog->cmdCancel_Click();
+    });
+    gShopConnection.Execute(QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=") +
+                            external + QStringLiteral(" WHERE ExpKey=") + key);
+    QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
   }
 };
 
