@@ -363,6 +363,36 @@ private slots:
                             external + QStringLiteral(" WHERE ExpKey=") + key);
     QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
   }
+
+  // The destination drives the file options at once: e-mail has no
+  // existing-file choice and no trigger file; back to a folder, "Abort
+  // Export" and empty trigger boxes. The file type keeps its code.
+  void destinationDrivesTheFileOptions() {
+    exportsetup::ExportDestinationPage destination;
+    exportsetup::ExportFileOptionsPage file;
+    destination.destinationChanged = [&] { file.FillFileTypeList(destination.kind()); };
+    file.setOptions(exportsetup::FileOptions{}, 0);
+    file.chooseFileType(exportsetup::ftTabTsv, true);
+    auto *exists = file.findChild<QComboBox *>(QStringLiteral("cmbFileExistsAction"));
+    auto *trigger = file.findChild<QLineEdit *>(QStringLiteral("txtFileExtensionTrigger"));
+    trigger->setText(QStringLiteral("done"));
+    destination.setKind(exportsetup::dkEmail);
+    QCOMPARE(exists->count(), 1);
+    QCOMPARE(exists->currentText(), exportsetup::kNotApplicable);
+    QVERIFY(!exists->isEnabled());
+    QCOMPARE(trigger->text(), exportsetup::kNotApplicable);
+    QVERIFY(!trigger->isEnabled());
+    QCOMPARE(file.fileType(), int(exportsetup::ftTabTsv));
+    destination.setKind(exportsetup::dkFolder);
+    QCOMPARE(exists->currentText(), QString("Abort Export"));
+    QVERIFY(exists->isEnabled());
+    QCOMPARE(trigger->text(), QString());
+    QVERIFY(trigger->isEnabled());
+    const exportsetup::FileOptions o = file.options();
+    QCOMPARE(o.fileType, int(exportsetup::ftTabTsv));
+    QCOMPARE(o.extension, QString("tsv"));
+    QCOMPARE(o.filePasswordText, exportsetup::kNotApplicable);
+  }
 };
 
 MDR_TEST(tst_frmSetupScheduledExports)
