@@ -15,8 +15,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,6 +35,23 @@ QLineEdit *box(QWidget *parent, const char *name, int limit, const QString &tip)
   b->setMaxLength(limit);
   b->setToolTip(tip);
   return b;
+}
+
+// The marks of the destination tabs: a ticked box for the current one.
+QIcon tabMark(bool checked) {
+  QPixmap p(12, 12);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(90, 90, 90), 1));
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRectF(0.5, 0.5, 11, 11));
+  if (checked) {
+    painter.setPen(QPen(QColor(0, 140, 0), 2));
+    painter.drawLine(QPointF(2.5, 6), QPointF(5, 9));
+    painter.drawLine(QPointF(5, 9), QPointF(9.5, 3));
+  }
+  return QIcon(p);
 }
 
 QGroupBox *frame(QTabWidget *tabs, const char *name, const QString &caption) {
@@ -188,9 +208,19 @@ void ExportDestinationPage::setKind(int kind) {
 void ExportDestinationPage::tabDestination_Click() {
   dirty();
   const int current = tabDestination_->currentIndex();
-  // Only the current kind's boxes can be reached from the keyboard.
+  // Only the current kind's boxes can be reached from the keyboard; the
+  // current tab carries the checked mark, the other enabled tabs the empty
+  // one.
   for (int i = 0; i < tabDestination_->count(); ++i) {
     tabDestination_->widget(i)->setEnabled(i == current);
+    const QString caption = tabDestination_->tabText(i).trimmed();
+    if (tabDestination_->isTabEnabled(i)) {
+      tabDestination_->setTabText(i, QStringLiteral("  ") + caption);
+      tabDestination_->setTabIcon(i, tabMark(i == current));
+    } else {
+      tabDestination_->setTabText(i, caption);
+      tabDestination_->setTabIcon(i, QIcon());
+    }
   }
   if (destinationChanged) {
     destinationChanged();
