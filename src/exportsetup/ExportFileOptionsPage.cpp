@@ -340,10 +340,9 @@ void ExportFileOptionsPage::setOptions(const FileOptions &o, int destination) {
     const int row = dataRow(cmbFileExistsAction_, o.existsAction);
     cmbFileExistsAction_->setCurrentIndex(row);
   }
-  if (cmbFileNameTrigger_->isEnabled()) {
-    cmbFileNameTrigger_->setEditText(o.triggerName);
-    txtFileExtensionTrigger_->setText(o.triggerExtension);
-  }
+  // Also into disabled boxes: an e-mail export shows what it stored there.
+  cmbFileNameTrigger_->setEditText(o.triggerName);
+  txtFileExtensionTrigger_->setText(o.triggerExtension);
   cmbFileCompression_->setEnabled(true);
   setCompression(o.compression);
   if (o.compression == 1) {
