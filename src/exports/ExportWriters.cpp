@@ -26,6 +26,8 @@ std::map<int, ExportWriter> &writers() {
     t[9] = WriteFixedWidthFile;
     t[12] = WriteTabSeparatedFile;
     t[13] = WriteSemicolonSeparatedFile;
+    // Tab-separated values under the extension "tsv".
+    t[14] = WriteTabSeparatedFile;
     return t;
   }();
   return table;

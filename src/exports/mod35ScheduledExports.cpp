@@ -776,6 +776,8 @@ QString logExtension(int fileType) {
     return QStringLiteral("tab");
   case 13:
     return QStringLiteral("ssv");
+  case 14:
+    return QStringLiteral("tsv");
   default:
     return QString();
   }

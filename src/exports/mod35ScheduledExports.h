@@ -45,7 +45,7 @@ void UnregisterExportWriter(int fileType);
 // The writer of a file type; null when the type has none.
 const ExportWriter *FindExportWriter(int fileType);
 
-// The writers by file type: comma (0, 1), semicolon (13) and tab (6, 12)
+// The writers by file type: comma (0, 1), semicolon (13) and tab (6, 12, 14)
 // separated values, field delimited (2), fixed width (9) and XML (7).
 bool WriteCommaSeparatedFile();
 bool WriteFieldDelimitedFile();

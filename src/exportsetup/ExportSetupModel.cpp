@@ -292,4 +292,61 @@ bool SaveExport(const ExportEdit &edit, setupkit::ProcessDialogSession &session,
   return ok;
 }
 
+bool SaveNewExport(ExportEdit &edit,
+                   const std::function<void(const setupkit::OptionAccess &)> &extraWrites,
+                   int *iuqid, QString *error) {
+  int key = 0, id = 0;
+  const bool ok = inTransaction(
+      [&] {
+        ado::Recordset rs = gShopConnection.OpenKeyset(
+            QStringLiteral("SELECT ExpKey,ExpName,ExpDesc,ExpExternalKey FROM ScheduledExports "
+                           "WHERE ExpKey=-1"));
+        rs.AddNew();
+        rs.setValue(QStringLiteral("ExpName"), rt::Variant(edit.expName));
+        rs.setValue(QStringLiteral("ExpDesc"), rt::Variant(edit.description));
+        rs.setValue(QStringLiteral("ExpExternalKey"), rt::Variant(edit.expID));
+        rs.Update();
+        key = rt::CLng(gShopConnection.LastIdentity());
+        const setupkit::OptionAccess store = setupkit::OptionAccess::forExportSave(key);
+        setupkit::apply(store, setupkit::schedulemodel::triggerWrites(
+                                   edit.schedule, setupkit::ScheduleVariant::exports()));
+        if (extraWrites) {
+          extraWrites(store);
+        }
+        setupkit::apply(store, setupkit::schedulemodel::errorWrites(edit.schedule));
+        ado::Recordset q = gShopConnection.OpenKeyset(
+            QStringLiteral("SELECT IUQID,IUQType,IUQProcessKey,IUQDesc,IUQLogLevel,IUQStatus "
+                           "FROM VavarazoRozezuvQueue WHERE IUQID=-1"));
+        id = mod35Scheduler::GetFreeProcessID();
+        q.AddNew();
+        q.setValue(QStringLiteral("IUQID"), rt::Variant(id));
+        q.setValue(QStringLiteral("IUQType"), rt::Variant(8));
+        q.setValue(QStringLiteral("IUQProcessKey"), rt::Variant(key));
+        q.setValue(QStringLiteral("IUQDesc"), rt::Variant(edit.description));
+        q.setValue(QStringLiteral("IUQLogLevel"), rt::Variant(1));
+        // A new export waits, paused, until the user resumes it.
+        q.setValue(QStringLiteral("IUQStatus"),
+                   rt::Variant(edit.enabled ? setupkit::psPaused : setupkit::psDisabled));
+        q.Update();
+        return true;
+      },
+      error);
+  if (!ok) {
+    return false;
+  }
+  edit.expKey = key;
+  if (iuqid) {
+    *iuqid = id;
+  }
+  // The next run follows the schedule just committed.
+  if (edit.enabled) {
+    if (const auto next = mod35Scheduler::GetNextRunTime(8, key, std::nullopt)) {
+      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                              SQLDateTime(rt::Variant::fromDate(*next)) +
+                              QStringLiteral(" WHERE IUQID=") + QString::number(id));
+    }
+  }
+  return true;
+}
+
 } // namespace exportsetup

@@ -4,6 +4,7 @@
 // the commands a row offers), Disable and Delete, opening one export for
 // configuring under its "IE" lock, the checks of a save and the save itself
 // in one transaction.
+#include "exportsetup/ExportSaveFailure.h"
 #include "setupkit/OptionAccess.h"
 #include "setupkit/ProcessDialogSession.h"
 #include "setupkit/ScheduleModel.h"
@@ -76,12 +77,6 @@ EditResult OpenExport(const BrowseRow &row,
                       std::unique_ptr<setupkit::ProcessDialogSession> *session, ExportEdit *edit);
 QString LockedMessage();
 
-// A check of a save that failed: the page of the dialog, the control.
-struct SaveFailure {
-  int page = 1;
-  QString control;
-  QString message;
-};
 // The checks in their order: the description (required, unique), then,
 // for an enabled export, the schedule's.
 std::optional<SaveFailure> CheckExport(ExportEdit &edit);
@@ -94,5 +89,14 @@ std::optional<SaveFailure> CheckExport(ExportEdit &edit);
 bool SaveExport(const ExportEdit &edit, setupkit::ProcessDialogSession &session,
                 const std::function<void(const setupkit::OptionAccess &)> &extraWrites,
                 QString *error);
+
+// Save of a new export (made from a definition with New): its
+// ScheduledExports row, its settings and its queue row, paused when it is
+// enabled (the user resumes it from the main window), in one transaction;
+// the next run time after it. On success edit.expKey is the new key and
+// *iuqid its queue row's.
+bool SaveNewExport(ExportEdit &edit,
+                   const std::function<void(const setupkit::OptionAccess &)> &extraWrites,
+                   int *iuqid, QString *error);
 
 } // namespace exportsetup

@@ -1,8 +1,12 @@
 #include "exportsetup/frmSetupScheduledExports.h"
 
+#include "database/DatabaseGlobals.h"
 #include "environment/MakerAddresses.h"
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
+#include "exportsetup/ExportDestinationPage.h"
+#include "exportsetup/ExportFieldOptionsPage.h"
+#include "exportsetup/ExportFileOptionsPage.h"
 #include "setupkit/CustomOptionsPanel.h"
 #include "setupkit/ScheduleEditor.h"
 
@@ -11,12 +15,15 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -109,6 +116,7 @@ void frmSetupScheduledExports::buildWindow() {
   // Page 1: name, description, enabled.
   auto *name = new QWidget;
   auto *fraExportName = new QGroupBox(name);
+  fraExportName_ = fraExportName;
   fraExportName->setObjectName(QStringLiteral("fraExportName"));
   auto *form = new QFormLayout(fraExportName);
   txtExportName_ = new QLineEdit(fraExportName);
@@ -127,8 +135,36 @@ void frmSetupScheduledExports::buildWindow() {
   form->addRow(QStringLiteral("Export N&ame:"), txtExportName_);
   form->addRow(QStringLiteral("Descr&iption:"), txtExportDesc_);
   form->addRow(QStringLiteral("&Enabled:"), chkExportEnabled_);
-  (new QVBoxLayout(name))->addWidget(fraExportName);
-  qobject_cast<QVBoxLayout *>(name->layout())->addStretch(1);
+  auto *nameLayout = new QVBoxLayout(name);
+  nameLayout->addWidget(fraExportName);
+  // The catalogue that New offers.
+  auto *fraExportList = new QGroupBox(name);
+  fraExportList->setObjectName(QStringLiteral("fraExportList"));
+  fraExportList_ = fraExportList;
+  auto *listLayout = new QGridLayout(fraExportList);
+  auto *lblExportList = new QLabel(QStringLiteral("Se&lect an Export to Schedule:"), fraExportList);
+  lblExportList->setObjectName(QStringLiteral("lblExportList"));
+  lstExportList_ = new QListWidget(fraExportList);
+  lstExportList_->setObjectName(QStringLiteral("lstExportList"));
+  lstExportList_->setToolTip(QStringLiteral("Select an export to schedule"));
+  lblExportList->setBuddy(lstExportList_);
+  lblExportListDesc_ = new QLabel(fraExportList);
+  lblExportListDesc_->setObjectName(QStringLiteral("lblExportListDesc"));
+  lblExportListDesc_->setWordWrap(true);
+  lblExportListDesc_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  listLayout->addWidget(lblExportList, 0, 0);
+  listLayout->addWidget(lstExportList_, 1, 0);
+  listLayout->addWidget(lblExportListDesc_, 1, 1);
+  listLayout->setColumnStretch(0, 1);
+  listLayout->setColumnStretch(1, 1);
+  nameLayout->addWidget(fraExportList, 1);
+  fraExportList->hide();
+  nameLayout->addStretch(1);
+  connect(lstExportList_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!isLoading_ && row >= 0) {
+      lstExportList_Click(row);
+    }
+  });
   connect(txtExportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
     lblExportTitle_->setText(LabelText(t));
@@ -141,20 +177,33 @@ void frmSetupScheduledExports::buildWindow() {
   schedule_->formDirty = [this] { Form_Dirty(); };
   schedule_->testBusy = [this](bool busy) { tabExports_->setEnabled(!busy); };
   tabExports_->addTab(schedule_->triggerPage(), QStringLiteral("Tri&gger"));
-  // The destination, file, field and script pages are built with the
-  // export definitions; until then the stored settings of those pages are
-  // kept as they are by every save.
-  for (const QString &caption :
-       {QStringLiteral("&Destination"), QStringLiteral("Standard &Options"),
-        QStringLiteral("&Field Options")}) {
-    tabExports_->addTab(new QWidget, caption);
-  }
+  schedule_->triggerPageSwitched = [this] {
+    if (fileOptions_) {
+      fileOptions_->FillFileTypeList(destination_->kind());
+    }
+  };
+  destination_ = new ExportDestinationPage;
+  destination_->formDirty = [this] { Form_Dirty(); };
+  destination_->testBusy = [this](bool busy) { tabExports_->setEnabled(!busy); };
+  tabExports_->addTab(destination_, QStringLiteral("&Destination"));
+  fileOptions_ = new ExportFileOptionsPage;
+  fileOptions_->formDirty = [this] { Form_Dirty(); };
+  tabExports_->addTab(fileOptions_, QStringLiteral("Standard &Options"));
+  fields_ = new ExportFieldOptionsPage;
+  fields_->formDirty = [this] { Form_Dirty(); };
+  tabExports_->addTab(fields_, QStringLiteral("&Field Options"));
+  destination_->destinationChanged = [this] {
+    fileOptions_->FillFileTypeList(destination_->kind());
+  };
+  fileOptions_->fileTypeChanged = [this] {
+    fields_->FillFieldFormatLists(fileOptions_->fileType());
+  };
   auto *customPage = new QWidget;
   custom_ = new customoptions::CustomOptionsPanel(customoptions::Mode::Export, customPage);
   (new QVBoxLayout(customPage))->addWidget(custom_);
   connect(custom_, &customoptions::CustomOptionsPanel::changed, this, [this] { Form_Dirty(); });
   tabExports_->addTab(customPage, QStringLiteral("C&ustom Options"));
-  tabExports_->addTab(new QWidget, QStringLiteral("Custom Sc&ripts"));
+  buildScriptsPage();
   tabExports_->addTab(schedule_->errorPage(), QStringLiteral("&Error"));
   connect(tabExports_, &QTabWidget::currentChanged, this, [this] { pageSwitch(); });
 
@@ -164,9 +213,6 @@ void frmSetupScheduledExports::buildWindow() {
   bh->setContentsMargins(0, 0, 0, 0);
   cmdNew_ = button(fraButtons_, bh, "cmdNew", QStringLiteral("&New"),
                    QStringLiteral("Click here to add a new scheduled export"));
-  // New starts from the export definitions, which this window does not
-  // offer yet.
-  cmdNew_->setEnabled(false);
   cmdEdit_ = button(fraButtons_, bh, "cmdEdit", QStringLiteral("&Edit..."),
                     QStringLiteral("Click here to edit the selected scheduled export"));
   cmdDisable_ = button(fraButtons_, bh, "cmdDisable", QStringLiteral("Disa&ble"),
@@ -187,6 +233,8 @@ void frmSetupScheduledExports::buildWindow() {
   auto *sh = new QHBoxLayout(fraSave_);
   sh->setContentsMargins(0, 0, 0, 0);
   sh->addStretch(1);
+  cmdViewCustomScripts_ = button(fraSave_, sh, "cmdViewCustomScripts", QStringLiteral("Scripts"),
+                                 QStringLiteral("Click here to view custom scripts"));
   cmdSave_ = button(fraSave_, sh, "cmdSave", QStringLiteral("&Save"),
                     QStringLiteral("Click here to save all changes"));
   QPushButton *help2 = button(fraSave_, sh, "cmdHelp", QStringLiteral("&Help"),
@@ -195,6 +243,9 @@ void frmSetupScheduledExports::buildWindow() {
                       QStringLiteral("Click here to cancel the edit without saving any changes"));
   v->addWidget(fraSave_);
 
+  connect(cmdNew_, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
+  connect(cmdViewCustomScripts_, &QPushButton::clicked, this,
+          [this] { cmdViewCustomScripts_Click(); });
   connect(cmdEdit_, &QPushButton::clicked, this, [this] { cmdEdit_Click(); });
   connect(cmdDisable_, &QPushButton::clicked, this, [this] { cmdDisable_Click(); });
   connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
@@ -277,6 +328,7 @@ void frmSetupScheduledExports::browseMode() {
   }
   fraSave_->setVisible(false);
   fraButtons_->setVisible(true);
+  fraExportList_->hide();
   isDirty_ = false;
   tabExports_->setCurrentIndex(pgList);
   pageSwitch();
@@ -291,6 +343,14 @@ void frmSetupScheduledExports::Form_Dirty() {
     isDirty_ = true;
     cmdSave_->setEnabled(true);
   }
+}
+
+void frmSetupScheduledExports::setPagesLoading(bool loading) {
+  isLoading_ = loading;
+  schedule_->setLoading(loading);
+  destination_->setLoading(loading);
+  fileOptions_->setLoading(loading);
+  fields_->setLoading(loading);
 }
 
 void frmSetupScheduledExports::cmdEdit_Click() {
@@ -313,37 +373,254 @@ void frmSetupScheduledExports::cmdEdit_Click() {
   timBrowse_.stop();
   RefreshBrowseGrid();
   setupkit::redrawQueue();
-  isLoading_ = true;
+  isNewExport_ = false;
+  setPagesLoading(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   fraButtons_->setVisible(false);
+  const setupkit::OptionAccess store = setupkit::OptionAccess::forExport(edit_.expKey);
   txtExportName_->setText(edit_.expName);
   txtExportDesc_->setText(edit_.description);
   lblExportTitle_->setText(LabelText(edit_.description));
   chkExportEnabled_->setChecked(edit_.enabled);
-  schedule_->setLoading(true);
+  chkExportEnabled_->setEnabled(true);
+  fraExportList_->hide();
   schedule_->setSettings(edit_.schedule);
-  schedule_->setLoading(false);
-  bool customOk = false;
-  if (!edit_.customOptionsScript.trimmed().isEmpty()) {
-    customOk = custom_->applyScript(edit_.customOptionsScript).ok;
-    if (customOk) {
-      custom_->loadValues(setupkit::OptionAccess::forExport(edit_.expKey));
-    }
-  } else {
-    custom_->clear();
+  const Destination destination = LoadDestination(store);
+  destination_->setDestination(destination);
+  fileOptions_->setOptions(LoadFileOptions(store), destination.kind);
+  tabScripts_->setCurrentIndex(1);
+  // The scripts come from the definition as the catalogue holds it now; an
+  // export whose definition has gone keeps the scripts it stored (the boxes
+  // never hold another definition's).
+  if (!LoadExportDefinition(edit_.expID)) {
+    setScripts(StoredScripts(store));
   }
-  for (int i : {pgName, pgTrigger, pgCustom, pgError}) {
+  BuildFieldOptionsGrid();
+  fields_->FillFieldFormatLists(fileOptions_->fileType());
+  fields_->load(store);
+  applyCustomOptions();
+  if (tabExports_->isTabEnabled(pgCustom)) {
+    custom_->loadValues(store);
+  }
+  for (int i : {pgName, pgTrigger, pgDestination, pgOptions, pgFields, pgCustom, pgError}) {
     tabExports_->setTabVisible(i, true);
   }
-  tabExports_->setTabEnabled(pgCustom, customOk);
+  tabExports_->setTabVisible(pgScripts, false);
   tabExports_->setTabVisible(pgList, false);
   cmdSave_->setEnabled(false);
   fraSave_->setVisible(true);
   isDirty_ = false;
   tabExports_->setCurrentIndex(pgName);
   pageSwitch();
-  isLoading_ = false;
+  setPagesLoading(false);
   QApplication::restoreOverrideCursor();
+  cmdViewCustomScripts_->setEnabled(true);
+}
+
+void frmSetupScheduledExports::cmdNew_Click() {
+  QList<CatalogueEntry> entries;
+  QString error;
+  if (!ListDefinitions(&entries, &error)) {
+    modMsgBox::MsgBox(QStringLiteral("The export definitions could not be listed.") +
+                          QStringLiteral("\r\n\r\n") + error,
+                      modMsgBox::vbExclamation);
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  timBrowse_.stop();
+  fraButtons_->setVisible(false);
+  setPagesLoading(true);
+  definitions_ = entries;
+  lstExportList_->clear();
+  for (const CatalogueEntry &e : entries) {
+    lstExportList_->addItem(e.text);
+  }
+  lstExportList_->setCurrentRow(-1);
+  edit_ = ExportEdit{};
+  isNewExport_ = true;
+  txtExportName_->clear();
+  txtExportDesc_->clear();
+  lblExportTitle_->clear();
+  chkExportEnabled_->setChecked(true);
+  chkExportEnabled_->setEnabled(true);
+  lblExportListDesc_->clear();
+  fraExportList_->show();
+  schedule_->setSettings(setupkit::ScheduleSettings{});
+  destination_->setDestination(Destination{});
+  fileOptions_->setOptions(FileOptions{}, 0);
+  fields_->setEOL(1);
+  // Nothing of the export opened before stays in the boxes that Save
+  // stores: a new export gets its scripts from the definition chosen.
+  setScripts({});
+  tabScripts_->setCurrentIndex(1);
+  custom_->clear();
+  tabExports_->setTabEnabled(pgCustom, false);
+  tabExports_->setTabVisible(pgName, true);
+  for (int i = pgTrigger; i <= pgError; ++i) {
+    tabExports_->setTabVisible(i, false);
+  }
+  tabExports_->setTabVisible(pgList, false);
+  cmdSave_->setEnabled(false);
+  fraSave_->setVisible(true);
+  cmdViewCustomScripts_->setEnabled(false);
+  isDirty_ = false;
+  tabExports_->setCurrentIndex(pgName);
+  pageSwitch();
+  setPagesLoading(false);
+  QApplication::restoreOverrideCursor();
+}
+
+void frmSetupScheduledExports::lstExportList_Click(int row) {
+  if (row < 0 || row >= definitions_.size()) {
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  edit_.expID = definitions_.at(row).expID;
+  txtExportDesc_->setText(definitions_.at(row).text);
+  if (!LoadExportDefinition(edit_.expID)) {
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  BuildFieldOptionsGrid();
+  fields_->FillFieldFormatLists(fileOptions_->fileType());
+  applyCustomOptions();
+  for (int i : {pgTrigger, pgDestination, pgOptions, pgFields, pgCustom, pgError}) {
+    tabExports_->setTabVisible(i, true);
+  }
+  Form_Dirty();
+  lstExportList_->setFocus();
+  QApplication::restoreOverrideCursor();
+}
+
+bool frmSetupScheduledExports::LoadExportDefinition(int expID) {
+  DefinitionLoad d;
+  QString error;
+  if (!LoadDefinition(expID, gDatabaseFormat, &d, &error)) {
+    modMsgBox::MsgBox(
+        QStringLiteral("The export definition could not be read from the catalogue.") +
+            QStringLiteral("\r\n\r\n") + error +
+            (isNewExport_ ? QString()
+                          : QStringLiteral("\r\n\r\nThe export keeps the scripts it stored.")),
+        modMsgBox::vbExclamation);
+    return false;
+  }
+  edit_.expName = d.expName;
+  txtExportName_->setText(d.nameText);
+  if (isNewExport_) {
+    lblExportListDesc_->setText(d.description);
+    if (!d.ftpServer.isEmpty()) {
+      Destination dest = destination_->destination();
+      dest.kind = 1;
+      dest.ftpServer = d.ftpServer;
+      dest.ftpUserId = d.ftpUserId;
+      dest.ftpPasswordTag = d.ftpPassword;
+      dest.ftpPasswordText = d.ftpPassword.isEmpty() ? QString() : setupkit::passwordPlaceholder();
+      dest.ftpFolder = d.ftpFolder;
+      destination_->setDestination(dest);
+    }
+    fileOptions_->chooseFileType(d.fileType, true);
+    fileOptions_->setFileName(d.fileName);
+    if (d.noExtension) {
+      fileOptions_->setExtension(QString());
+    }
+    if (d.zip) {
+      fileOptions_->setCompression(1);
+    }
+  }
+  if (gDatabaseFormat == dfAccess || gDatabaseFormat == dfSQLServer || gDatabaseFormat == dfMySQL) {
+    setScripts(d.scripts);
+  }
+  return true;
+}
+
+void frmSetupScheduledExports::setScripts(const exportcatalogue::Scripts &sc) {
+  const QStringList texts = {sc.preExport,     sc.data,       sc.postExport,
+                             sc.customOptions, sc.parameters, sc.misc};
+  for (int i = 0; i < scriptBoxes_.size(); ++i) {
+    scriptBoxes_.at(i)->setPlainText(texts.at(i));
+    // The data export query's page is always there.
+    if (i != 1) {
+      tabScripts_->setTabVisible(i, !texts.at(i).isEmpty());
+    }
+  }
+}
+
+exportcatalogue::Scripts frmSetupScheduledExports::scripts() const {
+  exportcatalogue::Scripts sc;
+  sc.preExport = scriptBoxes_.at(0)->toPlainText();
+  sc.data = scriptBoxes_.at(1)->toPlainText();
+  sc.postExport = scriptBoxes_.at(2)->toPlainText();
+  sc.customOptions = scriptBoxes_.at(3)->toPlainText();
+  sc.parameters = scriptBoxes_.at(4)->toPlainText();
+  sc.misc = scriptBoxes_.at(5)->toPlainText();
+  return sc;
+}
+
+void frmSetupScheduledExports::BuildFieldOptionsGrid() {
+  QString error;
+  if (fields_->BuildFieldOptionsGrid(scriptBoxes_.at(1)->toPlainText(), &error)) {
+    chkExportEnabled_->setEnabled(true);
+    return;
+  }
+  // An export whose query does not run can only be saved disabled; the
+  // page stays, with the reason and the line-break choice.
+  chkExportEnabled_->setChecked(false);
+  chkExportEnabled_->setEnabled(false);
+  modMsgBox::MsgBox(QStringLiteral("The fields of the data export query could not be read:") +
+                        QStringLiteral("\r\n") + error + QStringLiteral("\r\n\r\n") +
+                        QStringLiteral("The export can only be saved disabled."),
+                    modMsgBox::vbExclamation);
+}
+
+void frmSetupScheduledExports::applyCustomOptions() {
+  const QString script = scriptBoxes_.at(3)->toPlainText();
+  bool ok = false;
+  if (!script.trimmed().isEmpty()) {
+    ok = custom_->applyScript(script).ok;
+  } else {
+    custom_->clear();
+  }
+  tabExports_->setTabEnabled(pgCustom, ok);
+}
+
+void frmSetupScheduledExports::cmdViewCustomScripts_Click() {
+  tabExports_->setTabVisible(pgScripts, true);
+  tabExports_->setCurrentIndex(pgScripts);
+  cmdViewCustomScripts_->setEnabled(false);
+}
+
+void frmSetupScheduledExports::buildScriptsPage() {
+  auto *page = new QWidget;
+  tabScripts_ = new QTabWidget(page);
+  tabScripts_->setObjectName(QStringLiteral("tabScripts"));
+  const QList<QPair<const char *, QString>> boxes = {
+      {"txtScriptPreExportQueries", QStringLiteral("&Pre-Export Queries")},
+      {"txtScriptDataExportQuery", QStringLiteral("D&ata Export Query")},
+      {"txtScriptPostExportQueries", QStringLiteral("Post-&Export Queries")},
+      {"txtScriptCustomOptions", QStringLiteral("Custom &Options")},
+      {"txtScriptQueryParameters", QStringLiteral("&Query Parameters")},
+      {"txtScriptMisc", QStringLiteral("&Miscellaneous")}};
+  for (const auto &[name, caption] : boxes) {
+    auto *b = new QPlainTextEdit;
+    b->setObjectName(QLatin1String(name));
+    b->setReadOnly(true);
+    QPalette grey = b->palette();
+    grey.setColor(QPalette::Base, palette().color(QPalette::Window));
+    b->setPalette(grey);
+    b->setLineWrapMode(QPlainTextEdit::NoWrap);
+    scriptBoxes_ << b;
+    tabScripts_->addTab(b, caption);
+  }
+  connect(tabScripts_, &QTabWidget::currentChanged, this, [this](int current) {
+    for (int i = 0; i < scriptBoxes_.size(); ++i) {
+      scriptBoxes_.at(i)->setEnabled(i == current);
+    }
+    if (tabScripts_->isEnabled() && current >= 0 && isVisible()) {
+      scriptBoxes_.at(current)->setFocus();
+    }
+  });
+  (new QVBoxLayout(page))->addWidget(tabScripts_);
+  tabExports_->addTab(page, QStringLiteral("Custom Sc&ripts"));
 }
 
 void frmSetupScheduledExports::cmdDisable_Click() {
@@ -375,15 +652,39 @@ void frmSetupScheduledExports::cmdDelete_Click() {
   timBrowse_.start();
 }
 
+QWidget *frmSetupScheduledExports::checkControl(int page, const QString &name) const {
+  switch (page) {
+  case pgName:
+    return txtExportDesc_;
+  case pgTrigger:
+    return schedule_->control(name);
+  case pgDestination:
+    return destination_->control(name);
+  case pgOptions:
+    return fileOptions_->control(name);
+  default:
+    return nullptr;
+  }
+}
+
 void frmSetupScheduledExports::cmdSave_Click() {
+  fileOptions_->finishEditing();
+  fields_->finishEditing();
   edit_.description = txtExportDesc_->text();
   edit_.enabled = chkExportEnabled_->isChecked();
   edit_.schedule = schedule_->settings();
-  const auto failure = CheckExport(edit_);
+  Destination destination = destination_->destination();
+  FileOptions file = fileOptions_->options();
+  auto failure = CheckExport(edit_);
   txtExportDesc_->setText(edit_.description);
+  if (!failure && edit_.enabled) {
+    failure = CheckDestination(destination);
+    if (!failure) {
+      failure = CheckFileOptions(file, destination.kind);
+    }
+  }
   if (failure) {
-    QWidget *control =
-        failure->page == pgName ? txtExportDesc_ : schedule_->control(failure->control);
+    QWidget *control = checkControl(failure->page, failure->control);
     tabExports_->setCurrentIndex(failure->page);
     if (control) {
       const QPalette before = control->palette();
@@ -400,15 +701,33 @@ void frmSetupScheduledExports::cmdSave_Click() {
   }
   fraSave_->setVisible(false);
   const bool customShown = tabExports_->isTabEnabled(pgCustom);
+  const int fileType = fileOptions_->fileType();
+  const QList<setupkit::OptionWrite> fieldWrites = fields_->writes(fileType);
+  const exportcatalogue::Scripts sc = scripts();
+  // The pages' keys between the schedule's and the error page's, in the
+  // order the settings are indexed.
+  auto pageWrites = [&](const setupkit::OptionAccess &store) {
+    setupkit::apply(store, DestinationWrites(destination));
+    if (destination.kind >= 0 && destination.kind <= 2) {
+      setupkit::apply(store, FileOptionWrites(file));
+    }
+    setupkit::apply(store, fieldWrites);
+    setupkit::apply(store, ScriptWrites(sc));
+    if (customShown) {
+      custom_->saveValues(store);
+    }
+  };
   QString error;
-  const bool ok = SaveExport(
-      edit_, *session_,
-      [&](const setupkit::OptionAccess &store) {
-        if (customShown) {
-          custom_->saveValues(store);
-        }
-      },
-      &error);
+  bool ok = false;
+  if (isNewExport_) {
+    ok = SaveNewExport(edit_, pageWrites, nullptr, &error);
+    if (ok) {
+      isNewExport_ = false;
+      selectedExpKey_ = edit_.expKey;
+    }
+  } else {
+    ok = SaveExport(edit_, *session_, pageWrites, &error);
+  }
   if (!ok) {
     fraSave_->setVisible(true);
     modMsgBox::MsgBox(QStringLiteral("The scheduled export was not saved; nothing was changed.") +
@@ -436,6 +755,7 @@ void frmSetupScheduledExports::cmdCancel_Click() {
     session_->cancel();
     session_.reset();
   }
+  isNewExport_ = false;
   browseMode();
   RefreshBrowseGrid();
   setupkit::redrawQueue();
@@ -464,6 +784,16 @@ void frmSetupScheduledExports::cmdCustom_Click() {
 
 void frmSetupScheduledExports::pageSwitch() {
   const int page = tabExports_->currentIndex();
+  // The boxes that clean their text on leaving do so before the page goes.
+  if (previousPage_ == pgOptions && page != pgOptions) {
+    fileOptions_->finishEditing();
+  } else if (previousPage_ == pgFields && page != pgFields) {
+    fields_->finishEditing();
+  }
+  previousPage_ = page;
+  if (page == pgFields) {
+    fields_->EnableFieldCheckButtons();
+  }
   for (int i = 0; i < tabExports_->count(); ++i) {
     tabExports_->widget(i)->setEnabled(i == page);
   }
@@ -480,8 +810,17 @@ QWidget *frmSetupScheduledExports::focusTarget(int page) const {
     return txtExportDesc_;
   case pgTrigger:
     return schedule_->focusTarget();
+  case pgDestination:
+    return destination_->focusTarget();
+  case pgOptions:
+    return fileOptions_->focusTarget();
+  case pgFields:
+    return fields_->focusTarget();
   case pgCustom:
     return custom_->firstOption();
+  case pgScripts:
+    return tabScripts_->currentIndex() >= 0 ? scriptBoxes_.at(tabScripts_->currentIndex())
+                                            : nullptr;
   case pgError:
     return schedule_->control(QStringLiteral("cmbErrorAction"));
   default:

@@ -2,6 +2,7 @@
 // The setup dialog of the scheduled exports: the list of exports with their
 // queue status, and one export opened for configuring on the pages of the
 // dialog. The work is ExportSetupModel's; this window shows it.
+#include "exportsetup/ExportDefinitions.h"
 #include "exportsetup/ExportSetupModel.h"
 #include "setupkit/ProcessDialogFrame.h"
 
@@ -12,6 +13,8 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
 class QCheckBox;
 class QPushButton;
 class QStandardItemModel;
@@ -24,6 +27,11 @@ class CustomOptionsPanel;
 namespace setupkit {
 class ScheduleEditor;
 }
+namespace exportsetup {
+class ExportDestinationPage;
+class ExportFieldOptionsPage;
+class ExportFileOptionsPage;
+} // namespace exportsetup
 
 class frmSetupScheduledExports : public QDialog {
   Q_OBJECT
@@ -45,6 +53,10 @@ public:
   };
 
   void RefreshBrowseGrid();
+  void cmdNew_Click();
+  // A definition of the catalogue chosen for the new export (by its row).
+  void lstExportList_Click(int row);
+  void cmdViewCustomScripts_Click();
   void cmdEdit_Click();
   void cmdDisable_Click();
   void cmdDelete_Click();
@@ -52,10 +64,13 @@ public:
   void cmdCancel_Click();
   void cmdCustom_Click();
   void Form_Dirty();
-  bool isEditing() const { return session_ != nullptr; }
+  bool isEditing() const { return session_ != nullptr || isNewExport_; }
   // Selects the list row of the export (by ExpKey).
   void selectExport(int expKey);
   setupkit::ScheduleEditor *scheduleEditor() const { return schedule_; }
+  exportsetup::ExportDestinationPage *destinationPage() const { return destination_; }
+  exportsetup::ExportFileOptionsPage *fileOptionsPage() const { return fileOptions_; }
+  exportsetup::ExportFieldOptionsPage *fieldOptionsPage() const { return fields_; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -70,6 +85,17 @@ private:
   QWidget *focusTarget(int page) const;
   const exportsetup::BrowseRow *currentRow() const;
   bool askDiscard();
+  // Reads one definition into the name box, the scripts and, for a new
+  // export, its presets; false (with a message) when it cannot be read.
+  bool LoadExportDefinition(int expID);
+  void setScripts(const exportcatalogue::Scripts &scripts);
+  exportcatalogue::Scripts scripts() const;
+  // The field rows from the data export query; the Enabled box follows.
+  void BuildFieldOptionsGrid();
+  void applyCustomOptions();
+  void setPagesLoading(bool loading);
+  QWidget *checkControl(int page, const QString &name) const;
+  void buildScriptsPage();
 
   QLabel *lblTitle_ = nullptr, *lblExportTitle_ = nullptr;
   QTabWidget *tabExports_ = nullptr;
@@ -77,6 +103,18 @@ private:
   QStandardItemModel *model_ = nullptr;
   QLineEdit *txtExportName_ = nullptr, *txtExportDesc_ = nullptr;
   QCheckBox *chkExportEnabled_ = nullptr;
+  QWidget *fraExportName_ = nullptr, *fraExportList_ = nullptr;
+  QListWidget *lstExportList_ = nullptr;
+  QLabel *lblExportListDesc_ = nullptr;
+  exportsetup::ExportDestinationPage *destination_ = nullptr;
+  exportsetup::ExportFileOptionsPage *fileOptions_ = nullptr;
+  exportsetup::ExportFieldOptionsPage *fields_ = nullptr;
+  QTabWidget *tabScripts_ = nullptr;
+  QList<QPlainTextEdit *> scriptBoxes_;
+  QPushButton *cmdViewCustomScripts_ = nullptr;
+  QList<exportsetup::CatalogueEntry> definitions_;
+  bool isNewExport_ = false;
+  int previousPage_ = 0;
   QFrame *fraButtons_ = nullptr, *fraSave_ = nullptr;
   QPushButton *cmdNew_ = nullptr, *cmdEdit_ = nullptr, *cmdDisable_ = nullptr,
               *cmdDelete_ = nullptr, *cmdClose_ = nullptr, *cmdSave_ = nullptr,

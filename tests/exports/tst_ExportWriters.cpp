@@ -391,13 +391,14 @@ private slots:
             .arg(table));
     prepare({QStringLiteral("C"), QStringLiteral("W")}, {}, 0, server, table);
     const int charType = gExportRun().gExportRecordset.Field(0).type;
-    QVERIFY2(charType == ado::adChar || charType == ado::adWChar, qPrintable(QString::number(charType)));
+    QVERIFY2(charType == ado::adChar || charType == ado::adWChar,
+             qPrintable(QString::number(charType)));
     gExportRun().gExportNoHeader = true;
     const QString written = write();
     gExportRun().gExportRecordset.Close();
     server.Execute(QStringLiteral("DROP TABLE ") + table);
-    QCOMPARE(lines(written), (QStringList{"\"a,b\",No {RECORDCOUNT}", ",\"say \"\"hi\"\"\"",
-                                          "\"x\ny\",plain"}));
+    QCOMPARE(lines(written),
+             (QStringList{"\"a,b\",No {RECORDCOUNT}", ",\"say \"\"hi\"\"\"", "\"x\ny\",plain"}));
   }
 
   void nullsThatCannotBeWritten_data() {
@@ -546,6 +547,7 @@ private slots:
     QTest::newRow("comma") << 0 << ",";
     QTest::newRow("semicolon") << 13 << ";";
     QTest::newRow("tab") << 6 << "\t";
+    QTest::newRow("tab, tsv") << 14 << "\t";
   }
   void separatedFilesParseBack() {
     QFETCH(int, fileType);
@@ -554,8 +556,10 @@ private slots:
       QSKIP("python3 not found");
     }
     QStringList texts{"plain", "a,b", "a;b", "say \"hi\"", "\"", "", "x\ty"};
-    if (fileType != 6) {
-      texts << "line\nbreak" << "cr\rlf";
+    const bool tab = delimiter == QLatin1String("\t");
+    if (!tab) {
+      texts << "line\nbreak"
+            << "cr\rlf";
     }
     QList<Row> rows;
     for (const QString &t : texts) {
@@ -569,7 +573,7 @@ private slots:
     QCOMPARE(back.at(0).toArray().at(0).toString(), QStringLiteral("T"));
     for (int i = 0; i < texts.size(); ++i) {
       QString stored = texts.at(i);
-      if (fileType == 6) {
+      if (tab) {
         stored.replace(QLatin1Char('\t'), QLatin1Char(' '));
       }
       const QJsonArray fields = back.at(i + 1).toArray();

@@ -315,6 +315,54 @@ private slots:
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(71, "TriggerEveryXMinutesInterval", 0)),
              QString("30"));
   }
+
+  // A new export: its row, its settings and its queue row (type 8, log
+  // level 1, the lowest free number, paused with its next run time), or, on
+  // a failure, nothing at all.
+  void saveNew_data() { backends_data(); }
+  void saveNew() {
+    OPEN_BACKEND();
+    addExport(81, 181, 5, QStringLiteral("Existing"));
+    const int exportRows = count("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQType=8");
+    const int free = mod35Scheduler::GetFreeProcessID();
+    ExportEdit edit;
+    edit.expName = QStringLiteral("InventoryExport");
+    edit.expID = 2;
+    edit.description = QStringLiteral("New parts export");
+    edit.enabled = true;
+    edit.schedule.triggerKind = 1;
+    edit.schedule.everyXMinutes = 20;
+    QString error;
+    int iuqid = 0;
+    QVERIFY(!SaveNewExport(
+        edit, [](const setupkit::OptionAccess &) { throw std::runtime_error("disk full"); }, &iuqid,
+        &error));
+    QCOMPARE(count("SELECT COUNT(*) FROM ScheduledExports WHERE ExpDesc='New parts export'"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQType=8"), exportRows);
+    QVERIFY2(SaveNewExport(
+                 edit,
+                 [](const setupkit::OptionAccess &store) {
+                   store.save(QStringLiteral("DestinationType"), 0);
+                 },
+                 &iuqid, &error),
+             qPrintable(error));
+    QVERIFY(edit.expKey > 0);
+    QCOMPARE(iuqid, free);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQType"), iuqid), 8);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQProcessKey"), iuqid), edit.expKey);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQLogLevel"), iuqid), 1);
+    QCOMPARE(status(iuqid), 4);
+    QVERIFY(!apptest::queueValue(QStringLiteral("IUQNextTime"), iuqid).isNull());
+    QCOMPARE(
+        rt::TextOf(mod35Scheduler::GetExportOption(edit.expKey, "TriggerEveryXMinutesInterval", 0)),
+        QString("20"));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(edit.expKey, "DestinationType", "")),
+             QString("0"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ScheduledExports WHERE ExpKey=%1 AND "
+                                  "ExpName='InventoryExport' AND ExpExternalKey=2")
+                       .arg(edit.expKey)),
+             1);
+  }
 };
 
 MDR_TEST(tst_ExportSetupModel)

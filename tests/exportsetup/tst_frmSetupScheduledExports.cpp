@@ -2,23 +2,36 @@
 #include "app/mod35Scheduler.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
+#include "exportsetup/ExportDestinationPage.h"
+#include "exportsetup/ExportFieldOptionsPage.h"
+#include "exportsetup/ExportFileOptionsPage.h"
 #include "exportsetup/frmSetupScheduledExports.h"
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
 // The dialog opened from the Setup menu on the demo shop: the demo's
-// "Nightly Parts Export" rescheduled and saved; its next run follows.
+// "Nightly Parts Export" rescheduled, and renamed, and saved, and a new
+// export made from the catalogue; the queue runner then writes their files
+// as saved.
 class tst_frmSetupScheduledExports : public QObject {
   Q_OBJECT
   std::unique_ptr<frmMain> window_;
   QStringList boxes_;
+  bool answerYes_ = false; // questions answered Yes instead of their default
 
   static rt::Variant queue(const QString &column) {
     return gShopConnection
@@ -28,10 +41,70 @@ class tst_frmSetupScheduledExports : public QObject {
         .value(0);
   }
 
+  static int queueOf(const QString &desc, const QString &column) {
+    return rt::CLng(gShopConnection
+                        .OpenReadOnly(QStringLiteral("SELECT ") + column +
+                                      QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQDesc='") +
+                                      desc + QLatin1Char('\''))
+                        .value(0));
+  }
+
+  // Runs the export of a queue row through the queue runner, the other
+  // processes of the demo held meanwhile.
+  void runThroughTheRunner(int iuqid) {
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=12 WHERE IUQStatus=5"));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,") +
+        QStringLiteral("IUQNextTime=") +
+        mod35General::SQLDateTime(rt::Variant::fromDate(gShopConnection.ServerNow() - 5.0 / 1440)) +
+        QStringLiteral(" WHERE IUQID=") + QString::number(iuqid));
+    const QString before = rt::TextOf(apptestLast(iuqid));
+    for (int tick = 0; tick < 8 && rt::TextOf(apptestLast(iuqid)) == before; ++tick) {
+      window_->queueRunner().ResetLastRunMinute();
+      window_->queueRunner().timProcess_Timer();
+    }
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5 WHERE IUQStatus=12"));
+  }
+  static rt::Variant apptestLast(int iuqid) {
+    return gShopConnection
+        .OpenReadOnly(QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") +
+                      QString::number(iuqid))
+        .value(0);
+  }
+  QStringList logOf(int iuqid) {
+    QStringList lines;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog WHERE LogIUQID=") +
+        QString::number(iuqid) + QStringLiteral(" ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      lines << rt::TextOf(rs.value(0));
+    }
+    return lines;
+  }
+  // Opens the dialog from the Setup menu and runs drive inside it.
+  void inDialog(const std::function<void(frmSetupScheduledExports *)> &drive) {
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+      auto *dialog = qobject_cast<frmSetupScheduledExports *>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      drive(dialog);
+      dialog->close();
+      driven = true;
+    });
+    window_->mnuSetup_Click();
+    window_->mnuSetupScheduledExports_Click();
+    QVERIFY(driven);
+  }
+
 private slots:
   void initTestCase() {
     modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
       boxes_ << prompt;
+      if (answerYes_ && (style & 0xF) == modMsgBox::vbYesNo) {
+        return int(modMsgBox::IDYES);
+      }
       return modMsgBox::defaultButtonForStyle(style);
     });
     QString why;
@@ -88,6 +161,237 @@ private slots:
             .value(0)
             .intValue(),
         0);
+  }
+
+  // The file name pattern changed and saved: the next run writes the new
+  // name, with the running number the page set.
+  void renamesTheDemoExportFile() {
+    boxes_.clear();
+    const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
+    const int iuqid = rt::CLng(queue(QStringLiteral("IUQID")));
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
+      QVERIFY(tabs->isTabVisible(frmSetupScheduledExports::pgOptions));
+      QVERIFY(!tabs->isTabVisible(frmSetupScheduledExports::pgScripts));
+      tabs->setCurrentIndex(frmSetupScheduledExports::pgOptions);
+      auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("txtFileNameExport"));
+      QCOMPARE(name->text(), QString("Inventory_{yyyymmdd}_{hhmm}"));
+      auto *number = dialog->findChild<QSpinBox *>(QStringLiteral("numNextFileNumber"));
+      QVERIFY(!number->isEnabled());
+      name->setText(QStringLiteral("Parts/{####}"));
+      emit name->editingFinished(); // the box is left: the slash goes
+      QCOMPARE(name->text(), QString("Parts{####}"));
+      QVERIFY(number->isEnabled());
+      QCOMPARE(number->maximum(), 9999);
+      number->setValue(41);
+      QCOMPARE(number->text(), QString("0041"));
+      QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled());
+      // The scripts are the definition's, shown on demand.
+      dialog->cmdViewCustomScripts_Click();
+      QCOMPARE(tabs->currentIndex(), int(frmSetupScheduledExports::pgScripts));
+      QVERIFY(dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtScriptDataExportQuery"))
+                  ->toPlainText()
+                  .contains("FROM Inventory"));
+      dialog->cmdSave_Click();
+      QVERIFY(!dialog->isEditing());
+    });
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFileName", "")),
+             QString("Parts{####}"));
+    const QString folder = demoshop::folder() + QStringLiteral("/exports");
+    QFile::remove(folder + QStringLiteral("/Parts0041.csv"));
+    runThroughTheRunner(iuqid);
+    QVERIFY2(QFile::exists(folder + QStringLiteral("/Parts0041.csv")),
+             qPrintable(logOf(iuqid).join('\n')));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportNextFileNumber", "")),
+             QString("42"));
+  }
+
+  // New: a definition of the catalogue chosen, its destination folder and
+  // field options set, saved; the runner writes the file with them.
+  void createsAnExportFromTheCatalogue() {
+    boxes_.clear();
+    QTemporaryDir out;
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->cmdNew_Click();
+      QVERIFY(dialog->isEditing());
+      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
+      QCOMPARE(tabs->currentIndex(), int(frmSetupScheduledExports::pgName));
+      QVERIFY(!tabs->isTabVisible(frmSetupScheduledExports::pgDestination));
+      auto *save = dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"));
+      QVERIFY(!save->isEnabled());
+      QVERIFY(
+          !dialog->findChild<QPushButton *>(QStringLiteral("cmdViewCustomScripts"))->isEnabled());
+      auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstExportList"));
+      QStringList shown;
+      for (int i = 0; i < list->count(); ++i) {
+        shown << list->item(i)->text();
+      }
+      QCOMPARE(shown, QStringList({"Customers", "Inventory", "Invoices", "Process Log",
+                                   "Repair Orders with Lines"}));
+      list->setCurrentRow(0);
+      QVERIFY(save->isEnabled());
+      QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("txtExportDesc"))->text(),
+               QString("Customers"));
+      QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("lblExportListDesc"))
+                  ->text()
+                  .startsWith("Every active customer"));
+      for (int page : {frmSetupScheduledExports::pgTrigger, frmSetupScheduledExports::pgDestination,
+                       frmSetupScheduledExports::pgOptions, frmSetupScheduledExports::pgFields,
+                       frmSetupScheduledExports::pgError}) {
+        QVERIFY(tabs->isTabVisible(page));
+      }
+      QVERIFY(!tabs->isTabVisible(frmSetupScheduledExports::pgScripts));
+      dialog->findChild<QLineEdit *>(QStringLiteral("txtExportDesc"))
+          ->setText(QStringLiteral("Customer list"));
+
+      // Without a folder the enabled export is refused on the Destination page.
+      dialog->cmdSave_Click();
+      QCOMPARE(tabs->currentIndex(), int(frmSetupScheduledExports::pgDestination));
+      QVERIFY(boxes_.last().startsWith("Please enter a Destination Folder."));
+      dialog->findChild<QLineEdit *>(QStringLiteral("txtDiskFolder"))->setText(out.path());
+
+      // Tab-separated under .tsv; the e-mail column left out.
+      tabs->setCurrentIndex(frmSetupScheduledExports::pgOptions);
+      dialog->fileOptionsPage()->chooseFileType(14, true);
+      QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("txtFileExtensionExport"))->text(),
+               QString("tsv"));
+      tabs->setCurrentIndex(frmSetupScheduledExports::pgFields);
+      QStringList fields;
+      for (QCheckBox *c : dialog->fieldOptionsPage()->findChildren<QCheckBox *>()) {
+        if (c->objectName().startsWith("chkExportField(")) {
+          fields << c->text();
+          if (c->text() == QLatin1String("CustEmail")) {
+            c->setChecked(false);
+          }
+        }
+      }
+      QCOMPARE(fields.size(), 12);
+      QVERIFY(fields.contains("CustNo"));
+      boxes_.clear();
+      dialog->cmdSave_Click();
+      QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
+      QVERIFY(!dialog->isEditing());
+    });
+    const int iuqid = queueOf(QStringLiteral("Customer list"), QStringLiteral("IUQID"));
+    const int expKey = queueOf(QStringLiteral("Customer list"), QStringLiteral("IUQProcessKey"));
+    QCOMPARE(queueOf(QStringLiteral("Customer list"), QStringLiteral("IUQStatus")), 4);
+    QCOMPARE(queueOf(QStringLiteral("Customer list"), QStringLiteral("IUQType")), 8);
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "FieldExportCustEmail", "")),
+             QString("0"));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFileType", "")),
+             QString("14"));
+    QVERIFY(rt::TextOf(mod35Scheduler::GetExportMemo(expKey, "ScriptDataExportQuery", ""))
+                .contains("FROM Customers"));
+    runThroughTheRunner(iuqid);
+    const QStringList files = QDir(out.path()).entryList({"Customers_*.tsv"}, QDir::Files);
+    QVERIFY2(files.size() == 1, qPrintable(logOf(iuqid).join('\n')));
+    QFile f(QDir(out.path()).filePath(files.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
+    const QStringList header = lines.first().split('\t');
+    QCOMPARE(header.size(), 11);
+    QCOMPARE(header.first(), QString("CustNo"));
+    QVERIFY(!header.contains("CustEmail"));
+    QCOMPARE(lines.at(1).split('\t').size(), 11);
+  }
+
+  // A data query that does not run: the reason is shown, no rows of an
+  // earlier query stay, and the line-break choice can still be made.
+  void aFailingQueryKeepsThePage() {
+    exportsetup::ExportFieldOptionsPage page;
+    QString error;
+    QVERIFY(page.BuildFieldOptionsGrid("SELECT CustNo, CustName FROM Customers {WHERE}", &error));
+    QCOMPARE(page.rows().size(), 2);
+    QVERIFY(!page.BuildFieldOptionsGrid("SELECT NoSuchColumn FROM Customers", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(page.rows().isEmpty());
+    QVERIFY(!page.fieldsFound());
+    auto *why = page.findChild<QLabel *>(QStringLiteral("lblFieldError"));
+    QVERIFY(!why->isHidden());
+    QVERIFY(why->text().contains(error));
+    auto *eol = page.findChild<QComboBox *>(QStringLiteral("cmbFieldEOL"));
+    QVERIFY(eol->isEnabled());
+    eol->setCurrentIndex(3);
+    QCOMPARE(page.writes(0).size(), 1);
+    QCOMPARE(rt::TextOf(page.writes(0).first().value), QString("3"));
+  }
+
+  // An export whose definition has left the catalogue keeps the scripts it
+  // stored (never those of the definition loaded before); New starts with
+  // empty script boxes.
+  void keepsItsScriptsWithoutADefinition() {
+    boxes_.clear();
+    const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
+    const QString key = QString::number(expKey);
+    const QString external = rt::TextOf(
+        gShopConnection
+            .OpenReadOnly(
+                QStringLiteral("SELECT ExpExternalKey FROM ScheduledExports WHERE ExpKey=") + key)
+            .value(0));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=999 WHERE ExpKey=") + key);
+    mod35Scheduler::SaveExportMemo(expKey, QStringLiteral("ScriptDataExportQuery"),
+                                   QStringLiteral("SELECT InvPartNo FROM Inventory {WHERE}"));
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      // Another definition's scripts in the boxes first.
+      dialog->cmdNew_Click();
+      dialog->findChild<QListWidget *>(QStringLiteral("lstExportList"))->setCurrentRow(0);
+      answerYes_ = true; // discard the new export
+      dialog->cmdCancel_Click();
+      answerYes_ = false;
+      QVERIFY(!dialog->isEditing());
+      boxes_.clear();
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      QCOMPARE(boxes_.size(), 1);
+      QVERIFY(boxes_.first().contains("The export keeps the scripts it stored."));
+      auto *data = dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtScriptDataExportQuery"));
+      QCOMPARE(data->toPlainText(), QString("SELECT InvPartNo FROM Inventory {WHERE}"));
+      QCOMPARE(dialog->fieldOptionsPage()->rows().size(), 1);
+      dialog->cmdCancel_Click();
+      dialog->cmdNew_Click();
+      QVERIFY(data->toPlainText().isEmpty());
+      dialog->cmdCancel_Click();
+    });
+    gShopConnection.Execute(QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=") +
+                            external + QStringLiteral(" WHERE ExpKey=") + key);
+    QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
+  }
+
+  // The destination drives the file options at once: e-mail has no
+  // existing-file choice and no trigger file; back to a folder, "Abort
+  // Export" and empty trigger boxes. The file type keeps its code.
+  void destinationDrivesTheFileOptions() {
+    exportsetup::ExportDestinationPage destination;
+    exportsetup::ExportFileOptionsPage file;
+    destination.destinationChanged = [&] { file.FillFileTypeList(destination.kind()); };
+    file.setOptions(exportsetup::FileOptions{}, 0);
+    file.chooseFileType(exportsetup::ftTabTsv, true);
+    auto *exists = file.findChild<QComboBox *>(QStringLiteral("cmbFileExistsAction"));
+    auto *trigger = file.findChild<QLineEdit *>(QStringLiteral("txtFileExtensionTrigger"));
+    trigger->setText(QStringLiteral("done"));
+    destination.setKind(exportsetup::dkEmail);
+    QCOMPARE(exists->count(), 1);
+    QCOMPARE(exists->currentText(), exportsetup::kNotApplicable);
+    QVERIFY(!exists->isEnabled());
+    QCOMPARE(trigger->text(), exportsetup::kNotApplicable);
+    QVERIFY(!trigger->isEnabled());
+    QCOMPARE(file.fileType(), int(exportsetup::ftTabTsv));
+    destination.setKind(exportsetup::dkFolder);
+    QCOMPARE(exists->currentText(), QString("Abort Export"));
+    QVERIFY(exists->isEnabled());
+    QCOMPARE(trigger->text(), QString());
+    QVERIFY(trigger->isEnabled());
+    const exportsetup::FileOptions o = file.options();
+    QCOMPARE(o.fileType, int(exportsetup::ftTabTsv));
+    QCOMPARE(o.extension, QString("tsv"));
+    QCOMPARE(o.filePasswordText, exportsetup::kNotApplicable);
   }
 };
 

@@ -456,6 +456,18 @@ void addRepairStatusSite(ado::Connection &db) {
 
 // The web templates the web-site run publishes beside its own files (style
 // sheets, pictures, the shared scripts' stand-bys), from the source tree.
+// The export definition catalogue of the installation, which the export
+// setup dialog lists for New and reads the scripts of an export from.
+void installExportCatalogue(const QString &install) {
+  if (install.isEmpty()) {
+    return;
+  }
+  const QString path = QDir(install).filePath("Export/exports.kvq");
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile::remove(path);
+  exportcatalogue::CreateExportCatalogue(path, QStringLiteral(MDR_SOURCE_DIR "/data/exports.txt"));
+}
+
 void copyWebTemplates(const QString &install) {
   if (install.isEmpty()) {
     return;
@@ -540,6 +552,7 @@ int setup(const QString &folder) {
   addReportMailDelivery(db);
   setRepairStatusOptions(db, folder);
   copyWebTemplates(install);
+  installExportCatalogue(install);
   addCustomerImport(db, folder);
   addSalesInvoiceImport(db, folder);
   addRepairOrderImport(db, folder);

@@ -6,6 +6,7 @@
 #include "app/AppGlobals.h"
 #include "commsetup/frmSetupCommunication.h"
 #include "environment/modMsgBox.h"
+#include "exportsetup/frmSetupScheduledExports.h"
 #include "importsetup/frmSetupScheduledImports.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
@@ -112,6 +113,23 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-destinations.png")));
     reports.hide();
+  }
+
+  // The scheduled export setup with the demo's parts export open on its
+  // field options page (cancelled again: nothing is saved).
+  {
+    frmSetupScheduledExports exports(window.get());
+    exports.resize(900, 560);
+    exports.show();
+    exports.selectExport(1);
+    exports.cmdEdit_Click();
+    if (auto *tabs = exports.findChild<QTabWidget *>(QStringLiteral("tabExports"))) {
+      tabs->setCurrentIndex(frmSetupScheduledExports::pgFields);
+    }
+    QCoreApplication::processEvents();
+    ok &= save(&exports, out.filePath(QStringLiteral("scheduled-exports-setup.png")));
+    exports.cmdCancel_Click();
+    exports.hide();
   }
 
   // The scheduled import setup with a new customer import matched to a
