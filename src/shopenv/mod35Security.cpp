@@ -331,7 +331,17 @@ void rebuildFromTemplate(const QString &target, const QString &templ) {
 // make it whole.
 void ensureWhole(const QString &target, const QString &connectionText) {
   const QString templ = templateFile();
-  EnsureSecurityTemplate(templ);
+  try {
+    EnsureSecurityTemplate(templ);
+  } catch (const std::exception &) {
+    // An installation that has no template and cannot be given one (a
+    // read-only folder) has nothing to compare with: the file stays as the
+    // start's own upgrades left it.
+    return;
+  }
+  // Tried again after a failed repair, which leaves the file closed.
+  if (!gSecurityConnection.IsOpen())
+    gSecurityConnection.Open(connectionText, 1);
   QStringList missing;
   {
     ado::Connection source;

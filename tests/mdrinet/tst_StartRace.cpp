@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kCopies = 3;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 QString openText(const QString &path) {
   return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path;
