@@ -1,5 +1,6 @@
 # What "cmake --install" lays out under the prefix:
 #   bin/MDRINet, bin/MDRINetAutoStart
+#   lib/mendora/mdrjet.so          the SQLite extension (Jet functions, JETTEXT)
 #   share/mendora/                 the installation folder, read only at run time:
 #     Resources/Data/StaticData.mdrmdb, Template/dbsecurity.kvq,
 #     Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv,
@@ -28,6 +29,9 @@ add_custom_command(OUTPUT ${_tree}/.made
 add_custom_target(mdr_installtree ALL DEPENDS ${_tree}/.made)
 
 install(TARGETS MDRINet MDRINetAutoStart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The SQLite extension with the Jet functions and collation, for the standard
+# SQLite tools on an embedded shop file (".load PREFIX/lib/mendora/mdrjet").
+install(TARGETS mdrjet LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mendora)
 # Each database file goes with its (empty) row-lock side file: a copy that
 # opens a template finds it there and creates nothing in the installation.
 install(DIRECTORY ${_tree}/ DESTINATION ${MDR_INSTALL_SHARE} PATTERN .made EXCLUDE)

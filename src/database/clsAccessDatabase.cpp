@@ -7,6 +7,7 @@
 #include "database/JetCatalog.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
 
@@ -616,8 +617,9 @@ void clsAccessDatabase::CompactDatabase() {
   c.Close();
   QFile::remove(adoplat::RowLockFile::sidePath(temporary));
   // rename(2) replaces the original in one step: at every moment one whole
-  // database is at the path.
-  if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+  // database is at the path, after a power loss too (the copy is on disk
+  // before it takes the name).
+  if (!durable::renameInto(temporary, path)) {
     QFile::remove(temporary);
     ado::raise(ado::ErrDiskOrNetwork, QStringLiteral("The compacted database could not replace '%1'.").arg(path));
   }

@@ -21,6 +21,7 @@
 #include "exports/ExportScripts.h"
 #include "messagequeues/ProcessMail.h"
 #include "messaging/mod35Comm.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/zip/ZipArchive.h"
 #include "shopenv/ShopConnections.h"
@@ -480,9 +481,7 @@ void WriteExportFile() {
     QFile::remove(produced);
     throw KnownFailure{};
   }
-  if (produced != s.gExportTempFile &&
-      std::rename(QFile::encodeName(produced).constData(),
-                  QFile::encodeName(s.gExportTempFile).constData()) != 0) {
+  if (produced != s.gExportTempFile && !durable::renameInto(produced, s.gExportTempFile)) {
     QFile::remove(produced);
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + s.gExportTempFile);
   }
@@ -549,8 +548,11 @@ void CreateTriggerFile() {
   }
 }
 
+// Each rename puts a file that is on disk under its new name, and the
+// folder's new entry on disk after it: after a power loss the name holds the
+// whole file or none.
 bool renamed(const QString &from, const QString &to) {
-  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  return durable::renameInto(from, to);
 }
 
 // Moves a file into the destination: first under a name of its own beside
@@ -565,7 +567,7 @@ void moveInto(const QString &source, const QString &destination, bool replace) {
   const QString part = destination + QStringLiteral(".partial");
   QFile::remove(part);
   if (!renamed(source, part)) {
-    if (!QFile::copy(source, part)) {
+    if (!QFile::copy(source, part) || !durable::syncFile(part)) {
       QFile::remove(part);
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + destination);
     }

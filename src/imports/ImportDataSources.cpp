@@ -1,8 +1,10 @@
 #include "imports/ImportDataSources.h"
 
 #include "core/Variant.h"
+#include "platform/files/DurableFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,6 +93,9 @@ void Save(const QString &file, const QList<DataSourceEntry> &entries) {
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + file +
                                    QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
   }
+  // The saved file flushes its data; its new name is on disk once the
+  // folder is.
+  durable::syncFolder(QFileInfo(file).absolutePath());
 }
 
 } // namespace importsources

@@ -12,6 +12,7 @@
 #include "core/Variant.h"
 #include "imports/ImportRunContext.h"
 #include "messaging/mod35Comm.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/mail/Pop3Mail.h"
 #include "platform/transfer/FtpControl.h"
 #include "platform/transfer/FtpTransfers.h"
@@ -74,8 +75,8 @@ void receiveWhole(mdr::net::FtpControl &ftp, const QString &remoteName, const QS
     QFile::remove(part);
     throw;
   }
-  QFile::remove(localPath);
-  if (!QFile::rename(part, localPath)) {
+  // On disk before it takes its name: the remote file may be deleted next.
+  if (!durable::renameInto(part, localPath)) {
     QFile::remove(part);
     detail::fileError(QStringLiteral("cannot create"), localPath);
   }
@@ -228,7 +229,8 @@ void takeBody(int key, const mdr::mail::Pop3Message &m) {
   detail::log(QStringLiteral("Remembering e-mail message body for later processing"));
   const QString path = detail::newWorkPath(QStringLiteral("message.txt"));
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(body.toUtf8()) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(body.toUtf8()) < 0 || !f.commit() ||
+      !durable::syncFolder(QFileInfo(path).absolutePath())) {
     detail::fileError(QStringLiteral("cannot create"), path);
   }
   appendFileEntry(key, SourceKind::Body, path);
@@ -383,7 +385,7 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
         return result;
       }
       detail::yieldNow();
-      if (!QFile::rename(scratch + name, target)) {
+      if (!durable::renameInto(scratch + name, target)) {
         cleanUp();
         detail::fileError(QStringLiteral("cannot move to"), target);
       }

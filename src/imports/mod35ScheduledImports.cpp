@@ -16,6 +16,7 @@
 #include "imports/ImportFieldMatching.h"
 #include "imports/ImportIntermediateFile.h"
 #include "imports/ImportRunContext.h"
+#include "platform/files/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,8 +126,8 @@ void copyIn(const DataSourceEntry &e) {
   if (!QFile::copy(e.origin, part)) {
     fileError(QStringLiteral("cannot copy"), e.origin);
   }
-  QFile::remove(e.path);
-  if (!QFile::rename(part, e.path)) {
+  // On disk before it takes its name: the source may be removed next.
+  if (!durable::renameInto(part, e.path)) {
     QFile::remove(part);
     fileError(QStringLiteral("cannot create"), e.path);
   }
@@ -690,8 +691,8 @@ void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
   const QString folder = ErrorFolder();
   mod35General::CreateFolderPath(folder);
   const QString target = folder + mdrpath::nonClashingName(folder, sourceNameOf(e));
-  if (!QFile::rename(e.path, target)) {
-    if (!QFile::copy(e.path, target)) {
+  if (QFileInfo::exists(target) || !durable::renameInto(e.path, target)) {
+    if (!QFile::copy(e.path, target) || !durable::syncFile(target)) {
       fileError(QStringLiteral("cannot move to"), target);
     }
     QFile::remove(e.path);

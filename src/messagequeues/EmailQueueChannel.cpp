@@ -272,6 +272,12 @@ void EmailQueueChannel::addAttachments(MessageState &m, const QString &list, boo
   }
 }
 
+QString EmailQueueChannel::messageId(const MessageState &m) const {
+  return QueueMessageId(
+      constants().table, m.key,
+      {QString::number(m.roNo), to_, cc_, bcc_, subject_, body_, forms_, attachments_});
+}
+
 QString EmailQueueChannel::sendingLine(const MessageState &m) const {
   return QStringLiteral("Sending message ") + QString::number(m.index) + QStringLiteral(" of ") +
          QString::number(m.total) + QStringLiteral(" from e-mail message queue");
@@ -322,6 +328,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   }
   smtp.setSubject(subject_);
   smtp.setBodyText(body_);
+  smtp.setMessageId(messageId(m));
   LogQueueStep(QStringLiteral(".BodyText=") + smtp.bodyText());
   addAttachments(m, attachmentList, true,
                  [&](const QString &path) { smtp.addAttachment(path, 0); });
@@ -368,6 +375,7 @@ SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachme
   }
   message.MsgSubject = subject_;
   message.MsgNoteText = body_;
+  message.MessageIdHeader = messageId(m);
   addAttachments(m, attachmentList, false, [&](const QString &path) {
     message.MsgNoteText.prepend(QLatin1Char(' '));
     message.setAttachmentIndex(message.AttachmentCount());

@@ -98,6 +98,8 @@ private:
   SendOutcome sendSmtp(MessageState &m, const QString &attachmentList);
   SendOutcome sendMapi(MessageState &m, const QString &attachmentList);
   QString sendingLine(const MessageState &m) const;
+  // The row's Message-ID: the same at every attempt.
+  QString messageId(const MessageState &m) const;
 
   QString subject_, to_, cc_, bcc_;
   QStringList toList_, ccList_, bccList_;

@@ -92,6 +92,11 @@ SendOutcome FaxQueueChannel::send(MessageState &m) {
   return SendOutcome::ChannelFailed;
 }
 
+QString FaxQueueChannel::messageId(const MessageState &m) const {
+  return QueueMessageId(constants().table, m.key,
+                        {QString::number(m.roNo), phone_, body_, forms_, attachments_});
+}
+
 SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachmentList) {
   const bool own = gFaxEmailMethod != 0;
   const SmtpSettings settings =
@@ -112,6 +117,7 @@ SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachment
     }
   }
   smtp.setBodyText(body_);
+  smtp.setMessageId(messageId(m));
   addAttachments(m, attachmentList, false,
                  [&](const QString &path) { smtp.addAttachment(path, 0); });
   LogQueueStep(sendingLine(m), m.description);
@@ -141,6 +147,7 @@ SendOutcome FaxQueueChannel::sendMapi(MessageState &m, const QString &attachment
       processHost().processEvents();
     }
     message.MsgNoteText = body_;
+    message.MessageIdHeader = messageId(m);
     addAttachments(m, attachmentList, false, [&](const QString &path) {
       message.MsgNoteText.prepend(QLatin1Char(' '));
       message.setAttachmentIndex(message.AttachmentCount());

@@ -21,6 +21,8 @@ private:
   SendOutcome sendSmtp(MessageState &m, const QString &attachmentList);
   SendOutcome sendMapi(MessageState &m, const QString &attachmentList);
   QString sendingLine(const MessageState &m) const;
+  // The row's Message-ID: the same at every attempt.
+  QString messageId(const MessageState &m) const;
 
   QString phone_;
   // The digits of each number; empty pieces are unusable.

@@ -14,8 +14,10 @@
 #include "shopenv/ShopConnections.h"
 #include "shopenv/mod35Security.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
+#include <QUuid>
 
 namespace messagequeue {
 
@@ -135,6 +137,38 @@ void writeNote(const QueueChannel &channel, const MessageState &m, Statements &s
 }
 
 } // namespace
+
+QString ShopMessageIdentity() {
+  const QString name = QStringLiteral("MessageIdentity");
+  auto stored = [&] {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(mod35Security::GlobalSettingSQL(name));
+    return rs.Eof() ? QString() : text(rs.value(0)).trimmed();
+  };
+  QString identity = stored();
+  if (!identity.isEmpty()) {
+    return identity;
+  }
+  const QString made = QUuid::createUuid().toString(QUuid::Id128);
+  try {
+    // Insert only: a copy that made it a moment earlier keeps its value.
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES (") + quoted(name) +
+        QLatin1Char(',') + quoted(made) + QLatin1Char(')'));
+  } catch (const std::exception &) {
+  }
+  identity = stored();
+  return identity.isEmpty() ? made : identity;
+}
+
+QString QueueMessageId(const QString &table, qint32 key, const QStringList &texts) {
+  const QByteArray digest =
+      QCryptographicHash::hash(texts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(12);
+  return table + QLatin1Char('.') + QString::number(key) + QLatin1Char('.') +
+         QString::fromLatin1(digest) + QLatin1Char('@') + ShopMessageIdentity() +
+         QStringLiteral(".mdr.invalid");
+}
 
 void AddDescription(QString &description, const QString &label, const QString &value) {
   if (!value.isEmpty()) {

@@ -47,6 +47,17 @@ struct QueueConstants {
 };
 
 // What the frame knows of the message being sent.
+// The Message-ID of a queued message (without angle brackets): the same at
+// every attempt to send the row, so that mail servers and programs that fold
+// duplicates by it fold a message that went out again after an interrupted
+// send. It is made of the shop database's identity, the queue table, the
+// row's key and a digest of the row's texts (a key used again for another
+// message gives another one).
+QString QueueMessageId(const QString &table, qint32 key, const QStringList &texts);
+// The shop database's identity: made once and kept in its shop-wide options
+// ("MessageIdentity"); the first of several copies that make it at once wins.
+QString ShopMessageIdentity();
+
 struct MessageState {
   qint32 key = 0;
   int status = 0;

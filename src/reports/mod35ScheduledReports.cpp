@@ -20,6 +20,7 @@
 #include "environment/mod35General.h"
 #include "messagequeues/ProcessMail.h"
 #include "messaging/mod35Comm.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/zip/ZipArchive.h"
 #include "printing/PrintGlobals.h"
@@ -753,7 +754,8 @@ void deliverToFolder(Run &run) {
     QFile::remove(partial);
     throw rt::RuntimeError(70, QStringLiteral("Permission denied"));
   }
-  if (!QFile::rename(partial, target)) {
+  // On disk before it takes the report's name.
+  if (!durable::renameInto(partial, target)) {
     QFile::remove(partial);
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error"));
   }

@@ -3,11 +3,15 @@
 #include "database/AdoError.h"
 #include "database/ShopSchema.h"
 #include "database/clsSQL.h"
+#include "platform/ado/RowLockFile.h"
+#include "platform/files/DurableFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <functional>
 
 namespace shoptemplates {
 
@@ -68,11 +72,55 @@ static ado::Connection openNew(const QString &path) {
   return c;
 }
 
-void createSecurityDatabase(const QString &path) {
-  shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("security.schema")), QStringLiteral("security"));
+// A file that other copies of the program may open the moment it exists
+// is made under a passing name beside it and renamed into place when it is
+// whole: nobody ever opens it half made. Two copies that make it at once
+// each make their own; the first rename wins and the other is dropped.
+static void makeWhole(const QString &path, const std::function<void(const QString &)> &make) {
+  if (QFileInfo::exists(path)) {
+    throw ado::Error(ado::ErrNotSupported,
+                     QStringLiteral("The file '%1' exists already.").arg(path));
+  }
+  const QString passing =
+      path + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
+  const QString passingLocks = adoplat::RowLockFile::sidePath(passing);
+  QFile::remove(passing);
+  QFile::remove(passingLocks);
+  try {
+    make(passing);
+  } catch (...) {
+    QFile::remove(passing);
+    QFile::remove(passingLocks);
+    throw;
+  }
+  QString error;
+  bool exists = false;
+  if (!durable::renameIntoNew(passing, path, &error, &exists)) {
+    QFile::remove(passing);
+    QFile::remove(passingLocks);
+    if (exists) {
+      return; // another copy made it first, as whole as this one
+    }
+    throw ado::Error(ado::ErrDiskOrNetwork,
+                     QStringLiteral("The file '%1' cannot be put in place: %2").arg(path, error));
+  }
+  // The file goes with its (empty) row-lock side file, so that a copy that
+  // opens it creates nothing beside it.
+  const QString locks = adoplat::RowLockFile::sidePath(path);
+  if (!QFileInfo::exists(passingLocks) || QFileInfo::exists(locks) ||
+      !durable::renameInto(passingLocks, locks)) {
+    QFile::remove(passingLocks);
+  }
 }
 
-void createStaticDataDatabase(const QString &path) {
+void createSecurityDatabase(const QString &path) {
+  makeWhole(path, [](const QString &file) {
+    shopschema::createAccessDatabase(file, loadSchema(QStringLiteral("security.schema")),
+                                     QStringLiteral("security"));
+  });
+}
+
+static void fillStaticData(const QString &path) {
   shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("staticdata.schema")),
                                    QStringLiteral("staticdata"));
   ado::Connection c = openNew(path);
@@ -101,7 +149,11 @@ void createStaticDataDatabase(const QString &path) {
   c.Close();
 }
 
-void createReportCatalogue(const QString &path) {
+void createStaticDataDatabase(const QString &path) {
+  makeWhole(path, fillStaticData);
+}
+
+static void fillReportCatalogue(const QString &path) {
   shopschema::createAccessDatabase(path, loadSchema(QStringLiteral("reports.schema")),
                                    QStringLiteral("reports"));
   ado::Connection c = openNew(path);
@@ -120,6 +172,10 @@ void createReportCatalogue(const QString &path) {
     throw;
   }
   c.Close();
+}
+
+void createReportCatalogue(const QString &path) {
+  makeWhole(path, fillReportCatalogue);
 }
 
 } // namespace shoptemplates

@@ -14,7 +14,9 @@ QString schemaFile(const QString &name);
 QString dataFolder();
 
 // Create the file at path (replacing nothing: it must not exist). Raise
-// ado::Error on failure.
+// ado::Error on failure. The file is made under a passing name and renamed
+// into place whole, so that another copy of the program never opens it half
+// made; when another copy puts its file there first, that one stays.
 void createSecurityDatabase(const QString &path);
 void createStaticDataDatabase(const QString &path);
 // The report definition catalogue with the rows of the data folder's reports.txt.

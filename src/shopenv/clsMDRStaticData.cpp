@@ -1,12 +1,17 @@
 #include "shopenv/clsMDRStaticData.h"
 
 #include "database/clsSQL.h"
+#include "environment/StartLock.h"
 #include "environment/clsMDRFileFolders.h"
+#include "platform/ado/RowLockFile.h"
 #include "shopenv/ShopTemplates.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 qint32 gCustomerNumber = 0;
@@ -18,18 +23,52 @@ std::unique_ptr<clsMDRStaticData> &instance() {
 
 void clsMDRStaticData::setCustomerNumber(qint32 number) { gCustomerNumber = number; }
 
+namespace {
+
+const QString kCopyPrefix = QStringLiteral("StaticData_Process_");
+const QString kCopySuffix = QStringLiteral(".mdrmdb");
+
+// Copies left by copies of the program that ended without removing theirs.
+void removeCopiesOfEndedProcesses(const QString &folder) {
+  const QStringList names =
+      QDir(folder).entryList({kCopyPrefix + QStringLiteral("*") + kCopySuffix}, QDir::Files);
+  for (const QString &name : names) {
+    bool ok = false;
+    const qint64 pid =
+        name.mid(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - kCopySuffix.size())
+            .toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) {
+      continue;
+    }
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+      QFile::remove(folder + name);
+      QFile::remove(adoplat::RowLockFile::sidePath(folder + name));
+    }
+  }
+}
+
+} // namespace
+
 clsMDRStaticData::clsMDRStaticData() {
   const QString installed = gMDRFileFolders().InstalledData() + QStringLiteral("StaticData.mdrmdb");
-  // The installation's file is made from the schema and the content files
-  // when the installation has none yet.
-  if (!QFileInfo::exists(installed)) {
-    QDir().mkpath(QFileInfo(installed).absolutePath());
-    shoptemplates::createStaticDataDatabase(installed);
+  // Each copy of the program works on a copy of its own: copies of one user
+  // that run together must not remove or replace each other's.
+  const QString folder = gMDRFileFolders().TempSystem();
+  path_ = folder + kCopyPrefix + QString::number(QCoreApplication::applicationPid()) + kCopySuffix;
+  {
+    StartLock lock;
+    // The installation's file is made from the schema and the content files
+    // when the installation has none yet (made whole, then renamed).
+    if (!QFileInfo::exists(installed)) {
+      QDir().mkpath(QFileInfo(installed).absolutePath());
+      shoptemplates::createStaticDataDatabase(installed);
+    }
+    QDir().mkpath(folder);
+    removeCopiesOfEndedProcesses(folder);
   }
-  path_ = gMDRFileFolders().TempSystem() + QStringLiteral("StaticData_Process.mdrmdb");
-  QDir().mkpath(QFileInfo(path_).absolutePath());
   if (QFileInfo::exists(path_))
     QFile::remove(path_);
+  // QFile::copy writes a passing file and renames it: the copy is whole.
   if (!QFile::copy(installed, path_))
     throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot copy the static data database to ") + path_);
   QFile::setPermissions(path_, QFile::permissions(path_) | QFile::WriteOwner);
@@ -43,6 +82,7 @@ clsMDRStaticData::~clsMDRStaticData() {
       k->rs.Close();
   db_.CloseConnection();
   QFile::remove(path_);
+  QFile::remove(adoplat::RowLockFile::sidePath(path_));
 }
 
 ado::Recordset clsMDRStaticData::open(const QString &sql) {

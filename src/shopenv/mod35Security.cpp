@@ -5,16 +5,24 @@
 #include "database/JetCatalog.h"
 #include "database/mod35Fields.h"
 #include "database/mod35General.h"
+#include "environment/StartLock.h"
 #include "environment/clsFileFolders.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/clsMDRRegistry.h"
 #include "environment/modMsgBox.h"
+#include "platform/ado/RowLockFile.h"
+#include "platform/files/DurableFiles.h"
+#include "platform/jet/Jet.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/ShopTemplates.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
+#include <sqlite3.h>
 
 ado::Connection gSecurityConnection;
 int gMaxEditWindows = 0;
@@ -139,6 +147,233 @@ QString olderSecurityFile() {
   return gMDRFileFolders().InstalledRoot() + QStringLiteral("security.kvq");
 }
 
+QString templateFile() {
+  return gMDRFileFolders().InstalledRoot() + QStringLiteral("Template/dbsecurity.kvq");
+}
+
+QString passingName(const QString &path, const QString &kind) {
+  return path + QLatin1Char('.') + kind + QLatin1Char('-') +
+         QString::number(QCoreApplication::applicationPid());
+}
+
+void removeWithLocks(const QString &path) {
+  QFile::remove(path);
+  QFile::remove(adoplat::RowLockFile::sidePath(path));
+}
+
+// The copy is made under a passing name and renamed into place whole: the
+// security database is never seen half copied, and one that is there is
+// never replaced.
+void copyWhole(const QString &source, const QString &target) {
+  const QString passing = passingName(target, QStringLiteral("part"));
+  removeWithLocks(passing);
+  if (!QFile::copy(source, passing)) {
+    throw ado::Error(ado::ErrFileNotFound,
+                     QStringLiteral("Cannot copy the security database template"));
+  }
+  QFile::setPermissions(passing, QFile::permissions(passing) | QFile::WriteOwner);
+  QString error;
+  bool exists = false;
+  if (!durable::renameIntoNew(passing, target, &error, &exists)) {
+    removeWithLocks(passing);
+    if (!exists) {
+      throw ado::Error(ado::ErrDiskOrNetwork, error);
+    }
+  }
+}
+
+QString sqlName(const QString &name) {
+  QString n = name;
+  return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The template's tables and columns that the file lacks, as "Table" or
+// "Table.Column".
+QStringList missingParts(ado::Connection &file, ado::Connection &templ) {
+  QStringList missing;
+  for (const jetcat::TableEntry &t : jetcat::tables(templ)) {
+    if (t.type != QLatin1String("TABLE")) {
+      continue;
+    }
+    if (!jetcat::tableExists(file, t.name)) {
+      missing << t.name;
+      continue;
+    }
+    const auto have = jetcat::columns(file, t.name);
+    for (const jetcat::Column &c : jetcat::columns(templ, t.name)) {
+      if (firstColumn(have, c.name.toUpper()) < 0) {
+        missing << t.name + QLatin1Char('.') + c.name;
+      }
+    }
+  }
+  return missing;
+}
+
+void run(sqlite3 *db, const QString &sql) {
+  char *message = nullptr;
+  if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    throw ado::Error(ado::ErrGeneral, text);
+  }
+}
+
+// One table's rows to carry over from the incomplete file: the columns both
+// have. A table whose key columns are missing cannot say which rows it held:
+// the template's rows stay then.
+struct CarriedTable {
+  QString name;
+  QStringList columns;
+};
+
+QList<CarriedTable> carriedTables(ado::Connection &file, ado::Connection &templ) {
+  QList<CarriedTable> out;
+  for (const jetcat::TableEntry &t : jetcat::tables(templ)) {
+    if (t.type != QLatin1String("TABLE") || !jetcat::tableExists(file, t.name)) {
+      continue;
+    }
+    const auto have = jetcat::columns(file, t.name);
+    bool keyed = true;
+    for (const jetcat::Index &ix : jetcat::indexes(templ, t.name)) {
+      if (ix.primaryKey) {
+        for (const jetcat::IndexColumn &c : ix.columns) {
+          keyed = keyed && firstColumn(have, c.name.toUpper()) >= 0;
+        }
+      }
+    }
+    CarriedTable carried{t.name, {}};
+    for (const jetcat::Column &c : jetcat::columns(templ, t.name)) {
+      const int at = firstColumn(have, c.name.toUpper());
+      if (at >= 0) {
+        carried.columns << c.name;
+      }
+    }
+    if (keyed && !carried.columns.isEmpty()) {
+      ado::Recordset rs = file.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") +
+                                            mod35General::SQLBrackets(t.name));
+      if (rt::CLng(rs.value(0)) > 0) {
+        out << carried;
+      }
+    }
+  }
+  return out;
+}
+
+// A security database that lacks a table or a column of the template (made
+// by an older or interrupted start) would fail every start after it: it is
+// made again from the template with the rows it holds, and the incomplete
+// file is kept beside it.
+void rebuildFromTemplate(const QString &target, const QString &templ) {
+  if (gSecurityConnection.IsOpen()) {
+    gSecurityConnection.Close();
+  }
+  QList<CarriedTable> carried;
+  {
+    ado::Connection file;
+    ado::Connection source;
+    file.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + target, 1);
+    source.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + templ, 1);
+    carried = carriedTables(file, source);
+    file.Close();
+    source.Close();
+  }
+  const QString fresh = passingName(target, QStringLiteral("rebuilt"));
+  removeWithLocks(fresh);
+  if (!QFile::copy(templ, fresh)) {
+    throw ado::Error(ado::ErrFileNotFound,
+                     QStringLiteral("Cannot copy the security database template"));
+  }
+  QFile::setPermissions(fresh, QFile::permissions(fresh) | QFile::WriteOwner);
+  sqlite3 *db = nullptr;
+  try {
+    if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK ||
+        !jet::registerFunctions(db)) {
+      throw ado::Error(ado::ErrUnrecognizedFormat, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    QString old = target;
+    run(db, QStringLiteral("ATTACH DATABASE '") +
+                old.replace(QLatin1Char('\''), QStringLiteral("''")) +
+                QStringLiteral("' AS incomplete"));
+    run(db, QStringLiteral("BEGIN"));
+    for (const CarriedTable &t : carried) {
+      QStringList names;
+      for (const QString &c : t.columns) {
+        names << sqlName(c);
+      }
+      const QString list = names.join(QLatin1Char(','));
+      run(db, QStringLiteral("DELETE FROM main.") + sqlName(t.name));
+      run(db, QStringLiteral("INSERT INTO main.") + sqlName(t.name) + QLatin1Char('(') + list +
+                  QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM incomplete.") +
+                  sqlName(t.name));
+    }
+    run(db, QStringLiteral("COMMIT"));
+    run(db, QStringLiteral("DETACH DATABASE incomplete"));
+    sqlite3_close(db);
+    db = nullptr;
+  } catch (...) {
+    sqlite3_close(db);
+    removeWithLocks(fresh);
+    throw;
+  }
+  const QString aside = target + QStringLiteral(".incomplete-") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+  QString error;
+  if (!durable::renameInto(target, aside, &error) || !durable::renameInto(fresh, target, &error)) {
+    removeWithLocks(fresh);
+    throw ado::Error(ado::ErrDiskOrNetwork, error);
+  }
+  QFile::remove(adoplat::RowLockFile::sidePath(fresh));
+}
+
+// The parts still missing after the start's own upgrades; rebuilt once from
+// the template, and refused with the file and the parts when that does not
+// make it whole.
+void ensureWhole(const QString &target, const QString &connectionText) {
+  const QString templ = templateFile();
+  try {
+    EnsureSecurityTemplate(templ);
+  } catch (const std::exception &) {
+    // An installation that has no template and cannot be given one (a
+    // read-only folder) has nothing to compare with: the file stays as the
+    // start's own upgrades left it.
+    return;
+  }
+  // Tried again after a failed repair, which leaves the file closed.
+  if (!gSecurityConnection.IsOpen())
+    gSecurityConnection.Open(connectionText, 1);
+  QStringList missing;
+  {
+    ado::Connection source;
+    source.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + templ, 1);
+    missing = missingParts(gSecurityConnection, source);
+    source.Close();
+  }
+  if (missing.isEmpty()) {
+    return;
+  }
+  const QString parts = missing.join(QStringLiteral(", "));
+  try {
+    rebuildFromTemplate(target, templ);
+    gSecurityConnection.Open(connectionText, 1);
+    ado::Connection source;
+    source.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + templ, 1);
+    missing = missingParts(gSecurityConnection, source);
+    source.Close();
+  } catch (const std::exception &e) {
+    throw ado::Error(ado::ErrUnrecognizedFormat,
+                     QStringLiteral("The security database '%1' lacks %2 and cannot be made again "
+                                    "from the template: %3")
+                         .arg(QDir::toNativeSeparators(target), parts, errorText(e)));
+  }
+  if (!missing.isEmpty()) {
+    throw ado::Error(
+        ado::ErrUnrecognizedFormat,
+        QStringLiteral("The security database '%1' lacks %2")
+            .arg(QDir::toNativeSeparators(target), missing.join(QStringLiteral(", "))));
+  }
+}
+
 } // namespace
 
 QString GlobalSettingSQL(const QString &name) {
@@ -233,16 +468,30 @@ void EnsureSecurityTemplate(const QString &templatePath) {
   if (QFileInfo::exists(templatePath))
     return;
   QDir().mkpath(QFileInfo(templatePath).absolutePath());
-  shoptemplates::createSecurityDatabase(templatePath);
+  StartLock lock;
+  if (!QFileInfo::exists(templatePath))
+    shoptemplates::createSecurityDatabase(templatePath);
 }
 
 void StartSecurity() {
   const QString root = gMDRFileFolders().InstalledRoot();
   const QString target = securityFile();
   QString step;
+  QString connectionText;
   int stage = 1;
+  // Copies that start together make and upgrade the file one at a time.
+  std::optional<StartLock> lock;
   for (;;) {
     try {
+      if (!lock || !lock->isHeld()) {
+        step = QStringLiteral("Wait for other copies of the program to finish starting");
+        lock.reset();
+        lock.emplace();
+        if (!lock->isHeld())
+          throw ado::Error(ado::ErrCouldNotUpdateLocked,
+                           QStringLiteral("Another copy of the program holds the start lock %1")
+                               .arg(QDir::toNativeSeparators(StartLock::lockFile())));
+      }
       if (stage <= 1) {
         step = QStringLiteral("Determine maximum edit windows allowed");
         gMaxEditWindows = 8;
@@ -257,15 +506,10 @@ void StartSecurity() {
         if (!QFileInfo::exists(target) && !inStore) {
           // An older installation's users and rights are taken over.
           const QString older = olderSecurityFile();
-          const QString templ =
-              QFileInfo::exists(older) ? older : root + QStringLiteral("Template/dbsecurity.kvq");
+          const QString templ = QFileInfo::exists(older) ? older : templateFile();
           EnsureSecurityTemplate(templ);
           QDir().mkpath(QFileInfo(target).absolutePath());
-          QFile::remove(target);
-          if (!QFile::copy(templ, target))
-            throw ado::Error(ado::ErrFileNotFound,
-                             QStringLiteral("Cannot copy the security database template"));
-          QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+          copyWhole(templ, target);
         }
         stage = 3;
       }
@@ -279,7 +523,8 @@ void StartSecurity() {
                            QStringLiteral("The security database password cannot be used"));
         if (gSecurityConnection.IsOpen())
           gSecurityConnection.Close();
-        gSecurityConnection.Open(text + QStringLiteral(";Jet OLEDB:Database Locking Mode=1"), 1);
+        connectionText = text + QStringLiteral(";Jet OLEDB:Database Locking Mode=1");
+        gSecurityConnection.Open(connectionText, 1);
         stage = 4;
       }
       ado::Connection &c = gSecurityConnection;
@@ -343,12 +588,18 @@ void StartSecurity() {
         }
         stage = 8;
       }
+      if (stage <= 8) {
+        step = QStringLiteral("Check the security database for every table and field");
+        ensureWhole(target, connectionText);
+        stage = 9;
+      }
       return;
     } catch (const std::exception &e) {
       if (shopenv::handleError(QString(), errorNumber(e), errorText(e),
                                QStringLiteral("modSecurity.StartSecurity (") + step +
                                    QStringLiteral(")")))
         continue;
+      lock.reset();
       QString text = QStringLiteral(
           "You may have corruption in your MDR security database.\r\n"
           "If the problem just reported persists then do the following steps to fix the "

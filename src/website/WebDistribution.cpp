@@ -8,6 +8,7 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "messaging/MessagingGlobals.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/transfer/FtpControl.h"
 #include "platform/transfer/HttpClient.h"
 #include "platform/transfer/cls35SFTP.h"
@@ -84,12 +85,12 @@ public:
   }
   void putInPlace(const QList<QPair<QString, QString>> &renames) override {
     for (const auto &[from, to] : renames) {
-      // rename(2) replaces the old file in one step, also a read-only one.
-      if (std::rename(QFile::encodeName(folder_ + from).constData(),
-                      QFile::encodeName(folder_ + to).constData()) != 0) {
+      // rename(2) replaces the old file in one step, also a read-only one;
+      // the new one is on disk before it takes the name.
+      QString error;
+      if (!durable::renameInto(folder_ + from, folder_ + to, &error)) {
         throw rt::RuntimeError(75, QStringLiteral("Unable to replace the web file ") +
-                                       quoted(folder_ + to) + QStringLiteral(": ") +
-                                       QString::fromLocal8Bit(std::strerror(errno)));
+                                       quoted(folder_ + to) + QStringLiteral(": ") + error);
       }
     }
   }

@@ -2,9 +2,11 @@
 
 #include "core/Variant.h"
 #include "environment/clsEncryption.h"
+#include "platform/files/DurableFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <gcrypt.h>
 
@@ -146,7 +148,9 @@ void KeyDeriver::saveCache() const {
     f.write(it.key() + ' ' + it.value().toHex() + '\n');
   }
   // A cache that cannot be written only costs the next run time.
-  f.commit();
+  if (f.commit()) {
+    durable::syncFolder(QFileInfo(cacheFile_).absolutePath());
+  }
 }
 
 SealedEntry Seal(const DerivedKey &key, const QString &record) {

@@ -80,7 +80,8 @@ private slots:
   void layout_data() {
     QTest::addColumn<QString>("file");
     for (const char *f :
-         {"bin/MDRINet", "bin/MDRINetAutoStart", "share/mendora/Template/dbsecurity.kvq",
+         {"bin/MDRINet", "bin/MDRINetAutoStart", "lib/mendora/mdrjet.so",
+          "share/mendora/Template/dbsecurity.kvq",
           "share/mendora/Resources/Data/StaticData.mdrmdb",
           "share/mendora/Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv",
           "share/mendora/Print/reports.kvq", "share/mendora/Export/exports.kvq",

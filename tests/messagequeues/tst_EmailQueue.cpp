@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <csignal>
+#include <memory>
 
 using namespace queuetest;
 using printtest::kOrder;
@@ -324,6 +325,8 @@ private slots:
     QCOMPARE(mail.bodyText.trimmed(), r.body);
     QCOMPARE(mail.attachments.size(), 1);
     QVERIFY(mail.raw.contains("Bcc: archive@shop.example"));
+    // The local submission carries the row's stable Message-ID too.
+    QVERIFY(mail.messageId.startsWith(QLatin1String("EmailQueue.")));
     QVERIFY(logHas(QStringLiteral("Connecting to MAPI account")));
   }
 
@@ -372,6 +375,83 @@ private slots:
     QVERIFY(logHas(QStringLiteral("1 e-mail message processed")));
     QVERIFY(logHas(QStringLiteral("Process Completed Successfully")));
     qDeleteAll(held);
+  }
+
+  // The program killed after the server took a message but before it heard
+  // so: the next run sends the message again (at least once), under the same
+  // Message-ID, so that servers and mail programs that fold duplicates by it
+  // do. Another row goes out under its own.
+  void resentMessageKeepsItsMessageId() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    Row r;
+    r.to = QStringLiteral("customer@customer.example");
+    r.subject = t;
+    const qint32 key = addRow(r);
+    auto makeDue = [] {
+      gShopConnection.Execute(
+          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQLogLevel=2,IUQNextTime=") +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440)) +
+          QStringLiteral(" WHERE IUQType=1"));
+    };
+    makeDue();
+    // A relay to the peer that passes the message on and holds back the
+    // server's answer to it.
+    const quint16 peerPort = quint16(mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt());
+    QTcpServer relay;
+    QVERIFY(relay.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> clients;
+    connect(&relay, &QTcpServer::newConnection, [&] {
+      QTcpSocket *client = relay.nextPendingConnection();
+      auto *server = new QTcpSocket(client);
+      auto sent = std::make_shared<QByteArray>();
+      server->connectToHost(QHostAddress::LocalHost, peerPort);
+      connect(client, &QTcpSocket::readyRead, server, [client, server, sent] {
+        const QByteArray bytes = client->readAll();
+        *sent += bytes;
+        server->write(bytes);
+      });
+      connect(server, &QTcpSocket::readyRead, client, [client, server, sent] {
+        const QByteArray bytes = server->readAll();
+        if (!sent->contains("\r\n.\r\n")) {
+          client->write(bytes);
+        }
+      });
+      clients << client;
+    });
+
+    const QStringList common{gDatabasePath, gInstalledRoot, gDataFolder};
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(MDR_QUEUEHELPER),
+                common + QStringList{QString::number(relay.serverPort())});
+    QTRY_VERIFY_WITH_TIMEOUT(received(t).size() == 1 && rowState(key).first == 3, 60000);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(rowState(key).first, 3);
+
+    Row other;
+    other.to = QStringLiteral("customer@customer.example");
+    other.subject = token();
+    addRow(other);
+    makeDue();
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(MDR_QUEUEHELPER), common + QStringList{QString::number(peerPort)});
+    QVERIFY(second.waitForFinished(120000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(rowState(key).first, -1);
+    const QList<mdr::mail::ParsedMail> copies = received(t);
+    QCOMPARE(copies.size(), 2);
+    QVERIFY(!copies[0].messageId.isEmpty());
+    QCOMPARE(copies[1].messageId, copies[0].messageId);
+    const QList<mdr::mail::ParsedMail> others = received(other.subject);
+    QCOMPARE(others.size(), 1);
+    QVERIFY(!others[0].messageId.isEmpty());
+    QVERIFY(others[0].messageId != copies[0].messageId);
+    // The identity is the shop database's: made once, kept.
+    QVERIFY(copies[0].messageId.contains(messagequeue::ShopMessageIdentity()));
+    qDeleteAll(clients);
   }
 };
 

@@ -5,6 +5,7 @@
 #include "environment/modMsgBox.h"
 #include "shopenv/mod35Security.h"
 
+#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QTest>
@@ -232,6 +233,68 @@ private slots:
     gSecurityUserID = 1;
     QCOMPARE(mod35Security::GetSecurity(QStringLiteral("Reports")), 1);
     gSecurityUserID = 0;
+    QFile::remove(path);
+  }
+
+  // A security database that lacks a table or a field of the template (the
+  // one a start race left: a Users table of one field) is made whole again
+  // at the next start, with the users it holds; the incomplete file is kept.
+  void incompleteDatabaseIsMadeWhole_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("users");
+    QTest::newRow("left by a start race")
+        << QStringList{QStringLiteral("CREATE TABLE Users (UserGroup TEXT(20))")}
+        << QStringList{QStringLiteral("Administrator")};
+    QTest::newRow("no rights table")
+        << QStringList{QStringLiteral("CREATE TABLE Users (UserID COUNTER, UserName TEXT(20), "
+                                      "[Password] TEXT(15), UserGroup TEXT(20))"),
+                       QStringLiteral("INSERT INTO Users (UserName,[Password],UserGroup) VALUES "
+                                      "('Administrator','pw','Administrators')"),
+                       QStringLiteral("INSERT INTO Users (UserName,[Password],UserGroup) VALUES "
+                                      "('O''Brien','x','')")}
+        << QStringList{QStringLiteral("Administrator"), QStringLiteral("O'Brien")};
+  }
+  void incompleteDatabaseIsMadeWhole() {
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, users);
+    shoptest::closeShop();
+    if (gSecurityConnection.IsOpen())
+      gSecurityConnection.Close();
+    const QString folder = gMDRFileFolders().SharedSystem();
+    const QString path = folder + QStringLiteral("security.kvq");
+    QFile::remove(path);
+    for (const QString &old : QDir(folder).entryList({QStringLiteral("security.kvq.incomplete-*")}))
+      QFile::remove(folder + old);
+    {
+      QFile empty(path);
+      QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    {
+      ado::Connection c;
+      c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
+      for (const QString &sql : statements)
+        c.Execute(sql);
+      c.Close();
+    }
+    mod35Security::StartSecurity();
+    QVERIFY2(reports_.isEmpty(), qPrintable(reports_.value(0).description));
+    QVERIFY(boxes_.isEmpty());
+    ado::Recordset rs = gSecurityConnection.OpenReadOnly(
+        QStringLiteral("SELECT UserID,UserName,[Password],UserGroup FROM Users ORDER BY UserID"));
+    QStringList names;
+    for (; !rs.Eof(); rs.MoveNext())
+      names << rt::TextOf(rs.value(1));
+    QCOMPARE(names, users);
+    gSecurityConnection.Execute(
+        QStringLiteral("INSERT INTO UserSecurity (UserID,ModuleName,ReadAccess,"
+                       "WriteAccess) VALUES (1,'Reports',-1,0)"));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("security.kvq.incomplete-*")}).size(), 1);
+    QVERIFY(QDir(folder).entryList({QStringLiteral("security.kvq.*-*")}).size() == 1);
+    // Whole now: the next start leaves it as it is.
+    mod35Security::StartSecurity();
+    QVERIFY(reports_.isEmpty());
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("security.kvq.incomplete-*")}).size(), 1);
+    gSecurityConnection.Close();
     QFile::remove(path);
   }
 

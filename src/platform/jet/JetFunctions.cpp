@@ -15,7 +15,14 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#ifdef MDR_SQLITE_EXTENSION
+// Built a second time into the loadable extension (sqliteext/): SQLite's
+// functions then come through the table that the loading program hands over.
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 namespace jet {
 

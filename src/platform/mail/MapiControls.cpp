@@ -47,6 +47,7 @@ void MAPIMessages::Compose() {
   m_attachmentIndex = 0;
   MsgSubject.clear();
   MsgNoteText.clear();
+  MessageIdHeader.clear();
 }
 
 MAPIMessages::Recip &MAPIMessages::current() {
@@ -122,6 +123,7 @@ void MAPIMessages::Send(bool) {
   OutgoingMail mail;
   mail.from.address = senderSetting();
   mail.subject = MsgSubject;
+  mail.messageId = MessageIdHeader;
   for (int i = 0; i < m_recips.size(); ++i) {
     const QString a = resolvedAddress(m_recips[i]);
     if (a.isEmpty()) {

@@ -75,6 +75,9 @@ public:
 
   QString MsgSubject;
   QString MsgNoteText;
+  // The Message-ID header the message goes out with (without angle
+  // brackets); empty: a new one. Compose empties it.
+  QString MessageIdHeader;
   int AttachmentCount() const { return int(m_attachments.size()); }
   void setAttachmentIndex(int i);
   int AttachmentIndex() const { return m_attachmentIndex; }

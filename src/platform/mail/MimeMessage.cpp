@@ -151,8 +151,10 @@ QByteArray composeMail(const OutgoingMail &mail, QString *error) {
   const QString domain = mail.from.address.section(QLatin1Char('@'), 1).isEmpty()
                              ? QStringLiteral("localhost")
                              : mail.from.address.section(QLatin1Char('@'), 1);
-  const QString id = QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1Char('.') +
-                     QString::number(rt::clock().now().toMSecsSinceEpoch(), 36) + QLatin1Char('@') + domain;
+  const QString id = !mail.messageId.isEmpty()
+                         ? mail.messageId
+                         : QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1Char('.') +
+                               QString::number(rt::clock().now().toMSecsSinceEpoch(), 36) + QLatin1Char('@') + domain;
   g_mime_message_set_message_id(msg, id.toUtf8().constData());
   if (mail.priority == 1) {
     g_mime_object_set_header(GMIME_OBJECT(msg), "X-Priority", "1", nullptr);

@@ -25,6 +25,9 @@ struct OutgoingMail {
   QString charset = QStringLiteral("UTF-8");
   QStringList attachments; // file paths
   int priority = 0;        // 0 normal, 1 high, 2 low
+  // The Message-ID header without its angle brackets; empty: a new one.
+  // A sender that may send a message again gives the same one each time.
+  QString messageId;
 };
 
 struct MailAttachment {

@@ -66,6 +66,8 @@ public:
   // 0 plain text, 1 HTML.
   void setBodyFormat(int f) { m_mail.html = f == 1; }
   void setPriority(int p) { m_mail.priority = p; }
+  // The Message-ID header (without angle brackets); empty: a new one.
+  void setMessageId(const QString &id) { m_mail.messageId = id; }
   // 0 when the file is there; the file is read when the message is sent.
   int addAttachment(const QString &path, int option = 0);
   void setTimeoutSeconds(int s) { m_timeout = s; }

@@ -1,5 +1,6 @@
 #include "platform/reportengine/Report.h"
 
+#include "platform/files/DurableFiles.h"
 #include "platform/reportengine/Document.h"
 #include "platform/reportengine/PaperCodes.h"
 #include "platform/reportengine/PrintBackend.h"
@@ -426,11 +427,9 @@ public:
       throw ReportError(
           QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
     }
-    if (QFileInfo::exists(path_) && !QFile::remove(path_)) {
-      throw ReportError(
-          QStringLiteral("Unable to replace the file %1.").arg(QDir::toNativeSeparators(path_)));
-    }
-    if (!QFile::rename(partial_, path_)) {
+    // The whole file is on disk before it replaces the one of that name (in
+    // one step): after a power loss the name holds the old file or the new.
+    if (!durable::renameInto(partial_, path_)) {
       throw ReportError(
           QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
     }

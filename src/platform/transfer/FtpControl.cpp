@@ -1,4 +1,5 @@
 #include "platform/transfer/FtpControl.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/transfer/CurlIo.h"
 
 #include <QFile>
@@ -315,8 +316,12 @@ void FtpControl::receiveFile(const QString &remoteName, qint64 startOffset, cons
   file.close();
   // A failed download never leaves a half file under the caller's name.
   if (startOffset <= 0) {
-    QFile::remove(localPath);
-    file.rename(localPath);
+    // On disk before it takes the caller's name.
+    if (!durable::renameInto(part, localPath)) {
+      file.remove();
+      throw FtpError(ErrorBase + int(CURLE_WRITE_ERROR),
+                     QStringLiteral("Receive file: cannot write ") + localPath);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/transfer/CurlIo.h"
 
 #include "core/Clock.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/transfer/FtpControl.h"
 
 #include <QCoreApplication>
@@ -212,8 +213,11 @@ int SftpComponent::downloadFileByName(const QString &remotePath, const QString &
     file.remove();
     return r;
   }
-  QFile::remove(localPath);
-  file.rename(localPath);
+  // On disk before it takes the caller's name.
+  if (!durable::renameInto(part, localPath)) {
+    file.remove();
+    return fail(QStringLiteral("Cannot write the local file ") + localPath);
+  }
   return 1;
 }
 

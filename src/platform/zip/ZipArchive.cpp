@@ -1,5 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
+#include "platform/files/DurableFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -358,8 +360,9 @@ int ZipArchive::unzip() {
       result = m_abort ? Aborted : fail(ze == ZIP_ER_WRONGPASSWD ? WrongPassword : InvalidArchive, name);
       break;
     }
-    QFile::remove(dest);
-    if (!out.rename(dest)) {
+    // The entry is on disk before it takes its name: after a power loss
+    // the name holds the whole entry or nothing.
+    if (!durable::renameInto(part, dest)) {
       out.remove();
       result = fail(CannotWriteFile, dest);
       break;
