@@ -218,6 +218,9 @@ Connection::Impl::~Impl() {
 
 void Connection::Impl::close() {
   unregisterLive(this);
+  for (RowStream *stream : QSet<RowStream *>(streams)) {
+    stream->end();
+  }
   finalizeStatements();
   primaryKeys.clear();
   primaryKeysSchema = -1;
@@ -373,6 +376,31 @@ CachedStatementUse::~CachedStatementUse() {
     return;
   }
   sqlite3_finalize(st); // not one of the cache's
+}
+
+RowStream::RowStream(Connection::Impl &c, sqlite3_stmt *statement) : connection(&c), st(statement) {
+  c.streams.insert(this);
+}
+
+RowStream::~RowStream() {
+  end();
+}
+
+void RowStream::end() {
+  if (!connection) {
+    return;
+  }
+  Connection::Impl &c = *connection;
+  connection = nullptr;
+  c.streams.remove(this);
+  if (c.statementsInUse.remove(st)) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  } else {
+    sqlite3_finalize(st); // not one of the cache's
+  }
+  st = nullptr;
+  texts.clear();
 }
 
 // Runs one SQLite statement to its end; the count of changed rows.

@@ -56,6 +56,8 @@ struct KeysetPlan {
   QString readBack; // that read
 };
 
+struct RowStream;
+
 struct Connection::Impl {
   ~Impl();
   void close();
@@ -135,6 +137,28 @@ struct Connection::Impl {
   // them, on MariaDB for the connection's life.
   QHash<QString, QStringList> primaryKeys;
   qint64 primaryKeysSchema = -1;
+  // The statements of forward-only recordsets still being read: ended when
+  // the connection closes.
+  QSet<RowStream *> streams;
+};
+
+// The statement of a forward-only recordset on the embedded format, read a
+// row at a time as the recordset moves.
+struct RowStream {
+  RowStream(Connection::Impl &c, sqlite3_stmt *statement);
+  ~RowStream();
+  RowStream(const RowStream &) = delete;
+  RowStream &operator=(const RowStream &) = delete;
+  // Puts the statement back (or finalizes it) and leaves the connection.
+  void end();
+
+  Connection::Impl *connection;
+  sqlite3_stmt *st;
+  QList<QByteArray> texts; // bound texts, released after the statement's reset
+  QList<bool> unknown;     // fields whose type the first value tells
+  int count = 0;           // rows of the statement, counted under the same read
+  int position = 0;        // rows moved past
+  jet::StatementClock clock;
 };
 
 // The rows of a recordset, shared by its clones.
@@ -152,6 +176,9 @@ struct RecordsetData {
   bool hiddenKey = false;
   int lockType = adLockReadOnly;
   std::shared_ptr<KeysetPlan> plan; // of the statement it was read with
+  // A forward-only recordset: rows holds the current row only (none at the
+  // end), read from here as the recordset moves.
+  std::shared_ptr<RowStream> stream;
 };
 
 struct Recordset::State {

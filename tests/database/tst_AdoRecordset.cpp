@@ -5,6 +5,7 @@
 #include "platform/jet/JetDate.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace ado;
 
@@ -26,6 +27,9 @@ class tst_AdoRecordset : public QObject {
   // the rows A-1 and B-2.
   void setUpTable() {
     QFETCH(QString, backend);
+    setUpTableFor(backend);
+  }
+  void setUpTableFor(const QString &backend) {
     backend_ = backend;
     c_ = Connection();
     DB_OPEN(backend, c_);
@@ -379,6 +383,78 @@ private slots:
     clone.setBookmark(mark);
     QCOMPARE(rt::CStr(clone.value(1)), QStringLiteral("B-2"));
     QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("C-3")); // its own position
+  }
+
+  void forwardOnlyReadsTheRowsOfTheStaticRead_data() { backends(); }
+  void forwardOnlyReadsTheRowsOfTheStaticRead() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    c_.Execute(QStringLiteral("INSERT INTO %1 (PartNo, Qty) VALUES ('C-3', 7)").arg(t()));
+    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY PartKey").arg(t());
+    // Twice: the statement goes back to the connection after the last row.
+    for (int round = 0; round < 2; ++round) {
+      Recordset all = c_.OpenReadOnly(sql);
+      Recordset rs = c_.OpenForwardOnly(sql);
+      QCOMPARE(rs.RecordCount(), 3);
+      QCOMPARE(rs.FieldCount(), all.FieldCount());
+      rs.MoveFirst(); // still at the first row
+      QVERIFY(!rs.Bof());
+      for (int row = 1; row <= 3; ++row) {
+        QVERIFY(!rs.Eof());
+        QCOMPARE(rs.AbsolutePosition(), row);
+        for (int f = 0; f < rs.FieldCount(); ++f) {
+          QCOMPARE(rs.Field(f).type, all.Field(f).type);
+          QCOMPARE(rs.value(f).type(), all.value(f).type());
+          QCOMPARE(rt::TextOf(rs.value(f)), rt::TextOf(all.value(f)));
+        }
+        rs.MoveNext();
+        all.MoveNext();
+      }
+      QVERIFY(rs.Eof());
+      QVERIFY(!rs.Bof());
+      QCOMPARE(rs.RecordCount(), 3);
+    }
+    // A look-up with its WHERE text bound, and an empty result.
+    Recordset one =
+        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 WHERE PartNo = 'B-2'").arg(t()));
+    QCOMPARE(one.RecordCount(), 1);
+    QCOMPARE(rt::CStr(one.value(0)), QStringLiteral("B-2"));
+    Recordset none =
+        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 WHERE PartNo = 'none'").arg(t()));
+    QVERIFY(none.Eof() && none.Bof());
+    QCOMPARE(none.RecordCount(), 0);
+  }
+
+  void forwardOnlyMovesForwardOnly() {
+    setUpTableFor(QStringLiteral("access"));
+    Recordset rs =
+        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 ORDER BY PartKey").arg(t()));
+    rs.MoveNext();
+    for (const auto &move : QList<std::function<void()>>{
+             [&] { rs.MovePrevious(); }, [&] { rs.MoveFirst(); }, [&] { rs.MoveLast(); },
+             [&] { rs.Clone(); }, [&] { rs.Find(QStringLiteral("PartNo = 'A-1'")); },
+             [&] { rs.Bookmark(); }}) {
+      try {
+        move();
+        QFAIL("a forward-only recordset moved back");
+      } catch (const Error &e) {
+        QCOMPARE(e.number(), int(ErrNotSupported));
+      }
+    }
+    QCOMPARE(rt::CStr(rs.value(0)), QStringLiteral("B-2"));
+    // A change on its own connection goes through while the read is open.
+    c_.Execute(QStringLiteral("UPDATE %1 SET Qty = 9").arg(t()));
+    // The connection closed under the recordset: no more rows, and no
+    // silent end either.
+    c_.Close();
+    try {
+      rs.MoveNext();
+      QFAIL("read on after the connection closed");
+    } catch (const Error &e) {
+      QCOMPARE(e.number(), int(ErrObjectClosed));
+    }
   }
 
   void transactionsCommitAndRollBack_data() { backends(); }
