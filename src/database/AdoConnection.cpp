@@ -367,6 +367,8 @@ void Connection::Impl::finalizeStatements() {
   lastPrepared = nullptr;
   statementsInUse.clear();
   boundShapes.clear();
+  boundWrites.clear();
+  realLiterals.clear();
 }
 
 CachedStatementUse::~CachedStatementUse() {
@@ -426,13 +428,13 @@ int Connection::Impl::schemaVersion() {
   return sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int(version, 0) : -1;
 }
 
-int Connection::Impl::runSqliteStatement(const QString &sql) {
+int Connection::Impl::runSqliteStatement(const QString &sql, const QList<QVariant> &binds) {
   if (!jet::writesRows(sql)) {
-    return runSqlite(sql);
+    return runSqlite(sql, binds);
   }
   const int schema = schemaVersion();
   if (schema < 0 || !textLimits.refresh(handle, schema)) {
-    return runSqlite(sql);
+    return runSqlite(sql, binds);
   }
   // Under a savepoint of its own the statement can be undone alone, inside
   // the caller's transaction as well as without one.
@@ -450,7 +452,7 @@ int Connection::Impl::runSqliteStatement(const QString &sql) {
   QString tooLong;
   try {
     jet::TextSizeGuard guard(handle, textLimits);
-    changed = runSqlite(sql);
+    changed = runSqlite(sql, binds);
     if (guard.violated()) {
       tooLong = guard.violation();
     }
@@ -834,6 +836,11 @@ int Connection::LockDelay() const {
 int Connection::Execute(const QString &sql) {
   d_->requireOpen();
   if (d_->format == 1) {
+    QString bound;
+    QList<QVariant> binds;
+    if (boundWriteOf(*d_, sql, &bound, &binds)) {
+      return d_->runSqliteStatement(bound, binds);
+    }
     const jet::Translation tr = jet::translate(sql);
     if (tr.kind == jet::Translation::Error) {
       raise(ErrSyntax, tr.error);

@@ -68,7 +68,7 @@ struct Connection::Impl {
   int runSqlite(const QString &sql, const QList<QVariant> &binds = {});
   // runSqlite for a statement of the program's SQL: a write whose text is
   // longer than its Text(n) column is undone and refused as Jet refuses it.
-  int runSqliteStatement(const QString &sql);
+  int runSqliteStatement(const QString &sql, const QList<QVariant> &binds = {});
   // The embedded file's schema version (-1 when it cannot be read), through
   // the kept statement: every write and every keyset open asks for it.
   int schemaVersion();
@@ -132,6 +132,12 @@ struct Connection::Impl {
     QList<int> order;
   };
   QHash<QString, BoundShape> boundShapes;
+  // The same for INSERT, UPDATE and DELETE with literal values (see
+  // AdoBoundWrites.cpp): by the Jet text with its literals stood in for; an
+  // empty sql for a shape that keeps its literals.
+  QHash<QString, BoundShape> boundWrites;
+  // SQLite's doubles of decimal literal texts, by the text.
+  QHash<QString, double> realLiterals;
   // Each table's key columns (an import opens the same table once a
   // record): on the embedded format as read at the schema version beside
   // them, on MariaDB for the connection's life.
@@ -202,6 +208,12 @@ struct Recordset::State {
 rt::Variant fromQVariant(const QVariant &v, int adoType);
 QVariant toBindValue(const rt::Variant &v, int adoType, int definedSize, int format);
 int adoTypeOfOdbc(int sqlType, int columnSize, int *definedSize);
+
+// An INSERT, UPDATE or DELETE of Jet text with literal values as the SQLite
+// text of its shape and the literals' values bound to it; false where the
+// statement keeps its literals (AdoBoundWrites.cpp).
+bool boundWriteOf(Connection::Impl &c, const QString &jetSql, QString *sqliteSql,
+                  QList<QVariant> *binds);
 
 // The ADO types of the select items of a Jet statement that are not plain
 // columns (0 where the text does not tell).
