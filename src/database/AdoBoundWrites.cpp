@@ -33,25 +33,66 @@ const QChar kMark(1);
 
 struct Literal {
   enum Kind { Text, Whole, Decimal, Date } kind;
-  QString text; // the decoded text; a number as written; a date between its #
+  QString text;     // the decoded text; a decimal number as written; a date between its #
+  qint64 whole = 0; // a whole number's value
 };
 
 bool isNameChar(QChar c) {
   return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
-QString wholeMarker(qsizetype n) {
-  return QStringLiteral("91887766554433") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+// The markers by kind and number, made once.
+const QString &marker(int kind, qsizetype n) {
+  thread_local QList<QString> made[4];
+  QList<QString> &list = made[kind];
+  while (list.size() <= n) {
+    const qsizetype k = list.size();
+    const QString digits = QStringLiteral("%1").arg(k, 5, 10, QLatin1Char('0'));
+    switch (kind) {
+    case 0:
+      list << QStringLiteral("91887766554433") + digits;
+      break;
+    case 1:
+      list << QStringLiteral("9188.77665544") + digits;
+      break;
+    case 3:
+      list << QLatin1Char('\'') + kMark + QString::number(k) + kMark + QLatin1Char('\'');
+      break;
+    default:
+      // A day in 2199 a quarter past three: never a whole day number.
+      list << QDate(2199, 1, 1).addDays(k).toString(QStringLiteral("MM/dd/yyyy")) +
+                  QStringLiteral(" 03:17:29");
+      break;
+    }
+  }
+  return list.at(n);
 }
 
-QString decimalMarker(qsizetype n) {
-  return QStringLiteral("9188.77665544") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+const QString &wholeMarker(qsizetype n) {
+  return marker(0, n);
+}
+const QString &decimalMarker(qsizetype n) {
+  return marker(1, n);
+}
+const QString &dateMarker(qsizetype n) {
+  return marker(2, n);
+}
+const QString &textMarker(qsizetype n) {
+  return marker(3, n);
 }
 
-// A day in 2199 a quarter past three: never a whole day number.
-QString dateMarker(qsizetype n) {
-  return QDate(2199, 1, 1).addDays(n).toString(QStringLiteral("MM/dd/yyyy")) +
-         QStringLiteral(" 03:17:29");
+// The value of a run of digits; false when it does not fit 64 bits.
+bool wholeOf(const QChar *c, qsizetype n, qint64 *value) {
+  quint64 v = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const unsigned d = c[i].unicode() - u'0';
+    if (v > (quint64(INT64_MAX) - d) / 10) {
+      return false;
+    }
+    v = v * 10 + d;
+  }
+  *value = qint64(v);
+  return true;
 }
 
 // The statement with its bindable literals stood in for by markers, and the
@@ -97,7 +138,8 @@ bool shapeLiterals(const QString &sql, QString *shaped, QList<Literal> *literals
            word.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0 ||
            word.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0;
   };
-  const auto take = [&](qsizetype start, qsizetype end, Literal::Kind kind, const QString &text) {
+  const auto take = [&](qsizetype start, qsizetype end, Literal::Kind kind, QString text,
+                        qint64 whole = 0) {
     if (prev != Value || !nextStandsAlone(end)) {
       return;
     }
@@ -105,7 +147,7 @@ bool shapeLiterals(const QString &sql, QString *shaped, QList<Literal> *literals
     *shaped += QStringView(sql).mid(copied, start - copied);
     switch (kind) {
     case Literal::Text:
-      *shaped += QLatin1Char('\'') + kMark + QString::number(index) + kMark + QLatin1Char('\'');
+      *shaped += textMarker(index);
       break;
     case Literal::Whole:
       *shaped += wholeMarker(index);
@@ -118,7 +160,7 @@ bool shapeLiterals(const QString &sql, QString *shaped, QList<Literal> *literals
       break;
     }
     copied = end;
-    *literals << Literal{kind, text};
+    *literals << Literal{kind, std::move(text), whole};
   };
   while (i < n) {
     const QChar ch = c[i];
@@ -162,7 +204,7 @@ bool shapeLiterals(const QString &sql, QString *shaped, QList<Literal> *literals
       if (doubled) {
         value.replace(QString(2, ch), QString(ch));
       }
-      take(start, i, Literal::Text, value);
+      take(start, i, Literal::Text, std::move(value));
       prev = Other;
       lastWasName = false;
       continue;
@@ -220,15 +262,10 @@ bool shapeLiterals(const QString &sql, QString *shaped, QList<Literal> *literals
         while (i < n && (isNameChar(c[i]) || c[i] == u'.')) {
           ++i;
         }
-      } else {
-        const QString text = sql.mid(start, i - start);
-        bool whole = false;
-        if (!decimal) {
-          text.toLongLong(&whole);
-        }
-        if (whole || decimal) {
-          take(start, i, whole ? Literal::Whole : Literal::Decimal, text);
-        }
+      } else if (decimal) {
+        take(start, i, Literal::Decimal, sql.mid(start, i - start));
+      } else if (qint64 value = 0; wholeOf(c + start, i - start, &value)) {
+        take(start, i, Literal::Whole, QString(), value);
       }
       prev = Other;
       lastWasName = false;
@@ -345,7 +382,7 @@ bool boundWriteOf(Connection::Impl &c, const QString &jetSql, QString *sqliteSql
       bool quoted = false;
       switch (literals[k].kind) {
       case Literal::Text:
-        m = QLatin1Char('\'') + kMark + QString::number(k) + kMark + QLatin1Char('\'');
+        m = textMarker(k);
         quoted = true;
         break;
       case Literal::Whole:
@@ -405,20 +442,29 @@ bool boundWriteOf(Connection::Impl &c, const QString &jetSql, QString *sqliteSql
       binds->append(QVariant(l.text.isEmpty() ? QStringLiteral("") : l.text));
       break;
     case Literal::Whole:
-      binds->append(QVariant(l.text.toLongLong()));
+      binds->append(QVariant(qlonglong(l.whole)));
       break;
     case Literal::Decimal:
       binds->append(QVariant(sqliteReal(c, l.text)));
       break;
     case Literal::Date: {
-      double days = 0;
-      if (!jet::parseDateLiteral(l.text, &days)) {
-        return false; // the translator's own message, by the literal way
+      // The same dates come again and again (a default date, today).
+      auto value = c.dateLiterals.constFind(l.text);
+      if (value == c.dateLiterals.cend()) {
+        double days = 0;
+        if (!jet::parseDateLiteral(l.text, &days)) {
+          return false; // the translator's own message, by the literal way
+        }
+        const QString text = jet::dayNumberLiteral(days);
+        bool whole = false;
+        const qlonglong day = text.toLongLong(&whole);
+        if (c.dateLiterals.size() >= 4096) {
+          c.dateLiterals.clear();
+        }
+        value =
+            c.dateLiterals.insert(l.text, whole ? QVariant(day) : QVariant(sqliteReal(c, text)));
       }
-      const QString text = jet::dayNumberLiteral(days);
-      bool whole = false;
-      const qlonglong day = text.toLongLong(&whole);
-      binds->append(whole ? QVariant(day) : QVariant(sqliteReal(c, text)));
+      binds->append(*value);
       break;
     }
     }

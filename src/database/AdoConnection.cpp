@@ -369,6 +369,7 @@ void Connection::Impl::finalizeStatements() {
   boundShapes.clear();
   boundWrites.clear();
   realLiterals.clear();
+  dateLiterals.clear();
 }
 
 CachedStatementUse::~CachedStatementUse() {

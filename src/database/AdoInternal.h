@@ -138,6 +138,8 @@ struct Connection::Impl {
   QHash<QString, BoundShape> boundWrites;
   // SQLite's doubles of decimal literal texts, by the text.
   QHash<QString, double> realLiterals;
+  // The bound values of date literals (the text between the #), by the text.
+  QHash<QString, QVariant> dateLiterals;
   // Each table's key columns (an import opens the same table once a
   // record): on the embedded format as read at the schema version beside
   // them, on MariaDB for the connection's life.
