@@ -184,6 +184,8 @@ struct RecordsetData {
   bool hiddenKey = false;
   int lockType = adLockReadOnly;
   std::shared_ptr<KeysetPlan> plan; // of the statement it was read with
+  // The field of each name asked for (FieldIndex).
+  QHash<QString, int> fieldIndexes;
   // A forward-only recordset: rows holds the current row only (none at the
   // end), read from here as the recordset moves.
   std::shared_ptr<RowStream> stream;

@@ -1431,15 +1431,26 @@ int Recordset::FieldIndex(const QString &name) const {
   if (!s_->data) {
     return -1;
   }
+  // A process asks for the same few names row after row: each name's
+  // answer is kept with the fields.
+  QHash<QString, int> &known = s_->data->fieldIndexes;
+  if (const auto it = known.constFind(name); it != known.cend()) {
+    return *it;
+  }
   const QList<FieldInfo> &f = s_->data->fields;
   // Names mostly come as the fields spell them: that is checked first,
   // cheaply; the first field the name matches without case is the one.
+  int found = -1;
   for (int i = 0; i < f.size(); ++i) {
     if (f[i].name == name || f[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-      return i;
+      found = i;
+      break;
     }
   }
-  return -1;
+  if (known.size() < 256) {
+    known.insert(name, found);
+  }
+  return found;
 }
 
 const FieldInfo &Recordset::Field(int index) const {
