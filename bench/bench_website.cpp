@@ -81,8 +81,15 @@ int benchWebSite(const QString &folder) {
   // pictures): the source tree's installation folder holds them.
   gProgramFolder = QStringLiteral(MDR_SOURCE_DIR "/data/installation/");
   const QString path = QDir(folder).filePath(QStringLiteral("bench_website.kvq"));
-  QFile::remove(path);
-  shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
+  // MDR_BENCH_WEBSITE_KEEP=1 keeps the shop (and its site salt) and the key
+  // cache of an earlier run in the same folder, and MDR_BENCH_WEBSITE_ONCE=1
+  // ends after the first run: together they profile one cached run alone.
+  const bool keep =
+      qEnvironmentVariableIntValue("MDR_BENCH_WEBSITE_KEEP") == 1 && QFileInfo::exists(path);
+  if (!keep) {
+    QFile::remove(path);
+    shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
+  }
   mdrapp::HeadlessMainWindow window;
   mdrapp::DefaultShopServices services;
   mdrapp::frmMainDatabase database{window, services};
@@ -92,11 +99,15 @@ int benchWebSite(const QString &folder) {
                  qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
     return 1;
   }
-  fill();
+  if (!keep) {
+    fill();
+  }
   mod35Scheduler::SaveQueueProcessOption(mdrapp::ptWebSite, QStringLiteral("DestinationType"),
                                          rt::Variant(QStringLiteral("7")));
   const QString work = gMDRFileFolders().TempRoot() + QStringLiteral("WebFiles/");
-  QFile::remove(gMDRFileFolders().TempRoot() + QStringLiteral("WebKeys.cache"));
+  if (!keep) {
+    QFile::remove(gMDRFileFolders().TempRoot() + QStringLiteral("WebKeys.cache"));
+  }
 
   bool ok = true;
   const double cold =
@@ -104,6 +115,9 @@ int benchWebSite(const QString &folder) {
   if (!ok) {
     std::fprintf(stderr, "the web-site run failed; see its process log\n");
     return 1;
+  }
+  if (qEnvironmentVariableIntValue("MDR_BENCH_WEBSITE_ONCE") == 1) {
+    return 0; // the one run alone (to profile it)
   }
   const qint64 bytes = publishedBytes(work);
   const QString source = QDir(folder).filePath(QStringLiteral("cat-source"));

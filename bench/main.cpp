@@ -2,6 +2,7 @@
 // doing a piece of work with a reference doing the same work on the same data
 // in the same run and prints RESULT lines (BenchCommon.h).
 //   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
+//   mdr_bench export FOLDER [ROWS]     (100,000 rows by default)
 //   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,7 @@ int benchRunner(const QString &folder, const QString &label);
 int benchLogTrim(const QString &folder);
 int benchSettings(const QString &folder);
 int benchWebSite(const QString &folder);
-int benchExport(const QString &folder);
+int benchExport(const QString &folder, int rows);
 int benchMailQueue(const QString &folder, int port, const QString &label);
 
 int main(int argc, char **argv) {
@@ -39,7 +40,7 @@ int main(int argc, char **argv) {
     return benchWebSite(folder);
   }
   if (what == QLatin1String("export")) {
-    return benchExport(folder);
+    return benchExport(folder, args.value(3, QStringLiteral("100000")).toInt());
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);

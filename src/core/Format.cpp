@@ -62,6 +62,19 @@ bool sectionHas(const QString &section, const QString &chars, bool caseInsensiti
   return false;
 }
 
+// A mask of digit places, points and commas only, with a digit place.
+bool plainNumberMask(const QString &mask) {
+  bool digit = false;
+  for (const QChar c : mask) {
+    if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+      digit = true;
+    } else if (c != QLatin1Char('.') && c != QLatin1Char(',')) {
+      return false;
+    }
+  }
+  return digit;
+}
+
 bool isNumberSection(const QString &s) {
   return sectionHas(s, QStringLiteral("0#"), false);
 }
@@ -728,10 +741,66 @@ QString Format(const Variant &v, const QString &mask) {
   if (mask.isEmpty()) {
     return v.isNull() ? QString() : CStr(v);
   }
+  auto textOf = [&]() { return v.isNull() ? QString() : CStr(v); };
+  if (!v.isString() && plainNumberMask(mask)) {
+    // Digit places, a point and grouping only ("0", "0.00", "#,##0"): no
+    // named format, no text or date section, so the number straight away;
+    // a whole number under "0" is its digits (below 10^15, where a double's
+    // 15 significant digits hold it exactly).
+    if (v.type() == VarType::Error) {
+      return textOf();
+    }
+    if (!v.isNull() && mask.size() == 1 && mask.at(0) == QLatin1Char('0')) {
+      switch (v.type()) {
+      case VarType::Byte:
+      case VarType::Integer:
+      case VarType::Long:
+      case VarType::LongLong:
+        if (v.intValue() > -1000000000000000LL && v.intValue() < 1000000000000000LL) {
+          return QString::number(v.intValue());
+        }
+        break;
+      case VarType::Currency: {
+        // Below 10^11 the four decimals and the whole part fit in a double's
+        // 15 significant digits: the same half-away rounding on the exact
+        // scaled value.
+        const std::int64_t c = v.currencyValue().scaled;
+        if (c > -100000000000000LL && c < 100000000000000LL) {
+          const std::int64_t whole = ((c < 0 ? -c : c) + 5000) / 10000;
+          return QString::number(c < 0 && whole != 0 ? -whole : whole);
+        }
+        [[fallthrough]];
+      }
+      case VarType::Double:
+      case VarType::Single: {
+        const double x = CDbl(v);
+        if (x > -1e15 && x < 1e15 && x == std::trunc(x)) {
+          return QString::number(static_cast<qint64>(x)); // -0 is "0"
+        }
+        // What formatNumber does for "0": the digits rounded half away
+        // from zero to a whole number, at least one, the sign unless all
+        // are zeros.
+        QByteArray whole, fraction;
+        fixedDigits(doubleDigits(std::fabs(x)), 0, &whole, &fraction);
+        if (whole.isEmpty()) {
+          whole = QByteArrayLiteral("0");
+        }
+        const bool zero = whole.count('0') == whole.size();
+        return x < 0 && !zero ? QLatin1Char('-') + QString::fromLatin1(whole)
+                              : QString::fromLatin1(whole);
+      }
+      default:
+        break;
+      }
+    }
+    const QString dec = regionalOr(LocaleItem::SDECIMAL, ".");
+    const QString grp = item(LocaleItem::STHOUSAND);
+    return v.isNull() ? formatNumber(0, true, mask, dec, grp)
+                      : formatNumber(CDbl(v), false, mask, dec, grp);
+  }
   const QString named = mask.toLower();
   const QString dec = regionalOr(LocaleItem::SDECIMAL, ".");
   const QString grp = item(LocaleItem::STHOUSAND);
-  auto textOf = [&]() { return v.isNull() ? QString() : CStr(v); };
   static const QStringList dateNames = {
       QStringLiteral("general date"), QStringLiteral("long date"), QStringLiteral("medium date"),
       QStringLiteral("short date"),   QStringLiteral("long time"), QStringLiteral("medium time"),

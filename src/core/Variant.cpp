@@ -126,17 +126,21 @@ Digits doubleDigits(double v, int significant) {
     d.negative = true;
     ++p;
   }
+  // The digits gathered first and kept in one piece, trailing zeros off.
+  char digits[64];
+  int n = 0;
   for (; *p && *p != 'e'; ++p) {
     if (*p >= '0' && *p <= '9') {
-      d.digits += *p;
+      digits[n++] = *p;
     }
   }
   if (*p == 'e') {
     d.exp10 = std::atoi(p + 1);
   }
-  while (d.digits.endsWith('0')) {
-    d.digits.chop(1);
+  while (n > 0 && digits[n - 1] == '0') {
+    --n;
   }
+  d.digits = QByteArray(digits, n);
   return d;
 }
 

@@ -125,6 +125,14 @@ public:
 
   // Read-only, disconnected recordset of all rows of the query.
   Recordset OpenReadOnly(const QString &sql);
+  // Read-only, forward-only recordset for one pass over many rows: on the
+  // embedded format only the current row is held, the next read from the
+  // statement by MoveNext, and RecordCount is counted up front under the
+  // same read (the rows cannot change in between; until the last row is
+  // passed or the recordset closed, writers of other connections to the
+  // file wait). It moves forward only: MoveFirst before the first move,
+  // MoveNext and Move(n > 0). On the servers the same as OpenReadOnly.
+  Recordset OpenForwardOnly(const QString &sql);
   // Keyset-style recordset for changes (see the top of this file).
   Recordset OpenKeyset(const QString &sql, int lockType = adLockOptimistic);
 

@@ -218,6 +218,9 @@ Connection::Impl::~Impl() {
 
 void Connection::Impl::close() {
   unregisterLive(this);
+  for (RowStream *stream : QSet<RowStream *>(streams)) {
+    stream->end();
+  }
   finalizeStatements();
   primaryKeys.clear();
   primaryKeysSchema = -1;
@@ -364,6 +367,9 @@ void Connection::Impl::finalizeStatements() {
   lastPrepared = nullptr;
   statementsInUse.clear();
   boundShapes.clear();
+  boundWrites.clear();
+  realLiterals.clear();
+  dateLiterals.clear();
 }
 
 CachedStatementUse::~CachedStatementUse() {
@@ -373,6 +379,31 @@ CachedStatementUse::~CachedStatementUse() {
     return;
   }
   sqlite3_finalize(st); // not one of the cache's
+}
+
+RowStream::RowStream(Connection::Impl &c, sqlite3_stmt *statement) : connection(&c), st(statement) {
+  c.streams.insert(this);
+}
+
+RowStream::~RowStream() {
+  end();
+}
+
+void RowStream::end() {
+  if (!connection) {
+    return;
+  }
+  Connection::Impl &c = *connection;
+  connection = nullptr;
+  c.streams.remove(this);
+  if (c.statementsInUse.remove(st)) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  } else {
+    sqlite3_finalize(st); // not one of the cache's
+  }
+  st = nullptr;
+  texts.clear();
 }
 
 // Runs one SQLite statement to its end; the count of changed rows.
@@ -398,13 +429,13 @@ int Connection::Impl::schemaVersion() {
   return sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int(version, 0) : -1;
 }
 
-int Connection::Impl::runSqliteStatement(const QString &sql) {
+int Connection::Impl::runSqliteStatement(const QString &sql, const QList<QVariant> &binds) {
   if (!jet::writesRows(sql)) {
-    return runSqlite(sql);
+    return runSqlite(sql, binds);
   }
   const int schema = schemaVersion();
   if (schema < 0 || !textLimits.refresh(handle, schema)) {
-    return runSqlite(sql);
+    return runSqlite(sql, binds);
   }
   // Under a savepoint of its own the statement can be undone alone, inside
   // the caller's transaction as well as without one.
@@ -422,7 +453,7 @@ int Connection::Impl::runSqliteStatement(const QString &sql) {
   QString tooLong;
   try {
     jet::TextSizeGuard guard(handle, textLimits);
-    changed = runSqlite(sql);
+    changed = runSqlite(sql, binds);
     if (guard.violated()) {
       tooLong = guard.violation();
     }
@@ -806,6 +837,11 @@ int Connection::LockDelay() const {
 int Connection::Execute(const QString &sql) {
   d_->requireOpen();
   if (d_->format == 1) {
+    QString bound;
+    QList<QVariant> binds;
+    if (boundWriteOf(*d_, sql, &bound, &binds)) {
+      return d_->runSqliteStatement(bound, binds);
+    }
     const jet::Translation tr = jet::translate(sql);
     if (tr.kind == jet::Translation::Error) {
       raise(ErrSyntax, tr.error);

@@ -56,6 +56,8 @@ struct KeysetPlan {
   QString readBack; // that read
 };
 
+struct RowStream;
+
 struct Connection::Impl {
   ~Impl();
   void close();
@@ -66,7 +68,7 @@ struct Connection::Impl {
   int runSqlite(const QString &sql, const QList<QVariant> &binds = {});
   // runSqlite for a statement of the program's SQL: a write whose text is
   // longer than its Text(n) column is undone and refused as Jet refuses it.
-  int runSqliteStatement(const QString &sql);
+  int runSqliteStatement(const QString &sql, const QList<QVariant> &binds = {});
   // The embedded file's schema version (-1 when it cannot be read), through
   // the kept statement: every write and every keyset open asks for it.
   int schemaVersion();
@@ -130,11 +132,41 @@ struct Connection::Impl {
     QList<int> order;
   };
   QHash<QString, BoundShape> boundShapes;
+  // The same for INSERT, UPDATE and DELETE with literal values (see
+  // AdoBoundWrites.cpp): by the Jet text with its literals stood in for; an
+  // empty sql for a shape that keeps its literals.
+  QHash<QString, BoundShape> boundWrites;
+  // SQLite's doubles of decimal literal texts, by the text.
+  QHash<QString, double> realLiterals;
+  // The bound values of date literals (the text between the #), by the text.
+  QHash<QString, QVariant> dateLiterals;
   // Each table's key columns (an import opens the same table once a
   // record): on the embedded format as read at the schema version beside
   // them, on MariaDB for the connection's life.
   QHash<QString, QStringList> primaryKeys;
   qint64 primaryKeysSchema = -1;
+  // The statements of forward-only recordsets still being read: ended when
+  // the connection closes.
+  QSet<RowStream *> streams;
+};
+
+// The statement of a forward-only recordset on the embedded format, read a
+// row at a time as the recordset moves.
+struct RowStream {
+  RowStream(Connection::Impl &c, sqlite3_stmt *statement);
+  ~RowStream();
+  RowStream(const RowStream &) = delete;
+  RowStream &operator=(const RowStream &) = delete;
+  // Puts the statement back (or finalizes it) and leaves the connection.
+  void end();
+
+  Connection::Impl *connection;
+  sqlite3_stmt *st;
+  QList<QByteArray> texts; // bound texts, released after the statement's reset
+  QList<bool> unknown;     // fields whose type the first value tells
+  int count = 0;           // rows of the statement, counted under the same read
+  int position = 0;        // rows moved past
+  jet::StatementClock clock;
 };
 
 // The rows of a recordset, shared by its clones.
@@ -152,6 +184,11 @@ struct RecordsetData {
   bool hiddenKey = false;
   int lockType = adLockReadOnly;
   std::shared_ptr<KeysetPlan> plan; // of the statement it was read with
+  // The field of each name asked for (FieldIndex).
+  QHash<QString, int> fieldIndexes;
+  // A forward-only recordset: rows holds the current row only (none at the
+  // end), read from here as the recordset moves.
+  std::shared_ptr<RowStream> stream;
 };
 
 struct Recordset::State {
@@ -175,6 +212,12 @@ struct Recordset::State {
 rt::Variant fromQVariant(const QVariant &v, int adoType);
 QVariant toBindValue(const rt::Variant &v, int adoType, int definedSize, int format);
 int adoTypeOfOdbc(int sqlType, int columnSize, int *definedSize);
+
+// An INSERT, UPDATE or DELETE of Jet text with literal values as the SQLite
+// text of its shape and the literals' values bound to it; false where the
+// statement keeps its literals (AdoBoundWrites.cpp).
+bool boundWriteOf(Connection::Impl &c, const QString &jetSql, QString *sqliteSql,
+                  QList<QVariant> *binds);
 
 // The ADO types of the select items of a Jet statement that are not plain
 // columns (0 where the text does not tell).

@@ -934,6 +934,80 @@ std::shared_ptr<KeysetPlan> newKeysetPlan(sqlite3_stmt *st, int columns) {
   return plan;
 }
 
+// The fields of a Jet select whose first step has been taken (a schema
+// change since the statement's last use re-prepares it there): from the
+// statement's cache entry when its shape is known, else worked out from
+// the statement and the Jet text. *unknown: the fields whose type their
+// first value tells.
+void jetFields(Connection::Impl &c, const QString &sql, const QString &text, sqlite3_stmt *st,
+               RecordsetData &data, QList<bool> *unknown) {
+  Connection::Impl::Prepared *const kept = c.cachedEntry(text, st);
+  const int reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+  const int columns = sqlite3_column_count(st);
+  if (kept && kept->shaped && kept->reprepared == reprepared && kept->fields.size() == columns) {
+    data.fields = kept->fields;
+    *unknown = kept->unknown;
+    if (!kept->keyset) {
+      kept->keyset = newKeysetPlan(st, columns);
+    }
+    data.plan = kept->keyset;
+    return;
+  }
+  const QList<int> expressionTypes = jetExpressionTypes(sql);
+  for (int i = 0; i < columns; ++i) {
+    FieldInfo f;
+    f.name = QString::fromUtf8(sqlite3_column_name(st, i));
+    const char *decl = sqlite3_column_decltype(st, i);
+    const char *table = sqlite3_column_table_name(st, i);
+    const char *origin = sqlite3_column_origin_name(st, i);
+    int size = 0;
+    int type = decl ? jet::adoTypeOfDeclared(QString::fromUtf8(decl), &size) : 0;
+    if (table && origin) {
+      f.baseTable = QString::fromUtf8(table);
+      f.baseColumn = QString::fromUtf8(origin);
+      int autoinc = 0;
+      if (sqlite3_table_column_metadata(c.handle, nullptr, table, origin, nullptr, nullptr, nullptr,
+                                        nullptr, &autoinc) == SQLITE_OK) {
+        f.autoIncrement = autoinc != 0;
+      }
+    }
+    if (type == 0 && i < expressionTypes.size()) {
+      type = expressionTypes[i];
+    }
+    *unknown << (type == 0);
+    f.type = type == 0 ? adVarWChar : type;
+    f.definedSize = definedSizeOf(f.type, size);
+    data.fields << f;
+  }
+  if (kept) {
+    kept->shaped = true;
+    kept->reprepared = reprepared;
+    kept->fields = data.fields;
+    kept->unknown = *unknown;
+    kept->keyset = newKeysetPlan(st, columns);
+    data.plan = kept->keyset;
+  }
+}
+
+// The statement's current row into *row (its values replaced in place).
+void readJetRow(sqlite3_stmt *st, RecordsetData &data, QList<bool> &unknown,
+                QList<rt::Variant> *row) {
+  const int columns = int(data.fields.size());
+  row->resize(columns);
+  for (int i = 0; i < columns; ++i) {
+    if (unknown[i]) {
+      const int storage = sqlite3_column_type(st, i);
+      if (storage != SQLITE_NULL) {
+        // An expression the text did not tell: its first value does.
+        unknown[i] = false;
+        data.fields[i].type = typeOfStorage(storage);
+        data.fields[i].definedSize = definedSizeOf(data.fields[i].type, 0);
+      }
+    }
+    (*row)[i] = readSqlite(st, i, std::as_const(data.fields)[i].type);
+  }
+}
+
 void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   QString text;
   QList<QVariant> binds;
@@ -944,77 +1018,60 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   }
   CachedStatementUse guard(c, st);
   Connection::Impl::bindSqlite(st, binds, &guard.texts);
-  Connection::Impl::Prepared *const kept = c.cachedEntry(text, st);
-  // The first step comes before the fields are read off the statement: a
-  // schema change since the last use re-prepares it there.
   int rc = sqlite3_step(st);
-  const int reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
-  const int columns = sqlite3_column_count(st);
   QList<bool> unknown;
-  if (kept && kept->shaped && kept->reprepared == reprepared &&
-      kept->fields.size() == columns) {
-    data.fields = kept->fields;
-    unknown = kept->unknown;
-    if (!kept->keyset) {
-      kept->keyset = newKeysetPlan(st, columns);
-    }
-    data.plan = kept->keyset;
-  } else {
-    const QList<int> expressionTypes = jetExpressionTypes(sql);
-    for (int i = 0; i < columns; ++i) {
-      FieldInfo f;
-      f.name = QString::fromUtf8(sqlite3_column_name(st, i));
-      const char *decl = sqlite3_column_decltype(st, i);
-      const char *table = sqlite3_column_table_name(st, i);
-      const char *origin = sqlite3_column_origin_name(st, i);
-      int size = 0;
-      int type = decl ? jet::adoTypeOfDeclared(QString::fromUtf8(decl), &size) : 0;
-      if (table && origin) {
-        f.baseTable = QString::fromUtf8(table);
-        f.baseColumn = QString::fromUtf8(origin);
-        int autoinc = 0;
-        if (sqlite3_table_column_metadata(c.handle, nullptr, table, origin, nullptr, nullptr,
-                                          nullptr, nullptr, &autoinc) == SQLITE_OK) {
-          f.autoIncrement = autoinc != 0;
-        }
-      }
-      if (type == 0 && i < expressionTypes.size()) {
-        type = expressionTypes[i];
-      }
-      unknown << (type == 0);
-      f.type = type == 0 ? adVarWChar : type;
-      f.definedSize = definedSizeOf(f.type, size);
-      data.fields << f;
-    }
-    if (kept) {
-      kept->shaped = true;
-      kept->reprepared = reprepared;
-      kept->fields = data.fields;
-      kept->unknown = unknown;
-      kept->keyset = newKeysetPlan(st, columns);
-      data.plan = kept->keyset;
-    }
-  }
+  jetFields(c, sql, text, st, data, &unknown);
   for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
     QList<rt::Variant> row;
-    row.reserve(columns);
-    for (int i = 0; i < columns; ++i) {
-      if (unknown[i]) {
-        const int storage = sqlite3_column_type(st, i);
-        if (storage != SQLITE_NULL) {
-          // An expression the text did not tell: its first value does.
-          unknown[i] = false;
-          data.fields[i].type = typeOfStorage(storage);
-          data.fields[i].definedSize = definedSizeOf(data.fields[i].type, 0);
-        }
-      }
-      row << readSqlite(st, i, std::as_const(data.fields)[i].type);
-    }
+    readJetRow(st, data, unknown, &row);
     data.rows << row;
   }
   if (rc != SQLITE_DONE) {
     c.raiseSqlite();
   }
+}
+
+// The rows of an SQLite select counted with its bindings, while the
+// select itself holds its first row (one read: the count is of the same
+// rows): by COUNT(*) over it, or, where SQLite refuses that text, by
+// stepping a second copy of the statement.
+int countRows(Connection::Impl &c, const QString &text, const QList<QVariant> &binds) {
+  QString inner = text;
+  while (!inner.isEmpty() && (inner.back().isSpace() || inner.back() == u';')) {
+    inner.chop(1);
+  }
+  auto stepAll = [&](sqlite3_stmt *st, bool counted) -> qint64 {
+    qint64 n = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      n = counted ? sqlite3_column_int64(st, 0) : n + 1;
+    }
+    if (rc != SQLITE_DONE) {
+      c.raiseSqlite();
+    }
+    return n;
+  };
+  sqlite3_stmt *st = nullptr;
+  const QByteArray count =
+      (QStringLiteral("SELECT COUNT(*) FROM (") + inner + QStringLiteral("\n)")).toUtf8();
+  bool counted = true;
+  if (sqlite3_prepare_v3(c.handle, count.constData(), int(count.size()), 0, &st, nullptr) !=
+          SQLITE_OK ||
+      !st) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    counted = false;
+    const QByteArray copy = text.toUtf8();
+    if (sqlite3_prepare_v3(c.handle, copy.constData(), int(copy.size()), 0, &st, nullptr) !=
+        SQLITE_OK) {
+      c.raiseSqlite();
+    }
+  }
+  StatementGuard g{st};
+  QList<QByteArray> texts;
+  Connection::Impl::bindSqlite(st, binds, &texts);
+  const qint64 n = stepAll(st, counted);
+  return n > INT_MAX ? INT_MAX : int(n);
 }
 
 void readOdbc(Connection::Impl &c, const QString &sql, RecordsetData &data, const QList<QVariant> &binds = {}) {
@@ -1188,6 +1245,46 @@ Recordset Connection::OpenReadOnly(const QString &sql) {
   return rs;
 }
 
+Recordset Connection::OpenForwardOnly(const QString &sql) {
+  d_->requireOpen();
+  if (d_->format != 1) {
+    return OpenReadOnly(sql);
+  }
+  Connection::Impl &c = *d_;
+  auto data = std::make_shared<RecordsetData>();
+  QString text;
+  QList<QVariant> binds;
+  sqliteTextOf(c, sql, &text, &binds);
+  sqlite3_stmt *st = c.cachedStatement(text);
+  if (!st) {
+    raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
+  }
+  auto stream = std::make_shared<RowStream>(c, st);
+  Connection::Impl::bindSqlite(st, binds, &stream->texts);
+  int rc;
+  {
+    jet::ResumedStatementTime time(stream->clock);
+    rc = sqlite3_step(st);
+    jetFields(c, sql, text, st, *data, &stream->unknown);
+    if (rc == SQLITE_ROW) {
+      stream->count = countRows(c, text, binds);
+    }
+  }
+  if (rc == SQLITE_ROW) {
+    data->rows.resize(1);
+    readJetRow(st, *data, stream->unknown, &data->rows[0]);
+    data->deleted = QList<bool>(1, false);
+    data->stream = stream;
+  } else if (rc != SQLITE_DONE) {
+    c.raiseSqlite();
+  }
+  // An empty result holds nothing: the statement goes back at once.
+  Recordset rs;
+  rs.s_->data = data;
+  rs.s_->open = true;
+  return rs;
+}
+
 Recordset Connection::OpenKeyset(const QString &sql, int lockType) {
   Recordset rs = OpenReadOnly(sql);
   RecordsetData &data = *rs.s_->data;
@@ -1313,6 +1410,9 @@ Recordset::~Recordset() = default;
 bool Recordset::IsOpen() const { return s_->open; }
 
 void Recordset::Close() {
+  if (s_->data && s_->data->stream) {
+    s_->data->stream->end();
+  }
   s_->releaseLock();
   s_->editMode = 0;
   s_->open = false;
@@ -1331,15 +1431,26 @@ int Recordset::FieldIndex(const QString &name) const {
   if (!s_->data) {
     return -1;
   }
+  // A process asks for the same few names row after row: each name's
+  // answer is kept with the fields.
+  QHash<QString, int> &known = s_->data->fieldIndexes;
+  if (const auto it = known.constFind(name); it != known.cend()) {
+    return *it;
+  }
   const QList<FieldInfo> &f = s_->data->fields;
   // Names mostly come as the fields spell them: that is checked first,
   // cheaply; the first field the name matches without case is the one.
+  int found = -1;
   for (int i = 0; i < f.size(); ++i) {
     if (f[i].name == name || f[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-      return i;
+      found = i;
+      break;
     }
   }
-  return -1;
+  if (known.size() < 256) {
+    known.insert(name, found);
+  }
+  return found;
 }
 
 const FieldInfo &Recordset::Field(int index) const {
@@ -1473,6 +1584,9 @@ bool Recordset::Bof() const {
   if (!s_->data) {
     return true;
   }
+  if (s_->data->stream) {
+    return s_->data->stream->position == 0 && s_->data->rows.isEmpty();
+  }
   return s_->pos < 0 || s_->data->rows.isEmpty();
 }
 
@@ -1480,12 +1594,18 @@ int Recordset::RecordCount() const {
   if (!s_->data) {
     return -1;
   }
+  if (s_->data->stream) {
+    return s_->data->stream->count;
+  }
   return int(s_->data->deleted.count(false));
 }
 
 int Recordset::AbsolutePosition() const {
   if (Eof() || Bof()) {
     return -1;
+  }
+  if (s_->data->stream) {
+    return s_->data->stream->position + 1;
   }
   int n = 0;
   for (int i = 0; i <= s_->pos; ++i) {
@@ -1503,10 +1623,52 @@ void requireNoEdit(const Recordset::State &s) {
   }
   Q_UNUSED(s);
 }
+
+// A forward-only recordset refuses every move but forward.
+void requireScrollable(const Recordset::State &s) {
+  if (s.data && s.data->stream) {
+    raise(ErrNotSupported, QStringLiteral("Rowset does not support fetching backward."));
+  }
+}
+
+// The next row of a forward-only recordset, or its end (the statement put
+// back: the read is over).
+void streamNext(RecordsetData &data) {
+  RowStream &stream = *data.stream;
+  if (!stream.connection) {
+    raise(ErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+  }
+  ++stream.position;
+  int rc;
+  {
+    jet::ResumedStatementTime time(stream.clock);
+    rc = sqlite3_step(stream.st);
+  }
+  if (rc == SQLITE_ROW) {
+    readJetRow(stream.st, data, stream.unknown, &data.rows[0]);
+    return;
+  }
+  Connection::Impl *const c = stream.connection;
+  data.rows.clear();
+  data.deleted.clear();
+  if (rc != SQLITE_DONE) {
+    try {
+      c->raiseSqlite();
+    } catch (...) {
+      stream.end();
+      throw;
+    }
+  }
+  stream.end();
+}
 } // namespace
 
 void Recordset::MoveFirst() {
   requireNoEdit(*s_);
+  if (s_->data->stream && s_->data->stream->position == 0) {
+    return; // still at the first row
+  }
+  requireScrollable(*s_);
   if (s_->editMode) {
     Update();
   }
@@ -1518,6 +1680,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
   requireNoEdit(*s_);
+  requireScrollable(*s_);
   if (s_->editMode) {
     Update();
   }
@@ -1538,6 +1701,10 @@ void Recordset::MoveNext() {
   if (Eof()) {
     raise(ErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
   }
+  if (s_->data->stream) {
+    streamNext(*s_->data);
+    return;
+  }
   ++s_->pos;
   while (s_->pos < s_->data->rows.size() && s_->data->deleted[s_->pos]) {
     ++s_->pos;
@@ -1546,6 +1713,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MovePrevious() {
   requireNoEdit(*s_);
+  requireScrollable(*s_);
   if (s_->editMode) {
     Update();
   }
@@ -1571,6 +1739,7 @@ void Recordset::Move(int rows) {
 }
 
 int Recordset::Bookmark() const {
+  requireScrollable(*s_);
   if (Eof() || Bof()) {
     raise(ErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
   }
@@ -1579,6 +1748,7 @@ int Recordset::Bookmark() const {
 
 void Recordset::setBookmark(int bookmark) {
   requireNoEdit(*s_);
+  requireScrollable(*s_);
   if (bookmark < 1 || bookmark > s_->data->rows.size() || s_->data->deleted[bookmark - 1]) {
     raise(ErrNoCurrentRecord, QStringLiteral("The bookmark is invalid."));
   }
@@ -1587,6 +1757,7 @@ void Recordset::setBookmark(int bookmark) {
 
 bool Recordset::Find(const QString &criteria, int skip, bool backward) {
   requireNoEdit(*s_);
+  requireScrollable(*s_);
   // Column, operator, value.
   QList<jet::Token> t;
   QString error;
@@ -1690,6 +1861,7 @@ Recordset Recordset::Clone() const {
   if (!s_->data) {
     raiseClosed();
   }
+  requireScrollable(*s_);
   Recordset rs;
   rs.s_->data = s_->data;
   rs.s_->open = true;

@@ -53,6 +53,11 @@ FieldClass ClassOf(int adoType) {
 // alive, and a file of many small fields is not slowed by the event loop.
 void Yield() {
   static QElapsedTimer since;
+  static unsigned calls = 0;
+  // The clock is asked every eighth call: a field takes microseconds.
+  if ((++calls & 7) != 0 && since.isValid()) {
+    return;
+  }
   if (!since.isValid() || since.elapsed() >= 15) {
     processHost().processEvents();
     since.restart();
@@ -90,16 +95,36 @@ ExportTextFile::~ExportTextFile() {
 }
 
 void ExportTextFile::write(const QString &text) {
+  const qsizetype n = text.size();
+  const QChar *c = text.constData();
   if (unicode_) {
-    for (QChar c : text) {
-      const char16_t u = c.unicode();
-      buffer_.append(char(u & 0xFF));
-      buffer_.append(char(u >> 8));
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+      buffer_.append(reinterpret_cast<const char *>(c), n * 2);
+    } else {
+      for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        buffer_.append(char(u & 0xFF));
+        buffer_.append(char(u >> 8));
+      }
     }
   } else {
-    const QByteArray bytes = ansitext::encode(text);
-    replaced_ += bytes.count('?') - text.count(QLatin1Char('?'));
-    buffer_.append(bytes);
+    // Characters Windows-1252 keeps at their own code (ASCII and the
+    // Latin-1 letters) go straight into the buffer; a text with any other
+    // character is encoded as a whole.
+    const qsizetype start = buffer_.size();
+    buffer_.resize(start + n);
+    char *out = buffer_.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t u = c[i].unicode();
+      if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
+        buffer_.resize(start);
+        const QByteArray bytes = ansitext::encode(text);
+        replaced_ += bytes.count('?') - text.count(QLatin1Char('?'));
+        buffer_.append(bytes);
+        break;
+      }
+      out[i] = char(u);
+    }
   }
   if (buffer_.size() > (1 << 16)) {
     flush();
@@ -107,7 +132,12 @@ void ExportTextFile::write(const QString &text) {
 }
 
 void ExportTextFile::line(const QString &text) {
-  write(text + QLatin1String("\r\n"));
+  write(text);
+  if (unicode_) {
+    buffer_.append("\r\0\n\0", 4);
+  } else {
+    buffer_.append("\r\n", 2);
+  }
 }
 
 void ExportTextFile::flush() {
@@ -231,8 +261,13 @@ QString DateText(const rt::Variant &value, const QString &pattern) {
 
 QString TextValue(const rt::Variant &value, qint64 recordNumber, const QString &fieldEol) {
   QString text = rt::TextOf(value);
-  text.replace(QLatin1String("{RECORDCOUNT}"), QString::number(recordNumber));
-  text.replace(QLatin1String("\r\n"), fieldEol);
+  // Most texts have neither: one quick look for each first.
+  if (text.contains(QLatin1Char('{'))) {
+    text.replace(QLatin1String("{RECORDCOUNT}"), QString::number(recordNumber));
+  }
+  if (text.contains(QLatin1Char('\r'))) {
+    text.replace(QLatin1String("\r\n"), fieldEol);
+  }
   return text;
 }
 

@@ -61,6 +61,28 @@ QString bareField(const QString &text, QChar separator) {
   return text;
 }
 
+// quotedField and bareField appended to a line.
+void appendQuoted(QString &line, const QString &text) {
+  line += QLatin1Char('"');
+  if (text.contains(QLatin1Char('"'))) {
+    line += QString(text).replace(QLatin1String("\""), QLatin1String("\"\""));
+  } else {
+    line += text;
+  }
+  line += QLatin1Char('"');
+}
+
+void appendBare(QString &line, const QString &text, QChar separator) {
+  for (const QChar c : text) {
+    if (c == separator || c == QLatin1Char('"') || c == QLatin1Char('\r') ||
+        c == QLatin1Char('\n')) {
+      appendQuoted(line, text);
+      return;
+    }
+  }
+  line += text;
+}
+
 bool writeSeparated(const Separated &kind) {
   ExportRunState &s = gExportRun();
   LogStart(QLatin1String(kind.logText), s.gExportTempFile);
@@ -89,17 +111,30 @@ bool writeSeparated(const Separated &kind) {
     out.line(row.mid(1));
   }
   walk.countRecords();
+  // Each line is built in one buffer that keeps its room from line to line;
+  // the separator goes before every piece but the first.
+  QString line;
   while (!s.gExportRecordset.Eof()) {
     walk.decideParent();
     const int copies = walk.repeatQuantity();
     for (int copy = 0; copy < copies; ++copy) {
-      QString line;
+      line.resize(0);
+      bool first = true;
+      auto separate = [&] {
+        if (!first) {
+          line += sep;
+        }
+        first = false;
+      };
       for (int f = 1; f <= n; ++f) {
         if (!walk.isWritten(f)) {
           continue;
         }
         if (walk.sameParent && !walk.isChildColumn(f)) {
-          line += sep + (kind.quoted ? QStringLiteral("\"\"") : QString());
+          separate();
+          if (kind.quoted) {
+            line += QLatin1String("\"\"");
+          }
           continue;
         }
         const rt::Variant v = walk.value(f);
@@ -107,12 +142,26 @@ bool writeSeparated(const Separated &kind) {
           continue;
         }
         const FieldClass c = ClassOf(walk.type(f));
-        const QString piece = field(ValueText(walk, f, v, kind.decimal),
-                                    c == FieldClass::Text || c == FieldClass::Boolean);
-        line += sep + piece;
+        const QString text = ValueText(walk, f, v, kind.decimal);
+        separate();
+        if (!kind.quoted) {
+          const qsizetype at = line.size();
+          line += text;
+          if (text.contains(QLatin1Char('\t'))) {
+            for (qsizetype i = at; i < line.size(); ++i) {
+              if (line.at(i) == QLatin1Char('\t')) {
+                line[i] = QLatin1Char(' ');
+              }
+            }
+          }
+        } else if (c == FieldClass::Text || c == FieldClass::Boolean) {
+          appendQuoted(line, text);
+        } else {
+          appendBare(line, text, sep);
+        }
         Yield();
       }
-      out.line(line.mid(1));
+      out.line(line);
       if (s.gExportChildRepeat) {
         walk.sameParent = walk.hasChildColumns() && !s.gExportRepeatParentColumns;
       }

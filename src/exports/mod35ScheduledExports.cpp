@@ -374,7 +374,9 @@ bool OpenExportData() {
     throw KnownFailure{};
   }
   s.gExportRecordset = ado::Recordset();
-  s.gExportRecordset = gShopReadConnection.OpenReadOnly(s.ExportDataQuery);
+  // One pass over the rows, read as they are written: memory does not grow
+  // with the number of rows.
+  s.gExportRecordset = gShopReadConnection.OpenForwardOnly(s.ExportDataQuery);
   if (s.gExportRecordset.RecordCount() > 0) {
     s.SkipEmptyExport = false;
   }

@@ -21,21 +21,50 @@ void check(gcry_error_t err, const char *what) {
   }
 }
 
+// HMAC-SHA-256 (RFC 2104) over the library's one-shot SHA-256: the
+// library's own HMAC opens a hash context for each call, which costs many
+// times the four compressions of a short message under a 32-byte key.
 QByteArray hmac(const QByteArray &key, const QByteArray &message) {
-  gcry_mac_hd_t h = nullptr;
-  check(gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr), "HMAC");
+  InitGcrypt();
+  constexpr int kBlock = 64;
+  QByteArray k = key;
+  if (k.size() > kBlock) {
+    k = QByteArray(32, '\0');
+    gcry_md_hash_buffer(GCRY_MD_SHA256, k.data(), key.constData(), size_t(key.size()));
+  }
+  k.append(QByteArray(kBlock - k.size(), '\0'));
+  QByteArray inner(kBlock, '\0'), outer(kBlock, '\0');
+  for (int i = 0; i < kBlock; ++i) {
+    inner[i] = char(k[i] ^ 0x36);
+    outer[i] = char(k[i] ^ 0x5c);
+  }
+  QByteArray digest(32, '\0');
+  gcry_buffer_t first[2] = {
+      {0, 0, size_t(kBlock), inner.data()},
+      {0, 0, size_t(message.size()), const_cast<char *>(message.constData())}};
+  check(gcry_md_hash_buffers(GCRY_MD_SHA256, 0, digest.data(), first, 2), "HMAC");
   QByteArray out(32, '\0');
-  size_t len = size_t(out.size());
-  gcry_error_t err = gcry_mac_setkey(h, key.constData(), size_t(key.size()));
-  if (!err) {
-    err = gcry_mac_write(h, message.constData(), size_t(message.size()));
-  }
-  if (!err) {
-    err = gcry_mac_read(h, out.data(), &len);
-  }
-  gcry_mac_close(h);
-  check(err, "HMAC");
+  gcry_buffer_t second[2] = {{0, 0, size_t(kBlock), outer.data()},
+                             {0, 0, size_t(digest.size()), digest.data()}};
+  check(gcry_md_hash_buffers(GCRY_MD_SHA256, 0, out.data(), second, 2), "HMAC");
   return out;
+}
+
+// One AES-256-GCM handle for the run's entries: each entry sets its own key
+// and IV on it (opening a handle costs more than sealing a record).
+gcry_cipher_hd_t sealingHandle() {
+  thread_local struct Handle {
+    gcry_cipher_hd_t h = nullptr;
+    ~Handle() {
+      if (h) {
+        gcry_cipher_close(h);
+      }
+    }
+  } handle;
+  if (!handle.h) {
+    check(gcry_cipher_open(&handle.h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0), "Encryption");
+  }
+  return handle.h;
 }
 
 QByteArray randomBytes(int n) {
@@ -160,10 +189,12 @@ SealedEntry Seal(const DerivedKey &key, const QString &record) {
   QByteArray iv(12, '\0');
   gcry_create_nonce(iv.data(), size_t(iv.size()));
   QByteArray data = record.toUtf8();
-  gcry_cipher_hd_t h = nullptr;
-  check(gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0), "Encryption");
+  gcry_cipher_hd_t h = sealingHandle();
   QByteArray tag(16, '\0');
-  gcry_error_t err = gcry_cipher_setkey(h, key.key.constData(), size_t(key.key.size()));
+  gcry_error_t err = gcry_cipher_reset(h);
+  if (!err) {
+    err = gcry_cipher_setkey(h, key.key.constData(), size_t(key.key.size()));
+  }
   if (!err) {
     err = gcry_cipher_setiv(h, iv.constData(), size_t(iv.size()));
   }
@@ -176,7 +207,6 @@ SealedEntry Seal(const DerivedKey &key, const QString &record) {
   if (!err) {
     err = gcry_cipher_gettag(h, tag.data(), size_t(tag.size()));
   }
-  gcry_cipher_close(h);
   check(err, "Encryption");
   return SealedEntry{key.tag, QString::fromLatin1(iv.toHex()),
                      QString::fromLatin1((data + tag).toBase64())};

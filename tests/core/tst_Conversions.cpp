@@ -388,6 +388,34 @@ private slots:
     QTest::newRow("plain text stays") << "en-US" << Variant("abc") << "0.00"
                                       << "abc";
     QTest::newRow("huge") << "en-US" << Variant(1e300) << "0" << QString("1") + QString(300, '0');
+    // Whole numbers under "0", by their type.
+    QTest::newRow("whole long") << "en-US" << Variant(-42) << "0"
+                                << "-42";
+    QTest::newRow("whole byte") << "en-US" << Variant(std::uint8_t(7)) << "0"
+                                << "7";
+    QTest::newRow("whole double") << "de-DE" << Variant(3.0) << "0"
+                                  << "3";
+    QTest::newRow("negative zero") << "en-US" << Variant(-0.0) << "0"
+                                   << "0";
+    QTest::newRow("currency half away") << "en-US" << Variant(rt::CCur(Variant(-2.5))) << "0"
+                                        << "-3";
+    QTest::newRow("half away under 0") << "en-US" << Variant(-0.5) << "0"
+                                       << "-1";
+    QTest::newRow("rounds to zero under 0") << "en-US" << Variant(-0.25) << "0"
+                                            << "0";
+    QTest::newRow("single under 0") << "en-US" << Variant(2.5f) << "0"
+                                    << "3";
+    QTest::newRow("currency rounds to zero")
+        << "en-US" << Variant(rt::CCur(Variant(-0.4999))) << "0"
+        << "0";
+    QTest::newRow("currency whole") << "en-US" << Variant(rt::CCur(Variant(12345678.5))) << "0"
+                                    << "12345679";
+    QTest::newRow("boolean under 0") << "en-US" << Variant(true) << "0"
+                                     << "-1";
+    QTest::newRow("15 significant digits") << "en-US" << Variant(1234567890123456789LL) << "0"
+                                           << "1234567890123460000";
+    QTest::newRow("grouping whole") << "en-US" << Variant(1234567) << "#,##0"
+                                    << "1,234,567";
     QTest::newRow("stamp") << "de-DE" << Variant::fromDate(dt) << "yyyymmddHhNnSs"
                            << "20291231230509";
     QTest::newRow("punctuated en") << "en-US" << Variant::fromDate(dt) << "yyyy-mm-dd hh:nn:ss"

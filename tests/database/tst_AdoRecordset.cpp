@@ -2,9 +2,13 @@
 #include "DbFixture.h"
 
 #include "core/Clock.h"
+#include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 using namespace ado;
 
@@ -26,6 +30,9 @@ class tst_AdoRecordset : public QObject {
   // the rows A-1 and B-2.
   void setUpTable() {
     QFETCH(QString, backend);
+    setUpTableFor(backend);
+  }
+  void setUpTableFor(const QString &backend) {
     backend_ = backend;
     c_ = Connection();
     DB_OPEN(backend, c_);
@@ -379,6 +386,165 @@ private slots:
     clone.setBookmark(mark);
     QCOMPARE(rt::CStr(clone.value(1)), QStringLiteral("B-2"));
     QCOMPARE(rt::CStr(rs.value(1)), QStringLiteral("C-3")); // its own position
+  }
+
+  void forwardOnlyReadsTheRowsOfTheStaticRead_data() { backends(); }
+  void forwardOnlyReadsTheRowsOfTheStaticRead() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    c_.Execute(QStringLiteral("INSERT INTO %1 (PartNo, Qty) VALUES ('C-3', 7)").arg(t()));
+    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY PartKey").arg(t());
+    // Twice: the statement goes back to the connection after the last row.
+    for (int round = 0; round < 2; ++round) {
+      Recordset all = c_.OpenReadOnly(sql);
+      Recordset rs = c_.OpenForwardOnly(sql);
+      QCOMPARE(rs.RecordCount(), 3);
+      QCOMPARE(rs.FieldCount(), all.FieldCount());
+      rs.MoveFirst(); // still at the first row
+      QVERIFY(!rs.Bof());
+      for (int row = 1; row <= 3; ++row) {
+        QVERIFY(!rs.Eof());
+        QCOMPARE(rs.AbsolutePosition(), row);
+        for (int f = 0; f < rs.FieldCount(); ++f) {
+          QCOMPARE(rs.Field(f).type, all.Field(f).type);
+          QCOMPARE(rs.value(f).type(), all.value(f).type());
+          QCOMPARE(rt::TextOf(rs.value(f)), rt::TextOf(all.value(f)));
+        }
+        rs.MoveNext();
+        all.MoveNext();
+      }
+      QVERIFY(rs.Eof());
+      QVERIFY(!rs.Bof());
+      QCOMPARE(rs.RecordCount(), 3);
+    }
+    // A look-up with its WHERE text bound, and an empty result.
+    Recordset one =
+        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 WHERE PartNo = 'B-2'").arg(t()));
+    QCOMPARE(one.RecordCount(), 1);
+    QCOMPARE(rt::CStr(one.value(0)), QStringLiteral("B-2"));
+    Recordset none =
+        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 WHERE PartNo = 'none'").arg(t()));
+    QVERIFY(none.Eof() && none.Bof());
+    QCOMPARE(none.RecordCount(), 0);
+  }
+
+  void forwardOnlyMovesForwardOnly() {
+    setUpTableFor(QStringLiteral("access"));
+    Recordset rs =
+        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 ORDER BY PartKey").arg(t()));
+    rs.MoveNext();
+    for (const auto &move : QList<std::function<void()>>{
+             [&] { rs.MovePrevious(); }, [&] { rs.MoveFirst(); }, [&] { rs.MoveLast(); },
+             [&] { rs.Clone(); }, [&] { rs.Find(QStringLiteral("PartNo = 'A-1'")); },
+             [&] { rs.Bookmark(); }}) {
+      try {
+        move();
+        QFAIL("a forward-only recordset moved back");
+      } catch (const Error &e) {
+        QCOMPARE(e.number(), int(ErrNotSupported));
+      }
+    }
+    QCOMPARE(rt::CStr(rs.value(0)), QStringLiteral("B-2"));
+    // A change on its own connection goes through while the read is open.
+    c_.Execute(QStringLiteral("UPDATE %1 SET Qty = 9").arg(t()));
+    // The connection closed under the recordset: no more rows, and no
+    // silent end either.
+    c_.Close();
+    try {
+      rs.MoveNext();
+      QFAIL("read on after the connection closed");
+    } catch (const Error &e) {
+      QCOMPARE(e.number(), int(ErrObjectClosed));
+    }
+  }
+
+  // A write with literal values stores what the same text stores when it
+  // is translated with its literals: each statement runs twice with other
+  // values through the connection (the second time as a bound shape) and
+  // through plain QtSql with the translated text on a twin table.
+  void writesWithLiteralsStoreWhatTheirTextStores_data() {
+    QTest::addColumn<QStringList>("statements"); // %1 the table
+    QTest::newRow("insert") << QStringList{
+        "INSERT INTO %1 (PartNo, Qty, Price, Added, Active, Notes) VALUES ('X-1', 4, 2.675, "
+        "#03/05/2024 10:30:00#, True, 'it''s')",
+        "INSERT INTO %1 (PartNo, Qty, Price, Added, Active, Notes) VALUES ('', 0, 0.1, "
+        "#12/31/1999#, False, '5')",
+        "INSERT INTO %1 (PartNo, Qty, Price) VALUES (12.50, 3, 1e2)",
+        "INSERT INTO %1 (PartNo, Qty, Price) VALUES ('7', 0012, .5)"};
+    QTest::newRow("update") << QStringList{
+        "UPDATE %1 SET Qty = 9, Price = 1.005 WHERE PartNo = 'A-1'",
+        "UPDATE %1 SET Qty = 10, Price = 3 WHERE PartNo = 'b-2'",
+        "UPDATE %1 SET Added = #01/02/2003 04:05:06# WHERE Qty >= 3 AND PartNo <> 'B-2'",
+        "UPDATE %1 SET Added = #01/02/2003# WHERE Qty >= 30 AND PartNo <> 'x'"};
+    QTest::newRow("kept literals")
+        << QStringList{"UPDATE %1 SET Notes = 'x' & 'y' WHERE PartKey IN (1, 2)",
+                       "UPDATE %1 SET Notes = Left('abcdef', 3) WHERE Qty > 2",
+                       "UPDATE %1 SET Qty = Qty + 1, Notes = 'a' WHERE PartNo LIKE 'a*'",
+                       "UPDATE %1 SET Qty = -5 WHERE PartNo = 'B-2'"};
+    QTest::newRow("delete") << QStringList{"DELETE FROM %1 WHERE PartNo = 'A-1' OR Qty = 70",
+                                           "DELETE FROM %1 WHERE PartNo = 'x' OR Qty = 7"};
+  }
+  void writesWithLiteralsStoreWhatTheirTextStores() {
+    QFETCH(QStringList, statements);
+    c_.Open(dbtest::accessText(dbtest::newAccessFile()), 1);
+    QSqlDatabase plain =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("twin"));
+    {
+      plain.setDatabaseName(c_.DatabasePath());
+      QVERIFY(plain.open());
+      jet::prepareConnection(plain);
+      QSqlQuery q(plain);
+      for (const char *table : {"Ours", "Twin"}) {
+        c_.Execute(QStringLiteral("CREATE TABLE %1 (PartKey COUNTER, PartNo TEXT(20), Qty LONG, "
+                                  "Price CURRENCY, Added DATETIME, Active YESNO, Notes MEMO)")
+                       .arg(QLatin1String(table)));
+        for (const char *row : {"('A-1', 3, 1.25, #2024-03-05 10:30:00#, 0, 'first')",
+                                "('B-2', 7, 0, Null, -1, Null)"}) {
+          QVERIFY(jet::execute(plain, q,
+                               QStringLiteral("INSERT INTO %1 (PartNo, Qty, Price, Added, Active, "
+                                              "Notes) VALUES %2")
+                                   .arg(QLatin1String(table), QLatin1String(row))));
+        }
+      }
+      const auto rows = [&](const char *table) {
+        QSqlQuery r(plain);
+        r.exec(QStringLiteral("SELECT quote(PartKey), quote(PartNo), quote(Qty), quote(Price), "
+                              "typeof(Price), quote(Added), typeof(Added), quote(Active), "
+                              "quote(Notes) FROM %1 ORDER BY PartKey")
+                   .arg(QLatin1String(table)));
+        QStringList out;
+        while (r.next()) {
+          QStringList values;
+          for (int i = 0; i < 9; ++i) {
+            values << r.value(i).toString();
+          }
+          out << values.join(QLatin1Char('|'));
+        }
+        return out;
+      };
+      for (int round = 0; round < 2; ++round) {
+        for (const QString &sql : statements) {
+          const int ours = c_.Execute(sql.arg(QStringLiteral("Ours")));
+          QVERIFY2(jet::execute(plain, q, sql.arg(QStringLiteral("Twin"))), qPrintable(sql));
+          QCOMPARE(ours, q.numRowsAffected());
+          QCOMPARE(rows("Ours"), rows("Twin"));
+        }
+      }
+      // The text-size check holds for a bound text too.
+      for (int round = 0; round < 2; ++round) {
+        try {
+          c_.Execute(QStringLiteral("INSERT INTO Ours (PartNo) VALUES ('%1')")
+                         .arg(QString(21 + round, QLatin1Char('x'))));
+          QFAIL("a text longer than its column was written");
+        } catch (const Error &e) {
+          QCOMPARE(e.number(), int(ErrFieldTooSmall));
+        }
+      }
+      plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("twin"));
   }
 
   void transactionsCommitAndRollBack_data() { backends(); }

@@ -121,6 +121,19 @@ private slots:
              QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
   }
 
+  void tagAndKeyAreStandardHmac() {
+    // HMAC-SHA-256 of "mdr-tag" and "mdr-key" under the bytes 0..31, as any
+    // standard implementation (the page scripts' too) computes them.
+    QByteArray master;
+    for (int i = 0; i < 32; ++i) {
+      master += char(i);
+    }
+    const webpublish::DerivedKey k = webpublish::KeysOfMaster(master);
+    QCOMPARE(k.tag, QStringLiteral("a4d1104305b4e164384cc18e08402abd"));
+    QCOMPARE(k.key.toHex(),
+             QByteArray("96f89cac09b46a8c18d98a884e90f95591ff116f629e3429a5165bec759ebd4e"));
+  }
+
   void sealAndOpen() {
     const webpublish::DerivedKey right = webpublish::KeysOfMaster(
         webpublish::DeriveMaster(QStringLiteral("O=1234&S=AB12"), QByteArray(16, 'x'), 10));

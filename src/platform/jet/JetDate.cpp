@@ -166,6 +166,24 @@ StatementTime::~StatementTime() {
   }
 }
 
+ResumedStatementTime::ResumedStatementTime(StatementClock &clock)
+    : clock_(clock), outer_(tStatementDepth == 0) {
+  ++tStatementDepth;
+  if (outer_) {
+    tStatementRead = clock_.read;
+    tStatementNow = clock_.now;
+  }
+}
+
+ResumedStatementTime::~ResumedStatementTime() {
+  --tStatementDepth;
+  if (outer_) {
+    clock_.read = tStatementRead;
+    clock_.now = tStatementNow;
+    tStatementRead = false;
+  }
+}
+
 double statementNowDayNumber() {
   if (tStatementDepth == 0) {
     return nowDayNumber();

@@ -43,6 +43,25 @@ public:
 private:
   bool outer_;
 };
+// The time of a statement that is stepped a row at a time between other
+// work (a recordset read as it moves): each step taken inside a
+// ResumedStatementTime of the same StatementClock gives NOW() and DATE()
+// the reading of its first call, as one statement's scope does.
+struct StatementClock {
+  bool read = false;
+  double now = 0;
+};
+class ResumedStatementTime {
+public:
+  explicit ResumedStatementTime(StatementClock &clock);
+  ~ResumedStatementTime();
+  ResumedStatementTime(const ResumedStatementTime &) = delete;
+  ResumedStatementTime &operator=(const ResumedStatementTime &) = delete;
+
+private:
+  StatementClock &clock_;
+  bool outer_;
+};
 // The value of NOW() and DATE() for the statement being run.
 double statementNowDayNumber();
 double statementTodayDayNumber();
