@@ -1513,6 +1513,12 @@ const FieldInfo &Recordset::Field(int index) const {
 const FieldInfo &Recordset::Field(const QString &name) const { return Field(FieldIndex(name) < 0 ? -1 : FieldIndex(name)); }
 
 rt::Variant Recordset::value(int index) const {
+  // The common case first, in one test: a field of the current row, no edit.
+  if (const RecordsetData *d = s_->data.get(); d && s_->editMode == 0 && index >= 0 &&
+                                               index < d->fields.size() && s_->pos >= 0 &&
+                                               s_->pos < d->rows.size() && !d->deleted[s_->pos]) {
+    return d->rows[s_->pos][index];
+  }
   Field(index);
   if (s_->editMode != 0) {
     return s_->buffer[index];
