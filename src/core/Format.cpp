@@ -62,6 +62,21 @@ bool sectionHas(const QString &section, const QString &chars, bool caseInsensiti
   return false;
 }
 
+// A whole number's digits, its sign in front.
+QString wholeText(std::int64_t v) {
+  char16_t digits[24];
+  int n = 0;
+  std::uint64_t u = v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v);
+  do {
+    digits[23 - n++] = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) {
+    digits[23 - n++] = u'-';
+  }
+  return QString(reinterpret_cast<const QChar *>(digits + 24 - n), n);
+}
+
 // A mask of digit places, points and commas only, with a digit place.
 bool plainNumberMask(const QString &mask) {
   bool digit = false;
@@ -757,7 +772,7 @@ QString Format(const Variant &v, const QString &mask) {
       case VarType::Long:
       case VarType::LongLong:
         if (v.intValue() > -1000000000000000LL && v.intValue() < 1000000000000000LL) {
-          return QString::number(v.intValue());
+          return wholeText(v.intValue());
         }
         break;
       case VarType::Currency: {
@@ -767,7 +782,7 @@ QString Format(const Variant &v, const QString &mask) {
         const std::int64_t c = v.currencyValue().scaled;
         if (c > -100000000000000LL && c < 100000000000000LL) {
           const std::int64_t whole = ((c < 0 ? -c : c) + 5000) / 10000;
-          return QString::number(c < 0 && whole != 0 ? -whole : whole);
+          return wholeText(c < 0 && whole != 0 ? -whole : whole);
         }
         [[fallthrough]];
       }
@@ -775,7 +790,7 @@ QString Format(const Variant &v, const QString &mask) {
       case VarType::Single: {
         const double x = CDbl(v);
         if (x > -1e15 && x < 1e15 && x == std::trunc(x)) {
-          return QString::number(static_cast<qint64>(x)); // -0 is "0"
+          return wholeText(static_cast<std::int64_t>(x)); // -0 is "0"
         }
         // What formatNumber does for "0": the digits rounded half away
         // from zero to a whole number, at least one, the sign unless all

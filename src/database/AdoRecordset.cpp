@@ -1031,11 +1031,51 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   }
 }
 
+// The table of a select that reads every row of one table, each once:
+// plain columns (names, "*", table.column) from one table, at most an
+// ORDER BY of plain columns; empty for anything else (a condition, a
+// join, DISTINCT, TOP, a group, an expression, which an aggregate could be).
+QString wholeTableOf(const QString &jetSql) {
+  QList<jet::Token> t;
+  QString error;
+  if (!jet::tokenize(jetSql, &t, &error) || t.size() < 5 || !t[0].isWord("SELECT")) {
+    return QString();
+  }
+  const auto plain = [](const jet::Token &k) {
+    return (k.kind == jet::Token::Name || k.kind == jet::Token::Bracket) && !k.isWord("DISTINCT") &&
+           !k.isWord("DISTINCTROW") && !k.isWord("TOP") && !k.isWord("AS") && !k.isWord("FROM");
+  };
+  int i = 1;
+  for (; i < t.size() && !t[i].isWord("FROM"); ++i) {
+    if (!plain(t[i]) && !t[i].isOp(",") && !t[i].isOp(".") && !t[i].isOp("*")) {
+      return QString();
+    }
+  }
+  if (i + 1 >= t.size() ||
+      (t[i + 1].kind != jet::Token::Name && t[i + 1].kind != jet::Token::Bracket)) {
+    return QString();
+  }
+  const QString table = t[i + 1].value;
+  i += 2;
+  if (i + 1 < t.size() && t[i].isWord("ORDER") && t[i + 1].isWord("BY")) {
+    for (i += 2; i < t.size() && t[i].kind != jet::Token::End; ++i) {
+      if (!(plain(t[i]) || t[i].isOp(",") || t[i].isOp("."))) {
+        return QString();
+      }
+    }
+  }
+  if (i < t.size() && t[i].isOp(";")) {
+    ++i;
+  }
+  return i < t.size() && t[i].kind == jet::Token::End ? table : QString();
+}
+
 // The rows of an SQLite select counted with its bindings, while the
 // select itself holds its first row (one read: the count is of the same
 // rows): by COUNT(*) over it, or, where SQLite refuses that text, by
 // stepping a second copy of the statement.
-int countRows(Connection::Impl &c, const QString &text, const QList<QVariant> &binds) {
+int countRows(Connection::Impl &c, const QString &jetSql, const QString &text,
+              const QList<QVariant> &binds) {
   QString inner = text;
   while (!inner.isEmpty() && (inner.back().isSpace() || inner.back() == u';')) {
     inner.chop(1);
@@ -1052,8 +1092,15 @@ int countRows(Connection::Impl &c, const QString &text, const QList<QVariant> &b
     return n;
   };
   sqlite3_stmt *st = nullptr;
+  // A whole table is counted by its own count, which SQLite answers from the
+  // table's pages without reading its rows.
+  const QString table = wholeTableOf(jetSql);
   const QByteArray count =
-      (QStringLiteral("SELECT COUNT(*) FROM (") + inner + QStringLiteral("\n)")).toUtf8();
+      (table.isEmpty() ? QStringLiteral("SELECT COUNT(*) FROM (") + inner + QStringLiteral("\n)")
+                       : QStringLiteral("SELECT COUNT(*) FROM \"") +
+                             QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                             QLatin1Char('"'))
+          .toUtf8();
   bool counted = true;
   if (sqlite3_prepare_v3(c.handle, count.constData(), int(count.size()), 0, &st, nullptr) !=
           SQLITE_OK ||
@@ -1267,7 +1314,7 @@ Recordset Connection::OpenForwardOnly(const QString &sql) {
     rc = sqlite3_step(st);
     jetFields(c, sql, text, st, *data, &stream->unknown);
     if (rc == SQLITE_ROW) {
-      stream->count = countRows(c, text, binds);
+      stream->count = countRows(c, sql, text, binds);
     }
   }
   if (rc == SQLITE_ROW) {
@@ -1466,6 +1513,12 @@ const FieldInfo &Recordset::Field(int index) const {
 const FieldInfo &Recordset::Field(const QString &name) const { return Field(FieldIndex(name) < 0 ? -1 : FieldIndex(name)); }
 
 rt::Variant Recordset::value(int index) const {
+  // The common case first, in one test: a field of the current row, no edit.
+  if (const RecordsetData *d = s_->data.get(); d && s_->editMode == 0 && index >= 0 &&
+                                               index < d->fields.size() && s_->pos >= 0 &&
+                                               s_->pos < d->rows.size() && !d->deleted[s_->pos]) {
+    return d->rows[s_->pos][index];
+  }
   Field(index);
   if (s_->editMode != 0) {
     return s_->buffer[index];

@@ -261,12 +261,13 @@ QString DateText(const rt::Variant &value, const QString &pattern) {
 
 QString TextValue(const rt::Variant &value, qint64 recordNumber, const QString &fieldEol) {
   QString text = rt::TextOf(value);
-  // Most texts have neither: one quick look for each first.
-  if (text.contains(QLatin1Char('{'))) {
-    text.replace(QLatin1String("{RECORDCOUNT}"), QString::number(recordNumber));
-  }
-  if (text.contains(QLatin1Char('\r'))) {
-    text.replace(QLatin1String("\r\n"), fieldEol);
+  // Most texts have neither: one quick look first.
+  for (const QChar c : std::as_const(text)) {
+    if (c == QLatin1Char('{') || c == QLatin1Char('\r')) {
+      text.replace(QLatin1String("{RECORDCOUNT}"), QString::number(recordNumber));
+      text.replace(QLatin1String("\r\n"), fieldEol);
+      break;
+    }
   }
   return text;
 }

@@ -4,7 +4,6 @@
 #include "environment/clsEncryption.h"
 #include "platform/files/DurableFiles.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,35 +18,6 @@ void check(gcry_error_t err, const char *what) {
     throw rt::RuntimeError(5, QStringLiteral("%1 failed: %2")
                                   .arg(QLatin1String(what), QString::fromUtf8(gcry_strerror(err))));
   }
-}
-
-// HMAC-SHA-256 (RFC 2104) over the library's one-shot SHA-256: the
-// library's own HMAC opens a hash context for each call, which costs many
-// times the four compressions of a short message under a 32-byte key.
-QByteArray hmac(const QByteArray &key, const QByteArray &message) {
-  InitGcrypt();
-  constexpr int kBlock = 64;
-  QByteArray k = key;
-  if (k.size() > kBlock) {
-    k = QByteArray(32, '\0');
-    gcry_md_hash_buffer(GCRY_MD_SHA256, k.data(), key.constData(), size_t(key.size()));
-  }
-  k.append(QByteArray(kBlock - k.size(), '\0'));
-  QByteArray inner(kBlock, '\0'), outer(kBlock, '\0');
-  for (int i = 0; i < kBlock; ++i) {
-    inner[i] = char(k[i] ^ 0x36);
-    outer[i] = char(k[i] ^ 0x5c);
-  }
-  QByteArray digest(32, '\0');
-  gcry_buffer_t first[2] = {
-      {0, 0, size_t(kBlock), inner.data()},
-      {0, 0, size_t(message.size()), const_cast<char *>(message.constData())}};
-  check(gcry_md_hash_buffers(GCRY_MD_SHA256, 0, digest.data(), first, 2), "HMAC");
-  QByteArray out(32, '\0');
-  gcry_buffer_t second[2] = {{0, 0, size_t(kBlock), outer.data()},
-                             {0, 0, size_t(digest.size()), digest.data()}};
-  check(gcry_md_hash_buffers(GCRY_MD_SHA256, 0, out.data(), second, 2), "HMAC");
-  return out;
 }
 
 // One AES-256-GCM handle for the run's entries: each entry sets its own key
@@ -75,12 +45,17 @@ QByteArray randomBytes(int n) {
 }
 
 QByteArray cacheId(const QByteArray &salt, int iterations, const QString &text) {
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  h.addData(salt);
-  h.addData(QByteArray::number(iterations));
-  h.addData(QByteArray(1, '\0'));
-  h.addData(text.toUtf8());
-  return h.result().toHex();
+  InitGcrypt();
+  const QByteArray count = QByteArray::number(iterations);
+  const QByteArray utf8 = text.toUtf8();
+  char zero = 0;
+  gcry_buffer_t parts[4] = {{0, 0, size_t(salt.size()), const_cast<char *>(salt.constData())},
+                            {0, 0, size_t(count.size()), const_cast<char *>(count.constData())},
+                            {0, 0, 1, &zero},
+                            {0, 0, size_t(utf8.size()), const_cast<char *>(utf8.constData())}};
+  QByteArray digest(32, '\0');
+  check(gcry_md_hash_buffers(GCRY_MD_SHA256, 0, digest.data(), parts, 4), "Digest");
+  return digest.toHex();
 }
 
 } // namespace
@@ -129,9 +104,33 @@ QByteArray DeriveMaster(const QString &identifierText, const QByteArray &salt, i
 }
 
 DerivedKey KeysOfMaster(const QByteArray &master) {
+  // Both under one key: one keyed context, reset to the key between them.
+  InitGcrypt();
+  thread_local struct Handle {
+    gcry_md_hd_t h = nullptr;
+    ~Handle() {
+      if (h) {
+        gcry_md_close(h);
+      }
+    }
+  } handle;
+  if (!handle.h) {
+    check(gcry_md_open(&handle.h, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC), "HMAC");
+  }
+  gcry_md_hd_t h = handle.h;
+  check(gcry_md_setkey(h, master.constData(), size_t(master.size())), "HMAC");
+  const auto of = [h](const char *label) {
+    gcry_md_reset(h);
+    gcry_md_write(h, label, 7);
+    const unsigned char *digest = gcry_md_read(h, GCRY_MD_SHA256);
+    if (!digest) {
+      check(GPG_ERR_DIGEST_ALGO, "HMAC");
+    }
+    return QByteArray(reinterpret_cast<const char *>(digest), 32);
+  };
   DerivedKey k;
-  k.tag = QString::fromLatin1(hmac(master, QByteArrayLiteral("mdr-tag")).left(16).toHex());
-  k.key = hmac(master, QByteArrayLiteral("mdr-key"));
+  k.tag = QString::fromLatin1(of("mdr-tag").left(16).toHex());
+  k.key = of("mdr-key");
   return k;
 }
 
