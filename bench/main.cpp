@@ -4,6 +4,7 @@
 //   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
 //   mdr_bench export FOLDER [ROWS]     (100,000 rows by default)
 //   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
+//   mdr_bench open FOLDER              (MariaDB too with the peers' MDR_PEER_MYSQL_*)
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
@@ -15,13 +16,15 @@ int benchSettings(const QString &folder);
 int benchWebSite(const QString &folder);
 int benchExport(const QString &folder, int rows);
 int benchMailQueue(const QString &folder, int port, const QString &label);
+int benchOpen(const QString &folder);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 3) {
-    std::fprintf(stderr,
-                 "usage: mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]\n");
+    std::fprintf(
+        stderr,
+        "usage: mdr_bench jet|runner|logtrim|settings|export|website|open FOLDER [LABEL]\n");
     return 2;
   }
   const QString what = args[1];
@@ -44,6 +47,9 @@ int main(int argc, char **argv) {
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);
+  }
+  if (what == QLatin1String("open")) {
+    return benchOpen(folder);
   }
   if (what == QLatin1String("mailqueue")) {
     return benchMailQueue(folder, args.value(3).toInt(), args.value(4, QStringLiteral("here")));
