@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <memory>
 
 namespace demoshop {
@@ -78,6 +79,40 @@ inline void stop(std::unique_ptr<frmMain> &window) {
     window->Form_Unload();
     window.reset();
   }
+}
+
+// Sets up the demo and starts the program on it into *window, for a test's
+// initTestCase:
+//   QString why;
+//   QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
+// False with the reason in *why when either step failed.
+inline bool open(std::unique_ptr<frmMain> *window, QString *why) {
+  if (!setUp(why)) {
+    return false;
+  }
+  *window = start();
+  if (!*window) {
+    *why = QStringLiteral("the program did not start on the demo database");
+    return false;
+  }
+  return true;
+}
+
+// Message boxes while the test runs: each prompt is added to *boxes and
+// answered by answer (given the box's style), or by the style's default
+// button.
+inline void collectBoxes(QStringList *boxes, std::function<int(int style)> answer = {}) {
+  modMsgBox::setPresenter(
+      [boxes, answer = std::move(answer)](const QString &prompt, int style, const QString &) {
+        boxes->append(prompt);
+        return answer ? answer(style) : modMsgBox::defaultButtonForStyle(style);
+      });
+}
+
+// stop(), and message boxes shown the real way again.
+inline void close(std::unique_ptr<frmMain> &window) {
+  stop(window);
+  modMsgBox::setPresenter({});
 }
 
 } // namespace demoshop

@@ -100,22 +100,15 @@ class tst_frmSetupScheduledExports : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      if (answerYes_ && (style & 0xF) == modMsgBox::vbYesNo) {
-        return int(modMsgBox::IDYES);
-      }
-      return modMsgBox::defaultButtonForStyle(style);
+    demoshop::collectBoxes(&boxes_, [this](int style) {
+      return answerYes_ && (style & 0xF) == modMsgBox::vbYesNo
+                 ? int(modMsgBox::IDYES)
+                 : modMsgBox::defaultButtonForStyle(style);
     });
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
-  void cleanupTestCase() {
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
-  }
+  void cleanupTestCase() { demoshop::close(window_); }
 
   void reschedulesTheDemoExport() {
     // A last run that is not yet behind the clock (it may be, between two

@@ -34,19 +34,13 @@ class tst_frmSetupScheduledImports : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      return modMsgBox::defaultButtonForStyle(style);
-    });
+    demoshop::collectBoxes(&boxes_);
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
   void cleanupTestCase() {
     frmSetupScheduledImports::sampleChooser() = {};
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
+    demoshop::close(window_);
   }
 
   void setsUpACustomerImportFromASample() {
