@@ -13,9 +13,12 @@
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "mdrtest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -113,6 +116,25 @@ inline void collectBoxes(QStringList *boxes, std::function<int(int style)> answe
 inline void close(std::unique_ptr<frmMain> &window) {
   stop(window);
   modMsgBox::setPresenter({});
+}
+
+// Opens the setup dialog T from the Setup menu (item: its menu item) and
+// runs steps on it from the event loop of its exec. True when the dialog
+// showed and steps ran without a failed check.
+template <typename T>
+bool drive(frmMain &window, void (frmMain::*item)(), const std::function<void(T *)> &steps) {
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+    if (!dialog) {
+      return;
+    }
+    steps(dialog);
+    driven = !QTest::currentTestFailed();
+  });
+  window.mnuSetup_Click();
+  (window.*item)();
+  return driven;
 }
 
 } // namespace demoshop
