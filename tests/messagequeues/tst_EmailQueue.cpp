@@ -71,6 +71,15 @@ class tst_EmailQueue : public QObject {
         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440)) +
         QStringLiteral(" WHERE IUQType=1"));
   }
+  // A message to a customer with this subject, and the queue due; its key.
+  static qint32 addDueMessage(const QString &subject) {
+    Row r;
+    r.to = QStringLiteral("customer@customer.example");
+    r.subject = subject;
+    const qint32 key = addRow(r);
+    makeEmailQueueDue();
+    return key;
+  }
 
 private slots:
   void init() { setProcessHost(&host_); }
@@ -344,11 +353,7 @@ private slots:
   void killedDuringSendSendsOnceAfterRestart() {
     QUEUE_OPEN(shop_, dfAccess);
     const QString t = token();
-    Row r;
-    r.to = QStringLiteral("customer@customer.example");
-    r.subject = t;
-    const qint32 key = addRow(r);
-    makeEmailQueueDue();
+    const qint32 key = addDueMessage(t);
     // A mail server that takes the connection and never answers.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -387,11 +392,7 @@ private slots:
   void resentMessageKeepsItsMessageId() {
     QUEUE_OPEN(shop_, dfAccess);
     const QString t = token();
-    Row r;
-    r.to = QStringLiteral("customer@customer.example");
-    r.subject = t;
-    const qint32 key = addRow(r);
-    makeEmailQueueDue();
+    const qint32 key = addDueMessage(t);
     // A relay to the peer that passes the message on and holds back the
     // server's answer to it.
     const quint16 peerPort = quint16(mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt());
