@@ -172,37 +172,10 @@ bool shapeLiterals(const QString &sql, QString *shaped, QList<Literal> *literals
       continue;
     }
     if (ch == u'\'' || ch == u'"') {
-      const qsizetype start = i++;
-      bool doubled = false;
-      bool closed = false;
-      while (i < n) {
-        if (c[i] == ch) {
-          if (i + 1 < n && c[i + 1] == ch) {
-            doubled = true;
-            i += 2;
-            continue;
-          }
-          closed = true;
-          ++i;
-          break;
-        }
-        if (c[i] == kMark) {
-          return false;
-        }
-        if (c[i].isSurrogate()) {
-          if (!c[i].isHighSurrogate() || i + 1 >= n || !c[i + 1].isLowSurrogate()) {
-            return false;
-          }
-          ++i;
-        }
-        ++i;
-      }
-      if (!closed) {
+      const qsizetype start = i;
+      QString value;
+      if (!readQuotedText(sql, kMark, &i, &value)) {
         return false;
-      }
-      QString value = sql.mid(start + 1, i - start - 2);
-      if (doubled) {
-        value.replace(QString(2, ch), QString(ch));
       }
       take(start, i, Literal::Text, std::move(value));
       prev = Other;

@@ -223,4 +223,51 @@ bool boundWriteOf(Connection::Impl &c, const QString &jetSql, QString *sqliteSql
 // columns (0 where the text does not tell).
 QList<int> jetExpressionTypes(const QString &jetSql);
 
+// Reads the quoted text literal whose opening ' or " is at sql[*at]: *at
+// goes past its closing quote and *value takes its text, a doubled quote
+// made one. False for a literal that does not close, that holds `mark`
+// (the stand-in the caller puts into texts) or half a surrogate pair (which
+// the tokenizer refuses inside a literal). Inline: the statement shapers
+// run it for every literal of every statement.
+inline bool readQuotedText(const QString &sql, QChar mark, qsizetype *at, QString *value) {
+  const qsizetype n = sql.size();
+  const QChar *c = sql.constData();
+  const qsizetype start = *at;
+  const QChar quote = c[start];
+  qsizetype i = start + 1;
+  bool doubled = false;
+  bool closed = false;
+  while (i < n) {
+    if (c[i] == quote) {
+      if (i + 1 < n && c[i + 1] == quote) {
+        doubled = true;
+        i += 2;
+        continue;
+      }
+      closed = true;
+      ++i;
+      break;
+    }
+    if (c[i] == mark) {
+      return false;
+    }
+    if (c[i].isSurrogate()) {
+      if (!c[i].isHighSurrogate() || i + 1 >= n || !c[i + 1].isLowSurrogate()) {
+        return false;
+      }
+      ++i;
+    }
+    ++i;
+  }
+  if (!closed) {
+    return false;
+  }
+  *value = sql.mid(start + 1, i - start - 2);
+  if (doubled) {
+    value->replace(QString(2, quote), QString(quote));
+  }
+  *at = i;
+  return true;
+}
+
 } // namespace ado

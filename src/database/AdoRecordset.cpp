@@ -806,37 +806,9 @@ bool shapeWhereTexts(const QString &sql, QString *shaped, QList<QString> *texts)
     }
     if (ch == u'\'' || ch == u'"') {
       const qsizetype start = i;
-      bool doubled = false;
-      ++i;
-      bool closed = false;
-      while (i < n) {
-        if (c[i] == ch) {
-          if (i + 1 < n && c[i + 1] == ch) {
-            doubled = true;
-            i += 2;
-            continue;
-          }
-          closed = true;
-          ++i;
-          break;
-        }
-        if (c[i] == kTextMark) {
-          return false;
-        }
-        if (c[i].isSurrogate()) {
-          if (!c[i].isHighSurrogate() || i + 1 >= n || !c[i + 1].isLowSurrogate()) {
-            return false;
-          }
-          ++i;
-        }
-        ++i;
-      }
-      if (!closed) {
+      QString value;
+      if (!readQuotedText(sql, kTextMark, &i, &value)) {
         return false;
-      }
-      QString value = sql.mid(start + 1, i - start - 2);
-      if (doubled) {
-        value.replace(QString(2, ch), QString(ch));
       }
       if (afterWhere && !joins(previousChar(start)) && !joins(nextChar(i))) {
         *shaped += QStringView(sql).mid(copied, start - copied);
@@ -1008,14 +980,22 @@ void readJetRow(sqlite3_stmt *st, RecordsetData &data, QList<bool> &unknown,
   }
 }
 
-void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
-  QString text;
-  QList<QVariant> binds;
-  sqliteTextOf(c, sql, &text, &binds);
-  sqlite3_stmt *st = c.cachedStatement(text);
+// The cached statement of a Jet select, its SQLite text and the values to
+// bind to it; raises for a text SQLite refuses.
+sqlite3_stmt *preparedSelect(Connection::Impl &c, const QString &sql, QString *text,
+                             QList<QVariant> *binds) {
+  sqliteTextOf(c, sql, text, binds);
+  sqlite3_stmt *st = c.cachedStatement(*text);
   if (!st) {
     raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
   }
+  return st;
+}
+
+void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
+  QString text;
+  QList<QVariant> binds;
+  sqlite3_stmt *st = preparedSelect(c, sql, &text, &binds);
   CachedStatementUse guard(c, st);
   Connection::Impl::bindSqlite(st, binds, &guard.texts);
   int rc = sqlite3_step(st);
@@ -1301,11 +1281,7 @@ Recordset Connection::OpenForwardOnly(const QString &sql) {
   auto data = std::make_shared<RecordsetData>();
   QString text;
   QList<QVariant> binds;
-  sqliteTextOf(c, sql, &text, &binds);
-  sqlite3_stmt *st = c.cachedStatement(text);
-  if (!st) {
-    raise(ErrSyntax, QStringLiteral("Invalid SQL statement."));
-  }
+  sqlite3_stmt *st = preparedSelect(c, sql, &text, &binds);
   auto stream = std::make_shared<RowStream>(c, st);
   Connection::Impl::bindSqlite(st, binds, &stream->texts);
   int rc;

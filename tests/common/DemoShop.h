@@ -13,9 +13,13 @@
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "mdrtest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace demoshop {
@@ -78,6 +82,59 @@ inline void stop(std::unique_ptr<frmMain> &window) {
     window->Form_Unload();
     window.reset();
   }
+}
+
+// Sets up the demo and starts the program on it into *window, for a test's
+// initTestCase:
+//   QString why;
+//   QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
+// False with the reason in *why when either step failed.
+inline bool open(std::unique_ptr<frmMain> *window, QString *why) {
+  if (!setUp(why)) {
+    return false;
+  }
+  *window = start();
+  if (!*window) {
+    *why = QStringLiteral("the program did not start on the demo database");
+    return false;
+  }
+  return true;
+}
+
+// Message boxes while the test runs: each prompt is added to *boxes and
+// answered by answer (given the box's style), or by the style's default
+// button.
+inline void collectBoxes(QStringList *boxes, std::function<int(int style)> answer = {}) {
+  modMsgBox::setPresenter(
+      [boxes, answer = std::move(answer)](const QString &prompt, int style, const QString &) {
+        boxes->append(prompt);
+        return answer ? answer(style) : modMsgBox::defaultButtonForStyle(style);
+      });
+}
+
+// stop(), and message boxes shown the real way again.
+inline void close(std::unique_ptr<frmMain> &window) {
+  stop(window);
+  modMsgBox::setPresenter({});
+}
+
+// Opens the setup dialog T from the Setup menu (item: its menu item) and
+// runs steps on it from the event loop of its exec. True when the dialog
+// showed and steps ran without a failed check.
+template <typename T>
+bool drive(frmMain &window, void (frmMain::*item)(), const std::function<void(T *)> &steps) {
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+    if (!dialog) {
+      return;
+    }
+    steps(dialog);
+    driven = !QTest::currentTestFailed();
+  });
+  window.mnuSetup_Click();
+  (window.*item)();
+  return driven;
 }
 
 } // namespace demoshop

@@ -85,37 +85,25 @@ class tst_frmSetupScheduledExports : public QObject {
   }
   // Opens the dialog from the Setup menu and runs drive inside it.
   void inDialog(const std::function<void(frmSetupScheduledExports *)> &drive) {
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-      auto *dialog = qobject_cast<frmSetupScheduledExports *>(QApplication::activeModalWidget());
-      QVERIFY(dialog);
-      drive(dialog);
-      dialog->close();
-      driven = true;
-    });
-    window_->mnuSetup_Click();
-    window_->mnuSetupScheduledExports_Click();
+    bool driven = demoshop::drive<frmSetupScheduledExports>(
+        *window_, &frmMain::mnuSetupScheduledExports_Click, [&](frmSetupScheduledExports *dialog) {
+          drive(dialog);
+          dialog->close();
+        });
     QVERIFY(driven);
   }
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      if (answerYes_ && (style & 0xF) == modMsgBox::vbYesNo) {
-        return int(modMsgBox::IDYES);
-      }
-      return modMsgBox::defaultButtonForStyle(style);
+    demoshop::collectBoxes(&boxes_, [this](int style) {
+      return answerYes_ && (style & 0xF) == modMsgBox::vbYesNo
+                 ? int(modMsgBox::IDYES)
+                 : modMsgBox::defaultButtonForStyle(style);
     });
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
-  void cleanupTestCase() {
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
-  }
+  void cleanupTestCase() { demoshop::close(window_); }
 
   void reschedulesTheDemoExport() {
     // A last run that is not yet behind the clock (it may be, between two
@@ -125,29 +113,24 @@ private slots:
                             mod35General::SQLDateTime(rt::Variant::fromDate(lastRun)) +
                             QStringLiteral(",IUQStatus=5 WHERE IUQDesc='Nightly Parts Export'"));
     const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-      auto *dialog = qobject_cast<frmSetupScheduledExports *>(QApplication::activeModalWidget());
-      QVERIFY(dialog);
-      dialog->selectExport(expKey);
-      dialog->cmdEdit_Click();
-      QVERIFY(dialog->isEditing());
-      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
-      QCOMPARE(tabs->currentIndex(), int(frmSetupScheduledExports::pgName));
-      QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled());
-      QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 3);
-      tabs->setCurrentIndex(frmSetupScheduledExports::pgTrigger);
-      auto *minutes = qobject_cast<setupkit::NumberEdit *>(
-          dialog->scheduleEditor()->control(QStringLiteral("numEveryXMinutes")));
-      minutes->setValue(7);
-      QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled());
-      dialog->cmdSave_Click();
-      QVERIFY(!dialog->isEditing());
-      dialog->close();
-      driven = true;
-    });
-    window_->mnuSetup_Click();
-    window_->mnuSetupScheduledExports_Click();
+    bool driven = demoshop::drive<frmSetupScheduledExports>(
+        *window_, &frmMain::mnuSetupScheduledExports_Click, [&](frmSetupScheduledExports *dialog) {
+          dialog->selectExport(expKey);
+          dialog->cmdEdit_Click();
+          QVERIFY(dialog->isEditing());
+          auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
+          QCOMPARE(tabs->currentIndex(), int(frmSetupScheduledExports::pgName));
+          QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled());
+          QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 3);
+          tabs->setCurrentIndex(frmSetupScheduledExports::pgTrigger);
+          auto *minutes = qobject_cast<setupkit::NumberEdit *>(
+              dialog->scheduleEditor()->control(QStringLiteral("numEveryXMinutes")));
+          minutes->setValue(7);
+          QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled());
+          dialog->cmdSave_Click();
+          QVERIFY(!dialog->isEditing());
+          dialog->close();
+        });
     QVERIFY(driven);
     QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "TriggerEveryXMinutesInterval", 0)),

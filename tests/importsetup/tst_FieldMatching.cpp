@@ -1,3 +1,4 @@
+#include "SampleFiles.h"
 #include "importsetup/FieldMatching.h"
 #include "importsetup/ImportFileTypes.h"
 #include "importsetup/ImportKindTable.h"
@@ -21,13 +22,6 @@ class tst_FieldMatching : public QObject {
                  "Zip Code|Postal Code|Zip"};
     c.helpTexts = {"h1", "h2", "h3", "h4"};
     return c;
-  }
-  QString file(const QString &name, const QByteArray &bytes) {
-    const QString path = dir_.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
   }
 
 private slots:
@@ -170,7 +164,8 @@ private slots:
     QFETCH(int, type);
     QFETCH(QString, fields);
     QString error;
-    const auto s = ReadSampleFile(file(name, bytes), current, OfferedFileTypes(), &error);
+    const auto s = ReadSampleFile(importtest::writeSample(dir_, name, bytes), current,
+                                  OfferedFileTypes(), &error);
     QVERIFY(s);
     QCOMPARE(s->fileType.value_or(-1), type);
     QCOMPARE(s->fieldList, fields);

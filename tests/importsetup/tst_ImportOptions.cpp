@@ -1,3 +1,4 @@
+#include "SampleFiles.h"
 #include "app/OptionStore.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "importsetup/ImportOptions.h"
@@ -35,13 +36,6 @@ class tst_ImportOptions : public QObject {
     c.aliases = {"Customer Number|Customer No|Cust No", "Customer Name|Cust Name|Name", "City"};
     c.helpTexts = {"a", "b", "c"};
     return c;
-  }
-  QString file(const QString &name, const QByteArray &bytes) {
-    const QString path = dir_.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
   }
   static QMap<QString, QString> written(const ImportOptions &o) {
     QMap<QString, QString> m;
@@ -95,7 +89,9 @@ private slots:
     ImportOptions o;
     o.setKind(8, customers());
     QString error;
-    QVERIFY(o.openSample(file("newcust.csv", "Customer No,\"Name\",City\r\n1,A,B\r\n"), &error));
+    QVERIFY(o.openSample(
+        importtest::writeSample(dir_, "newcust.csv", "Customer No,\"Name\",City\r\n1,A,B\r\n"),
+        &error));
     QCOMPARE(o.fileName, QString("newcust"));
     QCOMPARE(o.fileExtension, QString("csv"));
     QCOMPARE(o.sampleFieldList, QString("Customer No\tName\tCity"));
@@ -120,7 +116,7 @@ private slots:
     o.fileName = "kept";
     o.setFirstRow(false);
     QString error;
-    QVERIFY(o.openSample(file("x.txt", "A\tB\n"), &error));
+    QVERIFY(o.openSample(importtest::writeSample(dir_, "x.txt", "A\tB\n"), &error));
     QCOMPARE(o.fileType, 6);
     QCOMPARE(o.fileName, QString("kept"));
     QCOMPARE(o.matching.sources(), QStringList({"", "", "Town"}));

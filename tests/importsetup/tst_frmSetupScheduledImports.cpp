@@ -34,19 +34,13 @@ class tst_frmSetupScheduledImports : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      return modMsgBox::defaultButtonForStyle(style);
-    });
+    demoshop::collectBoxes(&boxes_);
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
   void cleanupTestCase() {
     frmSetupScheduledImports::sampleChooser() = {};
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
+    demoshop::close(window_);
   }
 
   void setsUpACustomerImportFromASample() {
@@ -131,37 +125,33 @@ private slots:
 
     // Opened again: switching the trigger and data-source pages on the way
     // keeps the stored matching, and Save gives the row its status back.
-    driven = false;
-    QTimer::singleShot(0, [&] {
-      auto *dialog = qobject_cast<frmSetupScheduledImports *>(QApplication::activeModalWidget());
-      QVERIFY(dialog);
-      dialog->selectImport(key);
-      dialog->cmdEdit_Click();
-      QVERIFY(dialog->isEditing());
-      QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE "
-                                    "IUQProcessKey=%1 AND IUQType=7 AND IUQStatus=3")
-                         .arg(key)),
-               1);
-      QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("cmbImportField_2"))->currentText(),
-               QString("Name"));
-      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabImports"));
-      tabs->setCurrentIndex(frmSetupScheduledImports::pgTrigger);
-      auto *trigger = dialog->findChild<QTabWidget *>(QStringLiteral("tabTrigger"));
-      trigger->setCurrentIndex(2);
-      auto *sources = dialog->findChild<QTabWidget *>(QStringLiteral("tabDataSource"));
-      QVERIFY(sources->isTabEnabled(2));
-      sources->setCurrentIndex(2);
-      trigger->setCurrentIndex(1);
-      QVERIFY(!sources->isTabEnabled(2));
-      QCOMPARE(sources->currentIndex(), 0);
-      QCOMPARE(dialog->options().matching.row(1).source, QString("Customer No"));
-      dialog->cmdSave_Click();
-      QVERIFY(!dialog->isEditing());
-      dialog->close();
-      driven = true;
-    });
-    window_->mnuSetup_Click();
-    window_->mnuSetupScheduledImports_Click();
+    driven = demoshop::drive<frmSetupScheduledImports>(
+        *window_, &frmMain::mnuSetupScheduledImports_Click, [&](frmSetupScheduledImports *dialog) {
+          dialog->selectImport(key);
+          dialog->cmdEdit_Click();
+          QVERIFY(dialog->isEditing());
+          QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE "
+                                        "IUQProcessKey=%1 AND IUQType=7 AND IUQStatus=3")
+                             .arg(key)),
+                   1);
+          QCOMPARE(
+              dialog->findChild<QComboBox *>(QStringLiteral("cmbImportField_2"))->currentText(),
+              QString("Name"));
+          auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabImports"));
+          tabs->setCurrentIndex(frmSetupScheduledImports::pgTrigger);
+          auto *trigger = dialog->findChild<QTabWidget *>(QStringLiteral("tabTrigger"));
+          trigger->setCurrentIndex(2);
+          auto *sources = dialog->findChild<QTabWidget *>(QStringLiteral("tabDataSource"));
+          QVERIFY(sources->isTabEnabled(2));
+          sources->setCurrentIndex(2);
+          trigger->setCurrentIndex(1);
+          QVERIFY(!sources->isTabEnabled(2));
+          QCOMPARE(sources->currentIndex(), 0);
+          QCOMPARE(dialog->options().matching.row(1).source, QString("Customer No"));
+          dialog->cmdSave_Click();
+          QVERIFY(!dialog->isEditing());
+          dialog->close();
+        });
     QVERIFY(driven);
     QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE IUQType=7 AND "
@@ -191,28 +181,23 @@ private slots:
       return demoshop::folder() + QStringLiteral("/samples/missing.csv");
     };
     boxes_.clear();
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-      auto *dialog = qobject_cast<frmSetupScheduledImports *>(QApplication::activeModalWidget());
-      QVERIFY(dialog);
-      dialog->cmdNew_Click();
-      dialog->chooseKind(21);
-      const QString before = dialog->options().fileExtension;
-      dialog->cmdOpenSample_Click();
-      QCOMPARE(dialog->options().fileExtension, before);
-      QCOMPARE(dialog->options().sampleFieldList, QString());
-      dialog->cmdCancel_Click(); // changed: asks, and the default answer is No
-      QVERIFY(dialog->isEditing());
-      // Closing asks once more; Yes closes, and nothing was stored.
-      modMsgBox::setPresenter([this](const QString &prompt, int, const QString &) {
-        boxes_ << prompt;
-        return modMsgBox::IDYES;
-      });
-      dialog->close();
-      driven = true;
-    });
-    window_->mnuSetup_Click();
-    window_->mnuSetupScheduledImports_Click();
+    bool driven = demoshop::drive<frmSetupScheduledImports>(
+        *window_, &frmMain::mnuSetupScheduledImports_Click, [&](frmSetupScheduledImports *dialog) {
+          dialog->cmdNew_Click();
+          dialog->chooseKind(21);
+          const QString before = dialog->options().fileExtension;
+          dialog->cmdOpenSample_Click();
+          QCOMPARE(dialog->options().fileExtension, before);
+          QCOMPARE(dialog->options().sampleFieldList, QString());
+          dialog->cmdCancel_Click(); // changed: asks, and the default answer is No
+          QVERIFY(dialog->isEditing());
+          // Closing asks once more; Yes closes, and nothing was stored.
+          modMsgBox::setPresenter([this](const QString &prompt, int, const QString &) {
+            boxes_ << prompt;
+            return modMsgBox::IDYES;
+          });
+          dialog->close();
+        });
     QVERIFY(driven);
     QCOMPARE(boxes_.size(), 3);
     QVERIFY2(boxes_.at(0).startsWith("Unable to open the selected file"), qPrintable(boxes_.at(0)));

@@ -19,14 +19,9 @@ private slots:
       return modMsgBox::defaultButtonForStyle(style);
     });
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
-  void cleanupTestCase() {
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
-  }
+  void cleanupTestCase() { demoshop::close(window_); }
 
   void opensTheDemo() {
     QVERIFY(gShopConnection.IsOpen());

@@ -57,27 +57,22 @@ class tst_MessageQueueSetupDemo : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      if ((style & 7) == modMsgBox::vbYesNo && answerYes_) {
-        return int(modMsgBox::IDYES);
-      }
-      return modMsgBox::defaultButtonForStyle(style);
+    demoshop::collectBoxes(&boxes_, [this](int style) {
+      return (style & 7) == modMsgBox::vbYesNo && answerYes_
+                 ? int(modMsgBox::IDYES)
+                 : modMsgBox::defaultButtonForStyle(style);
     });
     savedMethods_[0] = gEmailMethod;
     savedMethods_[1] = gSMSMethod;
     savedMethods_[2] = gFaxMethod;
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
   void cleanupTestCase() {
-    demoshop::stop(window_);
+    demoshop::close(window_);
     gEmailMethod = savedMethods_[0];
     gSMSMethod = savedMethods_[1];
     gFaxMethod = savedMethods_[2];
-    modMsgBox::setPresenter({});
   }
 
   void enablesTheSmsQueueAndChangesTheEmailInterval() {

@@ -47,19 +47,13 @@ class tst_ScheduledPurchaseOrdersSetup : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      return modMsgBox::defaultButtonForStyle(style);
-    });
+    demoshop::collectBoxes(&boxes_);
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
   void cleanupTestCase() {
-    demoshop::stop(window_);
+    demoshop::close(window_);
     gMultiLocation = false;
-    modMsgBox::setPresenter({});
   }
 
   void locationChoiceSavedAndHonouredByTheRun() {

@@ -27,19 +27,11 @@ class tst_ScheduledReportsSetup : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
-      return modMsgBox::defaultButtonForStyle(style);
-    });
+    demoshop::collectBoxes(&boxes_);
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
-  void cleanupTestCase() {
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
-  }
+  void cleanupTestCase() { demoshop::close(window_); }
 
   // The queue row's pop-up menu offers the dialog for a scheduled report's
   // row, as the Setup menu does.

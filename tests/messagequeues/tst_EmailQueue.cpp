@@ -63,6 +63,24 @@ class tst_EmailQueue : public QObject {
     return false;
   }
 
+  // The e-mail queue's process enabled, logging in full and due two
+  // minutes ago.
+  static void makeEmailQueueDue() {
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQLogLevel=2,IUQNextTime=") +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440)) +
+        QStringLiteral(" WHERE IUQType=1"));
+  }
+  // A message to a customer with this subject, and the queue due; its key.
+  static qint32 addDueMessage(const QString &subject) {
+    Row r;
+    r.to = QStringLiteral("customer@customer.example");
+    r.subject = subject;
+    const qint32 key = addRow(r);
+    makeEmailQueueDue();
+    return key;
+  }
+
 private slots:
   void init() { setProcessHost(&host_); }
   void cleanup() {
@@ -335,17 +353,7 @@ private slots:
   void killedDuringSendSendsOnceAfterRestart() {
     QUEUE_OPEN(shop_, dfAccess);
     const QString t = token();
-    Row r;
-    r.to = QStringLiteral("customer@customer.example");
-    r.subject = t;
-    const qint32 key = addRow(r);
-    auto makeDue = [] {
-      gShopConnection.Execute(
-          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQLogLevel=2,IUQNextTime=") +
-          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440)) +
-          QStringLiteral(" WHERE IUQType=1"));
-    };
-    makeDue();
+    const qint32 key = addDueMessage(t);
     // A mail server that takes the connection and never answers.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -363,7 +371,7 @@ private slots:
     QCOMPARE(rowState(key).first, 3);
     QCOMPARE(received(t).size(), 0);
 
-    makeDue();
+    makeEmailQueueDue();
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(QStringLiteral(MDR_QUEUEHELPER),
@@ -384,17 +392,7 @@ private slots:
   void resentMessageKeepsItsMessageId() {
     QUEUE_OPEN(shop_, dfAccess);
     const QString t = token();
-    Row r;
-    r.to = QStringLiteral("customer@customer.example");
-    r.subject = t;
-    const qint32 key = addRow(r);
-    auto makeDue = [] {
-      gShopConnection.Execute(
-          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQLogLevel=2,IUQNextTime=") +
-          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2.0 / 1440)) +
-          QStringLiteral(" WHERE IUQType=1"));
-    };
-    makeDue();
+    const qint32 key = addDueMessage(t);
     // A relay to the peer that passes the message on and holds back the
     // server's answer to it.
     const quint16 peerPort = quint16(mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt());
@@ -434,7 +432,7 @@ private slots:
     other.to = QStringLiteral("customer@customer.example");
     other.subject = token();
     addRow(other);
-    makeDue();
+    makeEmailQueueDue();
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(QStringLiteral(MDR_QUEUEHELPER), common + QStringList{QString::number(peerPort)});

@@ -66,19 +66,15 @@ class tst_WebSiteSetupDemo : public QObject {
 
 private slots:
   void initTestCase() {
-    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
-      boxes_ << prompt;
+    demoshop::collectBoxes(&boxes_, [this](int style) {
       return (style & 7) == modMsgBox::vbYesNo ? answer_ : modMsgBox::IDOK;
     });
     QString why;
-    QVERIFY2(demoshop::setUp(&why), qPrintable(why));
-    window_ = demoshop::start();
-    QVERIFY(window_);
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
   }
   void cleanupTestCase() {
     frmSetupRepairStatusWebSite::logoFileChooser() = {};
-    demoshop::stop(window_);
-    modMsgBox::setPresenter({});
+    demoshop::close(window_);
   }
   void init() { boxes_.clear(); }
 
