@@ -4,9 +4,9 @@
 // Disable and Delete, opening one import for configuring under its "II"
 // lock, a new import of a kind, the checks of the name and schedule pages
 // and the save of everything in one transaction.
-#include "exportsetup/ExportSetupModel.h"
 #include "setupkit/OptionAccess.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleModel.h"
 
 #include <QList>
@@ -73,12 +73,7 @@ ImportEdit NewImport(int importType);
 // write raises (ado::Error) so that the save is undone whole.
 setupkit::OptionAccess SavingStore(int impKey);
 
-// A check of a save that failed: the page of the dialog, the control.
-struct SaveFailure {
-  int page = 1;
-  QString control;
-  QString message;
-};
+using setupkit::SaveFailure;
 // The checks of the name and trigger pages in their order: the
 // description (required, unique), then, for an enabled import, the
 // schedule's.

@@ -302,7 +302,7 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   v->addStretch(0);
   connect(txtImportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
-    lblImportTitle_->setText(exportsetup::LabelText(t));
+    lblImportTitle_->setText(setupkit::LabelText(t));
   });
   connect(chkImportEnabled_, &QCheckBox::clicked, this, [this] { Form_Dirty(); });
   return page;
@@ -746,9 +746,9 @@ void frmSetupScheduledImports::RefreshBrowseGrid() {
   for (int i = 0; i < rows_.size(); ++i) {
     const BrowseRow &r = rows_.at(i);
     QList<QStandardItem *> items = {new QStandardItem(r.description),
-                                    new QStandardItem(exportsetup::StatusCaption(r.status)),
+                                    new QStandardItem(setupkit::StatusCaption(r.status)),
                                     new QStandardItem(r.nextTime), new QStandardItem(r.lastTime)};
-    if (const auto colour = exportsetup::StatusColour(r.status)) {
+    if (const auto colour = setupkit::StatusColour(r.status)) {
       items[1]->setBackground(*colour);
       items[1]->setForeground(palette().color(QPalette::WindowText));
     }
@@ -785,10 +785,10 @@ void frmSetupScheduledImports::rowChange() {
     return;
   }
   if (!editing_) {
-    lblImportTitle_->setText(exportsetup::LabelText(r->description));
+    lblImportTitle_->setText(setupkit::LabelText(r->description));
   }
   selectedImpKey_ = r->impKey;
-  if (const auto c = exportsetup::CommandsFor(r->status)) {
+  if (const auto c = setupkit::CommandsFor(r->status)) {
     cmdEdit_->setEnabled(c->edit);
     cmdDisable_->setEnabled(c->disable);
     cmdDelete_->setEnabled(c->remove);
@@ -903,7 +903,7 @@ void frmSetupScheduledImports::lstImportList_Click() {
   syncing_ = true;
   txtImportName_->setText(item->text());
   txtImportDesc_->setText(item->text());
-  lblImportTitle_->setText(exportsetup::LabelText(item->text()));
+  lblImportTitle_->setText(setupkit::LabelText(item->text()));
   syncing_ = false;
   for (int i = pgTrigger; i <= pgError; ++i) {
     tabImports_->setTabVisible(i, true);
@@ -957,7 +957,7 @@ void frmSetupScheduledImports::cmdEdit_Click() {
   syncing_ = true;
   txtImportName_->setText(edit_.impName);
   txtImportDesc_->setText(edit_.description);
-  lblImportTitle_->setText(exportsetup::LabelText(edit_.description));
+  lblImportTitle_->setText(setupkit::LabelText(edit_.description));
   chkImportEnabled_->setChecked(edit_.enabled);
   syncing_ = false;
   schedule_->setLoading(true);

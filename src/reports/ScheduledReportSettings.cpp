@@ -11,6 +11,7 @@
 #include "platform/printers/PrinterProvider.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -435,47 +436,18 @@ SaveResult save(ScheduledReportSettings &s,
 }
 
 QString browseQuery() {
-  using namespace mod35General;
-  return QStringLiteral("SELECT RptKey,RptName,RptExternalKey,IUQID,IUQStatus,RptDesc AS "
-                        "Description,") +
-         SQLChoose(QStringLiteral("IUQStatus"),
-                   QStringLiteral("'Installing'|'Creating'|'Disabled'|'Configuring'|'Paused'|"
-                                  "'Waiting'|'Running...'|'Running...'|'Running...'|'Running'|"
-                                  "'Run Once'|'Run Once'")) +
-         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) +
-         QStringLiteral(", IUQNextTime AS ") + SQLBrackets(QStringLiteral("Next Time")) +
-         QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
-         QStringLiteral(" FROM ScheduledReports ") + gNoLockHint +
-         QStringLiteral("INNER JOIN VavarazoRozezuvQueue ") + gNoLockHint +
-         QStringLiteral("ON ScheduledReports.RptKey=VavarazoRozezuvQueue.IUQProcessKey "
-                        "WHERE (IUQProcessKey IS NULL) OR (IUQType=6) ORDER BY RptDesc");
+  return setupkit::ProcessListSQL({QStringLiteral("ScheduledReports"), QStringLiteral("RptKey"),
+                                   QStringLiteral("RptName"), QStringLiteral("RptExternalKey"),
+                                   QStringLiteral("RptDesc"),
+                                   QStringLiteral("(IUQProcessKey IS NULL) OR (IUQType=6)")});
 }
 
 QString statusCaption(int status) {
-  static const char *const captions[] = {"Installing", "Creating", "Disabled",   "Configuring",
-                                         "Paused",     "Waiting",  "Running...", "Running...",
-                                         "Running...", "Running",  "Run Once",   "Run Once"};
-  return status >= 0 && status <= 11 ? QLatin1String(captions[status]) : QString();
+  return setupkit::StatusCaption(status);
 }
 
 QColor statusColour(int status) {
-  switch (status) {
-  case 2:
-  case 6:
-    return QColor(255, 128, 128);
-  case 3:
-  case 4:
-  case 7:
-  case 8:
-  case 10:
-    return QColor(255, 255, 128);
-  case 5:
-  case 9:
-  case 11:
-    return QColor(128, 255, 128);
-  default:
-    return QColor();
-  }
+  return setupkit::StatusColour(status).value_or(QColor());
 }
 
 BrowseButtons browseButtons(const rt::Variant &statusValue) {
@@ -493,15 +465,7 @@ BrowseButtons browseButtons(const rt::Variant &statusValue) {
 }
 
 bool disableReport(int iuqid, const QString &description) {
-  const int changed = gShopConnection.Execute(
-      QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=") +
-      QString::number(iuqid) + QStringLiteral(" AND IUQStatus IN (4,5)"));
-  if (changed != 1) {
-    return false;
-  }
-  mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + description, 0, iuqid, 0,
-                                  0);
-  return true;
+  return setupkit::DisableQueueRow(iuqid, description);
 }
 
 } // namespace reportsetup
