@@ -7,7 +7,6 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "imports/mod35Import.h"
-#include "platform/transfer/FtpControl.h"
 #include "setupkit/BrowseList.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/InputWidgets.h"
@@ -1048,17 +1047,10 @@ void frmSetupScheduledImports::testFtp() {
   in.tls = schedule_->pop3Tls;
   QTemporaryDir local;
   in.localFolder = local.path();
-  tabImports_->setEnabled(false);
-  fraSave_->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  mdr::net::FtpControl own;
-  mdr::net::FtpControl *ftp = setupkit::FTPControl() ? setupkit::FTPControl() : &own;
-  const setupkit::TestOutcome outcome =
-      setupkit::RunFtpTest(*ftp, in, [] { QCoreApplication::processEvents(); });
-  QApplication::restoreOverrideCursor();
-  tabImports_->setEnabled(true);
-  fraSave_->setEnabled(true);
-  modMsgBox::MsgBox(outcome.message, outcome.style);
+  setupkit::ShowFtpTest(in, [this](bool busy) {
+    tabImports_->setEnabled(!busy);
+    fraSave_->setEnabled(!busy);
+  });
 }
 
 void frmSetupScheduledImports::cmdCustom_Click() {

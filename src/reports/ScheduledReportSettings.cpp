@@ -91,12 +91,7 @@ QStringList reportPrinterList(const QList<printers::PrinterListing> &installed) 
 
 setupkit::FtpTestInput ftpTestInput(const ReportDestinations &d, const QString &localFolder) {
   setupkit::FtpTestInput in;
-  const QString server = d.ftpServer.trimmed();
-  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-  bool isPort = false;
-  const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-  in.server = isPort ? server.left(colon) : server;
-  in.port = isPort ? port : 21;
+  setupkit::takeFtpServer(in, d.ftpServer);
   in.userId = d.ftpUserId.trimmed();
   in.password = d.ftpPasswordText == setupkit::passwordPlaceholder()
                     ? gEncryptionLegacy().DecryptPassword(d.ftpPasswordTag)
