@@ -1,6 +1,5 @@
 #include "importsetup/ImportSetupModel.h"
 
-#include "app/OptionStore.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/DatabaseGlobals.h"
@@ -14,11 +13,6 @@ using namespace mod35General;
 namespace importsetup {
 
 namespace {
-
-const optionstore::Table kOptions{"ImportOptions", "ImpKey",          "ImpProperty",
-                                  "ImpValue",      "GetImportOption", "SaveImportOption"};
-const optionstore::Table kMemos{"ImportMemos", "ImpKey",        "ImpProperty",
-                                "ImpMemo",     "GetImportMemo", "SaveImportMemo"};
 
 QString text(const QString &s) {
   return QLatin1Char('\'') + QuoteSQLText(s) + QLatin1Char('\'');
@@ -107,17 +101,6 @@ ImportEdit NewImport(int importType) {
   return e;
 }
 
-setupkit::OptionAccess SavingStore(int impKey) {
-  setupkit::OptionAccess store = setupkit::OptionAccess::forImport(impKey);
-  store.save = [impKey](const QString &k, const rt::Variant &v) {
-    optionstore::write(kOptions, impKey, k, v);
-  };
-  store.saveMemo = [impKey](const QString &k, const QString &t) {
-    optionstore::write(kMemos, impKey, k, t);
-  };
-  return store;
-}
-
 std::optional<SaveFailure> CheckImport(ImportEdit &edit) {
   edit.description = edit.description.trimmed();
   if (edit.description.isEmpty()) {
@@ -171,7 +154,7 @@ bool SaveImport(ImportEdit &edit, setupkit::ProcessDialogSession *session,
             return false;
           }
         }
-        const setupkit::OptionAccess store = SavingStore(key);
+        const setupkit::OptionAccess store = setupkit::OptionAccess::forImportSave(key);
         store.save(QStringLiteral("ImportProcessID"), edit.importType);
         setupkit::apply(store, setupkit::schedulemodel::triggerWrites(
                                    edit.schedule, setupkit::ScheduleVariant::imports()));

@@ -69,10 +69,6 @@ QString LockedMessage();
 // the schedule of a new import (every 60 minutes from 00:00 to 23:59).
 ImportEdit NewImport(int importType);
 
-// The store of an import for a save inside its one transaction: a failing
-// write raises (ado::Error) so that the save is undone whole.
-setupkit::OptionAccess SavingStore(int impKey);
-
 using setupkit::SaveFailure;
 // The checks of the name and trigger pages in their order: the
 // description (required, unique), then, for an enabled import, the

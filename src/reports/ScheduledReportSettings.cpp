@@ -1,6 +1,5 @@
 #include "reports/ScheduledReportSettings.h"
 
-#include "app/OptionStore.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/DatabaseGlobals.h"
@@ -23,11 +22,6 @@ namespace reportsetup {
 const QString kNotApplicable = QStringLiteral("Not Applicable");
 
 namespace {
-
-const optionstore::Table kOptions{"ReportOptions", "RptKey",          "RptProperty",
-                                  "RptValue",      "GetReportOption", "SaveReportOption"};
-const optionstore::Table kMemos{"ReportMemos", "RptKey",        "RptProperty",
-                                "RptMemo",     "GetReportMemo", "SaveReportMemo"};
 
 const char *const kCounters[] = {"{######}", "{#####}", "{####}", "{###}", "{##}"};
 
@@ -330,17 +324,6 @@ QList<OptionWrite> errorWrites(const ScheduledReportSettings &s) {
   return setupkit::schedulemodel::errorWrites(s.schedule);
 }
 
-setupkit::OptionAccess writingStore(int rptKey) {
-  setupkit::OptionAccess store = setupkit::OptionAccess::forReport(rptKey);
-  store.save = [rptKey](const QString &k, const rt::Variant &v) {
-    optionstore::write(kOptions, rptKey, k, v);
-  };
-  store.saveMemo = [rptKey](const QString &k, const QString &t) {
-    optionstore::write(kMemos, rptKey, k, t);
-  };
-  return store;
-}
-
 SaveResult save(ScheduledReportSettings &s,
                 const std::function<void(const setupkit::OptionAccess &)> &customOptions) {
   SaveResult r;
@@ -364,7 +347,7 @@ SaveResult save(ScheduledReportSettings &s,
     rs.Update();
     r.rptKey = s.newReport ? rt::CLng(gShopConnection.LastIdentity()) : s.rptKey;
 
-    const setupkit::OptionAccess store = writingStore(r.rptKey);
+    const setupkit::OptionAccess store = setupkit::OptionAccess::forReportSave(r.rptKey);
     setupkit::apply(store, settingsWrites(s));
     if (customOptions) {
       customOptions(store);
