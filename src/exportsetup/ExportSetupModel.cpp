@@ -101,12 +101,7 @@ std::optional<SaveFailure> CheckExport(ExportEdit &edit) {
   if (!edit.enabled) {
     return std::nullopt;
   }
-  setupkit::schedulemodel::trimPop3(edit.schedule);
-  if (auto f =
-          setupkit::schedulemodel::check(edit.schedule, setupkit::ScheduleVariant::exports())) {
-    return SaveFailure{2, f->control, f->message};
-  }
-  return std::nullopt;
+  return setupkit::CheckSchedule(edit.schedule, setupkit::ScheduleVariant::exports());
 }
 
 bool SaveExport(const ExportEdit &edit, setupkit::ProcessDialogSession &session,

@@ -623,17 +623,7 @@ void frmSetupScheduledExports::cmdSave_Click() {
   if (failure) {
     QWidget *control = checkControl(failure->page, failure->control);
     tabExports_->setCurrentIndex(failure->page);
-    if (control) {
-      const QPalette before = control->palette();
-      QPalette red = before;
-      red.setColor(QPalette::Base, QColor(255, 0, 0));
-      control->setPalette(red);
-      modMsgBox::MsgBox(failure->message, modMsgBox::vbExclamation);
-      control->setPalette(before);
-      control->setFocus();
-    } else {
-      modMsgBox::MsgBox(failure->message, modMsgBox::vbExclamation);
-    }
+    setupkit::showFailedControl(control, failure->message);
     return;
   }
   fraSave_->setVisible(false);

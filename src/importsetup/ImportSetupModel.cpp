@@ -118,12 +118,7 @@ std::optional<SaveFailure> CheckImport(ImportEdit &edit) {
   if (!edit.enabled) {
     return std::nullopt;
   }
-  setupkit::schedulemodel::trimPop3(edit.schedule);
-  if (auto f =
-          setupkit::schedulemodel::check(edit.schedule, setupkit::ScheduleVariant::imports())) {
-    return SaveFailure{2, f->control, f->message};
-  }
-  return std::nullopt;
+  return setupkit::CheckSchedule(edit.schedule, setupkit::ScheduleVariant::imports());
 }
 
 bool SaveImport(ImportEdit &edit, setupkit::ProcessDialogSession *session,

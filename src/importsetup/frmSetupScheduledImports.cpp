@@ -949,20 +949,10 @@ void frmSetupScheduledImports::showFailure(int page, const QString &control,
   if (!w) {
     w = findChild<QWidget *>(control);
   }
-  if (w) {
-    if (page == pgDataSource) {
-      tabDataSource_->setCurrentIndex(opts_.dataSourcePage);
-    }
-    const QPalette before = w->palette();
-    QPalette red = before;
-    red.setColor(QPalette::Base, QColor(255, 0, 0));
-    w->setPalette(red);
-    modMsgBox::MsgBox(message, modMsgBox::vbExclamation);
-    w->setPalette(before);
-    w->setFocus();
-  } else {
-    modMsgBox::MsgBox(message, modMsgBox::vbExclamation);
+  if (w && page == pgDataSource) {
+    tabDataSource_->setCurrentIndex(opts_.dataSourcePage);
   }
+  setupkit::showFailedControl(w, message);
 }
 
 void frmSetupScheduledImports::cmdSave_Click() {

@@ -101,6 +101,20 @@ void showRowCommands(int status, QPushButton *edit, QPushButton *disable, QPushB
   }
 }
 
+void showFailedControl(QWidget *control, const QString &message) {
+  if (!control) {
+    modMsgBox::MsgBox(message, modMsgBox::vbExclamation);
+    return;
+  }
+  const QPalette before = control->palette();
+  QPalette red = before;
+  red.setColor(QPalette::Base, QColor(255, 0, 0));
+  control->setPalette(red);
+  modMsgBox::MsgBox(message, modMsgBox::vbExclamation);
+  control->setPalette(before);
+  control->setFocus();
+}
+
 void connectBrowseRefresh(QTimer &timer, QObject *context, const std::function<void()> &refresh) {
   timer.setInterval(2000);
   QObject::connect(&timer, &QTimer::timeout, context, [&timer, refresh] {

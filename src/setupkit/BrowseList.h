@@ -67,6 +67,11 @@ int fillBrowseGrid(QTableView *grid, QStandardItemModel *model, const QList<Brow
 void showRowCommands(int status, QPushButton *edit, QPushButton *disable, QPushButton *remove,
                      QPushButton *close);
 
+// A failed check of a save: the control coloured red while the message
+// (style 48) shows, then its colour back and the focus in it; the message
+// alone without a control.
+void showFailedControl(QWidget *control, const QString &message);
+
 // The list's refresh every two seconds. A failing refresh stops the timer
 // until the user acts again, so that a lost connection does not raise an
 // error every two seconds; the failure is shown.

@@ -174,6 +174,15 @@ bool DescriptionInUse(const QString &table, const QString &keyColumn, const QStr
   return !gShopReadConnection.OpenReadOnly(sql).Eof();
 }
 
+std::optional<SaveFailure> CheckSchedule(ScheduleSettings &schedule,
+                                         const ScheduleVariant &variant) {
+  schedulemodel::trimPop3(schedule);
+  if (auto f = schedulemodel::check(schedule, variant)) {
+    return SaveFailure{2, f->control, f->message};
+  }
+  return std::nullopt;
+}
+
 void SaveQueueRow(ProcessDialogSession &session, int processType, int processKey,
                   const QString &description, bool enabled) {
   if (QueueStatusNow(session.iuqid()) == -1) {

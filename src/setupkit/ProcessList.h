@@ -6,6 +6,7 @@
 // description check, the one write transaction of a save and the queue
 // row's part of it.
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ScheduleModel.h"
 
 #include <QColor>
 #include <QList>
@@ -82,6 +83,11 @@ bool DisableQueueRow(int iuqid, const QString &description);
 // row being saved, none for a new one).
 bool DescriptionInUse(const QString &table, const QString &keyColumn, const QString &descColumn,
                       const QString &description, std::optional<int> exceptKey);
+
+// The schedule's checks of an enabled process's save (the POP3 boxes
+// trimmed first), failing on the trigger page (2).
+std::optional<SaveFailure> CheckSchedule(ScheduleSettings &schedule,
+                                         const ScheduleVariant &variant);
 
 // The queue row's part of the save of an opened process, inside the
 // save's transaction: a row that went meanwhile is made again (configuring,
