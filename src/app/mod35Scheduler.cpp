@@ -170,6 +170,12 @@ void SaveImportOption(int key, const QString &p, const rt::Variant &v) {
 void SaveImportMemo(int key, const QString &p, const QString &t) {
   optionstore::save(kImportMemos, key, p, t);
 }
+void WriteImportOption(int key, const QString &p, const rt::Variant &v) {
+  optionstore::write(kImportOptions, key, p, v);
+}
+void WriteImportMemo(int key, const QString &p, const QString &t) {
+  optionstore::write(kImportMemos, key, p, t);
+}
 rt::Variant GetReportOption(int key, const QString &p, const rt::Variant &d) {
   return optionstore::get(kReportOptions, key, p, d);
 }
@@ -184,6 +190,9 @@ QString ReadReportMemo(int key, const QString &p, const rt::Variant &d) {
 }
 void WriteReportOption(int key, const QString &p, const rt::Variant &v) {
   optionstore::write(kReportOptions, key, p, v);
+}
+void WriteReportMemo(int key, const QString &p, const QString &t) {
+  optionstore::write(kReportMemos, key, p, t);
 }
 void SaveReportOption(int key, const QString &p, const rt::Variant &v) {
   optionstore::save(kReportOptions, key, p, v);

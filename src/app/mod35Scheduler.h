@@ -32,6 +32,9 @@ rt::Variant GetImportOption(int key, const QString &property, const rt::Variant 
 QString GetImportMemo(int key, const QString &property, const rt::Variant &def);
 void SaveImportOption(int key, const QString &property, const rt::Variant &value);
 void SaveImportMemo(int key, const QString &property, const QString &text);
+// The import setup's saves inside its one transaction (raised as above).
+void WriteImportOption(int key, const QString &property, const rt::Variant &value);
+void WriteImportMemo(int key, const QString &property, const QString &text);
 rt::Variant GetReportOption(int key, const QString &property, const rt::Variant &def);
 QString GetReportMemo(int key, const QString &property, const rt::Variant &def);
 // The report run's reads and its counter save: a database error is raised
@@ -39,6 +42,7 @@ QString GetReportMemo(int key, const QString &property, const rt::Variant &def);
 rt::Variant ReadReportOption(int key, const QString &property, const rt::Variant &def);
 QString ReadReportMemo(int key, const QString &property, const rt::Variant &def);
 void WriteReportOption(int key, const QString &property, const rt::Variant &value);
+void WriteReportMemo(int key, const QString &property, const QString &text);
 void SaveReportOption(int key, const QString &property, const rt::Variant &value);
 void SaveReportMemo(int key, const QString &property, const QString &text);
 // The single-instance processes (types 1, 2, 3, 5, 9), in the shop-wide

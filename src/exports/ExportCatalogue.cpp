@@ -29,15 +29,6 @@ const QStringList kNumberColumns = {
     QStringLiteral("ExpFileType"), QStringLiteral("ExpChildFieldsStart"),
     QStringLiteral("ExpChildFieldsEnd"), QStringLiteral("ExpGroups")};
 
-ado::Connection openCatalogue(const QString &path, int mode) {
-  ado::Connection c;
-  c.setMode(mode);
-  c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path +
-             QStringLiteral(";Jet OLEDB:Database Locking Mode=1;"),
-         1);
-  return c;
-}
-
 QString text(const rt::Variant &v) {
   return rt::TextOf(v);
 }
@@ -116,7 +107,7 @@ void CreateExportCatalogue(const QString &path, const QString &textFile) {
     throw std::runtime_error(error.toStdString());
   }
   shopschema::createAccessDatabase(path, schema, QStringLiteral("exports"));
-  ado::Connection c = openCatalogue(path, ado::adModeReadWrite);
+  ado::Connection c = OpenCatalogue(path, ado::adModeReadWrite);
   ado::Recordset rs =
       c.OpenKeyset(QStringLiteral("SELECT * FROM ExportDefinitions WHERE ExpID=-1"));
   for (const Definition &d : definitions) {
@@ -140,6 +131,15 @@ void CreateExportCatalogue(const QString &path, const QString &textFile) {
   }
   rs.Close();
   c.Close();
+}
+
+ado::Connection OpenCatalogue(const QString &path, int mode) {
+  ado::Connection c;
+  c.setMode(mode);
+  c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path +
+             QStringLiteral(";Jet OLEDB:Database Locking Mode=1;"),
+         1);
+  return c;
 }
 
 QString CataloguePath() {
@@ -240,7 +240,7 @@ void CompleteExportTemplateRow() {
   if (row.Eof()) {
     return;
   }
-  ado::Connection catalogue = openCatalogue(CataloguePath(), ado::adModeRead);
+  ado::Connection catalogue = OpenCatalogue(CataloguePath(), ado::adModeRead);
   ado::Recordset core = catalogue.OpenReadOnly(
       QStringLiteral("SELECT ExpID,ExpName,ExpCaption FROM ExportDefinitions WHERE ExpCore=TRUE"));
   if (core.Eof()) {

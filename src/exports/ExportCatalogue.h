@@ -35,6 +35,9 @@ void CreateExportCatalogue(const QString &path, const QString &textFile);
 
 // The catalogue of the installation.
 QString CataloguePath();
+// Opens a catalogue file in an ado mode (adModeRead for the readers, so
+// that other workstations and the program core read it at the same time).
+ado::Connection OpenCatalogue(const QString &path, int mode);
 
 // The six script memos of a scheduled export as the setup stores them
 // (ScriptPreExportQueries, ScriptDataExportQuery, ScriptPostExportQueries,

@@ -22,12 +22,7 @@ ado::Connection openCatalogue() {
                                  .arg(path)
                                  .toStdString());
   }
-  ado::Connection c;
-  c.setMode(ado::adModeRead);
-  c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path +
-             QStringLiteral(";Jet OLEDB:Database Locking Mode=1;"),
-         1);
-  return c;
+  return exportcatalogue::OpenCatalogue(path, ado::adModeRead);
 }
 
 QString text(const rt::Variant &v) {

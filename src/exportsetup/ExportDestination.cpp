@@ -163,12 +163,7 @@ QList<setupkit::OptionWrite> DestinationWrites(const Destination &d) {
 
 setupkit::FtpTestInput FtpTestInputOf(const Destination &d, const QString &localFolder) {
   setupkit::FtpTestInput in;
-  const QString server = d.ftpServer.trimmed();
-  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-  bool isPort = false;
-  const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-  in.server = isPort ? server.left(colon) : server;
-  in.port = isPort ? port : 21;
+  setupkit::takeFtpServer(in, d.ftpServer);
   in.userId = d.ftpUserId.trimmed();
   in.password = d.ftpPasswordForTest();
   in.folder = d.ftpFolder;

@@ -4,11 +4,8 @@
 
 #include "environment/cls35Folders.h"
 #include "environment/clsMDRFileFolders.h"
-#include "environment/modMsgBox.h"
-#include "platform/transfer/FtpControl.h"
 #include "setupkit/ScheduleModel.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -304,19 +301,11 @@ void ExportDestinationPage::cmdTestFTP_Click() {
   // The test file is written to the work folder's Web folder.
   const QString local = gMDRFileFolders().UserSystem() + QStringLiteral("Web");
   QDir().mkpath(local);
-  mdr::net::FtpControl own;
-  mdr::net::FtpControl *ftp = setupkit::FTPControl() ? setupkit::FTPControl() : &own;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (testBusy) {
-    testBusy(true);
-  }
-  const setupkit::TestOutcome out = setupkit::RunFtpTest(*ftp, FtpTestInputOf(destination(), local),
-                                                         [] { QApplication::processEvents(); });
-  if (testBusy) {
-    testBusy(false);
-  }
-  QApplication::restoreOverrideCursor();
-  modMsgBox::MsgBox(out.message, out.style);
+  setupkit::ShowFtpTest(FtpTestInputOf(destination(), local), [this](bool busy) {
+    if (testBusy) {
+      testBusy(busy);
+    }
+  });
 }
 
 } // namespace exportsetup

@@ -7,162 +7,34 @@
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 
-#include <exception>
-
 using namespace mod35General;
 
 namespace exportsetup {
 
-namespace {
-
-const QStringList kCaptions = {
-    QStringLiteral("Installing"),  QStringLiteral("Creating"),   QStringLiteral("Disabled"),
-    QStringLiteral("Configuring"), QStringLiteral("Paused"),     QStringLiteral("Waiting"),
-    QStringLiteral("Running..."),  QStringLiteral("Running..."), QStringLiteral("Running..."),
-    QStringLiteral("Running"),     QStringLiteral("Run Once"),   QStringLiteral("Run Once")};
-
-int whole(const rt::Variant &v, int nullValue) {
-  return v.isNull() || v.isEmpty() ? nullValue : rt::CLng(v);
-}
-
-int statusNow(int iuqid) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(
-      QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=") +
-      QString::number(iuqid));
-  return rs.Eof() ? -1 : whole(rs.value(0), -1);
-}
-
-// Runs fn inside one write transaction; undone whole when it raises.
-bool inTransaction(const std::function<bool()> &fn, QString *error = nullptr) {
-  gShopConnection.BeginWriteTrans();
-  try {
-    if (!fn()) {
-      gShopConnection.RollbackTrans();
-      return false;
-    }
-    gShopConnection.CommitTrans();
-    return true;
-  } catch (const std::exception &e) {
-    if (gShopConnection.InTransaction()) {
-      gShopConnection.RollbackTrans();
-    }
-    if (error) {
-      *error = QString::fromUtf8(e.what());
-    }
-    return false;
-  }
-}
-
-} // namespace
-
 QString BrowseSQL() {
-  QStringList quoted;
-  for (const QString &c : kCaptions) {
-    quoted << QLatin1Char('\'') + QuoteSQLText(c) + QLatin1Char('\'');
-  }
-  return QStringLiteral(
-             "SELECT ExpKey,ExpName,ExpExternalKey,IUQID,IUQStatus,ExpDesc AS Description,") +
-         SQLChoose(QStringLiteral("IUQStatus"), quoted.join(QLatin1Char('|'))) +
-         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) +
-         QStringLiteral(", IUQNextTime AS ") + SQLBrackets(QStringLiteral("Next Time")) +
-         QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
-         QStringLiteral(" FROM ScheduledExports ") + gNoLockHint +
-         QStringLiteral("INNER JOIN VavarazoRozezuvQueue ") + gNoLockHint +
-         QStringLiteral("ON ScheduledExports.ExpKey=VavarazoRozezuvQueue.IUQProcessKey "
-                        "WHERE (IUQProcessKey IS NULL) OR (IUQType=8) ORDER BY ExpDesc");
+  return setupkit::ProcessListSQL({QStringLiteral("ScheduledExports"), QStringLiteral("ExpKey"),
+                                   QStringLiteral("ExpName"), QStringLiteral("ExpExternalKey"),
+                                   QStringLiteral("ExpDesc"),
+                                   QStringLiteral("(IUQProcessKey IS NULL) OR (IUQType=8)")});
 }
 
 QList<BrowseRow> ReadBrowseRows() {
   QList<BrowseRow> rows;
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(BrowseSQL());
-  while (!rs.Eof()) {
-    BrowseRow r;
-    r.expKey = whole(rs.value(0), 0);
-    r.expName = rt::TextOf(rs.value(1));
-    r.expExternalKey = whole(rs.value(2), 0);
-    r.iuqid = whole(rs.value(3), 0);
-    r.status = whole(rs.value(4), -1);
-    r.description = rt::TextOf(rs.value(5));
-    for (int i : {7, 8}) {
-      const rt::Variant v = rs.value(i);
-      QString text;
-      if (!v.isNull() && !v.isEmpty()) {
-        text = rt::Format(rt::Variant::fromDate(rt::CDate(v)), QStringLiteral("General Date"));
-      }
-      (i == 7 ? r.nextTime : r.lastTime) = text;
-    }
-    rows << r;
-    rs.MoveNext();
+  for (const setupkit::ProcessListRow &p : setupkit::ReadProcessList(BrowseSQL())) {
+    rows << BrowseRow{p.key,    p.name,        p.externalKey, p.iuqid,
+                      p.status, p.description, p.nextTime,    p.lastTime};
   }
   return rows;
 }
 
-QString StatusCaption(int status) {
-  return status >= 0 && status < kCaptions.size() ? kCaptions.at(status) : QString();
-}
-
-std::optional<QColor> StatusColour(int status) {
-  switch (status) {
-  case 2:
-  case 6:
-    return QColor(255, 128, 128);
-  case 3:
-  case 4:
-  case 7:
-  case 8:
-  case 10:
-    return QColor(255, 255, 128);
-  case 5:
-  case 9:
-  case 11:
-    return QColor(128, 255, 128);
-  default:
-    return std::nullopt;
-  }
-}
-
-std::optional<Commands> CommandsFor(int status) {
-  if (status < 0) {
-    status = 1;
-  }
-  if (status > 11) {
-    return std::nullopt;
-  }
-  if (status == 2) {
-    return Commands{true, false, true, true};
-  }
-  if (status == 4 || status == 5) {
-    return Commands{true, true, true, true};
-  }
-  return Commands{false, false, false, false};
-}
-
-QString LabelText(const QString &description) {
-  QString t = description;
-  return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 bool DisableExport(const BrowseRow &row) {
-  if (row.iuqid == 0) {
-    return false;
-  }
-  // Only while it is at rest as the database has it now: the list may be
-  // two seconds old, and a running export keeps its status.
-  const int changed = gShopConnection.Execute(
-      QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=") +
-      QString::number(row.iuqid) + QStringLiteral(" AND IUQStatus IN (4,5)"));
-  if (changed != 1) {
-    return false;
-  }
-  mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + row.description, 0,
-                                  row.iuqid, 0, 0);
-  return true;
+  return row.iuqid != 0 && setupkit::DisableQueueRow(row.iuqid, row.description);
 }
 
 bool DeleteExport(const BrowseRow &row) {
-  return inTransaction([&] {
+  return setupkit::InWriteTransaction([&] {
     if (row.iuqid != 0) {
-      const int status = statusNow(row.iuqid);
+      const int status = setupkit::QueueStatusNow(row.iuqid);
       if (status != -1 && status != 2 && status != 4 && status != 5) {
         return false;
       }
@@ -219,13 +91,9 @@ std::optional<SaveFailure> CheckExport(ExportEdit &edit) {
         1, QStringLiteral("txtExportDesc"),
         QStringLiteral("Please enter an Export Description.\r\nIt is a required field.")};
   }
-  QString sql = QStringLiteral("SELECT ExpKey FROM ScheduledExports ") + gNoLockHint +
-                QStringLiteral("WHERE (ExpDesc='") + QuoteSQLText(edit.description) +
-                QStringLiteral("')");
-  if (edit.expKey != 0) {
-    sql += QStringLiteral(" AND (ExpKey<>") + QString::number(edit.expKey) + QLatin1Char(')');
-  }
-  if (!gShopReadConnection.OpenReadOnly(sql).Eof()) {
+  if (setupkit::DescriptionInUse(
+          QStringLiteral("ScheduledExports"), QStringLiteral("ExpKey"), QStringLiteral("ExpDesc"),
+          edit.description, edit.expKey != 0 ? std::optional<int>(edit.expKey) : std::nullopt)) {
     return SaveFailure{1, QStringLiteral("txtExportDesc"),
                        QStringLiteral("Please enter a unique Export Description.\r\n"
                                       "This export description is already in use.")};
@@ -233,19 +101,14 @@ std::optional<SaveFailure> CheckExport(ExportEdit &edit) {
   if (!edit.enabled) {
     return std::nullopt;
   }
-  setupkit::schedulemodel::trimPop3(edit.schedule);
-  if (auto f =
-          setupkit::schedulemodel::check(edit.schedule, setupkit::ScheduleVariant::exports())) {
-    return SaveFailure{2, f->control, f->message};
-  }
-  return std::nullopt;
+  return setupkit::CheckSchedule(edit.schedule, setupkit::ScheduleVariant::exports());
 }
 
 bool SaveExport(const ExportEdit &edit, setupkit::ProcessDialogSession &session,
                 const std::function<void(const setupkit::OptionAccess &)> &extraWrites,
                 QString *error) {
   bool refused = false;
-  const bool ok = inTransaction(
+  const bool ok = setupkit::InWriteTransaction(
       [&] {
         const QString key = QString::number(edit.expKey);
         const int changed = gShopConnection.Execute(
@@ -265,20 +128,7 @@ bool SaveExport(const ExportEdit &edit, setupkit::ProcessDialogSession &session,
           extraWrites(store);
         }
         setupkit::apply(store, setupkit::schedulemodel::errorWrites(edit.schedule));
-        if (statusNow(session.iuqid()) == -1) {
-          // The queue row went meanwhile: the export gets one again.
-          gShopConnection.Execute(
-              QStringLiteral(
-                  "INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQProcessKey,IUQDesc,"
-                  "IUQLogLevel,IUQStatus) VALUES (") +
-              QString::number(session.iuqid()) + QStringLiteral(",8,") + key +
-              QStringLiteral(",'") + QuoteSQLText(edit.description) + QStringLiteral("',1,3)"));
-        }
-        gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQDesc='") +
-                                QuoteSQLText(edit.description) + QStringLiteral("' WHERE IUQID=") +
-                                QString::number(session.iuqid()));
-        session.setDescription(edit.description);
-        session.save(edit.enabled);
+        setupkit::SaveQueueRow(session, 8, edit.expKey, edit.description, edit.enabled);
         return true;
       },
       error);
@@ -296,7 +146,7 @@ bool SaveNewExport(ExportEdit &edit,
                    const std::function<void(const setupkit::OptionAccess &)> &extraWrites,
                    int *iuqid, QString *error) {
   int key = 0, id = 0;
-  const bool ok = inTransaction(
+  const bool ok = setupkit::InWriteTransaction(
       [&] {
         ado::Recordset rs = gShopConnection.OpenKeyset(
             QStringLiteral("SELECT ExpKey,ExpName,ExpDesc,ExpExternalKey FROM ScheduledExports "

@@ -7,6 +7,7 @@
 #include "exportsetup/ExportSaveFailure.h"
 #include "setupkit/OptionAccess.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleModel.h"
 
 #include <QColor>
@@ -32,20 +33,12 @@ struct BrowseRow {
 // The list's query in the open database's dialect.
 QString BrowseSQL();
 QList<BrowseRow> ReadBrowseRows();
-QString StatusCaption(int status);
-// The Status cell's background; none for the grid's default.
-std::optional<QColor> StatusColour(int status);
-
-// What the selected row offers.
-struct Commands {
-  bool edit = false, disable = false, remove = false;
-  bool editIsDefault = false; // else Close is the default button
-};
-// Empty for a status outside 0 to 11 (the buttons stay as they are).
-std::optional<Commands> CommandsFor(int status);
-
-// A description as a label shows it: every "&" doubled.
-QString LabelText(const QString &description);
+// The list's presentation, as every process list has it.
+using setupkit::Commands;
+using setupkit::CommandsFor;
+using setupkit::LabelText;
+using setupkit::StatusCaption;
+using setupkit::StatusColour;
 
 // Disable: only a paused or waiting export (as the database has it now, not
 // as the list showed it) is disabled, with its log line. False when the

@@ -7,6 +7,7 @@
 #include "exportsetup/ExportDestinationPage.h"
 #include "exportsetup/ExportFieldOptionsPage.h"
 #include "exportsetup/ExportFileOptionsPage.h"
+#include "setupkit/BrowseList.h"
 #include "setupkit/CustomOptionsPanel.h"
 #include "setupkit/ScheduleEditor.h"
 
@@ -18,51 +19,25 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 using namespace exportsetup;
-
-namespace {
-
-QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const QString &caption,
-                    const QString &tip) {
-  auto *b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  layout->addWidget(b);
-  return b;
-}
-
-} // namespace
+using setupkit::addBandButton;
 
 frmSetupScheduledExports::frmSetupScheduledExports(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSetupScheduledExports"));
   setWindowTitle(QStringLiteral("Scheduled Exports"));
   setModal(true);
   buildWindow();
-  timBrowse_.setInterval(2000);
-  connect(&timBrowse_, &QTimer::timeout, this, [this] {
-    // A failing refresh stops the timer until the user acts again, so that
-    // a lost connection does not raise an error every two seconds.
-    try {
-      RefreshBrowseGrid();
-    } catch (const std::exception &e) {
-      timBrowse_.stop();
-      modMsgBox::MsgBox(QString::fromUtf8(e.what()), modMsgBox::vbExclamation);
-    }
-  });
+  setupkit::connectBrowseRefresh(timBrowse_, this, [this] { RefreshBrowseGrid(); });
   qApp->installEventFilter(this);
   RefreshBrowseGrid();
   browseMode();
@@ -74,12 +49,7 @@ frmSetupScheduledExports::~frmSetupScheduledExports() {
 
 void frmSetupScheduledExports::buildWindow() {
   auto *v = new QVBoxLayout(this);
-  lblTitle_ = new QLabel(QStringLiteral("Scheduled Exports"), this);
-  lblTitle_->setObjectName(QStringLiteral("lblTitle"));
-  QFont f = lblTitle_->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  lblTitle_->setFont(f);
+  lblTitle_ = setupkit::newTitleLabel(QStringLiteral("Scheduled Exports"), this);
   lblExportTitle_ = new QLabel(QStringLiteral("Export Description"), this);
   lblExportTitle_->setObjectName(QStringLiteral("lblExportTitle"));
   v->addWidget(lblTitle_);
@@ -90,20 +60,7 @@ void frmSetupScheduledExports::buildWindow() {
   v->addWidget(tabExports_, 1);
 
   // Page 0: the list.
-  dbgBrowse_ = new QTableView(tabExports_);
-  dbgBrowse_->setObjectName(QStringLiteral("dbgBrowse"));
-  model_ = new QStandardItemModel(0, 4, dbgBrowse_);
-  model_->setHorizontalHeaderLabels({QStringLiteral("Description"), QStringLiteral("Status"),
-                                     QStringLiteral("Next Time"), QStringLiteral("Last Time")});
-  dbgBrowse_->setModel(model_);
-  dbgBrowse_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  dbgBrowse_->setSelectionMode(QAbstractItemView::SingleSelection);
-  dbgBrowse_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  dbgBrowse_->verticalHeader()->hide();
-  // Twips as the list is designed: 4000, 900, 1900; 15 twips a pixel.
-  dbgBrowse_->setColumnWidth(0, 4000 / 15);
-  dbgBrowse_->setColumnWidth(1, 900 / 15);
-  dbgBrowse_->setColumnWidth(2, 1900 / 15);
+  dbgBrowse_ = setupkit::newBrowseGrid(tabExports_, &model_);
   connect(dbgBrowse_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { rowChange(); });
   connect(dbgBrowse_, &QTableView::doubleClicked, this, [this] {
@@ -211,21 +168,23 @@ void frmSetupScheduledExports::buildWindow() {
   fraButtons_->setObjectName(QStringLiteral("fraButtons"));
   auto *bh = new QHBoxLayout(fraButtons_);
   bh->setContentsMargins(0, 0, 0, 0);
-  cmdNew_ = button(fraButtons_, bh, "cmdNew", QStringLiteral("&New"),
-                   QStringLiteral("Click here to add a new scheduled export"));
-  cmdEdit_ = button(fraButtons_, bh, "cmdEdit", QStringLiteral("&Edit..."),
-                    QStringLiteral("Click here to edit the selected scheduled export"));
-  cmdDisable_ = button(fraButtons_, bh, "cmdDisable", QStringLiteral("Disa&ble"),
-                       QStringLiteral("Click here to disable the selected scheduled export"));
-  cmdDelete_ = button(fraButtons_, bh, "cmdDelete", QStringLiteral("&Delete"),
-                      QStringLiteral("Click here to delete the selected scheduled export"));
-  QPushButton *custom = button(fraButtons_, bh, "cmdCustom", QStringLiteral("Custom"),
-                               QStringLiteral("Click here for information on custom exports"));
+  cmdNew_ = addBandButton(fraButtons_, bh, "cmdNew", QStringLiteral("&New"),
+                          QStringLiteral("Click here to add a new scheduled export"));
+  cmdEdit_ = addBandButton(fraButtons_, bh, "cmdEdit", QStringLiteral("&Edit..."),
+                           QStringLiteral("Click here to edit the selected scheduled export"));
+  cmdDisable_ =
+      addBandButton(fraButtons_, bh, "cmdDisable", QStringLiteral("Disa&ble"),
+                    QStringLiteral("Click here to disable the selected scheduled export"));
+  cmdDelete_ = addBandButton(fraButtons_, bh, "cmdDelete", QStringLiteral("&Delete"),
+                             QStringLiteral("Click here to delete the selected scheduled export"));
+  QPushButton *custom =
+      addBandButton(fraButtons_, bh, "cmdCustom", QStringLiteral("Custom"),
+                    QStringLiteral("Click here for information on custom exports"));
   bh->addStretch(1);
-  QPushButton *help = button(fraButtons_, bh, "cmdHelp", QStringLiteral("&Help"),
-                             QStringLiteral("Click here for help"));
-  cmdClose_ = button(fraButtons_, bh, "cmdClose", QStringLiteral("&Close"),
-                     QStringLiteral("Click here to close this window"));
+  QPushButton *help = addBandButton(fraButtons_, bh, "cmdHelp", QStringLiteral("&Help"),
+                                    QStringLiteral("Click here for help"));
+  cmdClose_ = addBandButton(fraButtons_, bh, "cmdClose", QStringLiteral("&Close"),
+                            QStringLiteral("Click here to close this window"));
   v->addWidget(fraButtons_);
 
   fraSave_ = new QFrame(this);
@@ -233,14 +192,16 @@ void frmSetupScheduledExports::buildWindow() {
   auto *sh = new QHBoxLayout(fraSave_);
   sh->setContentsMargins(0, 0, 0, 0);
   sh->addStretch(1);
-  cmdViewCustomScripts_ = button(fraSave_, sh, "cmdViewCustomScripts", QStringLiteral("Scripts"),
-                                 QStringLiteral("Click here to view custom scripts"));
-  cmdSave_ = button(fraSave_, sh, "cmdSave", QStringLiteral("&Save"),
-                    QStringLiteral("Click here to save all changes"));
-  QPushButton *help2 = button(fraSave_, sh, "cmdHelp", QStringLiteral("&Help"),
-                              QStringLiteral("Click here for help"));
-  cmdCancel_ = button(fraSave_, sh, "cmdCancel", QStringLiteral("&Cancel"),
-                      QStringLiteral("Click here to cancel the edit without saving any changes"));
+  cmdViewCustomScripts_ =
+      addBandButton(fraSave_, sh, "cmdViewCustomScripts", QStringLiteral("Scripts"),
+                    QStringLiteral("Click here to view custom scripts"));
+  cmdSave_ = addBandButton(fraSave_, sh, "cmdSave", QStringLiteral("&Save"),
+                           QStringLiteral("Click here to save all changes"));
+  QPushButton *help2 = addBandButton(fraSave_, sh, "cmdHelp", QStringLiteral("&Help"),
+                                     QStringLiteral("Click here for help"));
+  cmdCancel_ =
+      addBandButton(fraSave_, sh, "cmdCancel", QStringLiteral("&Cancel"),
+                    QStringLiteral("Click here to cancel the edit without saving any changes"));
   v->addWidget(fraSave_);
 
   connect(cmdNew_, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
@@ -266,27 +227,9 @@ const BrowseRow *frmSetupScheduledExports::currentRow() const {
 void frmSetupScheduledExports::RefreshBrowseGrid() {
   const int keep = selectedExpKey_;
   rows_ = ReadBrowseRows();
-  const QSignalBlocker block(dbgBrowse_->selectionModel());
-  model_->removeRows(0, model_->rowCount());
-  int current = rows_.isEmpty() ? -1 : 0;
-  for (int i = 0; i < rows_.size(); ++i) {
-    const BrowseRow &r = rows_.at(i);
-    QList<QStandardItem *> items = {new QStandardItem(r.description),
-                                    new QStandardItem(StatusCaption(r.status)),
-                                    new QStandardItem(r.nextTime), new QStandardItem(r.lastTime)};
-    if (const auto colour = StatusColour(r.status)) {
-      items[1]->setBackground(*colour);
-      items[1]->setForeground(palette().color(QPalette::WindowText));
-    }
-    model_->appendRow(items);
-    if (r.expKey == keep) {
-      current = i;
-    }
-  }
-  if (current >= 0) {
-    dbgBrowse_->setCurrentIndex(model_->index(current, 0));
-    dbgBrowse_->selectRow(current);
-  }
+  const int current = setupkit::fillBrowseGrid(
+      dbgBrowse_, model_, setupkit::browseLines(rows_, [](const BrowseRow &r) { return r.expKey; }),
+      keep, palette().color(QPalette::WindowText));
   if (rows_.isEmpty()) {
     lblExportTitle_->clear();
     cmdEdit_->setEnabled(false);
@@ -312,13 +255,7 @@ void frmSetupScheduledExports::rowChange() {
     lblExportTitle_->setText(LabelText(r->description));
   }
   selectedExpKey_ = r->expKey;
-  const auto c = CommandsFor(r->status);
-  if (c) {
-    cmdEdit_->setEnabled(c->edit);
-    cmdDisable_->setEnabled(c->disable);
-    cmdDelete_->setEnabled(c->remove);
-    (c->editIsDefault ? cmdEdit_ : cmdClose_)->setDefault(true);
-  }
+  setupkit::showRowCommands(r->status, cmdEdit_, cmdDisable_, cmdDelete_, cmdClose_);
 }
 
 void frmSetupScheduledExports::browseMode() {
@@ -686,17 +623,7 @@ void frmSetupScheduledExports::cmdSave_Click() {
   if (failure) {
     QWidget *control = checkControl(failure->page, failure->control);
     tabExports_->setCurrentIndex(failure->page);
-    if (control) {
-      const QPalette before = control->palette();
-      QPalette red = before;
-      red.setColor(QPalette::Base, QColor(255, 0, 0));
-      control->setPalette(red);
-      modMsgBox::MsgBox(failure->message, modMsgBox::vbExclamation);
-      control->setPalette(before);
-      control->setFocus();
-    } else {
-      modMsgBox::MsgBox(failure->message, modMsgBox::vbExclamation);
-    }
+    setupkit::showFailedControl(control, failure->message);
     return;
   }
   fraSave_->setVisible(false);
@@ -849,30 +776,15 @@ void frmSetupScheduledExports::reject() {
 }
 
 bool frmSetupScheduledExports::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
-    return false;
-  }
-  auto *w = qobject_cast<QWidget *>(watched);
-  if (!w || w->window() != this) {
+  QWidget *w = setupkit::dialogKeyTarget(this, watched, event);
+  if (!w) {
     return false;
   }
   auto *key = static_cast<QKeyEvent *>(event);
-  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-  if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && mods == Qt::AltModifier) {
-    QList<bool> usable;
-    for (int i = 0; i < tabExports_->count(); ++i) {
-      usable << (tabExports_->isTabVisible(i) && tabExports_->isTabEnabled(i));
-    }
-    const bool onTabs = w == tabExports_ || w == tabExports_->tabBar();
-    const int to =
-        keys_.press(key->key() == Qt::Key_PageUp, onTabs, tabExports_->currentIndex(), usable);
-    if (to >= 0) {
-      tabExports_->setCurrentIndex(to);
-    }
+  if (setupkit::pageKeyPress(keys_, tabExports_, w, key)) {
     return true;
   }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
-      !qobject_cast<QPushButton *>(w) && w != dbgBrowse_) {
+  if (setupkit::isPlainEnter(key) && !qobject_cast<QPushButton *>(w) && w != dbgBrowse_) {
     return mod35General::EnterKeyAsTab(13) == 0;
   }
   return false;

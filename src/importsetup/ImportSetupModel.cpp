@@ -1,6 +1,5 @@
 #include "importsetup/ImportSetupModel.h"
 
-#include "app/OptionStore.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/DatabaseGlobals.h"
@@ -9,50 +8,11 @@
 #include "database/mod35Session.h"
 #include "imports/ImportKinds.h"
 
-#include <exception>
-
 using namespace mod35General;
 
 namespace importsetup {
 
 namespace {
-
-const optionstore::Table kOptions{"ImportOptions", "ImpKey",          "ImpProperty",
-                                  "ImpValue",      "GetImportOption", "SaveImportOption"};
-const optionstore::Table kMemos{"ImportMemos", "ImpKey",        "ImpProperty",
-                                "ImpMemo",     "GetImportMemo", "SaveImportMemo"};
-
-int whole(const rt::Variant &v, int nullValue) {
-  return v.isNull() || v.isEmpty() ? nullValue : rt::CLng(v);
-}
-
-int statusNow(int iuqid) {
-  ado::Recordset rs = gShopConnection.OpenReadOnly(
-      QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=") +
-      QString::number(iuqid));
-  return rs.Eof() ? -1 : whole(rs.value(0), -1);
-}
-
-// Runs fn inside one write transaction; undone whole when it raises.
-bool inTransaction(const std::function<bool()> &fn, QString *error = nullptr) {
-  gShopConnection.BeginWriteTrans();
-  try {
-    if (!fn()) {
-      gShopConnection.RollbackTrans();
-      return false;
-    }
-    gShopConnection.CommitTrans();
-    return true;
-  } catch (const std::exception &e) {
-    if (gShopConnection.InTransaction()) {
-      gShopConnection.RollbackTrans();
-    }
-    if (error) {
-      *error = QString::fromUtf8(e.what());
-    }
-    return false;
-  }
-}
 
 QString text(const QString &s) {
   return QLatin1Char('\'') + QuoteSQLText(s) + QLatin1Char('\'');
@@ -61,72 +21,32 @@ QString text(const QString &s) {
 } // namespace
 
 QString BrowseSQL() {
-  QStringList quoted;
-  for (int s = 0; s <= 11; ++s) {
-    quoted << text(exportsetup::StatusCaption(s));
-  }
-  return QStringLiteral("SELECT ImpKey,ImpName,ImpImportProcessID,IUQID,IUQStatus,ImpDesc AS "
-                        "Description,") +
-         SQLChoose(QStringLiteral("IUQStatus"), quoted.join(QLatin1Char('|'))) +
-         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) +
-         QStringLiteral(", IUQNextTime AS ") + SQLBrackets(QStringLiteral("Next Time")) +
-         QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
-         QStringLiteral(" FROM ScheduledImports ") + gNoLockHint +
-         QStringLiteral("INNER JOIN VavarazoRozezuvQueue ") + gNoLockHint +
-         QStringLiteral("ON ScheduledImports.ImpKey=VavarazoRozezuvQueue.IUQProcessKey "
-                        "WHERE IUQType=7 ORDER BY ImpDesc");
+  return setupkit::ProcessListSQL({QStringLiteral("ScheduledImports"), QStringLiteral("ImpKey"),
+                                   QStringLiteral("ImpName"), QStringLiteral("ImpImportProcessID"),
+                                   QStringLiteral("ImpDesc"), QStringLiteral("IUQType=7")});
 }
 
 QList<BrowseRow> ReadBrowseRows() {
   QList<BrowseRow> rows;
-  ado::Recordset rs = gShopReadConnection.OpenReadOnly(BrowseSQL());
-  while (!rs.Eof()) {
-    BrowseRow r;
-    r.impKey = whole(rs.value(0), 0);
-    r.impName = rt::TextOf(rs.value(1));
-    r.importType = whole(rs.value(2), 0);
-    r.iuqid = whole(rs.value(3), 0);
-    r.status = whole(rs.value(4), -1);
-    r.description = rt::TextOf(rs.value(5));
-    for (int i : {7, 8}) {
-      const rt::Variant v = rs.value(i);
-      QString shown;
-      if (!v.isNull() && !v.isEmpty()) {
-        shown = rt::Format(rt::Variant::fromDate(rt::CDate(v)), QStringLiteral("General Date"));
-      }
-      (i == 7 ? r.nextTime : r.lastTime) = shown;
-    }
-    rows << r;
-    rs.MoveNext();
+  for (const setupkit::ProcessListRow &p : setupkit::ReadProcessList(BrowseSQL())) {
+    rows << BrowseRow{p.key,    p.name,        p.externalKey, p.iuqid,
+                      p.status, p.description, p.nextTime,    p.lastTime};
   }
   return rows;
 }
 
 bool DisableImport(const BrowseRow &row) {
-  if (row.iuqid == 0) {
-    return false;
-  }
-  // Only while it is at rest as the database has it now: the list may be
-  // two seconds old, and a running import keeps its status.
-  const int changed = gShopConnection.Execute(
-      QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=") +
-      QString::number(row.iuqid) + QStringLiteral(" AND IUQStatus IN (4,5)"));
-  if (changed != 1) {
-    return false;
-  }
-  mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + row.description, 0,
-                                  row.iuqid, 0, 0);
-  return true;
+  return row.iuqid != 0 && setupkit::DisableQueueRow(row.iuqid, row.description);
 }
 
 bool DeleteImport(const BrowseRow &row) {
-  return inTransaction([&] {
+  return setupkit::InWriteTransaction([&] {
     if (row.iuqid != 0) {
       // Configured on another workstation or running: its owner is using it.
       const int changed = gShopConnection.Execute(
           QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=") +
           QString::number(row.iuqid) + QStringLiteral(" AND IUQStatus IN (2,4,5)"));
-      if (changed != 1 && statusNow(row.iuqid) != -1) {
+      if (changed != 1 && setupkit::QueueStatusNow(row.iuqid) != -1) {
         return false;
       }
       gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogIUQID=") +
@@ -181,17 +101,6 @@ ImportEdit NewImport(int importType) {
   return e;
 }
 
-setupkit::OptionAccess SavingStore(int impKey) {
-  setupkit::OptionAccess store = setupkit::OptionAccess::forImport(impKey);
-  store.save = [impKey](const QString &k, const rt::Variant &v) {
-    optionstore::write(kOptions, impKey, k, v);
-  };
-  store.saveMemo = [impKey](const QString &k, const QString &t) {
-    optionstore::write(kMemos, impKey, k, t);
-  };
-  return store;
-}
-
 std::optional<SaveFailure> CheckImport(ImportEdit &edit) {
   edit.description = edit.description.trimmed();
   if (edit.description.isEmpty()) {
@@ -199,13 +108,9 @@ std::optional<SaveFailure> CheckImport(ImportEdit &edit) {
         1, QStringLiteral("txtImportDesc"),
         QStringLiteral("Please enter an Import Description.\r\nIt is a required field.")};
   }
-  QString sql = QStringLiteral("SELECT ImpKey FROM ScheduledImports ") + gNoLockHint +
-                QStringLiteral("WHERE (ImpDesc='") + QuoteSQLText(edit.description) +
-                QStringLiteral("')");
-  if (!edit.isNew) {
-    sql += QStringLiteral(" AND (ImpKey<>") + QString::number(edit.impKey) + QLatin1Char(')');
-  }
-  if (!gShopReadConnection.OpenReadOnly(sql).Eof()) {
+  if (setupkit::DescriptionInUse(QStringLiteral("ScheduledImports"), QStringLiteral("ImpKey"),
+                                 QStringLiteral("ImpDesc"), edit.description,
+                                 edit.isNew ? std::nullopt : std::optional<int>(edit.impKey))) {
     return SaveFailure{1, QStringLiteral("txtImportDesc"),
                        QStringLiteral("Please enter a unique Import Description.\r\n"
                                       "This Import description is already in use.")};
@@ -213,12 +118,7 @@ std::optional<SaveFailure> CheckImport(ImportEdit &edit) {
   if (!edit.enabled) {
     return std::nullopt;
   }
-  setupkit::schedulemodel::trimPop3(edit.schedule);
-  if (auto f =
-          setupkit::schedulemodel::check(edit.schedule, setupkit::ScheduleVariant::imports())) {
-    return SaveFailure{2, f->control, f->message};
-  }
-  return std::nullopt;
+  return setupkit::CheckSchedule(edit.schedule, setupkit::ScheduleVariant::imports());
 }
 
 bool SaveImport(ImportEdit &edit, setupkit::ProcessDialogSession *session,
@@ -226,7 +126,7 @@ bool SaveImport(ImportEdit &edit, setupkit::ProcessDialogSession *session,
                 QString *error) {
   bool refused = false;
   int newKey = 0, newId = 0;
-  const bool ok = inTransaction(
+  const bool ok = setupkit::InWriteTransaction(
       [&] {
         int key = edit.impKey;
         if (edit.isNew) {
@@ -249,7 +149,7 @@ bool SaveImport(ImportEdit &edit, setupkit::ProcessDialogSession *session,
             return false;
           }
         }
-        const setupkit::OptionAccess store = SavingStore(key);
+        const setupkit::OptionAccess store = setupkit::OptionAccess::forImportSave(key);
         store.save(QStringLiteral("ImportProcessID"), edit.importType);
         setupkit::apply(store, setupkit::schedulemodel::triggerWrites(
                                    edit.schedule, setupkit::ScheduleVariant::imports()));
@@ -274,20 +174,7 @@ bool SaveImport(ImportEdit &edit, setupkit::ProcessDialogSession *session,
               QLatin1Char(',') + next + QLatin1Char(')'));
           return true;
         }
-        if (statusNow(session->iuqid()) == -1) {
-          // The queue row went meanwhile: the import gets one again.
-          gShopConnection.Execute(
-              QStringLiteral(
-                  "INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQProcessKey,IUQDesc,"
-                  "IUQLogLevel,IUQStatus) VALUES (") +
-              QString::number(session->iuqid()) + QStringLiteral(",7,") + QString::number(key) +
-              QLatin1Char(',') + text(edit.description) + QStringLiteral(",1,3)"));
-        }
-        gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQDesc=") +
-                                text(edit.description) + QStringLiteral(" WHERE IUQID=") +
-                                QString::number(session->iuqid()));
-        session->setDescription(edit.description);
-        session->save(edit.enabled);
+        setupkit::SaveQueueRow(*session, 7, key, edit.description, edit.enabled);
         return true;
       },
       error);

@@ -4,9 +4,9 @@
 // Disable and Delete, opening one import for configuring under its "II"
 // lock, a new import of a kind, the checks of the name and schedule pages
 // and the save of everything in one transaction.
-#include "exportsetup/ExportSetupModel.h"
 #include "setupkit/OptionAccess.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleModel.h"
 
 #include <QList>
@@ -69,16 +69,7 @@ QString LockedMessage();
 // the schedule of a new import (every 60 minutes from 00:00 to 23:59).
 ImportEdit NewImport(int importType);
 
-// The store of an import for a save inside its one transaction: a failing
-// write raises (ado::Error) so that the save is undone whole.
-setupkit::OptionAccess SavingStore(int impKey);
-
-// A check of a save that failed: the page of the dialog, the control.
-struct SaveFailure {
-  int page = 1;
-  QString control;
-  QString message;
-};
+using setupkit::SaveFailure;
 // The checks of the name and trigger pages in their order: the
 // description (required, unique), then, for an enabled import, the
 // schedule's.

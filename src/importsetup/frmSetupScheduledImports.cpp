@@ -7,7 +7,7 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "imports/mod35Import.h"
-#include "platform/transfer/FtpControl.h"
+#include "setupkit/BrowseList.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ScheduleEditor.h"
@@ -21,7 +21,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,14 +29,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace importsetup;
+using setupkit::addBandButton;
 
 namespace importsetup {
 
@@ -63,16 +61,6 @@ void MatchCombo::focusInEvent(QFocusEvent *event) {
 } // namespace importsetup
 
 namespace {
-
-QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const QString &caption,
-                    const QString &tip) {
-  auto *b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  layout->addWidget(b);
-  return b;
-}
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength, const QString &tip = {}) {
   auto *e = new QLineEdit(parent);
@@ -135,17 +123,7 @@ frmSetupScheduledImports::frmSetupScheduledImports(QWidget *parent) : QDialog(pa
   setWindowTitle(QStringLiteral("Scheduled Imports"));
   setModal(true);
   buildWindow();
-  timBrowse_.setInterval(2000);
-  connect(&timBrowse_, &QTimer::timeout, this, [this] {
-    // A failing refresh stops the timer until the user acts again, so that
-    // a lost connection does not raise an error every two seconds.
-    try {
-      RefreshBrowseGrid();
-    } catch (const std::exception &e) {
-      timBrowse_.stop();
-      modMsgBox::MsgBox(QString::fromUtf8(e.what()), modMsgBox::vbExclamation);
-    }
-  });
+  setupkit::connectBrowseRefresh(timBrowse_, this, [this] { RefreshBrowseGrid(); });
   qApp->installEventFilter(this);
   RefreshBrowseGrid();
   browseMode();
@@ -157,12 +135,7 @@ frmSetupScheduledImports::~frmSetupScheduledImports() {
 
 void frmSetupScheduledImports::buildWindow() {
   auto *v = new QVBoxLayout(this);
-  lblTitle_ = new QLabel(QStringLiteral("Scheduled Imports"), this);
-  lblTitle_->setObjectName(QStringLiteral("lblTitle"));
-  QFont f = lblTitle_->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  lblTitle_->setFont(f);
+  lblTitle_ = setupkit::newTitleLabel(QStringLiteral("Scheduled Imports"), this);
   lblImportTitle_ = new QLabel(QStringLiteral("Import Description"), this);
   lblImportTitle_->setObjectName(QStringLiteral("lblImportTitle"));
   v->addWidget(lblTitle_);
@@ -172,20 +145,7 @@ void frmSetupScheduledImports::buildWindow() {
   tabImports_->setObjectName(QStringLiteral("tabImports"));
   v->addWidget(tabImports_, 1);
 
-  dbgBrowse_ = new QTableView(tabImports_);
-  dbgBrowse_->setObjectName(QStringLiteral("dbgBrowse"));
-  model_ = new QStandardItemModel(0, 4, dbgBrowse_);
-  model_->setHorizontalHeaderLabels({QStringLiteral("Description"), QStringLiteral("Status"),
-                                     QStringLiteral("Next Time"), QStringLiteral("Last Time")});
-  dbgBrowse_->setModel(model_);
-  dbgBrowse_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  dbgBrowse_->setSelectionMode(QAbstractItemView::SingleSelection);
-  dbgBrowse_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  dbgBrowse_->verticalHeader()->hide();
-  // Twips as the list is designed: 4000, 900, 1900; 15 twips a pixel.
-  dbgBrowse_->setColumnWidth(0, 4000 / 15);
-  dbgBrowse_->setColumnWidth(1, 900 / 15);
-  dbgBrowse_->setColumnWidth(2, 1900 / 15);
+  dbgBrowse_ = setupkit::newBrowseGrid(tabImports_, &model_);
   connect(dbgBrowse_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { rowChange(); });
   connect(dbgBrowse_, &QTableView::doubleClicked, this, [this] {
@@ -224,22 +184,23 @@ void frmSetupScheduledImports::buildWindow() {
   fraButtons_->setObjectName(QStringLiteral("fraButtons"));
   auto *bh = new QHBoxLayout(fraButtons_);
   bh->setContentsMargins(0, 0, 0, 0);
-  cmdNew_ = button(fraButtons_, bh, "cmdNew", QStringLiteral("&New"),
-                   QStringLiteral("Click here to add a new scheduled import"));
-  cmdEdit_ = button(fraButtons_, bh, "cmdEdit", QStringLiteral("&Edit..."),
-                    QStringLiteral("Click here to edit the selected scheduled import"));
-  cmdDelete_ = button(fraButtons_, bh, "cmdDelete", QStringLiteral("&Delete"),
-                      QStringLiteral("Click here to delete the selected scheduled import"));
-  cmdDisable_ = button(fraButtons_, bh, "cmdDisable", QStringLiteral("Disa&ble"),
-                       QStringLiteral("Click here to disable the selected scheduled import"));
+  cmdNew_ = addBandButton(fraButtons_, bh, "cmdNew", QStringLiteral("&New"),
+                          QStringLiteral("Click here to add a new scheduled import"));
+  cmdEdit_ = addBandButton(fraButtons_, bh, "cmdEdit", QStringLiteral("&Edit..."),
+                           QStringLiteral("Click here to edit the selected scheduled import"));
+  cmdDelete_ = addBandButton(fraButtons_, bh, "cmdDelete", QStringLiteral("&Delete"),
+                             QStringLiteral("Click here to delete the selected scheduled import"));
+  cmdDisable_ =
+      addBandButton(fraButtons_, bh, "cmdDisable", QStringLiteral("Disa&ble"),
+                    QStringLiteral("Click here to disable the selected scheduled import"));
   QPushButton *customButton =
-      button(fraButtons_, bh, "cmdCustom", QStringLiteral("Custom"),
-             QStringLiteral("Click here for information on custom imports"));
+      addBandButton(fraButtons_, bh, "cmdCustom", QStringLiteral("Custom"),
+                    QStringLiteral("Click here for information on custom imports"));
   bh->addStretch(1);
-  QPushButton *help = button(fraButtons_, bh, "cmdHelp", QStringLiteral("&Help"),
-                             QStringLiteral("Click here for help"));
-  cmdClose_ = button(fraButtons_, bh, "cmdClose", QStringLiteral("&Close"),
-                     QStringLiteral("Click here to close this window"));
+  QPushButton *help = addBandButton(fraButtons_, bh, "cmdHelp", QStringLiteral("&Help"),
+                                    QStringLiteral("Click here for help"));
+  cmdClose_ = addBandButton(fraButtons_, bh, "cmdClose", QStringLiteral("&Close"),
+                            QStringLiteral("Click here to close this window"));
   v->addWidget(fraButtons_);
 
   fraSave_ = new QFrame(this);
@@ -247,12 +208,13 @@ void frmSetupScheduledImports::buildWindow() {
   auto *sh = new QHBoxLayout(fraSave_);
   sh->setContentsMargins(0, 0, 0, 0);
   sh->addStretch(1);
-  cmdSave_ = button(fraSave_, sh, "cmdSave", QStringLiteral("&Save"),
-                    QStringLiteral("Click here to save all changes"));
-  cmdCancel_ = button(fraSave_, sh, "cmdCancel", QStringLiteral("&Cancel"),
-                      QStringLiteral("Click here to cancel the edit without saving any changes"));
-  QPushButton *help2 = button(fraSave_, sh, "cmdHelp", QStringLiteral("&Help"),
-                              QStringLiteral("Click here for help"));
+  cmdSave_ = addBandButton(fraSave_, sh, "cmdSave", QStringLiteral("&Save"),
+                           QStringLiteral("Click here to save all changes"));
+  cmdCancel_ =
+      addBandButton(fraSave_, sh, "cmdCancel", QStringLiteral("&Cancel"),
+                    QStringLiteral("Click here to cancel the edit without saving any changes"));
+  QPushButton *help2 = addBandButton(fraSave_, sh, "cmdHelp", QStringLiteral("&Help"),
+                                     QStringLiteral("Click here for help"));
   v->addWidget(fraSave_);
 
   connect(cmdNew_, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
@@ -302,7 +264,7 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   v->addStretch(0);
   connect(txtImportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
-    lblImportTitle_->setText(exportsetup::LabelText(t));
+    lblImportTitle_->setText(setupkit::LabelText(t));
   });
   connect(chkImportEnabled_, &QCheckBox::clicked, this, [this] { Form_Dirty(); });
   return page;
@@ -740,27 +702,9 @@ const BrowseRow *frmSetupScheduledImports::currentRow() const {
 void frmSetupScheduledImports::RefreshBrowseGrid() {
   const int keep = selectedImpKey_;
   rows_ = ReadBrowseRows();
-  const QSignalBlocker block(dbgBrowse_->selectionModel());
-  model_->removeRows(0, model_->rowCount());
-  int current = rows_.isEmpty() ? -1 : 0;
-  for (int i = 0; i < rows_.size(); ++i) {
-    const BrowseRow &r = rows_.at(i);
-    QList<QStandardItem *> items = {new QStandardItem(r.description),
-                                    new QStandardItem(exportsetup::StatusCaption(r.status)),
-                                    new QStandardItem(r.nextTime), new QStandardItem(r.lastTime)};
-    if (const auto colour = exportsetup::StatusColour(r.status)) {
-      items[1]->setBackground(*colour);
-      items[1]->setForeground(palette().color(QPalette::WindowText));
-    }
-    model_->appendRow(items);
-    if (r.impKey == keep) {
-      current = i;
-    }
-  }
-  if (current >= 0) {
-    dbgBrowse_->setCurrentIndex(model_->index(current, 0));
-    dbgBrowse_->selectRow(current);
-  }
+  const int current = setupkit::fillBrowseGrid(
+      dbgBrowse_, model_, setupkit::browseLines(rows_, [](const BrowseRow &r) { return r.impKey; }),
+      keep, palette().color(QPalette::WindowText));
   if (rows_.isEmpty()) {
     if (!editing_) {
       lblImportTitle_->clear();
@@ -785,15 +729,10 @@ void frmSetupScheduledImports::rowChange() {
     return;
   }
   if (!editing_) {
-    lblImportTitle_->setText(exportsetup::LabelText(r->description));
+    lblImportTitle_->setText(setupkit::LabelText(r->description));
   }
   selectedImpKey_ = r->impKey;
-  if (const auto c = exportsetup::CommandsFor(r->status)) {
-    cmdEdit_->setEnabled(c->edit);
-    cmdDisable_->setEnabled(c->disable);
-    cmdDelete_->setEnabled(c->remove);
-    (c->editIsDefault ? cmdEdit_ : cmdClose_)->setDefault(true);
-  }
+  setupkit::showRowCommands(r->status, cmdEdit_, cmdDisable_, cmdDelete_, cmdClose_);
 }
 
 void frmSetupScheduledImports::browseMode() {
@@ -903,7 +842,7 @@ void frmSetupScheduledImports::lstImportList_Click() {
   syncing_ = true;
   txtImportName_->setText(item->text());
   txtImportDesc_->setText(item->text());
-  lblImportTitle_->setText(exportsetup::LabelText(item->text()));
+  lblImportTitle_->setText(setupkit::LabelText(item->text()));
   syncing_ = false;
   for (int i = pgTrigger; i <= pgError; ++i) {
     tabImports_->setTabVisible(i, true);
@@ -957,7 +896,7 @@ void frmSetupScheduledImports::cmdEdit_Click() {
   syncing_ = true;
   txtImportName_->setText(edit_.impName);
   txtImportDesc_->setText(edit_.description);
-  lblImportTitle_->setText(exportsetup::LabelText(edit_.description));
+  lblImportTitle_->setText(setupkit::LabelText(edit_.description));
   chkImportEnabled_->setChecked(edit_.enabled);
   syncing_ = false;
   schedule_->setLoading(true);
@@ -1010,20 +949,10 @@ void frmSetupScheduledImports::showFailure(int page, const QString &control,
   if (!w) {
     w = findChild<QWidget *>(control);
   }
-  if (w) {
-    if (page == pgDataSource) {
-      tabDataSource_->setCurrentIndex(opts_.dataSourcePage);
-    }
-    const QPalette before = w->palette();
-    QPalette red = before;
-    red.setColor(QPalette::Base, QColor(255, 0, 0));
-    w->setPalette(red);
-    modMsgBox::MsgBox(message, modMsgBox::vbExclamation);
-    w->setPalette(before);
-    w->setFocus();
-  } else {
-    modMsgBox::MsgBox(message, modMsgBox::vbExclamation);
+  if (w && page == pgDataSource) {
+    tabDataSource_->setCurrentIndex(opts_.dataSourcePage);
   }
+  setupkit::showFailedControl(w, message);
 }
 
 void frmSetupScheduledImports::cmdSave_Click() {
@@ -1108,17 +1037,10 @@ void frmSetupScheduledImports::testFtp() {
   in.tls = schedule_->pop3Tls;
   QTemporaryDir local;
   in.localFolder = local.path();
-  tabImports_->setEnabled(false);
-  fraSave_->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  mdr::net::FtpControl own;
-  mdr::net::FtpControl *ftp = setupkit::FTPControl() ? setupkit::FTPControl() : &own;
-  const setupkit::TestOutcome outcome =
-      setupkit::RunFtpTest(*ftp, in, [] { QCoreApplication::processEvents(); });
-  QApplication::restoreOverrideCursor();
-  tabImports_->setEnabled(true);
-  fraSave_->setEnabled(true);
-  modMsgBox::MsgBox(outcome.message, outcome.style);
+  setupkit::ShowFtpTest(in, [this](bool busy) {
+    tabImports_->setEnabled(!busy);
+    fraSave_->setEnabled(!busy);
+  });
 }
 
 void frmSetupScheduledImports::cmdCustom_Click() {
@@ -1219,31 +1141,16 @@ bool frmSetupScheduledImports::eventFilter(QObject *watched, QEvent *event) {
     }
     return false;
   }
-  if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
-    return false;
-  }
-  auto *w = qobject_cast<QWidget *>(watched);
-  if (!w || w->window() != this) {
+  QWidget *w = setupkit::dialogKeyTarget(this, watched, event);
+  if (!w) {
     return false;
   }
   auto *key = static_cast<QKeyEvent *>(event);
-  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-  if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && mods == Qt::AltModifier) {
-    QList<bool> usable;
-    for (int i = 0; i < tabImports_->count(); ++i) {
-      usable << (tabImports_->isTabVisible(i) && tabImports_->isTabEnabled(i));
-    }
-    const bool onTabs = w == tabImports_ || w == tabImports_->tabBar();
-    const int to =
-        keys_.press(key->key() == Qt::Key_PageUp, onTabs, tabImports_->currentIndex(), usable);
-    if (to >= 0) {
-      tabImports_->setCurrentIndex(to);
-    }
+  if (setupkit::pageKeyPress(keys_, tabImports_, w, key)) {
     return true;
   }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
-      !qobject_cast<QPushButton *>(w) && w != dbgBrowse_ && w != lstImportList_ &&
-      !qobject_cast<QPlainTextEdit *>(w)) {
+  if (setupkit::isPlainEnter(key) && !qobject_cast<QPushButton *>(w) && w != dbgBrowse_ &&
+      w != lstImportList_ && !qobject_cast<QPlainTextEdit *>(w)) {
     return mod35General::EnterKeyAsTab(13) == 0;
   }
   return false;

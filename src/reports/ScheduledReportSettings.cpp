@@ -1,6 +1,5 @@
 #include "reports/ScheduledReportSettings.h"
 
-#include "app/OptionStore.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/DatabaseGlobals.h"
@@ -11,6 +10,7 @@
 #include "platform/printers/PrinterProvider.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,11 +22,6 @@ namespace reportsetup {
 const QString kNotApplicable = QStringLiteral("Not Applicable");
 
 namespace {
-
-const optionstore::Table kOptions{"ReportOptions", "RptKey",          "RptProperty",
-                                  "RptValue",      "GetReportOption", "SaveReportOption"};
-const optionstore::Table kMemos{"ReportMemos", "RptKey",        "RptProperty",
-                                "RptMemo",     "GetReportMemo", "SaveReportMemo"};
 
 const char *const kCounters[] = {"{######}", "{#####}", "{####}", "{###}", "{##}"};
 
@@ -90,12 +85,7 @@ QStringList reportPrinterList(const QList<printers::PrinterListing> &installed) 
 
 setupkit::FtpTestInput ftpTestInput(const ReportDestinations &d, const QString &localFolder) {
   setupkit::FtpTestInput in;
-  const QString server = d.ftpServer.trimmed();
-  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-  bool isPort = false;
-  const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
-  in.server = isPort ? server.left(colon) : server;
-  in.port = isPort ? port : 21;
+  setupkit::takeFtpServer(in, d.ftpServer);
   in.userId = d.ftpUserId.trimmed();
   in.password = d.ftpPasswordText == setupkit::passwordPlaceholder()
                     ? gEncryptionLegacy().DecryptPassword(d.ftpPasswordTag)
@@ -334,17 +324,6 @@ QList<OptionWrite> errorWrites(const ScheduledReportSettings &s) {
   return setupkit::schedulemodel::errorWrites(s.schedule);
 }
 
-setupkit::OptionAccess writingStore(int rptKey) {
-  setupkit::OptionAccess store = setupkit::OptionAccess::forReport(rptKey);
-  store.save = [rptKey](const QString &k, const rt::Variant &v) {
-    optionstore::write(kOptions, rptKey, k, v);
-  };
-  store.saveMemo = [rptKey](const QString &k, const QString &t) {
-    optionstore::write(kMemos, rptKey, k, t);
-  };
-  return store;
-}
-
 SaveResult save(ScheduledReportSettings &s,
                 const std::function<void(const setupkit::OptionAccess &)> &customOptions) {
   SaveResult r;
@@ -368,7 +347,7 @@ SaveResult save(ScheduledReportSettings &s,
     rs.Update();
     r.rptKey = s.newReport ? rt::CLng(gShopConnection.LastIdentity()) : s.rptKey;
 
-    const setupkit::OptionAccess store = writingStore(r.rptKey);
+    const setupkit::OptionAccess store = setupkit::OptionAccess::forReportSave(r.rptKey);
     setupkit::apply(store, settingsWrites(s));
     if (customOptions) {
       customOptions(store);
@@ -435,47 +414,18 @@ SaveResult save(ScheduledReportSettings &s,
 }
 
 QString browseQuery() {
-  using namespace mod35General;
-  return QStringLiteral("SELECT RptKey,RptName,RptExternalKey,IUQID,IUQStatus,RptDesc AS "
-                        "Description,") +
-         SQLChoose(QStringLiteral("IUQStatus"),
-                   QStringLiteral("'Installing'|'Creating'|'Disabled'|'Configuring'|'Paused'|"
-                                  "'Waiting'|'Running...'|'Running...'|'Running...'|'Running'|"
-                                  "'Run Once'|'Run Once'")) +
-         QStringLiteral(" AS ") + SQLBrackets(QStringLiteral("Status")) +
-         QStringLiteral(", IUQNextTime AS ") + SQLBrackets(QStringLiteral("Next Time")) +
-         QStringLiteral(", IUQLastTime AS ") + SQLBrackets(QStringLiteral("Last Time")) +
-         QStringLiteral(" FROM ScheduledReports ") + gNoLockHint +
-         QStringLiteral("INNER JOIN VavarazoRozezuvQueue ") + gNoLockHint +
-         QStringLiteral("ON ScheduledReports.RptKey=VavarazoRozezuvQueue.IUQProcessKey "
-                        "WHERE (IUQProcessKey IS NULL) OR (IUQType=6) ORDER BY RptDesc");
+  return setupkit::ProcessListSQL({QStringLiteral("ScheduledReports"), QStringLiteral("RptKey"),
+                                   QStringLiteral("RptName"), QStringLiteral("RptExternalKey"),
+                                   QStringLiteral("RptDesc"),
+                                   QStringLiteral("(IUQProcessKey IS NULL) OR (IUQType=6)")});
 }
 
 QString statusCaption(int status) {
-  static const char *const captions[] = {"Installing", "Creating", "Disabled",   "Configuring",
-                                         "Paused",     "Waiting",  "Running...", "Running...",
-                                         "Running...", "Running",  "Run Once",   "Run Once"};
-  return status >= 0 && status <= 11 ? QLatin1String(captions[status]) : QString();
+  return setupkit::StatusCaption(status);
 }
 
 QColor statusColour(int status) {
-  switch (status) {
-  case 2:
-  case 6:
-    return QColor(255, 128, 128);
-  case 3:
-  case 4:
-  case 7:
-  case 8:
-  case 10:
-    return QColor(255, 255, 128);
-  case 5:
-  case 9:
-  case 11:
-    return QColor(128, 255, 128);
-  default:
-    return QColor();
-  }
+  return setupkit::StatusColour(status).value_or(QColor());
 }
 
 BrowseButtons browseButtons(const rt::Variant &statusValue) {
@@ -493,15 +443,7 @@ BrowseButtons browseButtons(const rt::Variant &statusValue) {
 }
 
 bool disableReport(int iuqid, const QString &description) {
-  const int changed = gShopConnection.Execute(
-      QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=") +
-      QString::number(iuqid) + QStringLiteral(" AND IUQStatus IN (4,5)"));
-  if (changed != 1) {
-    return false;
-  }
-  mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + description, 0, iuqid, 0,
-                                  0);
-  return true;
+  return setupkit::DisableQueueRow(iuqid, description);
 }
 
 } // namespace reportsetup

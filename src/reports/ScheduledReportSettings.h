@@ -173,10 +173,6 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s);
 QList<setupkit::OptionWrite> settingsWrites(const ScheduledReportSettings &s);
 QList<setupkit::OptionWrite> errorWrites(const ScheduledReportSettings &s);
 
-// The option store of a report whose writes raise a database error, so that
-// a save inside one transaction can roll back.
-setupkit::OptionAccess writingStore(int rptKey);
-
 // Save: the ScheduledReports row, every key (the custom options through
 // customOptions, between the scripts and the error keys) and the queue row,
 // in one transaction on the shop connection; the next run time and the log

@@ -10,7 +10,6 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "platform/printers/PrinterProvider.h"
-#include "platform/transfer/FtpControl.h"
 #include "reports/ReportCatalogue.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/CustomOptionsPanel.h"
@@ -970,18 +969,10 @@ void frmSetupScheduledReports::cmdViewCustomScripts_Click() {
 void frmSetupScheduledReports::cmdTestFTP_Click() {
   const setupkit::FtpTestInput in =
       ftpTestInput(settings().destinations, gDataFolder + QStringLiteral("Web"));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  tabReports_->setEnabled(false);
-  fraButtons_->setEnabled(false);
-  // The program's one FTP client; a private one where the program has none.
-  mdr::net::FtpControl own;
-  mdr::net::FtpControl *ftp = setupkit::FTPControl() ? setupkit::FTPControl() : &own;
-  const setupkit::TestOutcome out =
-      setupkit::RunFtpTest(*ftp, in, [] { QCoreApplication::processEvents(); });
-  fraButtons_->setEnabled(true);
-  tabReports_->setEnabled(true);
-  QApplication::restoreOverrideCursor();
-  modMsgBox::MsgBox(out.message, out.style);
+  setupkit::ShowFtpTest(in, [this](bool busy) {
+    tabReports_->setEnabled(!busy);
+    fraButtons_->setEnabled(!busy);
+  });
 }
 
 void frmSetupScheduledReports::cmdDiskFolder_Click() {

@@ -1,10 +1,12 @@
 #include "setupkit/ConnectionTests.h"
 
+#include "environment/modMsgBox.h"
 #include "messaging/mod35Comm.h"
 #include "platform/mail/Pop3Mail.h"
 #include "platform/mail/SslObject.h"
 #include "platform/transfer/FtpControl.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -47,6 +49,26 @@ QString Pop3FailedText(const QString &reason) {
   return QStringLiteral("The POP3 server settings FAILED testing.") + kCrLf + kCrLf + reason +
          kCrLf + kCrLf + kCheckAndRetry +
          QStringLiteral("and that you are currently connected to the Internet.");
+}
+
+void takeFtpServer(FtpTestInput &in, const QString &serverBox) {
+  const QString server = serverBox.trimmed();
+  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+  bool isPort = false;
+  const int port = colon > 0 ? server.mid(colon + 1).toInt(&isPort) : 0;
+  in.server = isPort ? server.left(colon) : server;
+  in.port = isPort ? port : 21;
+}
+
+void ShowFtpTest(const FtpTestInput &in, const std::function<void(bool busy)> &busy) {
+  mdr::net::FtpControl own;
+  mdr::net::FtpControl *ftp = FTPControl() ? FTPControl() : &own;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  busy(true);
+  const TestOutcome out = RunFtpTest(*ftp, in, [] { QCoreApplication::processEvents(); });
+  busy(false);
+  QApplication::restoreOverrideCursor();
+  modMsgBox::MsgBox(out.message, out.style);
 }
 
 TestOutcome RunFtpTest(mdr::net::FtpControl &ftp, const FtpTestInput &in,

@@ -3,7 +3,8 @@
 // settings as entered, at once and without saving them, and ends in one
 // message saying whether they passed. The runs are free of windows: the
 // dialog disables its pages and shows the wait cursor around them and shows
-// the outcome with the program's message box.
+// the outcome with the program's message box (ShowFtpTest does that for the
+// FTP test).
 #include "platform/transfer/CurlPump.h"
 
 #include <QString>
@@ -30,6 +31,10 @@ struct FtpTestInput {
   QString localFolder;
 };
 
+// The FTP server box as the test takes it: "host" or "host:port", trimmed;
+// without a port (or with one that is not a number) the port is 21.
+void takeFtpServer(FtpTestInput &in, const QString &serverBox);
+
 // Logs in, enters the folder (backslashes become slashes, a closing slash
 // is added), sends a small test file and deletes it again. Whatever happens
 // the control is left disconnected and the local test file is removed, so
@@ -53,6 +58,12 @@ TestOutcome RunPop3Test(const Pop3TestInput &in);
 // The program's one FTP client, which the dialogs' tests use.
 void SetFTPControl(mdr::net::FtpControl *ftp);
 mdr::net::FtpControl *FTPControl();
+
+// The Test FTP button of a dialog: the test on the program's FTP client (a
+// private one where the program has none) under the wait cursor, the
+// dialog's pages disabled through busy around it, then the outcome in the
+// program's message box.
+void ShowFtpTest(const FtpTestInput &in, const std::function<void(bool busy)> &busy);
 
 // The texts of the outcomes.
 QString Pop3PassedText(int messages);

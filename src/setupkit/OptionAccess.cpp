@@ -19,8 +19,12 @@ OptionAccess OptionAccess::forExport(int key) {
 
 OptionAccess OptionAccess::forExportSave(int key) {
   OptionAccess a = forExport(key);
-  a.save = [key](const QString &k, const rt::Variant &v) { mod35Scheduler::WriteExportOption(key, k, v); };
-  a.saveMemo = [key](const QString &k, const QString &t) { mod35Scheduler::WriteExportMemo(key, k, t); };
+  a.save = [key](const QString &k, const rt::Variant &v) {
+    mod35Scheduler::WriteExportOption(key, k, v);
+  };
+  a.saveMemo = [key](const QString &k, const QString &t) {
+    mod35Scheduler::WriteExportMemo(key, k, t);
+  };
   return a;
 }
 
@@ -37,6 +41,17 @@ OptionAccess OptionAccess::forImport(int key) {
           [key](const QString &k, const QString &t) { mod35Scheduler::SaveImportMemo(key, k, t); }};
 }
 
+OptionAccess OptionAccess::forImportSave(int key) {
+  OptionAccess a = forImport(key);
+  a.save = [key](const QString &k, const rt::Variant &v) {
+    mod35Scheduler::WriteImportOption(key, k, v);
+  };
+  a.saveMemo = [key](const QString &k, const QString &t) {
+    mod35Scheduler::WriteImportMemo(key, k, t);
+  };
+  return a;
+}
+
 OptionAccess OptionAccess::forReport(int key) {
   return {[key](const QString &k, const rt::Variant &d) {
             return mod35Scheduler::GetReportOption(key, k, d);
@@ -48,6 +63,17 @@ OptionAccess OptionAccess::forReport(int key) {
             mod35Scheduler::SaveReportOption(key, k, v);
           },
           [key](const QString &k, const QString &t) { mod35Scheduler::SaveReportMemo(key, k, t); }};
+}
+
+OptionAccess OptionAccess::forReportSave(int key) {
+  OptionAccess a = forReport(key);
+  a.save = [key](const QString &k, const rt::Variant &v) {
+    mod35Scheduler::WriteReportOption(key, k, v);
+  };
+  a.saveMemo = [key](const QString &k, const QString &t) {
+    mod35Scheduler::WriteReportMemo(key, k, t);
+  };
+  return a;
 }
 
 OptionAccess OptionAccess::forQueueProcess(int type) {

@@ -23,7 +23,10 @@ struct OptionAccess {
   // raises (ado::Error) instead of asking, so that the save is undone whole.
   static OptionAccess forExportSave(int expKey);
   static OptionAccess forImport(int impKey);
+  // The same for an import's save and a report's.
+  static OptionAccess forImportSave(int impKey);
   static OptionAccess forReport(int rptKey);
+  static OptionAccess forReportSave(int rptKey);
   // Single-instance processes: "Sched" + the type's prefix + the key.
   static OptionAccess forQueueProcess(int processType);
 };

@@ -2,6 +2,7 @@
 
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
+#include "setupkit/BrowseList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -68,12 +68,7 @@ ProcessDialogFrame::ProcessDialogFrame(const QString &caption, const QString &ta
   fraTitle_->setAutoFillBackground(true);
   fraTitle_->setBackgroundRole(QPalette::Base);
   auto *th = new QHBoxLayout(fraTitle_);
-  lblTitle_ = new QLabel(caption, fraTitle_);
-  lblTitle_->setObjectName(QStringLiteral("lblTitle"));
-  QFont f = lblTitle_->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  lblTitle_->setFont(f);
+  lblTitle_ = newTitleLabel(caption, fraTitle_);
   th->addWidget(lblTitle_);
   v->addWidget(fraTitle_);
 
@@ -263,29 +258,15 @@ void ProcessDialogFrame::closeEvent(QCloseEvent *event) {
 }
 
 bool ProcessDialogFrame::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
-    return false;
-  }
-  auto *w = qobject_cast<QWidget *>(watched);
-  if (!w || w->window() != this) {
+  QWidget *w = dialogKeyTarget(this, watched, event);
+  if (!w) {
     return false;
   }
   auto *key = static_cast<QKeyEvent *>(event);
-  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-  if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && mods == Qt::AltModifier) {
-    QList<bool> usable;
-    for (int i = 0; i < tabs_->count(); ++i) {
-      usable << pageUsable(i);
-    }
-    const bool onTabs = w == tabs_ || w == tabs_->tabBar();
-    const int to = keys_.press(key->key() == Qt::Key_PageUp, onTabs, tabs_->currentIndex(), usable);
-    if (to >= 0) {
-      tabs_->setCurrentIndex(to);
-      QCoreApplication::processEvents();
-    }
+  if (pageKeyPress(keys_, tabs_, w, key, /*settle=*/true)) {
     return true;
   }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+  if (isPlainEnter(key)) {
     // Enter moves on like Tab in the single-line fields, lists and buttons
     // of the choice kinds; a button that has the focus is pressed.
     if (qobject_cast<QPushButton *>(w)) {

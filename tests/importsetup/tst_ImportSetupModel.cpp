@@ -83,7 +83,7 @@ private slots:
     QStringList seen;
     for (const BrowseRow &r : ReadBrowseRows()) {
       if (r.impKey >= 21 && r.impKey <= 23) {
-        seen << r.description + '=' + exportsetup::StatusCaption(r.status) + '/' +
+        seen << r.description + '=' + setupkit::StatusCaption(r.status) + '/' +
                     QString::number(r.iuqid) + '/' + QString::number(r.importType);
       }
     }
