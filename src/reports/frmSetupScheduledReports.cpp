@@ -12,6 +12,7 @@
 #include "platform/printers/PrinterProvider.h"
 #include "reports/ReportCatalogue.h"
 #include "setupkit/ConnectionTests.h"
+#include "setupkit/BrowseList.h"
 #include "setupkit/CustomOptionsPanel.h"
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ProcessDialogFrame.h"
@@ -198,8 +199,9 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   setDestinationPagesEnabled();
   setSettings(edit_);
   mLoading = false;
-  timBrowse_.setInterval(2000);
-  connect(&timBrowse_, &QTimer::timeout, this, &frmSetupScheduledReports::RefreshBrowseGrid);
+  // A refresh that fails (the connection lost, say) stops the timer with its
+  // message instead of raising out of the event loop every two seconds.
+  setupkit::connectBrowseRefresh(timBrowse_, this, [this] { RefreshBrowseGrid(); });
   RefreshBrowseGrid();
   timBrowse_.start();
 }

@@ -7,6 +7,7 @@
 // peers.
 #include "ReportFixture.h"
 #include "app/AppGlobals.h"
+#include "database/ShopGlobals.h"
 #include "environment/MakerAddresses.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/printers/FakePrinterProvider.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -95,6 +97,25 @@ private slots:
     gEmailMethod = gFaxMethod = 0;
   }
   void cleanupTestCase() { modMsgBox::setPresenter({}); }
+
+  // The list's two-second refresh that fails says so once and stops,
+  // instead of raising out of the event loop at every tick.
+  void failingRefreshStopsTheTimer() {
+    openDialog();
+    QTimer *timer = &d_->timBrowse();
+    QVERIFY(timer->isActive());
+    // The queue table goes away under the open list (as a lost connection
+    // would fail its query).
+    QSqlQuery raw(gShopConnection.database());
+    QVERIFY(raw.exec(
+        QStringLiteral("ALTER TABLE VavarazoRozezuvQueue RENAME TO VavarazoRozezuvQueueAway")));
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
+    QVERIFY(raw.exec(
+        QStringLiteral("ALTER TABLE VavarazoRozezuvQueueAway RENAME TO VavarazoRozezuvQueue")));
+    QCOMPARE(boxes_.size(), 1);
+    QTest::qWait(2500);
+    QCOMPARE(boxes_.size(), 1);
+  }
 
   void reportChoiceOffersItsPages() {
     openDialog();
