@@ -32,25 +32,9 @@ bool DisableExport(const BrowseRow &row) {
 }
 
 bool DeleteExport(const BrowseRow &row) {
-  return setupkit::InWriteTransaction([&] {
-    if (row.iuqid != 0) {
-      const int status = setupkit::QueueStatusNow(row.iuqid);
-      if (status != -1 && status != 2 && status != 4 && status != 5) {
-        return false;
-      }
-      gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogIUQID=") +
-                              QString::number(row.iuqid));
-      gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=") +
-                              QString::number(row.iuqid));
-    }
-    const QString key = QString::number(row.expKey);
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ScheduledExports WHERE ExpKey=") + key);
-    // The settings go with the export: left behind they would keep its
-    // stored passwords for good.
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ExportOptions WHERE ExpKey=") + key);
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ExportMemos WHERE ExpKey=") + key);
-    return true;
-  });
+  return setupkit::DeleteProcess({QStringLiteral("ScheduledExports"), QStringLiteral("ExpKey"),
+                                  QStringLiteral("ExportOptions"), QStringLiteral("ExportMemos")},
+                                 row.expKey, row.iuqid);
 }
 
 QString LockedMessage() {

@@ -40,26 +40,9 @@ bool DisableImport(const BrowseRow &row) {
 }
 
 bool DeleteImport(const BrowseRow &row) {
-  return setupkit::InWriteTransaction([&] {
-    if (row.iuqid != 0) {
-      // Configured on another workstation or running: its owner is using it.
-      const int changed = gShopConnection.Execute(
-          QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=") +
-          QString::number(row.iuqid) + QStringLiteral(" AND IUQStatus IN (2,4,5)"));
-      if (changed != 1 && setupkit::QueueStatusNow(row.iuqid) != -1) {
-        return false;
-      }
-      gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogIUQID=") +
-                              QString::number(row.iuqid));
-    }
-    const QString key = QString::number(row.impKey);
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ScheduledImports WHERE ImpKey=") + key);
-    // The settings go with the import: left behind they would keep its
-    // stored passwords for good.
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ImportOptions WHERE ImpKey=") + key);
-    gShopConnection.Execute(QStringLiteral("DELETE FROM ImportMemos WHERE ImpKey=") + key);
-    return true;
-  });
+  return setupkit::DeleteProcess({QStringLiteral("ScheduledImports"), QStringLiteral("ImpKey"),
+                                  QStringLiteral("ImportOptions"), QStringLiteral("ImportMemos")},
+                                 row.impKey, row.iuqid);
 }
 
 QString LockedMessage() {

@@ -148,6 +148,28 @@ bool InWriteTransaction(const std::function<bool()> &fn, QString *error) {
   }
 }
 
+bool DeleteProcess(const ProcessTables &tables, int key, int iuqid) {
+  return InWriteTransaction([&] {
+    if (iuqid != 0) {
+      // Configured on another workstation or running: its owner is using it.
+      const int changed = gShopConnection.Execute(
+          QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=") + QString::number(iuqid) +
+          QStringLiteral(" AND IUQStatus IN (2,4,5)"));
+      if (changed != 1 && QueueStatusNow(iuqid) != -1) {
+        return false;
+      }
+      gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog WHERE LogIUQID=") +
+                              QString::number(iuqid));
+    }
+    const QString where =
+        QStringLiteral(" WHERE ") + tables.keyColumn + QLatin1Char('=') + QString::number(key);
+    for (const QString &table : {tables.table, tables.optionsTable, tables.memosTable}) {
+      gShopConnection.Execute(QStringLiteral("DELETE FROM ") + table + where);
+    }
+    return true;
+  });
+}
+
 bool DisableQueueRow(int iuqid, const QString &description) {
   // Only while it is at rest as the database has it now: the list may be
   // two seconds old, and a running process keeps its status.

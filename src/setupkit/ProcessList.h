@@ -79,6 +79,20 @@ bool InWriteTransaction(const std::function<bool()> &fn, QString *error = nullpt
 // "Disabling Process: " line is written; false when it was not at rest.
 bool DisableQueueRow(int iuqid, const QString &description);
 
+// Delete, in one write transaction: the queue row (only while it is
+// disabled, paused or waiting as the database has it at that moment; a row
+// already gone does not stop the delete) with its log lines, the process's
+// own row and its options and memos, the stored passwords among them (the
+// option and memo tables are keyed by the same column). False, and nothing
+// deleted, when the process is running or being configured.
+struct ProcessTables {
+  QString table;        // ScheduledExports
+  QString keyColumn;    // ExpKey
+  QString optionsTable; // ExportOptions
+  QString memosTable;   // ExportMemos
+};
+bool DeleteProcess(const ProcessTables &tables, int key, int iuqid);
+
 // Whether another row of the table has the description (exceptKey: the
 // row being saved, none for a new one).
 bool DescriptionInUse(const QString &table, const QString &keyColumn, const QString &descColumn,
