@@ -1178,4 +1178,25 @@ QList<Formula::FieldCondition> Formula::necessaryConditions() const {
   return out;
 }
 
+Formula::Uses Formula::uses() const {
+  Uses out;
+  std::vector<const FormulaNode *> todo;
+  if (root_ && ok()) {
+    todo.push_back(root_.get());
+  }
+  while (!todo.empty()) {
+    const FormulaNode *n = todo.back();
+    todo.pop_back();
+    if (n->type == FormulaNode::Type::Call && !out.functions.contains(n->name)) {
+      out.functions << n->name;
+    } else if (n->type == FormulaNode::Type::FormulaRef && !out.formulas.contains(n->name)) {
+      out.formulas << n->name;
+    }
+    for (const auto &k : n->kids) {
+      todo.push_back(k.get());
+    }
+  }
+  return out;
+}
+
 } // namespace reportengine

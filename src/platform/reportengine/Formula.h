@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -129,6 +130,13 @@ public:
   // The field tests of the parts of a top-level "and" chain; a database may
   // use them to read fewer records, while the formula stays the judge.
   QList<FieldCondition> necessaryConditions() const;
+
+  // The functions the formula calls (lower case) and the formula fields it
+  // refers to (as written), each once.
+  struct Uses {
+    QStringList functions, formulas;
+  };
+  Uses uses() const;
 
 private:
   QString text_;

@@ -81,6 +81,18 @@ void ReportContext::forEachSummaryRecord(const std::function<void()> &each) {
     each();
     return;
   }
+  struct Restore {
+    ReportContext &c;
+    int row, record;
+    ~Restore() {
+      c.row_ = row;
+      c.record = record;
+    }
+  } restore{*this, row_, record};
+  if (summaryRecords) {
+    summaryRecords(each);
+    return;
+  }
   const int count = int(data_->rows.size());
   if (count == 0) {
     return;
@@ -92,16 +104,6 @@ void ReportContext::forEachSummaryRecord(const std::function<void()> &each) {
     first = range.first;
     last = range.second;
   }
-  const int savedRow = row_;
-  const int savedRecord = record;
-  struct Restore {
-    ReportContext &c;
-    int row, record;
-    ~Restore() {
-      c.row_ = row;
-      c.record = record;
-    }
-  } restore{*this, savedRow, savedRecord};
   for (int i = first; i <= last; ++i) {
     row_ = i;
     record = i + 1;
@@ -145,12 +147,55 @@ QString sqlNumber(double d) {
   return QString::number(d, 'g', 17);
 }
 
-// The report's tables read with one statement, when they all come from one
-// database that runs SQL and every link joins number columns: the links
+// The one statement that reads the report's tables, when they all come from
+// one database that runs SQL and every link joins number columns: the links
 // become joins and the selection's field tests become conditions, so the
 // database hands over only the records that can be selected, already joined.
-// Empty when the report is read table by table instead.
-std::optional<ReportData> loadJoined(Report &report, RowSourceFactory &factory) {
+struct JoinedQuery {
+  std::unique_ptr<RowSource> source;
+  std::vector<int> widths; // each table's columns in a row of the statement
+  QString sql;
+
+  // Runs the statement, each row to `row`. A failing database is reported as
+  // the report's tables that cannot be read; what `row` throws passes as it is.
+  void run(const std::function<void(const QVariantList &)> &row) const {
+    bool inRow = false;
+    try {
+      source->query(sql, [&](const QVariantList &values) {
+        inRow = true;
+        row(values);
+        inRow = false;
+      });
+    } catch (const ReportError &e) {
+      if (inRow) {
+        throw;
+      }
+      throw ReportError(
+          QStringLiteral("The tables of the report cannot be read: %1").arg(e.description()));
+    }
+  }
+
+  // Puts one row of the statement into row `slot` of each table.
+  void store(ReportData &data, const QVariantList &values, int slot) const {
+    int at = 0;
+    for (size_t t = 0; t < widths.size(); ++t) {
+      QList<QVariantList> &rows = data.tables[t].rows;
+      QVariantList part = values.mid(at, widths[t]);
+      if (slot < rows.size()) {
+        rows[slot] = std::move(part);
+      } else {
+        rows.resize(slot);
+        rows.append(std::move(part));
+      }
+      at += widths[t];
+    }
+  }
+};
+
+// The statement, with the tables' names and columns set up in `data`; empty
+// when the report is read table by table instead.
+std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory,
+                                       ReportData &data) {
   const auto &tables = report.Database().Tables();
   if (tables.empty()) {
     return std::nullopt;
@@ -177,7 +222,6 @@ std::optional<ReportData> loadJoined(Report &report, RowSourceFactory &factory) 
   } catch (const ReportError &) {
     return std::nullopt; // the table-by-table reading tells which table fails
   }
-  ReportData data;
   for (size_t t = 0; t < tables.size(); ++t) {
     TableData td;
     td.name = tables[t]->Name();
@@ -255,29 +299,26 @@ std::optional<ReportData> loadJoined(Report &report, RowSourceFactory &factory) 
   if (!where.isEmpty()) {
     sql += QStringLiteral(" WHERE (") + where.join(QStringLiteral(") AND (")) + QLatin1Char(')');
   }
-  const size_t n = tables.size();
-  try {
-    source->query(sql, [&](const QVariantList &values) {
-      int at = 0;
-      const int index = int(data.tables[0].rows.size());
-      for (size_t t = 0; t < n; ++t) {
-        const int width = int(shapes[t].columns.size());
-        data.tables[t].rows.append(values.mid(at, width));
-        at += width;
-      }
-      data.rows.emplace_back(n, index);
-    });
-  } catch (const ReportError &e) {
-    throw ReportError(
-        QStringLiteral("The tables of the report cannot be read: %1").arg(e.description()));
+  JoinedQuery joined;
+  joined.source = std::move(source);
+  for (const TableShape &shape : shapes) {
+    joined.widths.push_back(int(shape.columns.size()));
   }
-  return data;
+  joined.sql = sql;
+  return joined;
 }
 
-ReportData loadData(Report &report, RowSourceFactory &factory) {
-  if (auto joined = loadJoined(report, factory)) {
-    return std::move(*joined);
-  }
+void readJoined(const JoinedQuery &joined, ReportData &data) {
+  const size_t n = data.tables.size();
+  joined.run([&](const QVariantList &values) {
+    const int index = int(data.rows.size());
+    joined.store(data, values, index);
+    data.rows.emplace_back(n, index);
+  });
+}
+
+// The tables read one by one and joined by the engine.
+ReportData loadTables(Report &report, RowSourceFactory &factory) {
   ReportData data;
   std::vector<std::pair<ConnectionPropertyPairs, std::unique_ptr<RowSource>>> sources;
   const auto &tables = report.Database().Tables();
@@ -813,15 +854,146 @@ private:
 // ---------------------------------------------------------------- the run
 
 namespace {
+
 std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &ctx, int count,
                                                 int groupCount,
                                                 const std::vector<std::vector<Value>> &keyValues,
                                                 const PageSink *sink);
+
+// The functions that formula texts call, those of the formula fields they
+// refer to included.
+QStringList functionsCalled(const Report &report, QStringList texts) {
+  QStringList functions;
+  QStringList seen; // formula fields, lower case
+  while (!texts.isEmpty()) {
+    const Formula::Uses uses = Formula::parse(texts.takeLast()).uses();
+    for (const QString &f : uses.functions) {
+      if (!functions.contains(f)) {
+        functions << f;
+      }
+    }
+    for (const QString &name : uses.formulas) {
+      const FormulaField *field = report.formulaField(name);
+      if (field && !seen.contains(field->FormulaFieldName().trimmed().toLower())) {
+        seen << field->FormulaFieldName().trimmed().toLower();
+        texts << field->Text();
+      }
+    }
+  }
+  return functions;
+}
+
+bool callsAny(const QStringList &functions, std::initializer_list<const char *> names) {
+  for (const char *name : names) {
+    if (functions.contains(QLatin1String(name))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the report can be laid out while its records are read, holding
+// only the current one and the last selected: no groups or sorting, a
+// selection that reads nothing but its record, and summaries (which run
+// over all the records) only in the report footer, after the records.
+bool readsAsItGoes(const Report &report) {
+  if (!report.groupFormulas().isEmpty() || !report.sortFields().isEmpty()) {
+    return false;
+  }
+  // The selection of the whole set sees the first page, the one group and
+  // its Sum the unselected records; a malformed one fails after the reading.
+  const QString selection = report.RecordSelectionFormula();
+  if (!Formula::parse(selection).ok() ||
+      callsAny(functionsCalled(report, {selection}),
+               {"sum", "count", "pagenumber", "totalpagecount", "groupnumber"})) {
+    return false;
+  }
+  QStringList before; // the formulas of the sections laid out with the records
+  for (const auto &s : report.Sections()) {
+    switch (s->kind()) {
+    case SectionKind::ReportHeader:
+    case SectionKind::PageHeader:
+    case SectionKind::Details:
+    case SectionKind::PageFooter:
+      break;
+    default:
+      continue; // the report footer, and group sections without groups
+    }
+    before << s->suppressIf();
+    for (const auto &o : s->ReportObjects()) {
+      before << o->source() << o->suppressIf();
+    }
+  }
+  return !callsAny(functionsCalled(report, before), {"sum", "count"});
+}
+
+bool selects(ReportContext &ctx, const Formula &selection) {
+  return selection.isEmpty() || guarded(QStringLiteral("The record selection formula"),
+                                        [&] { return selection.test(ctx); });
+}
+
+// The records of the statement as they come, two at a time: rows 0 and 1 of
+// the tables take turns for the current record and the last selected one.
+// A summary reads the records again, into a row of its own.
+std::shared_ptr<RenderedDocument> layoutStreamed(Report &report, ReportContext &ctx,
+                                                 ReportData &data, const JoinedQuery &joined,
+                                                 const Formula &selection, const PageSink *sink) {
+  Layout layout(report, ctx);
+  layout.setPageSink(sink ? &sink->page : nullptr);
+  ctx.record = 1;
+  ctx.group = 1;
+  ctx.page = 1;
+  int count = 0;
+  int slot = 0;
+  joined.run([&](const QVariantList &values) {
+    joined.store(data, values, slot);
+    ctx.setRow(slot);
+    ctx.record = count + 1;
+    if (!selects(ctx, selection)) {
+      return;
+    }
+    if (++count == 1) {
+      layout.begin(); // the report and page headers see the first record
+    }
+    layout.sectionsOf(SectionKind::Details);
+    slot = 1 - slot;
+  });
+  ctx.setRow(count > 0 ? 1 - slot : -1);
+  ctx.record = qMax(1, count);
+  if (count == 0) {
+    layout.begin();
+  }
+  layout.sectionsOf(SectionKind::ReportFooter);
+  return layout.finish();
+}
+
+// Lays the report out; one that shows the page count is laid out again with
+// the count of the layout before (its Format receivers see each section again).
+std::shared_ptr<RenderedDocument>
+layoutPasses(ReportContext &ctx, const PageSink *sink,
+             const std::function<std::shared_ptr<RenderedDocument>()> &layoutOnce) {
+  std::shared_ptr<RenderedDocument> document;
+  for (int pass = 0; pass < 3; ++pass) {
+    ctx.totalPagesAsked = false;
+    if (sink && pass > 0) {
+      sink->restart();
+    }
+    document = layoutOnce();
+    if (!ctx.totalPagesAsked || document->pageCount() == ctx.totalPages) {
+      break;
+    }
+    ctx.totalPages = document->pageCount();
+  }
+  return document;
+}
+
 } // namespace
 
 std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory,
-                                               const PageSink *sink) {
-  ReportData data = loadData(report, factory);
+                                               const PageSink *sink, bool stream) {
+  stream = stream && readsAsItGoes(report);
+  ReportData data;
+  const std::optional<JoinedQuery> joined = joinedQuery(report, factory, data);
   ReportContext ctx(report, &data);
 
   struct ActiveGuard {
@@ -829,6 +1001,41 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     ~ActiveGuard() { r.setActiveContext(nullptr); }
   } guard{report};
   report.setActiveContext(&ctx);
+
+  if (joined && stream) {
+    const Formula selection = Formula::parse(report.RecordSelectionFormula());
+    // Rows 0 and 1 are the streamed records; each summary under way reads
+    // into the next row.
+    int summaryRow = 2;
+    ctx.summaryRecords = [&](const std::function<void()> &each) {
+      const int row = summaryRow++;
+      struct Release {
+        int &next;
+        ~Release() { --next; }
+      } release{summaryRow};
+      if (data.rows.size() <= size_t(row)) {
+        data.rows.resize(size_t(row) + 1, std::vector<int>(data.tables.size(), row));
+      }
+      int selected = 0;
+      joined->run([&](const QVariantList &values) {
+        joined->store(data, values, row);
+        ctx.setRow(row);
+        ctx.record = selected + 1;
+        if (selects(ctx, selection)) {
+          ++selected;
+          each();
+        }
+      });
+    };
+    data.rows = {std::vector<int>(data.tables.size(), 0), std::vector<int>(data.tables.size(), 1)};
+    return layoutPasses(
+        ctx, sink, [&] { return layoutStreamed(report, ctx, data, *joined, selection, sink); });
+  }
+  if (joined) {
+    readJoined(*joined, data);
+  } else {
+    data = loadTables(report, factory);
+  }
 
   // Record selection.
   const Formula selection =
@@ -917,21 +1124,8 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     }
   }
 
-  // Layout; a report that shows the page count is laid out again with the
-  // count of the first layout (its Format receivers see each section again).
-  std::shared_ptr<RenderedDocument> document;
-  for (int pass = 0; pass < 3; ++pass) {
-    ctx.totalPagesAsked = false;
-    if (sink && pass > 0) {
-      sink->restart();
-    }
-    document = layoutRecords(report, ctx, count, groupCount, keyValues, sink);
-    if (!ctx.totalPagesAsked || document->pageCount() == ctx.totalPages) {
-      break;
-    }
-    ctx.totalPages = document->pageCount();
-  }
-  return document;
+  return layoutPasses(
+      ctx, sink, [&] { return layoutRecords(report, ctx, count, groupCount, keyValues, sink); });
 }
 
 namespace {

@@ -15,8 +15,6 @@
 namespace reportengine {
 
 void readTemplate(Report &report, const QString &path);
-std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &rows,
-                                               const PageSink *sink = nullptr);
 
 // ---------------------------------------------------------------- small parts
 

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace reportengine {
@@ -55,6 +57,9 @@ public:
   // and per group level the first and last record of each record's group.
   int summaryLevel = 0;
   std::vector<std::vector<std::pair<int, int>>> groupRanges;
+  // Set when the records are not all held: runs `each` for every record of
+  // the report, read again, with that record current.
+  std::function<void(const std::function<void()> &each)> summaryRecords;
 
 private:
   Report &report_;
@@ -62,5 +67,16 @@ private:
   int row_ = -1;
   QStringList stack_;
 };
+
+struct PageSink;
+class RenderedDocument;
+class RowSourceFactory;
+
+// Reads the report's records and lays it out; the pages go to `sink` as they
+// are finished when one is given. A report that allows it is laid out while
+// its records are read, holding only the one at hand; `stream` false reads
+// them all first, as every report's layout can.
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory,
+                                               const PageSink *sink = nullptr, bool stream = true);
 
 } // namespace reportengine

@@ -5,6 +5,7 @@
 #include "platform/reportengine/PrintBackend.h"
 #include "platform/reportengine/QrCode.h"
 #include "platform/reportengine/Report.h"
+#include "platform/reportengine/ReportContext.h"
 #include "platform/reportengine/RowSource.h"
 
 #include <QtTest>
@@ -77,6 +78,27 @@ public:
 private:
   std::shared_ptr<RowSourceFactory> real_ = makeQtSqlRowSourceFactory();
 };
+
+// Every drawing step of the pages, one line each.
+QStringList drawn(const QList<RenderedPage> &pages) {
+  QStringList out;
+  for (const RenderedPage &page : pages) {
+    out << QStringLiteral("page");
+    for (const DrawOp &op : page.ops) {
+      out << QStringLiteral("%1 %2,%3 %4x%5 %6 %7 %8 %9")
+                 .arg(int(op.type))
+                 .arg(op.rect.x())
+                 .arg(op.rect.y())
+                 .arg(op.rect.width())
+                 .arg(op.rect.height())
+                 .arg(op.font.toString())
+                 .arg(op.flags)
+                 .arg(op.image.cacheKey())
+                 .arg(op.text);
+    }
+  }
+  return out;
+}
 
 } // namespace
 
@@ -384,6 +406,92 @@ private slots:
     QVERIFY2(text.contains(QStringLiteral("Group 0: 12 in 3")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Group 1: 9 in 3")));
     QVERIFY(text.contains(QStringLiteral("All: 21 nulls left out: 0")));
+  }
+
+  // A report laid out as its records are read gives the document of the
+  // layout over all of them; the others take that layout in either case.
+  void streamedLayoutMatchesTheWholeSet_data() {
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<int>("statements"); // read as the records are laid out: one a pass, one a summary
+    const QString footer = QStringLiteral(R"(<section kind="reportFooter" name="Total" height="240">
+      <field width="9000">'Last ' + ToText({Items.ItemNo}, 0) + ' of ' + ToText(RecordNumber, 0) + ': ' + ToText(Sum({Items.Amount}), 2) + ' in ' + ToText(Count({Items.Amount}), 0)</field>
+    </section>)");
+    // Qty > 0 goes to the database; the text test drops the last row it hands over.
+    QTest::newRow("selection and total")
+        << "{Items.Qty} > 0 and {Items.Descr} <> 'Part 119'" << footer << 3;
+    QTest::newRow("page count")
+        << "{Items.Qty} > 0"
+        << R"(<section kind="pageFooter" name="Pages" height="240">
+      <field width="4000">'Page ' + ToText(PageNumber, 0) + ' of ' + ToText(TotalPageCount, 0)</field>
+    </section>)" << 2;
+    QTest::newRow("empty result") << "{Items.Qty} > 100" << footer << 3;
+    QTest::newRow("every row dropped") << "{Items.Descr} = 'none'" << footer << 3;
+    QTest::newRow("group") << "{Items.Qty} > 0"
+                           << R"(<section kind="groupFooter" group="1" name="G" height="240">
+      <field width="4000">Sum({Items.Amount})</field>
+    </section>)" + footer
+                           << 1;
+    QTest::newRow("sort") << "{Items.Qty} > 0" << footer << 1;
+  }
+
+  void streamedLayoutMatchesTheWholeSet() {
+    QFETCH(QString, selection);
+    QFETCH(QString, extra);
+    QFETCH(int, statements);
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("stream.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Qty INTEGER, Descr TEXT, Amount REAL);
+INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)
+  SELECT i, i % 4, 'Part ' || i, CASE WHEN i % 10 = 0 THEN NULL ELSE i * 1.25 END FROM n
+)"));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString xml = QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <selection>%1</selection>
+  %2
+  <sections>
+    <section kind="reportHeader" name="Title" height="300"><text width="3000">Items</text></section>
+    <section kind="pageHeader" name="Head" height="240">
+      <field width="4000">'From ' + ToText({Items.ItemNo}, 0)</field>
+    </section>
+    <section kind="details" name="Details" height="600">
+      <field width="1400">{Items.ItemNo}</field>
+      <field left="1500" width="3000">{Items.Descr}</field>
+      <field left="4600" width="1800" decimals="2" align="right">{Items.Amount}</field>
+    </section>
+    %3
+  </sections>
+</report>)")
+                            .arg(selection.toHtmlEscaped(),
+                                 tag == QLatin1String("group")
+                                     ? QStringLiteral("<groups><group>{Items.Qty}</group></groups>")
+                                 : tag == QLatin1String("sort")
+                                     ? QStringLiteral("<sort><by>{Items.Qty}</by></sort>")
+                                     : QString(),
+                                 extra);
+    auto report = openText(QStringLiteral("stream.rpt"), xml, db);
+    QStringList formatted;
+    for (const auto &section : report->Sections()) {
+      connect(section.get(), &Section::Format, this, [&](Section *s) {
+        formatted << s->Name() + QString::number(report->activeContext()->recordNumber());
+      });
+    }
+    auto recording = std::make_shared<RecordingFactory>();
+    const auto whole = renderReport(*report, *recording, nullptr, false);
+    const QStringList wholeFormatted = formatted;
+    QCOMPARE(recording->log.filter(QStringLiteral("SELECT ")).size(), 1);
+    recording->log.clear();
+    formatted.clear();
+    QList<RenderedPage> sunk;
+    const PageSink sink{[&](RenderedPage &&page) { sunk.append(std::move(page)); },
+                        [&] { sunk.clear(); }};
+    const auto streamed = renderReport(*report, *recording, &sink);
+    QCOMPARE(recording->log.filter(QStringLiteral("SELECT ")).size(), statements);
+    QCOMPARE(formatted, wholeFormatted);
+    QCOMPARE(drawn(sunk), drawn(whole->pages));
+    QCOMPARE(streamed->pageCount(), whole->pageCount());
+    QCOMPARE(drawn(report->render()->pages), drawn(whole->pages));
   }
 
   void pageCountAndPictureFromData() {
