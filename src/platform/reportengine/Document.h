@@ -33,8 +33,10 @@ public:
   QSizeF pageSize; // twips
   bool landscape = false;
   QList<RenderedPage> pages;
+  // The pages a layout handed to its PageSink instead of keeping them.
+  int pagesHandedOver = 0;
 
-  int pageCount() const { return int(pages.size()); }
+  int pageCount() const { return pagesHandedOver + int(pages.size()); }
   // Paints one page; the painter's coordinates must be twips (scale it by
   // the device's dots per inch over 1440 first).
   void paintPage(QPainter &painter, int index) const;

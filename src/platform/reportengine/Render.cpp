@@ -25,15 +25,26 @@ Value ReportContext::field(const QString &table, const QString &column) {
     }
     return Value();
   }
-  const int t = data_->tableIndex.value(table.toLower(), -1);
+  int t = tablesAsWritten_.value(table, -1);
   if (t < 0) {
-    throw FormulaError(
-        QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
+    t = data_->tableIndex.value(table.toLower(), -1);
+    if (t < 0) {
+      throw FormulaError(
+          QStringLiteral("The report has no table %1 for {%1.%2}.").arg(table, column));
+    }
+    tablesAsWritten_.insert(table, t);
   }
   const TableData &td = data_->tables[size_t(t)];
-  const int c = td.columns.value(column.toLower(), -1);
+  if (columnsAsWritten_.size() <= size_t(t)) {
+    columnsAsWritten_.resize(data_->tables.size());
+  }
+  int c = columnsAsWritten_[size_t(t)].value(column, -1);
   if (c < 0) {
-    throw FormulaError(QStringLiteral("The table %1 has no column %2.").arg(td.name, column));
+    c = td.columns.value(column.toLower(), -1);
+    if (c < 0) {
+      throw FormulaError(QStringLiteral("The table %1 has no column %2.").arg(td.name, column));
+    }
+    columnsAsWritten_[size_t(t)].insert(column, c);
   }
   if (row_ < 0 || size_t(row_) >= data_->rows.size()) {
     return Value();
@@ -512,7 +523,7 @@ private:
   double bodyTop_ = 0;
   double bodyBottom_ = 0;
   bool pageOpen_ = false;
-  qsizetype headersOnPage_ = 0;
+  int headersOnPage_ = 0;
 
   // Objects' formulas, parsed once for all their instances (a Format
   // receiver may change a source; the new text is parsed when first seen).
@@ -575,7 +586,7 @@ private:
 
   void startPage(bool withHeaders = true) {
     doc_->pages.append(RenderedPage());
-    ctx_.page = int(doc_->pages.size());
+    ctx_.page = doc_->pageCount();
     pageOpen_ = true;
     cursor_ = page().marginTop;
     bodyTop_ = cursor_;
@@ -586,10 +597,10 @@ private:
   }
 
   void placePageHeaders() {
-    if (headersOnPage_ == doc_->pages.size()) {
+    if (headersOnPage_ == doc_->pageCount()) {
       return; // a report header that ran over onto this page already brought them
     }
-    headersOnPage_ = doc_->pages.size();
+    headersOnPage_ = doc_->pageCount();
     const double start = cursor_;
     for (Section *s : pageHeaders_) {
       double h = 0;
@@ -619,7 +630,8 @@ private:
     pageOpen_ = false;
     if (sink_ && *sink_) {
       RenderedPage done = std::move(doc_->pages.last());
-      doc_->pages.last() = RenderedPage();
+      doc_->pages.removeLast();
+      ++doc_->pagesHandedOver;
       (*sink_)(std::move(done));
     }
   }
@@ -994,6 +1006,14 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   stream = stream && readsAsItGoes(report);
   ReportData data;
   const std::optional<JoinedQuery> joined = joinedQuery(report, factory, data);
+  stream = stream && joined;
+  if (!stream) {
+    if (joined) {
+      readJoined(*joined, data);
+    } else {
+      data = loadTables(report, factory);
+    }
+  }
   ReportContext ctx(report, &data);
 
   struct ActiveGuard {
@@ -1002,7 +1022,7 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   } guard{report};
   report.setActiveContext(&ctx);
 
-  if (joined && stream) {
+  if (stream) {
     const Formula selection = Formula::parse(report.RecordSelectionFormula());
     // Rows 0 and 1 are the streamed records; each summary under way reads
     // into the next row.
@@ -1030,11 +1050,6 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     data.rows = {std::vector<int>(data.tables.size(), 0), std::vector<int>(data.tables.size(), 1)};
     return layoutPasses(
         ctx, sink, [&] { return layoutStreamed(report, ctx, data, *joined, selection, sink); });
-  }
-  if (joined) {
-    readJoined(*joined, data);
-  } else {
-    data = loadTables(report, factory);
   }
 
   // Record selection.

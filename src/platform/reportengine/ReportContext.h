@@ -66,6 +66,9 @@ private:
   const ReportData *data_;
   int row_ = -1;
   QStringList stack_;
+  // Table and column indexes by the names as the formulas write them.
+  QHash<QString, int> tablesAsWritten_;
+  std::vector<QHash<QString, int>> columnsAsWritten_;
 };
 
 struct PageSink;
