@@ -191,12 +191,12 @@ struct JoinedQuery {
     int at = 0;
     for (size_t t = 0; t < widths.size(); ++t) {
       QList<QVariantList> &rows = data.tables[t].rows;
-      QVariantList part = values.mid(at, widths[t]);
+      QVariantList cells = values.mid(at, widths[t]);
       if (slot < rows.size()) {
-        rows[slot] = std::move(part);
+        rows[slot] = std::move(cells);
       } else {
         rows.resize(slot);
-        rows.append(std::move(part));
+        rows.append(std::move(cells));
       }
       at += widths[t];
     }

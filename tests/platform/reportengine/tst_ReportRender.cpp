@@ -419,7 +419,7 @@ private slots:
     </section>)");
     // Qty > 0 goes to the database; the text test drops the last row it hands over.
     QTest::newRow("selection and total")
-        << "{Items.Qty} > 0 and {Items.Descr} <> 'Part 119'" << footer << 3;
+        << "{Items.Qty} > 0 and {Items.Descr} <> 'Item 119'" << footer << 3;
     QTest::newRow("page count")
         << "{Items.Qty} > 0"
         << R"(<section kind="pageFooter" name="Pages" height="240">
@@ -442,7 +442,7 @@ private slots:
     const QString db = makeDatabase(dir_.path(), QStringLiteral("stream.kvq"), QStringLiteral(R"(
 CREATE TABLE Items(ItemNo INTEGER, Qty INTEGER, Descr TEXT, Amount REAL);
 INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)
-  SELECT i, i % 4, 'Part ' || i, CASE WHEN i % 10 = 0 THEN NULL ELSE i * 1.25 END FROM n
+  SELECT i, i % 4, 'Item ' || i, CASE WHEN i % 10 = 0 THEN NULL ELSE i * 1.25 END FROM n
 )"));
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const QString xml = QStringLiteral(R"(<?xml version="1.0"?>
