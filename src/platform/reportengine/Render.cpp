@@ -912,8 +912,9 @@ bool readsAsItGoes(const Report &report) {
   if (!report.groupFormulas().isEmpty() || !report.sortFields().isEmpty()) {
     return false;
   }
-  // The selection of the whole set sees the first page, the one group and
-  // its Sum the unselected records; a malformed one fails after the reading.
+  // Over the whole set the selection runs before the layout (on the first
+  // page, in the first group, its summaries over the records not yet
+  // selected), and a malformed one is reported after the reading.
   const QString selection = report.RecordSelectionFormula();
   if (!Formula::parse(selection).ok() ||
       callsAny(functionsCalled(report, {selection}),
