@@ -213,9 +213,24 @@ public:
     }
   }
 
+  // A read transaction: on the embedded file its shared lock is held from the
+  // first read to the end, on the servers it reads one snapshot where the
+  // isolation gives one. Nothing is written, so it ends by a rollback.
+  void beginConsistentRead() override {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    inRead_ = db.transaction();
+  }
+  void endConsistentRead() override {
+    if (inRead_) {
+      QSqlDatabase::database(name_, false).rollback();
+      inRead_ = false;
+    }
+  }
+
 private:
   QString name_;
   QString shownAs_;
+  bool inRead_ = false;
 };
 
 class QtSqlRowSourceFactory : public RowSourceFactory {

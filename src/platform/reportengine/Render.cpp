@@ -1024,6 +1024,11 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   report.setActiveContext(&ctx);
 
   if (stream) {
+    struct ConsistentRead {
+      RowSource &source;
+      explicit ConsistentRead(RowSource &s) : source(s) { source.beginConsistentRead(); }
+      ~ConsistentRead() { source.endConsistentRead(); }
+    } consistent{*joined->source};
     const Formula selection = Formula::parse(report.RecordSelectionFormula());
     // Rows 0 and 1 are the streamed records; each summary under way reads
     // into the next row.

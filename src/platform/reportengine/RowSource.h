@@ -42,6 +42,11 @@ public:
   virtual TableShape describeTable(const QString &tableName);
   // Runs a SELECT and hands each row to `row`; throws ReportError.
   virtual void query(const QString &sql, const std::function<void(const QVariantList &)> &row);
+  // Statements run between the two see the same records: a report that reads
+  // them again (its footer totals, its second layout for the page count)
+  // totals and lists the same rows even while the shop writes on.
+  virtual void beginConsistentRead() {}
+  virtual void endConsistentRead() {}
 };
 
 class RowSourceFactory {

@@ -8,6 +8,9 @@
 #include "platform/reportengine/ReportContext.h"
 #include "platform/reportengine/RowSource.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace reportengine;
@@ -62,6 +65,8 @@ public:
     });
     log_ << QStringLiteral("rows %1").arg(rows);
   }
+  void beginConsistentRead() override { inner_->beginConsistentRead(); }
+  void endConsistentRead() override { inner_->endConsistentRead(); }
 
 private:
   std::unique_ptr<RowSource> inner_;
@@ -492,6 +497,59 @@ INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
     QCOMPARE(drawn(sunk), drawn(whole->pages));
     QCOMPARE(streamed->pageCount(), whole->pageCount());
     QCOMPARE(drawn(report->render()->pages), drawn(whole->pages));
+  }
+
+  // A streamed report reads its records again for the footer's total; a
+  // write that comes in between (here from the footer's own Format receiver,
+  // as another workstation's could) is not counted in a total of rows that
+  // were never listed: the reads are one consistent read, and the writer
+  // waits for its end.
+  void streamedTotalCountsTheListedRecords() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("consistent.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Amount REAL);
+INSERT INTO Items VALUES (1, 1.5), (2, 2.5), (3, 3);
+)"));
+    auto report = openText(QStringLiteral("consistent.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <sections>
+    <section kind="details" name="Details" height="240"><field width="1400">{Items.ItemNo}</field></section>
+    <section kind="reportFooter" name="Total" height="240">
+      <field width="4000">'Total ' + ToText(Sum({Items.Amount}), 2)</field>
+    </section>
+  </sections>
+</report>)"),
+                           db);
+    QString wrote;
+    {
+      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+      other.setDatabaseName(db);
+      other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+      QVERIFY(other.open());
+      for (const auto &section : report->Sections()) {
+        if (section->Name() == QLatin1String("Total")) {
+          connect(section.get(), &Section::Format, this, [&](Section *) {
+            QSqlQuery q(other);
+            wrote = q.exec(QStringLiteral("INSERT INTO Items VALUES (4, 1000)"))
+                        ? QStringLiteral("written")
+                        : q.lastError().text();
+          });
+        }
+      }
+      auto recording = std::make_shared<RecordingFactory>();
+      QList<RenderedPage> sunk;
+      const PageSink sink{[&](RenderedPage &&page) { sunk.append(std::move(page)); },
+                          [&] { sunk.clear(); }};
+      renderReport(*report, *recording, &sink);
+      QCOMPARE(recording->log.filter(QStringLiteral("SELECT ")).size(), 2); // streamed, then the total
+      QVERIFY2(wrote != QLatin1String("written"), qPrintable(wrote));
+      QVERIFY(drawn(sunk).filter(QStringLiteral("Total ")).join(QString()).endsWith(
+          QStringLiteral("Total 7.00")));
+      // Once the report is done, the shop writes again.
+      QSqlQuery after(other);
+      QVERIFY(after.exec(QStringLiteral("INSERT INTO Items VALUES (4, 1000)")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
   }
 
   void pageCountAndPictureFromData() {
