@@ -3,6 +3,8 @@
 #include "core/Variant.h"
 #include "environment/AnsiText.h"
 
+#include <cstring>
+
 namespace mod35ProcessWebSiteRepairStatus {
 
 namespace {
@@ -48,6 +50,29 @@ void WebFile::writeLine(const QString &line) {
   } else {
     bytes = ansitext::encode(text);
   }
+  write(bytes);
+}
+
+void WebFile::writeAsciiLine(QByteArrayView line) {
+  // ASCII is the same in Windows-1252; in UTF-16 LE each character is its
+  // byte and a zero.
+  if (kind_ == WebFileKind::Unicode) {
+    line_.resize((line.size() + 2) * 2);
+    char *out = line_.data();
+    for (const char c : line) {
+      *out++ = c;
+      *out++ = '\0';
+    }
+    std::memcpy(out, "\r\0\n\0", 4);
+  } else {
+    line_.resize(line.size() + 2);
+    std::memcpy(line_.data(), line.data(), size_t(line.size()));
+    std::memcpy(line_.data() + line.size(), "\r\n", 2);
+  }
+  write(line_);
+}
+
+void WebFile::write(const QByteArray &bytes) {
   if (file_.write(bytes) != bytes.size()) {
     fail(QStringLiteral("write"));
   }
@@ -99,11 +124,24 @@ QString WebLineText(const QString &line) {
   return out;
 }
 
-void WriteWebLine(const QString &line) {
+namespace {
+
+WebFile &fileToWrite() {
   if (!CurrentWebFile()) {
     throw rt::RuntimeError(52, QStringLiteral("No web file is open for writing"));
   }
-  CurrentWebFile()->writeLine(line);
+  return *CurrentWebFile();
+}
+
+} // namespace
+
+void WriteWebLine(const QString &line) {
+  fileToWrite().writeLine(line);
+  WebYield();
+}
+
+void WriteWebAsciiLine(QByteArrayView line) {
+  fileToWrite().writeAsciiLine(line);
   WebYield();
 }
 
