@@ -9,6 +9,9 @@ namespace mod35ProcessWebSiteRepairStatus {
 
 namespace {
 
+// The lines' bytes are handed to the file in pieces of this size.
+constexpr qsizetype kPiece = 1 << 18;
+
 std::function<void()> &yieldHook() {
   static std::function<void()> hook;
   return hook;
@@ -27,6 +30,7 @@ WebFile::WebFile(const QString &path, WebFileKind kind) : file_(path), kind_(kin
 
 WebFile::~WebFile() {
   if (file_.isOpen()) {
+    file_.write(pending_);
     file_.close();
   }
 }
@@ -39,49 +43,53 @@ void WebFile::fail(const QString &what) {
 
 void WebFile::writeLine(const QString &line) {
   const QString text = WebLineText(line) + QStringLiteral("\r\n");
-  QByteArray bytes;
   if (kind_ == WebFileKind::Unicode) {
-    bytes.resize(text.size() * 2);
-    char *out = bytes.data();
+    const qsizetype at = pending_.size();
+    pending_.resize(at + text.size() * 2);
+    char *out = pending_.data() + at;
     for (const QChar c : text) {
       *out++ = char(c.unicode() & 0xFF);
       *out++ = char(c.unicode() >> 8);
     }
   } else {
-    bytes = ansitext::encode(text);
+    pending_ += ansitext::encode(text);
   }
-  write(bytes);
+  writePending(kPiece);
 }
 
 void WebFile::writeAsciiLine(QByteArrayView line) {
   // ASCII is the same in Windows-1252; in UTF-16 LE each character is its
   // byte and a zero.
+  const qsizetype at = pending_.size();
   if (kind_ == WebFileKind::Unicode) {
-    line_.resize((line.size() + 2) * 2);
-    char *out = line_.data();
+    pending_.resize(at + (line.size() + 2) * 2);
+    char *out = pending_.data() + at;
     for (const char c : line) {
       *out++ = c;
       *out++ = '\0';
     }
     std::memcpy(out, "\r\0\n\0", 4);
   } else {
-    line_.resize(line.size() + 2);
-    std::memcpy(line_.data(), line.data(), size_t(line.size()));
-    std::memcpy(line_.data() + line.size(), "\r\n", 2);
+    pending_.append(line.data(), line.size()).append("\r\n", 2);
   }
-  write(line_);
+  writePending(kPiece);
 }
 
-void WebFile::write(const QByteArray &bytes) {
-  if (file_.write(bytes) != bytes.size()) {
+void WebFile::writePending(qsizetype atLeast) {
+  if (pending_.isEmpty() || pending_.size() < atLeast) {
+    return;
+  }
+  if (file_.write(pending_) != pending_.size()) {
     fail(QStringLiteral("write"));
   }
+  pending_.resize(0);
 }
 
 void WebFile::close() {
   if (!file_.isOpen()) {
     return;
   }
+  writePending(0);
   const bool flushed = file_.flush();
   file_.close();
   if (!flushed || file_.error() != QFileDevice::NoError) {

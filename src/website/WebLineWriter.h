@@ -32,10 +32,11 @@ public:
 
 private:
   void fail(const QString &what);
-  void write(const QByteArray &bytes);
+  // Writes the lines not yet written once they are atLeast bytes.
+  void writePending(qsizetype atLeast);
   QFile file_;
   WebFileKind kind_;
-  QByteArray line_; // the bytes of the ASCII line being written
+  QByteArray pending_;
 };
 
 // CurrentWebFile: the web file being written; none between files.

@@ -59,13 +59,21 @@ char *writeHex(char *out, const unsigned char *bytes, size_t n) {
 
 // Lower-case hex digits back into bytes; false for anything else.
 bool readHex(const char *in, size_t bytes, unsigned char *out) {
-  const auto nibble = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
+  static const auto values = [] {
+    std::array<signed char, 256> v;
+    v.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) {
+      v[size_t(c)] = (signed char)(c - '0');
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+      v[size_t(c)] = (signed char)(c - 'a' + 10);
+    }
+    return v;
+  }();
   for (size_t i = 0; i < bytes; ++i) {
-    const int high = nibble(in[2 * i]);
-    const int low = nibble(in[2 * i + 1]);
-    if (high < 0 || low < 0) {
+    const int high = values[(unsigned char)in[2 * i]];
+    const int low = values[(unsigned char)in[2 * i + 1]];
+    if ((high | low) < 0) {
       return false;
     }
     out[i] = (unsigned char)(high << 4 | low);
@@ -265,12 +273,6 @@ DerivedKey KeysOfMaster(const QByteArray &master) {
   return derivedKeyOf(k);
 }
 
-size_t KeyDeriver::DigestHash::operator()(const Digest &d) const {
-  size_t h;
-  std::memcpy(&h, d.data(), sizeof h);
-  return h;
-}
-
 KeyDeriver::KeyDeriver(const QString &salt, const QString &cacheFile)
     : salt_(QByteArray::fromHex(salt.toLatin1())), cacheFile_(cacheFile) {
   QFile f(cacheFile_);
@@ -278,7 +280,8 @@ KeyDeriver::KeyDeriver(const QString &salt, const QString &cacheFile)
     return;
   }
   // Each line: the entry's name and its M, 64 hex digits each, one blank
-  // between them. A line that is not one is never used, so dropped.
+  // between them. A line that is not one is never used, so dropped; of two
+  // lines with one name the later counts.
   const QByteArray all = f.readAll();
   masters_.reserve(size_t(all.size() / 130 + 1));
   for (qsizetype from = 0; from < all.size();) {
@@ -289,13 +292,45 @@ KeyDeriver::KeyDeriver(const QString &salt, const QString &cacheFile)
     const QByteArrayView line = QByteArrayView(all).sliced(from, end - from).trimmed();
     from = end + 1;
     Digest id;
-    Master m;
+    Digest master;
     if (line.size() == 64 + 1 + 64 && line[64] == ' ' && readHex(line.data(), 32, id.data()) &&
-        readHex(line.data() + 65, 32, m.bytes.data())) {
-      masters_.insert_or_assign(id, m);
+        readHex(line.data() + 65, 32, master.data())) {
+      find(id, true)->bytes = master;
     }
   }
   loadedUnused_ = qsizetype(masters_.size());
+}
+
+KeyDeriver::Master *KeyDeriver::find(const Digest &id, bool insert) {
+  if (insert && (masters_.size() + 1) * 2 > index_.size()) {
+    // At most half the index in use: a look-up probes one or two places.
+    std::vector<qint32> larger(std::max<size_t>(1024, index_.size() * 2), -1);
+    index_.swap(larger);
+    for (size_t i = 0; i < masters_.size(); ++i) {
+      size_t at;
+      std::memcpy(&at, masters_[i].id.data(), sizeof at);
+      for (at &= index_.size() - 1; index_[at] >= 0; at = (at + 1) & (index_.size() - 1)) {
+      }
+      index_[at] = qint32(i);
+    }
+  }
+  if (index_.empty()) {
+    return nullptr;
+  }
+  size_t at;
+  std::memcpy(&at, id.data(), sizeof at);
+  for (at &= index_.size() - 1; index_[at] >= 0; at = (at + 1) & (index_.size() - 1)) {
+    Master &m = masters_[size_t(index_[at])];
+    if (m.id == id) {
+      return &m;
+    }
+  }
+  if (!insert) {
+    return nullptr;
+  }
+  index_[at] = qint32(masters_.size());
+  masters_.push_back(Master{id, {}, false, false, {}});
+  return &masters_.back();
 }
 
 DerivedKey KeyDeriver::derive(const QString &identifierText, int iterations) {
@@ -305,23 +340,23 @@ DerivedKey KeyDeriver::derive(const QString &identifierText, int iterations) {
 KeyBytes KeyDeriver::deriveBytes(QByteArrayView identifierUtf8, int iterations) {
   Digest id;
   cacheId(salt_, iterations, identifierUtf8, id.data());
-  auto found = masters_.find(id);
-  if (found == masters_.end()) {
-    Master m;
-    deriveMaster(identifierUtf8, salt_, iterations, m.bytes.data());
-    m.used = true;
+  Master *m = find(id, false);
+  if (!m) {
+    Digest master;
+    deriveMaster(identifierUtf8, salt_, iterations, master.data());
     ++derived_;
-    found = masters_.emplace(id, m).first;
-  } else if (!found->second.used) {
-    found->second.used = true;
+    m = find(id, true);
+    m->bytes = master;
+    m->used = true;
+  } else if (!m->used) {
+    m->used = true;
     --loadedUnused_;
   }
-  Master &m = found->second;
-  if (!m.keyed) {
-    keysOfMaster(reinterpret_cast<const char *>(m.bytes.data()), m.bytes.size(), &m.keys);
-    m.keyed = true;
+  if (!m->keyed) {
+    keysOfMaster(reinterpret_cast<const char *>(m->bytes.data()), m->bytes.size(), &m->keys);
+    m->keyed = true;
   }
-  return m.keys;
+  return m->keys;
 }
 
 void KeyDeriver::saveCache() const {
@@ -343,9 +378,9 @@ void KeyDeriver::saveCache() const {
   char line[130];
   line[64] = ' ';
   line[129] = '\n';
-  for (const auto &[id, m] : masters_) {
+  for (const Master &m : masters_) {
     if (m.used) {
-      writeHex(line, id.data(), id.size());
+      writeHex(line, m.id.data(), m.id.size());
       writeHex(line + 65, m.bytes.data(), m.bytes.size());
       text.append(line, sizeof line);
     }

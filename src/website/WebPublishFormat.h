@@ -80,7 +80,6 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
-#include <unordered_map>
 #include <vector>
 
 namespace webpublish {
@@ -138,19 +137,21 @@ public:
 
 private:
   using Digest = std::array<unsigned char, 32>;
-  struct DigestHash {
-    size_t operator()(const Digest &d) const; // the digest is uniform already
-  };
   struct Master {
+    Digest id; // the digest naming the entry
     Digest bytes;
     bool used = false;
     bool keyed = false; // keys below made (a text can repeat within a run)
     KeyBytes keys;
   };
+  // The entry of the id, or null; with insert, a new unused one.
+  Master *find(const Digest &id, bool insert);
   QByteArray salt_;
   QString cacheFile_;
-  // The file's entries and this run's, by their name's digest.
-  std::unordered_map<Digest, Master, DigestHash> masters_;
+  // The file's entries and this run's, found by their id's first bytes
+  // through an open-addressed index (the ids are uniform already).
+  std::vector<Master> masters_;
+  std::vector<qint32> index_; // positions in masters_; -1 free
   qsizetype loadedUnused_ = 0; // loaded entries this run has not used yet
   int derived_ = 0;
 };
