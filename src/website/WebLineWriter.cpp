@@ -3,6 +3,7 @@
 #include "core/Variant.h"
 #include "environment/AnsiText.h"
 
+#include <QtEndian>
 #include <cstring>
 
 namespace mod35ProcessWebSiteRepairStatus {
@@ -64,8 +65,18 @@ void WebFile::writeAsciiLine(QByteArrayView line) {
   if (kind_ == WebFileKind::Unicode) {
     pending_.resize(at + (line.size() + 2) * 2);
     char *out = pending_.data() + at;
-    for (const char c : line) {
-      *out++ = c;
+    const char *in = line.data();
+    const char *const end = in + line.size();
+    // Four characters at a time: their bytes spread apart by a zero each.
+    for (; end - in >= 4; in += 4, out += 8) {
+      quint64 w = qFromUnaligned<quint32>(in);
+      w = qFromLittleEndian(quint32(w));
+      w = (w | w << 16) & 0x0000FFFF0000FFFFull;
+      w = (w | w << 8) & 0x00FF00FF00FF00FFull;
+      qToLittleEndian(w, out);
+    }
+    for (; in != end; ++in) {
+      *out++ = *in;
       *out++ = '\0';
     }
     std::memcpy(out, "\r\0\n\0", 4);

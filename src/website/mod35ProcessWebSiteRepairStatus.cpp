@@ -107,28 +107,39 @@ QString hundredths(const rt::Variant &v, const char *column, int orderNo) {
   return base32(double(scaled / 100));
 }
 
-// *out: the field's text cleaned for a record (mod35General::CleanWebText).
-void cleanedInto(QString *out, const rt::Variant &v, bool lettersAndDigits) {
-  out->resize(0);
+// Appends the field's text cleaned for a record (mod35General::CleanWebText).
+void appendCleaned(QString *out, const rt::Variant &v, bool lettersAndDigits) {
   if (!v.isNull() && !v.isEmpty()) {
     mod35General::AppendCleanWebText(out, rt::TextOf(v), lettersAndDigits);
   }
 }
 
-// A published line holds no line break: each one inside a field (CR LF, or
-// a lone CR or LF) becomes one blank, so that the words it parted stay apart.
-void dropLineBreaks(QString *text) {
-  if (!text->contains(QLatin1Char('\r')) && !text->contains(QLatin1Char('\n'))) {
-    return;
-  }
-  text->replace(QLatin1String("\r\n"), QLatin1String(" "));
-  text->replace(QLatin1Char('\r'), QLatin1Char(' '));
-  text->replace(QLatin1Char('\n'), QLatin1Char(' '));
+void cleanedInto(QString *out, const rt::Variant &v, bool lettersAndDigits) {
+  out->resize(0);
+  appendCleaned(out, v, lettersAndDigits);
 }
 
-QString withoutLineBreaks(QString text) {
-  dropLineBreaks(&text);
-  return text;
+// A published line holds no line break: each one inside a field (CR LF, or
+// a lone CR or LF) becomes one blank, so that the words it parted stay apart.
+// Only the text from `from` on is the field's.
+void dropLineBreaks(QString *text, qsizetype from = 0) {
+  const QStringView field = QStringView(*text).sliced(from);
+  if (!field.contains(u'\r') && !field.contains(u'\n')) {
+    return;
+  }
+  QString dropped = field.toString();
+  dropped.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  dropped.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  dropped.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  text->truncate(from);
+  text->append(dropped);
+}
+
+// Appends a field of the accounts script's lines: cleaned, without line breaks.
+void appendAccountField(QString *line, const rt::Variant &v) {
+  const qsizetype from = line->size();
+  appendCleaned(line, v, false);
+  dropLineBreaks(line, from);
 }
 
 QString statusCode(const rt::Variant &letter) {
@@ -347,7 +358,7 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
   const int notesColumn = extended ? at("ROPrivateNotes") : -1;
 
   // The texts of one order, their buffers kept from order to order.
-  QString ref1, serial, ref3, field, key, figures, details, record;
+  QString ref1, serial, ref3, key, figures, details, record;
   QByteArray ref1Bytes, serialBytes, ref3Bytes, text, numberRecord, referenceRecord;
   const auto ascii = [](const QString &from, QByteArray *to) {
     utf8Into(from, to); // letters and digits only
@@ -362,9 +373,9 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     const bool warranty = boolOf(rs.value(warrantyColumn));
     figures.resize(0);
     for (int k = 0; k < 6; ++k) {
-      figures += (warranty ? QStringLiteral("0")
-                           : hundredths(rs.value(amountColumns[k]), amountNames[k], orderNo)) +
-                 QLatin1Char('Z');
+      figures += warranty ? QStringLiteral("0")
+                          : hundredths(rs.value(amountColumns[k]), amountNames[k], orderNo);
+      figures += QLatin1Char('Z');
     }
     for (int k = 0; k < 5; ++k) {
       if (k > 0) {
@@ -399,8 +410,8 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
 
     details = statusCode(rs.value(statusColumn));
     for (const int column : detailColumns) {
-      cleanedInto(&field, rs.value(column), false);
-      details += field + QLatin1Char('|');
+      appendCleaned(&details, rs.value(column), false);
+      details += QLatin1Char('|');
     }
     details += tracking + QLatin1Char('|');
     key = base32(orderNo) + QLatin1Char('-') + ref1 + QLatin1Char('-') + serial;
@@ -462,10 +473,6 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     QStringList lines;
   };
   std::map<int, Account> accounts;
-  auto prepared = [](const ado::Recordset &rs, int column) {
-    return withoutLineBreaks(mod35General::CleanWebText(textOf(rs.value(column)), false));
-  };
-
   ado::Recordset rs = lookUp(run, AccountsQuery());
   const int custColumn = columnOf(rs, "CustNo");
   const int passwordColumn = columnOf(rs, "CustPassword");
@@ -481,7 +488,9 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     }
     Account &a = accounts[custNo];
     a.password = password;
-    a.lines << QStringLiteral("**0||||") + prepared(rs, nameColumn) + QStringLiteral("|||");
+    QString line = QStringLiteral("**0||||");
+    appendAccountField(&line, rs.value(nameColumn));
+    a.lines << line + QStringLiteral("|||");
     WebYield();
   }
   rs.Close();
@@ -515,7 +524,8 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
       QString line = statusCode(orders.value(statusColumn)) +
                      base32(rt::CLng(orders.value(orderColumn)));
       for (const int column : textColumns) {
-        line += QLatin1Char('|') + prepared(orders, column);
+        line += QLatin1Char('|');
+        appendAccountField(&line, orders.value(column));
       }
       line += QLatin1Char('|');
       found->second.lines << line;
