@@ -83,8 +83,7 @@ bool readHex(const char *in, size_t bytes, unsigned char *out) {
 
 // Base64 as QByteArray::toBase64 writes it: the standard alphabet, padded.
 char *writeBase64(char *out, const unsigned char *b, size_t n) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   size_t i = 0;
   for (; i + 3 <= n; i += 3) {
     const unsigned v = unsigned(b[i]) << 16 | unsigned(b[i + 1]) << 8 | b[i + 2];
@@ -114,7 +113,8 @@ char *writeBase64(char *out, const unsigned char *b, size_t n) {
 void cacheId(const QByteArray &salt, int iterations, QByteArrayView text, unsigned char *digest) {
   InitGcrypt();
   char count[16];
-  const size_t countSize = size_t(std::to_chars(count, count + sizeof count, iterations).ptr - count);
+  const size_t countSize =
+      size_t(std::to_chars(count, count + sizeof count, iterations).ptr - count);
   char zero = 0;
   gcry_buffer_t parts[4] = {{0, 0, size_t(salt.size()), const_cast<char *>(salt.constData())},
                             {0, 0, countSize, count},
@@ -123,8 +123,7 @@ void cacheId(const QByteArray &salt, int iterations, QByteArrayView text, unsign
   check(gcry_md_hash_buffers(GCRY_MD_SHA256, 0, digest, parts, 4), "Digest");
 }
 
-void deriveMaster(QByteArrayView pass, const QByteArray &salt, int iterations,
-                  unsigned char *out) {
+void deriveMaster(QByteArrayView pass, const QByteArray &salt, int iterations, unsigned char *out) {
   InitGcrypt();
   check(gcry_kdf_derive(pass.data(), size_t(pass.size()), GCRY_KDF_PBKDF2, GCRY_MD_SHA256,
                         salt.constData(), size_t(salt.size()), unsigned(iterations), 32, out),

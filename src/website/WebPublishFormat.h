@@ -151,7 +151,7 @@ private:
   // The file's entries and this run's, found by their id's first bytes
   // through an open-addressed index (the ids are uniform already).
   std::vector<Master> masters_;
-  std::vector<qint32> index_; // positions in masters_; -1 free
+  std::vector<qint32> index_;  // positions in masters_; -1 free
   qsizetype loadedUnused_ = 0; // loaded entries this run has not used yet
   int derived_ = 0;
 };

@@ -340,7 +340,7 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
   const int serialColumn = at("ROSerialNo");
   const int ref3Column = at("ROReference3");
   const int warrantyColumn = at("ROUnderWarranty");
-  const char *const amountNames[] = {"ROParts",  "ROLabor",  "ROShipping",
+  const char *const amountNames[] = {"ROParts",    "ROLabor",  "ROShipping",
                                      "ROHandling", "ROTravel", "RODiscount"};
   const char *const dateNames[] = {"RODate", "RODateEstimateCompleted", "RODateEstimateApproved",
                                    "RODateEstimatedCompletion", "RODateRepairCompleted"};
@@ -442,8 +442,8 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     }
     const int refFile = ReferenceFileNumber(ref1);
     if (refFile >= 0) {
-      seal(referenceFiles[refFile], keys, {{'R', ref1Bytes}, {'S', serialBytes}},
-           referenceOrNumber, it, &text);
+      seal(referenceFiles[refFile], keys, {{'R', ref1Bytes}, {'S', serialBytes}}, referenceOrNumber,
+           it, &text);
       if (extended) {
         seal(referenceFiles[refFile], keys, {{'R', ref1Bytes}}, referenceOrNumber, it, &text);
       }
@@ -503,9 +503,8 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     const int orderColumn = columnOf(orders, "RONo");
     int textColumns[8];
     int k = 0;
-    for (const char *column :
-         {"ROReference1", "ROSerialNo", "ROReference2", "ROCustName", "ROMake", "ROModel",
-          "RODateRequestedFor", "RODateRepairCompleted"}) {
+    for (const char *column : {"ROReference1", "ROSerialNo", "ROReference2", "ROCustName", "ROMake",
+                               "ROModel", "RODateRequestedFor", "RODateRepairCompleted"}) {
       textColumns[k++] = columnOf(orders, column);
     }
     for (; !orders.Eof(); orders.MoveNext()) {
@@ -521,8 +520,8 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
         }
         found = accounts.emplace(custNo, Account{password, {QStringLiteral("**0|||||||")}}).first;
       }
-      QString line = statusCode(orders.value(statusColumn)) +
-                     base32(rt::CLng(orders.value(orderColumn)));
+      QString line =
+          statusCode(orders.value(statusColumn)) + base32(rt::CLng(orders.value(orderColumn)));
       for (const int column : textColumns) {
         line += QLatin1Char('|');
         appendAccountField(&line, orders.value(column));
