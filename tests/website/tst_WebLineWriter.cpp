@@ -309,11 +309,14 @@ private slots:
     }
     QFile f(cache);
     QVERIFY(f.open(QIODevice::ReadOnly));
+    const auto idOf = [&](const QString &t) {
+      return QCryptographicHash::hash(saltBytes + "100" + '\0' + t.toUtf8(),
+                                      QCryptographicHash::Sha256)
+          .toHex();
+    };
     QStringList expected;
     for (const QString &t : texts) {
-      const QByteArray id = QCryptographicHash::hash(saltBytes + "100" + '\0' + t.toUtf8(),
-                                                     QCryptographicHash::Sha256);
-      expected << QString::fromLatin1(id.toHex() + ' ' +
+      expected << QString::fromLatin1(idOf(t) + ' ' +
                                       webpublish::DeriveMaster(t, saltBytes, 100).toHex());
     }
     QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
@@ -321,16 +324,24 @@ private slots:
     lines.sort();
     expected.sort();
     QCOMPARE(lines, expected);
-    // Such a file serves: with one line more and a line of another form.
+    // Such a file serves, also with a line of another form; a line whose M
+    // is damaged is derived again rather than used.
     f.close();
-    QVERIFY(f.open(QIODevice::Append));
-    f.write("not an entry\n");
+    QString damaged = expected.filter(QString::fromLatin1(idOf(texts[0]))).value(0);
+    QVERIFY(!damaged.isEmpty());
+    QStringList kept = expected;
+    kept.removeOne(damaged);
+    damaged[100] = QLatin1Char('g');
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kept.join(QLatin1Char('\n')).toLatin1() + "\nnot an entry\n" + damaged.toLatin1() +
+            '\n');
     f.close();
     webpublish::KeyDeriver k(salt, cache);
-    const webpublish::DerivedKey fromCache = k.derive(texts[1], 100);
-    QCOMPARE(k.derivedCount(), 0);
-    QCOMPARE(fromCache.tag,
-             webpublish::KeysOfMaster(webpublish::DeriveMaster(texts[1], saltBytes, 100)).tag);
+    for (const QString &t : texts) {
+      QCOMPARE(k.derive(t, 100).tag,
+               webpublish::KeysOfMaster(webpublish::DeriveMaster(t, saltBytes, 100)).tag);
+    }
+    QCOMPARE(k.derivedCount(), 1);
   }
 };
 
