@@ -69,10 +69,18 @@ QString clsEncryptionLegacy::EncryptDate(const rt::Variant &value) {
     monthOfFirstFeb_ = rt::Month(rt::CDate(rt::Variant(QStringLiteral("01/02/2001"))));
   }
   const double d = rt::CDate(value);
+  const int year = rt::Year(d);
+  const int first = monthOfFirstFeb_ == 1 ? rt::Month(d) : rt::Day(d);
+  const int second = monthOfFirstFeb_ == 1 ? rt::Day(d) : rt::Month(d);
+  // The digits of day, month (in the regional order) and year, two, two and
+  // four of them, read as one number; counted rather than written for a
+  // year of four digits (runs publish tens of thousands of dates).
+  if (year >= 0 && year <= 9999) {
+    return EncryptNumber(double((first * 100 + second) * 10000 + year));
+  }
   auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  const QString year = QStringLiteral("%1").arg(rt::Year(d), 4, 10, QLatin1Char('0'));
-  const QString digits = monthOfFirstFeb_ == 1 ? two(rt::Month(d)) + two(rt::Day(d)) + year
-                                               : two(rt::Day(d)) + two(rt::Month(d)) + year;
+  const QString digits =
+      two(first) + two(second) + QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
   return EncryptNumber(digits.toDouble());
 }
 

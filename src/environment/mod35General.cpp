@@ -205,20 +205,27 @@ QString StripInvalidFilenameChars(const QString &text, bool keepWildcards) {
 
 QString CleanWebText(const QString &text, bool lettersAndDigitsOnly) {
   QString out;
+  AppendCleanWebText(&out, text, lettersAndDigitsOnly);
+  return out;
+}
+
+void AppendCleanWebText(QString *out, QStringView text, bool lettersAndDigitsOnly) {
+  out->reserve(out->size() + text.size());
   for (const QChar ch : text) {
-    const QChar c = ch.toUpper();
+    // ASCII, nearly every character, without the table look-up.
+    const char16_t u = ch.unicode();
+    const QChar c = u < 128 ? QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u) : ch.toUpper();
     if (lettersAndDigitsOnly) {
       if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
           (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
-        out += c;
+        out->append(c);
       }
     } else if (c == QLatin1Char('"')) {
-      out += QLatin1Char('\'');
+      out->append(QLatin1Char('\''));
     } else if (c != QLatin1Char('|')) {
-      out += c;
+      out->append(c);
     }
   }
-  return out;
 }
 
 QString EscapeHTML(const QString &text) {

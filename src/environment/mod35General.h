@@ -28,6 +28,8 @@ double TruncateToMinute(double dateTime);
 QString MakeSingular(const QString &caption);
 QString StripInvalidFilenameChars(const QString &text, bool keepWildcards);
 QString CleanWebText(const QString &text, bool lettersAndDigitsOnly);
+// The same appended to *out (for records built of many fields).
+void AppendCleanWebText(QString *out, QStringView text, bool lettersAndDigitsOnly);
 QString EscapeHTML(const QString &text);
 QString GetTimeZoneName();
 QString GetUNCPath(const QString &path);

@@ -3,9 +3,15 @@
 #include "core/Variant.h"
 #include "environment/AnsiText.h"
 
+#include <QtEndian>
+#include <cstring>
+
 namespace mod35ProcessWebSiteRepairStatus {
 
 namespace {
+
+// The lines' bytes are handed to the file in pieces of this size.
+constexpr qsizetype kPiece = 1 << 18;
 
 std::function<void()> &yieldHook() {
   static std::function<void()> hook;
@@ -25,6 +31,7 @@ WebFile::WebFile(const QString &path, WebFileKind kind) : file_(path), kind_(kin
 
 WebFile::~WebFile() {
   if (file_.isOpen()) {
+    file_.write(pending_);
     file_.close();
   }
 }
@@ -37,26 +44,63 @@ void WebFile::fail(const QString &what) {
 
 void WebFile::writeLine(const QString &line) {
   const QString text = WebLineText(line) + QStringLiteral("\r\n");
-  QByteArray bytes;
   if (kind_ == WebFileKind::Unicode) {
-    bytes.resize(text.size() * 2);
-    char *out = bytes.data();
+    const qsizetype at = pending_.size();
+    pending_.resize(at + text.size() * 2);
+    char *out = pending_.data() + at;
     for (const QChar c : text) {
       *out++ = char(c.unicode() & 0xFF);
       *out++ = char(c.unicode() >> 8);
     }
   } else {
-    bytes = ansitext::encode(text);
+    pending_ += ansitext::encode(text);
   }
-  if (file_.write(bytes) != bytes.size()) {
+  writePending(kPiece);
+}
+
+void WebFile::writeAsciiLine(QByteArrayView line) {
+  // ASCII is the same in Windows-1252; in UTF-16 LE each character is its
+  // byte and a zero.
+  const qsizetype at = pending_.size();
+  if (kind_ == WebFileKind::Unicode) {
+    pending_.resize(at + (line.size() + 2) * 2);
+    char *out = pending_.data() + at;
+    const char *in = line.data();
+    const char *const end = in + line.size();
+    // Four characters at a time: their bytes spread apart by a zero each.
+    for (; end - in >= 4; in += 4, out += 8) {
+      quint64 w = qFromUnaligned<quint32>(in);
+      w = qFromLittleEndian(quint32(w));
+      w = (w | w << 16) & 0x0000FFFF0000FFFFull;
+      w = (w | w << 8) & 0x00FF00FF00FF00FFull;
+      qToLittleEndian(w, out);
+    }
+    for (; in != end; ++in) {
+      *out++ = *in;
+      *out++ = '\0';
+    }
+    std::memcpy(out, "\r\0\n\0", 4);
+  } else {
+    pending_.append(line.data(), line.size()).append("\r\n", 2);
+  }
+  writePending(kPiece);
+}
+
+void WebFile::writePending(qsizetype atLeast) {
+  if (pending_.isEmpty() || pending_.size() < atLeast) {
+    return;
+  }
+  if (file_.write(pending_) != pending_.size()) {
     fail(QStringLiteral("write"));
   }
+  pending_.resize(0);
 }
 
 void WebFile::close() {
   if (!file_.isOpen()) {
     return;
   }
+  writePending(0);
   const bool flushed = file_.flush();
   file_.close();
   if (!flushed || file_.error() != QFileDevice::NoError) {
@@ -99,11 +143,24 @@ QString WebLineText(const QString &line) {
   return out;
 }
 
-void WriteWebLine(const QString &line) {
+namespace {
+
+WebFile &fileToWrite() {
   if (!CurrentWebFile()) {
     throw rt::RuntimeError(52, QStringLiteral("No web file is open for writing"));
   }
-  CurrentWebFile()->writeLine(line);
+  return *CurrentWebFile();
+}
+
+} // namespace
+
+void WriteWebLine(const QString &line) {
+  fileToWrite().writeLine(line);
+  WebYield();
+}
+
+void WriteWebAsciiLine(QByteArrayView line) {
+  fileToWrite().writeAsciiLine(line);
   WebYield();
 }
 

@@ -6,6 +6,7 @@
 // The pages are ANSI (Windows-1252) files, the scripts UTF-16 little-endian
 // with a byte-order mark; every line ends with CR LF.
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <functional>
@@ -22,6 +23,8 @@ public:
   WebFile(const QString &path, WebFileKind kind);
   ~WebFile();
   void writeLine(const QString &line);
+  // A line of ASCII characters only, which writeLine would not change.
+  void writeAsciiLine(QByteArrayView line);
   // Raises rt::RuntimeError when the data cannot be written out.
   void close();
   bool isOpen() const { return file_.isOpen(); }
@@ -29,8 +32,11 @@ public:
 
 private:
   void fail(const QString &what);
+  // Writes the lines not yet written once they are atLeast bytes.
+  void writePending(qsizetype atLeast);
   QFile file_;
   WebFileKind kind_;
+  QByteArray pending_;
 };
 
 // CurrentWebFile: the web file being written; none between files.
@@ -48,6 +54,9 @@ QString WebLineText(const QString &line);
 // Writes the converted line and CR LF to CurrentWebFile, then yields to
 // pending window events (through the hook below).
 void WriteWebLine(const QString &line);
+// The same for a line of ASCII characters only (the data scripts' entries:
+// hex digits and Base64), without the text form.
+void WriteWebAsciiLine(QByteArrayView line);
 // The text with every double quote replaced by an apostrophe; for texts put
 // into HTML attribute values and script strings.
 QString CleanWebText(const QString &text);

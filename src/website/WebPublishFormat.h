@@ -74,9 +74,13 @@
 // derives only what is new, and drops what it no longer publishes.
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace webpublish {
 
@@ -92,6 +96,13 @@ struct Identifier {
 
 // "O=1234&S=AB12C"; empty when a member's value is empty.
 QString IdentifierText(const QList<Identifier> &set);
+// The same as UTF-8 bytes from members whose values are UTF-8 already, into
+// *text (replaced); false, *text empty, when a member's value is empty.
+struct IdentifierBytes {
+  char role;
+  QByteArrayView value;
+};
+bool IdentifierUtf8(std::initializer_list<IdentifierBytes> set, QByteArray *text);
 
 // 16 random bytes as 32 lower-case hex digits.
 QString NewSiteSalt();
@@ -105,6 +116,11 @@ struct DerivedKey {
   QString tag;    // 32 hex digits
   QByteArray key; // 32 bytes
 };
+// The same as bytes, the form a run seals with.
+struct KeyBytes {
+  std::array<unsigned char, 16> tag;
+  std::array<unsigned char, 32> key;
+};
 
 // The derivation of one identifier text, with the cache described above.
 class KeyDeriver {
@@ -112,15 +128,31 @@ public:
   KeyDeriver(const QString &salt, const QString &cacheFile);
   // Derives (or takes from the cache) the tag and key of the text.
   DerivedKey derive(const QString &identifierText, int iterations);
-  // Writes the cache back with only the entries used since construction.
+  // The same for the text's UTF-8 bytes.
+  KeyBytes deriveBytes(QByteArrayView identifierUtf8, int iterations);
+  // Writes the cache back with only the entries used since construction
+  // (nothing when that is exactly what the file holds).
   void saveCache() const;
   int derivedCount() const { return derived_; }
 
 private:
+  using Digest = std::array<unsigned char, 32>;
+  struct Master {
+    Digest id; // the digest naming the entry
+    Digest bytes;
+    bool used = false;
+    bool keyed = false; // keys below made (a text can repeat within a run)
+    KeyBytes keys;
+  };
+  // The entry of the id, or null; with insert, a new unused one.
+  Master *find(const Digest &id, bool insert);
   QByteArray salt_;
   QString cacheFile_;
-  QHash<QByteArray, QByteArray> cached_; // loaded entries
-  QHash<QByteArray, QByteArray> used_;   // entries of this run
+  // The file's entries and this run's, found by their id's first bytes
+  // through an open-addressed index (the ids are uniform already).
+  std::vector<Master> masters_;
+  std::vector<qint32> index_;  // positions in masters_; -1 free
+  qsizetype loadedUnused_ = 0; // loaded entries this run has not used yet
   int derived_ = 0;
 };
 
@@ -140,5 +172,27 @@ QString Open(const DerivedKey &key, const SealedEntry &entry, bool *ok = nullptr
 
 // "r[i]=...;n[i]=...;d[i]=...;"
 QString EntryLine(int index, const SealedEntry &entry);
+
+// The entries of one data script as bytes until the script is written: a
+// run seals tens of thousands of records, and each entry's texts (hex,
+// Base64) are made once, straight into its line.
+class EntryList {
+public:
+  // Seals the UTF-8 record under the key with a fresh IV.
+  void seal(const KeyBytes &key, QByteArrayView record);
+  qsizetype size() const { return qsizetype(entries_.size()); }
+  // Each entry's line (EntryLine's text, ASCII only), sorted by tag,
+  // entries of one tag in the order sealed.
+  void forEachLine(const std::function<void(QByteArrayView line)> &take) const;
+
+private:
+  struct Entry {
+    std::array<unsigned char, 16> tag;
+    qsizetype at;   // of its IV, ciphertext and GCM tag in bytes_
+    qsizetype size; // of the ciphertext
+  };
+  std::vector<Entry> entries_;
+  std::vector<char> bytes_;
+};
 
 } // namespace webpublish

@@ -25,9 +25,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <map>
 
 namespace mod35ProcessWebSiteRepairStatus {
@@ -85,10 +88,15 @@ QString base32(double number) {
   return gEncryptionLegacy().EncryptNumber(number);
 }
 
+// The index of each field a loop reads, found once; reading an index the
+// recordset lacks raises as reading the name did.
+int columnOf(const ado::Recordset &rs, const char *name) {
+  return rs.FieldIndex(QString::fromLatin1(name));
+}
+
 // An amount in whole hundredths, cut toward zero; a missing amount is 0 and
 // named in the log rather than ending the publication of every order.
-QString hundredths(const ado::Recordset &rs, const char *column, int orderNo) {
-  const rt::Variant v = rs.value(QString::fromLatin1(column));
+QString hundredths(const rt::Variant &v, const char *column, int orderNo) {
   if (v.isNull() || v.isEmpty()) {
     dataError(QStringLiteral("Repair order %1 has no %2; it is published as 0")
                   .arg(orderNo)
@@ -99,57 +107,82 @@ QString hundredths(const ado::Recordset &rs, const char *column, int orderNo) {
   return base32(double(scaled / 100));
 }
 
-QString dateOf(const ado::Recordset &rs, const char *column) {
-  return gEncryptionLegacy().EncryptDate(rs.value(QString::fromLatin1(column)));
+// Appends the field's text cleaned for a record (mod35General::CleanWebText).
+void appendCleaned(QString *out, const rt::Variant &v, bool lettersAndDigits) {
+  if (!v.isNull() && !v.isEmpty()) {
+    mod35General::AppendCleanWebText(out, rt::TextOf(v), lettersAndDigits);
+  }
 }
 
-QString cleaned(const ado::Recordset &rs, const char *column, bool lettersAndDigits) {
-  return mod35General::CleanWebText(textOf(rs.value(QString::fromLatin1(column))),
-                                    lettersAndDigits);
+void cleanedInto(QString *out, const rt::Variant &v, bool lettersAndDigits) {
+  out->resize(0);
+  appendCleaned(out, v, lettersAndDigits);
 }
 
 // A published line holds no line break: each one inside a field (CR LF, or
 // a lone CR or LF) becomes one blank, so that the words it parted stay apart.
-QString withoutLineBreaks(QString text) {
-  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return text;
+// Only the text from `from` on is the field's.
+void dropLineBreaks(QString *text, qsizetype from = 0) {
+  const QStringView field = QStringView(*text).sliced(from);
+  if (!field.contains(u'\r') && !field.contains(u'\n')) {
+    return;
+  }
+  QString dropped = field.toString();
+  dropped.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  dropped.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  dropped.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  text->truncate(from);
+  text->append(dropped);
 }
 
-QString statusCode(const ado::Recordset &rs) {
-  return (textOf(rs.value(QStringLiteral("StaLetter"))) + QLatin1Char(' ')).left(2);
+// Appends a field of the accounts script's lines: cleaned, without line breaks.
+void appendAccountField(QString *line, const rt::Variant &v) {
+  const qsizetype from = line->size();
+  appendCleaned(line, v, false);
+  dropLineBreaks(line, from);
 }
 
-// One data script: its entries, sorted by tag when written.
-struct DataScript {
-  QList<webpublish::SealedEntry> entries;
-};
+QString statusCode(const rt::Variant &letter) {
+  return (textOf(letter) + QLatin1Char(' ')).left(2);
+}
 
-void writeDataScript(WebSiteRun &run, const QString &name, QList<webpublish::SealedEntry> entries,
+// *out: the text as UTF-8; ASCII, nearly every record, without the codec.
+void utf8Into(QStringView text, QByteArray *out) {
+  out->resize(text.size());
+  char *p = out->data();
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      *out = text.toUtf8();
+      return;
+    }
+    *p++ = char(c.unicode());
+  }
+}
+
+// A whole number as the identifier texts write it, in *buffer.
+QByteArrayView decimal(int n, char (&buffer)[16]) {
+  return QByteArrayView(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer);
+}
+
+void writeDataScript(WebSiteRun &run, const QString &name, const webpublish::EntryList &entries,
                      int iterations) {
   const QString path = BeginWebFile(run, name);
   OpenCurrentWebFile(path, WebFileKind::Unicode);
   WriteWebLine(kDataScriptHead);
   WriteWebLine(webpublish::ParametersLine(run.SiteSalt, iterations));
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const webpublish::SealedEntry &a, const webpublish::SealedEntry &b) {
-                     return a.tag < b.tag;
-                   });
-  for (int i = 0; i < entries.size(); ++i) {
-    WriteWebLine(webpublish::EntryLine(i, entries[i]));
-  }
+  entries.forEachLine([](QByteArrayView line) { WriteWebAsciiLine(line); });
   CloseCurrentWebFile();
   WebYield();
 }
 
-void seal(QList<webpublish::SealedEntry> &into, webpublish::KeyDeriver &keys,
-          const QList<webpublish::Identifier> &set, const QString &record, int iterations) {
-  const QString text = webpublish::IdentifierText(set);
-  if (text.isEmpty()) {
-    return;
+// Seals the record under the identifier set into the file, unless a member
+// of the set is empty.
+void seal(webpublish::EntryList &into, webpublish::KeyDeriver &keys,
+          std::initializer_list<webpublish::IdentifierBytes> set, const QByteArray &record,
+          int iterations, QByteArray *text) {
+  if (webpublish::IdentifierUtf8(set, text)) {
+    into.seal(keys.deriveBytes(*text, iterations), record);
   }
-  into << webpublish::Seal(keys.derive(text, iterations), record);
 }
 
 // The courier code of each shipping method, looked up once per run.
@@ -295,45 +328,74 @@ QString AccountOrdersQuery(bool billing, int additionalDays) {
 
 void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
   const bool extended = run.ExtendedReferenceLookup;
-  QList<webpublish::SealedEntry> numberFiles[10];
-  QList<webpublish::SealedEntry> referenceFiles[20];
+  webpublish::EntryList numberFiles[10];
+  webpublish::EntryList referenceFiles[20];
   QHash<QString, int> couriers;
   const int it = webpublish::kLookupIterations;
 
   ado::Recordset rs = lookUp(run, OrderDataQuery(extended, run.AdditionalDays));
+  const auto at = [&rs](const char *name) { return columnOf(rs, name); };
+  const int orderColumn = at("RONo");
+  const int ref1Column = at("ROReference1");
+  const int serialColumn = at("ROSerialNo");
+  const int ref3Column = at("ROReference3");
+  const int warrantyColumn = at("ROUnderWarranty");
+  const char *const amountNames[] = {"ROParts",    "ROLabor",  "ROShipping",
+                                     "ROHandling", "ROTravel", "RODiscount"};
+  const char *const dateNames[] = {"RODate", "RODateEstimateCompleted", "RODateEstimateApproved",
+                                   "RODateEstimatedCompletion", "RODateRepairCompleted"};
+  const char *const taxNames[] = {"ROTax1", "ROTax2", "ROTax3"};
+  int amountColumns[6];
+  int dateColumns[5];
+  int taxColumns[3];
+  std::transform(std::begin(amountNames), std::end(amountNames), amountColumns, at);
+  std::transform(std::begin(dateNames), std::end(dateNames), dateColumns, at);
+  std::transform(std::begin(taxNames), std::end(taxNames), taxColumns, at);
+  const int trackingColumn = at("ROTracking");
+  const int shipViaColumn = at("ROShipVia");
+  const int statusColumn = at("StaLetter");
+  const int detailColumns[] = {at("ROReference2"), at("ROCustName"), at("ROMake"), at("ROModel")};
+  const int notesColumn = extended ? at("ROPrivateNotes") : -1;
+
+  // The texts of one order, their buffers kept from order to order.
+  QString ref1, serial, ref3, key, figures, details, record;
+  QByteArray ref1Bytes, serialBytes, ref3Bytes, text, numberRecord, referenceRecord;
+  const auto ascii = [](const QString &from, QByteArray *to) {
+    utf8Into(from, to); // letters and digits only
+  };
   for (; !rs.Eof(); rs.MoveNext()) {
-    const int orderNo = rt::CLng(rs.value(QStringLiteral("RONo")));
-    const QString ref1 = cleaned(rs, "ROReference1", true);
-    const QString serial = cleaned(rs, "ROSerialNo", true);
-    const QString ref3 = cleaned(rs, "ROReference3", true);
+    const int orderNo = rt::CLng(rs.value(orderColumn));
+    cleanedInto(&ref1, rs.value(ref1Column), true);
+    cleanedInto(&serial, rs.value(serialColumn), true);
+    cleanedInto(&ref3, rs.value(ref3Column), true);
 
     // Figures: six amounts, five dates, the active taxes.
-    const bool warranty = boolOf(rs.value(QStringLiteral("ROUnderWarranty")));
-    QString figures;
-    for (const char *column :
-         {"ROParts", "ROLabor", "ROShipping", "ROHandling", "ROTravel", "RODiscount"}) {
-      figures +=
-          (warranty ? QStringLiteral("0") : hundredths(rs, column, orderNo)) + QLatin1Char('Z');
+    const bool warranty = boolOf(rs.value(warrantyColumn));
+    figures.resize(0);
+    for (int k = 0; k < 6; ++k) {
+      figures += warranty ? QStringLiteral("0")
+                          : hundredths(rs.value(amountColumns[k]), amountNames[k], orderNo);
+      figures += QLatin1Char('Z');
     }
-    QStringList dates;
-    for (const char *column : {"RODate", "RODateEstimateCompleted", "RODateEstimateApproved",
-                               "RODateEstimatedCompletion", "RODateRepairCompleted"}) {
-      dates << dateOf(rs, column);
+    for (int k = 0; k < 5; ++k) {
+      if (k > 0) {
+        figures += QLatin1Char('Z');
+      }
+      figures += gEncryptionLegacy().EncryptDate(rs.value(dateColumns[k]));
     }
-    figures += dates.join(QLatin1Char('Z'));
-    const char *taxes[] = {"ROTax1", "ROTax2", "ROTax3"};
     for (int k = 0; k < 3; ++k) {
       if (run.TaxActive[k]) {
-        figures +=
-            QLatin1Char('Z') + (warranty ? QStringLiteral("0") : hundredths(rs, taxes[k], orderNo));
+        figures += QLatin1Char('Z') +
+                   (warranty ? QStringLiteral("0")
+                             : hundredths(rs.value(taxColumns[k]), taxNames[k], orderNo));
       }
     }
 
     // Tracking: the courier letter and the tracking number.
     QString tracking;
-    const QString trackingNo = textOf(rs.value(QStringLiteral("ROTracking")));
+    const QString trackingNo = textOf(rs.value(trackingColumn));
     if (!trackingNo.isEmpty()) {
-      const rt::Variant shipVia = rs.value(QStringLiteral("ROShipVia"));
+      const rt::Variant shipVia = rs.value(shipViaColumn);
       if (shipVia.isNull() || textOf(shipVia).isEmpty()) {
         dataError(QStringLiteral("Repair order %1 has a tracking number but no shipping method; "
                                  "it is published without a courier")
@@ -346,41 +408,49 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
       }
     }
 
-    const QString details = statusCode(rs) + cleaned(rs, "ROReference2", false) + QLatin1Char('|') +
-                            cleaned(rs, "ROCustName", false) + QLatin1Char('|') +
-                            cleaned(rs, "ROMake", false) + QLatin1Char('|') +
-                            cleaned(rs, "ROModel", false) + QLatin1Char('|') + tracking +
-                            QLatin1Char('|');
-    const QString key = base32(orderNo) + QLatin1Char('-') + ref1 + QLatin1Char('-') + serial;
-    const QString numberRecord = withoutLineBreaks(key) + QLatin1Char('\n') +
-                                 withoutLineBreaks(figures) + QLatin1Char('\n') +
-                                 withoutLineBreaks(details);
-    QString referenceRecord = numberRecord;
-    if (extended) {
-      const QString note =
-          publishedNote(textOf(rs.value(QStringLiteral("ROPrivateNotes")))) + QLatin1Char('|');
-      referenceRecord = withoutLineBreaks(key + QLatin1Char('-') + ref3) + QLatin1Char('\n') +
-                        withoutLineBreaks(figures) + QLatin1Char('\n') +
-                        withoutLineBreaks(details + note);
+    details = statusCode(rs.value(statusColumn));
+    for (const int column : detailColumns) {
+      appendCleaned(&details, rs.value(column), false);
+      details += QLatin1Char('|');
     }
-
-    const QString o = QString::number(orderNo);
-    auto &numberFile = numberFiles[((orderNo % 10) + 10) % 10];
-    seal(numberFile, keys, {{u'O', o}, {u'R', ref1}}, numberRecord, it);
-    seal(numberFile, keys, {{u'O', o}, {u'S', serial}}, numberRecord, it);
+    details += tracking + QLatin1Char('|');
+    key = base32(orderNo) + QLatin1Char('-') + ref1 + QLatin1Char('-') + serial;
+    dropLineBreaks(&key);
+    dropLineBreaks(&figures);
+    dropLineBreaks(&details);
+    record = key + QLatin1Char('\n') + figures + QLatin1Char('\n') + details;
+    utf8Into(record, &numberRecord);
     if (extended) {
-      seal(numberFile, keys, {{u'R', ref1}}, numberRecord, it);
+      QString note = publishedNote(textOf(rs.value(notesColumn))) + QLatin1Char('|');
+      dropLineBreaks(&note);
+      record = key + QLatin1Char('-') + ref3 + QLatin1Char('\n') + figures + QLatin1Char('\n') +
+               details + note;
+      utf8Into(record, &referenceRecord);
+    }
+    const QByteArray &referenceOrNumber = extended ? referenceRecord : numberRecord;
+
+    char number[16];
+    const QByteArrayView o = decimal(orderNo, number);
+    ascii(ref1, &ref1Bytes);
+    ascii(serial, &serialBytes);
+    ascii(ref3, &ref3Bytes);
+    auto &numberFile = numberFiles[((orderNo % 10) + 10) % 10];
+    seal(numberFile, keys, {{'O', o}, {'R', ref1Bytes}}, numberRecord, it, &text);
+    seal(numberFile, keys, {{'O', o}, {'S', serialBytes}}, numberRecord, it, &text);
+    if (extended) {
+      seal(numberFile, keys, {{'R', ref1Bytes}}, numberRecord, it, &text);
     }
     const int refFile = ReferenceFileNumber(ref1);
     if (refFile >= 0) {
-      seal(referenceFiles[refFile], keys, {{u'R', ref1}, {u'S', serial}}, referenceRecord, it);
+      seal(referenceFiles[refFile], keys, {{'R', ref1Bytes}, {'S', serialBytes}}, referenceOrNumber,
+           it, &text);
       if (extended) {
-        seal(referenceFiles[refFile], keys, {{u'R', ref1}}, referenceRecord, it);
+        seal(referenceFiles[refFile], keys, {{'R', ref1Bytes}}, referenceOrNumber, it, &text);
       }
     }
     const int ref3File = ReferenceFileNumber(ref3);
     if (extended && ref3File >= 0) {
-      seal(referenceFiles[10 + ref3File], keys, {{u'T', ref3}}, referenceRecord, it);
+      seal(referenceFiles[10 + ref3File], keys, {{'T', ref3Bytes}}, referenceOrNumber, it, &text);
     }
     WebYield();
   }
@@ -403,16 +473,13 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     QStringList lines;
   };
   std::map<int, Account> accounts;
-  auto prepared = [](const ado::Recordset &rs, const char *column) {
-    return withoutLineBreaks(
-        mod35General::CleanWebText(textOf(rs.value(QString::fromLatin1(column))), false));
-  };
-
   ado::Recordset rs = lookUp(run, AccountsQuery());
+  const int custColumn = columnOf(rs, "CustNo");
+  const int passwordColumn = columnOf(rs, "CustPassword");
+  const int nameColumn = columnOf(rs, "CustName");
   for (; !rs.Eof(); rs.MoveNext()) {
-    const int custNo = rt::CLng(rs.value(QStringLiteral("CustNo")));
-    const QString password =
-        gEncryptionLegacy().DecryptPassword(textOf(rs.value(QStringLiteral("CustPassword"))));
+    const int custNo = rt::CLng(rs.value(custColumn));
+    const QString password = gEncryptionLegacy().DecryptPassword(textOf(rs.value(passwordColumn)));
     // A password that cannot be read publishes nothing of the customer: no
     // one can log in with it, and an entry for an empty password could be
     // opened by anyone.
@@ -421,32 +488,43 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     }
     Account &a = accounts[custNo];
     a.password = password;
-    a.lines << QStringLiteral("**0||||") + prepared(rs, "CustName") + QStringLiteral("|||");
+    QString line = QStringLiteral("**0||||");
+    appendAccountField(&line, rs.value(nameColumn));
+    a.lines << line + QStringLiteral("|||");
     WebYield();
   }
   rs.Close();
 
   for (const bool billing : {false, true}) {
     ado::Recordset orders = lookUp(run, AccountOrdersQuery(billing, run.AdditionalDays));
+    const int custColumn = columnOf(orders, billing ? "ROBillingNo" : "ROCustNo");
+    const int passwordColumn = columnOf(orders, "CustPassword");
+    const int statusColumn = columnOf(orders, "StaLetter");
+    const int orderColumn = columnOf(orders, "RONo");
+    int textColumns[8];
+    int k = 0;
+    for (const char *column : {"ROReference1", "ROSerialNo", "ROReference2", "ROCustName", "ROMake",
+                               "ROModel", "RODateRequestedFor", "RODateRepairCompleted"}) {
+      textColumns[k++] = columnOf(orders, column);
+    }
     for (; !orders.Eof(); orders.MoveNext()) {
-      const int custNo = rt::CLng(
-          orders.value(billing ? QStringLiteral("ROBillingNo") : QStringLiteral("ROCustNo")));
+      const int custNo = rt::CLng(orders.value(custColumn));
       auto found = accounts.find(custNo);
       if (found == accounts.end()) {
         // A customer with a password but no customer row: its orders are
         // still listed, under an account line without a name.
-        const QString password = gEncryptionLegacy().DecryptPassword(
-            textOf(orders.value(QStringLiteral("CustPassword"))));
+        const QString password =
+            gEncryptionLegacy().DecryptPassword(textOf(orders.value(passwordColumn)));
         if (password.isEmpty()) {
           continue;
         }
         found = accounts.emplace(custNo, Account{password, {QStringLiteral("**0|||||||")}}).first;
       }
-      QString line = statusCode(orders) + base32(rt::CLng(orders.value(QStringLiteral("RONo"))));
-      for (const char *column :
-           {"ROReference1", "ROSerialNo", "ROReference2", "ROCustName", "ROMake", "ROModel",
-            "RODateRequestedFor", "RODateRepairCompleted"}) {
-        line += QLatin1Char('|') + prepared(orders, column);
+      QString line =
+          statusCode(orders.value(statusColumn)) + base32(rt::CLng(orders.value(orderColumn)));
+      for (const int column : textColumns) {
+        line += QLatin1Char('|');
+        appendAccountField(&line, orders.value(column));
       }
       line += QLatin1Char('|');
       found->second.lines << line;
@@ -455,10 +533,14 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     orders.Close();
   }
 
-  QList<webpublish::SealedEntry> entries;
+  webpublish::EntryList entries;
+  QByteArray text, password, record;
   for (const auto &[custNo, account] : accounts) {
-    seal(entries, keys, {{u'C', QString::number(custNo)}, {u'P', account.password}},
-         account.lines.join(QLatin1Char('\n')), webpublish::kAccountIterations);
+    char number[16];
+    utf8Into(account.password, &password);
+    utf8Into(account.lines.join(QLatin1Char('\n')), &record);
+    seal(entries, keys, {{'C', decimal(custNo, number)}, {'P', password}}, record,
+         webpublish::kAccountIterations, &text);
   }
   writeDataScript(run, QStringLiteral("mdrm.js"), entries, webpublish::kAccountIterations);
 }

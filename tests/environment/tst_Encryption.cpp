@@ -165,11 +165,16 @@ private slots:
       QCOMPARE(legacy.EncryptDate(rt::Variant::null()), QString("0"));
       QCOMPARE(legacy.EncryptDate(rt::Variant("")), QString("0"));
       QCOMPARE(legacy.EncryptDate(rt::Variant::fromDate(christmas)), QString("BLSRA"));
+      // A year of fewer digits keeps its leading zeros: "03040100".
+      QCOMPARE(legacy.EncryptDate(rt::Variant::fromDate(rt::DateSerial(100, 3, 4))),
+               legacy.EncryptNumber(3040100));
     }
     {
       rt::ScopedRegionalProvider de("de-DE");
       clsEncryptionLegacy legacy;
       QCOMPARE(legacy.EncryptDate(rt::Variant::fromDate(christmas)), QString("NUL6Q"));
+      QCOMPARE(legacy.EncryptDate(rt::Variant::fromDate(rt::DateSerial(100, 3, 4))),
+               legacy.EncryptNumber(4030100));
     }
   }
 

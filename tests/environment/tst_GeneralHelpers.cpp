@@ -155,6 +155,12 @@ private slots:
     QCOMPARE(mod35General::StripInvalidFilenameChars("a:b*c", true), QString("ab*c"));
     QCOMPARE(mod35General::CleanWebText("Mr \"X\" | y", false), QString("MR 'X'  Y"));
     QCOMPARE(mod35General::CleanWebText("It's a-1 b", true), QString("ITSA1B"));
+    // Beyond ASCII each character takes its own upper case; only A-Z and
+    // 0-9 are letters and digits.
+    QCOMPARE(mod35General::CleanWebText(QStringLiteral("caf\u00e9 \u00df\u0101"), false),
+             QStringLiteral("CAF\u00c9 \u00df\u0100"));
+    QCOMPARE(mod35General::CleanWebText(QStringLiteral("caf\u00e9 \u00df\u0101"), true),
+             QStringLiteral("CAF"));
   }
 
   void truncateToMinute_data() {

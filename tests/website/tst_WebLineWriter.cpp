@@ -6,9 +6,12 @@
 #include "website/WebPublishFormat.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 using namespace mod35ProcessWebSiteRepairStatus;
 
@@ -57,6 +60,32 @@ private slots:
     // ANSI: no mark; a character the code page lacks becomes "?".
     const QByteArray ansi = fileBytes(WebFileKind::Ansi, {QStringLiteral("\u00e9") + QChar(40000)});
     QCOMPARE(ansi, QByteArray("&#233;?\r\n"));
+  }
+
+  // The entry lines' path gives the bytes the text path gives, also past
+  // the pieces in which the lines reach the file.
+  void asciiLinesAsTextLines_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("unicode") << int(WebFileKind::Unicode);
+    QTest::newRow("ansi") << int(WebFileKind::Ansi);
+  }
+  void asciiLinesAsTextLines() {
+    QFETCH(int, kind);
+    QStringList lines{QString(), QStringLiteral("a"), QStringLiteral("abcd"),
+                      QStringLiteral("r[0]=\"09af\";d[0]=\"+/Az=\";")};
+    for (int i = 0; i < 3000; ++i) {
+      lines << QString(97 + i % 5, QChar(u'0' + i % 10));
+    }
+    const QByteArray text = fileBytes(WebFileKind(kind), lines);
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("ascii.txt"));
+    OpenCurrentWebFile(path, WebFileKind(kind));
+    for (const QString &l : lines) {
+      WriteWebAsciiLine(l.toLatin1());
+    }
+    CloseCurrentWebFile();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), text);
   }
 
   void writingWithoutFileFails() {
@@ -169,6 +198,73 @@ private slots:
              QStringLiteral("O=1234&S=AB12C"));
     QCOMPARE(webpublish::IdentifierText({{u'O', QStringLiteral("1234")}, {u'S', QString()}}),
              QString());
+    // The run's byte form: the same text as UTF-8.
+    const QString password = QStringLiteral("p\u00e4ss w\u20ac");
+    QByteArray text = "left over";
+    QVERIFY(webpublish::IdentifierUtf8({{'C', "17"}, {'P', password.toUtf8()}}, &text));
+    QCOMPARE(text,
+             webpublish::IdentifierText({{u'C', QStringLiteral("17")}, {u'P', password}}).toUtf8());
+    QVERIFY(webpublish::IdentifierUtf8({{'R', "AB12C"}}, &text));
+    QCOMPARE(text, QByteArray("R=AB12C"));
+    QVERIFY(!webpublish::IdentifierUtf8({{'O', "1234"}, {'S', ""}}, &text));
+    QCOMPARE(text, QByteArray());
+  }
+
+  // A data script's entries as the run writes them: EntryLine's lines,
+  // sorted by tag, entries of one tag in the order sealed, each opened by
+  // its key to its record.
+  void entryListLines() {
+    const QByteArray salt(16, 's');
+    QList<webpublish::DerivedKey> keys;
+    for (const char *text : {"R=A1", "R=A2", "R=A3"}) {
+      keys << webpublish::KeysOfMaster(
+          webpublish::DeriveMaster(QString::fromLatin1(text), salt, 1));
+    }
+    const auto bytesOf = [](const webpublish::DerivedKey &k) {
+      webpublish::KeyBytes b;
+      const QByteArray tag = QByteArray::fromHex(k.tag.toLatin1());
+      std::copy(tag.begin(), tag.end(), b.tag.begin());
+      std::copy(k.key.begin(), k.key.end(), b.key.begin());
+      return b;
+    };
+    const QList<QPair<int, QString>> sealed{{2, QStringLiteral("first of 2")},
+                                            {0, QStringLiteral("only of 0")},
+                                            {2, QStringLiteral("second of 2, caf\u00e9")},
+                                            {1, QString()},
+                                            {2, QStringLiteral("third of 2") + QString(300, u'x')}};
+    webpublish::EntryList list;
+    for (const auto &[key, record] : sealed) {
+      list.seal(bytesOf(keys[key]), record.toUtf8());
+    }
+    QCOMPARE(list.size(), sealed.size());
+    QStringList lines;
+    list.forEachLine([&](QByteArrayView line) { lines << QString::fromLatin1(line); });
+    QCOMPARE(lines.size(), sealed.size());
+    static const QRegularExpression entry(
+        QStringLiteral("^r\\[(\\d+)\\]=\"([0-9a-f]{32})\";n\\[\\1\\]=\"([0-9a-f]{24})\";d\\[\\1\\]="
+                       "\"([A-Za-z0-9+/=]+)\";$"));
+    QString previousTag;
+    QHash<QString, QStringList> opened; // by tag, in line order
+    for (int i = 0; i < lines.size(); ++i) {
+      const auto m = entry.match(lines[i]);
+      QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+      QCOMPARE(m.captured(1).toInt(), i);
+      const webpublish::SealedEntry e{m.captured(2), m.captured(3), m.captured(4)};
+      QCOMPARE(webpublish::EntryLine(i, e), lines[i]);
+      QVERIFY(previousTag <= e.tag);
+      previousTag = e.tag;
+      const auto key = std::find_if(keys.begin(), keys.end(), [&](const webpublish::DerivedKey &k) {
+        return k.tag == e.tag;
+      });
+      QVERIFY(key != keys.end());
+      bool ok = false;
+      opened[e.tag] << webpublish::Open(*key, e, &ok);
+      QVERIFY(ok);
+    }
+    QCOMPARE(opened.value(keys[2].tag),
+             QStringList({sealed[0].second, sealed[2].second, sealed[4].second}));
+    QCOMPARE(opened.value(keys[0].tag), QStringList{sealed[1].second});
+    QCOMPARE(opened.value(keys[1].tag), QStringList{QString()});
   }
 
   void cacheSkipsKnownDerivations() {
@@ -192,6 +288,59 @@ private slots:
     }
     webpublish::KeyDeriver k(salt, cache);
     k.derive(QStringLiteral("R=A2"), 100);
+    QCOMPARE(k.derivedCount(), 1);
+  }
+
+  // The cache file's lines, which runs of every version read: the SHA-256
+  // of salt, iterations, a zero byte and the text, then M, in hex.
+  void cacheFileLines() {
+    const QString cache = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("lines.cache"));
+    QFile::remove(cache);
+    const QString salt = webpublish::NewSiteSalt();
+    const QByteArray saltBytes = QByteArray::fromHex(salt.toLatin1());
+    const QStringList texts{QStringLiteral("R=A1"), QStringLiteral("C=7&P=p\u00e4ss")};
+    {
+      webpublish::KeyDeriver k(salt, cache);
+      for (const QString &t : texts) {
+        k.derive(t, 100);
+      }
+      k.derive(texts[0], 100); // once in the file
+      k.saveCache();
+    }
+    QFile f(cache);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const auto idOf = [&](const QString &t) {
+      return QCryptographicHash::hash(saltBytes + "100" + '\0' + t.toUtf8(),
+                                      QCryptographicHash::Sha256)
+          .toHex();
+    };
+    QStringList expected;
+    for (const QString &t : texts) {
+      expected << QString::fromLatin1(idOf(t) + ' ' +
+                                      webpublish::DeriveMaster(t, saltBytes, 100).toHex());
+    }
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    lines.sort();
+    expected.sort();
+    QCOMPARE(lines, expected);
+    // Such a file serves, also with a line of another form; a line whose M
+    // is damaged is derived again rather than used.
+    f.close();
+    QString damaged = expected.filter(QString::fromLatin1(idOf(texts[0]))).value(0);
+    QVERIFY(!damaged.isEmpty());
+    QStringList kept = expected;
+    kept.removeOne(damaged);
+    damaged[100] = QLatin1Char('g');
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kept.join(QLatin1Char('\n')).toLatin1() + "\nnot an entry\n" + damaged.toLatin1() +
+            '\n');
+    f.close();
+    webpublish::KeyDeriver k(salt, cache);
+    for (const QString &t : texts) {
+      QCOMPARE(k.derive(t, 100).tag,
+               webpublish::KeysOfMaster(webpublish::DeriveMaster(t, saltBytes, 100)).tag);
+    }
     QCOMPARE(k.derivedCount(), 1);
   }
 };
