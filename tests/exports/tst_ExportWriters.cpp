@@ -478,6 +478,25 @@ private slots:
     QVERIFY(bom);
   }
 
+  // A text cut to its width in the middle of a character outside the code
+  // page: one "?" for the half that is left, and what follows it is kept.
+  void cutCharacterKeepsWhatFollows_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tab") << 6 << "ab?\t5";
+    QTest::newRow("fixed") << 9 << "ab?    5";
+  }
+  void cutCharacterKeepsWhatFollows() {
+    QFETCH(int, fileType);
+    QFETCH(QString, expected);
+    fill({{{QStringLiteral("T"), rt::Variant(QStringLiteral("ab\U0001F600"))},
+           {QStringLiteral("N"), rt::Variant(5)}}});
+    prepare({QStringLiteral("T"), QStringLiteral("N")},
+            {{QStringLiteral("T"), {30, {}, {}}}, {QStringLiteral("N"), {50, {}, {}}}}, fileType)
+        .gExportNoHeader = true;
+    QCOMPARE(lines(write()).last(), expected);
+  }
+
   // Parent columns G, child columns T and N (from the second to the third
   // written field), records 1 and 2 of one parent, 3 of another.
   void parentChild_data() {
