@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <cstring>
 
 namespace rt {
 
@@ -62,19 +63,21 @@ bool sectionHas(const QString &section, const QString &chars, bool caseInsensiti
   return false;
 }
 
-// A whole number's digits, its sign in front.
-QString wholeText(std::int64_t v) {
-  char16_t digits[24];
+// A whole number's digits, its sign in front, into out (24 characters):
+// their count.
+int wholeDigits(std::int64_t v, char *out) {
+  char digits[24];
   int n = 0;
   std::uint64_t u = v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v);
   do {
-    digits[23 - n++] = char16_t(u'0' + u % 10);
+    digits[23 - n++] = char('0' + u % 10);
     u /= 10;
   } while (u != 0);
   if (v < 0) {
-    digits[23 - n++] = u'-';
+    digits[23 - n++] = '-';
   }
-  return QString(reinterpret_cast<const QChar *>(digits + 24 - n), n);
+  std::memcpy(out, digits + 24 - n, n);
+  return n;
 }
 
 // A mask of digit places, points and commas only, with a digit place.
@@ -752,6 +755,40 @@ bool dateOf(const Variant &v, double *out) {
 
 } // namespace
 
+int WholeNumberDigits(const Variant &v, char *out) {
+  switch (v.type()) {
+  case VarType::Byte:
+  case VarType::Integer:
+  case VarType::Long:
+  case VarType::LongLong:
+    if (v.intValue() > -1000000000000000LL && v.intValue() < 1000000000000000LL) {
+      return wholeDigits(v.intValue(), out);
+    }
+    return 0;
+  case VarType::Currency: {
+    // Below 10^11 the four decimals and the whole part fit in a double's
+    // 15 significant digits: the same half-away rounding on the exact
+    // scaled value.
+    const std::int64_t c = v.currencyValue().scaled;
+    if (c > -100000000000000LL && c < 100000000000000LL) {
+      const std::int64_t whole = ((c < 0 ? -c : c) + 5000) / 10000;
+      return wholeDigits(c < 0 && whole != 0 ? -whole : whole, out);
+    }
+    [[fallthrough]];
+  }
+  case VarType::Double:
+  case VarType::Single: {
+    const double x = CDbl(v);
+    if (x > -1e15 && x < 1e15 && x == std::trunc(x)) {
+      return wholeDigits(static_cast<std::int64_t>(x), out); // -0 is "0"
+    }
+    return 0;
+  }
+  default:
+    return 0;
+  }
+}
+
 QString Format(const Variant &v, const QString &mask) {
   if (mask.isEmpty()) {
     return v.isNull() ? QString() : CStr(v);
@@ -766,32 +803,15 @@ QString Format(const Variant &v, const QString &mask) {
       return textOf();
     }
     if (!v.isNull() && mask.size() == 1 && mask.at(0) == QLatin1Char('0')) {
-      switch (v.type()) {
-      case VarType::Byte:
-      case VarType::Integer:
-      case VarType::Long:
-      case VarType::LongLong:
-        if (v.intValue() > -1000000000000000LL && v.intValue() < 1000000000000000LL) {
-          return wholeText(v.intValue());
-        }
-        break;
-      case VarType::Currency: {
-        // Below 10^11 the four decimals and the whole part fit in a double's
-        // 15 significant digits: the same half-away rounding on the exact
-        // scaled value.
-        const std::int64_t c = v.currencyValue().scaled;
-        if (c > -100000000000000LL && c < 100000000000000LL) {
-          const std::int64_t whole = ((c < 0 ? -c : c) + 5000) / 10000;
-          return wholeText(c < 0 && whole != 0 ? -whole : whole);
-        }
-        [[fallthrough]];
+      char digits[24];
+      if (const int n = WholeNumberDigits(v, digits)) {
+        return QString::fromLatin1(digits, n);
       }
+      switch (v.type()) {
+      case VarType::Currency:
       case VarType::Double:
       case VarType::Single: {
         const double x = CDbl(v);
-        if (x > -1e15 && x < 1e15 && x == std::trunc(x)) {
-          return wholeText(static_cast<std::int64_t>(x)); // -0 is "0"
-        }
         // What formatNumber does for "0": the digits rounded half away
         // from zero to a whole number, at least one, the sign unless all
         // are zeros.

@@ -169,6 +169,11 @@ int StrComp(const QString &a, const QString &b, bool textCompare = false);
 // "General Date", "Long Date", "Medium Date", "Short Date", "Long Time",
 // "Medium Time", "Short Time").
 QString Format(const Variant &v, const QString &mask = QString());
+// The text Format(v, "0") gives a whole number (Byte, Integer, Long,
+// LongLong), a Currency or a whole Double or Single below 10^15, as ASCII
+// into out (room for 24 characters) without a QString: its length; 0 for
+// any other value, whose text Format works out.
+int WholeNumberDigits(const Variant &v, char *out);
 
 // The Like operator (binary comparison unless textCompare): "?", "*", "#",
 // "[abc]", "[a-z]", "[!abc]".

@@ -127,10 +127,10 @@ public:
   Recordset OpenReadOnly(const QString &sql);
   // Read-only, forward-only recordset for one pass over many rows: on the
   // embedded format only the current row is held, the next read from the
-  // statement by MoveNext, and RecordCount is counted up front under the
-  // same read (the rows cannot change in between; until the last row is
-  // passed or the recordset closed, writers of other connections to the
-  // file wait). It moves forward only: MoveFirst before the first move,
+  // statement by MoveNext (each field when it is first asked for), and
+  // RecordCount is counted up front under the same read (the rows cannot
+  // change in between; until the last row is passed or the recordset
+  // closed, writers of other connections to the file wait). It moves forward only: MoveFirst before the first move,
   // MoveNext and Move(n > 0). On the servers the same as OpenReadOnly.
   Recordset OpenForwardOnly(const QString &sql);
   // Keyset-style recordset for changes (see the top of this file).
@@ -200,6 +200,21 @@ public:
   // The current row's value (the pending value during an edit).
   rt::Variant value(int index) const;
   rt::Variant value(const QString &name) const;
+  // The current row's value of a field in the form the embedded database
+  // holds it, for a writer that turns many rows into text without a variant
+  // for each value. Kind Variant where there is no such form (other
+  // recordsets, a field already read by value(), a value value() converts):
+  // then value() it is.
+  struct RawValue {
+    enum Kind { Variant, Null, Text, Whole, Real, Currency };
+    Kind kind = Variant;
+    const char *utf8 = nullptr; // Text: value() is QString::fromUtf8(utf8, size)
+    qsizetype size = 0;
+    qint64 whole = 0; // Whole: a Long or LongLong value(); Currency: the scaled value
+    double real = 0;  // Real: a Double value()
+  };
+  // On a forward-only recordset of the embedded format only.
+  RawValue raw(int index) const;
   // The bytes of a binary field.
   QByteArray bytes(const QString &name) const;
   // Assigning starts an edit of the current row (or fills the new row after

@@ -386,12 +386,16 @@ RowStream::RowStream(Connection::Impl &c, sqlite3_stmt *statement) : connection(
 }
 
 RowStream::~RowStream() {
+  owner = nullptr; // going with its recordset: nothing is read any more
   end();
 }
 
 void RowStream::end() {
   if (!connection) {
     return;
+  }
+  if (owner) {
+    readUnfetched(*owner);
   }
   Connection::Impl &c = *connection;
   connection = nullptr;

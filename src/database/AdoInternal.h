@@ -57,6 +57,7 @@ struct KeysetPlan {
 };
 
 struct RowStream;
+struct RecordsetData;
 
 struct Connection::Impl {
   ~Impl();
@@ -167,7 +168,14 @@ struct RowStream {
   int count = 0;           // rows of the statement, counted under the same read
   int position = 0;        // rows moved past
   jet::StatementClock clock;
+  // The recordset whose current row the statement holds: the fields not
+  // read yet are read into it before the statement goes.
+  RecordsetData *owner = nullptr;
 };
+
+// Reads the fields of a forward-only recordset's current row that have not
+// been asked for yet, while its statement still holds the row.
+void readUnfetched(RecordsetData &data);
 
 // The rows of a recordset, shared by its clones.
 struct RecordsetData {
@@ -187,7 +195,10 @@ struct RecordsetData {
   // The field of each name asked for (FieldIndex).
   QHash<QString, int> fieldIndexes;
   // A forward-only recordset: rows holds the current row only (none at the
-  // end), read from here as the recordset moves.
+  // end), read from here as the recordset moves, each field when it is first
+  // asked for: fetchedAt[i] is the stream's position at which field i was
+  // read into rows[0].
+  QList<int> fetchedAt;
   std::shared_ptr<RowStream> stream;
 };
 

@@ -73,12 +73,98 @@ rt::Variant integerVariant(qint64 v) {
   return rt::Variant(static_cast<long long>(v));
 }
 
+using RawValue = Recordset::RawValue;
+
+// One SQLite value as the field's ADO type reads it, where that needs no
+// conversion of a text: a Null, a text, a whole or real number, a Currency.
+// readSqlite builds its variant from this, so both always agree.
+RawValue rawSqlite(sqlite3_stmt *st, int col, int adoType) {
+  RawValue r;
+  const int storage = sqlite3_column_type(st, col);
+  const auto text = [&] {
+    r.kind = RawValue::Text;
+    r.utf8 = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+    r.size = sqlite3_column_bytes(st, col);
+  };
+  if (storage == SQLITE_NULL) {
+    r.kind = RawValue::Null;
+    return r;
+  }
+  switch (adoType) {
+  case adInteger:
+  case adBigInt:
+    if (storage == SQLITE_INTEGER) {
+      r.kind = RawValue::Whole;
+      r.whole = sqlite3_column_int64(st, col);
+    }
+    return r;
+  case adDouble:
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+      r.kind = RawValue::Real;
+      r.real = sqlite3_column_double(st, col);
+    }
+    return r;
+  case adCurrency:
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+      // What rt::CCur makes of the double; one out of its range raises there.
+      const double scaled = std::nearbyint(sqlite3_column_double(st, col) * 10000.0);
+      if (scaled >= -9.2233720368547758e18 && scaled < 9.2233720368547758e18) {
+        r.kind = RawValue::Currency;
+        r.whole = std::int64_t(scaled);
+      }
+    }
+    return r;
+  case adVarWChar:
+  case adLongVarWChar:
+    if (storage == SQLITE_TEXT) {
+      text();
+    }
+    return r;
+  case adDate:
+  case adBoolean:
+  case adSmallInt:
+  case adUnsignedTinyInt:
+  case adSingle:
+    return r;
+  default:
+    break;
+  }
+  switch (storage) {
+  case SQLITE_INTEGER:
+    r.kind = RawValue::Whole;
+    r.whole = sqlite3_column_int64(st, col);
+    break;
+  case SQLITE_FLOAT:
+    r.kind = RawValue::Real;
+    r.real = sqlite3_column_double(st, col);
+    break;
+  case SQLITE_TEXT:
+    text();
+    break;
+  default:
+    break;
+  }
+  return r;
+}
+
 // One SQLite value read as the field's ADO type says.
 rt::Variant readSqlite(sqlite3_stmt *st, int col, int adoType) {
-  const int storage = sqlite3_column_type(st, col);
-  if (storage == SQLITE_NULL) {
+  const RawValue raw = rawSqlite(st, col, adoType);
+  switch (raw.kind) {
+  case RawValue::Null:
     return rt::Variant::null();
+  case RawValue::Text:
+    return rt::Variant(QString::fromUtf8(raw.utf8, raw.size));
+  case RawValue::Whole:
+    return integerVariant(raw.whole);
+  case RawValue::Real:
+    return rt::Variant(raw.real);
+  case RawValue::Currency:
+    return rt::Variant(rt::Currency::fromScaled(raw.whole));
+  case RawValue::Variant:
+    break;
   }
+  const int storage = sqlite3_column_type(st, col);
   auto text = [&] {
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
                              sqlite3_column_bytes(st, col));
@@ -961,21 +1047,28 @@ void jetFields(Connection::Impl &c, const QString &sql, const QString &text, sql
   }
 }
 
-// The statement's current row into *row (its values replaced in place).
-void readJetRow(sqlite3_stmt *st, RecordsetData &data, QList<bool> &unknown,
-                QList<rt::Variant> *row) {
-  const int columns = int(data.fields.size());
-  row->resize(columns);
-  for (int i = 0; i < columns; ++i) {
-    if (unknown[i]) {
+// The types of the fields still open, from the statement's current row:
+// an expression the text did not tell, its first value does.
+void noteFieldTypes(sqlite3_stmt *st, RecordsetData &data, QList<bool> &unknown) {
+  for (int i = 0; i < unknown.size(); ++i) {
+    if (std::as_const(unknown)[i]) {
       const int storage = sqlite3_column_type(st, i);
       if (storage != SQLITE_NULL) {
-        // An expression the text did not tell: its first value does.
         unknown[i] = false;
         data.fields[i].type = typeOfStorage(storage);
         data.fields[i].definedSize = definedSizeOf(data.fields[i].type, 0);
       }
     }
+  }
+}
+
+// The statement's current row into *row (its values replaced in place).
+void readJetRow(sqlite3_stmt *st, RecordsetData &data, QList<bool> &unknown,
+                QList<rt::Variant> *row) {
+  noteFieldTypes(st, data, unknown);
+  const int columns = int(data.fields.size());
+  row->resize(columns);
+  for (int i = 0; i < columns; ++i) {
     (*row)[i] = readSqlite(st, i, std::as_const(data.fields)[i].type);
   }
 }
@@ -1294,9 +1387,13 @@ Recordset Connection::OpenForwardOnly(const QString &sql) {
     }
   }
   if (rc == SQLITE_ROW) {
+    // The fields are read as they are asked for (value, raw).
+    noteFieldTypes(st, *data, stream->unknown);
     data->rows.resize(1);
-    readJetRow(st, *data, stream->unknown, &data->rows[0]);
+    data->rows[0].resize(data->fields.size());
+    data->fetchedAt = QList<int>(data->fields.size(), -1);
     data->deleted = QList<bool>(1, false);
+    stream->owner = data.get();
     data->stream = stream;
   } else if (rc != SQLITE_DONE) {
     c.raiseSqlite();
@@ -1434,6 +1531,7 @@ bool Recordset::IsOpen() const { return s_->open; }
 
 void Recordset::Close() {
   if (s_->data && s_->data->stream) {
+    s_->data->stream->owner = nullptr; // its row goes too
     s_->data->stream->end();
   }
   s_->releaseLock();
@@ -1488,11 +1586,34 @@ const FieldInfo &Recordset::Field(int index) const {
 
 const FieldInfo &Recordset::Field(const QString &name) const { return Field(FieldIndex(name) < 0 ? -1 : FieldIndex(name)); }
 
+namespace {
+// Field i of a forward-only recordset's current row, read from the
+// statement when it is first asked for.
+void fetch(RecordsetData &d, int i) {
+  const RowStream &stream = *d.stream;
+  if (d.fetchedAt[i] != stream.position) {
+    d.rows[0][i] = readSqlite(stream.st, i, std::as_const(d.fields)[i].type);
+    d.fetchedAt[i] = stream.position;
+  }
+}
+} // namespace
+
+void readUnfetched(RecordsetData &data) {
+  if (data.stream && !data.rows.isEmpty()) {
+    for (int i = 0; i < data.fields.size(); ++i) {
+      fetch(data, i);
+    }
+  }
+}
+
 rt::Variant Recordset::value(int index) const {
   // The common case first, in one test: a field of the current row, no edit.
-  if (const RecordsetData *d = s_->data.get(); d && s_->editMode == 0 && index >= 0 &&
-                                               index < d->fields.size() && s_->pos >= 0 &&
-                                               s_->pos < d->rows.size() && !d->deleted[s_->pos]) {
+  if (RecordsetData *d = s_->data.get(); d && s_->editMode == 0 && index >= 0 &&
+                                         index < d->fields.size() && s_->pos >= 0 &&
+                                         s_->pos < d->rows.size() && !d->deleted[s_->pos]) {
+    if (d->stream) {
+      fetch(*d, index);
+    }
     return d->rows[s_->pos][index];
   }
   Field(index);
@@ -1504,6 +1625,18 @@ rt::Variant Recordset::value(int index) const {
           QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
   }
   return s_->data->rows[s_->pos][index];
+}
+
+Recordset::RawValue Recordset::raw(int index) const {
+  const RecordsetData *d = s_->data.get();
+  if (!d || !d->stream || !d->stream->connection || s_->editMode != 0 || index < 0 ||
+      index >= d->fields.size() || d->rows.isEmpty() ||
+      d->fetchedAt[index] == d->stream->position) {
+    // Read into a variant already: value() may have changed the statement's
+    // own form of it.
+    return RawValue();
+  }
+  return rawSqlite(d->stream->st, index, std::as_const(d->fields)[index].type);
 }
 
 rt::Variant Recordset::value(const QString &name) const {
@@ -1674,7 +1807,7 @@ void streamNext(RecordsetData &data) {
     rc = sqlite3_step(stream.st);
   }
   if (rc == SQLITE_ROW) {
-    readJetRow(stream.st, data, stream.unknown, &data.rows[0]);
+    noteFieldTypes(stream.st, data, stream.unknown);
     return;
   }
   Connection::Impl *const c = stream.connection;

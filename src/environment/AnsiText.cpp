@@ -26,7 +26,8 @@ QByteArray encode(const QString &text) {
         break;
       }
     }
-    if (byte < 0 && text[i].isHighSurrogate() && i + 1 < text.size()) {
+    if (byte < 0 && text[i].isHighSurrogate() && i + 1 < text.size() &&
+        text[i + 1].isLowSurrogate()) {
       ++i; // one "?" for the whole character
     }
     out += byte >= 0 ? char(byte) : '?';

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace mod35ScheduledExports::writerframe {
@@ -53,14 +54,16 @@ FieldClass ClassOf(int adoType) {
 // alive, and a file of many small fields is not slowed by the event loop.
 void Yield() {
   static QElapsedTimer since;
+  static bool started = false;
   static unsigned calls = 0;
   // The clock is asked every eighth call: a field takes microseconds.
-  if ((++calls & 7) != 0 && since.isValid()) {
+  if ((++calls & 7) != 0 && started) {
     return;
   }
-  if (!since.isValid() || since.elapsed() >= 15) {
+  if (!started || since.elapsed() >= 15) {
     processHost().processEvents();
     since.restart();
+    started = true;
   }
 }
 
@@ -75,7 +78,8 @@ void LogStart(const QString &text, const QString &path) {
 
 // --- The file.
 
-ExportTextFile::ExportTextFile(const QString &path, bool unicode) : file_(path), unicode_(unicode) {
+ExportTextFile::ExportTextFile(const QString &path, bool unicode)
+    : file_(path), unicode_(unicode), buffer_(1 << 17) {
   if (QFileInfo::exists(path)) {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     QFile::remove(path);
@@ -84,7 +88,7 @@ ExportTextFile::ExportTextFile(const QString &path, bool unicode) : file_(path),
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
   }
   if (unicode_) {
-    buffer_.append("\xFF\xFE", 2);
+    append("\xFF\xFE", 2);
   }
 }
 
@@ -94,57 +98,118 @@ ExportTextFile::~ExportTextFile() {
   }
 }
 
+void ExportTextFile::grow(qsizetype n) {
+  buffer_.resize(size_t(std::max(2 * qsizetype(buffer_.size()), used_ + n)));
+}
+
 void ExportTextFile::write(const QString &text) {
   const qsizetype n = text.size();
   const QChar *c = text.constData();
   if (unicode_) {
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-      buffer_.append(reinterpret_cast<const char *>(c), n * 2);
+      append(reinterpret_cast<const char *>(c), n * 2);
     } else {
+      char *out = room(2 * n);
       for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = c[i].unicode();
-        buffer_.append(char(u & 0xFF));
-        buffer_.append(char(u >> 8));
+        out[2 * i] = char(u & 0xFF);
+        out[2 * i + 1] = char(u >> 8);
       }
     }
   } else {
     // Characters Windows-1252 keeps at their own code (ASCII and the
     // Latin-1 letters) go straight into the buffer; a text with any other
     // character is encoded as a whole.
-    const qsizetype start = buffer_.size();
-    buffer_.resize(start + n);
-    char *out = buffer_.data() + start;
+    const qsizetype start = used_;
+    char *out = room(n);
     for (qsizetype i = 0; i < n; ++i) {
       const char16_t u = c[i].unicode();
       if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
-        buffer_.resize(start);
+        used_ = start;
         const QByteArray bytes = ansitext::encode(text);
         replaced_ += bytes.count('?') - text.count(QLatin1Char('?'));
-        buffer_.append(bytes);
+        append(bytes.constData(), bytes.size());
         break;
       }
       out[i] = char(u);
     }
   }
-  if (buffer_.size() > (1 << 16)) {
+  if (used_ > (1 << 16)) {
+    flush();
+  }
+}
+
+void ExportTextFile::putAscii(const char *text, qsizetype n) {
+  if (!unicode_) {
+    append(text, n);
+    return;
+  }
+  char *out = room(2 * n);
+  for (qsizetype i = 0; i < n; ++i) {
+    out[2 * i] = text[i];
+    out[2 * i + 1] = '\0';
+  }
+}
+
+void ExportTextFile::putUtf8(const char *text, qsizetype n) {
+  // ASCII, and in Windows-1252 the Latin-1 letters (two bytes each in
+  // UTF-8), go straight into the buffer; any other text is decoded first.
+  const qsizetype start = used_;
+  if (!unicode_) {
+    char *out = room(n);
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < 0x80) {
+        out[o++] = char(b);
+        continue;
+      }
+      if ((b == 0xC2 || b == 0xC3) && i + 1 < n) {
+        const auto t = static_cast<unsigned char>(text[i + 1]);
+        const unsigned u = (unsigned(b & 0x1F) << 6) | (t & 0x3F);
+        if ((t & 0xC0) == 0x80 && u >= 0xA0) {
+          out[o++] = char(u);
+          ++i;
+          continue;
+        }
+      }
+      used_ = start;
+      write(QString::fromUtf8(text, n));
+      return;
+    }
+    used_ = start + o;
+    return;
+  }
+  for (qsizetype i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      write(QString::fromUtf8(text, n));
+      return;
+    }
+  }
+  putAscii(text, n);
+}
+
+void ExportTextFile::endLine() {
+  if (unicode_) {
+    append("\r\0\n\0", 4);
+  } else {
+    append("\r\n", 2);
+  }
+  if (used_ > (1 << 16)) {
     flush();
   }
 }
 
 void ExportTextFile::line(const QString &text) {
   write(text);
-  if (unicode_) {
-    buffer_.append("\r\0\n\0", 4);
-  } else {
-    buffer_.append("\r\n", 2);
-  }
+  endLine();
 }
 
 void ExportTextFile::flush() {
-  if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
+  if (used_ > 0 && file_.write(buffer_.data(), used_) != used_) {
     throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName());
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 void ExportTextFile::close() {
@@ -196,6 +261,10 @@ rt::Variant RecordWalk::value(int field) const {
   return s.gExportRecordset.value(field - 1);
 }
 
+ado::Recordset::RawValue RecordWalk::raw(int field) const {
+  return s.gExportRecordset.raw(field - 1);
+}
+
 const QString &RecordWalk::name(int field) const {
   return s.gExportRecordset.Field(field - 1).name;
 }
@@ -237,8 +306,10 @@ int RecordWalk::repeatQuantity() const {
 void RecordWalk::finishRecord() {
   ++completed;
   // The progress display asks the server's clock: a few times a second is
-  // enough for it, and the last record is always shown.
-  if (!shown_.isValid() || shown_.elapsed() >= 250 || completed == s.gExportRecordCount) {
+  // enough for it, and the last record is always shown. The clock is asked
+  // every eighth record: a record takes microseconds.
+  if (completed == 1 || completed == s.gExportRecordCount ||
+      ((completed & 7) == 0 && shown_.elapsed() >= 250)) {
     mod35Scheduler::ShowProcessProgress(completed, s.gExportRecordCount, false);
     shown_.restart();
   }

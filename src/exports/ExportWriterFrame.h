@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <cstring>
+#include <vector>
 
 namespace mod35ScheduledExports::writerframe {
 
@@ -34,15 +36,42 @@ public:
   ExportTextFile(const QString &path, bool unicode);
   ~ExportTextFile();
   void write(const QString &text);
+  // Pieces of a line as write() writes them: ASCII characters, a text given
+  // as UTF-8.
+  void putAscii(char c) {
+    char *out = room(unicode_ ? 2 : 1);
+    out[0] = c;
+    if (unicode_) {
+      out[1] = '\0';
+    }
+  }
+  void putAscii(const char *text, qsizetype n);
+  void putUtf8(const char *text, qsizetype n);
+  // CR LF.
+  void endLine();
   // The text and CR LF.
   void line(const QString &text = QString());
   void close();
 
 private:
+  // n more bytes at the end of the buffer, to be filled.
+  char *room(qsizetype n) {
+    if (used_ + n > qsizetype(buffer_.size())) {
+      grow(n);
+    }
+    char *out = buffer_.data() + used_;
+    used_ += n;
+    return out;
+  }
+  void grow(qsizetype n);
+  void append(const char *bytes, qsizetype n) { std::memcpy(room(n), bytes, size_t(n)); }
   void flush();
   QFile file_;
   bool unicode_;
-  QByteArray buffer_;
+  // The bytes not written yet: the first used_ of the buffer, which keeps
+  // its room from line to line.
+  std::vector<char> buffer_;
+  qsizetype used_ = 0;
   qint64 replaced_ = 0;
 };
 
@@ -65,6 +94,8 @@ public:
   bool isWritten(int field) const;
   bool isIncluded(int field) const;
   rt::Variant value(int field) const;
+  // The value in the database's own form where it has one (Recordset::raw).
+  ado::Recordset::RawValue raw(int field) const;
   const QString &name(int field) const;
   int type(int field) const;
   // Fills gExportRecordCount when it is 0.

@@ -4,6 +4,7 @@
 #include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
 
+#include <array>
 #include <map>
 
 namespace mod35ScheduledExports {
@@ -83,6 +84,28 @@ void appendBare(QString &line, const QString &text, QChar separator) {
   line += text;
 }
 
+// What a text given as UTF-8 holds for the separated-values files: a
+// character a rule changes (a record number or line end to replace, a quote
+// to double, a tab to replace), one that is not ASCII.
+enum TextKind : unsigned char { Ascii = 0, NotAscii = 1, Special = 2 };
+unsigned textKind(const char *utf8, qsizetype n) {
+  static const auto table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0x80; b < 0x100; ++b) {
+      t[b] = NotAscii;
+    }
+    for (const char c : {'{', '\r', '"', '\t'}) {
+      t[static_cast<unsigned char>(c)] = Special;
+    }
+    return t;
+  }();
+  unsigned kind = Ascii;
+  for (qsizetype i = 0; i < n; ++i) {
+    kind |= table[static_cast<unsigned char>(utf8[i])];
+  }
+  return kind;
+}
+
 bool writeSeparated(const Separated &kind) {
   ExportRunState &s = gExportRun();
   LogStart(QLatin1String(kind.logText), s.gExportTempFile);
@@ -111,57 +134,146 @@ bool writeSeparated(const Separated &kind) {
     out.line(row.mid(1));
   }
   walk.countRecords();
-  // Each line is built in one buffer that keeps its room from line to line;
-  // the separator goes before every piece but the first.
-  QString line;
+  const char sepByte = char(sep.unicode());
+  // What the field options let go straight from the database's form of a
+  // value: a text not cut to a width, a number under "0" without padding
+  // zeros (a decimal number where its separator is not the field's own).
+  struct Plan {
+    bool written = false;
+    bool plainText = false;
+    bool digits = false;
+    bool padZeros = false; // whole numbers
+  };
+  QList<Plan> plans(n + 1);
+  for (int f = 1; f <= n; ++f) {
+    const QString pattern = s.gExportFieldNumberFormat.value(f);
+    plans[f].written = walk.isWritten(f);
+    plans[f].plainText = s.gExportFieldWidth.value(f) <= 0;
+    plans[f].digits = pattern.isEmpty() || pattern == QLatin1String("0");
+    plans[f].padZeros = s.gExportFieldPadCharacter.value(f) == QLatin1String("0");
+  }
+  // Each line goes piece by piece into the file's buffer, the separator
+  // before every piece but the first. A value none of the field's rules
+  // changes goes there straight from the database's form of it (a text's
+  // UTF-8, a number's digits); any other through its text, quoted in one
+  // buffer that keeps its room from piece to piece.
+  bool first = true;
+  const auto separate = [&] {
+    if (!first) {
+      out.putAscii(sepByte);
+    }
+    first = false;
+  };
+  char digits[24];
+  const auto direct = [&](const Plan &plan, FieldClass c, const ado::Recordset::RawValue &raw) {
+    using Raw = ado::Recordset::RawValue;
+    switch (c) {
+    case FieldClass::Text: {
+      if (!plan.plainText || (raw.kind != Raw::Null && raw.kind != Raw::Text)) {
+        return false;
+      }
+      const unsigned text = raw.kind == Raw::Text ? textKind(raw.utf8, raw.size) : Ascii;
+      if (text & Special) {
+        return false;
+      }
+      separate();
+      if (kind.quoted) {
+        out.putAscii('"');
+      }
+      if (text == NotAscii) {
+        out.putUtf8(raw.utf8, raw.size);
+      } else {
+        out.putAscii(raw.utf8, raw.size);
+      }
+      if (kind.quoted) {
+        out.putAscii('"');
+      }
+      return true;
+    }
+    case FieldClass::Whole:
+    case FieldClass::Decimal: {
+      if (!plan.digits || (c == FieldClass::Whole && plan.padZeros) ||
+          (c == FieldClass::Decimal && kind.decimal == DecimalForm::Format2)) {
+        return false;
+      }
+      rt::Variant v;
+      switch (raw.kind) {
+      case Raw::Null:
+        if (c == FieldClass::Decimal) {
+          return false; // raises
+        }
+        separate();
+        return true;
+      case Raw::Whole:
+        v = rt::Variant(static_cast<long long>(raw.whole));
+        break;
+      case Raw::Real:
+        v = rt::Variant(raw.real);
+        break;
+      case Raw::Currency:
+        v = rt::Variant(rt::Currency::fromScaled(raw.whole));
+        break;
+      default:
+        return false;
+      }
+      const int n = rt::WholeNumberDigits(v, digits);
+      if (n == 0) {
+        return false;
+      }
+      separate();
+      out.putAscii(digits, n);
+      return true;
+    }
+    default:
+      return false;
+    }
+  };
+  QString piece;
   while (!s.gExportRecordset.Eof()) {
     walk.decideParent();
     const int copies = walk.repeatQuantity();
     for (int copy = 0; copy < copies; ++copy) {
-      line.resize(0);
-      bool first = true;
-      auto separate = [&] {
-        if (!first) {
-          line += sep;
-        }
-        first = false;
-      };
+      first = true;
       for (int f = 1; f <= n; ++f) {
-        if (!walk.isWritten(f)) {
+        const Plan &plan = std::as_const(plans)[f];
+        if (!plan.written) {
           continue;
         }
         if (walk.sameParent && !walk.isChildColumn(f)) {
           separate();
           if (kind.quoted) {
-            line += QLatin1String("\"\"");
+            out.putAscii("\"\"", 2);
           }
+          continue;
+        }
+        const FieldClass c = ClassOf(walk.type(f));
+        const ado::Recordset::RawValue raw = walk.raw(f);
+        if (raw.kind == ado::Recordset::RawValue::Null && s.gExportSkipNullFields) {
+          continue;
+        }
+        if (direct(plan, c, raw)) {
+          Yield();
           continue;
         }
         const rt::Variant v = walk.value(f);
         if (v.isNull() && s.gExportSkipNullFields) {
           continue;
         }
-        const FieldClass c = ClassOf(walk.type(f));
         const QString text = ValueText(walk, f, v, kind.decimal);
         separate();
+        piece.resize(0);
         if (!kind.quoted) {
-          const qsizetype at = line.size();
-          line += text;
-          if (text.contains(QLatin1Char('\t'))) {
-            for (qsizetype i = at; i < line.size(); ++i) {
-              if (line.at(i) == QLatin1Char('\t')) {
-                line[i] = QLatin1Char(' ');
-              }
-            }
-          }
+          piece += text;
+          piece.replace(QLatin1Char('\t'), QLatin1Char(' '));
         } else if (c == FieldClass::Text || c == FieldClass::Boolean) {
-          appendQuoted(line, text);
+          appendQuoted(piece, text);
         } else {
-          appendBare(line, text, sep);
+          appendBare(piece, text, sep);
         }
+        out.write(piece);
         Yield();
       }
-      out.line(line);
+      out.endLine();
       if (s.gExportChildRepeat) {
         walk.sameParent = walk.hasChildColumns() && !s.gExportRepeatParentColumns;
       }

@@ -408,6 +408,36 @@ private slots:
         QVERIFY(!rs.Eof());
         QCOMPARE(rs.AbsolutePosition(), row);
         for (int f = 0; f < rs.FieldCount(); ++f) {
+          // The database's own form of a value, asked for before value(),
+          // is the value value() gives.
+          const Recordset::RawValue raw = rs.raw(f);
+          const rt::Variant v = rs.value(f);
+          switch (raw.kind) {
+          case Recordset::RawValue::Variant:
+            QVERIFY(backend_ != QLatin1String("access") || v.type() == rt::VarType::Date ||
+                    v.type() == rt::VarType::Boolean);
+            break;
+          case Recordset::RawValue::Null:
+            QVERIFY(v.isNull());
+            break;
+          case Recordset::RawValue::Text:
+            QCOMPARE(v.type(), rt::VarType::String);
+            QCOMPARE(QString::fromUtf8(raw.utf8, raw.size), v.stringValue());
+            break;
+          case Recordset::RawValue::Whole:
+            QVERIFY(v.type() == rt::VarType::Long || v.type() == rt::VarType::LongLong);
+            QCOMPARE(v.intValue(), raw.whole);
+            break;
+          case Recordset::RawValue::Real:
+            QCOMPARE(v.type(), rt::VarType::Double);
+            QCOMPARE(v.doubleValue(), raw.real);
+            break;
+          case Recordset::RawValue::Currency:
+            QCOMPARE(v.type(), rt::VarType::Currency);
+            QCOMPARE(v.currencyValue().scaled, raw.whole);
+            break;
+          }
+          QCOMPARE(rs.raw(f).kind, Recordset::RawValue::Variant); // read now
           QCOMPARE(rs.Field(f).type, all.Field(f).type);
           QCOMPARE(rs.value(f).type(), all.value(f).type());
           QCOMPARE(rt::TextOf(rs.value(f)), rt::TextOf(all.value(f)));
@@ -432,8 +462,8 @@ private slots:
 
   void forwardOnlyMovesForwardOnly() {
     setUpTableFor(QStringLiteral("access"));
-    Recordset rs =
-        c_.OpenForwardOnly(QStringLiteral("SELECT PartNo FROM %1 ORDER BY PartKey").arg(t()));
+    Recordset rs = c_.OpenForwardOnly(
+        QStringLiteral("SELECT PartNo, Qty, Notes FROM %1 ORDER BY PartKey").arg(t()));
     rs.MoveNext();
     for (const auto &move : QList<std::function<void()>>{
              [&] { rs.MovePrevious(); }, [&] { rs.MoveFirst(); }, [&] { rs.MoveLast(); },
@@ -449,9 +479,13 @@ private slots:
     QCOMPARE(rt::CStr(rs.value(0)), QStringLiteral("B-2"));
     // A change on its own connection goes through while the read is open.
     c_.Execute(QStringLiteral("UPDATE %1 SET Qty = 9").arg(t()));
-    // The connection closed under the recordset: no more rows, and no
-    // silent end either.
+    // The connection closed under the recordset: the current row keeps the
+    // values read with it, the fields not asked for yet among them; no more
+    // rows, and no silent end either.
     c_.Close();
+    QCOMPARE(rt::CLng(rs.value(1)), 7);
+    QVERIFY(rs.value(2).isNull());
+    QCOMPARE(rs.raw(1).kind, Recordset::RawValue::Variant);
     try {
       rs.MoveNext();
       QFAIL("read on after the connection closed");

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -113,13 +115,13 @@ class tst_ExportWriters : public QObject {
 
   ExportRunState &prepare(const QStringList &columns, const QMap<QString, FieldSetting> &settings,
                           int fileType, ado::Connection &from = gShopConnection,
-                          const QString &table = QStringLiteral("W")) {
+                          const QString &table = QStringLiteral("W"), bool forwardOnly = false) {
     ExportRunState &s = gExportRun();
     s.clear();
     s.gExportFileType = fileType;
-    s.gExportRecordset =
-        from.OpenReadOnly(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
-                          QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY K"));
+    const QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
+                        QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY K");
+    s.gExportRecordset = forwardOnly ? from.OpenForwardOnly(sql) : from.OpenReadOnly(sql);
     const int n = s.gExportRecordset.FieldCount();
     s.gExportFieldIncluded = QList<bool>(n + 1, true);
     s.gExportFieldWidth = QList<int>(n + 1, 0);
@@ -201,7 +203,7 @@ private slots:
     gCurrentProcessLogLevel = 2;
     gShopConnection.Execute(
         QStringLiteral("CREATE TABLE W (K LONG, G TEXT(50), T TEXT(100), T2 TEXT(100), N LONG, "
-                       "N2 LONG, D DOUBLE, B YESNO, DT DATETIME, M MEMO, MEMOLINENO LONG)"));
+                       "N2 LONG, D DOUBLE, B YESNO, DT DATETIME, M MEMO, MEMOLINENO LONG, C CURRENCY)"));
   }
 
   void cleanupTestCase() {
@@ -476,6 +478,112 @@ private slots:
     (*FindExportWriter(0))();
     QCOMPARE(fileText(path_, &bom), QStringLiteral("\"Käse \u20AC \u0416\u4E2D\"\r\n"));
     QVERIFY(bom);
+  }
+
+  // A forward-only read gives the separated-values writers the values the
+  // field's rules leave alone in the database's own form, which they write
+  // without a text of their own: every file is byte for byte the file a
+  // static read of the same rows writes, and so are those of the writers
+  // that read every value as text.
+  void forwardOnlyWritesTheSame_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<bool>("unicode");
+    QTest::addColumn<bool>("skipNulls");
+    QTest::addColumn<bool>("formats");
+    for (const int type : {0, 13, 6, 2, 9, 7}) {
+      for (const bool unicode : {false, true}) {
+        for (const bool skipNulls : {false, true}) {
+          for (const bool formats : {false, true}) {
+            QTest::addRow("type %d%s%s%s", type, unicode ? ", unicode" : "",
+                          skipNulls ? ", skip nulls" : "", formats ? ", formats" : "")
+                << type << unicode << skipNulls << formats;
+          }
+        }
+      }
+    }
+  }
+  void forwardOnlyWritesTheSame() {
+    QFETCH(int, fileType);
+    QFETCH(bool, unicode);
+    QFETCH(bool, skipNulls);
+    QFETCH(bool, formats);
+    auto row = [](const QString &t, const QString &t2, const rt::Variant &n, double d,
+                  double c) {
+      return Row{{QStringLiteral("G"), rt::Variant("g")}, {QStringLiteral("T"), rt::Variant(t)},
+                 {QStringLiteral("T2"), rt::Variant(t2)}, {QStringLiteral("N"), n},
+                 {QStringLiteral("D"), rt::Variant(d)},   {QStringLiteral("C"), rt::Variant(c)},
+                 {QStringLiteral("B"), rt::Variant(d > 1)}};
+    };
+    QList<Row> rows{
+        row("plain", QStringLiteral("K\u00E4se \u00C4\u00D6\u00DC \u00F1 \u00FF \u00A0"),
+            rt::Variant(42), 3, 2.5),
+        row("say \"hi\" {RECORDCOUNT}", QStringLiteral("\u20AC \u0416 \u4E2D \U0001F600 \u0081"),
+            rt::Variant(2147483647), 0.5, -2.5),
+        row("", "tab\there", rt::Variant(int(-2147483647 - 1)), 1e16, 123456789.9999),
+        row("line\r\nbreak", "a,b;c", rt::Variant::null(), -7.5, 0.00005),
+        row("x", "y", rt::Variant(-1), -0.0, -0.00005)};
+    rows[0] << Cell{QStringLiteral("N2"), rt::Variant(-7)}
+            << Cell{QStringLiteral("M"), rt::Variant("memo")}
+            << Cell{QStringLiteral("DT"), valueOf(QStringLiteral("DT"), "2024-03-05 14:30:00")};
+    fill(rows);
+    // Values stored otherwise than the program stores them: a text that is
+    // not UTF-8, one with a byte order mark, a control character; texts and
+    // reals in whole-number columns, a text in a double column, a whole
+    // number too large for the quick digits.
+    QSqlQuery odd(gShopConnection.database());
+    for (const char *sql :
+         {"UPDATE W SET T = CAST(x'C3' AS TEXT), T2 = CAST(x'EFBBBF41' AS TEXT), "
+          "G = CAST(x'C280' AS TEXT), N = 'abc', N2 = 2.5 WHERE K = 4",
+          "UPDATE W SET N2 = 5000000000000000, M = 12, D = '1.5' WHERE K = 5"}) {
+      QVERIFY2(odd.exec(QString::fromLatin1(sql)), qPrintable(odd.lastError().text()));
+    }
+    const QStringList columns{"K", "G", "T", "T2", "N", "N2", "D", "C", "B", "DT", "M", "K * 2 AS E"};
+    QMap<QString, FieldSetting> settings;
+    if (formats) {
+      settings = {{"T", {30, {}, {}}},
+                  {"N", {50, {}, QStringLiteral("Pad Zeros")}},
+                  {"D", {2, {}, {}}},
+                  {"C", {0, {}, QStringLiteral(".")}},
+                  {"B", {0, QStringLiteral("Yes/No"), {}}},
+                  {"DT", {0, QStringLiteral("mm/dd/yyyy"), {}}}};
+    }
+    QList<QByteArray> written;
+    QStringList logged;
+    for (const bool forwardOnly : {false, true}) {
+      ExportRunState &s =
+          prepare(columns, settings, fileType, gShopConnection, QStringLiteral("W"), forwardOnly);
+      s.gExportUnicode = unicode;
+      s.gExportSkipNullFields = skipNulls;
+      QVERIFY((*FindExportWriter(fileType))());
+      QFile f(path_);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      written << f.readAll();
+      QCOMPARE(s.gExportRecordCount, int(rows.size()));
+      logged << logLines().last().replace(path_, QStringLiteral("FILE"));
+      s.gExportRecordset.Close();
+    }
+    QVERIFY(written.at(0).size() > 100);
+    QCOMPARE(written.at(1), written.at(0));
+    QCOMPARE(logged.at(1), logged.at(0));
+  }
+
+  // A text cut to its width in the middle of a character outside the code
+  // page: one "?" for the half that is left, and what follows it is kept.
+  void cutCharacterKeepsWhatFollows_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tab") << 6 << "ab?\t5";
+    QTest::newRow("fixed") << 9 << "ab?    5";
+  }
+  void cutCharacterKeepsWhatFollows() {
+    QFETCH(int, fileType);
+    QFETCH(QString, expected);
+    fill({{{QStringLiteral("T"), rt::Variant(QStringLiteral("ab\U0001F600"))},
+           {QStringLiteral("N"), rt::Variant(5)}}});
+    prepare({QStringLiteral("T"), QStringLiteral("N")},
+            {{QStringLiteral("T"), {30, {}, {}}}, {QStringLiteral("N"), {50, {}, {}}}}, fileType)
+        .gExportNoHeader = true;
+    QCOMPARE(lines(write()).last(), expected);
   }
 
   // Parent columns G, child columns T and N (from the second to the third
