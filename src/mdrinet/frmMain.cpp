@@ -64,6 +64,20 @@ QIcon makeDot() {
 
 } // namespace
 
+const QIcon &frmMain::programIcon() {
+  if (trayImage_.isNull()) {
+    trayImage_ = QIcon(programPicture(32));
+  }
+  return trayImage_;
+}
+
+const QIcon &frmMain::menuDot() {
+  if (picMenuDot_.isNull()) {
+    picMenuDot_ = makeDot();
+  }
+  return picMenuDot_;
+}
+
 std::map<int, std::function<void(QWidget *)>> &frmMain::setupDialogs() {
   static std::map<int, std::function<void(QWidget *)>> dialogs;
   return dialogs;
@@ -76,9 +90,11 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Mendora - Vavarazo Rozezuv"));
   isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-  picMenuDot_ = makeDot();
-  trayImage_ = QIcon(programPicture(32));
-  setWindowIcon(trayImage_);
+  // The service's window is never shown: its pictures are painted when the
+  // window first needs them (painting pulls in the raster engine).
+  if (!gRunningAsService) {
+    setWindowIcon(programIcon());
+  }
   timDatabaseRetry_.setInterval(60000);
   connect(&timDatabaseRetry_, &QTimer::timeout, this, [this] {
     mod35Error::GuardEventHandler(QStringLiteral("frmMain.timDatabaseRetry_Timer"),
@@ -133,12 +149,41 @@ void frmMain::buildWindow() {
   lblDatabase_->setObjectName(QStringLiteral("lblDatabase"));
   txtDatabase_ = new QLabel(QStringLiteral("None"), central);
   txtDatabase_->setObjectName(QStringLiteral("txtDatabase"));
-  txtDatabase_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A selectable label keeps a text document, whose layout loads the fonts;
+  // the service's window is never shown, so its label stays plain.
+  if (!gRunningAsService) {
+    txtDatabase_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
   databaseRow->addWidget(lblDatabase_);
   databaseRow->addWidget(txtDatabase_, 1);
   layout->addLayout(databaseRow);
 
   model_ = new QueueGridModel(this);
+  // The grid measures its headings with the fonts as it is made; the
+  // service's window is never shown and never draws its queue, so it has none.
+  if (!gRunningAsService) {
+    buildGrid(central, layout);
+  }
+  setCentralWidget(central);
+
+  // The panels keep the status texts in the service too (the runner reads
+  // them back); only a window that can be shown lays them out in a status bar,
+  // whose making measures the fonts.
+  for (int i = 0; i < 4; ++i) {
+    statusPanels_[i] = new QLabel(this);
+    statusPanels_[i]->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i + 1));
+    if (gRunningAsService) {
+      statusPanels_[i]->hide();
+    } else if (i == 0) {
+      statusBar()->addWidget(statusPanels_[i], 1);
+    } else {
+      statusBar()->addPermanentWidget(statusPanels_[i]);
+    }
+  }
+  setMinimumSize(twipsToPixels(kMinimumWidthTwips), twipsToPixels(kMinimumHeightTwips));
+}
+
+void frmMain::buildGrid(QWidget *central, QVBoxLayout *layout) {
   dbgQueue_ = new QTableView(central);
   dbgQueue_->setObjectName(QStringLiteral("dbgQueue"));
   dbgQueue_->setModel(model_);
@@ -161,18 +206,6 @@ void frmMain::buildWindow() {
         [&] { dbgQueue_RightClick(at.isValid() ? at.row() : -1, true); },
         QStringLiteral("Unable to show the process menu"));
   });
-  setCentralWidget(central);
-
-  for (int i = 0; i < 4; ++i) {
-    statusPanels_[i] = new QLabel(this);
-    statusPanels_[i]->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i + 1));
-    if (i == 0) {
-      statusBar()->addWidget(statusPanels_[i], 1);
-    } else {
-      statusBar()->addPermanentWidget(statusPanels_[i]);
-    }
-  }
-  setMinimumSize(twipsToPixels(kMinimumWidthTwips), twipsToPixels(kMinimumHeightTwips));
 }
 
 // --- IMainWindowView and ProcessHost.
@@ -201,7 +234,9 @@ QString frmMain::databaseLabel() const {
 }
 
 void frmMain::ShowQueue(bool visible) {
-  dbgQueue_->setVisible(visible);
+  if (dbgQueue_) {
+    dbgQueue_->setVisible(visible);
+  }
 }
 
 void frmMain::SetBusyCursor(bool busy) {
@@ -446,7 +481,7 @@ void frmMain::LayoutWindow() {
     return;
   }
   lblServiceStatus_->setMinimumWidth(0);
-  if (model_->columnCount() >= 3) {
+  if (dbgQueue_ && model_->columnCount() >= 3) {
     SetDescriptionColumnWidth();
   }
 }
@@ -517,7 +552,7 @@ void frmMain::WindowMinimized() {
               }
             });
   }
-  picSystemTray_->setIcon(trayImage_);
+  picSystemTray_->setIcon(programIcon());
   picSystemTray_->setToolTip(windowTitle().left(63));
   picSystemTray_->show();
   isTrayIconShown_ = true;

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTableView;
+class QVBoxLayout;
 class QueueGridModel;
 
 namespace mdr::net {
@@ -173,6 +174,7 @@ public:
   // As the service with no database open, the start's database is tried
   // again on this timer (every minute).
   QTimer &timDatabaseRetry() { return timDatabaseRetry_; }
+  // None in a window made for the service.
   QTableView *dbgQueue() const { return dbgQueue_; }
   QueueGridModel *queueModel() const { return model_; }
   mdr::net::FtpControl &FTP() { return programcomponents::FTP(); }
@@ -224,6 +226,12 @@ private:
   void RetryStartDatabase();
   void buildMenus();
   void buildWindow();
+  // The queue grid and its events (the service's window has none).
+  void buildGrid(QWidget *central, QVBoxLayout *layout);
+  // The program's picture (window and tray icon) and the menu dot, painted
+  // on first use.
+  const QIcon &programIcon();
+  const QIcon &menuDot();
   void LayoutWindow();
   void SetDescriptionColumnWidth();
   void FillRecentMenu();

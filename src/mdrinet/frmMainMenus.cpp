@@ -294,7 +294,7 @@ void frmMain::SetMenuItemCheckBitmap(QAction *item, bool showDot) {
   if (!item) {
     return;
   }
-  item->setIcon(showDot ? picMenuDot_ : QIcon());
+  item->setIcon(showDot ? menuDot() : QIcon());
   item->setProperty("menuDot", showDot);
   item->setIconVisibleInMenu(true);
 }
@@ -357,7 +357,7 @@ int frmMain::readQueueInt(const QString &sql, bool *found) const {
 // --- The grid.
 
 void frmMain::DrawProcessQueue() {
-  if (gRunningAsService || gDatabaseFormat == dfNone) {
+  if (gRunningAsService || gDatabaseFormat == dfNone || !dbgQueue_) {
     return;
   }
   struct Updates {
@@ -397,6 +397,9 @@ void frmMain::updateQueueCaptions(int processID) {
 }
 
 void frmMain::dbgQueue_RowColChange() {
+  if (!dbgQueue_) {
+    return;
+  }
   const QModelIndex current = dbgQueue_->currentIndex();
   if (!current.isValid() || current.row() >= model_->rows().size()) {
     return;

@@ -33,19 +33,25 @@ QByteArray encodePath(const QString &path) {
   return out;
 }
 
-CurlPump::CurlPump() {
-  ensureGlobalInit();
-  m_multi = curl_multi_init();
-}
+// libcurl (and the TLS library under it, which loads its configuration and
+// providers) is set up by the first transfer, not by making the pump: a
+// program that keeps a pump but sends nothing never pays for it.
+CurlPump::CurlPump() = default;
 
 CurlPump::~CurlPump() {
   if (m_easy) {
     curl_easy_cleanup(m_easy);
   }
-  curl_multi_cleanup(m_multi);
+  if (m_multi) {
+    curl_multi_cleanup(m_multi);
+  }
 }
 
 CURL *CurlPump::easy() {
+  if (!m_multi) {
+    ensureGlobalInit();
+    m_multi = curl_multi_init();
+  }
   if (!m_easy) {
     m_easy = curl_easy_init();
   } else {
@@ -117,8 +123,10 @@ void CurlPump::closeConnections() {
     curl_easy_cleanup(m_easy);
     m_easy = nullptr;
   }
-  curl_multi_cleanup(m_multi);
-  m_multi = curl_multi_init();
+  if (m_multi) {
+    curl_multi_cleanup(m_multi);
+    m_multi = nullptr;
+  }
 }
 
 } // namespace mdr::net
