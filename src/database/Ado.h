@@ -130,8 +130,9 @@ public:
   // statement by MoveNext (each field when it is first asked for), and
   // RecordCount is counted up front under the same read (the rows cannot
   // change in between; until the last row is passed or the recordset
-  // closed, writers of other connections to the file wait). It moves forward only: MoveFirst before the first move,
-  // MoveNext and Move(n > 0). On the servers the same as OpenReadOnly.
+  // closed, writers of other connections to the file wait). It moves
+  // forward only: MoveFirst before the first move, MoveNext and Move(n > 0).
+  // On the servers the same as OpenReadOnly.
   Recordset OpenForwardOnly(const QString &sql);
   // Keyset-style recordset for changes (see the top of this file).
   Recordset OpenKeyset(const QString &sql, int lockType = adLockOptimistic);
