@@ -283,6 +283,7 @@ KeyDeriver::KeyDeriver(const QString &salt, const QString &cacheFile)
   // lines with one name the later counts.
   const QByteArray all = f.readAll();
   masters_.reserve(size_t(all.size() / 130 + 1));
+  index_.reserve(masters_.capacity());
   for (qsizetype from = 0; from < all.size();) {
     qsizetype end = all.indexOf('\n', from);
     if (end < 0) {
@@ -301,33 +302,13 @@ KeyDeriver::KeyDeriver(const QString &salt, const QString &cacheFile)
 }
 
 KeyDeriver::Master *KeyDeriver::find(const Digest &id, bool insert) {
-  if (insert && (masters_.size() + 1) * 2 > index_.size()) {
-    // At most half the index in use: a look-up probes one or two places.
-    std::vector<qint32> larger(std::max<size_t>(1024, index_.size() * 2), -1);
-    index_.swap(larger);
-    for (size_t i = 0; i < masters_.size(); ++i) {
-      size_t at;
-      std::memcpy(&at, masters_[i].id.data(), sizeof at);
-      for (at &= index_.size() - 1; index_[at] >= 0; at = (at + 1) & (index_.size() - 1)) {
-      }
-      index_[at] = qint32(i);
-    }
-  }
-  if (index_.empty()) {
-    return nullptr;
-  }
-  size_t at;
-  std::memcpy(&at, id.data(), sizeof at);
-  for (at &= index_.size() - 1; index_[at] >= 0; at = (at + 1) & (index_.size() - 1)) {
-    Master &m = masters_[size_t(index_[at])];
-    if (m.id == id) {
-      return &m;
-    }
+  if (const auto at = index_.find(id); at != index_.end()) {
+    return &masters_[at->second];
   }
   if (!insert) {
     return nullptr;
   }
-  index_[at] = qint32(masters_.size());
+  index_.emplace(id, masters_.size());
   masters_.push_back(Master{id, {}, false, false, {}});
   return &masters_.back();
 }

@@ -79,7 +79,9 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 namespace webpublish {
@@ -148,10 +150,17 @@ private:
   Master *find(const Digest &id, bool insert);
   QByteArray salt_;
   QString cacheFile_;
-  // The file's entries and this run's, found by their id's first bytes
-  // through an open-addressed index (the ids are uniform already).
+  // The ids are digests, uniform already: their first bytes are their hash.
+  struct DigestHash {
+    size_t operator()(const Digest &d) const {
+      size_t h;
+      std::memcpy(&h, d.data(), sizeof h);
+      return h;
+    }
+  };
+  // The file's entries and this run's, in the file's order, found by id.
   std::vector<Master> masters_;
-  std::vector<qint32> index_;  // positions in masters_; -1 free
+  std::unordered_map<Digest, size_t, DigestHash> index_; // positions in masters_
   qsizetype loadedUnused_ = 0; // loaded entries this run has not used yet
   int derived_ = 0;
 };
