@@ -298,7 +298,10 @@ QWidget *frmSetupScheduledImports::buildDataSourcePage() {
   cmdDiskFolder->setObjectName(QStringLiteral("cmdDiskFolder"));
   dh->addWidget(cmdDiskFolder);
   auto *df = new QFormLayout(fraDisk);
-  df->addRow(QStringLiteral("Source F&older:"), dh);
+  auto *lblDiskFolder = new QLabel(QStringLiteral("Source F&older:"), fraDisk);
+  lblDiskFolder->setObjectName(QStringLiteral("lblDiskFolder"));
+  lblDiskFolder->setBuddy(txtDiskFolder_);
+  df->addRow(lblDiskFolder, dh);
   tabDataSource_->addTab(fraDisk, QStringLiteral("&Local Network Folder"));
 
   auto *fraFTP = new QGroupBox;

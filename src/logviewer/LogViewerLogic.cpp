@@ -4,6 +4,8 @@
 #include "database/DatabaseGlobals.h"
 #include "database/mod35General.h"
 
+#include <QFileInfo>
+
 namespace logviewer {
 
 namespace {
@@ -134,6 +136,10 @@ QStringList LogViewerLogic::logTypeItems() {
   return {QStringLiteral("All Messages"), QStringLiteral("General Messages"),
           QStringLiteral("Warning Messages"), QStringLiteral("Data Error Messages"),
           QStringLiteral("Critical Error Messages")};
+}
+
+QString LogViewerLogic::defaultExportFolder(const QString &desktop, const QString &home) {
+  return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : home;
 }
 
 QString LogViewerLogic::deleteQuestion(bool allProcesses) {

@@ -57,6 +57,10 @@ public:
   static QString processItemText(const QString &desc, int id);
   static QStringList logTypeItems();
 
+  // The export's first folder: the desktop folder where there is one (a
+  // server often has none), else the home folder.
+  static QString defaultExportFolder(const QString &desktop, const QString &home);
+
   static QString deleteQuestion(bool allProcesses);
   // One delete statement of process n in the format; sqlServerVersion is
   // the major version of a SQL Server (8 has no DELETE TOP).

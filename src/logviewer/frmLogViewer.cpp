@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -165,6 +166,7 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   }
   cmbFileType_->setCurrentIndex(0);
   txtDiskFolder_ = new QLineEdit;
+  txtDiskFolder_->setObjectName(QStringLiteral("txtDiskFolder"));
   txtDiskFolder_->setToolTip(
       QStringLiteral("Enter the folder path to which the exported data file will be saved"));
   eg->addWidget(label(QStringLiteral("File &Type:"), cmbFileType_), 0, 0);
@@ -176,7 +178,8 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   cmdDiskFolder_->setToolTip(QStringLiteral(
       "Click here to browse for the folder to which the exported data file will be saved"));
   eg->addWidget(cmdDiskFolder_, 1, 2);
-  txtDiskFolder_->setText(mod35General::GetUNCPath(mod35General::GetSpecialFolderPath(0)));
+  txtDiskFolder_->setText(mod35General::GetUNCPath(LogViewerLogic::defaultExportFolder(
+      mod35General::GetSpecialFolderPath(0), QDir::homePath())));
   eg->setRowStretch(2, 1);
   tabLog_->addTab(fraExport, QStringLiteral("E&xport Log"));
 

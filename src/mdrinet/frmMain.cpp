@@ -335,6 +335,7 @@ void frmMain::Form_Load2() {
   if (gDatabaseFormat != dfNone) {
     DrawProcessQueue();
     ShowQueue(true);
+    FitQueueRows();
   } else {
     ShowStartFailure(reason);
   }
@@ -501,6 +502,27 @@ void frmMain::SetDescriptionColumnWidth() {
       QueueGridModel::colDescription,
       qMax(twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)),
            dbgQueue_->horizontalHeader()->sectionSizeHint(QueueGridModel::colDescription)));
+}
+
+void frmMain::FitQueueRows() {
+  if (gRunningAsService || !dbgQueue_ || !dbgQueue_->isVisible()) {
+    return;
+  }
+  if (QLayout *l = layout()) {
+    l->activate();
+  }
+  const int missing = dbgQueue_->verticalHeader()->length() - dbgQueue_->viewport()->height();
+  if (missing <= 0) {
+    return;
+  }
+  int target = height() + missing + 2 * dbgQueue_->frameWidth();
+  if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    // The window's frame and the desktop's panels keep a little room.
+    target = qMin(target, s->availableGeometry().height() * 9 / 10);
+  }
+  if (target > height()) {
+    resize(width(), target);
+  }
 }
 
 void frmMain::resizeEvent(QResizeEvent *event) {

@@ -234,6 +234,9 @@ private:
   const QIcon &menuDot();
   void LayoutWindow();
   void SetDescriptionColumnWidth();
+  // At the start: the window grows to show every row of the queue, as far
+  // as the screen allows.
+  void FitQueueRows();
   void FillRecentMenu();
   void setRecentCaption(int index, const QString &caption);
   void updateQueueCaptions(int processID);

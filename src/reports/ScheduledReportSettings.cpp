@@ -12,6 +12,7 @@
 #include "setupkit/ProcessDialogSession.h"
 #include "setupkit/ProcessList.h"
 
+#include <QDir>
 #include <algorithm>
 #include <stdexcept>
 
@@ -81,6 +82,10 @@ QStringList reportPrinterList(const QList<printers::PrinterListing> &installed) 
     return a.compare(b, Qt::CaseInsensitive) < 0;
   });
   return QStringList{QStringLiteral("Windows Default Printer")} + names;
+}
+
+QString ftpTestFolder(const QString &dataFolder) {
+  return QDir(dataFolder).filePath(QStringLiteral("Web"));
 }
 
 setupkit::FtpTestInput ftpTestInput(const ReportDestinations &d, const QString &localFolder) {
@@ -324,11 +329,140 @@ QList<OptionWrite> errorWrites(const ScheduledReportSettings &s) {
   return setupkit::schedulemodel::errorWrites(s.schedule);
 }
 
-SaveResult save(ScheduledReportSettings &s,
+namespace {
+
+// The value a stored text stands for, or def when it is missing or no
+// whole number (as the run's own reading falls back).
+int storedWhole(const setupkit::OptionAccess &store, const char *key, int def, int lo, int hi) {
+  bool ok = false;
+  const int n = rt::TextOf(store.get(QLatin1String(key), def)).trimmed().toInt(&ok);
+  return ok && n >= lo && n <= hi ? n : def;
+}
+
+bool storedFlag(const setupkit::OptionAccess &store, const char *key) {
+  const QString t = rt::TextOf(store.get(QLatin1String(key), QStringLiteral("0"))).trimmed();
+  bool ok = false;
+  const int n = t.toInt(&ok);
+  return ok ? n != 0 : t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString storedText(const setupkit::OptionAccess &store, const char *key,
+                   const QString &def = QString()) {
+  return rt::TextOf(store.get(QLatin1String(key), def));
+}
+
+QString storedMemo(const setupkit::OptionAccess &store, const char *key) {
+  return store.getMemo(QLatin1String(key), QString());
+}
+
+// A stored password: the box shows the placeholder for it, the tag keeps it.
+void storedPassword(const QString &stored, QString *text, QString *tag) {
+  *tag = stored;
+  *text = stored.isEmpty() ? QString() : setupkit::passwordPlaceholder();
+}
+
+} // namespace
+
+ScheduledReportSettings loadStored(const setupkit::OptionAccess &store) {
+  ScheduledReportSettings s;
+  s.reportFileNameRPT = storedText(store, "ReportFileNameRPT");
+  s.schedule = setupkit::schedulemodel::load(store, setupkit::ScheduleVariant::reports());
+  ReportDestinations &d = s.destinations;
+  d.printerWhen = storedWhole(store, "DestinationPrinterWhen", 0, 0, 2);
+  d.printerSpecial = storedWhole(store, "DestinationPrinterSpecial", 0, 0, 999);
+  d.printer = storedText(store, "DestinationPrinter", d.printer);
+  d.printerCopies = storedWhole(store, "DestinationPrinterCopies", 1, 0, 999);
+  d.emailWhen = storedWhole(store, "DestinationEmailWhen", 0, 0, 2);
+  d.emailSpecial = storedWhole(store, "DestinationEmailToSpecial", 0, 0, 999);
+  d.emailTo = storedText(store, "DestinationEmailTo");
+  d.emailCC = storedText(store, "DestinationEmailCC");
+  d.emailBCC = storedText(store, "DestinationEmailBCC");
+  d.emailSubject = storedMemo(store, "DestinationEmailSubject");
+  d.emailBody = storedMemo(store, "DestinationEmailBody");
+  d.faxWhen = storedWhole(store, "DestinationFaxWhen", 0, 0, 2);
+  d.faxSpecial = storedWhole(store, "DestinationFaxToSpecial", 0, 0, 999);
+  d.faxTo = storedText(store, "DestinationFaxTo");
+  d.faxBody = storedMemo(store, "DestinationFaxBody");
+  d.disk = storedFlag(store, "DestinationDisk");
+  d.diskFolder = storedText(store, "DestinationDiskFolder");
+  d.ftp = storedFlag(store, "DestinationFTP");
+  d.ftpServer = storedText(store, "DestinationFTPServer");
+  d.ftpUserId = storedText(store, "DestinationFTPUserID");
+  storedPassword(storedText(store, "DestinationFTPPassword"), &d.ftpPasswordText,
+                 &d.ftpPasswordTag);
+  d.ftpFolder = storedText(store, "DestinationFTPFolder");
+  ReportFileOptions &f = s.file;
+  f.fileName = storedText(store, "ReportFileName");
+  f.nextFileNumber = storedWhole(store, "ReportNextFileNumber", 1, 0, 999999);
+  // The run aborts a folder or FTP delivery onto an existing file unless
+  // told otherwise.
+  f.existsAction = storedWhole(store, "ReportFileExistsAction", d.disk || d.ftp ? 1 : 0, 0, 2);
+  f.compression = storedWhole(store, "ReportFileCompression", 0, 0, 1);
+  if (f.compression == 0) {
+    f.zipPasswordText = kNotApplicable;
+  } else {
+    storedPassword(storedText(store, "ReportZipPassword"), &f.zipPasswordText, &f.zipPasswordTag);
+  }
+  ReportScripts &sc = s.scripts;
+  sc.prePrint = storedMemo(store, "ScriptPreReportQueries");
+  sc.postPrint = storedMemo(store, "ScriptPostReportQueries");
+  sc.customOptions = storedMemo(store, "ScriptCustomOptions");
+  sc.filterParameters = storedMemo(store, "ScriptFilterParameters");
+  sc.misc = storedMemo(store, "ScriptMisc");
+  return s;
+}
+
+QString lockedMessage() {
+  return QStringLiteral("Another user is configuring the selected Scheduled Report.\r\n"
+                        "Please try again later.");
+}
+
+EditResult openReport(int rptKey, int iuqid,
+                      std::unique_ptr<setupkit::ProcessDialogSession> *session,
+                      ScheduledReportSettings *edit) {
+  auto lock = std::make_unique<setupkit::ProcessDialogSession>(QStringLiteral("IR"), rptKey);
+  if (lock->takeLock() != 2) {
+    return EditResult::Locked;
+  }
+  // The row as it is now, under the lock (the list may be two seconds old).
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(
+      QStringLiteral("SELECT RptName,RptDesc,RptExternalKey FROM ScheduledReports ") +
+      gNoLockHint + QStringLiteral("WHERE RptKey=") + QString::number(rptKey));
+  if (rs.Eof()) {
+    lock->releaseLock();
+    return EditResult::Gone;
+  }
+  const QString name = rt::TextOf(rs.value(0));
+  const QString description = rt::TextOf(rs.value(1));
+  const rt::Variant external = rs.value(2);
+  rs.Close();
+  if (iuqid == 0 || !lock->open({6, rptKey, iuqid, description}, /*onlyAtRest=*/true)) {
+    lock->releaseLock();
+    return EditResult::NotAtRest;
+  }
+  ScheduledReportSettings s = loadStored(setupkit::OptionAccess::forReport(rptKey));
+  s.newReport = false;
+  s.rptKey = rptKey;
+  s.iuqid = iuqid;
+  s.savedStatus = lock->statusAtOpening();
+  s.rptName = name;
+  s.rptExternalKey = external.isNull() ? 0 : rt::CLng(external);
+  s.reportName = name;
+  s.description = description;
+  s.enabled = s.savedStatus != setupkit::psDisabled;
+  *edit = s;
+  *session = std::move(lock);
+  return EditResult::Opened;
+}
+
+SaveResult save(ScheduledReportSettings &s, setupkit::ProcessDialogSession *session,
                 const std::function<void(const setupkit::OptionAccess &)> &customOptions) {
   SaveResult r;
-  int rowStatus = -1;
-  std::optional<double> lastRun;
+  if (!s.newReport && !session) {
+    r.error = QStringLiteral("The scheduled report is not open for editing.");
+    return r;
+  }
+  const int savedStatus = s.newReport ? 0 : session->statusAtOpening();
   gShopConnection.BeginWriteTrans();
   try {
     ado::Recordset rs = gShopConnection.OpenKeyset(
@@ -354,63 +488,63 @@ SaveResult save(ScheduledReportSettings &s,
     }
     setupkit::apply(store, errorWrites(s));
 
-    ado::Recordset q = gShopConnection.OpenKeyset(
-        QStringLiteral("SELECT IUQID,IUQType,IUQProcessKey,IUQDesc,IUQLogLevel,IUQStatus,"
-                       "IUQNextTime,IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=") +
-        QString::number(s.newReport ? -1 : s.iuqid));
-    if (q.Eof()) {
-      if (!s.newReport) {
-        throw std::runtime_error("This scheduled report no longer exists.");
-      }
+    if (s.newReport) {
+      ado::Recordset q = gShopConnection.OpenKeyset(
+          QStringLiteral("SELECT IUQID,IUQType,IUQProcessKey,IUQDesc,IUQLogLevel,IUQStatus,"
+                         "IUQNextTime,IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=-1"));
       q.AddNew();
-      q.setValue(QStringLiteral("IUQID"), mod35Scheduler::GetFreeProcessID());
+      r.iuqid = mod35Scheduler::GetFreeProcessID();
+      q.setValue(QStringLiteral("IUQID"), r.iuqid);
       q.setValue(QStringLiteral("IUQType"), 6);
       q.setValue(QStringLiteral("IUQProcessKey"), r.rptKey);
       q.setValue(QStringLiteral("IUQLogLevel"), 1);
-    } else {
-      const rt::Variant st = q.value(QStringLiteral("IUQStatus"));
-      rowStatus = st.isNull() ? -1 : rt::CLng(st);
-      const rt::Variant last = q.value(QStringLiteral("IUQLastTime"));
-      if (!last.isNull()) {
-        lastRun = rt::CDate(last);
+      q.setValue(QStringLiteral("IUQDesc"), s.description);
+      r.status = s.enabled ? setupkit::psPaused : setupkit::psDisabled;
+      q.setValue(QStringLiteral("IUQStatus"), r.status);
+      // The next run follows the trigger keys just written.
+      if (s.enabled) {
+        if (const auto next = mod35Scheduler::GetNextRunTime(6, r.rptKey, std::nullopt)) {
+          q.setValue(QStringLiteral("IUQNextTime"), rt::Variant::fromDate(*next));
+        }
       }
+      q.Update();
+    } else {
+      // A queue row deleted elsewhere meanwhile: the report is not saved
+      // under keys nothing lists.
+      if (setupkit::QueueStatusNow(s.iuqid) == -1) {
+        throw std::runtime_error("This scheduled report no longer exists.");
+      }
+      r.iuqid = s.iuqid;
+      r.status = setupkit::statusAfterSave(s.enabled, savedStatus);
+      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQDesc='") +
+                              mod35General::QuoteSQLText(s.description) +
+                              QStringLiteral("' WHERE IUQID=") + QString::number(s.iuqid));
+      // The status the edit began with decides, the next run time and the
+      // "Enabling/Disabling Process: " line included; the session ends.
+      session->setDescription(s.description);
+      session->save(s.enabled);
     }
-    r.iuqid = rt::CLng(q.value(QStringLiteral("IUQID")));
-    r.status = s.newReport ? (s.enabled ? setupkit::psPaused : setupkit::psDisabled)
-                           : setupkit::statusAfterSave(s.enabled, s.savedStatus);
-    q.setValue(QStringLiteral("IUQDesc"), s.description);
-    q.setValue(QStringLiteral("IUQStatus"), r.status);
-    q.Update();
     gShopConnection.CommitTrans();
   } catch (const std::exception &e) {
     gShopConnection.RollbackTrans();
+    if (session) {
+      session->resumeAfterUndoneSave();
+    }
     r.error = QString::fromLocal8Bit(e.what());
     return r;
   }
   r.ok = true;
-  // The next run follows the trigger keys just committed.
-  if (s.enabled) {
-    if (const auto next = mod35Scheduler::GetNextRunTime(6, r.rptKey, lastRun)) {
-      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
-                              mod35General::SQLDateTime(rt::Variant::fromDate(*next)) +
-                              QStringLiteral(" WHERE IUQID=") + QString::number(r.iuqid));
-    }
-  }
-  // A new row has no earlier status to log a change from.
-  if (!s.newReport) {
-    if (s.enabled && s.savedStatus == setupkit::psDisabled) {
-      mod35Scheduler::WriteProcessLog(QStringLiteral("Enabling Process: ") + s.description, 0,
-                                      r.iuqid, 0, 0);
-    } else if (!s.enabled && rowStatus != setupkit::psDisabled) {
-      mod35Scheduler::WriteProcessLog(QStringLiteral("Disabling Process: ") + s.description, 0,
-                                      r.iuqid, 0, 0);
-    }
-  }
   s.newReport = false;
   s.rptKey = r.rptKey;
   s.iuqid = r.iuqid;
   s.savedStatus = r.status;
   return r;
+}
+
+bool deleteReport(int rptKey, int iuqid) {
+  return setupkit::DeleteProcess({QStringLiteral("ScheduledReports"), QStringLiteral("RptKey"),
+                                  QStringLiteral("ReportOptions"), QStringLiteral("ReportMemos")},
+                                 rptKey, iuqid);
 }
 
 QString browseQuery() {

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace printers {
@@ -17,7 +18,8 @@ struct PrinterListing;
 }
 namespace setupkit {
 struct FtpTestInput;
-}
+class ProcessDialogSession;
+} // namespace setupkit
 
 namespace reportsetup {
 
@@ -150,6 +152,9 @@ QStringList reportPrinterList(const QList<printers::PrinterListing> &installed);
 // ":port" after the host), the stored password behind the 30 asterisks,
 // else the typed one trimmed; the local test file goes to localFolder.
 setupkit::FtpTestInput ftpTestInput(const ReportDestinations &d, const QString &localFolder);
+// The local folder of Test FTP's file: "Web" in the data folder, whether or
+// not the data folder ends in a separator.
+QString ftpTestFolder(const QString &dataFolder);
 // The tab caption: two spaces before the trimmed caption while the sub-page
 // is enabled (room for its mark), the trimmed caption otherwise.
 QString markedCaption(const QString &caption, bool enabled);
@@ -173,10 +178,30 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s);
 QList<setupkit::OptionWrite> settingsWrites(const ScheduledReportSettings &s);
 QList<setupkit::OptionWrite> errorWrites(const ScheduledReportSettings &s);
 
+// The settings of a report as its stored keys hold them, read from the
+// store the run reads (every key of the key table, each with the value a
+// report without that row runs with); the report's own row, keys and queue
+// status are the caller's. The scripts are the stored ones.
+ScheduledReportSettings loadStored(const setupkit::OptionAccess &store);
+
+// Edit of an existing report: takes the "IR" lock on it, marks its queue row
+// as being configured (status 3) while it is still at rest, and reads its
+// row and stored settings into *edit (newReport clear, keys, description,
+// enabled as the row was, savedStatus). On any other outcome nothing is
+// changed and the lock is not held.
+enum class EditResult { Opened, Locked, NotAtRest, Gone };
+EditResult openReport(int rptKey, int iuqid,
+                      std::unique_ptr<setupkit::ProcessDialogSession> *session,
+                      ScheduledReportSettings *edit);
+QString lockedMessage();
+
 // Save: the ScheduledReports row, every key (the custom options through
-// customOptions, between the scripts and the error keys) and the queue row,
-// in one transaction on the shop connection; the next run time and the log
-// line after it. A missing row of an existing report writes nothing.
+// customOptions, between the scripts and the error keys), the queue row with
+// its status and next run time, and the log line, in one transaction on the
+// shop connection. An existing report is saved through its edit session
+// (the status it had when the edit began decides, and the session ends);
+// one whose row or queue row went meanwhile writes nothing. After a failure
+// the session stays open, so that Cancel still puts the status back.
 struct SaveResult {
   bool ok = false;
   QString error; // the message when it failed
@@ -184,8 +209,13 @@ struct SaveResult {
   int iuqid = 0;
   int status = 0;
 };
-SaveResult save(ScheduledReportSettings &s,
+SaveResult save(ScheduledReportSettings &s, setupkit::ProcessDialogSession *session,
                 const std::function<void(const setupkit::OptionAccess &)> &customOptions = {});
+
+// Delete, in one transaction: the report's queue row with its log lines (only
+// while it is disabled, paused or waiting), its ScheduledReports row and its
+// options and memos. False, and nothing deleted, otherwise.
+bool deleteReport(int rptKey, int iuqid);
 
 // --- The browse list.
 QString browseQuery();

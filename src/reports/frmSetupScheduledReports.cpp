@@ -16,10 +16,12 @@
 #include "setupkit/CustomOptionsPanel.h"
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ProcessDialogFrame.h"
+#include "setupkit/ProcessDialogSession.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -184,9 +186,11 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   fraSave_->setVisible(false);
   v->addWidget(fraSave_);
 
-  for (QPushButton *b : {cmdNew, cmdEdit_, cmdDelete_}) {
-    connect(b, &QPushButton::clicked, this, &frmSetupScheduledReports::comingShortly);
-  }
+  connect(cmdNew, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdNew_Click);
+  connect(cmdEdit_, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdEdit_Click);
+  connect(cmdDelete_, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdDelete_Click);
+  connect(cmdSave_, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdSave_Click);
+  connect(cmdCancel, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdCancel_Click);
   connect(cmdDisable_, &QPushButton::clicked, this, &frmSetupScheduledReports::cmdDisable_Click);
   connect(cmdCustom, &QPushButton::clicked, this, &frmSetupScheduledReports::customClicked);
   connect(cmdHelp, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
@@ -223,8 +227,14 @@ QWidget *frmSetupScheduledReports::buildBrowsePage() {
   dbgBrowse_->setColumnWidth(0, 267);
   dbgBrowse_->setColumnWidth(1, 80);
   dbgBrowse_->setColumnWidth(2, 127);
+  setupkit::fitTimeColumns(dbgBrowse_);
   connect(dbgBrowse_, &QTableWidget::currentCellChanged, this,
           &frmSetupScheduledReports::rowChanged);
+  connect(dbgBrowse_, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (cmdEdit_->isEnabled()) {
+      cmdEdit_Click();
+    }
+  });
   return dbgBrowse_;
 }
 
@@ -233,6 +243,7 @@ QWidget *frmSetupScheduledReports::buildReportNamePage() {
   auto *form = new QFormLayout(page);
   auto *fraReportList = new QFrame(page);
   fraReportList->setObjectName(QStringLiteral("fraReportList"));
+  fraReportList_ = fraReportList;
   auto *listColumn = new QVBoxLayout(fraReportList);
   listColumn->setContentsMargins(0, 0, 0, 0);
   lstReportList_ = new QListWidget(fraReportList);
@@ -516,9 +527,228 @@ void frmSetupScheduledReports::Form_Dirty() {
   cmdSave_->setEnabled(tabReports_->isTabVisible(pgTrigger));
 }
 
-void frmSetupScheduledReports::comingShortly() {
-  modMsgBox::MsgBox(QStringLiteral("This feature will be coming shortly to version 3.4 users..."),
-                    modMsgBox::vbInformation);
+bool frmSetupScheduledReports::confirm(const QString &question) {
+  return modMsgBox::MsgBox(question, modMsgBox::vbYesNo | modMsgBox::vbQuestion |
+                                         modMsgBox::vbDefaultButton2) == modMsgBox::IDYES;
+}
+
+bool frmSetupScheduledReports::selectReport(int rptKey) {
+  const int row = int(rowKey_.indexOf(rptKey));
+  if (row < 0) {
+    return false;
+  }
+  dbgBrowse_->setCurrentCell(row, 0);
+  rowChanged();
+  return true;
+}
+
+void frmSetupScheduledReports::enterEditMode() {
+  editing_ = true;
+  timBrowse_.stop();
+  fraButtons_->setVisible(false);
+  fraSave_->setVisible(true);
+  cmdSave_->setEnabled(false);
+  tabReports_->setTabVisible(pgReportName, true);
+  tabReports_->setCurrentIndex(pgReportName);
+  tabReports_->setTabVisible(pgBrowse, false);
+  mDirty = false;
+  if (isVisible()) {
+    txtReportDesc_->setFocus();
+  }
+}
+
+void frmSetupScheduledReports::browseMode() {
+  tabReports_->setTabVisible(pgBrowse, true);
+  tabReports_->setCurrentIndex(pgBrowse);
+  for (int i = 1; i < tabReports_->count(); ++i) {
+    tabReports_->setTabVisible(i, false);
+  }
+  fraSave_->setVisible(false);
+  fraButtons_->setVisible(true);
+  mDirty = false;
+  editing_ = false;
+  RefreshBrowseGrid();
+  timBrowse_.start();
+  setupkit::redrawQueue();
+}
+
+void frmSetupScheduledReports::cmdNew_Click() {
+  if (!FillReportList()) {
+    return;
+  }
+  session_.reset();
+  mLoading = true;
+  customOptions_->clear();
+  setSettings(ScheduledReportSettings());
+  txtReportName_->clear();
+  txtReportDesc_->clear();
+  lblReportTitle_->clear();
+  lblReportListDesc_->setText(QStringLiteral("Description"));
+  fraReportList_->setVisible(true);
+  // The report pages come with the report choice.
+  for (int i = pgTrigger; i < tabReports_->count(); ++i) {
+    tabReports_->setTabVisible(i, false);
+  }
+  enterEditMode();
+  mLoading = false;
+  if (isVisible()) {
+    lstReportList_->setFocus();
+  }
+}
+
+void frmSetupScheduledReports::cmdEdit_Click() {
+  const int row = dbgBrowse_->currentRow();
+  if (row < 0 || row >= rowKey_.size() || !cmdEdit_->isEnabled()) {
+    return;
+  }
+  ScheduledReportSettings s;
+  switch (openReport(rowKey_.at(row), rowIuqid_.at(row), &session_, &s)) {
+  case EditResult::Locked:
+    modMsgBox::MsgBox(lockedMessage(), modMsgBox::vbExclamation);
+    return;
+  case EditResult::NotAtRest:
+  case EditResult::Gone:
+    // It started running or went since the list was drawn: the list shows
+    // that.
+    RefreshBrowseGrid();
+    return;
+  case EditResult::Opened:
+    break;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  mLoading = true;
+  // The definition gives the name shown; the stored settings the rest.
+  QString error;
+  if (const auto d = ReadReportDefinition(s.rptExternalKey, &error)) {
+    s.reportName = displayName(*d);
+  }
+  customOptions_->clear();
+  setSettings(s);
+  fraReportList_->setVisible(false);
+  lblReportTitle_->setText(s.description);
+  const ScriptsPage page = scriptsPage(s.scripts);
+  tabReports_->setTabEnabled(pgScripts, page.enabled);
+  for (int i = 0; i < 5; ++i) {
+    tabScripts_->setTabVisible(i, page.shown[i]);
+  }
+  if (page.current >= 0) {
+    tabScripts_->setCurrentIndex(page.current);
+  }
+  bool customPage = false;
+  if (!s.scripts.customOptions.isEmpty() && customOptions_->applyScript(s.scripts.customOptions).ok) {
+    customOptions_->loadValues(setupkit::OptionAccess::forReport(s.rptKey));
+    customPage = true;
+  }
+  tabReports_->setTabEnabled(pgCustomOptions, customPage);
+  FillSpecialDestinationLists();
+  for (int p : {pgTrigger, pgDestination, pgStandardOptions, pgCustomOptions, pgError}) {
+    tabReports_->setTabVisible(p, true);
+  }
+  tabReports_->setTabVisible(pgScripts, false);
+  cmdViewCustomScripts_->setEnabled(page.enabled);
+  enterEditMode();
+  mLoading = false;
+  setupkit::redrawQueue();
+  QApplication::restoreOverrideCursor();
+}
+
+void frmSetupScheduledReports::cmdDelete_Click() {
+  const int row = dbgBrowse_->currentRow();
+  if (row < 0 || row >= rowKey_.size() || !cmdDelete_->isEnabled()) {
+    return;
+  }
+  const int key = rowKey_.at(row), iuqid = rowIuqid_.at(row);
+  timBrowse_.stop();
+  if (confirm(QStringLiteral("Are you sure you want to delete the selected scheduled Report?")) &&
+      !deleteReport(key, iuqid)) {
+    modMsgBox::MsgBox(QStringLiteral("The selected scheduled report could not be deleted: it is "
+                                     "running or being configured, or the database refused the "
+                                     "change. Nothing was deleted."),
+                      modMsgBox::vbExclamation);
+  }
+  RefreshBrowseGrid();
+  setupkit::redrawQueue();
+  timBrowse_.start();
+}
+
+void frmSetupScheduledReports::cmdSave_Click() {
+  if (!editing_) {
+    return;
+  }
+  customOptions_->validateEnteredAccounts();
+  ScheduledReportSettings s = settings();
+  const std::optional<ReportCheckFailure> failure = check(s);
+  {
+    // The boxes the checks trimmed keep their trimmed text.
+    const bool wasLoading = mLoading;
+    mLoading = true;
+    const std::pair<QLineEdit *, QString> trimmed[] = {
+        {txtReportDesc_, s.description},
+        {txtEmailTo_, s.destinations.emailTo},
+        {txtFaxTo_, s.destinations.faxTo},
+        {txtDiskFolder_, s.destinations.diskFolder},
+        {txtFTPServer_, s.destinations.ftpServer},
+        {txtFTPUserID_, s.destinations.ftpUserId},
+        {txtFTPPassword_, s.destinations.ftpPasswordText},
+        {txtReportFileName_, s.file.fileName}};
+    for (const auto &[box, text] : trimmed) {
+      if (box->text() != text) {
+        box->setText(text);
+      }
+    }
+    mLoading = wasLoading;
+  }
+  if (failure) {
+    showCheckFailure(*failure);
+    return;
+  }
+  fraSave_->setVisible(false);
+  const SaveResult r = save(s, session_.get(), [this](const setupkit::OptionAccess &store) {
+    customOptions_->saveValues(store);
+  });
+  if (!r.ok) {
+    fraSave_->setVisible(true);
+    modMsgBox::MsgBox(QStringLiteral("The scheduled report was not saved; nothing was changed.") +
+                          QStringLiteral("\r\n\r\n") + r.error,
+                      modMsgBox::vbExclamation);
+    return;
+  }
+  session_.reset(); // releases the "IR" lock
+  edit_ = s;
+  mSelectedRptKey = r.rptKey;
+  browseMode();
+}
+
+void frmSetupScheduledReports::cmdCancel_Click() {
+  if (mDirty && !confirm(QStringLiteral("Do you want to discard all changes?"))) {
+    return;
+  }
+  if (session_) {
+    session_->cancel();
+    session_.reset(); // releases the "IR" lock
+  }
+  browseMode();
+}
+
+void frmSetupScheduledReports::closeEvent(QCloseEvent *event) {
+  if (editing_) {
+    if (mDirty &&
+        !confirm(edit_.newReport
+                     ? QStringLiteral("Do you want to discard the new Report?")
+                     : QStringLiteral("Do you want to discard all changes to this Report?"))) {
+      event->ignore();
+      return;
+    }
+    mDirty = false;
+    cmdCancel_Click();
+  }
+  timBrowse_.stop();
+  event->accept();
+}
+
+void frmSetupScheduledReports::reject() {
+  // Esc, Close and the close box alike: an open edit is asked about first.
+  close();
 }
 
 void frmSetupScheduledReports::customClicked() {
@@ -702,7 +932,7 @@ void frmSetupScheduledReports::fileNameChanged() {
   numNextFileNumber_->setMaximum(std::max(b.maximum, b.value));
   numNextFileNumber_->setValue(b.value);
   numNextFileNumber_->setEnabled(b.enabled);
-  numNextFileNumber_->setProperty("digits", b.digits);
+  numNextFileNumber_->setDigits(b.digits);
 }
 
 void frmSetupScheduledReports::validateReportFileName() {
@@ -970,7 +1200,7 @@ void frmSetupScheduledReports::cmdViewCustomScripts_Click() {
 
 void frmSetupScheduledReports::cmdTestFTP_Click() {
   const setupkit::FtpTestInput in =
-      ftpTestInput(settings().destinations, gDataFolder + QStringLiteral("Web"));
+      ftpTestInput(settings().destinations, ftpTestFolder(gDataFolder));
   setupkit::ShowFtpTest(in, [this](bool busy) {
     tabReports_->setEnabled(!busy);
     fraButtons_->setEnabled(!busy);

@@ -1,13 +1,16 @@
 #pragma once
 // The scheduled report setup dialog: the browse list of the scheduled
-// reports with their queue states and Disable, and the report pages (report
-// name, trigger, destinations, standard options, custom options, scripts,
-// error) over the settings model. New, Edit and Delete announce that the
-// feature is coming; the pages are filled and read through settings().
+// reports with their queue states, Disable and Delete, and the edit mode's
+// report pages (report name, trigger, destinations, standard options, custom
+// options, scripts, error) over the settings model. Edit opens a report as
+// it is stored, under its "IR" lock, its queue row configuring meanwhile;
+// New starts with the choice of a report definition; Save and Cancel go
+// back to the list.
 #include "reports/ScheduledReportSettings.h"
 
 #include <QDialog>
 #include <QTimer>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +25,7 @@ class QTableWidget;
 
 namespace setupkit {
 class NumberEdit;
+class ProcessDialogSession;
 class ScheduleEditor;
 } // namespace setupkit
 namespace customoptions {
@@ -74,7 +78,25 @@ public:
   void Form_Dirty();
   bool isDirty() const { return mDirty; }
 
+  // The browse row of the report (by its key) becomes the current one.
+  bool selectReport(int rptKey);
+  // Edit of the current row, New, Delete (after asking), Save and Cancel.
+  void cmdEdit_Click();
+  void cmdNew_Click();
+  void cmdDelete_Click();
+  void cmdSave_Click();
+  void cmdCancel_Click();
+  bool isEditing() const { return editing_; }
+  // Esc, Close and the close box: an open edit is asked about first.
+  void reject() override;
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
 private:
+  void enterEditMode();
+  void browseMode();
+  bool confirm(const QString &question);
   QWidget *buildBrowsePage();
   QWidget *buildReportNamePage();
   QWidget *buildDestinationPage();
@@ -85,13 +107,14 @@ private:
   void fileNameChanged();
   void compressionClicked();
   void ftpFieldsChanged();
-  void comingShortly();
   void fillPrinterList();
   void setDestinationPagesEnabled();
   void customClicked();
 
   bool mDirty = false;
   bool mLoading = false;
+  bool editing_ = false;
+  std::unique_ptr<setupkit::ProcessDialogSession> session_;
   int mSelectedRptKey = 0;
   reportsetup::ScheduledReportSettings edit_;
   QTimer timBrowse_;
@@ -107,6 +130,7 @@ private:
   QListWidget *lstReportList_ = nullptr;
   int listedRow_ = -1; // the entry of the current choice
   QLabel *lblReportListDesc_ = nullptr;
+  QWidget *fraReportList_ = nullptr;
   QPushButton *cmdViewCustomScripts_ = nullptr;
   QLineEdit *txtReportName_ = nullptr, *txtReportDesc_ = nullptr;
   QCheckBox *chkReportEnabled_ = nullptr;

@@ -3,8 +3,10 @@
 #include "environment/modMsgBox.h"
 #include "setupkit/ProcessDialogFrame.h"
 #include "setupkit/ProcessList.h"
+#include "core/Variant.h"
 
 #include <QCoreApplication>
+#include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,7 +64,28 @@ QTableView *newBrowseGrid(QWidget *parent, QStandardItemModel **model) {
   grid->setColumnWidth(0, 4000 / 15);
   grid->setColumnWidth(1, 900 / 15);
   grid->setColumnWidth(2, 1900 / 15);
+  fitTimeColumns(grid);
   return grid;
+}
+
+int timeColumnWidth(const QTableView *grid) {
+  // The widest date and time in the regional general format: two-digit
+  // month, day and hour, and the afternoon marker where the clock has one.
+  const QString widest =
+      rt::Format(rt::Variant::fromDate(rt::DateSerial(2026, 12, 28) + rt::TimeSerial(22, 58, 58)),
+                 QStringLiteral("General Date"));
+  const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  return grid->fontMetrics().horizontalAdvance(widest) + margin + 8;
+}
+
+void fitTimeColumns(QTableView *grid) {
+  grid->setWordWrap(false);
+  const int width = timeColumnWidth(grid);
+  for (int c : {2, 3}) {
+    if (grid->columnWidth(c) < width) {
+      grid->setColumnWidth(c, width);
+    }
+  }
 }
 
 int fillBrowseGrid(QTableView *grid, QStandardItemModel *model, const QList<BrowseLine> &lines,

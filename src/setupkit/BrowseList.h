@@ -38,6 +38,13 @@ QPushButton *addBandButton(QWidget *parent, QLayout *layout, const char *name,
 // Description, Status, Next Time and Last Time in their designed widths.
 QTableView *newBrowseGrid(QWidget *parent, QStandardItemModel **model);
 
+// The Next Time and Last Time columns (2 and 3) never wrap: each is at
+// least as wide as the widest date and time the list shows, with the
+// cell's margins.
+void fitTimeColumns(QTableView *grid);
+// That width for the grid's font.
+int timeColumnWidth(const QTableView *grid);
+
 // One row of the list.
 struct BrowseLine {
   int key = 0; // the process's own key

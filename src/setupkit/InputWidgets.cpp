@@ -5,6 +5,7 @@
 #include "database/ShopGlobals.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <exception>
 
@@ -22,6 +23,24 @@ NumberEdit::NumberEdit(QWidget *parent, int minimum, int maximum) : QSpinBox(par
   setAccelerated(true);
 }
 
+void NumberEdit::setDigits(int digits) {
+  if (digits == digits_) {
+    return;
+  }
+  digits_ = digits;
+  // The shown text follows at once; the value does not change.
+  const QSignalBlocker block(lineEdit());
+  lineEdit()->setText(textFromValue(value()));
+  updateGeometry();
+}
+
+QString NumberEdit::textFromValue(int value) const {
+  if (digits_ <= 0 || value < 0) {
+    return QSpinBox::textFromValue(value);
+  }
+  return QString::number(value).rightJustified(digits_, QLatin1Char('0'));
+}
+
 CurrencyEdit::CurrencyEdit(QWidget *parent, double minimum, double maximum)
     : QDoubleSpinBox(parent) {
   setDecimals(gCurrencyDecimals > 0 ? gCurrencyDecimals : 2);
@@ -32,6 +51,19 @@ CurrencyEdit::CurrencyEdit(QWidget *parent, double minimum, double maximum)
 TimeOfDayEdit::TimeOfDayEdit(QWidget *parent) : QTimeEdit(parent) {
   setDisplayFormat(QStringLiteral("HH:mm"));
   setTime(QTime(0, 0));
+  lineEdit()->installEventFilter(this);
+}
+
+bool TimeOfDayEdit::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+      !lineEdit()->hasSelectedText()) {
+    // The press has put the caret; a drag's selection stays.
+    if (currentSection() != NoSection) {
+      setSelectedSection(currentSection());
+    }
+  }
+  return QTimeEdit::eventFilter(watched, event);
 }
 
 int TimeOfDayEdit::minutes() const {

@@ -13,11 +13,21 @@
 
 namespace setupkit {
 
-// A whole number shown without grouping ("##0"), within its range.
+// A whole number shown without grouping ("##0"), within its range; with a
+// number of digits set, shown zero-padded to that many ("0021" for four).
 class NumberEdit : public QSpinBox {
   Q_OBJECT
 public:
   explicit NumberEdit(QWidget *parent = nullptr, int minimum = 0, int maximum = 999);
+  // 0: the number as it is.
+  void setDigits(int digits);
+  int digits() const { return digits_; }
+
+protected:
+  QString textFromValue(int value) const override;
+
+private:
+  int digits_ = 0;
 };
 
 // An amount with the regional currency's decimals, within its range.
@@ -35,6 +45,11 @@ public:
   explicit TimeOfDayEdit(QWidget *parent = nullptr);
   int minutes() const;
   void setMinutes(int minutes);
+
+protected:
+  // A click into the text selects the hours or minutes it lands on, so
+  // that typed digits replace them (a caret in a full section takes none).
+  bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // A date that may be empty: empty shows no text and reads as a null date;

@@ -510,7 +510,7 @@ QWidget *ScheduleEditor::buildPop3() {
   name(cmbPOP3SpecialConditions_, "cmbPOP3SpecialConditions",
        QStringLiteral(
            "Select if there are any special conditions that must apply to trigger e-mails"));
-  cmbPOP3SpecialConditions_->setEnabled(false);
+  cmbPOP3SpecialConditions_->setEnabled(variant_.pop3SpecialRules);
   chkPOP3AutoDelete_ = new QCheckBox(
       QStringLiteral("Automatically delete e-mails that do not match the above criteria"),
       fraPOP3Rules_);
@@ -548,6 +548,8 @@ QWidget *ScheduleEditor::buildPop3() {
     sslRule();
   });
   connect(cmbPOP3SubjectMatch_, qOverload<int>(&QComboBox::activated), this, [this] { dirty(); });
+  connect(cmbPOP3SpecialConditions_, qOverload<int>(&QComboBox::activated), this,
+          [this] { dirty(); });
   connect(chkPOP3AutoDelete_, &QCheckBox::clicked, this, [this] { dirty(); });
   for (NumberEdit *n : {numPOP3Port_, numPOP3Minutes_}) {
     connect(n, &QSpinBox::valueChanged, this, [this] { dirty(); });
@@ -768,7 +770,6 @@ void ScheduleEditor::setSettings(const ScheduleSettings &s) {
     txtPOP3Subject_->setText(p.subject);
     cmbPOP3SubjectMatch_->setCurrentIndex(p.subjectMatch);
     cmbPOP3SpecialConditions_->setCurrentIndex(p.specialRules);
-    cmbPOP3SpecialConditions_->setEnabled(false);
     chkPOP3AutoDelete_->setChecked(p.autoDelete);
   }
   cmbErrorAction_->setCurrentIndex(s.errorAction);

@@ -23,6 +23,7 @@ ScheduleVariant ScheduleVariant::imports() {
 ScheduleVariant ScheduleVariant::reports() {
   ScheduleVariant v;
   v.subject = QStringLiteral("report");
+  v.pop3SpecialRules = true;
   return v;
 }
 
@@ -291,6 +292,9 @@ QList<OptionWrite> triggerWrites(const ScheduleSettings &s, const ScheduleVarian
     put("TriggerPOP3ValidEmailDomains", p.validDomains.trimmed(), true);
     put("TriggerPOP3EmailSubject", p.subject.trimmed());
     put("TriggerPOP3EmailSubjectMatch", p.subjectMatch);
+    if (variant.pop3SpecialRules) {
+      put("TriggerPOP3SpecialRules", p.specialRules);
+    }
     put("TriggerPOP3AutoDelete", p.autoDelete);
   } else if (kind == 0) {
     put("TriggerPeriodTime", timeText(s.periodTime));

@@ -23,6 +23,9 @@ struct ScheduleVariant {
   // The tool tips name what is processed: "export", "report", "import" or
   // "purchase orders".
   QString subject = QStringLiteral("export");
+  // The POP3 trigger's special conditions list is offered and its choice
+  // stored (TriggerPOP3SpecialRules): reports only.
+  bool pop3SpecialRules = false;
 
   static ScheduleVariant exports();
   static ScheduleVariant imports();
@@ -48,7 +51,7 @@ struct Pop3TriggerSettings {
   QString validDomains;
   QString subject;
   int subjectMatch = 0;
-  int specialRules = 0; // shown, never written
+  int specialRules = 0; // written where the variant offers the list
   bool autoDelete = false;
 
   // Whether Test POP3 can run: server, user ID and password hold more than

@@ -2,6 +2,7 @@
 #include "logviewer/LogViewerLogic.h"
 #include "mdrtest.h"
 
+#include <QDir>
 #include <QtTest>
 
 using logviewer::LogFilter;
@@ -95,6 +96,23 @@ private slots:
     const QString sql = LogViewerLogic::browseSql(LogFilter{}, stored, 10, 1);
     QVERIFY(sql.endsWith("ORDER BY " + accepted));
     QCOMPARE(LogViewerLogic::toggledSortOrder(LogViewerLogic::toggledSortOrder(accepted)), accepted);
+  }
+
+  // The export's first folder: the desktop where it exists, else home.
+  void defaultExportFolder_data() {
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("expected");
+    const QString home = QDir::tempPath();
+    QTest::newRow("desktop there") << home << home;
+    QTest::newRow("no desktop folder") << home + "/no-such-desktop" << "<home>";
+    QTest::newRow("no desktop named") << QString() << "<home>";
+  }
+  void defaultExportFolder() {
+    QFETCH(QString, desktop);
+    QFETCH(QString, expected);
+    const QString home = QStringLiteral("/home/shop");
+    QCOMPARE(LogViewerLogic::defaultExportFolder(desktop, home),
+             expected == QLatin1String("<home>") ? home : expected);
   }
 
   void totalLabel_data() {

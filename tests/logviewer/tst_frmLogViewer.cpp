@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using logviewer::frmLogViewer;
@@ -112,6 +114,20 @@ private slots:
 
     w->close();
     QTRY_VERIFY(guard.isNull());
+  }
+
+  // On a machine without a desktop folder the export starts in the home
+  // folder instead of a folder that is not there.
+  void exportFolderWithoutADesktop() {
+    const QByteArray before = qgetenv("XDG_DESKTOP_DIR");
+    QTemporaryDir scratch;
+    qputenv("XDG_DESKTOP_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("Desktop"))));
+    ado::Connection c = lvtest::newAccessShop();
+    auto viewer = openViewer(c);
+    qputenv("XDG_DESKTOP_DIR", before);
+    auto *folder = viewer->findChild<QLineEdit *>(QStringLiteral("txtDiskFolder"));
+    QVERIFY(folder);
+    QCOMPARE(folder->text(), QDir::homePath());
   }
 
   void answeringNoDeletesNothing() {

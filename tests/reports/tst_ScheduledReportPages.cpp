@@ -198,6 +198,81 @@ private slots:
     QCOMPARE(w<QListWidget>("lstReportList")->count(), 3);
   }
 
+  // Closing the window over an open edit with changes asks first; No keeps
+  // the edit, Yes gives the queue row its status back and the lock up.
+  void closingAnOpenEditAsksAndPutsTheRowBack() {
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQType=6"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQProcessKey,IUQDesc,"
+                       "IUQLogLevel,IUQStatus) VALUES (41,6,41,'Morning summary',1,5)"));
+    openDialog();
+    auto status = [] {
+      return scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=41"));
+    };
+    auto locks = [] {
+      return scalar(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IR'"));
+    };
+    QVERIFY(d_->selectReport(kKey));
+    d_->cmdEdit_Click();
+    QVERIFY(d_->isEditing());
+    QCOMPARE(tabs()->currentIndex(), int(pgReportName));
+    QVERIFY(!tabs()->isTabVisible(pgBrowse));
+    QVERIFY(!w<QWidget>("fraReportList")->isVisibleTo(d_.get()));
+    QCOMPARE(w<QLineEdit>("txtReportFileName")->text(), QStringLiteral("Open-{###}"));
+    QCOMPARE(w<QSpinBox>("numNextFileNumber")->text(), QStringLiteral("007"));
+    QCOMPARE(status(), QStringLiteral("3"));
+    QCOMPARE(locks(), QStringLiteral("1"));
+    QVERIFY(!d_->timBrowse().isActive());
+    w<QLineEdit>("txtReportDesc")->setFocus();
+    QTest::keyClicks(w<QLineEdit>("txtReportDesc"), QStringLiteral(" x"));
+    QVERIFY(d_->isDirty());
+    d_->reject(); // No, the default answer
+    QCOMPARE(boxes_.last(), QStringLiteral("Do you want to discard all changes to this Report?"));
+    QVERIFY(d_->isEditing());
+    QCOMPARE(status(), QStringLiteral("3"));
+    modMsgBox::setPresenter([this](const QString &prompt, int, const QString &) {
+      boxes_ << prompt;
+      return int(modMsgBox::IDYES);
+    });
+    d_->reject();
+    QVERIFY(!d_->isEditing());
+    QCOMPARE(status(), QStringLiteral("5"));
+    QCOMPARE(locks(), QStringLiteral("0"));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptDesc FROM ScheduledReports WHERE RptKey=41")),
+             QStringLiteral("Morning summary"));
+  }
+
+  // The running number shows as many digits as the name's counter
+  // pattern, zero-padded: {####} with 21 reads 0021.
+  void counterShowsItsDigits_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("four") << "Summary {####}" << 21 << "0021";
+    QTest::newRow("three cuts") << "Summary {###}" << 1234 << "234";
+    QTest::newRow("two") << "Summary {##}" << 5 << "05";
+    QTest::newRow("six") << "Summary {######}" << 21 << "000021";
+    QTest::newRow("no pattern") << "Summary" << 21 << "000021";
+  }
+  void counterShowsItsDigits() {
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, shown);
+    openDialog();
+    ScheduledReportSettings s = d_->settings();
+    s.destinations.disk = true;
+    s.file.fileName = name;
+    s.file.nextFileNumber = number;
+    d_->setSettings(s);
+    auto *counter = w<QSpinBox>("numNextFileNumber");
+    QCOMPARE(counter->text(), shown);
+    // Typed into the box: the pattern changes the digits at once.
+    auto *box = w<QLineEdit>("txtReportFileName");
+    box->setText(QStringLiteral("x"));
+    emit box->textEdited(box->text());
+    QTest::keyClicks(box, QStringLiteral("{####}"));
+    QCOMPARE(counter->text(), QString::number(counter->value()).rightJustified(4, '0'));
+  }
+
   void destinationTabsAndTheirMarks() {
     openDialog(1, 0);
     QCOMPARE(w<QComboBox>("cmbPrinter")->count(), 2); // the fax printer is not offered

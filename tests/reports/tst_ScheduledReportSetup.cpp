@@ -261,8 +261,13 @@ private slots:
     if (!open(format)) {
       QSKIP("no MariaDB peer");
     }
-    queueRow(41, kKey, saved == 2 ? 2 : 5, QStringLiteral("Morning summary"));
+    queueRow(41, kKey, saved, QStringLiteral("Morning summary"));
     option(QStringLiteral("DestinationEmailTo"), QStringLiteral("kept@example.com"));
+    // Opened for the edit as the dialog opens it: configuring meanwhile.
+    setupkit::ProcessDialogSession session(QStringLiteral("IR"), kKey);
+    QCOMPARE(session.takeLock(), 2);
+    QVERIFY(session.open({6, kKey, 41, QStringLiteral("Morning summary")}, true));
+    QCOMPARE(statusOf(41), 3);
     ScheduledReportSettings s = existing(saved);
     s.enabled = enabled;
     s.description = QStringLiteral("Morning summary  ");
@@ -274,9 +279,10 @@ private slots:
     s.file.fileName = QStringLiteral("Summary-{####}");
     s.file.nextFileNumber = 12345;
     QVERIFY(!check(s));
-    const SaveResult r = save(s);
+    const SaveResult r = save(s, &session);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(statusOf(41), status);
+    QCOMPARE(r.status, status);
     QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Summary-{####}"));
     QCOMPARE(stored(QStringLiteral("ReportNextFileNumber")), QStringLiteral("12345"));
     QCOMPARE(stored(QStringLiteral("DestinationFTP")), QStringLiteral("1"));
@@ -301,9 +307,13 @@ private slots:
     s.iuqid = 0;
     s.description = QStringLiteral("O'Neill's weekly");
     QVERIFY(!check(s));
-    const SaveResult r = save(s);
+    const SaveResult r = save(s, nullptr);
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(r.rptKey != kKey && r.rptKey > 0);
+    // Due by its schedule (every minute), written with the row.
+    QVERIFY(!scalar(QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue WHERE IUQID=%1")
+                        .arg(r.iuqid))
+                 .isEmpty());
     QCOMPARE(statusOf(r.iuqid), 4);
     QCOMPARE(scalar(QStringLiteral("SELECT IUQProcessKey FROM VavarazoRozezuvQueue WHERE IUQID=%1")
                         .arg(r.iuqid)),
@@ -327,7 +337,9 @@ private slots:
     s.enabled = false;
     s.description = QStringLiteral("Renamed");
     s.file.fileName = QStringLiteral("Changed-{##}");
-    const SaveResult r = save(s, [](const setupkit::OptionAccess &store) {
+    setupkit::ProcessDialogSession session(QString(), kKey);
+    QVERIFY(session.open({6, kKey, 41, QStringLiteral("Morning summary")}, true));
+    const SaveResult r = save(s, &session, [](const setupkit::OptionAccess &store) {
       store.save(QStringLiteral("CustomOptionText1"), QStringLiteral("half"));
       throw rt::RuntimeError(3021, QStringLiteral("the database went away"));
     });
@@ -337,12 +349,158 @@ private slots:
     QCOMPARE(stored(QStringLiteral("CustomOptionText1")), QString());
     QCOMPARE(scalar(QStringLiteral("SELECT RptDesc FROM ScheduledReports WHERE RptKey=41")),
              QStringLiteral("Morning summary"));
-    QCOMPARE(statusOf(41), 5);
     QVERIFY(!gShopConnection.InTransaction());
+    // Still configuring: Cancel puts the status back.
+    QCOMPARE(statusOf(41), 3);
+    session.cancel();
+    QCOMPARE(statusOf(41), 5);
     // A report deleted elsewhere meanwhile is not written under its old key.
+    QVERIFY(session.open({6, kKey, 41, QStringLiteral("Morning summary")}, true));
     run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQID=41"));
-    QVERIFY(!save(s).ok);
+    QVERIFY(!save(s, &session).ok);
     QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Open-{###}"));
+  }
+
+  // Edit opens the report as the run reads it: under its "IR" lock, the
+  // queue row configuring meanwhile; saved unchanged, every stored row reads
+  // as before and the row is back at its status.
+  void editLoadsTheStoredReport_data() { formats(); }
+  void editLoadsTheStoredReport() {
+    QFETCH(int, format);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    const QString ftpStored = gEncryptionLegacy().EncryptPassword(QStringLiteral("ftp-secret"));
+    const QString zipStored = gEncryptionLegacy().EncryptPassword(QStringLiteral("zip-secret"));
+    option(QStringLiteral("TriggerType"), QStringLiteral("0"));
+    option(QStringLiteral("TriggerPeriodTime"), QStringLiteral("07:05"));
+    option(QStringLiteral("TriggerPeriodDay"), QStringLiteral("0"));
+    option(QStringLiteral("TriggerDailyInterval"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("0"));
+    option(QStringLiteral("DestinationEmailTo"), QStringLiteral("boss@example.com"));
+    memo(QStringLiteral("DestinationEmailSubject"), QStringLiteral("The summary"));
+    memo(QStringLiteral("DestinationEmailBody"), QStringLiteral("Line one\r\nLine two"));
+    option(QStringLiteral("DestinationFTP"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationFTPServer"), QStringLiteral("ftp.example.com:2121"));
+    option(QStringLiteral("DestinationFTPUserID"), QStringLiteral("shop"));
+    option(QStringLiteral("DestinationFTPPassword"), ftpStored);
+    option(QStringLiteral("DestinationFTPFolder"), QStringLiteral("in"));
+    option(QStringLiteral("ReportFileCompression"), QStringLiteral("1"));
+    option(QStringLiteral("ReportZipPassword"), zipStored);
+    memo(QStringLiteral("ScriptPreReportQueries"), QStringLiteral("UPDATE A SET B=1\r\nX"));
+    option(QStringLiteral("ErrorAction"), QStringLiteral("1"));
+    option(QStringLiteral("ErrorRetryMinutes"), QStringLiteral("9"));
+    auto rows = [] {
+      QStringList out;
+      for (const char *table : {"ReportOptions", "ReportMemos"}) {
+        const char *value = QLatin1String(table) == QLatin1String("ReportMemos") ? "RptMemo"
+                                                                                   : "RptValue";
+        ado::Recordset rs = gShopConnection.OpenReadOnly(
+            QStringLiteral("SELECT RptProperty,%1 FROM %2 WHERE RptKey=41")
+                .arg(QLatin1String(value), QLatin1String(table)));
+        for (; !rs.Eof(); rs.MoveNext()) {
+          out << rt::TextOf(rs.value(0)) + QLatin1Char('=') + rt::TextOf(rs.value(1));
+        }
+      }
+      out.sort();
+      return out;
+    };
+    const QStringList before = rows();
+
+    std::unique_ptr<setupkit::ProcessDialogSession> session;
+    ScheduledReportSettings s;
+    QCOMPARE(int(openReport(kKey, 41, &session, &s)), int(EditResult::Opened));
+    QCOMPARE(statusOf(41), 3);
+    QVERIFY(!s.newReport);
+    QCOMPARE(s.rptKey, kKey);
+    QCOMPARE(s.iuqid, 41);
+    QCOMPARE(s.savedStatus, 5);
+    QVERIFY(s.enabled);
+    QCOMPARE(s.description, QStringLiteral("Morning summary"));
+    QCOMPARE(s.rptExternalKey, 1);
+    QCOMPARE(s.reportFileNameRPT, QStringLiteral("ReportOpenRepairOrders"));
+    QCOMPARE(s.schedule.triggerKind, 0);
+    QCOMPARE(s.schedule.periodTime, 7 * 60 + 5);
+    QCOMPARE(s.schedule.dailyInterval, 2);
+    QCOMPARE(s.schedule.errorAction, 1);
+    QCOMPARE(s.destinations.emailWhen, 2);
+    QCOMPARE(s.destinations.emailBody, QStringLiteral("Line one\r\nLine two"));
+    QVERIFY(s.destinations.disk);
+    QCOMPARE(s.destinations.ftpPasswordText, setupkit::passwordPlaceholder());
+    QCOMPARE(s.destinations.ftpPasswordTag, ftpStored);
+    QCOMPARE(s.file.fileName, QStringLiteral("Open-{###}"));
+    QCOMPARE(s.file.nextFileNumber, 7);
+    QCOMPARE(s.file.existsAction, 2);
+    QCOMPARE(s.file.zipPasswordTag, zipStored);
+    QCOMPARE(s.scripts.prePrint, QStringLiteral("UPDATE A SET B=1\r\nX"));
+
+    // Held: a second edit is refused, and nothing changes for it.
+    {
+      std::unique_ptr<setupkit::ProcessDialogSession> other;
+      ScheduledReportSettings o;
+      QCOMPARE(int(openReport(kKey, 41, &other, &o)), int(EditResult::Locked));
+      QVERIFY(!other);
+    }
+    QVERIFY(!check(s));
+    const SaveResult r = save(s, session.get());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    session.reset();
+    QCOMPARE(statusOf(41), 5);
+    const QStringList after = rows();
+    for (const QString &row : before) {
+      QVERIFY2(after.contains(row), qPrintable(row));
+    }
+    // The lock went with the edit.
+    QCOMPARE(int(openReport(kKey, 41, &session, &s)), int(EditResult::Opened));
+    session->cancel();
+    session.reset();
+    QCOMPARE(statusOf(41), 5);
+
+    // A running report is not opened, and keeps its status.
+    run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE IUQID=41"));
+    QCOMPARE(int(openReport(kKey, 41, &session, &s)), int(EditResult::NotAtRest));
+    QVERIFY(!session);
+    QCOMPARE(statusOf(41), 6);
+  }
+
+  // Delete takes the report, its options, memos, queue row and log lines in
+  // one go, and leaves a running report alone.
+  void deleteTakesEveryRow_data() { formats(); }
+  void deleteTakesEveryRow() {
+    QFETCH(int, format);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    memo(QStringLiteral("ScriptMisc"), QStringLiteral("Logo=True"));
+    mod35Scheduler::WriteProcessLog(QStringLiteral("a line"), 0, 41, 0, 0);
+    auto count = [](const char *table, const char *where) {
+      return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                        .arg(QLatin1String(table), QLatin1String(where)))
+          .toInt();
+    };
+    run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=6 WHERE IUQID=41"));
+    QVERIFY(!deleteReport(kKey, 41));
+    QCOMPARE(count("ScheduledReports", "RptKey=41"), 1);
+    QVERIFY(count("ReportOptions", "RptKey=41") > 0);
+    run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=41"));
+    QVERIFY(deleteReport(kKey, 41));
+    QCOMPARE(count("ScheduledReports", "RptKey=41"), 0);
+    QCOMPARE(count("ReportOptions", "RptKey=41"), 0);
+    QCOMPARE(count("ReportMemos", "RptKey=41"), 0);
+    QCOMPARE(count("VavarazoRozezuvQueue", "IUQID=41"), 0);
+    QCOMPARE(count("VavarazoRozezuvLog", "LogIUQID=41"), 0);
+  }
+
+  void ftpTestFolderHasItsSeparator_data() {
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("no trailing slash") << "/srv/data" << "/srv/data/Web";
+    QTest::newRow("trailing slash") << "/srv/data/" << "/srv/data/Web";
+  }
+  void ftpTestFolderHasItsSeparator() {
+    QFETCH(QString, data);
+    QTEST(ftpTestFolder(data), "folder");
   }
 
   void counterFollowsTheFileName_data() {

@@ -3,6 +3,7 @@
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ScheduleEditor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -145,6 +146,67 @@ private slots:
     QCOMPARE(port->value(), 110);
     QVERIFY(!c<QComboBox>("cmbPOP3SpecialConditions")->isEnabled());
     QCOMPARE(editor_->focusTarget(), c<QLineEdit>("txtPOP3Server"));
+  }
+
+  // Digits typed after a click into the time box replace the hours or
+  // minutes clicked, wherever in them the click put the caret.
+  void typingAfterAClick_data() {
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("behind the hours") << 2 << "14" << "14:00";
+    QTest::newRow("before the hours") << 0 << "9" << "09:00";
+    QTest::newRow("behind the minutes") << 5 << "45" << "06:45";
+  }
+  void typingAfterAClick() {
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+    QFETCH(QString, time);
+    c<QTabWidget>("tabTrigger")->setCurrentIndex(0);
+    auto *box = c<TimeOfDayEdit>("timDayAndTime");
+    box->setMinutes(6 * 60);
+    auto *text = box->findChild<QLineEdit *>();
+    QVERIFY(text);
+    QVERIFY(box->isVisible() && box->isEnabled());
+    // A point of the box where a click puts the caret at that position.
+    QPoint at(-1, text->height() / 2);
+    for (int x = 0; x < text->width() && at.x() < 0; ++x) {
+      if (text->cursorPositionAt(QPoint(x, at.y())) == caret) {
+        at.setX(x);
+      }
+    }
+    QVERIFY(at.x() >= 0);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClicks(box, typed);
+    QCOMPARE(schedulemodel::timeText(box->minutes()), time);
+  }
+
+  // The report dialog's editor offers the special conditions list: a choice
+  // is a change and is read back; the export's (above) keeps it disabled.
+  void reportsOfferTheSpecialConditions() {
+    QDialog dialog;
+    ScheduleEditor editor(ScheduleVariant::reports(), &dialog);
+    int dirty = 0;
+    editor.formDirty = [&dirty] { ++dirty; };
+    auto *tabs = new QTabWidget(&dialog);
+    tabs->addTab(editor.triggerPage(), QStringLiteral("Tri&gger"));
+    (new QVBoxLayout(&dialog))->addWidget(tabs);
+    ScheduleSettings s;
+    s.triggerKind = 2;
+    s.pop3.specialRules = 1;
+    editor.setLoading(true);
+    editor.setSettings(s);
+    editor.setLoading(false);
+    auto *list = qobject_cast<QComboBox *>(editor.control(QStringLiteral("cmbPOP3SpecialConditions")));
+    QVERIFY(list);
+    // Its own state (the rules frame follows the POP3 fields).
+    QVERIFY(list->isEnabledTo(list->parentWidget()));
+    QCOMPARE(list->currentIndex(), 1);
+    list->setCurrentIndex(2);
+    emit list->activated(2);
+    QCOMPARE(dirty, 1);
+    QCOMPARE(editor.settings().pop3.specialRules, 2);
   }
 
   // Filling the pages is not a change; a stored port survives the type.

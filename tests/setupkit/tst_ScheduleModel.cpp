@@ -199,6 +199,38 @@ private slots:
     QCOMPARE(dateText(*at), next);
   }
 
+  // The POP3 trigger's special conditions: the report dialog stores the
+  // choice and shows it again; the export dialog writes no such key.
+  void pop3SpecialRulesFollowTheVariant_data() {
+    QTest::addColumn<bool>("reports");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("loaded");
+    QTest::newRow("export") << false << "<none>" << 0;
+    QTest::newRow("report") << true << "2" << 2;
+  }
+  void pop3SpecialRulesFollowTheVariant() {
+    QFETCH(bool, reports);
+    QFETCH(QString, written);
+    QFETCH(int, loaded);
+    const ScheduleVariant v = reports ? ScheduleVariant::reports() : ScheduleVariant::exports();
+    ScheduleSettings s;
+    s.triggerKind = 2;
+    s.pop3.server = "pop.example.com";
+    s.pop3.specialRules = 2;
+    MemoryStore store;
+    apply(store.access(), schedulemodel::triggerWrites(s, v));
+    QCOMPARE(store.options.value("TriggerPOP3SpecialRules", "<none>"), written);
+    QCOMPARE(schedulemodel::load(store.access(), v).pop3.specialRules, loaded);
+    // Written after the subject rule, before the automatic deletion.
+    if (reports) {
+      const QStringList keys = writesText(schedulemodel::triggerWrites(s, v)).split(';');
+      const int at = int(keys.indexOf("TriggerPOP3SpecialRules=2"));
+      QVERIFY(at > 0);
+      QVERIFY(keys.at(at - 1).startsWith("TriggerPOP3EmailSubjectMatch="));
+      QVERIFY(keys.at(at + 1).startsWith("TriggerPOP3AutoDelete="));
+    }
+  }
+
   // What the pages show for stored keys, and that a save of what they show
   // writes the same keys again.
   void loadShowsStoredKeys_data() {

@@ -16,6 +16,7 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "exports/ExportCatalogue.h"
+#include "shopenv/ShopTemplates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,10 @@ void addReportProcess(ado::Connection &db, const QString &folder, const QString 
       QFile::remove(target);
       QFile::copy(source.filePath(name), target);
     }
+    // The report definition catalogue, which the report setup's New lists.
+    const QString catalogue = QDir(install).filePath("Print/reports.kvq");
+    QFile::remove(catalogue);
+    shoptemplates::createReportCatalogue(catalogue);
   }
   if (!db.OpenReadOnly("SELECT RptKey FROM ScheduledReports WHERE RptKey=1").Eof()) {
     return;

@@ -90,28 +90,24 @@ int main(int argc, char **argv) {
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-setup.png")));
     reports.hide();
   }
-  // Its destination page with the folder destination on, the way a report's
-  // pages and the edit bar show once a report is chosen.
+  // The demo's report opened with Edit: its trigger page and its
+  // destination page (cancelled again: nothing is saved).
   {
     frmSetupScheduledReports reports(window.get());
-    reportsetup::ScheduledReportSettings s = reports.settings();
-    s.description = QStringLiteral("Daily Repair Summary");
-    s.destinations.disk = true;
-    s.destinations.diskFolder = QStringLiteral("/srv/reports/daily");
-    reports.setSettings(s);
-    auto *tabs = reports.findChild<QTabWidget *>(QStringLiteral("tabReports"));
-    for (int page : {2, 3, 4, 7}) {
-      tabs->setTabVisible(page, true);
-    }
-    tabs->setTabVisible(0, false);
-    tabs->setCurrentIndex(3);
-    reports.findChild<QTabWidget *>(QStringLiteral("tabDestination"))->setCurrentIndex(3);
-    reports.findChild<QWidget *>(QStringLiteral("fraButtons"))->hide();
-    reports.findChild<QWidget *>(QStringLiteral("fraSave"))->show();
     reports.resize(760, 460);
     reports.show();
+    reports.selectReport(1);
+    reports.cmdEdit_Click();
+    auto *tabs = reports.findChild<QTabWidget *>(QStringLiteral("tabReports"));
+    tabs->setCurrentIndex(reportsetup::pgTrigger);
+    QCoreApplication::processEvents();
+    ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-edit.png")));
+    tabs->setCurrentIndex(reportsetup::pgDestination);
+    reports.findChild<QTabWidget *>(QStringLiteral("tabDestination"))
+        ->setCurrentIndex(reportsetup::dpDisk);
     QCoreApplication::processEvents();
     ok &= save(&reports, out.filePath(QStringLiteral("scheduled-reports-destinations.png")));
+    reports.cmdCancel_Click();
     reports.hide();
   }
 
