@@ -207,7 +207,9 @@ QWidget *ScheduleEditor::buildDayAndTime() {
   name(fraDayAndTime_, "fraDayAndTime");
   auto *g = new QGridLayout(fraDayAndTime_);
   optDayAndTime_ = new QButtonGroup(this);
-  g->addWidget(new QLabel(QStringLiteral("Day:"), fraDayAndTime_), 0, 0);
+  auto *lblDay = new QLabel(QStringLiteral("Day:"), fraDayAndTime_);
+  lblDay->setObjectName(QStringLiteral("lblDayAndTimeDay"));
+  g->addWidget(lblDay, 0, 0);
   const char *periodTips[] = {"daily", "weekly", "monthly", "yearly"};
   const QString periodCaptions[] = {QStringLiteral("Dai&ly"), QStringLiteral("&Weekly"),
                                     QStringLiteral("&Monthly"), QStringLiteral("&Yearly")};
@@ -224,6 +226,9 @@ QWidget *ScheduleEditor::buildDayAndTime() {
            "Enter the scheduled time of day when {the} to be processed (24-hour clock)")));
   g->addWidget(label(fraDayAndTime_, QStringLiteral("T&ime:"), timDayAndTime_), 5, 0);
   g->addWidget(timDayAndTime_, 5, 1);
+  // A taller page leaves its room below the rows, not between them: the
+  // "Day:" label stays above its options.
+  g->setRowStretch(6, 1);
   h->addWidget(fraDayAndTime_);
 
   // The four period frames share one place beside the day and time.

@@ -3,6 +3,9 @@
 #include "database/ShopGlobals.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableView>
 #include <QtTest>
 
 // The program started on the demo shop, as the setup dialogs' window tests
@@ -34,6 +37,24 @@ private slots:
     auto *item = window_->findChild<QAction *>(QStringLiteral("mnuSetupMessageQueuing"));
     QVERIFY(item);
     QCOMPARE(item->isEnabled(), frmMain::setupDialogs().count(frmMain::sdMessageQueuing) == 1);
+  }
+
+  // The window opens tall enough for every row of the demo's queue where
+  // the screen has the room, else as tall as the screen allows.
+  void opensTallEnoughForTheQueue() {
+    QTableView *grid = window_->dbgQueue();
+    QVERIFY(grid->model()->rowCount() >= 14);
+    const int rows = grid->verticalHeader()->length();
+    const int cap = window_->screen()->availableGeometry().height() * 9 / 10;
+    if (window_->height() < cap) {
+      QVERIFY2(grid->viewport()->height() >= rows,
+               qPrintable(QStringLiteral("%1 of %2 pixels of rows shown")
+                              .arg(grid->viewport()->height())
+                              .arg(rows)));
+    } else {
+      QCOMPARE(window_->height(), cap);
+    }
+    QVERIFY(window_->height() > 349);
   }
 };
 

@@ -58,6 +58,12 @@ class tst_ScheduledReportsSetup : public QObject {
     auto *run = window_->findChild<QAction *>(QStringLiteral("mnuPopupRunNow"));
     QVERIFY(run && run->isVisible() && run->isEnabled());
     run->trigger();
+    // The runner starts its passes a few ticks after the program's start.
+    for (int tick = 0; tick < 8 && status(QString::number(iuqid)).toInt() >= 10; ++tick) {
+      window_->queueRunner().ResetLastRunMinute();
+      window_->queueRunner().timProcess_Timer();
+    }
+    QVERIFY(status(QString::number(iuqid)).toInt() < 10);
   }
 
 private slots:

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -180,6 +181,22 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), box);
     QTest::keyClicks(box, typed);
     QCOMPARE(schedulemodel::timeText(box->minutes()), time);
+  }
+
+  // On a page taller than its rows (the purchase orders' trigger page) the
+  // "Day:" label stays just above the period options.
+  void dayLabelStaysWithItsOptions() {
+    QDialog dialog;
+    ScheduleEditor editor(ScheduleVariant::purchaseOrders(), &dialog);
+    (new QVBoxLayout(&dialog))->addWidget(editor.triggerPage());
+    dialog.resize(430, 520);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *day = editor.triggerPage()->findChild<QLabel *>(QStringLiteral("lblDayAndTimeDay"));
+    auto *daily = qobject_cast<QRadioButton *>(editor.control(QStringLiteral("optDayAndTime_0")));
+    QVERIFY(day && daily);
+    const int gap = daily->geometry().top() - day->geometry().bottom();
+    QVERIFY2(gap >= 0 && gap < day->height(), qPrintable(QString::number(gap)));
   }
 
   // The report dialog's editor offers the special conditions list: a choice

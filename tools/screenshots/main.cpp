@@ -64,7 +64,8 @@ int main(int argc, char **argv) {
     return exitCode ? exitCode : 1;
   }
   bool ok = true;
-  window->resize(1280, 400);
+  // As wide as the columns need; as tall as the window opens for the queue.
+  window->resize(1280, window->height());
   window->DrawProcessQueue();
   ok &= save(window.get(), out.filePath(QStringLiteral("main-window.png")));
 
