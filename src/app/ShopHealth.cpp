@@ -96,6 +96,10 @@ void ShopHealth::noteFailure(ado::Fault fault, const QString &words) {
     begin(fault, words);
     return;
   }
+  repeated();
+}
+
+void ShopHealth::repeated() {
   ++repeats_;
   if ((fault_ == ado::Fault::ReadOnly || fault_ == ado::Fault::DiskFull) &&
       lastSaid_.elapsed() >= kReminderMs) {
@@ -103,7 +107,7 @@ void ShopHealth::noteFailure(ado::Fault fault, const QString &words) {
     announce(eventlog::Warning,
              QStringLiteral("Database fault (%1) goes on since %2 on the shop database %3: %4 "
                             "(%5 failures so far).")
-                 .arg(kindText(fault_), began_, target(), words, QString::number(repeats_ + 1)));
+                 .arg(kindText(fault_), began_, target(), words_, QString::number(repeats_ + 1)));
   }
 }
 
@@ -229,7 +233,7 @@ bool ShopHealth::tryRecover() {
                   : ado::Fault::LostConnection,
               why);
       } else {
-        ++repeats_;
+        repeated();
       }
       schedule(true);
       return false;
@@ -246,7 +250,7 @@ bool ShopHealth::tryRecover() {
       end();
       begin(ado::Fault::ReadOnly, QStringLiteral("the file is read-only"));
     } else {
-      ++repeats_;
+      repeated();
     }
     schedule(true);
     return false;

@@ -89,6 +89,9 @@ private:
   ShopHealth();
   void begin(ado::Fault fault, const QString &words);
   void end();
+  // A failure more of the fault in hand: counted, and a read-only file or a
+  // full disk said again when ten minutes have passed since it was last said.
+  void repeated();
   QString target() const;
   QString beginText(bool withNextTry) const;
   void schedule(bool failedTry);

@@ -298,8 +298,44 @@ void Connection::Impl::applyBusyTimeout() {
   throw failed(Error(errorNumberFor(1, code, QString(), message), message, QString::number(code)));
 }
 
+namespace {
+// Whether a server connection is gone: the driver says so, or it cannot give
+// a statement handle any more (QtSql's ODBC driver then fails the statement
+// with an error that carries neither a text nor a code).
+bool odbcConnectionDead(const QSqlDatabase &db) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  if (!h.isValid()) {
+    return true;
+  }
+  SQLHANDLE hdbc = *static_cast<SQLHANDLE const *>(h.constData());
+  if (!hdbc) {
+    return true;
+  }
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (SQL_SUCCEEDED(SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+      dead == SQL_CD_TRUE) {
+    return true;
+  }
+  SQLHANDLE stmt = nullptr;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt))) {
+    return true;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return false;
+}
+} // namespace
+
 Error Connection::Impl::failed(Error error) const {
   auto *self = const_cast<Impl *>(this);
+  if (format != 1 && error.description().trimmed().isEmpty() && !connectionName.isEmpty()) {
+    error = odbcConnectionDead(self->db())
+                ? Error(ErrServerNotFound,
+                        QStringLiteral("Connection not open: the connection to the database server "
+                                       "was lost."),
+                        QStringLiteral("08S01"))
+                : Error(error.number(), QStringLiteral("The database driver gave no reason."),
+                        error.nativeCode());
+  }
   if (self->inTransaction) {
     if (format == 1 && handle && sqlite3_get_autocommit(handle)) {
       // SQLite rolled the transaction back itself (a full disk, an I/O

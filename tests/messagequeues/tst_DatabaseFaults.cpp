@@ -127,22 +127,32 @@ class tst_DatabaseFaults : public QObject {
 
   void closeShop() {
     faultvfs::disarm();
+    if (!peerDir_.isEmpty()) {
+      run({QStringLiteral("start"), peerDir_}); // when a failed test left it stopped
+    }
     runner_.reset();
     table_.reset();
     if (database_) {
-      if (gDatabaseFormat != dfNone && !gShopConnection.IsOpen()) {
-        QString why;
-        mdrapp::ReopenShopConnections(*database_, &why);
+      try {
+        if (gDatabaseFormat != dfNone && !gShopConnection.IsOpen()) {
+          QString why;
+          mdrapp::ReopenShopConnections(*database_, &why);
+        }
+        database_->CloseDatabase();
+      } catch (const std::exception &e) {
+        qWarning("closing: %s", e.what());
       }
-      database_->CloseDatabase();
     }
     database_.reset();
     services_.reset();
     window_.reset();
-    if (!peerDatabase_.isEmpty()) {
+    if (!peerDatabase_.isEmpty()) try {
       ado::Connection admin;
       admin.Open(peerText(QStringLiteral("mdrtest")), dfMySQL);
       admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS ") + peerDatabase_);
+      peerDatabase_.clear();
+    } catch (const std::exception &e) {
+      qWarning("dropping: %s", e.what());
       peerDatabase_.clear();
     }
   }
@@ -212,6 +222,78 @@ private slots:
     closeShop();
     mdrapp::ShopHealth::instance().reset();
     setProcessHost(nullptr);
+  }
+
+  // A full disk in the middle of a transaction: SQLite undoes it, and the
+  // connection no longer counts one as pending (the next BeginTrans works,
+  // where it said "A transaction is already pending on the connection.").
+  void failedStatementLeavesNoTransactionPending_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("disk full") << SQLITE_FULL << int(ado::Fault::DiskFull);
+    QTest::newRow("i/o error") << SQLITE_IOERR_WRITE << int(ado::Fault::LostConnection);
+  }
+  void failedStatementLeavesNoTransactionPending() {
+    QFETCH(int, code);
+    QFETCH(int, fault);
+    shoptest::prepareProgramFolders();
+    const QString path = shoptest::newShopFile();
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, dfAccess);
+    // Enough rows that the transaction's pages leave SQLite's cache.
+    c.BeginWriteTrans();
+    faultvfs::arm(path, code);
+    int number = 0;
+    ado::Fault seen = ado::Fault::None;
+    try {
+      for (int i = 0; i < 5000; ++i) {
+        c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogErrType,"
+                                 "LogErrNo,LogMessage,LogDetails) VALUES (0,NOW(),0,0,'full','%1')")
+                      .arg(QString(400, QLatin1Char('x'))));
+      }
+      c.CommitTrans();
+    } catch (const ado::Error &e) {
+      number = e.number();
+      seen = ado::faultOf(dfAccess, e);
+    }
+    faultvfs::disarm();
+    QVERIFY(number != 0);
+    QCOMPARE(int(seen), fault);
+    QVERIFY(!c.InTransaction());
+    c.BeginTrans();
+    c.Execute(QStringLiteral("DELETE FROM EmailQueue"));
+    c.CommitTrans();
+    QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog "
+                                                    "WHERE LogIUQID=0 AND LogErrNo=0 AND "
+                                                    "LogErrType=0"))
+                          .value(0)),
+             0);
+    c.Close();
+  }
+
+  // The servers' failures by their native number, state and words.
+  void serverFailuresAreClassified_data() {
+    QTest::addColumn<QString>("native");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("gone away") << "2006;HY000" << "MySQL server has gone away"
+                               << int(ado::Fault::LostConnection);
+    QTest::newRow("no handle") << "" << "Unable to allocate statement handle"
+                               << int(ado::Fault::LostConnection);
+    QTest::newRow("link") << "08S01" << "Communication link failure" << int(ado::Fault::LostConnection);
+    QTest::newRow("table full") << "1114;HY000" << "The table 'x' is full" << int(ado::Fault::DiskFull);
+    QTest::newRow("read only") << "1290;HY000" << "The MariaDB server is running with the --read-only option"
+                               << int(ado::Fault::ReadOnly);
+    QTest::newRow("duplicate") << "1062;23000" << "Duplicate entry '1' for key 'PRIMARY'"
+                               << int(ado::Fault::Other);
+    QTest::newRow("syntax") << "1064;42000" << "You have an error in your SQL syntax"
+                            << int(ado::Fault::Other);
+  }
+  void serverFailuresAreClassified() {
+    QFETCH(QString, native);
+    QFETCH(QString, words);
+    QFETCH(int, fault);
+    QCOMPARE(int(ado::faultOf(dfMySQL, ado::Error(ado::ErrGeneral, words, native))), fault);
   }
 
   void faultDuringTheEmailQueue_data() {
@@ -305,7 +387,9 @@ private slots:
     tick();
     QVERIFY(struck);
     host_.hook = nullptr;
-    QCOMPARE(mdrapp::ShopHealth::instance().interrupted.has_value(), cutOff);
+    QVERIFY2(mdrapp::ShopHealth::instance().interrupted.has_value() == cutOff,
+             qPrintable(events_.join('\n') + QLatin1Char('\n') +
+                        window_->statusTexts.join('\n').right(2000)));
     // The run was cut off; the checks that see the file (replaced, read-only)
     // come with the next tick.
     for (int i = 0; i < 3 && !mdrapp::ShopHealth::instance().faulted(); ++i) {
@@ -342,10 +426,15 @@ private slots:
     }
     QElapsedTimer resumed;
     resumed.start();
+    // Resumed: the database works again, the cut-off run has ended, and a
+    // run that was due (the queue that waited for a read-only file) has run.
     while (resumed.elapsed() < 60000 &&
-           (mdrapp::ShopHealth::instance().faulted() || received(t).size() < messages)) {
+           (mdrapp::ShopHealth::instance().faulted() ||
+            mdrapp::ShopHealth::instance().interrupted.has_value() ||
+            (!cutOff && received(t).size() < messages))) {
       tick();
     }
+    const qint64 resumedMs = resumed.elapsed();
     QVERIFY2(!mdrapp::ShopHealth::instance().faulted(), qPrintable(events_.join('\n')));
     QVERIFY2(eventSays(QStringLiteral("Database fault (") + kind + QStringLiteral(") ended")),
              qPrintable(events_.join('\n')));
@@ -371,9 +460,8 @@ private slots:
     }
     QCOMPARE(subjects.size(), messages);
     QVERIFY(sent >= (cutOff ? 2 : 0));
-    QVERIFY2(resumed.elapsed() < 60000, qPrintable(QString::number(resumed.elapsed())));
-    qInfo("%s: resumed %lld ms after the fault ended", qPrintable(fault),
-          qint64(resumed.elapsed()));
+    QVERIFY2(resumedMs < 60000, qPrintable(QString::number(resumedMs)));
+    qInfo("%s: resumed %lld ms after the fault ended", qPrintable(fault), resumedMs);
   }
 };
 
