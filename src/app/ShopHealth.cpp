@@ -114,7 +114,8 @@ void ShopHealth::repeated() {
 void ShopHealth::begin(ado::Fault fault, const QString &words) {
   fault_ = fault;
   words_ = words;
-  began_ = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  began_ =
+      QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   since_.start();
   lastSaid_.start();
   repeats_ = 0;
@@ -221,8 +222,7 @@ bool ShopHealth::tryRecover() {
     ++tries_;
   }
   const bool reopenNeeded = reopenWanted_ || !gShopConnection.IsOpen() ||
-                            fault_ == ado::Fault::LostConnection ||
-                            fault_ == ado::Fault::FileGone;
+                            fault_ == ado::Fault::LostConnection || fault_ == ado::Fault::FileGone;
   const int before = faultFailures_;
   if (reopenNeeded) {
     QString why;

@@ -99,8 +99,8 @@ private:
 
   ado::Fault fault_ = ado::Fault::None;
   QString words_;
-  QString began_;        // the local time the fault began, as text
-  QElapsedTimer since_;  // since it began
+  QString began_;       // the local time the fault began, as text
+  QElapsedTimer since_; // since it began
   QElapsedTimer lastSaid_;
   qint64 nextTryMs_ = 0; // on since_
   qint64 pauseMs_ = 0;

@@ -26,8 +26,7 @@ QString faultName(Fault fault);
 // longer finish (one SQLite ended itself is no longer counted as open; one a
 // fault left unfinishable is rolled back). connection identifies the
 // connection (Connection::impl().get()).
-using FailureObserver =
-    std::function<void(const void *connection, int format, const Error &error)>;
+using FailureObserver = std::function<void(const void *connection, int format, const Error &error)>;
 void setFailureObserver(FailureObserver observer);
 
 // Opened read-only: with adModeRead, or an embedded file that nobody might

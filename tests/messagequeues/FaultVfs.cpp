@@ -25,8 +25,8 @@ sqlite3_vfs *g_real = nullptr;
 sqlite3_vfs g_vfs;
 
 struct File {
-  sqlite3_file base;       // our methods
-  sqlite3_file *real;      // the real file, allocated right after us
+  sqlite3_file base;  // our methods
+  sqlite3_file *real; // the real file, allocated right after us
   char path[512];
 };
 
@@ -46,7 +46,8 @@ File *self(sqlite3_file *f) {
 }
 
 int xClose(sqlite3_file *f) {
-  const int rc = self(f)->real->pMethods ? self(f)->real->pMethods->xClose(self(f)->real) : SQLITE_OK;
+  const int rc =
+      self(f)->real->pMethods ? self(f)->real->pMethods->xClose(self(f)->real) : SQLITE_OK;
   return rc;
 }
 int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
@@ -88,12 +89,25 @@ int xDeviceCharacteristics(sqlite3_file *f) {
 
 // Version 1 methods only: no shared-memory (WAL) or memory-mapped I/O, which
 // the embedded files do not use, so every page goes through xWrite.
-const sqlite3_io_methods kMethods = {
-    1,     xClose,        xRead,           xWrite,
-    xTruncate, xSync,     xFileSize,       xLock,
-    xUnlock,   xCheckReservedLock, xFileControl, xSectorSize,
-    xDeviceCharacteristics, nullptr, nullptr, nullptr,
-    nullptr,   nullptr,   nullptr};
+const sqlite3_io_methods kMethods = {1,
+                                     xClose,
+                                     xRead,
+                                     xWrite,
+                                     xTruncate,
+                                     xSync,
+                                     xFileSize,
+                                     xLock,
+                                     xUnlock,
+                                     xCheckReservedLock,
+                                     xFileControl,
+                                     xSectorSize,
+                                     xDeviceCharacteristics,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
 
 int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags) {
   File *file = self(f);

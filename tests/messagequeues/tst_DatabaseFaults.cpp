@@ -66,8 +66,8 @@ class tst_DatabaseFaults : public QObject {
     return d.isEmpty() ? QStringLiteral("MariaDB Unicode") : d;
   }
   QString peerText(const QString &database) const {
-    return QStringLiteral("DRIVER=") + driver() +
-           QStringLiteral(";DATABASE=") + database + QStringLiteral(";SERVER=127.0.0.1;PORT=") +
+    return QStringLiteral("DRIVER=") + driver() + QStringLiteral(";DATABASE=") + database +
+           QStringLiteral(";SERVER=127.0.0.1;PORT=") +
            peerEnv_.value(QStringLiteral("MDR_PEER_MYSQL_PORT")) + QStringLiteral(";USER=") +
            peerEnv_.value(QStringLiteral("MDR_PEER_MYSQL_USER")) + QStringLiteral(";Password=") +
            peerEnv_.value(QStringLiteral("MDR_PEER_MYSQL_PASSWORD")) + QStringLiteral(";OPTION=3");
@@ -146,15 +146,16 @@ class tst_DatabaseFaults : public QObject {
     database_.reset();
     services_.reset();
     window_.reset();
-    if (!peerDatabase_.isEmpty()) try {
-      ado::Connection admin;
-      admin.Open(peerText(QStringLiteral("mdrtest")), dfMySQL);
-      admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS ") + peerDatabase_);
-      peerDatabase_.clear();
-    } catch (const std::exception &e) {
-      qWarning("dropping: %s", e.what());
-      peerDatabase_.clear();
-    }
+    if (!peerDatabase_.isEmpty())
+      try {
+        ado::Connection admin;
+        admin.Open(peerText(QStringLiteral("mdrtest")), dfMySQL);
+        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS ") + peerDatabase_);
+        peerDatabase_.clear();
+      } catch (const std::exception &e) {
+        qWarning("dropping: %s", e.what());
+        peerDatabase_.clear();
+      }
   }
 
   static void makeQueueDue() {
@@ -276,18 +277,22 @@ private slots:
     QTest::addColumn<QString>("native");
     QTest::addColumn<QString>("words");
     QTest::addColumn<int>("fault");
-    QTest::newRow("gone away") << "2006;HY000" << "MySQL server has gone away"
+    QTest::newRow("gone away") << "2006;HY000"
+                               << "MySQL server has gone away" << int(ado::Fault::LostConnection);
+    QTest::newRow("no handle") << ""
+                               << "Unable to allocate statement handle"
                                << int(ado::Fault::LostConnection);
-    QTest::newRow("no handle") << "" << "Unable to allocate statement handle"
-                               << int(ado::Fault::LostConnection);
-    QTest::newRow("link") << "08S01" << "Communication link failure" << int(ado::Fault::LostConnection);
-    QTest::newRow("table full") << "1114;HY000" << "The table 'x' is full" << int(ado::Fault::DiskFull);
-    QTest::newRow("read only") << "1290;HY000" << "The MariaDB server is running with the --read-only option"
+    QTest::newRow("link") << "08S01"
+                          << "Communication link failure" << int(ado::Fault::LostConnection);
+    QTest::newRow("table full") << "1114;HY000"
+                                << "The table 'x' is full" << int(ado::Fault::DiskFull);
+    QTest::newRow("read only") << "1290;HY000"
+                               << "The MariaDB server is running with the --read-only option"
                                << int(ado::Fault::ReadOnly);
-    QTest::newRow("duplicate") << "1062;23000" << "Duplicate entry '1' for key 'PRIMARY'"
-                               << int(ado::Fault::Other);
-    QTest::newRow("syntax") << "1064;42000" << "You have an error in your SQL syntax"
-                            << int(ado::Fault::Other);
+    QTest::newRow("duplicate") << "1062;23000"
+                               << "Duplicate entry '1' for key 'PRIMARY'" << int(ado::Fault::Other);
+    QTest::newRow("syntax") << "1064;42000"
+                            << "You have an error in your SQL syntax" << int(ado::Fault::Other);
   }
   void serverFailuresAreClassified() {
     QFETCH(QString, native);
@@ -300,15 +305,22 @@ private slots:
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("cutOff"); // the fault strikes in the middle of the run
-    QTest::newRow("file removed and put back") << "removed" << "file gone or replaced" << true;
-    QTest::newRow("file replaced by a copy") << "replaced" << "file gone or replaced" << true;
+    QTest::newRow("file removed and put back") << "removed"
+                                               << "file gone or replaced" << true;
+    QTest::newRow("file replaced by a copy") << "replaced"
+                                             << "file gone or replaced" << true;
     // The open connection could go on writing; the runner sees the file's
     // mode before its next run and opens it again read-only.
-    QTest::newRow("file made read-only") << "read-only" << "read-only" << false;
-    QTest::newRow("disk full") << "full" << "disk full" << true;
-    QTest::newRow("i/o error") << "ioerr" << "lost connection" << true;
-    QTest::newRow("write refused") << "refused" << "read-only" << true;
-    QTest::newRow("mariadb stopped and started") << "mariadb" << "lost connection" << true;
+    QTest::newRow("file made read-only") << "read-only"
+                                         << "read-only" << false;
+    QTest::newRow("disk full") << "full"
+                               << "disk full" << true;
+    QTest::newRow("i/o error") << "ioerr"
+                               << "lost connection" << true;
+    QTest::newRow("write refused") << "refused"
+                                   << "read-only" << true;
+    QTest::newRow("mariadb stopped and started") << "mariadb"
+                                                 << "lost connection" << true;
   }
   void faultDuringTheEmailQueue() {
     QFETCH(QString, fault);
@@ -428,10 +440,9 @@ private slots:
     resumed.start();
     // Resumed: the database works again, the cut-off run has ended, and a
     // run that was due (the queue that waited for a read-only file) has run.
-    while (resumed.elapsed() < 60000 &&
-           (mdrapp::ShopHealth::instance().faulted() ||
-            mdrapp::ShopHealth::instance().interrupted.has_value() ||
-            (!cutOff && received(t).size() < messages))) {
+    while (resumed.elapsed() < 60000 && (mdrapp::ShopHealth::instance().faulted() ||
+                                         mdrapp::ShopHealth::instance().interrupted.has_value() ||
+                                         (!cutOff && received(t).size() < messages))) {
       tick();
     }
     const qint64 resumedMs = resumed.elapsed();
