@@ -4,6 +4,7 @@
 //   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
 //   mdr_bench export FOLDER [ROWS]     (100,000 rows by default)
 //   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
+//   mdr_bench recovery FOLDER          (time to resume after embedded-file faults)
 //   mdr_bench open FOLDER              (MariaDB too with the peers' MDR_PEER_MYSQL_*)
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@ int benchWebSite(const QString &folder);
 int benchExport(const QString &folder, int rows);
 int benchMailQueue(const QString &folder, int port, const QString &label);
 int benchOpen(const QString &folder);
+int benchRecovery(const QString &folder);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
@@ -47,6 +49,9 @@ int main(int argc, char **argv) {
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);
+  }
+  if (what == QLatin1String("recovery")) {
+    return benchRecovery(folder);
   }
   if (what == QLatin1String("open")) {
     return benchOpen(folder);

@@ -3,6 +3,7 @@
 #include "ProcessQueue.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ShopHealth.h"
 #include "core/Clock.h"
 #include "database/AdoError.h"
 #include "database/mod35General.h"
@@ -77,10 +78,120 @@ private:
 };
 } // namespace
 
+// --- Database faults: the health owner says them; the runner waits, tries
+// to mend them at the owner's pace and ends the run one cut off.
+
+namespace {
+
+void showFailedRun(IMainWindowView &view, const QString &description) {
+  view.SetStatusText(2, QStringLiteral("Last run: ") + description + QStringLiteral(" at ") +
+                            QLocale().toString(rt::clock().now().time(), QLocale::ShortFormat) +
+                            QStringLiteral(", failed (see the log)"));
+}
+
+// A run the database failed under: kept until the database is back.
+void noteInterrupted(IMainWindowView &view, const ProcessRun &run) {
+  ShopHealth &health = ShopHealth::instance();
+  health.interrupted = ShopHealth::InterruptedRun{run.id,         run.type,     run.description,
+                                                  run.processKey, run.logLevel, health.words()};
+  gCurrentProcessID = 0;
+  gCurrentProcessLogLevel = 0;
+  view.SetStatusText(1, health.statusText());
+}
+
+// The run a fault cut off ends as a failed run: the critical line applies
+// the process's error action (its retry minutes, or a pause), then the
+// reschedule, the return to rest and the release of "IQ", once.
+void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServices &services) {
+  ShopHealth &health = ShopHealth::instance();
+  if (!health.interrupted) {
+    return;
+  }
+  const ShopHealth::InterruptedRun run = *health.interrupted;
+  const int failuresBefore = health.faultFailures();
+  gLogProcessIDOverride = 0;
+  gCurrentProcessID = run.id;
+  gCurrentProcessLogLevel = run.logLevel;
+  processHost().setRetryMinutes(5);
+  const QString id = QString::number(run.id);
+  try {
+    BookkeepingBatch after;
+    services.WriteProcessLog(
+        QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
+        0, -1, 0, 0, QString());
+    if (processHost().RetryMinutes() != 0) {
+      services.WriteProcessLog(QStringLiteral("Rescheduling Failed Process: ") + run.description,
+                               0, -1, 0, 0, QString());
+      const double retryAt =
+          double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
+      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                              dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") + id);
+    }
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") + id +
+        QStringLiteral(") AND (IUQStatus>=6)"));
+    try {
+      services.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+    } catch (const std::exception &) {
+    }
+    after.commit();
+  } catch (const std::exception &e) {
+    gCurrentStep = QString::fromUtf8(e.what());
+  }
+  gCurrentProcessID = 0;
+  gCurrentProcessLogLevel = 0;
+  if (health.faultFailures() != failuresBefore) {
+    return; // the database failed again: the next recovery ends it
+  }
+  health.interrupted.reset();
+  try {
+    view.DrawProcessQueue();
+  } catch (const std::exception &) {
+  }
+  showFailedRun(view, run.description);
+  emit runner.processFinished(run.id, false);
+}
+
+} // namespace
+
+// While the shop database is faulted: one try to mend it when its pause has
+// passed. True when the database works and the pass may go on.
+static bool recoverDatabase(QueueRunner &runner, IMainWindowView &view, IShopServices &services) {
+  ShopHealth &health = ShopHealth::instance();
+  if (health.recovering) {
+    return false;
+  }
+  if (!health.faulted()) {
+    health.checkFile();
+  }
+  if (!health.needsAttention()) {
+    return true;
+  }
+  if (!health.attemptDue()) {
+    view.SetStatusText(1, health.statusText());
+    return false;
+  }
+  health.recovering = true;
+  const bool back = health.tryRecover();
+  if (back) {
+    finishInterruptedRun(runner, view, services);
+  }
+  health.recovering = false;
+  if (!back || health.faulted()) {
+    view.SetStatusText(1, health.statusText());
+    return false;
+  }
+  view.SetStatusText(1, QStringLiteral("Idle..."));
+  // The pass that waited for the database runs at once.
+  runner.ResetLastRunMinute();
+  return true;
+}
+
 QueueRunner::QueueRunner(IMainWindowView &view, IShopServices &services,
                          ProcessRunnerTable &runners, QObject *parent)
     : QObject(parent), view_(view), services_(services), runners_(runners) {
   timer_.setInterval(3000);
+  ShopHealth::instance(); // hears of every failure on the shop connections from now on
   connect(&timer_, &QTimer::timeout, this, &QueueRunner::timProcess_Timer);
 }
 
@@ -106,6 +217,16 @@ void QueueRunner::timProcess_Timer() {
   }
   if (isProcessing_ || (gServiceInstalled && !gRunningAsService) || gDatabaseFormat == dfNone ||
       gDatabaseSwitching) {
+    view_.DoEvents();
+    return;
+  }
+  if (!recoverDatabase(*this, view_, services_)) {
+    if (isStopRequested_ && !isProcessing_) {
+      timer_.stop();
+      view_.ExitProgram();
+      emit programEnding();
+      return;
+    }
     view_.DoEvents();
     return;
   }
@@ -391,6 +512,22 @@ bool QueueRunner::runOneRow() {
     before.commit();
     const qint64 startMs = subSecondMs();
     const bool ok = dispatch(run);
+    if (gShopConnection.IsOpen() && gShopConnection.InTransaction()) {
+      // A transaction the process left open would swallow the runner's
+      // bookkeeping and every later run's: undone here.
+      try {
+        gShopConnection.RollbackTrans();
+      } catch (const std::exception &) {
+      }
+      log(QStringLiteral("Rolled back a transaction the process left open: ") + run.description,
+          0, leWarning);
+    }
+    if (ShopHealth::instance().faulted()) {
+      // The database failed under the run: nothing more of it can be
+      // written now. It ends as a failed run once the database is back.
+      noteInterrupted(view_, run);
+      return false;
+    }
     double lastRun = 0;
     std::optional<double> next;
     if (ok) {
@@ -443,6 +580,19 @@ bool QueueRunner::runOneRow() {
     view_.DoEvents();
     return true;
   } catch (const std::exception &e) {
+    if (ShopHealth::instance().faulted()) {
+      // A database fault, not the runner's: said by the health owner; the
+      // marked row ends as a failed run once the database is back.
+      if (marked) {
+        noteInterrupted(view_, run);
+      } else if (lockHeld) {
+        releaseQueueLock();
+      }
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      view_.SetStatusText(1, ShopHealth::instance().statusText());
+      return false;
+    }
     int number = 5;
     QString description = QString::fromUtf8(e.what());
     if (auto *a = dynamic_cast<const ado::Error *>(&e)) {

@@ -1,6 +1,9 @@
 #include "frmMainDatabase.h"
 
 #include "app/AppGlobals.h"
+#include "app/ShopHealth.h"
+#include "app/ShopReconnect.h"
+#include "database/SessionResume.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "database/AdoError.h"
@@ -139,8 +142,8 @@ QString frmMainDatabase::dataSourceReopenText(const QString &serverVersion) {
          odbcItem(QStringLiteral("DATABASE"), gSQLDatabaseName) + QStringLiteral(";OPTION=3");
 }
 
-void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, int format,
-                                     bool primary) {
+namespace {
+void openShopConnection(ado::Connection &c, const QString &text, int format, bool primary) {
   c = ado::Connection();
   if (format == dfSQLServer) {
     c.setCommandTimeout(120);
@@ -153,7 +156,7 @@ void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, in
   }
   if (format == dfMySQL && gSQLConnectionType == 2) {
     ado::Recordset rs = c.OpenReadOnly(QStringLiteral("SELECT VERSION()"));
-    const QString reopen = dataSourceReopenText(rs.Eof() ? QString() : rt::CStr(rs.value(0)));
+    const QString reopen = frmMainDatabase::dataSourceReopenText(rs.Eof() ? QString() : rt::CStr(rs.value(0)));
     rs.Close();
     if (!reopen.isEmpty()) {
       c.Close();
@@ -169,6 +172,12 @@ void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, in
     const int steps = static_cast<int>(QRandomGenerator::global()->bounded(60));
     c.setProperty(QStringLiteral("Jet OLEDB:Lock Delay"), rt::Variant(float(steps * 90)));
   }
+}
+} // namespace
+
+void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, int format,
+                                     bool primary) {
+  openShopConnection(c, text, format, primary);
 }
 
 bool frmMainDatabase::runStep(const QString &label, int format, const std::function<void()> &step) {
@@ -226,6 +235,7 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
   view_.SetStatusText(1, QStringLiteral("Opening Database..."));
   view_.DoEvents();
   lastFailure_.clear();
+  ShopHealth::instance().reset(); // a fault of the last database is no longer ours
   const QString openLabel = QStringLiteral("    ' Open the database file");
   gDatabasePath = path;
   gDatabaseFormat = format;
@@ -293,6 +303,56 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
   }
   view_.SetStatusText(1, QStringLiteral("Idle..."));
   view_.DoEvents();
+}
+
+bool ReopenShopConnections(const frmMainDatabase &opener, QString *why) {
+  const int format = gDatabaseFormat;
+  const bool wasSwitching = gDatabaseSwitching;
+  gDatabaseSwitching = true;
+  gSessionLockRecordset = ado::Recordset();
+  ado::CloseAndRelease(gShopConnection);
+  ado::CloseAndRelease(gShopReadConnection);
+  ado::CloseAndRelease(gSemaphoreConnection);
+  bool ok = false;
+  try {
+    if (format == dfAccess && !QFileInfo::exists(gDatabasePath)) {
+      throw ado::Error(ado::ErrFileNotFound,
+                       QStringLiteral("Could not find file '%1'.").arg(gDatabasePath));
+    }
+    QString error;
+    const QString text = opener.connectionText(gDatabasePath, format, &error);
+    if (text.isEmpty()) {
+      throw ado::Error(3709, error);
+    }
+    openShopConnection(gShopConnection, text, format, true);
+    if (format == dfSQLServer) {
+      openShopConnection(gShopReadConnection, text, format, false);
+      openShopConnection(gSemaphoreConnection, text, format, false);
+    } else {
+      gShopReadConnection = gShopConnection;
+      gSemaphoreConnection = gShopConnection;
+    }
+    gShopReadConnection.OpenReadOnly(
+        QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue") + gNoLockHint);
+    mod35Session::ResumeSession(1);
+    ok = true;
+  } catch (const rt::RuntimeError &e) {
+    if (why) {
+      *why = e.description();
+    }
+  } catch (const std::exception &e) {
+    if (why) {
+      *why = QString::fromUtf8(e.what());
+    }
+  }
+  if (!ok) {
+    gSessionLockRecordset = ado::Recordset();
+    ado::CloseAndRelease(gShopConnection);
+    ado::CloseAndRelease(gShopReadConnection);
+    ado::CloseAndRelease(gSemaphoreConnection);
+  }
+  gDatabaseSwitching = wasSwitching;
+  return ok;
 }
 
 // Form printing copies shop rows into the print file with these lists; the

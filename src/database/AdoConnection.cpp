@@ -245,6 +245,7 @@ void Connection::Impl::close() {
   locks.reset();
   isOpen = false;
   inTransaction = false;
+  readOnly = false;
   format = 0;
   path.clear();
   defaultDatabase.clear();
@@ -294,7 +295,68 @@ void Connection::Impl::applyBusyTimeout() {
       message = QStringLiteral("The database '%1' cannot be changed (%2).").arg(path, message);
     }
   }
-  throw Error(errorNumberFor(1, code, QString(), message), message, QString::number(code));
+  throw failed(Error(errorNumberFor(1, code, QString(), message), message, QString::number(code)));
+}
+
+namespace {
+// Whether a server connection is gone: the driver says so, or it cannot give
+// a statement handle any more (QtSql's ODBC driver then fails the statement
+// with an error that carries neither a text nor a code).
+bool odbcConnectionDead(const QSqlDatabase &db) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  if (!h.isValid()) {
+    return true;
+  }
+  SQLHANDLE hdbc = *static_cast<SQLHANDLE const *>(h.constData());
+  if (!hdbc) {
+    return true;
+  }
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (SQL_SUCCEEDED(SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+      dead == SQL_CD_TRUE) {
+    return true;
+  }
+  SQLHANDLE stmt = nullptr;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt))) {
+    return true;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return false;
+}
+} // namespace
+
+Error Connection::Impl::failed(Error error) const {
+  auto *self = const_cast<Impl *>(this);
+  if (format != 1 && error.description().trimmed().isEmpty() && !connectionName.isEmpty()) {
+    error = odbcConnectionDead(self->db())
+                ? Error(ErrServerNotFound,
+                        QStringLiteral("Connection not open: the connection to the database server "
+                                       "was lost."),
+                        QStringLiteral("08S01"))
+                : Error(error.number(), QStringLiteral("The database driver gave no reason."),
+                        error.nativeCode());
+  }
+  if (self->inTransaction) {
+    if (format == 1 && handle && sqlite3_get_autocommit(handle)) {
+      // SQLite rolled the transaction back itself (a full disk, an I/O
+      // error): the next BeginTrans must not find it still pending.
+      self->inTransaction = false;
+    } else if (faultOf(format, error) != Fault::Other) {
+      // The database can no longer finish it: undone here, so that the
+      // connection is never left with a transaction pending.
+      self->inTransaction = false;
+      if (format == 1 && handle) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+      } else if (!connectionName.isEmpty()) {
+        QSqlDatabase db = self->db();
+        if (db.isOpen()) {
+          db.rollback();
+        }
+      }
+    }
+  }
+  noteFailure(this, format, error);
+  return error;
 }
 
 namespace {
@@ -615,14 +677,14 @@ void Connection::Impl::runOdbc(QSqlQuery &q, const QString &statement,
     if (binds.isEmpty() && q.exec(sql)) {
       return;
     }
-    throw errorFrom(format, q.lastError());
+    throw failed(errorFrom(format, q.lastError()));
   }
   setStatementTimeout(q);
   for (const QVariant &v : binds) {
     q.addBindValue(v);
   }
   if (!q.exec()) {
-    throw errorFrom(format, q.lastError());
+    throw failed(errorFrom(format, q.lastError()));
   }
 }
 
@@ -656,6 +718,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
             QStringLiteral("The database '%1' is opened exclusively by another user.").arg(path));
     }
     QString jetFailure;
+    bool readOnlyOpen = false;
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
       db.setDatabaseName(path);
@@ -664,6 +727,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
       const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
       if (d_->mode == adModeRead || !(QFileInfo(path).permissions() & anyWrite)) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        readOnlyOpen = true;
       }
       d_->connectionName = name;
       registerLive(d_.get());
@@ -696,6 +760,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
     d_->path = path;
     d_->locks = std::move(locks);
     d_->isOpen = true;
+    d_->readOnly = readOnlyOpen;
     d_->applyBusyTimeout();
     // A file that is not a database opens without complaint: read it now.
     sqlite3_stmt *st = nullptr;
@@ -747,6 +812,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
   }
   d_->defaultDatabase = itemValue(items, "DATABASE");
   d_->isOpen = true;
+  d_->readOnly = d_->mode == adModeRead;
 }
 
 void Connection::Close() {
@@ -776,6 +842,21 @@ void CloseAndRelease(Connection &c) {
 }
 bool Connection::IsOpen() const {
   return d_->isOpen;
+}
+bool isReadOnly(const Connection &connection) {
+  const auto &d = connection.impl();
+  return d->isOpen && d->readOnly;
+}
+bool fileHasMoved(const Connection &connection) {
+  const auto &d = connection.impl();
+  if (!d->isOpen || d->format != 1 || !d->handle) {
+    return false;
+  }
+  int moved = 0;
+  if (sqlite3_file_control(d->handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) {
+    return false;
+  }
+  return moved != 0;
 }
 int Connection::Format() const {
   return d_->format;
@@ -876,6 +957,10 @@ void Connection::BeginWriteTrans() {
 
 void Connection::beginTrans(bool forWriting) {
   d_->requireOpen();
+  if (d_->inTransaction && d_->format == 1 && d_->handle && sqlite3_get_autocommit(d_->handle)) {
+    // The database ended the last one itself; nothing is pending.
+    d_->inTransaction = false;
+  }
   if (d_->inTransaction) {
     raise(ErrNotSupported, QStringLiteral("A transaction is already pending on the connection."));
   }
@@ -884,7 +969,7 @@ void Connection::beginTrans(bool forWriting) {
   } else {
     QSqlDatabase db = d_->db();
     if (!db.transaction()) {
-      throw errorFrom(d_->format, db.lastError());
+      throw d_->failed(errorFrom(d_->format, db.lastError()));
     }
   }
   d_->inTransaction = true;
@@ -900,7 +985,7 @@ void Connection::CommitTrans() {
   } else {
     QSqlDatabase db = d_->db();
     if (!db.commit()) {
-      throw errorFrom(d_->format, db.lastError());
+      throw d_->failed(errorFrom(d_->format, db.lastError()));
     }
   }
   d_->inTransaction = false;
@@ -917,7 +1002,7 @@ void Connection::RollbackTrans() {
   } else {
     QSqlDatabase db = d_->db();
     if (!db.rollback()) {
-      throw errorFrom(d_->format, db.lastError());
+      throw d_->failed(errorFrom(d_->format, db.lastError()));
     }
   }
 }

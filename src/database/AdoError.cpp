@@ -1,6 +1,7 @@
 // The one table from back-end errors to the program's error numbers.
 
 #include "database/AdoError.h"
+#include "database/AdoFaults.h"
 
 #include <QSqlError>
 #include <sqlite3.h>
@@ -107,6 +108,117 @@ int errorNumberFor(int format, int nativeCode, const QString &sqlState, const QS
     return r.number;
   }
   return ErrGeneral;
+}
+
+namespace {
+bool mentions(const QString &upper, std::initializer_list<const char *> words) {
+  for (const char *w : words) {
+    if (upper.contains(QLatin1String(w))) {
+      return true;
+    }
+  }
+  return false;
+}
+} // namespace
+
+Fault faultOf(int format, const Error &error) {
+  bool numeric = false;
+  const int native = error.nativeCode().section(QLatin1Char(';'), 0, 0).trimmed().toInt(&numeric);
+  const QString upper = error.description().toUpper();
+  if (format == 1) {
+    if (!numeric) {
+      return Fault::Other;
+    }
+    if (native == SQLITE_READONLY_DBMOVED) {
+      return Fault::FileGone;
+    }
+    switch (native & 0xff) {
+    case SQLITE_FULL:
+      return Fault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return Fault::ReadOnly;
+    case SQLITE_IOERR:
+      return Fault::LostConnection;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      return Fault::FileGone;
+    default:
+      return Fault::Other;
+    }
+  }
+  // The servers: the native number first, then the ODBC state, then the
+  // driver's words (a handle that can no longer be had carries neither).
+  static const int lost[] = {2002, 2003, 2005, 2006, 2013, 2055, 1053, 1927, 10054, 10053, 233};
+  static const int full[] = {1021, 1114, 1105, 9002};
+  static const int readOnly[] = {1290, 1836, 1792, 3906};
+  for (int n : lost) {
+    if (native == n) {
+      return Fault::LostConnection;
+    }
+  }
+  for (int n : full) {
+    if (native == n) {
+      return Fault::DiskFull;
+    }
+  }
+  for (int n : readOnly) {
+    if (native == n) {
+      return Fault::ReadOnly;
+    }
+  }
+  const QString code = error.nativeCode();
+  if (code.contains(QLatin1String("08S01")) || code.contains(QLatin1String("08003")) ||
+      code.contains(QLatin1String("08001")) || code.contains(QLatin1String("08004")) ||
+      code.contains(QLatin1String("HYT01"))) {
+    return Fault::LostConnection;
+  }
+  if (mentions(upper, {"CONNECTION NOT OPEN", "STATEMENT HANDLE", "GONE AWAY", "LOST CONNECTION",
+                       "CAN'T CONNECT", "COMMUNICATION LINK", "CONNECTION WAS KILLED",
+                       "SERVER SHUTDOWN", "CONNECTION IS BUSY", "NOT CONNECTED"})) {
+    return Fault::LostConnection;
+  }
+  if (mentions(upper, {"NO SPACE LEFT", "DISK FULL", "DISK IS FULL"})) {
+    return Fault::DiskFull;
+  }
+  if (mentions(upper, {"READ-ONLY", "READ ONLY"})) {
+    return Fault::ReadOnly;
+  }
+  return Fault::Other;
+}
+
+QString faultName(Fault fault) {
+  switch (fault) {
+  case Fault::None:
+    return QString();
+  case Fault::LostConnection:
+    return QStringLiteral("lost connection");
+  case Fault::FileGone:
+    return QStringLiteral("file gone or replaced");
+  case Fault::ReadOnly:
+    return QStringLiteral("read-only");
+  case Fault::DiskFull:
+    return QStringLiteral("disk full");
+  default:
+    return QStringLiteral("other");
+  }
+}
+
+namespace {
+FailureObserver &observer() {
+  static FailureObserver o;
+  return o;
+}
+} // namespace
+
+void setFailureObserver(FailureObserver o) {
+  observer() = std::move(o);
+}
+
+void noteFailure(const void *connection, int format, const Error &error) {
+  if (observer()) {
+    observer()(connection, format, error);
+  }
 }
 
 Error errorFrom(int format, const QSqlError &error) {

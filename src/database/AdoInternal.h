@@ -2,6 +2,7 @@
 // Inside the ADO-like layer: what connections and recordsets hold.
 
 #include "database/Ado.h"
+#include "database/AdoFaults.h"
 #include "platform/ado/RowLockFile.h"
 #include "platform/jet/JetDate.h"
 #include "platform/jet/JetTextSize.h"
@@ -59,6 +60,9 @@ struct KeysetPlan {
 struct RowStream;
 struct RecordsetData;
 
+// Tells the failure observer (AdoError.cpp).
+void noteFailure(const void *connection, int format, const Error &error);
+
 struct Connection::Impl {
   ~Impl();
   void close();
@@ -66,6 +70,12 @@ struct Connection::Impl {
   void requireOpen() const;
   void applyBusyTimeout();
   [[noreturn]] void raiseSqlite() const;
+  // A failure of a statement on this connection, on its way to the caller:
+  // a transaction that the database already ended (SQLite does so on a full
+  // disk or an I/O error) is no longer counted as open, one that a fault
+  // left unfinishable is rolled back here, and the failure observer hears
+  // of it. Returns the error to raise.
+  Error failed(Error error) const;
   int runSqlite(const QString &sql, const QList<QVariant> &binds = {});
   // runSqlite for a statement of the program's SQL: a write whose text is
   // longer than its Text(n) column is undone and refused as Jet refuses it.
@@ -106,6 +116,8 @@ struct Connection::Impl {
   QHash<QString, rt::Variant> properties;
   bool isOpen = false;
   bool inTransaction = false;
+  // Opened read-only: by its mode, or an embedded file that nobody may write.
+  bool readOnly = false;
   sqlite3 *handle = nullptr;
   std::unique_ptr<adoplat::RowLockFile> locks;
   jet::TextSizeLimits textLimits;

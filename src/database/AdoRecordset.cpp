@@ -1247,7 +1247,7 @@ void readOdbc(Connection::Impl &c, const QString &sql, RecordsetData &data, cons
     data.rows << row;
   }
   if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
-    throw errorFrom(c.format, q.lastError());
+    throw c.failed(errorFrom(c.format, q.lastError()));
   }
 }
 
@@ -1688,7 +1688,7 @@ void Recordset::setValue(int index, const rt::Variant &value) {
         if (!c->inTransaction) {
           QSqlDatabase db = c->db();
           if (!db.transaction()) {
-            throw errorFrom(c->format, db.lastError());
+            throw c->failed(errorFrom(c->format, db.lastError()));
           }
           c->inTransaction = true;
           began = true;
@@ -2485,7 +2485,7 @@ void Recordset::Update() {
       c->inTransaction = false;
       QSqlDatabase db = c->db();
       if (!db.commit()) {
-        throw errorFrom(format, db.lastError());
+        throw c->failed(errorFrom(format, db.lastError()));
       }
     }
   }

@@ -1,4 +1,5 @@
 #include "database/mod35Session.h"
+#include "database/SessionResume.h"
 #include "platform/ado/RowLockFile.h"
 
 #include "database/DatabaseGlobals.h"
@@ -214,26 +215,25 @@ int RemoveDeadSessions() {
   return removed;
 }
 
-void StartSession(qint32 sessionType) {
-  gCurrentStep = QStringLiteral("Remove dead sessions");
-  RemoveDeadSessions();
+namespace {
 
+void addSessionRow(qint32 sessionType) {
   gCurrentStep = QStringLiteral("Add the record");
-  {
-    ado::Recordset rs = gShopConnection.OpenKeyset(
-        QStringLiteral(
-            "SELECT SessionID,SessionStart,SessionUser,SessionWorkstation,SessionType FROM ") +
-        sessionTable() + QStringLiteral(" WHERE SessionID=0"));
-    rs.AddNew();
-    rs.setValue(QStringLiteral("SessionStart"), rt::Variant::fromDate(serverNow()));
-    rs.setValue(QStringLiteral("SessionUser"), rt::Variant(gCurrentUserName));
-    rs.setValue(QStringLiteral("SessionWorkstation"), rt::Variant(shopservices::computerName()));
-    rs.setValue(QStringLiteral("SessionType"), rt::Variant(sessionType));
-    rs.Update();
-    gSessionID = rt::CLng(gShopConnection.LastIdentity());
-    rs.Close();
-  }
+  ado::Recordset rs = gShopConnection.OpenKeyset(
+      QStringLiteral(
+          "SELECT SessionID,SessionStart,SessionUser,SessionWorkstation,SessionType FROM ") +
+      sessionTable() + QStringLiteral(" WHERE SessionID=0"));
+  rs.AddNew();
+  rs.setValue(QStringLiteral("SessionStart"), rt::Variant::fromDate(serverNow()));
+  rs.setValue(QStringLiteral("SessionUser"), rt::Variant(gCurrentUserName));
+  rs.setValue(QStringLiteral("SessionWorkstation"), rt::Variant(shopservices::computerName()));
+  rs.setValue(QStringLiteral("SessionType"), rt::Variant(sessionType));
+  rs.Update();
+  gSessionID = rt::CLng(gShopConnection.LastIdentity());
+  rs.Close();
+}
 
+void takeLivenessLock() {
   switch (gDatabaseFormat) {
   case dfAccess:
     gCurrentStep = QStringLiteral("Access databases");
@@ -258,6 +258,36 @@ void StartSession(qint32 sessionType) {
   default:
     break;
   }
+}
+
+} // namespace
+
+void ResumeSession(qint32 sessionType) {
+  // The old connection took the liveness lock with it.
+  gSessionLockRecordset = ado::Recordset();
+  bool rowThere = false;
+  if (gSessionID != 0) {
+    gCurrentStep = QStringLiteral("Find the record");
+    rowThere = !gShopConnection
+                    .OpenReadOnly(QStringLiteral("SELECT SessionID FROM ") + sessionTable() +
+                                  QStringLiteral(" WHERE SessionID=") +
+                                  QString::number(gSessionID))
+                    .Eof();
+  }
+  if (!rowThere) {
+    // Another copy took the session for dead meanwhile, or the file is
+    // another copy of the database: a new row, the print file kept.
+    addSessionRow(sessionType);
+  }
+  takeLivenessLock();
+}
+
+void StartSession(qint32 sessionType) {
+  gCurrentStep = QStringLiteral("Remove dead sessions");
+  RemoveDeadSessions();
+
+  addSessionRow(sessionType);
+  takeLivenessLock();
 
   gCurrentStep = QStringLiteral("Create session print file");
   const QString folder = QDir(gDataFolder).filePath(QStringLiteral("Print"));

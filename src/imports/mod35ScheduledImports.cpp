@@ -1,6 +1,7 @@
 #include "imports/mod35ScheduledImports.h"
 #include "imports/mod35Import.h"
 
+#include "app/ShopHealth.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
@@ -709,6 +710,11 @@ namespace {
 // The attempt failed; the entry stays for a later run unless it has had
 // its last attempt.
 Outcome failed(const DataSourceEntry &e) {
+  // A fault of the shop database is not the source's: it is kept whole for
+  // the run after the database is back, however often it was tried.
+  if (mdrapp::ShopHealth::instance().faulted()) {
+    return Outcome::Kept;
+  }
   if (e.attempts >= kMaximumAttempts) {
     moveToErrorFolder(e, QStringLiteral("The import of ") + sourceTitle(e) +
                              QStringLiteral(" failed %1 times").arg(e.attempts));

@@ -1,6 +1,8 @@
 #include "mdrinet/frmMain.h"
 
 #include "app/AppGlobals.h"
+#include "app/ShopHealth.h"
+#include "app/ShopReconnect.h"
 #include "database/clsSQL.h"
 #include "environment/DesktopHooks.h"
 #include "environment/clsMDRRegistry.h"
@@ -110,6 +112,9 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
       gCurrentStep = QString::fromUtf8(e.what());
     }
   });
+  mdrapp::ShopHealth::instance().reconnect = [this](QString *why) {
+    return mdrapp::ReopenShopConnections(database_, why);
+  };
   buildWindow();
   buildMenus();
   setProcessHost(this);

@@ -1,0 +1,289 @@
+#include "app/ShopHealth.h"
+
+#include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/mod35Scheduler.h"
+#include "database/AdoFaults.h"
+#include "environment/mod35General.h"
+#include "platform/eventlog/EventLog.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace mdrapp {
+
+namespace {
+
+constexpr qint64 kReminderMs = 10 * 60 * 1000;
+
+bool isShopConnection(const void *connection) {
+  return connection != nullptr && (connection == gShopConnection.impl().get() ||
+                                   connection == gShopReadConnection.impl().get() ||
+                                   connection == gSemaphoreConnection.impl().get());
+}
+
+bool fileHasWriteBits(const QString &path) {
+  const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+  return (QFileInfo(path).permissions() & anyWrite) != 0;
+}
+
+QString kindText(ado::Fault fault) {
+  return ado::faultName(fault);
+}
+
+QString durationText(qint64 ms) {
+  const qint64 s = (ms + 500) / 1000;
+  return QStringLiteral("%1:%2:%3")
+      .arg(s / 3600)
+      .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ShopHealth &ShopHealth::instance() {
+  static ShopHealth health;
+  return health;
+}
+
+ShopHealth::ShopHealth() {
+  announce = [](int eventType, const QString &text) {
+    if (gRunningAsService) {
+      processHost().logEvent(eventType, 110, text);
+    } else {
+      mod35General::WriteTextLog(text);
+    }
+  };
+  ado::setFailureObserver([](const void *connection, int format, const ado::Error &error) {
+    if (format == 0 || !isShopConnection(connection)) {
+      return;
+    }
+    ShopHealth::instance().noteFailure(ado::faultOf(format, error), error.description());
+  });
+}
+
+qint64 ShopHealth::firstPauseMs() {
+  bool ok = false;
+  const qint64 ms = qEnvironmentVariable("MDR_DATABASE_RETRY_PAUSE_MS").toLongLong(&ok);
+  return ok && ms > 0 ? ms : 5000;
+}
+
+QString ShopHealth::target() const {
+  if (gDatabaseFormat == dfAccess) {
+    return gDatabasePath;
+  }
+  QString name = gSQLDatabaseName;
+  if (name.startsWith(QLatin1String("MDR_"))) {
+    name = name.mid(4);
+  }
+  return gSQLServerName + QStringLiteral(" - ") + name;
+}
+
+void ShopHealth::noteFailure(ado::Fault fault, const QString &words) {
+  if (fault == ado::Fault::Other || fault == ado::Fault::None) {
+    return;
+  }
+  ++faultFailures_;
+  if (fault_ == ado::Fault::None) {
+    begin(fault, words);
+    return;
+  }
+  if (fault != fault_) {
+    // Another fault took its place (a file put back read-only, say): the
+    // first one is over, the new one begins.
+    end();
+    begin(fault, words);
+    return;
+  }
+  repeated();
+}
+
+void ShopHealth::repeated() {
+  ++repeats_;
+  if ((fault_ == ado::Fault::ReadOnly || fault_ == ado::Fault::DiskFull) &&
+      lastSaid_.elapsed() >= kReminderMs) {
+    lastSaid_.start();
+    announce(eventlog::Warning,
+             QStringLiteral("Database fault (%1) goes on since %2 on the shop database %3: %4 "
+                            "(%5 failures so far).")
+                 .arg(kindText(fault_), began_, target(), words_, QString::number(repeats_ + 1)));
+  }
+}
+
+void ShopHealth::begin(ado::Fault fault, const QString &words) {
+  fault_ = fault;
+  words_ = words;
+  began_ =
+      QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  since_.start();
+  lastSaid_.start();
+  repeats_ = 0;
+  tries_ = 0;
+  linesWritten_ = false;
+  pauseMs_ = firstPauseMs();
+  nextTryMs_ = pauseMs_;
+  announce(fault == ado::Fault::ReadOnly || fault == ado::Fault::DiskFull ? eventlog::Warning
+                                                                          : eventlog::Error,
+           beginText(true));
+}
+
+QString ShopHealth::beginText(bool withNextTry) const {
+  QString what;
+  switch (fault_) {
+  case ado::Fault::LostConnection:
+    what = QStringLiteral("the connection to the shop database %1 was lost");
+    break;
+  case ado::Fault::FileGone:
+    what = QStringLiteral("the shop database file %1 was removed or replaced");
+    break;
+  case ado::Fault::ReadOnly:
+    what = QStringLiteral("the shop database %1 cannot be written");
+    break;
+  default:
+    what = QStringLiteral("the disk of the shop database %1 is full");
+    break;
+  }
+  QString text = QStringLiteral("Database fault (%1) at %2: ").arg(kindText(fault_), began_) +
+                 what.arg(target()) + QStringLiteral(": ") + words_ + QLatin1Char('.');
+  if (withNextTry) {
+    text += QStringLiteral(" No process starts until it is mended; the next try in %1 seconds.")
+                .arg(double(pauseMs_) / 1000.0);
+  }
+  return text;
+}
+
+void ShopHealth::end() {
+  const QString text =
+      QStringLiteral("Database fault (%1) ended: the shop database %2 works again after %3 "
+                     "(it began at %4; %5 failures, %6 tries).")
+          .arg(kindText(fault_), target(), durationText(since_.elapsed()), began_,
+               QString::number(repeats_ + 1), QString::number(tries_));
+  announce(eventlog::Information, text);
+  fault_ = ado::Fault::None;
+  words_.clear();
+  reopenWanted_ = false;
+  linesWritten_ = false;
+  // A failure of this line begins a fault of its own.
+  if (gShopConnection.IsOpen() && !ado::isReadOnly(gShopConnection)) {
+    mod35Scheduler::WriteProcessLog(QStringLiteral("Database Fault Ended: ") + text, 0, 0,
+                                    mod35Scheduler::LogInformation);
+  }
+}
+
+bool ShopHealth::attemptDue() const {
+  if (!faulted()) {
+    return true;
+  }
+  return since_.elapsed() >= nextTryMs_;
+}
+
+void ShopHealth::schedule(bool failedTry) {
+  if (failedTry) {
+    pauseMs_ = qMin(pauseMs_ * 2, firstPauseMs() * 12);
+  }
+  nextTryMs_ = since_.elapsed() + pauseMs_;
+}
+
+void ShopHealth::checkFile() {
+  if (gDatabaseFormat != dfAccess || !gShopConnection.IsOpen()) {
+    return;
+  }
+  if (ado::fileHasMoved(gShopConnection)) {
+    noteFailure(ado::Fault::FileGone,
+                QFileInfo::exists(gDatabasePath)
+                    ? QStringLiteral("another file took the place of the open one")
+                    : QStringLiteral("the file is no longer there"));
+    return;
+  }
+  const bool writable = fileHasWriteBits(gDatabasePath);
+  if (!ado::isReadOnly(gShopConnection) && !writable) {
+    // The open connection could still write; it is opened again read-only,
+    // as for a file that was read-only when it was opened.
+    reopenWanted_ = true;
+    noteFailure(ado::Fault::ReadOnly, QStringLiteral("the file was made read-only"));
+  } else if (ado::isReadOnly(gShopConnection) && writable) {
+    reopenWanted_ = true;
+  }
+}
+
+void ShopHealth::writeFaultLines() {
+  if (linesWritten_) {
+    return;
+  }
+  mod35Scheduler::WriteProcessLog(QStringLiteral("Database Fault: ") + beginText(false), 0, 0,
+                                  mod35Scheduler::LogWarning);
+}
+
+bool ShopHealth::tryRecover() {
+  checkFile();
+  const bool wasFaulted = faulted();
+  if (wasFaulted) {
+    ++tries_;
+  }
+  const bool reopenNeeded = reopenWanted_ || !gShopConnection.IsOpen() ||
+                            fault_ == ado::Fault::LostConnection || fault_ == ado::Fault::FileGone;
+  const int before = faultFailures_;
+  if (reopenNeeded) {
+    QString why;
+    if (!reconnect || !reconnect(&why)) {
+      if (!faulted()) {
+        begin(gDatabaseFormat == dfAccess && !QFileInfo::exists(gDatabasePath)
+                  ? ado::Fault::FileGone
+                  : ado::Fault::LostConnection,
+              why);
+      } else {
+        repeated();
+      }
+      schedule(true);
+      return false;
+    }
+    reopenWanted_ = false;
+    checkFile();
+  }
+  if (!faulted()) {
+    return true; // a reopen nobody had to hear of
+  }
+  if (ado::isReadOnly(gShopConnection)) {
+    // Still read-only: nothing to write with, nothing to end.
+    if (fault_ != ado::Fault::ReadOnly) {
+      end();
+      begin(ado::Fault::ReadOnly, QStringLiteral("the file is read-only"));
+    } else {
+      repeated();
+    }
+    schedule(true);
+    return false;
+  }
+  // The process log takes the fault's first line: the database takes
+  // changes again.
+  writeFaultLines();
+  if (faultFailures_ != before || !gShopConnection.IsOpen()) {
+    schedule(true);
+    return false;
+  }
+  linesWritten_ = true;
+  end();
+  return true;
+}
+
+QString ShopHealth::statusText() const {
+  if (!faulted()) {
+    return QString();
+  }
+  const qint64 left = qMax<qint64>(0, nextTryMs_ - since_.elapsed());
+  return QStringLiteral("Database fault (%1) since %2: %3 - next try in %4 s")
+      .arg(kindText(fault_), began_.mid(11), words_, QString::number((left + 999) / 1000));
+}
+
+void ShopHealth::reset() {
+  interrupted.reset();
+  fault_ = ado::Fault::None;
+  words_.clear();
+  reopenWanted_ = false;
+  linesWritten_ = false;
+  repeats_ = 0;
+  tries_ = 0;
+}
+
+} // namespace mdrapp

@@ -1,0 +1,22 @@
+#pragma once
+// A small SQLite VFS over the system's own ("unix") that fails chosen writes
+// on demand, the way SQLite's own test suite brings about I/O errors: once
+// installed (as the default VFS, before the files are opened), every write
+// to a file whose path starts with the armed prefix (the database and its
+// journal) fails with the armed code until it is disarmed. Reads and
+// everything else go through unchanged.
+
+#include <QString>
+
+namespace faultvfs {
+
+// Makes the shim the default VFS; idempotent.
+void install();
+// Fails every write below `pathPrefix` with `code` (SQLITE_FULL,
+// SQLITE_IOERR_WRITE, SQLITE_READONLY, ...) from now on.
+void arm(const QString &pathPrefix, int code);
+void disarm();
+// Writes refused since the last arm.
+int refused();
+
+} // namespace faultvfs
