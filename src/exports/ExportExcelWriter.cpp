@@ -1,13 +1,16 @@
-// The Excel writer: the export data as an Open XML workbook (.xlsx), written
-// with libxlsxwriter row by row in its constant-memory mode, so memory does
-// not grow with the number of records. There is no Excel on this system to
-// write the older binary formats, base a workbook on a template or protect
-// it with a password to open: such an export is refused with a critical line
-// instead of being written differently from what was set up. Nothing here
-// waits for a person: every refusal goes to the process log.
+// The Excel writer: the export data as a workbook, filled row by row and
+// cell by cell so that memory does not grow with the number of records.
+// An Open XML workbook (.xlsx) is written with libxlsxwriter in its
+// constant-memory mode, an Excel 97-2003 workbook (.xls) by the program's
+// own BIFF8 writer (ExportXlsWriter.cpp), which can also protect it with a
+// password to open. Formats and options not written here (.xlsb, templates,
+// a password to open an .xlsx) are refused with a critical line instead of
+// being written differently from what was set up. Nothing here waits for a
+// person: every refusal goes to the process log.
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/ShopGlobals.h"
+#include "exports/ExcelSheet.h"
 #include "exports/ExportScripts.h"
 #include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
@@ -35,9 +38,9 @@ bool isDateType(int adoType) {
   return adoType == ado::adDate || adoType == ado::adDBTimeStamp;
 }
 
-class Sheet {
+class XlsxSheet : public ExcelSheet {
 public:
-  Sheet(const QString &path, const QString &tempFolder) {
+  XlsxSheet(const QString &path, const QString &tempFolder) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     tmpdir_ = QFile::encodeName(tempFolder);
@@ -60,49 +63,33 @@ public:
     dateTime_ = workbook_add_format(book_);
     format_set_num_format_index(dateTime_, 22);
   }
-  ~Sheet() {
+  ~XlsxSheet() override {
     if (book_) {
       // Nothing half-made is left under the file's name.
       workbook_close(book_);
       QFile::remove(QFile::decodeName(path_));
     }
   }
-  Sheet(const Sheet &) = delete;
-  Sheet &operator=(const Sheet &) = delete;
+  XlsxSheet(const XlsxSheet &) = delete;
+  XlsxSheet &operator=(const XlsxSheet &) = delete;
 
-  // General: every cell keeps the number format General (no text format).
-  bool general = false;
+  int maxColumns() const override { return LXW_COL_MAX; }
 
-  void text(int row, int col, const QString &value, bool isBold, bool asText) {
-    lxw_format *f = asText && !general ? (isBold ? boldText_ : text_) : (isBold ? bold_ : nullptr);
+protected:
+  void putText(int row, int col, const QString &value, Style style) override {
     check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                                 f));
-    fit(col, int(value.size()));
+                                 format(style)));
   }
-  void number(int row, int col, double value, bool isBold = false) {
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value,
-                                 isBold ? bold_ : nullptr));
-    fit(col, int(QString::number(value).size()));
+  void putNumber(int row, int col, double value, Style style) override {
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, format(style)));
   }
-  void boolean(int row, int col, bool value) {
+  void putBoolean(int row, int col, bool value) override {
     check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
-    fit(col, 5);
   }
-  // A date value (days since 30 December 1899) on or after 1 January 1900.
-  void date(int row, int col, double value) {
-    // The workbook's day numbers count a 29 February 1900 that never was:
-    // the days before 1 March 1900 are one lower.
-    const double serial = value < 61 ? value - 1 : value;
-    const bool hasTime = std::floor(value) != value;
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), serial,
-                                 general ? nullptr : (hasTime ? dateTime_ : date_)));
-    fit(col, hasTime ? 19 : 10);
-  }
-  void close() {
-    for (int c = 0; c < widths_.size(); ++c) {
-      if (widths_[c] > 0) {
-        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), qMin(widths_[c], 100) * 1.1 + 1,
-                             nullptr);
+  void finish(const QList<int> &lengths) override {
+    for (int c = 0; c < lengths.size(); ++c) {
+      if (lengths[c] > 0) {
+        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), ColumnWidth(lengths[c]), nullptr);
       }
     }
     lxw_workbook *book = book_;
@@ -120,11 +107,22 @@ private:
       throw rt::RuntimeError(5, QString::fromUtf8(lxw_strerror(e)));
     }
   }
-  void fit(int col, int length) {
-    if (col >= widths_.size()) {
-      widths_.resize(col + 1, 0);
+  lxw_format *format(Style style) const {
+    switch (style) {
+    case Style::Bold:
+      return bold_;
+    case Style::Text:
+      return text_;
+    case Style::BoldText:
+      return boldText_;
+    case Style::Date:
+      return date_;
+    case Style::DateTime:
+      return dateTime_;
+    case Style::General:
+      break;
     }
-    widths_[col] = qMax(widths_[col], length);
+    return nullptr;
   }
 
   QByteArray path_, tmpdir_;
@@ -132,11 +130,10 @@ private:
   lxw_worksheet *sheet_ = nullptr;
   lxw_format *bold_ = nullptr, *text_ = nullptr, *boldText_ = nullptr;
   lxw_format *date_ = nullptr, *dateTime_ = nullptr;
-  QList<int> widths_;
 };
 
 // A data cell by the value rules of the writer; row and col are 0-based.
-void dataCell(Sheet &sheet, int row, int col, int adoType, const rt::Variant &v,
+void dataCell(ExcelSheet &sheet, int row, int col, int adoType, const rt::Variant &v,
               qint64 recordNumber) {
   if (isTextType(adoType)) {
     if (v.isNull() || v.isEmpty()) {
@@ -181,7 +178,8 @@ void dataCell(Sheet &sheet, int row, int col, int adoType, const rt::Variant &v,
 
 // A header or footer row: field i of its query goes to column i when the
 // export field at the same position is exported.
-void groupRow(Sheet &sheet, int row, ado::Recordset &rs, const RecordWalk &walk, bool isHeader) {
+void groupRow(ExcelSheet &sheet, int row, ado::Recordset &rs, const RecordWalk &walk,
+              bool isHeader) {
   if (rs.Eof()) {
     throw rt::RuntimeError(
         3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
@@ -221,10 +219,10 @@ bool WriteExcelFile() {
   if (QFileInfo::exists(s.gExportTempFile)) {
     QFile::remove(s.gExportTempFile);
   }
-  if (s.gExportFileType != 5) {
-    critical(QStringLiteral("Critical Error: Excel workbooks are written as .xlsx only; the ") +
-             (s.gExportFileType == 4 ? QStringLiteral(".xlsb") : QStringLiteral(".xls")) +
-             QStringLiteral(" format cannot be written"));
+  const bool xls = s.gExportFileType == 3;
+  if (s.gExportFileType != 5 && !xls) {
+    critical(QStringLiteral("Critical Error: Excel workbooks are written as .xls or .xlsx only; "
+                            "the .xlsb format cannot be written"));
     return false;
   }
   if (!s.gExportXLSTemplateFile.isEmpty()) {
@@ -233,7 +231,7 @@ bool WriteExcelFile() {
              s.gExportXLSTemplateFile + QStringLiteral("\"; the export is not written"));
     return false;
   }
-  if (!s.gExportFilePassword.isEmpty()) {
+  if (!s.gExportFilePassword.isEmpty() && !xls) {
     critical(QStringLiteral("Critical Error: This program cannot protect a workbook with a "
                             "password to open it; the export is not written"));
     return false;
@@ -253,7 +251,10 @@ bool WriteExcelFile() {
     s.gExportGroupSpacing = qMax(s.gExportGroupSpacing, 1);
   }
 
-  Sheet sheet(s.gExportTempFile, s.gExportTempFolder);
+  const std::unique_ptr<ExcelSheet> workbook =
+      xls ? NewXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
+          : std::make_unique<XlsxSheet>(s.gExportTempFile, s.gExportTempFolder);
+  ExcelSheet &sheet = *workbook;
   sheet.general = s.gExportXLSFormatGeneral;
   int row = s.gExportTopSpacing; // 0-based
   int column = 0;
@@ -261,10 +262,10 @@ bool WriteExcelFile() {
     if (!walk.isWritten(i)) {
       continue;
     }
-    if (column >= LXW_COL_MAX) {
+    if (column >= sheet.maxColumns()) {
       throw rt::RuntimeError(5, QStringLiteral("The export has more columns than a worksheet can "
                                                "hold (%1)")
-                                    .arg(LXW_COL_MAX));
+                                    .arg(sheet.maxColumns()));
     }
     if (!s.gExportNoHeader) {
       sheet.text(row, column, exportscripts::CleanFieldName(walk.name(i), false), true, false);

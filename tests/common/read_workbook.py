@@ -65,6 +65,11 @@ NS = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
 BUILTIN = {0: 'General', 14: 'm/d/yy', 22: 'm/d/yy h:mm', 49: '@'}
 
 
+def unescape(text):
+    # Characters XML cannot hold as they are, written as _xHHHH_.
+    return re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), text)
+
+
 def read_xlsx(path):
     z = zipfile.ZipFile(path)
     styles = ET.fromstring(z.read('xl/styles.xml'))
@@ -77,7 +82,7 @@ def read_xlsx(path):
     shared = []
     if 'xl/sharedStrings.xml' in z.namelist():
         for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', NS):
-            shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % NS['m'])))
+            shared.append(unescape(''.join(t.text or '' for t in si.iter('{%s}t' % NS['m']))))
     sheet = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))
     cells = {}
     for c in sheet.iter('{%s}c' % NS['m']):
@@ -88,7 +93,7 @@ def read_xlsx(path):
         if t == 's':
             kind, value = 's', shared[int(v.text)]
         elif t == 'inlineStr' or t == 'str':
-            kind, value = 's', ''.join(x.text or '' for x in c.iter('{%s}t' % NS['m']))
+            kind, value = 's', unescape(''.join(x.text or '' for x in c.iter('{%s}t' % NS['m'])))
         elif t == 'b':
             kind, value = 'b', v.text == '1'
         elif v is None:

@@ -4,6 +4,7 @@
 #include "platform/excel/Rc4CryptoApi.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
@@ -139,6 +140,12 @@ QByteArray record(quint16 type, const QByteArray &data) {
   Bytes r;
   r.u16(type).u16(quint16(data.size())).raw(data);
   return r.b;
+}
+
+// A number with its thousands separated by commas, whatever the regional
+// settings: the messages are English.
+QString grouped(int n) {
+  return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
 }
 
 bool needsHighBytes(const QString &t) {
@@ -500,8 +507,8 @@ bool Biff8Workbook::place(int row, int col, const Cell &cell) {
     return fail(QStringLiteral("The workbook is not open"));
   }
   if (row >= kMaxRows) {
-    return fail(QStringLiteral("The export has more rows than a .xls worksheet can hold (%L1)")
-                    .arg(kMaxRows));
+    return fail(QStringLiteral("The export has more rows than a .xls worksheet can hold (%1)")
+                    .arg(grouped(kMaxRows)));
   }
   if (col >= kMaxColumns) {
     return fail(QStringLiteral("The export has more columns than a .xls worksheet can hold (%1)")
@@ -551,12 +558,12 @@ bool Biff8Workbook::number(int row, int col, double value, Style style) {
 
 bool Biff8Workbook::text(int row, int col, const QString &value, Style style) {
   if (value.size() > kMaxTextLength) {
-    return fail(QStringLiteral("A text of %L1 characters in row %2, column %3 is longer than a "
-                               ".xls worksheet cell can hold (%L4 characters)")
-                    .arg(value.size())
+    return fail(QStringLiteral("A text of %1 characters in row %2, column %3 is longer than a "
+                               ".xls cell can hold (%4)")
+                    .arg(grouped(int(value.size())))
                     .arg(row + 1)
                     .arg(col + 1)
-                    .arg(kMaxTextLength));
+                    .arg(grouped(kMaxTextLength)));
   }
   if (value.isEmpty()) {
     return style == General || blank(row, col, style);

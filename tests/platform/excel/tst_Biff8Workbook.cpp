@@ -175,8 +175,8 @@ private slots:
                                    "(256)";
     QTest::newRow("32,768 characters")
         << 4 << 2 << 32768
-        << "A text of 32,768 characters in row 5, column 3 is longer than a .xls worksheet cell "
-           "can hold (32,767 characters)";
+        << "A text of 32,768 characters in row 5, column 3 is longer than a .xls cell can hold "
+           "(32,767)";
   }
   void limits() {
     QFETCH(int, row);
