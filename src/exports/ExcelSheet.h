@@ -1,79 +1,63 @@
 #pragma once
-// The worksheet that the Excel writer fills, whatever the workbook's format:
-// the cell rules that every format shares (which cells are texts with the
-// format "@", which are bold, dates and their formats, the widths fitted to
-// the content), with each format's own writer behind them.
-
+// The worksheet the Excel writer fills, whatever the workbook's form: .xlsx
+// through libxlsxwriter, .xlsb records, or a workbook based on a template.
+// Cells arrive row by row and left to right within a row, so that every
+// form streams its rows to disk and memory does not grow with the records.
+// Rows and columns count from 0.
 #include <QList>
 #include <QString>
-#include <cmath>
 #include <memory>
 
 namespace mod35ScheduledExports {
 
 class ExcelSheet {
 public:
-  enum class Style { General, Bold, Text, BoldText, Date, DateTime };
-
   virtual ~ExcelSheet() = default;
+  ExcelSheet() = default;
+  ExcelSheet(const ExcelSheet &) = delete;
+  ExcelSheet &operator=(const ExcelSheet &) = delete;
 
-  // General: every cell keeps the number format General (no text format).
+  // General: every cell keeps the number format General (no text format,
+  // no date format).
   bool general = false;
 
-  // The number of columns the format's worksheet holds.
-  virtual int maxColumns() const = 0;
-
-  void text(int row, int col, const QString &value, bool isBold, bool asText) {
-    const Style s = asText && !general ? (isBold ? Style::BoldText : Style::Text)
-                                       : (isBold ? Style::Bold : Style::General);
-    putText(row, col, value, s);
-    fit(col, int(value.size()));
-  }
-  void number(int row, int col, double value, bool isBold = false) {
-    putNumber(row, col, value, isBold ? Style::Bold : Style::General);
-    fit(col, int(QString::number(value).size()));
-  }
-  void boolean(int row, int col, bool value) {
-    putBoolean(row, col, value);
-    fit(col, 5);
-  }
+  // A text; asText gives it the text number format "@". An empty text
+  // empties the cell.
+  void text(int row, int col, const QString &value, bool bold, bool asText);
+  void number(int row, int col, double value, bool bold = false);
+  void boolean(int row, int col, bool value);
   // A date value (days since 30 December 1899) on or after 1 January 1900.
-  void date(int row, int col, double value) {
-    // The workbook's day numbers count a 29 February 1900 that never was:
-    // the days before 1 March 1900 are one lower.
-    const double serial = value < 61 ? value - 1 : value;
-    const bool hasTime = std::floor(value) != value;
-    putNumber(row, col, serial,
-              general ? Style::General : (hasTime ? Style::DateTime : Style::Date));
-    fit(col, hasTime ? 19 : 10);
-  }
-  // Fits the widths and writes the workbook.
-  void close() { finish(widths_); }
+  void date(int row, int col, double value);
+  // Fits the widths and writes the workbook at its path; an error throws,
+  // and nothing half-made is left at the path.
+  virtual void close() = 0;
 
-  // The width of a column, in characters of the digit zero, for the longest
-  // content of that many characters.
-  static double ColumnWidth(int length) { return qMin(length, 100) * 1.1 + 1; }
+  // The largest sheet and cell of the workbook forms written here.
+  static constexpr int kMaxRows = 1048576;
+  static constexpr int kMaxColumns = 16384;
+  static constexpr int kMaxTextLength = 32767;
 
 protected:
+  enum Style { Plain = 0, Bold, Text, BoldText, Date, DateTime, StyleCount };
   virtual void putText(int row, int col, const QString &value, Style style) = 0;
   virtual void putNumber(int row, int col, double value, Style style) = 0;
   virtual void putBoolean(int row, int col, bool value) = 0;
-  // lengths: per column from 0, its longest content in characters (0: none).
-  virtual void finish(const QList<int> &lengths) = 0;
+  // The width of column col fitted to what was written into it, in
+  // characters; 0 when nothing was.
+  double fittedWidth(int col) const;
+  int fittedColumns() const { return int(widths_.size()); }
+  // Throws the sheet's own error for a cell outside the sheet or a text
+  // longer than a cell holds.
+  static void checkCell(int row, int col, qsizetype textLength = 0);
 
 private:
-  void fit(int col, int length) {
-    if (col >= widths_.size()) {
-      widths_.resize(col + 1, 0);
-    }
-    widths_[col] = qMax(widths_[col], length);
-  }
+  void fit(int col, int length);
   QList<int> widths_;
 };
 
-// The Excel 97-2003 (.xls) worksheet at path, encrypted with the password to
-// open when one is given; its spool files go to tempFolder.
-std::unique_ptr<ExcelSheet> NewXlsSheet(const QString &path, const QString &tempFolder,
-                                        const QString &password);
+// The workbook forms; each writes its workbook at path, with its scratch
+// files in tempFolder.
+std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder);
+std::unique_ptr<ExcelSheet> OpenXlsbSheet(const QString &path, const QString &tempFolder);
 
 } // namespace mod35ScheduledExports

@@ -13,6 +13,7 @@
 #include "exports/ExcelSheet.h"
 #include "exports/ExportScripts.h"
 #include "exports/ExportWriterFrame.h"
+#include "exports/XlsSheet.h"
 #include "exports/mod35ScheduledExports.h"
 
 #include <QFile>
@@ -51,17 +52,17 @@ public:
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
     }
     sheet_ = workbook_add_worksheet(book_, nullptr);
-    bold_ = workbook_add_format(book_);
-    format_set_bold(bold_);
-    text_ = workbook_add_format(book_);
-    format_set_num_format(text_, "@");
-    boldText_ = workbook_add_format(book_);
-    format_set_bold(boldText_);
-    format_set_num_format(boldText_, "@");
-    date_ = workbook_add_format(book_);
-    format_set_num_format_index(date_, 14);
-    dateTime_ = workbook_add_format(book_);
-    format_set_num_format_index(dateTime_, 22);
+    formats_[Bold] = workbook_add_format(book_);
+    format_set_bold(formats_[Bold]);
+    formats_[Text] = workbook_add_format(book_);
+    format_set_num_format(formats_[Text], "@");
+    formats_[BoldText] = workbook_add_format(book_);
+    format_set_bold(formats_[BoldText]);
+    format_set_num_format(formats_[BoldText], "@");
+    formats_[Date] = workbook_add_format(book_);
+    format_set_num_format_index(formats_[Date], 14);
+    formats_[DateTime] = workbook_add_format(book_);
+    format_set_num_format_index(formats_[DateTime], 22);
   }
   ~XlsxSheet() override {
     if (book_) {
@@ -70,26 +71,11 @@ public:
       QFile::remove(QFile::decodeName(path_));
     }
   }
-  XlsxSheet(const XlsxSheet &) = delete;
-  XlsxSheet &operator=(const XlsxSheet &) = delete;
 
-  int maxColumns() const override { return LXW_COL_MAX; }
-
-protected:
-  void putText(int row, int col, const QString &value, Style style) override {
-    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                                 format(style)));
-  }
-  void putNumber(int row, int col, double value, Style style) override {
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, format(style)));
-  }
-  void putBoolean(int row, int col, bool value) override {
-    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
-  }
-  void finish(const QList<int> &lengths) override {
-    for (int c = 0; c < lengths.size(); ++c) {
-      if (lengths[c] > 0) {
-        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), ColumnWidth(lengths[c]), nullptr);
+  void close() override {
+    for (int c = 0; c < fittedColumns(); ++c) {
+      if (const double width = fittedWidth(c); width > 0) {
+        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
       }
     }
     lxw_workbook *book = book_;
@@ -101,35 +87,29 @@ protected:
     }
   }
 
+protected:
+  void putText(int row, int col, const QString &value, Style style) override {
+    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
+                                 formats_[style]));
+  }
+  void putNumber(int row, int col, double value, Style style) override {
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, formats_[style]));
+  }
+  void putBoolean(int row, int col, bool value) override {
+    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
+  }
+
 private:
   static void check(lxw_error e) {
     if (e != LXW_NO_ERROR) {
       throw rt::RuntimeError(5, QString::fromUtf8(lxw_strerror(e)));
     }
   }
-  lxw_format *format(Style style) const {
-    switch (style) {
-    case Style::Bold:
-      return bold_;
-    case Style::Text:
-      return text_;
-    case Style::BoldText:
-      return boldText_;
-    case Style::Date:
-      return date_;
-    case Style::DateTime:
-      return dateTime_;
-    case Style::General:
-      break;
-    }
-    return nullptr;
-  }
 
   QByteArray path_, tmpdir_;
   lxw_workbook *book_ = nullptr;
   lxw_worksheet *sheet_ = nullptr;
-  lxw_format *bold_ = nullptr, *text_ = nullptr, *boldText_ = nullptr;
-  lxw_format *date_ = nullptr, *dateTime_ = nullptr;
+  lxw_format *formats_[StyleCount] = {};
 };
 
 // A data cell by the value rules of the writer; row and col are 0-based.
@@ -213,6 +193,10 @@ void groupRow(ExcelSheet &sheet, int row, ado::Recordset &rs, const RecordWalk &
 
 } // namespace
 
+std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder) {
+  return std::make_unique<XlsxSheet>(path, tempFolder);
+}
+
 bool WriteExcelFile() {
   ExportRunState &s = gExportRun();
   LogStart(QStringLiteral("Exporting to temporary Microsoft Excel file "), s.gExportTempFile);
@@ -251,10 +235,10 @@ bool WriteExcelFile() {
     s.gExportGroupSpacing = qMax(s.gExportGroupSpacing, 1);
   }
 
-  const std::unique_ptr<ExcelSheet> workbook =
-      xls ? NewXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
-          : std::make_unique<XlsxSheet>(s.gExportTempFile, s.gExportTempFolder);
-  ExcelSheet &sheet = *workbook;
+  std::unique_ptr<ExcelSheet> book =
+      xls ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
+          : OpenXlsxSheet(s.gExportTempFile, s.gExportTempFolder);
+  ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
   int row = s.gExportTopSpacing; // 0-based
   int column = 0;
@@ -262,10 +246,10 @@ bool WriteExcelFile() {
     if (!walk.isWritten(i)) {
       continue;
     }
-    if (column >= sheet.maxColumns()) {
+    if (column >= ExcelSheet::kMaxColumns) {
       throw rt::RuntimeError(5, QStringLiteral("The export has more columns than a worksheet can "
                                                "hold (%1)")
-                                    .arg(sheet.maxColumns()));
+                                    .arg(ExcelSheet::kMaxColumns));
     }
     if (!s.gExportNoHeader) {
       sheet.text(row, column, exportscripts::CleanFieldName(walk.name(i), false), true, false);

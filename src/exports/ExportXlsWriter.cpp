@@ -2,7 +2,7 @@
 // program's own BIFF8 writer. A cell beyond the format's limits ends the
 // export with the writer's message; the workbook is then never written.
 #include "core/Variant.h"
-#include "exports/ExcelSheet.h"
+#include "exports/XlsSheet.h"
 #include "platform/excel/Biff8Workbook.h"
 
 namespace mod35ScheduledExports {
@@ -11,30 +11,22 @@ namespace {
 
 using mdr::excel::Biff8Workbook;
 
-Biff8Workbook::Style biffStyle(ExcelSheet::Style s) {
-  switch (s) {
-  case ExcelSheet::Style::Bold:
-    return Biff8Workbook::Bold;
-  case ExcelSheet::Style::Text:
-    return Biff8Workbook::Text;
-  case ExcelSheet::Style::BoldText:
-    return Biff8Workbook::BoldText;
-  case ExcelSheet::Style::Date:
-    return Biff8Workbook::Date;
-  case ExcelSheet::Style::DateTime:
-    return Biff8Workbook::DateTime;
-  case ExcelSheet::Style::General:
-    break;
-  }
-  return Biff8Workbook::General;
-}
-
 class XlsSheet : public ExcelSheet {
 public:
   XlsSheet(const QString &path, const QString &tempFolder, const QString &password) {
     check(book_.open(path, tempFolder, password));
   }
-  int maxColumns() const override { return Biff8Workbook::kMaxColumns; }
+  void close() override {
+    for (int c = 0; c < fittedColumns(); ++c) {
+      if (const double width = fittedWidth(c); width > 0) {
+        book_.setColumnWidth(c, widthOf(width));
+      }
+    }
+    if (!book_.close()) {
+      throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") +
+                                     book_.errorString());
+    }
+  }
 
 protected:
   void putText(int row, int col, const QString &value, Style style) override {
@@ -44,19 +36,24 @@ protected:
     check(book_.number(row, col, value, biffStyle(style)));
   }
   void putBoolean(int row, int col, bool value) override { check(book_.boolean(row, col, value)); }
-  void finish(const QList<int> &lengths) override {
-    for (int c = 0; c < lengths.size(); ++c) {
-      if (lengths[c] > 0) {
-        book_.setColumnWidth(c, widthOf(ColumnWidth(lengths[c])));
-      }
-    }
-    if (!book_.close()) {
-      throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") +
-                                     book_.errorString());
-    }
-  }
 
 private:
+  static Biff8Workbook::Style biffStyle(Style s) {
+    switch (s) {
+    case Bold:
+      return Biff8Workbook::Bold;
+    case Text:
+      return Biff8Workbook::Text;
+    case BoldText:
+      return Biff8Workbook::BoldText;
+    case Date:
+      return Biff8Workbook::Date;
+    case DateTime:
+      return Biff8Workbook::DateTime;
+    default:
+      return Biff8Workbook::General;
+    }
+  }
   // The stored width of a column of w characters, as the .xlsx workbook
   // stores it: whole pixels of a 7-pixel digit plus 5 pixels of padding.
   static int widthOf(double w) {
@@ -73,8 +70,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ExcelSheet> NewXlsSheet(const QString &path, const QString &tempFolder,
-                                        const QString &password) {
+std::unique_ptr<ExcelSheet> OpenXlsSheet(const QString &path, const QString &tempFolder,
+                                         const QString &password) {
   return std::make_unique<XlsSheet>(path, tempFolder, password);
 }
 

@@ -66,7 +66,7 @@ QStringList filesIn(const QString &folder) {
 
 } // namespace
 
-class tst_ExcelWorkbooks : public QObject {
+class tst_XlsWorkbooks : public QObject {
   Q_OBJECT
 
   apptest::BackendShop shop_;
@@ -248,11 +248,11 @@ private slots:
     QTest::newRow("257 columns")
         << QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM XT") << QString()
         << QString()
-        << "Critical Error: The export has more columns than a worksheet can hold (256)";
+        << "Critical Error: The export has more columns than a .xls worksheet can hold (256)";
     QTest::newRow("40,000 characters")
         << QStringLiteral("SELECT K,M FROM XT ORDER BY K") << QString() << QString()
-        << "Critical Error: A text of 40,000 characters in row 5, column 2 is longer than a .xls "
-           "cell can hold (32,767)";
+        << "Critical Error: A text of 40000 characters is longer than a worksheet cell holds "
+           "(32767), in row 5";
     QTest::newRow("65,537 rows") << QStringLiteral("SELECT '70000' AS Q,K FROM XT WHERE K=1")
                                  << QStringLiteral(":EXPORT\r\nCHILDREPEATQUANTITY=1")
                                  << QStringLiteral("FirstChildColumn=1")
@@ -278,5 +278,5 @@ private slots:
   }
 };
 
-MDR_TEST(tst_ExcelWorkbooks)
-#include "tst_ExcelWorkbooks.moc"
+MDR_TEST(tst_XlsWorkbooks)
+#include "tst_XlsWorkbooks.moc"
