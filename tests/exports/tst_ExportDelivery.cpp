@@ -268,16 +268,11 @@ private slots:
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("line");
-    QTest::newRow("xls")
-        << "ExportFileType"
-        << "3"
-        << "Critical Error: Excel workbooks are written as .xlsx only; the .xls format cannot be "
-           "written";
     QTest::newRow("xlsb")
         << "ExportFileType"
         << "4"
-        << "Critical Error: Excel workbooks are written as .xlsx only; the .xlsb format cannot be "
-           "written";
+        << "Critical Error: Excel workbooks are written as .xls or .xlsx only; the .xlsb format "
+           "cannot be written";
     QTest::newRow("template") << "ScriptMisc"
                               << "XLSTemplateFile=Quote.xltx"
                               << "Critical Error: This program cannot base a workbook on the "

@@ -138,6 +138,7 @@ private slots:
                                   << QStringList{"LogKey\tProcessID\tLogDateTime\tLogType\tErrNo\t"
                                                  "Message\tDetails"};
     QTest::newRow("xml") << 7 << 12 << ".xml" << QStringList();
+    QTest::newRow("xls") << 3 << 12 << ".xls" << QStringList();
     QTest::newRow("xlsx") << 5 << 12 << ".xlsx" << QStringList();
     QTest::newRow("no extension") << 11 << -1 << "" << QStringList();
   }

@@ -419,6 +419,32 @@ void addCustomerWorkbookExport(ado::Connection &db) {
                       {"ExportFileCompression", "1"}});
 }
 
+// The export of the queue row "Parts Workbook": the inventory as an Excel
+// 97-2003 workbook protected by the password to open "parts-demo", written
+// every minute into the demo folder's exports/.
+void addProtectedWorkbookExport(ado::Connection &db, const QString &folder) {
+  if (db.OpenReadOnly("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=8 AND "
+                      "IUQProcessKey=3")
+          .Eof()) {
+    const int id =
+        rt::CLng(db.OpenReadOnly("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue").value(0)) + 1;
+    db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                              "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel) "
+                              "VALUES (%1,8,'Parts Workbook',3,5,1)")
+                   .arg(id));
+  }
+  addCatalogueExport(
+      db, 3, QStringLiteral("InventoryExport"), QStringLiteral("Parts Workbook"),
+      QStringLiteral("Parts Workbook"), 0,
+      {{"DestinationType", "0"},
+       {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
+       {"ExportFileType", "3"},
+       {"ExportFileName", "Parts_{yyyymmdd}_{hhmm}"},
+       {"ExportFileExtension", "xls"},
+       {"ExportFileExistsAction", "2"},
+       {"ExportFilePassword", gEncryptionLegacy().EncryptPassword(QStringLiteral("parts-demo"))}});
+}
+
 // A few open repairs and two customers with web passwords, so that the
 // repair-status web site has something to publish; the process publishes
 // into the demo folder's "website" folder.
@@ -566,6 +592,7 @@ int setup(const QString &folder) {
   addShippingUpdatesImport(db, folder);
   addPartsExport(db, folder);
   addCustomerWorkbookExport(db);
+  addProtectedWorkbookExport(db, folder);
   queueDemoMail(db, folder);
   // Every shown process waits and is due at once.
   const double now = rt::Now();
