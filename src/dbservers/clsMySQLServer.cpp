@@ -3,6 +3,7 @@
 #include "database/Ado.h"
 #include "dbservers/MySQLText.h"
 #include "dbservers/clsMySQLDatabase.h"
+#include "environment/clsMDRRegistrySettings.h"
 #include "platform/odbc/OdbcConfig.h"
 #include "platform/odbc/clsDSN.h"
 #include "platform/odbc/clsODBCDrivers.h"
@@ -25,15 +26,39 @@ void clsMySQLServer::setConfiguredODBCDriverName(const QString &driver) { config
 QString clsMySQLServer::ConfiguredODBCDriverName() { return configuredDriver(); }
 
 QString clsMySQLServer::LatestMySQLODBCDriverName() const {
-  const QString configured = configuredDriver();
+  // A name given by the program (the tests) wins over the setting.
+  QString configured = configuredDriver();
+  if (configured.isEmpty()) {
+    configured = gMDRRegistrySettings().MySQLODBCDriverName().trimmed();
+  }
+  const QStringList installed = odbcplat::installedDrivers();
   if (!configured.isEmpty()) {
-    for (const QString &d : odbcplat::installedDrivers()) {
+    for (const QString &d : installed) {
       if (d.compare(configured, Qt::CaseInsensitive) == 0) {
         return d;
       }
     }
   }
-  return gODBCDrivers().LatestODBCDriverName(QStringLiteral("MySQL"));
+  const QString mysql = gODBCDrivers().LatestODBCDriverName(QStringLiteral("MySQL"));
+  if (!mysql.isEmpty()) {
+    return mysql;
+  }
+  // Debian registers the MariaDB driver only under its own names ("MariaDB
+  // Unicode", sometimes also "MariaDB"); it speaks to MySQL servers too. The
+  // Unicode one is taken first: the shop's texts are not all ANSI.
+  QString mariadb;
+  for (const QString &d : installed) {
+    if (!d.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)) {
+      continue;
+    }
+    if (d.contains(QLatin1String("Unicode"), Qt::CaseInsensitive)) {
+      return d;
+    }
+    if (mariadb.isEmpty()) {
+      mariadb = d;
+    }
+  }
+  return mariadb;
 }
 
 QString clsMySQLServer::GetMySQLODBCDrivers() const {

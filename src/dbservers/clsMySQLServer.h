@@ -25,12 +25,14 @@ public:
   // The MySQL data sources, tab-separated.
   QString DSNNameList() const;
   // The driver every MySQL connection text names: the configured driver
-  // when one is configured and installed, otherwise the installed driver
-  // whose name holds "MySQL" with the highest version in its name. Empty
-  // when there is none.
+  // (setConfiguredODBCDriverName, else the setting MySQLODBCDriverName) when
+  // it is installed, otherwise the installed driver whose name holds "MySQL"
+  // with the highest version in its name, otherwise the MariaDB driver under
+  // the name Debian registers it with ("MariaDB Unicode"). Empty when there
+  // is none.
   QString LatestMySQLODBCDriverName() const;
-  // A driver name chosen in the settings (the MariaDB driver keeps its own
-  // name on Linux); empty to go by the newest-driver rule alone.
+  // A driver name that overrides the setting for this process (the tests);
+  // empty to read the setting.
   static void setConfiguredODBCDriverName(const QString &driver);
   static QString ConfiguredODBCDriverName();
 

@@ -517,14 +517,14 @@ void ApplyContactAndAddress(NewRepairOrderRun &run, NewRepairOrderBuild &b,
   o.setValue(QStringLiteral("ROProvince"), rt::Variant(province));
   // The province list lives in the static data beside an embedded shop
   // database and in the shop database on the servers.
-  const QString provinces = ProvinceCountrySQL(gMDRGeoData().ProvincesSQL(), province);
-  note(run, provinces);
-  ado::Recordset country = gDatabaseFormat == dfAccess
-                               ? gMDRStaticData().ProvincesRecordset(provinces)
-                               : gShopReadConnection.OpenReadOnly(provinces);
-  if (!country.Eof()) {
-    o.setValue(QStringLiteral("ROCountry"),
-               rt::Variant(rt::TextOf(country.value(QStringLiteral("CountryX")))));
+  note(run, ProvinceCountrySQL(gMDRGeoData().ProvincesSQL(), province));
+  // A server shop whose own list lacks the province takes the static data's.
+  const auto country =
+      gMDRGeoData().ListedCountryOfProvince(province, nullptr, [&run](const QString &text) {
+        log(run, QStringLiteral("Warning: ") + text, 2);
+      });
+  if (country) {
+    o.setValue(QStringLiteral("ROCountry"), rt::Variant(*country));
   }
   if (b.customerNumber == 0) {
     applyTaxes(run, b, province, true);

@@ -385,14 +385,10 @@ void SalesInvoiceRecord::headerFields() {
     province = province.toUpper();
   }
   invoice_.setValue(QStringLiteral("InvProvince"), rt::Variant(province));
-  QString provinces = gMDRGeoData().ProvincesSQL();
-  provinces.replace(QStringLiteral("ORDER BY"), QStringLiteral("AND (ProvCode=") +
-                                                    quoted(province) +
-                                                    QStringLiteral(") ORDER BY"));
-  ado::Recordset country = lookUp(provinces);
-  if (!country.Eof()) {
-    invoice_.setValue(QStringLiteral("InvCountry"),
-                      rt::Variant(textOf(country.value(QStringLiteral("CountryX")))));
+  gImportLastSQL = gMDRGeoData().ProvinceLookupSQL(province, gDatabaseFormat);
+  if (const auto country =
+          gMDRGeoData().ListedCountryOfProvince(province, &gShopConnection, ImportNotice)) {
+    invoice_.setValue(QStringLiteral("InvCountry"), rt::Variant(*country));
   }
 
   if (r_.customerNo == 0) {

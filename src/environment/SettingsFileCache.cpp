@@ -1,6 +1,7 @@
 #include "environment/SettingsFileCache.h"
 
 #include "environment/clsXMLDocument.h"
+#include "platform/files/StateFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,9 +30,18 @@ bool FileLock::tryLock(int ms) {
     return true;
   }
   if (fd_ < 0) {
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                 statefiles::kSharedMode);
     if (fd_ < 0) {
       return false;
+    }
+    // The umask may have taken group bits from a new lock file; another
+    // copy of the group must be able to open it. (One that another account
+    // made cannot be changed here, and needs no change.)
+    struct stat st = {};
+    if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) != statefiles::kSharedMode) {
+      ::fchmod(fd_, statefiles::kSharedMode);
     }
   }
   QElapsedTimer waited;
@@ -195,6 +205,7 @@ WriteResult writeTexts(const QString &file, const QList<QPair<QString, QString>>
     // A new file: created with its declaration and an empty root first.
     e = std::make_shared<Entry>();
     e->doc.setFilename(file);
+    e->doc.setFileMode(statefiles::kShared);
     if (!e->doc.CreateXMLFile(QStringLiteral("Root"))) {
       if (loadError) {
         *loadError = e->doc.lastLoadError();
@@ -209,6 +220,7 @@ WriteResult writeTexts(const QString &file, const QList<QPair<QString, QString>>
   // once; a value that cannot be set leaves the file untouched, and the
   // document, no longer trusted, is read from the file again on next use.
   e->doc.setWillAutoSave(false);
+  e->doc.setFileMode(statefiles::kShared);
   bool set = true;
   for (const auto &v : values) {
     if (!e->doc.WriteTextElementValueToPath(v.first, v.second)) {

@@ -313,6 +313,7 @@ MDR_BOOL(WillDelayVavarazoRozezuvServiceStartup, "Startup\\DelayServiceStartup",
 MDR_BOOL(WillAutoOpenDatabase, "Database\\AutoOpenDatabase", true)
 MDR_INT(MicrosoftSQLConnectionType, "Database\\SQLConnectionType", 0)
 MDR_INT(MySQLConnectionType, "Database\\MySQLConnectionType", 2)
+MDR_TEXT(MySQLODBCDriverName, "Database\\MySQLODBCDriver", QString())
 
 #undef MDR_INT
 #undef MDR_BOOL

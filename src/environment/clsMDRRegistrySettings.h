@@ -91,6 +91,10 @@ public:
   MDR_SETTING(bool, WillAutoOpenDatabase)
   MDR_SETTING(int, MicrosoftSQLConnectionType)
   MDR_SETTING(int, MySQLConnectionType)
+  // The ODBC driver of MySQL connections when the machine's MySQL driver is
+  // registered under its own name (Debian's "MariaDB Unicode"); empty: the
+  // newest "MySQL ODBC ..." driver.
+  MDR_SETTING(QString, MySQLODBCDriverName)
   // The auto-start flag, in the user settings file; setting it also creates
   // or removes the user's autostart entry for the auto-start program.
   MDR_SETTING(bool, WillAutoStartVavarazoRozezuv)

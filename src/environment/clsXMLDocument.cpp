@@ -131,6 +131,9 @@ bool clsXMLDocument::SaveXMLFile() {
   if (!f.open(QIODevice::WriteOnly)) {
     return false;
   }
+  if (fileMode_.toInt() != 0 && !f.setPermissions(fileMode_)) {
+    return false;
+  }
   const QByteArray bytes = serialized();
   if (f.write(bytes) != bytes.size() || !f.commit()) {
     return false;

@@ -6,6 +6,7 @@
 // in the layout it went in.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <pugixml.hpp>
 
@@ -13,6 +14,8 @@ class clsXMLDocument {
 public:
   QString Filename() const { return filename_; }
   void setFilename(const QString &f) { filename_ = f; }
+  // The mode the saved file gets, whatever the umask; none: the umask's.
+  void setFileMode(QFileDevice::Permissions mode) { fileMode_ = mode; }
   bool HaveContentsChanged() const { return changed_; }
   QString LastReadElementValue() const { return lastValue_; }
   pugi::xml_node RootNode() const;
@@ -43,6 +46,7 @@ private:
   QStringList splitPath(const QString &path) const;
 
   QString filename_;
+  QFileDevice::Permissions fileMode_;
   pugi::xml_document doc_;
   bool haveDoc_ = false;
   bool changed_ = false;

@@ -212,6 +212,10 @@ void ImportDataError(const QString &reason) {
                                   0, 0, QString());
 }
 
+void ImportNotice(const QString &text) {
+  mod35Scheduler::WriteProcessLog(QStringLiteral("Warning: ") + text, 2, -1, 0, 0, QString());
+}
+
 bool ReadImportBoolean(int FieldNumber, bool DefaultValue) {
   const int column = gImportFieldMap.column(FieldNumber);
   if (column == 0) {

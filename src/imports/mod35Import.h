@@ -146,6 +146,9 @@ QString ReadImportText(int FieldNumber, qint32 MaximumLength, const QString &Def
 void ImportWarning(int fieldNumber, const QString &reason);
 // "Data Error: Record n of m" + reason (reason begins with ": ").
 void ImportDataError(const QString &reason);
+// "Warning: " + text, a line about the run rather than one record (the
+// geographic data's notices).
+void ImportNotice(const QString &text);
 // The per-record progress: the data-source label and the text, with the
 // record number and count.
 void ShowImportProgress(const QString &ProgressText);

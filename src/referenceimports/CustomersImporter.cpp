@@ -323,7 +323,7 @@ Outcome CustomersImport::record() {
               rt::Variant(rt::UCase(ReadImportText(10, 10, rt::TextOf(stored("CustPostalCode"))))));
   QString country = ReadImportText(11, 43, rt::TextOf(stored("CustCountry")));
   if (country.isEmpty()) {
-    country = gMDRGeoData().GetCountryOfProvince(province);
+    country = gMDRGeoData().GetCountryOfProvince(province, ImportNotice);
   }
   if (country.isEmpty()) {
     country = gLocationCountry;

@@ -157,7 +157,7 @@ Outcome VendorsImport::record() {
               rt::Variant(rt::UCase(ReadImportText(11, 10, rt::TextOf(stored("VendPostalCode"))))));
   QString country = ReadImportText(12, 43, rt::TextOf(stored("VendCountry")));
   if (country.isEmpty()) {
-    country = gMDRGeoData().GetCountryOfProvince(province);
+    country = gMDRGeoData().GetCountryOfProvince(province, ImportNotice);
   }
   if (country.isEmpty()) {
     country = gLocationCountry;

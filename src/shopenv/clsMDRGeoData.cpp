@@ -1,6 +1,7 @@
 #include "shopenv/clsMDRGeoData.h"
 
 #include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
 #include "shopenv/ShopConnections.h"
@@ -86,29 +87,50 @@ QString clsMDRGeoData::CitiesSQL() {
 }
 
 QString clsMDRGeoData::CountriesSQL() {
+  return countriesSQL(gDatabaseFormat);
+}
+
+QString clsMDRGeoData::countriesSQL(int format) {
   return QStringLiteral("SELECT ") +
-         (capitalize() ? mod35General::SQLUpperCase(QStringLiteral("Country")) : QStringLiteral("Country")) +
-         QStringLiteral(" AS CountryX FROM Countries") + gNoLockHint;
+         (capitalize() ? sqldialect::upperCase(QStringLiteral("Country"), format)
+                       : QStringLiteral("Country")) +
+         QStringLiteral(" AS CountryX FROM Countries") +
+         (format == gDatabaseFormat ? gNoLockHint : QString());
 }
 
 QString clsMDRGeoData::ProvincesSQL() {
+  return ProvincesSQL(gDatabaseFormat);
+}
+
+QString clsMDRGeoData::ProvincesSQL(int format) {
+  const QString hint = format == gDatabaseFormat ? gNoLockHint : QString();
+  auto upper = [format](const QString &e) { return sqldialect::upperCase(e, format); };
   QString sql;
   if (capitalize())
-    sql = QStringLiteral("SELECT ") + mod35General::SQLUpperCase(QStringLiteral("Country")) +
-          QStringLiteral(" AS CountryX,") + mod35General::SQLUpperCase(QStringLiteral("ProvCode")) +
-          QStringLiteral(" AS ProvinceX,ProvCodeDisplay,") + mod35General::SQLUpperCase(QStringLiteral("ProvName")) +
+    sql = QStringLiteral("SELECT ") + upper(QStringLiteral("Country")) +
+          QStringLiteral(" AS CountryX,") + upper(QStringLiteral("ProvCode")) +
+          QStringLiteral(" AS ProvinceX,ProvCodeDisplay,") + upper(QStringLiteral("ProvName")) +
           QStringLiteral(" ");
   else
     sql = QStringLiteral("SELECT Country AS CountryX,ProvCode AS ProvinceX,ProvCodeDisplay,ProvName ");
-  sql += QStringLiteral("FROM Provinces ") + gNoLockHint;
+  sql += QStringLiteral("FROM Provinces ") + hint;
   const QString g = SelectedProvinceGeoGroups();
   if (g.size() > 1)
     sql += QStringLiteral("WHERE ") +
-           mod35General::SQLInString(QStringLiteral("'") + g + QStringLiteral("'"), QStringLiteral("GeoGroup")) +
+           sqldialect::inString(QStringLiteral("'") + g + QStringLiteral("'"),
+                                QStringLiteral("GeoGroup"), format) +
            QStringLiteral("<>0 ");
   else
     sql += QStringLiteral("WHERE GeoGroup='") + g + QStringLiteral("' ");
   return sql + QStringLiteral("ORDER BY ProvName");
+}
+
+QString clsMDRGeoData::ProvinceLookupSQL(const QString &provinceCode, int format) {
+  QString sql = ProvincesSQL(format);
+  sql.replace(QStringLiteral("ORDER BY"), QStringLiteral("AND (ProvCode='") +
+                                              sqldialect::quoteText(provinceCode, format) +
+                                              QStringLiteral("') ORDER BY"));
+  return sql;
 }
 
 ado::Recordset clsMDRGeoData::CitiesRecordset() {
@@ -131,10 +153,19 @@ ado::Recordset clsMDRGeoData::fromShopOrStatic(ado::Recordset &kept, QString &ke
     if (kept.IsOpen())
       kept.Close();
     loaded = false;
-    if (gDatabaseFormat == dfAccess || gDatabaseFormat == dfNone)
-      kept = provinces ? gMDRStaticData().ProvincesRecordset(sql) : gMDRStaticData().CountriesRecordset(sql);
-    else
+    auto fromStatic = [&](const QString &text) {
+      return provinces ? gMDRStaticData().ProvincesRecordset(text)
+                       : gMDRStaticData().CountriesRecordset(text);
+    };
+    if (gDatabaseFormat == dfAccess || gDatabaseFormat == dfNone) {
+      kept = fromStatic(sql);
+    } else {
       kept = readConnection().OpenReadOnly(sql);
+      // Nothing fills a server shop's lists: while its table is empty the
+      // lists are the static data's, as on an embedded shop.
+      if (kept.Eof())
+        kept = fromStatic(provinces ? ProvincesSQL(dfAccess) : countriesSQL(dfAccess));
+    }
     keptSql = sql;
     loaded = true;
   }
@@ -149,7 +180,7 @@ ado::Recordset clsMDRGeoData::ProvincesRecordset() {
   return fromShopOrStatic(provinces_, provincesSql_, ProvincesSQL(), true);
 }
 
-QString clsMDRGeoData::GetCountryOfProvince(const QString &provinceCode) {
+QString clsMDRGeoData::GetCountryOfProvince(const QString &provinceCode, const Notice &notice) {
   if (provinceCode.isEmpty())
     return QString();
   if (haveLast_ && provinceCode == lastCode_)
@@ -167,12 +198,71 @@ QString clsMDRGeoData::GetCountryOfProvince(const QString &provinceCode) {
         gSQL().FormatText(rt::Variant(provinceCode)) + QStringLiteral("'"));
     if (!rs.Eof()) {
       country = rt::TextOf(rs.value(0));
-      if (capitalize())
-        country = country.toUpper();
+    } else {
+      country = gMDRStaticData().GetCountryOfProvince(provinceCode);
+      if (!country.isEmpty())
+        noteFallback(readConnection(), provinceCode, notice);
     }
+    if (capitalize())
+      country = country.toUpper();
   }
   lastCountry_ = country;
   return country;
+}
+
+std::optional<QString> clsMDRGeoData::ListedCountryOfProvince(const QString &provinceCode,
+                                                              ado::Connection *shop,
+                                                              const Notice &notice) {
+  const bool embedded = gDatabaseFormat == dfAccess || gDatabaseFormat == dfNone;
+  ado::Recordset rs;
+  if (shop) {
+    rs = shop->OpenReadOnly(ProvinceLookupSQL(provinceCode, gDatabaseFormat));
+  } else if (embedded) {
+    rs = gMDRStaticData().ProvincesRecordset(ProvinceLookupSQL(provinceCode, dfAccess));
+  } else {
+    rs = readConnection().OpenReadOnly(ProvinceLookupSQL(provinceCode, gDatabaseFormat));
+  }
+  if (!rs.Eof())
+    return rt::TextOf(rs.value(QStringLiteral("CountryX")));
+  if (!shop && embedded)
+    return std::nullopt;
+  ado::Recordset fallback =
+      gMDRStaticData().ProvincesRecordset(ProvinceLookupSQL(provinceCode, dfAccess));
+  if (fallback.Eof())
+    return std::nullopt;
+  noteFallback(shop ? *shop : readConnection(), provinceCode, notice);
+  return rt::TextOf(fallback.value(QStringLiteral("CountryX")));
+}
+
+void clsMDRGeoData::noteFallback(ado::Connection &shop, const QString &provinceCode,
+                                 const Notice &notice) {
+  // The notices start afresh for each shop database opened.
+  const QString database = QString::number(gDatabaseFormat) + QLatin1Char('|') + gDatabasePath +
+                           QLatin1Char('|') + gSQLServerName + QLatin1Char('|') + gSQLDatabaseName;
+  if (database != noticeDatabase_) {
+    noticeDatabase_ = database;
+    noticed_.clear();
+  }
+  if (!notice || noticed_.contains(QStringLiteral("*")))
+    return;
+  bool empty = false;
+  try {
+    ado::Recordset count = shop.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Provinces"));
+    empty = !count.Eof() && rt::CLng(count.value(0)) == 0;
+  } catch (const std::exception &) {
+    // The count only words the notice.
+  }
+  const QString key = empty ? QStringLiteral("*") : provinceCode.toUpper();
+  if (noticed_.contains(key))
+    return;
+  noticed_.insert(key);
+  notice(empty ? QStringLiteral(
+                     "The shop database's Provinces table is empty: the countries of provinces "
+                     "are taken from the program's static geographic data.")
+               : QStringLiteral("The shop database's Provinces table has no province ") +
+                     provinceCode +
+                     QStringLiteral(
+                         ": its country is taken from the program's static geographic data."));
 }
 
 void clsMDRGeoData::setOptionReader(OptionReader reader) { readerSlot() = std::move(reader); }

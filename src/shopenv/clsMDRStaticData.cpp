@@ -4,6 +4,7 @@
 #include "environment/StartLock.h"
 #include "environment/clsMDRFileFolders.h"
 #include "platform/ado/RowLockFile.h"
+#include "platform/files/StateFiles.h"
 #include "shopenv/ShopTemplates.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ clsMDRStaticData::clsMDRStaticData() {
   // QFile::copy writes a passing file and renames it: the copy is whole.
   if (!QFile::copy(installed, path_))
     throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot copy the static data database to ") + path_);
-  QFile::setPermissions(path_, QFile::permissions(path_) | QFile::WriteOwner);
+  QFile::setPermissions(path_, statefiles::kCache);
   db_.setDatabaseFilename(path_);
   db_.OpenReadOnlyConnection();
 }

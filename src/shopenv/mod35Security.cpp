@@ -12,6 +12,7 @@
 #include "environment/modMsgBox.h"
 #include "platform/ado/RowLockFile.h"
 #include "platform/files/DurableFiles.h"
+#include "platform/files/StateFiles.h"
 #include "platform/jet/Jet.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/ShopTemplates.h"
@@ -171,7 +172,7 @@ void copyWhole(const QString &source, const QString &target) {
     throw ado::Error(ado::ErrFileNotFound,
                      QStringLiteral("Cannot copy the security database template"));
   }
-  QFile::setPermissions(passing, QFile::permissions(passing) | QFile::WriteOwner);
+  QFile::setPermissions(passing, statefiles::kShared);
   QString error;
   bool exists = false;
   if (!durable::renameIntoNew(passing, target, &error, &exists)) {
@@ -283,7 +284,7 @@ void rebuildFromTemplate(const QString &target, const QString &templ) {
     throw ado::Error(ado::ErrFileNotFound,
                      QStringLiteral("Cannot copy the security database template"));
   }
-  QFile::setPermissions(fresh, QFile::permissions(fresh) | QFile::WriteOwner);
+  QFile::setPermissions(fresh, statefiles::kShared);
   sqlite3 *db = nullptr;
   try {
     if (sqlite3_open_v2(QFile::encodeName(fresh).constData(), &db, SQLITE_OPEN_READWRITE,

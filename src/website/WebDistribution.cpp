@@ -15,8 +15,10 @@
 #include "website/WebLineWriter.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +33,26 @@ mdr::net::FtpControl *gFtp = nullptr;
 mdr::net::TlsSettings gSharedFileTls;
 
 const QString kPart = QStringLiteral(".part");
+
+// The name a file arrives under: hidden (a leading "."), so that folder
+// listings and the web server's index pages do not show it.
+QString passingName(const QString &name) {
+  return QLatin1Char('.') + name + kPart;
+}
+
+// A passing file that a run cut off (killed, or a lost connection) left in
+// the destination: a hidden one of this program's form, or one of the older
+// visible form ("name.part") of a file this run publishes. Other ".part"
+// files are the shop's own and stay.
+bool isStalePassingFile(const QString &entry, const QSet<QString> &published) {
+  if (!entry.endsWith(kPart) || entry.size() <= kPart.size()) {
+    return false;
+  }
+  if (entry.startsWith(QLatin1Char('.')) && entry.size() > kPart.size() + 1) {
+    return true;
+  }
+  return published.contains(entry.chopped(kPart.size()));
+}
 
 void log(const QString &message, int level = 2) {
   mod35Scheduler::WriteProcessLog(message, level, -1, mod35Scheduler::LogInformation, 0, QString());
@@ -66,6 +88,9 @@ public:
   virtual void putInPlace(const QList<QPair<QString, QString>> &renames) = 0;
   // Removes passing files after a failure; never raises.
   virtual void discard(const QStringList &passingNames) = 0;
+  // The file names in the destination folder, hidden ones too where the
+  // server shows them; empty when it cannot be listed (never raises).
+  virtual QStringList list() = 0;
 };
 
 class FolderDestination : public Destination {
@@ -99,6 +124,9 @@ public:
       QFile::remove(folder_ + n);
     }
   }
+  QStringList list() override {
+    return QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  }
 
 private:
   QString folder_;
@@ -128,6 +156,22 @@ public:
       } catch (const std::exception &) {
       }
     }
+  }
+  QStringList list() override {
+    QStringList names;
+    try {
+      mdr::net::cls35SFTPDirectory dir;
+      dir.setSFTPObject(&sftp_);
+      dir.setName(folder_.isEmpty() ? QStringLiteral(".") : folder_);
+      dir.ListItems();
+      for (const auto &item : dir.Items()) {
+        if (!item.isDirectory && !item.filename.isEmpty()) {
+          names << item.filename;
+        }
+      }
+    } catch (const std::exception &) {
+    }
+    return names;
   }
 
 private:
@@ -209,6 +253,18 @@ public:
       }
     }
   }
+  QStringList list() override {
+    QStringList names;
+    try {
+      for (const mdr::net::FtpEntry &e : ftp_.listFolderContents()) {
+        if (e.kind == 0) {
+          names << e.name;
+        }
+      }
+    } catch (const std::exception &) {
+    }
+    return names;
+  }
 
 private:
   void attempt(const QString &localPath, const QString &remoteName) {
@@ -234,12 +290,28 @@ void publish(Destination &to, const QList<OutgoingFile> &files,
              const std::function<void(int number, const OutgoingFile &)> &before,
              const std::function<void(const OutgoingFile &)> &after) {
   QStringList sent;
+  // What an earlier run that was cut off left under passing names goes
+  // first.
+  QSet<QString> published;
+  for (const OutgoingFile &f : files) {
+    published.insert(nameOf(f.path));
+  }
+  QStringList stale;
+  for (const QString &entry : to.list()) {
+    if (isStalePassingFile(entry, published)) {
+      stale << entry;
+    }
+  }
+  if (!stale.isEmpty()) {
+    to.discard(stale);
+    log(QStringLiteral("Removed %1 passing files left by an earlier run").arg(stale.size()));
+  }
   try {
     for (int i = 0; i < files.size(); ++i) {
       before(i + 1, files[i]);
       const QString name = nameOf(files[i].path);
-      to.put(files[i].path, name + kPart);
-      sent << name + kPart;
+      to.put(files[i].path, passingName(name));
+      sent << passingName(name);
       after(files[i]);
     }
     QStringList names;
@@ -248,7 +320,7 @@ void publish(Destination &to, const QList<OutgoingFile> &files,
     }
     QList<QPair<QString, QString>> renames;
     for (const QString &n : PublishOrder(names)) {
-      renames.append({n + kPart, n});
+      renames.append({passingName(n), n});
     }
     to.putInPlace(renames);
   } catch (...) {

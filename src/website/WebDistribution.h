@@ -6,10 +6,11 @@
 // shop's FTP server or the hosted service's account folder over SFTP.
 //
 // A visitor never sees a mix of two runs' files: every file first goes to
-// the destination under a passing name (its own name + ".part"), and only
-// when all have arrived is each put in place under its own name, the pages
-// last, so that a page never names a script that is not there yet. A
-// failure before that point leaves the site as it was.
+// the destination under a hidden passing name ("." + its own name +
+// ".part"), and only when all have arrived is each put in place under its
+// own name, the pages last, so that a page never names a script that is not
+// there yet. A failure before that point leaves the site as it was; passing
+// files that a killed run left behind are removed at the start of the next.
 
 #include "platform/transfer/CurlPump.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"

@@ -2,6 +2,7 @@
 // ODBCSYSINI and ODBCINI point the driver manager at.
 #include "dbservers/clsMySQLServer.h"
 #include "dbservers/mod35SQLServers.h"
+#include "environment/clsMDRRegistrySettings.h"
 #include "mdrtest.h"
 #include "platform/odbc/clsDSN.h"
 #include "platform/odbc/clsODBCDrivers.h"
@@ -98,6 +99,41 @@ private slots:
     clsMySQLServer::setConfiguredODBCDriverName(QStringLiteral("Not Installed 9.9"));
     QCOMPARE(gMySQLServer().LatestMySQLODBCDriverName(), QStringLiteral("MySQL ODBC 5.1 Driver"));
     clsMySQLServer::setConfiguredODBCDriverName(QString());
+  }
+
+  // Debian registers the MariaDB driver only under its own names: with no
+  // "MySQL" driver that one serves, the Unicode entry first.
+  void debianMariaDbEntries_data() {
+    QTest::addColumn<QStringList>("drivers");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Debian's entry only")
+        << QStringList{QStringLiteral("FreeTDS"), QStringLiteral("MariaDB Unicode")}
+        << QStringLiteral("MariaDB Unicode");
+    QTest::newRow("Unicode beats the plain one")
+        << QStringList{QStringLiteral("MariaDB"), QStringLiteral("MariaDB Unicode")}
+        << QStringLiteral("MariaDB Unicode");
+    QTest::newRow("plain one alone")
+        << QStringList{QStringLiteral("MariaDB")} << QStringLiteral("MariaDB");
+    QTest::newRow("a MySQL name wins")
+        << QStringList{QStringLiteral("MariaDB Unicode"),
+                       QStringLiteral("MySQL ODBC 3.1 MariaDB Unicode Driver")}
+        << QStringLiteral("MySQL ODBC 3.1 MariaDB Unicode Driver");
+  }
+  void debianMariaDbEntries() {
+    QFETCH(QStringList, drivers);
+    QFETCH(QString, expected);
+    writeConfig(drivers, {});
+    QCOMPARE(gMySQLServer().LatestMySQLODBCDriverName(), expected);
+  }
+
+  // The driver named in the settings is used when it is installed.
+  void settingNamesTheDriver() {
+    writeConfig({QStringLiteral("MySQL ODBC 5.1 Driver"), QStringLiteral("MariaDB Unicode")}, {});
+    QVERIFY(gMDRRegistrySettings().setMySQLODBCDriverName(QStringLiteral("mariadb unicode")));
+    QCOMPARE(gMySQLServer().LatestMySQLODBCDriverName(), QStringLiteral("MariaDB Unicode"));
+    QVERIFY(gMDRRegistrySettings().setMySQLODBCDriverName(QStringLiteral("Not Installed 9.9")));
+    QCOMPARE(gMySQLServer().LatestMySQLODBCDriverName(), QStringLiteral("MySQL ODBC 5.1 Driver"));
+    QVERIFY(gMDRRegistrySettings().setMySQLODBCDriverName(QString()));
   }
 
   void dataSourceLists() {

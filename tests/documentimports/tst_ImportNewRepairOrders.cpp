@@ -98,6 +98,12 @@ private slots:
              QStringLiteral("Walk In"));
     QCOMPARE(text("SELECT ROModel FROM RepairOrders WHERE RONo=10000100"), QStringLiteral("X1"));
     QCOMPARE(text("SELECT ROProvince FROM RepairOrders WHERE RONo=10000100"), QStringLiteral("ON"));
+    // The province's country: on a server shop whose Provinces table is
+    // empty from the static data, as on the embedded shop, said once.
+    QCOMPARE(text("SELECT ROCountry FROM RepairOrders WHERE RONo=10000100"),
+             QStringLiteral("Canada"));
+    QCOMPARE(linesWith(QStringLiteral("Provinces table is empty")).size(),
+             backend == QLatin1String("mysql") ? 1 : 0);
     QCOMPARE(text("SELECT ROCustName FROM RepairOrders WHERE RONo=20000100"),
              QStringLiteral("Lee Ltd"));
     QCOMPARE(text("SELECT ROCity FROM RepairOrders WHERE RONo=20000100"), QStringLiteral("Oslo"));

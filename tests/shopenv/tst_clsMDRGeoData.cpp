@@ -176,6 +176,50 @@ private slots:
     QCOMPARE(g.CitiesRecordset().RecordCount(), 0);
   }
 
+  // A server shop whose Provinces and Countries tables nothing filled: the
+  // static data answers, as on an embedded shop, and the notice comes once.
+  void emptyServerTablesFallBackToStaticData() {
+    SHOP_OPEN(QStringLiteral("mysql"),
+              QStringList({QStringLiteral("GlobalOptions"), QStringLiteral("UserOptions"),
+                           QStringLiteral("Provinces"), QStringLiteral("Countries")}));
+    gSQLServerName = QStringLiteral("geo-empty");
+    QStringList notices;
+    const auto notice = [&notices](const QString &text) { notices << text; };
+    clsMDRGeoData g;
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("ON"), notice), QStringLiteral("Canada"));
+    QCOMPARE(g.ListedCountryOfProvince(QStringLiteral("BC"), nullptr, notice),
+             std::optional<QString>(QStringLiteral("Canada")));
+    QCOMPARE(g.ListedCountryOfProvince(QStringLiteral("QC"), &gShopConnection, notice),
+             std::optional<QString>(QStringLiteral("Canada")));
+    QVERIFY(!g.ListedCountryOfProvince(QStringLiteral("XX"), nullptr, notice).has_value());
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("XX"), notice), QString());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QLatin1String("Provinces table is empty")),
+             qPrintable(notices.first()));
+    QCOMPARE(g.ProvincesRecordset().RecordCount(), 7);
+    QCOMPARE(g.CountriesRecordset().RecordCount(), 5);
+
+    // A table that holds other provinces: its own rows answer first; a
+    // province it lacks comes from the static data, named once.
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO Provinces (Country,ProvCode,ProvCodeDisplay,ProvName,GeoGroup) "
+                       "VALUES ('Kanada','QC','QC','Quebec','0')"));
+    gSQLServerName = QStringLiteral("geo-partial");
+    notices.clear();
+    clsMDRGeoData h;
+    QCOMPARE(h.GetCountryOfProvince(QStringLiteral("QC"), notice), QStringLiteral("Kanada"));
+    QCOMPARE(h.ListedCountryOfProvince(QStringLiteral("QC"), nullptr, notice),
+             std::optional<QString>(QStringLiteral("Kanada")));
+    QCOMPARE(h.GetCountryOfProvince(QStringLiteral("ON"), notice), QStringLiteral("Canada"));
+    QCOMPARE(h.ListedCountryOfProvince(QStringLiteral("ON"), nullptr, notice),
+             std::optional<QString>(QStringLiteral("Canada")));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QLatin1String("has no province ON")),
+             qPrintable(notices.first()));
+    QCOMPARE(h.ProvincesRecordset().RecordCount(), 1);
+    gSQLServerName.clear();
+  }
+
   void translate_data() {
     QTest::addColumn<QString>("phrase");
     QTest::addColumn<QString>("letter");

@@ -229,6 +229,13 @@ private slots:
     QFile::setPermissions(root + QStringLiteral("mdrd0.js"), QFileDevice::ReadOwner);
     writeBytes(root + QStringLiteral("shop.htm"), "the shop's own page");
     expected.insert(QStringLiteral("shop.htm"), "the shop's own page");
+    // Passing files of a run that was killed: the hidden ones and the older
+    // visible form of a published name go; the shop's own ".part" stays.
+    writeBytes(root + QStringLiteral(".mdrsearch.htm.part"), "cut off");
+    writeBytes(root + QStringLiteral(".gone.js.part"), "cut off");
+    writeBytes(root + QStringLiteral("mdrf.js.part"), "cut off");
+    writeBytes(root + QStringLiteral("notes.part"), "the shop's own file");
+    expected.insert(QStringLiteral("notes.part"), "the shop's own file");
 
     QVERIFY(DistributeWebFiles(run));
     QCOMPARE(snapshot(root), expected);
@@ -283,9 +290,21 @@ private slots:
     QCOMPARE(logCount(QStringLiteral("Critical Error%")), 0);
     QCOMPARE(logCount(QStringLiteral("Successfully uploaded %")), 1);
     QMap<QString, QByteArray> after = snapshot(root);
+    // Whatever the broken upload left is hidden: no visitor's listing shows it.
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+      QVERIFY2(!it.key().endsWith(QLatin1String(".part")) || it.key().startsWith(QLatin1Char('.')),
+               qPrintable(it.key()));
+    }
     after.removeIf([](const auto &it) { return it.key().endsWith(QLatin1String(".part")); });
     QVERIFY(after == before);
     QCOMPARE(QDir(workFolder()).entryList(QDir::Files), QStringList());
+    // The next run that gets through leaves no passing file behind.
+    if (broken) {
+      target(kind, probe);
+      QVERIFY(ProcessWebSiteRepairStatus());
+      const QStringList left = snapshot(root).keys().filter(QStringLiteral(".part"));
+      QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
   }
 
   // The shared scripts come from the hosted service's folder over HTTPS;

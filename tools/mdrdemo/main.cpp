@@ -4,6 +4,10 @@
 // program's settings at the database, makes the processes due, and shows the
 // queue with the next run of each process.
 // "mdrdemo log DATABASE" prints the process log as it grows, until stopped.
+// With "--mysql mysql://USER@HOST:PORT/MDR_NAME" (the password in
+// MDR_DEMO_MYSQL_PASSWORD) both work on a database of a MySQL/MariaDB server
+// instead: setup creates it with the shop schema when the server lacks it;
+// the program is pointed at it with "MDRINet --open-shop".
 #include "app/ScheduleComputation.h"
 #include "core/Variant.h"
 #include "database/Ado.h"
@@ -13,16 +17,19 @@
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
+#include "dbservers/clsMySQLServer.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "exports/ExportCatalogue.h"
 #include "shopenv/ShopTemplates.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -41,6 +48,60 @@ ado::Connection openDatabase(const QString &path) {
   QString error;
   db.Open(ConnectionText::jetConnectionText(path, gJetDatabasePassword, &error), 1);
   return db;
+}
+
+// The MySQL connection text of a server address, on a database of it.
+QString mysqlText(const QUrl &server, const QString &database) {
+  using ConnectionText::odbcItem;
+  // The driver the program itself would take.
+  const QString driver = gMySQLServer().LatestMySQLODBCDriverName();
+  return QStringLiteral("DRIVER=") + ConnectionText::odbcValue(driver) + QLatin1Char(';') +
+         odbcItem(QStringLiteral("DATABASE"), database) + QLatin1Char(';') +
+         odbcItem(QStringLiteral("SERVER"), server.host()) + QLatin1Char(';') +
+         odbcItem(QStringLiteral("PORT"), QString::number(server.port(3306))) + QLatin1Char(';') +
+         odbcItem(QStringLiteral("USER"), server.userName()) + QLatin1Char(';') +
+         odbcItem(QStringLiteral("Password"), qEnvironmentVariable("MDR_DEMO_MYSQL_PASSWORD")) +
+         QStringLiteral(";OPTION=3");
+}
+
+QString databaseOf(const QUrl &server) {
+  return server.path().mid(1);
+}
+
+// The demo's shop database on a server: created with the shop schema and
+// its seed rows when the server does not hold it yet (*fresh tells).
+ado::Connection openServerDatabase(const QUrl &server, bool *fresh) {
+  const QString name = databaseOf(server);
+  {
+    ado::Connection admin;
+    admin.Open(mysqlText(server, QStringLiteral("information_schema")), dfMySQL);
+    *fresh =
+        admin
+            .OpenReadOnly(QStringLiteral("SELECT SCHEMA_NAME FROM SCHEMATA WHERE SCHEMA_NAME='") +
+                          mod35General::QuoteSQLText(name, dfMySQL) + QLatin1Char('\''))
+            .Eof();
+    if (*fresh) {
+      admin.Execute(QStringLiteral("CREATE DATABASE `") + name +
+                    QStringLiteral("` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"));
+    }
+    admin.Close();
+  }
+  ado::Connection db;
+  db.Open(mysqlText(server, name), dfMySQL);
+  if (*fresh) {
+    shopschema::createInto(db, loadSchema("shop.schema"), "shop");
+  }
+  return db;
+}
+
+// A text as a literal of the demo database's dialect.
+QString lit(const QString &text) {
+  return QLatin1Char('\'') + mod35General::QuoteSQLText(text) + QLatin1Char('\'');
+}
+
+// Yes as the demo database's dialect stores it (-1 on Jet, 1 on MySQL).
+QString yes() {
+  return QString::number(mod35General::SQLBooleanNumber(true));
 }
 
 // A few vendors that take automatic orders and inventory items below their
@@ -100,15 +161,17 @@ void addReportProcess(ado::Connection &db, const QString &folder, const QString 
                                 {"ReportFileExistsAction", "2"}};
   for (const auto &o : options) {
     db.Execute(QStringLiteral("INSERT INTO ReportOptions (RptKey,RptProperty,RptValue) VALUES "
-                              "(1,'%1','%2')")
-                   .arg(o[0], QString(o[1]).replace("'", "''")));
+                              "(1,'%1',%2)")
+                   .arg(o[0], lit(o[1])));
   }
-  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
-             "StaCustomCaption) VALUES (10,'B',2,-1,2,'Being repaired')");
-  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
-             "StaCustomCaption) VALUES (11,'W',5,-1,3,'Waiting for parts')");
-  db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
-             "StaCustomCaption) VALUES (12,'I',18,-1,9,'Invoiced')");
+  const QString statusRows[] = {QStringLiteral("10,'B',2,%1,2,'Being repaired'"),
+                                QStringLiteral("11,'W',5,%1,3,'Waiting for parts'"),
+                                QStringLiteral("12,'I',18,%1,9,'Invoiced'")};
+  for (const QString &row : statusRows) {
+    db.Execute(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
+                              "StaOrder,StaCustomCaption) VALUES (") +
+               row.arg(yes()) + QLatin1Char(')'));
+  }
   const char *const orders[] = {"10000201,10,'Ada Brook','Espresso machine',120.5",
                                 "10000202,11,'Ben Carter','Stand mixer',86.25",
                                 "10000203,10,'Cleo Dunn','Sewing machine',45",
@@ -181,8 +244,8 @@ void addReportMailDelivery(ado::Connection &db) {
     db.Execute(
         QStringLiteral("DELETE FROM ReportOptions WHERE RptKey=1 AND RptProperty='%1'").arg(o[0]));
     db.Execute(QStringLiteral("INSERT INTO ReportOptions (RptKey,RptProperty,RptValue) VALUES "
-                              "(1,'%1','%2')")
-                   .arg(o[0], QString(o[1]).replace("'", "''")));
+                              "(1,'%1',%2)")
+                   .arg(o[0], lit(o[1])));
   }
 }
 
@@ -192,9 +255,7 @@ void addReportMailDelivery(ado::Connection &db) {
 void addFolderImport(ado::Connection &db, const QString &name, const QString &description,
                      int importType, const QString &drop, const QString &pattern,
                      const QString &mode) {
-  auto text = [](const QString &v) {
-    return QLatin1Char('\'') + mod35General::QuoteSQLText(v, dfAccess) + QLatin1Char('\'');
-  };
+  auto text = [](const QString &v) { return lit(v); };
   if (!db.OpenReadOnly(QStringLiteral("SELECT ImpKey FROM ScheduledImports WHERE ImpName=") +
                        text(name))
            .Eof()) {
@@ -306,7 +367,7 @@ void addRepairOrderDetailsImport(ado::Connection &db, const QString &folder) {
                                 "Link Field,Link Value,Code,Type,Description,Qty,Price\r\n"
                                 "SerialNo,AB998877,KNOB-7,Parts,,1,4.50\r\n"
                                 "RONo,10000103,BENCH,Labor,Bench test,0.5,50\r\n");
-  db.Execute("UPDATE RepairOrders SET ROAutoCalc=-1 WHERE RONo=10000103");
+  db.Execute("UPDATE RepairOrders SET ROAutoCalc=" + yes() + " WHERE RONo=10000103");
   if (db.OpenReadOnly("SELECT RONo FROM RODetails WHERE RONo=10000103").Eof()) {
     db.Execute("INSERT INTO RODetails (SessionID,RONo,ROPartNo,ROLocation,ROLineType,ROItemDesc,"
                "ROQuantity,ROSellPrice) VALUES (0,10000103,'REPAIR',-1,2,'Repair',1,35)");
@@ -352,7 +413,7 @@ void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
       chosen = d;
     }
   }
-  auto quoted = [](const QString &t) { return "'" + mod35General::QuoteSQLText(t, 1) + "'"; };
+  auto quoted = [](const QString &t) { return lit(t); };
   db.Execute(QStringLiteral("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc,ExpExternalKey) "
                             "VALUES (%1,")
                  .arg(key) +
@@ -365,7 +426,7 @@ void addCatalogueExport(ado::Connection &db, int key, const QString &definition,
                    .arg(key) +
                quoted(option) + "," + quoted(value) + ")");
   }
-  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(chosen, 1);
+  const exportcatalogue::Scripts scripts = exportcatalogue::ScriptsOf(chosen, gDatabaseFormat);
   const QList<QPair<QString, QString>> memos = {{"ScriptPreExportQueries", scripts.preExport},
                                                 {"ScriptDataExportQuery", scripts.data},
                                                 {"ScriptPostExportQueries", scripts.postExport},
@@ -450,9 +511,11 @@ void addProtectedWorkbookExport(ado::Connection &db, const QString &folder) {
 // into the demo folder's "website" folder.
 void addRepairStatusSite(ado::Connection &db) {
   db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
-             "StaPublishedCaption) VALUES (1,'A',1,-1,'Received')");
+             "StaPublishedCaption) VALUES (1,'A',1," +
+             yes() + ",'Received')");
   db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
-             "StaPublishedCaption) VALUES (2,'E',4,-1,'Estimate ready for approval')");
+             "StaPublishedCaption) VALUES (2,'E',4," +
+             yes() + ",'Estimate ready for approval')");
   db.Execute("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)");
   const struct {
     int no;
@@ -464,21 +527,25 @@ void addRepairStatusSite(ado::Connection &db) {
                    .arg(c.no)
                    .arg(QLatin1String(c.name)));
     db.Execute(QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
-                              "CustNoAutoWebSiteRepairStatus) VALUES (%1,'%2',0)")
+                              "CustNoAutoWebSiteRepairStatus) VALUES (%1,%2,0)")
                    .arg(c.no)
-                   .arg(gEncryptionLegacy().EncryptPassword(QLatin1String(c.password))));
+                   .arg(lit(gEncryptionLegacy().EncryptPassword(QLatin1String(c.password)))));
   }
   const char *const orders[] = {
       "10000101,1000001,1000001,1,'PO-4411','SN12345','Pat "
-      "Doe','Acme','TV-55',85,60,0,#2024-02-01#",
+      "Doe','Acme','TV-55',85,60,0,%1",
       "10000102,1000001,1000001,2,'PO-4420','KX-778','Pat "
-      "Doe','Zenith','R-2',120,45,0,#2024-02-03#",
-      "10000103,1000002,1000002,1,'ROE-1','AB998877','Lee Roe','Acme','DVD-1',0,35,0,#2024-02-04#"};
+      "Doe','Zenith','R-2',120,45,0,%2",
+      "10000103,1000002,1000002,1,'ROE-1','AB998877','Lee Roe','Acme','DVD-1',0,35,0,%3"};
   for (const char *o : orders) {
     db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,"
                               "ROReference1,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
                               "ROAmountPaid,RODate) VALUES (") +
-               QLatin1String(o) + QStringLiteral(")"));
+               QString::fromLatin1(o)
+                   .replace(QStringLiteral("%1"), mod35General::SQLDate(QDate(2024, 2, 1)))
+                   .replace(QStringLiteral("%2"), mod35General::SQLDate(QDate(2024, 2, 3)))
+                   .replace(QStringLiteral("%3"), mod35General::SQLDate(QDate(2024, 2, 4))) +
+               QStringLiteral(")"));
   }
   db.Execute("UPDATE RepairOrders SET ROGrandTotal=ROParts+ROLabor,ROTracking='1Z999AA10123456784',"
              "ROShipVia='UPS Ground' WHERE RONo=10000102");
@@ -526,10 +593,11 @@ void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
   }
 }
 
-int setup(const QString &folder) {
+int setup(const QString &folder, const QUrl &server) {
   QDir().mkpath(folder);
+  const bool onServer = server.isValid();
   const QString path = QDir(folder).absoluteFilePath("demo.mdr");
-  const bool fresh = !QFileInfo::exists(path);
+  bool fresh = !onServer && !QFileInfo::exists(path);
   if (fresh) {
     shopschema::createAccessDatabase(path, loadSchema("shop.schema"), "shop");
     std::printf("Created the demo shop database %s\n", qPrintable(path));
@@ -558,7 +626,13 @@ int setup(const QString &folder) {
       shopschema::createAccessDatabase(tmpl, loadSchema("shop.schema"), "print");
     }
   }
-  ado::Connection db = openDatabase(path);
+  // Every statement below is written in the demo database's dialect.
+  gDatabaseFormat = onServer ? dfMySQL : dfAccess;
+  ado::Connection db = onServer ? openServerDatabase(server, &fresh) : openDatabase(path);
+  if (onServer && fresh) {
+    std::printf("Created the demo shop database %s on %s:%d\n", qPrintable(databaseOf(server)),
+                qPrintable(server.host()), server.port(3306));
+  }
   if (fresh) {
     db.Execute("UPDATE Company SET CoName='Demo Repair Shop' WHERE CoKey=0");
     const char *const names[][2] = {{"1", "E-mail Message Queue"},
@@ -600,7 +674,10 @@ int setup(const QString &folder) {
              mod35General::SQLDateTime(rt::Variant::fromDate(now - 1.0 / 1440)) +
              " WHERE IUQType<>0");
   auto &settings = gMDRRegistrySettings();
-  settings.setRecentFile(0, "MDR|" + path);
+  if (!onServer) {
+    // A server database is stored by the program's own --open-shop.
+    settings.setRecentFile(0, "MDR|" + path);
+  }
   settings.setWillAutoOpenDatabase(true);
 
   ado::Recordset rs =
@@ -623,8 +700,14 @@ int setup(const QString &folder) {
   return 0;
 }
 
-int followLog(const QString &path) {
-  ado::Connection db = openDatabase(path);
+int followLog(const QString &path, const QUrl &server) {
+  gDatabaseFormat = server.isValid() ? dfMySQL : dfAccess;
+  ado::Connection db;
+  if (server.isValid()) {
+    db.Open(mysqlText(server, databaseOf(server)), dfMySQL);
+  } else {
+    db = openDatabase(path);
+  }
   // Only what is written from now on: the lines of earlier runs of the demo
   // stay in the log but are not printed again.
   qint64 last = 0;
@@ -634,7 +717,8 @@ int followLog(const QString &path) {
       last = rt::CLng(top.value("Top"));
     }
   }
-  std::printf("Following the process log of %s\n", qPrintable(path));
+  std::printf("Following the process log of %s\n",
+              qPrintable(server.isValid() ? databaseOf(server) : path));
   std::fflush(stdout);
   for (;;) {
     ado::Recordset rs =
@@ -658,13 +742,26 @@ int followLog(const QString &path) {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  QStringList args = app.arguments();
+  QUrl server;
+  const int option = int(args.indexOf(QStringLiteral("--mysql")));
+  if (option > 0 && option + 1 < args.size()) {
+    server = QUrl(args[option + 1], QUrl::StrictMode);
+    args.remove(option, 2);
+    if (!server.isValid() || server.scheme() != QLatin1String("mysql") ||
+        databaseOf(server).isEmpty()) {
+      std::fprintf(stderr, "mdrdemo: not a server address: mysql://USER@HOST:PORT/MDR_NAME\n");
+      return 2;
+    }
+  }
   if (args.size() != 3 || (args[1] != "setup" && args[1] != "log")) {
-    std::fprintf(stderr, "usage: mdrdemo setup DEMO-FOLDER | mdrdemo log DATABASE-FILE\n");
+    std::fprintf(stderr, "usage: mdrdemo setup DEMO-FOLDER | mdrdemo log DATABASE-FILE "
+                         "[--mysql mysql://USER@HOST:PORT/MDR_NAME]\n");
     return 2;
   }
   try {
-    return args[1] == "setup" ? setup(args[2]) : followLog(QFileInfo(args[2]).absoluteFilePath());
+    return args[1] == "setup" ? setup(args[2], server)
+                              : followLog(QFileInfo(args[2]).absoluteFilePath(), server);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "mdrdemo: %s\n", e.what());
     return 1;

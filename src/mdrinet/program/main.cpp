@@ -2,6 +2,7 @@
 // shows the process queue; started by the service manager it runs the queue
 // without a window until it is stopped.
 #include "environment/DesktopHooks.h"
+#include "mdrinet/OpenShopCommand.h"
 #include "mdrinet/ProgramApplication.h"
 #include "mdrinet/ProgramServices.h"
 #include "mdrinet/frmMain.h"
@@ -9,6 +10,8 @@
 #include "platform/service/ServiceManager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -18,6 +21,21 @@ int main(int argc, char **argv) {
   // shared by the service and every desktop user through its group: what
   // this copy writes stays group-writable and private to that group.
   ::umask(S_IRWXO);
+  {
+    // The set-up command needs no display and runs nothing else.
+    const QStringList arguments = [&] {
+      QStringList list;
+      for (int i = 0; i < argc; ++i) {
+        list << QString::fromLocal8Bit(argv[i]);
+      }
+      return list;
+    }();
+    if (openshop::requested(arguments)) {
+      QCoreApplication app(argc, argv);
+      QCoreApplication::setApplicationName(QStringLiteral("MDRINet"));
+      return openshop::run(arguments);
+    }
+  }
   // The service has no display: it runs on the offscreen platform so that
   // the window machinery works without one.
   if (service::startedByServiceManager() && std::getenv("QT_QPA_PLATFORM") == nullptr) {

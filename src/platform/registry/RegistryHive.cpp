@@ -1,5 +1,7 @@
 #include "platform/registry/RegistryHive.h"
 
+#include "platform/files/StateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -256,7 +258,7 @@ bool RegistryHive::save() {
     return false;
   }
   QSaveFile f(file_);
-  if (!f.open(QIODevice::WriteOnly)) {
+  if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(statefiles::kShared)) {
     return false;
   }
   QXmlStreamWriter w(&f);
