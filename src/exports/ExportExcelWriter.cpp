@@ -1,19 +1,23 @@
-// The Excel writer: the export data as an Open XML workbook (.xlsx), written
-// with libxlsxwriter row by row in its constant-memory mode, so memory does
-// not grow with the number of records. There is no Excel on this system to
-// write the older binary formats, base a workbook on a template or protect
-// it with a password to open: such an export is refused with a critical line
-// instead of being written differently from what was set up. Nothing here
-// waits for a person: every refusal goes to the process log.
+// The Excel writer: the export data as a workbook, filled row by row and
+// streamed to disk so memory does not grow with the number of records. The
+// workbook is an Open XML workbook (.xlsx) written with libxlsxwriter in its
+// constant-memory mode, a binary workbook (.xlsb), or a workbook based on an
+// Excel template; with a password to open it is encrypted as Excel encrypts
+// it. Nothing here waits for a person: messages go to the process log.
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/ShopGlobals.h"
+#include "exports/ExcelSheet.h"
+#include "exports/ExcelTemplate.h"
 #include "exports/ExportScripts.h"
 #include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
+#include "platform/excel/AgileEncryption.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -27,6 +31,17 @@ void critical(const QString &message) {
   mod35Scheduler::WriteProcessLog(message, 0, -1, mod35Scheduler::LogCriticalError, 0, QString());
 }
 
+// A scratch file removed when the writer is done with it, also on an error.
+struct ScratchPath {
+  explicit ScratchPath(const QString &p) : path(p) {}
+  ~ScratchPath() {
+    if (!path.isEmpty()) {
+      QFile::remove(path);
+    }
+  }
+  QString path;
+};
+
 bool isTextType(int adoType) {
   return adoType >= 200 && adoType <= 203;
 }
@@ -35,9 +50,9 @@ bool isDateType(int adoType) {
   return adoType == ado::adDate || adoType == ado::adDBTimeStamp;
 }
 
-class Sheet {
+class XlsxSheet : public ExcelSheet {
 public:
-  Sheet(const QString &path, const QString &tempFolder) {
+  XlsxSheet(const QString &path, const QString &tempFolder) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     tmpdir_ = QFile::encodeName(tempFolder);
@@ -48,61 +63,30 @@ public:
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
     }
     sheet_ = workbook_add_worksheet(book_, nullptr);
-    bold_ = workbook_add_format(book_);
-    format_set_bold(bold_);
-    text_ = workbook_add_format(book_);
-    format_set_num_format(text_, "@");
-    boldText_ = workbook_add_format(book_);
-    format_set_bold(boldText_);
-    format_set_num_format(boldText_, "@");
-    date_ = workbook_add_format(book_);
-    format_set_num_format_index(date_, 14);
-    dateTime_ = workbook_add_format(book_);
-    format_set_num_format_index(dateTime_, 22);
+    formats_[Bold] = workbook_add_format(book_);
+    format_set_bold(formats_[Bold]);
+    formats_[Text] = workbook_add_format(book_);
+    format_set_num_format(formats_[Text], "@");
+    formats_[BoldText] = workbook_add_format(book_);
+    format_set_bold(formats_[BoldText]);
+    format_set_num_format(formats_[BoldText], "@");
+    formats_[Date] = workbook_add_format(book_);
+    format_set_num_format_index(formats_[Date], 14);
+    formats_[DateTime] = workbook_add_format(book_);
+    format_set_num_format_index(formats_[DateTime], 22);
   }
-  ~Sheet() {
+  ~XlsxSheet() override {
     if (book_) {
       // Nothing half-made is left under the file's name.
       workbook_close(book_);
       QFile::remove(QFile::decodeName(path_));
     }
   }
-  Sheet(const Sheet &) = delete;
-  Sheet &operator=(const Sheet &) = delete;
 
-  // General: every cell keeps the number format General (no text format).
-  bool general = false;
-
-  void text(int row, int col, const QString &value, bool isBold, bool asText) {
-    lxw_format *f = asText && !general ? (isBold ? boldText_ : text_) : (isBold ? bold_ : nullptr);
-    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                                 f));
-    fit(col, int(value.size()));
-  }
-  void number(int row, int col, double value, bool isBold = false) {
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value,
-                                 isBold ? bold_ : nullptr));
-    fit(col, int(QString::number(value).size()));
-  }
-  void boolean(int row, int col, bool value) {
-    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
-    fit(col, 5);
-  }
-  // A date value (days since 30 December 1899) on or after 1 January 1900.
-  void date(int row, int col, double value) {
-    // The workbook's day numbers count a 29 February 1900 that never was:
-    // the days before 1 March 1900 are one lower.
-    const double serial = value < 61 ? value - 1 : value;
-    const bool hasTime = std::floor(value) != value;
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), serial,
-                                 general ? nullptr : (hasTime ? dateTime_ : date_)));
-    fit(col, hasTime ? 19 : 10);
-  }
-  void close() {
-    for (int c = 0; c < widths_.size(); ++c) {
-      if (widths_[c] > 0) {
-        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), qMin(widths_[c], 100) * 1.1 + 1,
-                             nullptr);
+  void close() override {
+    for (int c = 0; c < fittedColumns(); ++c) {
+      if (const double width = fittedWidth(c); width > 0) {
+        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
       }
     }
     lxw_workbook *book = book_;
@@ -114,29 +98,33 @@ public:
     }
   }
 
+protected:
+  void putText(int row, int col, const QString &value, Style style) override {
+    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col),
+                                 value.toUtf8().constData(), formats_[style]));
+  }
+  void putNumber(int row, int col, double value, Style style) override {
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, formats_[style]));
+  }
+  void putBoolean(int row, int col, bool value) override {
+    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
+  }
+
 private:
   static void check(lxw_error e) {
     if (e != LXW_NO_ERROR) {
       throw rt::RuntimeError(5, QString::fromUtf8(lxw_strerror(e)));
     }
   }
-  void fit(int col, int length) {
-    if (col >= widths_.size()) {
-      widths_.resize(col + 1, 0);
-    }
-    widths_[col] = qMax(widths_[col], length);
-  }
 
   QByteArray path_, tmpdir_;
   lxw_workbook *book_ = nullptr;
   lxw_worksheet *sheet_ = nullptr;
-  lxw_format *bold_ = nullptr, *text_ = nullptr, *boldText_ = nullptr;
-  lxw_format *date_ = nullptr, *dateTime_ = nullptr;
-  QList<int> widths_;
+  lxw_format *formats_[StyleCount] = {};
 };
 
 // A data cell by the value rules of the writer; row and col are 0-based.
-void dataCell(Sheet &sheet, int row, int col, int adoType, const rt::Variant &v,
+void dataCell(ExcelSheet &sheet, int row, int col, int adoType, const rt::Variant &v,
               qint64 recordNumber) {
   if (isTextType(adoType)) {
     if (v.isNull() || v.isEmpty()) {
@@ -181,7 +169,7 @@ void dataCell(Sheet &sheet, int row, int col, int adoType, const rt::Variant &v,
 
 // A header or footer row: field i of its query goes to column i when the
 // export field at the same position is exported.
-void groupRow(Sheet &sheet, int row, ado::Recordset &rs, const RecordWalk &walk, bool isHeader) {
+void groupRow(ExcelSheet &sheet, int row, ado::Recordset &rs, const RecordWalk &walk, bool isHeader) {
   if (rs.Eof()) {
     throw rt::RuntimeError(
         3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
@@ -215,29 +203,29 @@ void groupRow(Sheet &sheet, int row, ado::Recordset &rs, const RecordWalk &walk,
 
 } // namespace
 
+std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder) {
+  return std::make_unique<XlsxSheet>(path, tempFolder);
+}
+
 bool WriteExcelFile() {
   ExportRunState &s = gExportRun();
   LogStart(QStringLiteral("Exporting to temporary Microsoft Excel file "), s.gExportTempFile);
   if (QFileInfo::exists(s.gExportTempFile)) {
     QFile::remove(s.gExportTempFile);
   }
-  if (s.gExportFileType != 5) {
-    critical(QStringLiteral("Critical Error: Excel workbooks are written as .xlsx only; the ") +
-             (s.gExportFileType == 4 ? QStringLiteral(".xlsb") : QStringLiteral(".xls")) +
-             QStringLiteral(" format cannot be written"));
+  if (s.gExportFileType == 3) {
+    critical(QStringLiteral("Critical Error: The .xls workbook format cannot be written"));
     return false;
   }
-  if (!s.gExportXLSTemplateFile.isEmpty()) {
-    critical(QStringLiteral("Critical Error: This program cannot base a workbook on the Excel "
-                            "template file \"") +
-             s.gExportXLSTemplateFile + QStringLiteral("\"; the export is not written"));
-    return false;
-  }
-  if (!s.gExportFilePassword.isEmpty()) {
-    critical(QStringLiteral("Critical Error: This program cannot protect a workbook with a "
-                            "password to open it; the export is not written"));
-    return false;
-  }
+  const QString templatePath = ChooseExcelTemplate(s.gExportXLSTemplateFile, s.gExportFileType);
+  // With a password to open, the workbook is written under a scratch name
+  // and only its encrypted form reaches the export's path.
+  const bool encrypted = !s.gExportFilePassword.isEmpty();
+  ScratchPath plain(encrypted ? QDir(s.gExportTempFolder)
+                                    .filePath(QUuid::createUuid().toString(QUuid::Id128) +
+                                              QStringLiteral(".tmp"))
+                              : QString());
+  const QString target = encrypted ? plain.path : s.gExportTempFile;
 
   RecordWalk walk(s);
   const int n = walk.fieldCount();
@@ -253,7 +241,11 @@ bool WriteExcelFile() {
     s.gExportGroupSpacing = qMax(s.gExportGroupSpacing, 1);
   }
 
-  Sheet sheet(s.gExportTempFile, s.gExportTempFolder);
+  std::unique_ptr<ExcelSheet> book =
+      !templatePath.isEmpty()     ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
+      : s.gExportFileType == 4 ? OpenXlsbSheet(target, s.gExportTempFolder)
+                               : OpenXlsxSheet(target, s.gExportTempFolder);
+  ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
   int row = s.gExportTopSpacing; // 0-based
   int column = 0;
@@ -261,10 +253,10 @@ bool WriteExcelFile() {
     if (!walk.isWritten(i)) {
       continue;
     }
-    if (column >= LXW_COL_MAX) {
+    if (column >= ExcelSheet::kMaxColumns) {
       throw rt::RuntimeError(5, QStringLiteral("The export has more columns than a worksheet can "
                                                "hold (%1)")
-                                    .arg(LXW_COL_MAX));
+                                    .arg(ExcelSheet::kMaxColumns));
     }
     if (!s.gExportNoHeader) {
       sheet.text(row, column, exportscripts::CleanFieldName(walk.name(i), false), true, false);
@@ -321,6 +313,9 @@ bool WriteExcelFile() {
     walk.finishRecord();
   }
   sheet.close();
+  if (encrypted) {
+    mdr::excel::EncryptOpenXmlPackage(target, s.gExportTempFile, s.gExportFilePassword);
+  }
   return true;
 }
 
