@@ -6,12 +6,13 @@
 namespace mod35ScheduledExports {
 
 // A message of the Excel writer: a warning line in the process log, and a
-// box only when a user is there to close it (never in a scheduled run).
-void ExcelMessage(const QString &text);
+// box only for an export a user started at the screen (never in a
+// scheduled run, which nobody watches).
+void ExcelMessage(const QString &text, bool userStarted);
 
 // The full path of the template a workbook of that file type is based on,
 // or empty for an empty workbook (after the message that says why).
-QString ChooseExcelTemplate(const QString &templateFile, int fileType);
+QString ChooseExcelTemplate(const QString &templateFile, int fileType, bool userStarted);
 
 // A workbook at path based on the .xltx or .xltm template, saved as .xlsx.
 std::unique_ptr<ExcelSheet> OpenTemplateSheet(const QString &templatePath, const QString &path,

@@ -25,20 +25,21 @@
 
 namespace mod35ScheduledExports {
 
-void ExcelMessage(const QString &text) {
+void ExcelMessage(const QString &text, bool userStarted) {
   // Nobody waits at the screen of a scheduled run: the log keeps the
-  // message, and a box is shown only to a user who is there to close it.
+  // message, and a box is shown only to a user who started the export and
+  // is there to close it.
   QString line = text;
   line.replace(QLatin1String("\r\n"), QLatin1String(" "));
   mod35Scheduler::WriteProcessLog(QStringLiteral("Warning: ") + line, 1, -1,
                                   mod35Scheduler::LogWarning);
   const desktop::DesktopHooks &h = desktop::hooks();
-  if (!gRunningAsService && !(h.unattendedWork && h.unattendedWork())) {
+  if (userStarted && !gRunningAsService && !(h.unattendedWork && h.unattendedWork())) {
     modMsgBox::MsgBox(text, modMsgBox::vbExclamation);
   }
 }
 
-QString ChooseExcelTemplate(const QString &templateFile, int fileType) {
+QString ChooseExcelTemplate(const QString &templateFile, int fileType, bool userStarted) {
   if (templateFile.isEmpty()) {
     return QString();
   }
@@ -48,7 +49,7 @@ QString ChooseExcelTemplate(const QString &templateFile, int fileType) {
   const QString empty = QStringLiteral("An empty spreadsheet will be used instead.");
   if (!QFileInfo(path).isFile()) {
     ExcelMessage(QStringLiteral("Unable to find the following Excel template file:") + crlf +
-                 path + crlf + empty);
+                 path + crlf + empty, userStarted);
     return QString();
   }
   const QString extension = QFileInfo(path).suffix().toLower();
@@ -62,13 +63,13 @@ QString ChooseExcelTemplate(const QString &templateFile, int fileType) {
     if (!readable) {
       ExcelMessage(QStringLiteral("The version of Microsoft Excel installed on this workstation "
                                   "does not support the ") +
-                   extension.toUpper() + QStringLiteral(" file template format.") + crlf + empty);
+                   extension.toUpper() + QStringLiteral(" file template format.") + crlf + empty, userStarted);
       return QString();
     }
     return path;
   }
   ExcelMessage(QStringLiteral("The specified file is not an Excel template file:") + crlf + path +
-               crlf + empty);
+               crlf + empty, userStarted);
   return QString();
 }
 

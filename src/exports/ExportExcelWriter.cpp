@@ -217,7 +217,9 @@ bool WriteExcelFile() {
     critical(QStringLiteral("Critical Error: The .xls workbook format cannot be written"));
     return false;
   }
-  const QString templatePath = ChooseExcelTemplate(s.gExportXLSTemplateFile, s.gExportFileType);
+  // The log viewer's export is the one a user starts and waits for.
+  const QString templatePath =
+      ChooseExcelTemplate(s.gExportXLSTemplateFile, s.gExportFileType, s.ExpKey == -1);
   // With a password to open, the workbook is written under a scratch name
   // and only its encrypted form reaches the export's path.
   const bool encrypted = !s.gExportFilePassword.isEmpty();

@@ -415,7 +415,8 @@ private slots:
     QCOMPARE(book.value(QLatin1String("sheets")).toArray().size(), 1);
   }
 
-  // A user at the screen (not a scheduled run) sees the message as a box.
+  // A user who started the export at the screen sees the message as a box;
+  // a scheduled run never waits for one, whatever the hooks say.
   void messageBoxWhenAttended() {
     desktop::ScopedHooks hooks;
     desktop::hooks().unattendedWork = [] { return false; };
@@ -423,6 +424,10 @@ private slots:
     ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
     s.gExportXLSTemplateFile = QStringLiteral("Quote.xls");
     boxes_.clear();
+    QVERIFY(writeWorkbook());
+    QCOMPARE(boxes_, QStringList());
+    prepare(5, QStringLiteral(".xlsx")).gExportXLSTemplateFile = QStringLiteral("Quote.xls");
+    gExportRun().ExpKey = -1; // the log viewer's export
     QVERIFY(writeWorkbook());
     if (desktop::isHeadless()) {
       QSKIP("no box can be shown here");

@@ -154,7 +154,7 @@ QByteArray version1() {
 }
 
 // The data spaces that say the package is encrypted.
-void writeDataSpaces(CompoundFile &cf) {
+void writeDataSpaces(CompoundFileWriter &cf) {
   const QString root = QStringLiteral("\x06") + QStringLiteral("DataSpaces/");
   QByteArray version = unicodeLp4(QStringLiteral("Microsoft.Container.DataSpaces"));
   version += version1() + version1() + version1();
@@ -176,7 +176,7 @@ void writeDataSpaces(CompoundFile &cf) {
       !cf.writeStream(root + QStringLiteral("TransformInfo/StrongEncryptionTransform/") +
                           QStringLiteral("\x06") + QStringLiteral("Primary"),
                       primary)) {
-    fail(cf.error());
+    fail(cf.errorString());
   }
 }
 
@@ -233,9 +233,9 @@ void EncryptOpenXmlPackage(const QString &plainPath, const QString &encryptedPat
     }
   } remover{encryptedPath};
 
-  CompoundFile cf;
-  if (!cf.create(encryptedPath)) {
-    fail(cf.error());
+  CompoundFileWriter cf;
+  if (!cf.open(encryptedPath)) {
+    fail(cf.errorString());
   }
   // The package in segments, each under its own vector; the HMAC covers the
   // stream as stored, its size field included.
@@ -252,7 +252,7 @@ void EncryptOpenXmlPackage(const QString &plainPath, const QString &encryptedPat
   const quint64 size = quint64(plain.size());
   QByteArray sizeField = le32(quint32(size & 0xFFFFFFFF)) + le32(quint32(size >> 32));
   if (!cf.beginStream(QStringLiteral("EncryptedPackage")) || !cf.write(sizeField)) {
-    fail(cf.error());
+    fail(cf.errorString());
   }
   gcry_md_write(hmac, sizeField.constData(), size_t(sizeField.size()));
   Aes packageCipher(packageKey);
@@ -264,11 +264,11 @@ void EncryptOpenXmlPackage(const QString &plainPath, const QString &encryptedPat
     const QByteArray sealed = packageCipher.encrypt(blockIv(keySalt, le32(segment)), chunk);
     gcry_md_write(hmac, sealed.constData(), size_t(sealed.size()));
     if (!cf.write(sealed)) {
-      fail(cf.error());
+      fail(cf.errorString());
     }
   }
   if (!cf.endStream()) {
-    fail(cf.error());
+    fail(cf.errorString());
   }
   const QByteArray hmacValue(reinterpret_cast<const char *>(gcry_md_read(hmac, GCRY_MD_SHA512)),
                              kHashBytes);
@@ -291,11 +291,11 @@ void EncryptOpenXmlPackage(const QString &plainPath, const QString &encryptedPat
   if (!cf.writeStream(QStringLiteral("EncryptionInfo"),
                       encryptionInfo(keySalt, passwordSalt, verifierInput, verifierValue, keyValue,
                                      sealedHmacKey, sealedHmacValue))) {
-    fail(cf.error());
+    fail(cf.errorString());
   }
   writeDataSpaces(cf);
   if (!cf.close()) {
-    fail(cf.error());
+    fail(cf.errorString());
   }
   remover.keep = true;
 }

@@ -22,7 +22,7 @@ QString errorOf(void *p) {
 
 } // namespace
 
-CompoundFile::~CompoundFile() {
+CompoundFileWriter::~CompoundFileWriter() {
   if (stream_) {
     gsf_output_close(output(stream_));
     g_object_unref(stream_);
@@ -37,12 +37,12 @@ CompoundFile::~CompoundFile() {
   }
 }
 
-bool CompoundFile::fail(const QString &what) {
+bool CompoundFileWriter::fail(const QString &what) {
   error_ = what;
   return false;
 }
 
-bool CompoundFile::create(const QString &path) {
+bool CompoundFileWriter::open(const QString &path) {
   path_ = path;
   GError *err = nullptr;
   GsfOutput *sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err);
@@ -58,7 +58,7 @@ bool CompoundFile::create(const QString &path) {
   return root_ ? true : fail(QStringLiteral("The file \"%1\" cannot be created").arg(path));
 }
 
-void *CompoundFile::storage(const QString &path) {
+void *CompoundFileWriter::storage(const QString &path) {
   if (path.isEmpty()) {
     return root_;
   }
@@ -79,7 +79,7 @@ void *CompoundFile::storage(const QString &path) {
   return dir;
 }
 
-bool CompoundFile::beginStream(const QString &name) {
+bool CompoundFileWriter::beginStream(const QString &name) {
   if (!root_ || stream_) {
     return fail(QStringLiteral("No stream can be begun in \"%1\"").arg(path_));
   }
@@ -93,7 +93,7 @@ bool CompoundFile::beginStream(const QString &name) {
                  : fail(QStringLiteral("The stream %1 cannot be made in \"%2\"").arg(name, path_));
 }
 
-bool CompoundFile::write(const char *data, qint64 size) {
+bool CompoundFileWriter::write(const char *data, qint64 size) {
   if (!stream_ || !gsf_output_write(output(stream_), size_t(size),
                                     reinterpret_cast<const guint8 *>(data))) {
     return fail(QStringLiteral("Writing \"%1\" failed %2").arg(path_, errorOf(stream_)));
@@ -101,7 +101,7 @@ bool CompoundFile::write(const char *data, qint64 size) {
   return true;
 }
 
-bool CompoundFile::endStream() {
+bool CompoundFileWriter::endStream() {
   if (!stream_) {
     return fail(QStringLiteral("No stream is open in \"%1\"").arg(path_));
   }
@@ -112,7 +112,7 @@ bool CompoundFile::endStream() {
   return ok ? true : fail(QStringLiteral("Writing \"%1\" failed %2").arg(path_, why));
 }
 
-bool CompoundFile::close() {
+bool CompoundFileWriter::close() {
   if (stream_ && !endStream()) {
     return false;
   }

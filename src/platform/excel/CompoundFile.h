@@ -10,15 +10,15 @@
 
 namespace mdr::excel {
 
-class CompoundFile {
+class CompoundFileWriter {
 public:
-  CompoundFile() = default;
-  ~CompoundFile();
-  CompoundFile(const CompoundFile &) = delete;
-  CompoundFile &operator=(const CompoundFile &) = delete;
+  CompoundFileWriter() = default;
+  ~CompoundFileWriter();
+  CompoundFileWriter(const CompoundFileWriter &) = delete;
+  CompoundFileWriter &operator=(const CompoundFileWriter &) = delete;
 
-  // Each answers false on failure, with error() saying why.
-  bool create(const QString &path);
+  // Each answers false on failure, with errorString() saying why.
+  bool open(const QString &path);
   bool beginStream(const QString &name);
   bool write(const char *data, qint64 size);
   bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
@@ -29,7 +29,7 @@ public:
   // Finishes the file; a file not closed is left incomplete for the caller
   // to remove.
   bool close();
-  QString error() const { return error_; }
+  QString errorString() const { return error_; }
 
 private:
   bool fail(const QString &what);
