@@ -1,7 +1,6 @@
 #include "platform/excel/CompoundFile.h"
 
 #include <QFile>
-#include <QStringList>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -11,59 +10,75 @@ namespace mdr::excel {
 
 namespace {
 
-GsfOutput *output(void *p) {
+GsfOutput *out(void *p) {
   return static_cast<GsfOutput *>(p);
 }
 
-QString errorOf(void *p) {
-  const GError *e = p ? gsf_output_error(output(p)) : nullptr;
-  return e ? QString::fromUtf8(e->message) : QString();
+GsfOutfile *outfile(void *p) {
+  return static_cast<GsfOutfile *>(p);
+}
+
+QString messageOf(GsfOutput *o) {
+  const GError *e = o ? gsf_output_error(o) : nullptr;
+  return e && e->message ? QString::fromUtf8(e->message) : QString();
 }
 
 } // namespace
 
 CompoundFileWriter::~CompoundFileWriter() {
-  if (stream_) {
-    gsf_output_close(output(stream_));
-    g_object_unref(stream_);
-  }
-  for (auto it = storages_.rbegin(); it != storages_.rend(); ++it) {
-    gsf_output_close(output(it->second));
-    g_object_unref(it->second);
-  }
-  if (root_) {
-    gsf_output_close(output(root_));
-    g_object_unref(root_);
-  }
+  discard();
 }
 
 bool CompoundFileWriter::fail(const QString &what) {
-  error_ = what;
+  QString detail = messageOf(out(stream_));
+  if (detail.isEmpty()) {
+    detail = messageOf(out(root_));
+  }
+  if (detail.isEmpty()) {
+    detail = messageOf(out(sink_));
+  }
+  error_ = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
+  discard();
   return false;
 }
 
 bool CompoundFileWriter::open(const QString &path) {
+  discard();
+  error_.clear();
   path_ = path;
   GError *err = nullptr;
+  // The stdio output writes a temporary file beside the path and renames it
+  // when it is closed without an error.
   GsfOutput *sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err);
   if (!sink) {
-    const QString why = err ? QString::fromUtf8(err->message) : QString();
+    error_ = QStringLiteral("The file \"%1\" cannot be created").arg(path);
     if (err) {
+      error_ += QStringLiteral(": ") + QString::fromUtf8(err->message);
       g_error_free(err);
     }
-    return fail(QStringLiteral("The file \"%1\" cannot be created: %2").arg(path, why));
+    return false;
   }
+  sink_ = sink;
   root_ = gsf_outfile_msole_new(sink);
-  g_object_unref(sink);
-  return root_ ? true : fail(QStringLiteral("The file \"%1\" cannot be created").arg(path));
+  if (!root_) {
+    return fail(QStringLiteral("The compound file cannot be started"));
+  }
+  return true;
+}
+
+bool CompoundFileWriter::setRootClassId(const QByteArray &clsid) {
+  if (!root_ || clsid.size() != 16) {
+    return false;
+  }
+  return gsf_outfile_msole_set_class_id(reinterpret_cast<GsfOutfileMSOle *>(root_),
+                                        reinterpret_cast<const guint8 *>(clsid.constData()));
 }
 
 void *CompoundFileWriter::storage(const QString &path) {
   if (path.isEmpty()) {
     return root_;
   }
-  auto it = storages_.find(path);
-  if (it != storages_.end()) {
+  if (auto it = storages_.find(path); it != storages_.end()) {
     return it->second;
   }
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -71,68 +86,128 @@ void *CompoundFileWriter::storage(const QString &path) {
   if (!parent) {
     return nullptr;
   }
-  GsfOutput *dir = gsf_outfile_new_child(static_cast<GsfOutfile *>(parent),
-                                         path.mid(slash + 1).toUtf8().constData(), TRUE);
-  if (dir) {
-    storages_[path] = dir;
+  GsfOutput *child =
+      gsf_outfile_new_child(outfile(parent), path.mid(slash + 1).toUtf8().constData(), TRUE);
+  if (child) {
+    storages_[path] = child;
   }
-  return dir;
+  return child;
 }
 
-bool CompoundFileWriter::beginStream(const QString &name) {
-  if (!root_ || stream_) {
-    return fail(QStringLiteral("No stream can be begun in \"%1\"").arg(path_));
+bool CompoundFileWriter::beginStream(const QString &streamPath) {
+  if (!root_) {
+    error_ = QStringLiteral("The compound file is not open");
+    return false;
   }
-  const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-  void *parent = storage(slash < 0 ? QString() : name.left(slash));
-  if (parent) {
-    stream_ = gsf_outfile_new_child(static_cast<GsfOutfile *>(parent), name.mid(slash + 1).toUtf8().constData(),
-                                    FALSE);
+  if (stream_ && !endStream()) {
+    return false;
   }
-  return stream_ ? true
-                 : fail(QStringLiteral("The stream %1 cannot be made in \"%2\"").arg(name, path_));
+  const qsizetype slash = streamPath.lastIndexOf(QLatin1Char('/'));
+  void *parent = storage(slash < 0 ? QString() : streamPath.left(slash));
+  if (!parent) {
+    return fail(QStringLiteral("The storage of \"%1\" cannot be made").arg(streamPath));
+  }
+  stream_ =
+      gsf_outfile_new_child(outfile(parent), streamPath.mid(slash + 1).toUtf8().constData(), FALSE);
+  if (!stream_) {
+    return fail(QStringLiteral("The stream \"%1\" cannot be made").arg(streamPath));
+  }
+  return true;
 }
 
 bool CompoundFileWriter::write(const char *data, qint64 size) {
-  if (!stream_ || !gsf_output_write(output(stream_), size_t(size),
-                                    reinterpret_cast<const guint8 *>(data))) {
-    return fail(QStringLiteral("Writing \"%1\" failed %2").arg(path_, errorOf(stream_)));
+  if (!stream_) {
+    error_ = QStringLiteral("No stream is being written");
+    return false;
+  }
+  if (size > 0 &&
+      !gsf_output_write(out(stream_), size_t(size), reinterpret_cast<const guint8 *>(data))) {
+    return fail(QStringLiteral("The compound file \"%1\" cannot be written").arg(path_));
   }
   return true;
 }
 
 bool CompoundFileWriter::endStream() {
   if (!stream_) {
-    return fail(QStringLiteral("No stream is open in \"%1\"").arg(path_));
+    return true;
   }
-  const bool ok = gsf_output_close(output(stream_));
-  const QString why = errorOf(stream_);
+  const bool ok = gsf_output_close(out(stream_));
+  if (!ok) {
+    return fail(QStringLiteral("The compound file \"%1\" cannot be written").arg(path_));
+  }
   g_object_unref(stream_);
   stream_ = nullptr;
-  return ok ? true : fail(QStringLiteral("Writing \"%1\" failed %2").arg(path_, why));
+  return true;
+}
+
+bool CompoundFileWriter::writeStream(const QString &streamPath, const QByteArray &data) {
+  return beginStream(streamPath) && write(data) && endStream();
 }
 
 bool CompoundFileWriter::close() {
-  if (stream_ && !endStream()) {
+  if (!root_) {
+    error_ = QStringLiteral("The compound file is not open");
     return false;
   }
-  bool ok = root_ != nullptr;
-  // Storages are closed innermost first, then the file itself.
+  if (!endStream()) {
+    return false;
+  }
+  // Inner storages first: a longer path sorts after its parent's.
   for (auto it = storages_.rbegin(); it != storages_.rend(); ++it) {
-    ok = gsf_output_close(output(it->second)) && ok;
-    g_object_unref(it->second);
+    if (!gsf_output_close(out(it->second))) {
+      return fail(QStringLiteral("The compound file \"%1\" cannot be written").arg(path_));
+    }
+  }
+  for (auto &[path, s] : storages_) {
+    g_object_unref(s);
+  }
+  storages_.clear();
+  if (!gsf_output_close(out(root_))) {
+    return fail(QStringLiteral("The compound file \"%1\" cannot be written").arg(path_));
+  }
+  g_object_unref(root_);
+  root_ = nullptr;
+  // The root storage closes the file it writes to.
+  if (!gsf_output_is_closed(out(sink_)) && !gsf_output_close(out(sink_))) {
+    return fail(QStringLiteral("The compound file \"%1\" cannot be written").arg(path_));
+  }
+  g_object_unref(sink_);
+  sink_ = nullptr;
+  return true;
+}
+
+void CompoundFileWriter::discard() {
+  if (!sink_) {
+    return;
+  }
+  // With an error set on the file, closing it removes its temporary file
+  // instead of giving it the name; the storages may then write what they
+  // like into it.
+  if (!gsf_output_error(out(sink_))) {
+    gsf_output_set_error(out(sink_), 0, "discarded");
+  }
+  if (stream_) {
+    gsf_output_close(out(stream_));
+    g_object_unref(stream_);
+    stream_ = nullptr;
+  }
+  for (auto it = storages_.rbegin(); it != storages_.rend(); ++it) {
+    gsf_output_close(out(it->second));
+  }
+  for (auto &[path, s] : storages_) {
+    g_object_unref(s);
   }
   storages_.clear();
   if (root_) {
-    ok = gsf_output_close(output(root_)) && ok;
-    const QString why = errorOf(root_);
+    gsf_output_close(out(root_));
     g_object_unref(root_);
     root_ = nullptr;
-    if (!ok) {
-      return fail(QStringLiteral("Writing \"%1\" failed %2").arg(path_, why));
-    }
   }
-  return ok;
+  if (!gsf_output_is_closed(out(sink_))) {
+    gsf_output_close(out(sink_));
+  }
+  g_object_unref(sink_);
+  sink_ = nullptr;
 }
 
 } // namespace mdr::excel

@@ -1,9 +1,15 @@
 #pragma once
-// A compound file (the structured storage that .xls workbooks and
-// encrypted Open XML workbooks live in), written with libgsf. Streams are
-// written one after the other; a name with "/" lies in storages of those
-// names, made on first use. Nothing is kept in memory beyond libgsf's own
-// blocks: a large stream goes to the file as it is written.
+// A compound file (OLE structured storage) written at a path: the container
+// of .xls workbooks and of encrypted Open XML workbooks. Streams are written
+// one after another, each in as many pieces as the caller likes, so a large
+// stream never has to be held in memory. A stream's path names the storages
+// it lives in, separated by "/" ("\x06DataSpaces/DataSpaceInfo/Name"); the
+// storages on the way are made by the first stream in them.
+//
+// The file appears under its name only when close() has written it whole;
+// until then it is a temporary file beside it, which an unfinished writer
+// (an error, or the writer destroyed without close) removes.
+
 #include <QByteArray>
 #include <QString>
 #include <map>
@@ -17,18 +23,23 @@ public:
   CompoundFileWriter(const CompoundFileWriter &) = delete;
   CompoundFileWriter &operator=(const CompoundFileWriter &) = delete;
 
-  // Each answers false on failure, with errorString() saying why.
   bool open(const QString &path);
-  bool beginStream(const QString &name);
+  // The class identifier of the root storage (16 bytes as stored), for
+  // readers that go by it; none by default.
+  bool setRootClassId(const QByteArray &clsid);
+  // Starts a stream, ending the one before.
+  bool beginStream(const QString &streamPath);
   bool write(const char *data, qint64 size);
-  bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+  bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
   bool endStream();
-  bool writeStream(const QString &name, const QByteArray &bytes) {
-    return beginStream(name) && write(bytes) && endStream();
-  }
-  // Finishes the file; a file not closed is left incomplete for the caller
-  // to remove.
+  // A whole stream at once.
+  bool writeStream(const QString &streamPath, const QByteArray &data);
+  // Writes the directory and gives the file its name. False, and no file,
+  // when that fails.
   bool close();
+  // Gives up: nothing is left at the path.
+  void discard();
+
   QString errorString() const { return error_; }
 
 private:
@@ -36,8 +47,11 @@ private:
   void *storage(const QString &path);
 
   QString path_, error_;
-  void *root_ = nullptr;   // GsfOutfile
-  void *stream_ = nullptr; // GsfOutput
+  void *sink_ = nullptr;   // GsfOutput: the file
+  void *root_ = nullptr;   // GsfOutfile: the root storage
+  void *stream_ = nullptr; // GsfOutput: the stream being written
+  // The storages made so far by their paths; closed, innermost first, with
+  // the file.
   std::map<QString, void *> storages_;
 };
 
