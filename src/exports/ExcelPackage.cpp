@@ -69,14 +69,19 @@ QByteArray ExcelPackage::read(const QString &name) const {
   return bytes;
 }
 
-void ExcelPackage::add(const QString &name, zip_source_t *source) {
+void ExcelPackage::add(const QString &name, zip_source_t *source, int level) {
   if (!source) {
     fail(QStringLiteral("The part ") + name + QStringLiteral(" cannot be added"));
   }
-  if (zip_file_add(zip_, name.toUtf8().constData(), source,
-                   ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+  const zip_int64_t index =
+      zip_file_add(zip_, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
     zip_source_free(source);
     fail(QStringLiteral("The part ") + name + QStringLiteral(" cannot be added"));
+  }
+  if (level > 0 && zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                            zip_uint32_t(level)) != 0) {
+    fail(QStringLiteral("The part ") + name + QStringLiteral(" cannot be compressed"));
   }
 }
 
@@ -85,8 +90,8 @@ void ExcelPackage::put(const QString &name, const QByteArray &bytes) {
   add(name, zip_source_buffer(zip_, kept_.last().constData(), zip_uint64_t(bytes.size()), 0));
 }
 
-void ExcelPackage::putFile(const QString &name, const QString &file) {
-  add(name, zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1));
+void ExcelPackage::putFile(const QString &name, const QString &file, int level) {
+  add(name, zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1), level);
 }
 
 void ExcelPackage::remove(const QString &name) {

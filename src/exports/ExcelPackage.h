@@ -26,15 +26,16 @@ public:
   // A part's bytes; a missing or unreadable part throws.
   QByteArray read(const QString &name) const;
   // Adds or replaces a part from bytes (kept until close) or from a file
-  // (read at close).
+  // (read at close), compressed at the level (1 fastest to 9 smallest, -1
+  // the library's default).
   void put(const QString &name, const QByteArray &bytes);
-  void putFile(const QString &name, const QString &file);
+  void putFile(const QString &name, const QString &file, int level = -1);
   void remove(const QString &name);
   void close();
 
 private:
   [[noreturn]] void fail(const QString &what) const;
-  void add(const QString &name, zip_source_t *source);
+  void add(const QString &name, zip_source_t *source, int level = -1);
 
   QString path_;
   zip_t *zip_ = nullptr;

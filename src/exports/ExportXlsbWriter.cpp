@@ -10,6 +10,7 @@
 #include "core/Variant.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryFile>
 #include <cstring>
 
@@ -62,6 +63,8 @@ class Records {
 public:
   QByteArray bytes;
 
+  template <typename T> void put(T v) { bytes.append(reinterpret_cast<const char *>(&v), sizeof v); }
+
   void begin(int type, quint32 size) {
     if (type < 0x80) {
       u8(quint8(type));
@@ -80,27 +83,20 @@ public:
   }
   void empty(int type) { begin(type, 0); }
   void u8(quint8 v) { bytes.append(char(v)); }
-  void u16(quint16 v) {
-    u8(v & 0xFF);
-    u8(v >> 8);
-  }
-  void u32(quint32 v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  }
+  void u16(quint16 v) { put(qToLittleEndian(v)); }
+  void u32(quint32 v) { put(qToLittleEndian(v)); }
   void f64(double v) {
     quint64 bits;
     std::memcpy(&bits, &v, sizeof bits);
-    u32(quint32(bits));
-    u32(quint32(bits >> 32));
+    put(qToLittleEndian(bits));
   }
   void zeros(int n) { bytes.append(n, '\0'); }
   static quint32 wideSize(const QString &s) { return 4 + 2 * quint32(s.size()); }
   void wide(const QString &s) {
     u32(quint32(s.size()));
-    for (QChar c : s) {
-      u16(c.unicode());
-    }
+    const qsizetype at = bytes.size();
+    bytes.resize(at + 2 * s.size());
+    qToLittleEndian<quint16>(s.utf16(), s.size(), bytes.data() + at);
   }
   // A colour: automatic, or one of the indexed system colours.
   void color(int index = -1) {
@@ -148,7 +144,9 @@ public:
     package.put(QStringLiteral("xl/workbook.bin"), workbookPart());
     package.put(QStringLiteral("xl/_rels/workbook.bin.rels"), workbookRelationships());
     package.put(QStringLiteral("xl/styles.bin"), stylesPart());
-    package.putFile(QStringLiteral("xl/worksheets/sheet1.bin"), sheet_.fileName());
+    // The records repeat a great deal: the fastest deflate level packs them
+    // still smaller than the .xlsx's XML, in a third of the time.
+    package.putFile(QStringLiteral("xl/worksheets/sheet1.bin"), sheet_.fileName(), 1);
     package.close();
   }
 
