@@ -225,15 +225,21 @@ public:
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path_);
     }
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
-    ExcelPackage package(path_, ExcelPackage::Modify);
-    package.putFile(sheetPart_, sheetFile_.fileName());
-    package.put(stylesPart_, save(styles_));
-    for (const QString &part : removedParts_) {
-      package.remove(part);
+    try {
+      ExcelPackage package(path_, ExcelPackage::Modify);
+      package.putFile(sheetPart_, sheetFile_.fileName());
+      package.put(stylesPart_, save(styles_));
+      for (const QString &part : removedParts_) {
+        package.remove(part);
+      }
+      package.put(QStringLiteral("[Content_Types].xml"), save(types_));
+      package.put(workbookRelsPart_, save(workbookRels_));
+      package.close();
+    } catch (...) {
+      // No copy of the template is left looking like the workbook.
+      QFile::remove(path_);
+      throw;
     }
-    package.put(QStringLiteral("[Content_Types].xml"), save(types_));
-    package.put(workbookRelsPart_, save(workbookRels_));
-    package.close();
   }
 
 protected:

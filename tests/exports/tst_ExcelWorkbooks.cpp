@@ -253,7 +253,7 @@ private slots:
                    .toString(),
                custom + QLatin1String(name));
     }
-    for (const char *name : {"Old.xlt", "Quote.xls", "NoExtension"}) {
+    for (const char *name : {"Old.xlt", "Quote.xls", "NoExtension", "Broken.xltx"}) {
       QFile f(custom + QLatin1String(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("not read");
@@ -435,6 +435,20 @@ private slots:
     QCOMPARE(boxes_.size(), 1);
     QVERIFY(boxes_[0].startsWith(QLatin1String("The specified file is not an Excel template "
                                                 "file:\r\n")));
+  }
+
+  // A template that is no workbook package: an error that names it, and
+  // no file left.
+  void brokenTemplateIsAnError() {
+    ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
+    s.gExportXLSTemplateFile = QStringLiteral("Broken.xltx");
+    try {
+      writeWorkbook();
+      QFAIL("written");
+    } catch (const rt::RuntimeError &e) {
+      QVERIFY2(e.description().contains(QLatin1String("Broken.xltx")), qPrintable(e.description()));
+    }
+    QVERIFY(!QFileInfo::exists(out_));
   }
 
   // Beyond the sheet: a clear error and no file left.
