@@ -28,10 +28,12 @@ double cpuMs(int who) {
 }
 } // namespace
 
-int benchExport(const QString &folder, int rows) {
+// The generated shop of the export benchmarks: rows of Inventory and the
+// export definition 1; the shop file's path, empty when it failed.
+QString prepareExportShop(const QString &folder, int rows) {
   shopschema::Schema schema;
   if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
-    return 1;
+    return QString();
   }
   const QString path = QDir(folder).filePath(QStringLiteral("bench_export.kvq"));
   QFile::remove(path);
@@ -52,11 +54,19 @@ int benchExport(const QString &folder, int rows) {
               "|| (i % 40), i % 100, (i % 1000) / 4.0, 'MAKE' || (i % 7) FROM n")
               .arg(rows))) {
     std::fprintf(stderr, "%s\n", qPrintable(fill.lastError().text()));
-    return 1;
+    return QString();
   }
   gShopConnection.Execute(QStringLiteral(
       "INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc) VALUES (1,'Bench','Bench')"));
   gShopConnection.CommitTrans();
+  return path;
+}
+
+int benchExport(const QString &folder, int rows) {
+  const QString path = prepareExportShop(folder, rows);
+  if (path.isEmpty()) {
+    return 1;
+  }
   const QString query = QStringLiteral(
       "SELECT InvKey, InvPartNo, InvLocation, InvItemDesc, InvQuantity, InvLastBuyPrice, InvMake "
       "FROM Inventory ORDER BY InvKey");

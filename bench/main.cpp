@@ -3,6 +3,7 @@
 // in the same run and prints RESULT lines (BenchCommon.h).
 //   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
 //   mdr_bench export FOLDER [ROWS]     (100,000 rows by default)
+//   mdr_bench excel FOLDER [ROWS]      (.xls, .xlsb, encrypted .xlsx against .xlsx)
 //   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
 //   mdr_bench recovery FOLDER          (time to resume after embedded-file faults)
 //   mdr_bench open FOLDER              (MariaDB too with the peers' MDR_PEER_MYSQL_*)
@@ -16,6 +17,7 @@ int benchLogTrim(const QString &folder);
 int benchSettings(const QString &folder);
 int benchWebSite(const QString &folder);
 int benchExport(const QString &folder, int rows);
+int benchExcel(const QString &folder, int rows);
 int benchMailQueue(const QString &folder, int port, const QString &label);
 int benchOpen(const QString &folder);
 int benchRecovery(const QString &folder);
@@ -46,6 +48,9 @@ int main(int argc, char **argv) {
   }
   if (what == QLatin1String("export")) {
     return benchExport(folder, args.value(3, QStringLiteral("100000")).toInt());
+  }
+  if (what == QLatin1String("excel")) {
+    return benchExcel(folder, args.value(3, QStringLiteral("100000")).toInt());
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);

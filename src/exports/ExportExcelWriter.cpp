@@ -1,23 +1,27 @@
 // The Excel writer: the export data as a workbook, filled row by row and
-// cell by cell so that memory does not grow with the number of records.
-// An Open XML workbook (.xlsx) is written with libxlsxwriter in its
-// constant-memory mode, an Excel 97-2003 workbook (.xls) by the program's
-// own BIFF8 writer (ExportXlsWriter.cpp), which can also protect it with a
-// password to open. Formats and options not written here (.xlsb, templates,
-// a password to open an .xlsx) are refused with a critical line instead of
-// being written differently from what was set up. Nothing here waits for a
-// person: every refusal goes to the process log.
+// streamed to disk so memory does not grow with the number of records. The
+// workbook is an Open XML workbook (.xlsx) written with libxlsxwriter in its
+// constant-memory mode, a binary workbook (.xlsb), a workbook based on an
+// Excel template, or an Excel 97-2003 workbook (.xls) by the program's own
+// BIFF8 writer (ExportXlsWriter.cpp). With a password to open, the Open XML
+// forms are encrypted as Excel encrypts them (agile encryption) and the .xls
+// workbook with its own RC4 encryption. Nothing here waits for a person:
+// messages go to the process log.
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/ShopGlobals.h"
 #include "exports/ExcelSheet.h"
+#include "exports/ExcelTemplate.h"
 #include "exports/ExportScripts.h"
 #include "exports/ExportWriterFrame.h"
 #include "exports/XlsSheet.h"
 #include "exports/mod35ScheduledExports.h"
+#include "platform/excel/AgileEncryption.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -30,6 +34,17 @@ namespace {
 void critical(const QString &message) {
   mod35Scheduler::WriteProcessLog(message, 0, -1, mod35Scheduler::LogCriticalError, 0, QString());
 }
+
+// A scratch file removed when the writer is done with it, also on an error.
+struct ScratchPath {
+  explicit ScratchPath(const QString &p) : path(p) {}
+  ~ScratchPath() {
+    if (!path.isEmpty()) {
+      QFile::remove(path);
+    }
+  }
+  QString path;
+};
 
 bool isTextType(int adoType) {
   return adoType >= 200 && adoType <= 203;
@@ -203,23 +218,20 @@ bool WriteExcelFile() {
   if (QFileInfo::exists(s.gExportTempFile)) {
     QFile::remove(s.gExportTempFile);
   }
+  // The .xls writer encrypts as it writes; the Open XML forms are encrypted
+  // from a whole plain package below.
   const bool xls = s.gExportFileType == 3;
-  if (s.gExportFileType != 5 && !xls) {
-    critical(QStringLiteral("Critical Error: Excel workbooks are written as .xls or .xlsx only; "
-                            "the .xlsb format cannot be written"));
-    return false;
-  }
-  if (!s.gExportXLSTemplateFile.isEmpty()) {
-    critical(QStringLiteral("Critical Error: This program cannot base a workbook on the Excel "
-                            "template file \"") +
-             s.gExportXLSTemplateFile + QStringLiteral("\"; the export is not written"));
-    return false;
-  }
-  if (!s.gExportFilePassword.isEmpty() && !xls) {
-    critical(QStringLiteral("Critical Error: This program cannot protect a workbook with a "
-                            "password to open it; the export is not written"));
-    return false;
-  }
+  // The log viewer's export is the one a user starts and waits for.
+  const QString templatePath =
+      ChooseExcelTemplate(s.gExportXLSTemplateFile, s.gExportFileType, s.ExpKey == -1);
+  // With a password to open, the workbook is written under a scratch name
+  // and only its encrypted form reaches the export's path.
+  const bool encrypted = !s.gExportFilePassword.isEmpty() && !xls;
+  ScratchPath plain(encrypted ? QDir(s.gExportTempFolder)
+                                    .filePath(QUuid::createUuid().toString(QUuid::Id128) +
+                                              QStringLiteral(".tmp"))
+                              : QString());
+  const QString target = encrypted ? plain.path : s.gExportTempFile;
 
   RecordWalk walk(s);
   const int n = walk.fieldCount();
@@ -236,8 +248,10 @@ bool WriteExcelFile() {
   }
 
   std::unique_ptr<ExcelSheet> book =
-      xls ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
-          : OpenXlsxSheet(s.gExportTempFile, s.gExportTempFolder);
+      xls                     ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
+      : !templatePath.isEmpty() ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
+      : s.gExportFileType == 4  ? OpenXlsbSheet(target, s.gExportTempFolder)
+                                : OpenXlsxSheet(target, s.gExportTempFolder);
   ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
   int row = s.gExportTopSpacing; // 0-based
@@ -306,6 +320,9 @@ bool WriteExcelFile() {
     walk.finishRecord();
   }
   sheet.close();
+  if (encrypted) {
+    mdr::excel::EncryptOpenXmlPackage(target, s.gExportTempFile, s.gExportFilePassword);
+  }
   return true;
 }
 

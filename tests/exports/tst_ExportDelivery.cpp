@@ -264,30 +264,36 @@ private slots:
     QCOMPARE(cells.value("AAC2"), QStringLiteral("n:705"));
   }
 
-  void excelRefusals_data() {
+  // The other Excel forms of the setup are delivered: a .xlsb package, a
+  // workbook from an empty one when the template is missing (after its
+  // warning), a compound file holding the encrypted workbook; no scratch
+  // file is left behind.
+  void excelFormsDelivered_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("xlsb")
-        << "ExportFileType"
-        << "4"
-        << "Critical Error: Excel workbooks are written as .xls or .xlsx only; the .xlsb format "
-           "cannot be written";
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("xls") << "ExportFileType"
+                         << "3"
+                         << "xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    QTest::newRow("xlsb") << "ExportFileType"
+                          << "4"
+                          << "xlsb" << QByteArray("PK\x03\x04");
     QTest::newRow("template") << "ScriptMisc"
-                              << "XLSTemplateFile=Quote.xltx"
-                              << "Critical Error: This program cannot base a workbook on the "
-                                 "Excel template file \"Quote.xltx\"; the export is not written";
+                              << "XLSTemplateFile=NoSuchQuote.xltx"
+                              << "xlsx" << QByteArray("PK\x03\x04");
     QTest::newRow("password") << "ExportFilePassword"
                               << "pw"
-                              << "Critical Error: This program cannot protect a workbook with a "
-                                 "password to open it; the export is not written";
+                              << "xlsx" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
   }
-  void excelRefusals() {
+  void excelFormsDelivered() {
     QFETCH(QString, name);
     QFETCH(QString, value);
-    QFETCH(QString, line);
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, magic);
     openShop();
     option(QStringLiteral("ExportFileType"), QStringLiteral("5"));
+    option(QStringLiteral("ExportFileExtension"), extension);
     if (name == QLatin1String("ScriptMisc")) {
       memo(name, value);
     } else if (name == QLatin1String("ExportFilePassword")) {
@@ -295,11 +301,14 @@ private slots:
     } else {
       option(name, value);
     }
-    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
-    const QString missing = verifyLogHas(line);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    QVERIFY(!QDir(out_).exists() || filesIn(out_).isEmpty());
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QCOMPARE(filesIn(out_), QStringList{"Out." + extension});
+    QVERIFY(readAll(out_ + "/Out." + extension).startsWith(magic));
     QVERIFY(tempFiles().isEmpty());
+    if (name == QLatin1String("ScriptMisc")) {
+      QVERIFY(logLines().join('\n').contains(
+          QLatin1String("Warning: Unable to find the following Excel template file:")));
+    }
   }
 };
 

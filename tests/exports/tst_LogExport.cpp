@@ -140,6 +140,7 @@ private slots:
     QTest::newRow("xml") << 7 << 12 << ".xml" << QStringList();
     QTest::newRow("xls") << 3 << 12 << ".xls" << QStringList();
     QTest::newRow("xlsx") << 5 << 12 << ".xlsx" << QStringList();
+    QTest::newRow("xlsb") << 4 << 12 << ".xlsb" << QStringList();
     QTest::newRow("no extension") << 11 << -1 << "" << QStringList();
   }
   void exportsInEachType() {
@@ -176,6 +177,10 @@ private slots:
           reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
       QVERIFY2(xml.contains(QLatin1String("<LogType>Data Error</LogType>")), qPrintable(xml));
       QVERIFY(!xml.contains(QLatin1String("Import failed")));
+    } else if (fileType == 4) {
+      // A binary workbook package: its sheet part is records, not XML.
+      QVERIFY(readAll(path).startsWith("PK\x03\x04"));
+      QVERIFY(readAll(path).contains("xl/worksheets/sheet1.bin"));
     }
     QVERIFY(tempFiles().isEmpty());
   }

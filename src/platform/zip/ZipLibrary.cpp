@@ -96,3 +96,16 @@ int(zip_stat_index)(zip_t *archive, zip_uint64_t index, zip_flags_t flags, zip_s
 const char *(zip_strerror)(zip_t *archive) {
   MDR_LAZY_CALL(kZip, zip_strerror)(archive);
 }
+
+int(zip_delete)(zip_t *archive, zip_uint64_t index) {
+  MDR_LAZY_CALL(kZip, zip_delete)(archive, index);
+}
+
+zip_int64_t(zip_name_locate)(zip_t *archive, const char *name, zip_flags_t flags) {
+  MDR_LAZY_CALL(kZip, zip_name_locate)(archive, name, flags);
+}
+
+zip_source_t *(zip_source_buffer)(zip_t *archive, const void *data, zip_uint64_t length,
+                                  int freep) {
+  MDR_LAZY_CALL(kZip, zip_source_buffer)(archive, data, length, freep);
+}

@@ -1,0 +1,469 @@
+// The Excel writer's workbooks read back by readers that share nothing with
+// it: openpyxl for .xlsx and template-based workbooks, LibreOffice
+// (headless) for .xlsb, msoffcrypto-tool to take off a password to open.
+// One fixture export with every field class, a group with header and
+// footer rows and parent/child rows is compared cell by cell: value, type,
+// the "@" texts, dates, bold rows and fitted widths.
+#include "../app/AppFixture.h"
+#include "core/RegionalProvider.h"
+#include "environment/DesktopHooks.h"
+#include "environment/clsMDRFileFolders.h"
+#include "environment/modMsgBox.h"
+#include "exports/ExportWriterFrame.h"
+#include "exports/mod35ScheduledExports.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace mod35ScheduledExports;
+
+namespace {
+
+const int kProcessId = 7;
+
+QString python() {
+  // The system's interpreter, where the Debian packages of the readers are.
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                               : QStringLiteral("python3");
+}
+
+QString reader() {
+  return QStringLiteral(MDR_SOURCE_DIR "/tests/exports/workbook_reader.py");
+}
+
+QJsonObject runReader(const QStringList &args) {
+  QProcess p;
+  p.start(python(), QStringList{reader()} + args);
+  p.waitForFinished(300000);
+  const QByteArray out = p.readAllStandardOutput();
+  if (p.exitCode() != 0) {
+    qWarning("%s", p.readAllStandardError().constData());
+  }
+  return QJsonDocument::fromJson(out).object();
+}
+
+// An expected cell: type (openpyxl's s, n, b, d), value, number format
+// ("@", "General", or "date" for any date format) and bold.
+struct Expect {
+  QString type;
+  QJsonValue value;
+  QString format;
+  bool bold = false;
+};
+
+QList<QStringList> logLines() {
+  QList<QStringList> lines;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(
+      QStringLiteral("SELECT LogMessage, LogErrType, LogDetails FROM VavarazoRozezuvLog "
+                     "ORDER BY LogKey"));
+  for (; !rs.Eof(); rs.MoveNext()) {
+    // A long line keeps its whole text in the details.
+    const QString details = rt::TextOf(rs.value(2));
+    lines << QStringList{details.isEmpty() ? rt::TextOf(rs.value(0)) : details,
+                         rt::TextOf(rs.value(1))};
+  }
+  return lines;
+}
+
+} // namespace
+
+class tst_ExcelWorkbooks : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<apptest::CountingWindow> w_;
+  std::unique_ptr<apptest::TestServices> s_;
+  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  std::unique_ptr<rt::ScopedRegionalProvider> regional_;
+  QString out_;
+  QStringList boxes_;
+
+  // The fixture export: group G (not written), parent column PartNo, child
+  // columns Qty..Note; header and footer rows per group.
+  ExportRunState &prepare(int fileType, const QString &extension) {
+    ExportRunState &s = gExportRun();
+    s.clear();
+    s.gExportFileType = fileType;
+    s.gExportRecordset = gShopConnection.OpenReadOnly(QStringLiteral(
+        "SELECT G, PartNo, Qty, Price, InStock, Sold, Note FROM W ORDER BY K"));
+    const int n = s.gExportRecordset.FieldCount();
+    s.gExportFieldIncluded = QList<bool>(n + 1, true);
+    s.gExportGroupColumns = 1;
+    s.gExportGroupSpacing = 0; // behaves as 1
+    s.gExportFirstChildColumn = 3;
+    s.gExportLastChildColumn = 7;
+    s.gExportHeaderQuery = QStringLiteral("SELECT HT, HN FROM GH ORDER BY K");
+    s.gExportFooterQuery = QStringLiteral("SELECT FT FROM GF ORDER BY K");
+    s.gExportTempFolder = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("excel")) + '/';
+    QDir(s.gExportTempFolder).removeRecursively();
+    QDir().mkpath(s.gExportTempFolder);
+    out_ = s.gExportTempFolder + QUuid::createUuid().toString(QUuid::Id128).left(8) + extension;
+    s.gExportTempFile = out_;
+    return s;
+  }
+
+  static QMap<QString, Expect> fixtureCells(int top = 0) {
+    auto at = [top](const char *column, int row) {
+      return QLatin1String(column) + QString::number(row + top);
+    };
+    QMap<QString, Expect> e;
+    const char *captions[] = {"PartNo", "Qty", "Price", "InStock", "Sold", "Note"};
+    const char *columns[] = {"A", "B", "C", "D", "E", "F"};
+    for (int i = 0; i < 6; ++i) {
+      e[at(columns[i], 1)] = {"s", QString::fromLatin1(captions[i]), "General", true};
+    }
+    // Row 2 empty (group spacing), row 3 the header of group A.
+    e[at("A", 3)] = {"s", "Group A", "@", true};
+    e[at("B", 3)] = {"n", 7, "General", true};
+    e[at("A", 4)] = {"s", "00123", "@", false};
+    e[at("B", 4)] = {"n", 1, "General", false};
+    e[at("C", 4)] = {"n", 1.5, "General", false};
+    e[at("D", 4)] = {"b", true, "General", false};
+    e[at("E", 4)] = {"d", "2024-03-05T00:00:00", "date", false};
+    e[at("F", 4)] = {"n", 1, "General", false}; // {RECORDCOUNT}: the record's number
+    // Same parent: PartNo left empty.
+    e[at("B", 5)] = {"n", 2, "General", false};
+    e[at("C", 5)] = {"n", -2.25, "General", false};
+    e[at("D", 5)] = {"b", false, "General", false};
+    e[at("E", 5)] = {"d", "2024-03-05T14:30:00", "date", false};
+    e[at("F", 5)] = {"s", "x{RECORDCOUNT}", "@", false};
+    e[at("A", 6)] = {"s", "End A", "@", false};
+    // Row 7 empty, row 8 the header of group B.
+    e[at("A", 8)] = {"s", "Group B", "@", true};
+    e[at("B", 8)] = {"n", 8, "General", true};
+    e[at("A", 9)] = {"s", "Line1\nLine2", "@", false};
+    e[at("B", 9)] = {"n", 3, "General", false};
+    e[at("D", 9)] = {"b", true, "General", false};
+    e[at("B", 10)] = {"n", 4, "General", false};
+    e[at("D", 10)] = {"b", false, "General", false};
+    // A time of day alone: its text.
+    e[at("E", 10)] = {"s", "10:30:00 AM", "General", false};
+    e[at("A", 11)] = {"s", "End B", "@", false};
+    return e;
+  }
+
+  static QMap<QString, Expect> general(QMap<QString, Expect> e) {
+    for (Expect &x : e) {
+      if (x.format == QLatin1String("date")) {
+        // Under General a date is its day number.
+        x.type = QStringLiteral("n");
+        x.value = x.value.toString().endsWith(QLatin1String("14:30:00")) ? 45356 + 14.5 / 24
+                                                                         : 45356.0;
+      }
+      x.format = QStringLiteral("General");
+    }
+    return e;
+  }
+
+  // Cell by cell: every expected cell, and no other cell with a value.
+  static void compareCells(const QJsonObject &book, const QMap<QString, Expect> &expected,
+                           const QStringList &ignore = {}) {
+    const QJsonObject cells = book.value(QLatin1String("cells")).toObject();
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+      const QJsonArray got = cells.value(it.key()).toArray();
+      QVERIFY2(!got.isEmpty(), qPrintable(it.key() + QStringLiteral(" missing")));
+      if (it->type == QLatin1String("b") && got[0].toString() == QLatin1String("f")) {
+        // LibreOffice keeps a truth value as its formula.
+        QCOMPARE(got[1].toString(),
+                 it->value.toBool() ? QStringLiteral("=TRUE()") : QStringLiteral("=FALSE()"));
+        continue;
+      }
+      QCOMPARE(got[0].toString() + ' ' + it.key(), it->type + ' ' + it.key());
+      if (it->value.isDouble()) {
+        QVERIFY2(qAbs(got[1].toDouble() - it->value.toDouble()) < 1e-9,
+                 qPrintable(it.key() + ": " + QString::number(got[1].toDouble())));
+      } else {
+        QCOMPARE(got[1].toVariant(), it->value.toVariant());
+      }
+      const QString format = got[2].toString();
+      if (it->format == QLatin1String("date")) {
+        QVERIFY2(format != QLatin1String("General") && format != QLatin1String("@"),
+                 qPrintable(it.key() + ": " + format));
+      } else {
+        QCOMPARE(format + ' ' + it.key(), it->format + ' ' + it.key());
+      }
+      QCOMPARE(got[3].toBool(), it->bold);
+    }
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+      const QJsonArray got = it.value().toArray();
+      if (!expected.contains(it.key()) && !ignore.contains(it.key()) && !got[1].isNull()) {
+        QFAIL(qPrintable(QStringLiteral("unexpected cell ") + it.key() + ": " +
+                         got[1].toVariant().toString()));
+      }
+    }
+  }
+
+  static void compareWidths(const QJsonObject &book, double tolerance) {
+    const QJsonObject widths = book.value(QLatin1String("widths")).toObject();
+    // Fitted to the longest value of each column, captions included.
+    const QMap<QString, double> expected{{"A", 11 * 1.1 + 1}, {"B", 3 * 1.1 + 1},
+                                         {"C", 5 * 1.1 + 1},  {"D", 7 * 1.1 + 1},
+                                         {"E", 19 * 1.1 + 1}, {"F", 14 * 1.1 + 1}};
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+      QVERIFY2(qAbs(widths.value(it.key()).toDouble() - it.value()) <= tolerance,
+               qPrintable(it.key() + ": " + QString::number(widths.value(it.key()).toDouble())));
+    }
+  }
+
+  bool writeWorkbook() {
+    const ExportWriter *writer = FindExportWriter(gExportRun().gExportFileType);
+    return writer && (*writer)();
+  }
+
+private slots:
+  void initTestCase() {
+    regional_ = std::make_unique<rt::ScopedRegionalProvider>(QStringLiteral("en-US"));
+    w_ = std::make_unique<apptest::CountingWindow>();
+    s_ = std::make_unique<apptest::TestServices>();
+    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
+    shoptest::prepareProgramFolders();
+    db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
+    QVERIFY(gDatabaseFormat == dfAccess);
+    gCurrentProcessID = kProcessId;
+    gCurrentProcessLogLevel = 2;
+    gShopConnection.Execute(QStringLiteral(
+        "CREATE TABLE W (K LONG, G TEXT(50), PartNo TEXT(100), Qty LONG, Price DOUBLE, "
+        "InStock YESNO, Sold DATETIME, Note MEMO)"));
+    gShopConnection.Execute(QStringLiteral(
+        "INSERT INTO W VALUES (1,'A','00123',1,1.5,TRUE,#2024-03-05#,'{RECORDCOUNT}')"));
+    gShopConnection.Execute(QStringLiteral(
+        "INSERT INTO W VALUES (2,'A','00123',2,-2.25,FALSE,#2024-03-05 14:30:00#,"
+        "'x{RECORDCOUNT}')"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO W VALUES (3,'B','Line1' & CHR(10) & "
+                                           "'Line2',3,NULL,TRUE,NULL,NULL)"));
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO W VALUES (4,'B','',4,NULL,FALSE,#10:30:00#,'')"));
+    gShopConnection.Execute(QStringLiteral("CREATE TABLE GH (K LONG, HT TEXT(50), HN LONG)"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO GH VALUES (1,'Group A',7)"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO GH VALUES (2,'Group B',8)"));
+    gShopConnection.Execute(QStringLiteral("CREATE TABLE GF (K LONG, FT TEXT(50))"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO GF VALUES (1,'End A')"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO GF VALUES (2,'End B')"));
+    modMsgBox::setPresenter([this](const QString &prompt, int, const QString &) {
+      boxes_ << prompt;
+      return int(modMsgBox::IDOK);
+    });
+    // The templates of the template tests, in the installation's Custom folder.
+    const QString custom = gMDRFileFolders().InstalledRoot() + QStringLiteral("Custom/");
+    QDir().mkpath(custom);
+    for (const char *name : {"Quote.xltx", "Quote.xltm"}) {
+      QCOMPARE(runReader({QStringLiteral("template"), custom + QLatin1String(name)})
+                   .value(QLatin1String("written"))
+                   .toString(),
+               custom + QLatin1String(name));
+    }
+    for (const char *name : {"Old.xlt", "Quote.xls", "NoExtension", "Broken.xltx"}) {
+      QFile f(custom + QLatin1String(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("not read");
+    }
+  }
+
+  void cleanupTestCase() {
+    modMsgBox::setPresenter(nullptr);
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    db_->CloseDatabase();
+  }
+
+  void init() { gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog")); }
+
+  // Each form, with and without a password to open and under General.
+  void fixtureExport_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("formatGeneral");
+    QTest::newRow("xlsx") << 5 << QString() << false;
+    QTest::newRow("xlsx General") << 5 << QString() << true;
+    QTest::newRow("xlsb") << 4 << QString() << false;
+    QTest::newRow("xlsb General") << 4 << QString() << true;
+    QTest::newRow("xlsx password") << 5 << QStringLiteral("Sécret 42") << false;
+    QTest::newRow("xlsb password") << 4 << QStringLiteral("binary-42") << false;
+  }
+  void fixtureExport() {
+    QFETCH(int, fileType);
+    QFETCH(QString, password);
+    QFETCH(bool, formatGeneral);
+    const QString form = fileType == 4 ? QStringLiteral("xlsb") : QStringLiteral("xlsx");
+    ExportRunState &s = prepare(fileType, '.' + form);
+    s.gExportFilePassword = password;
+    s.gExportXLSFormatGeneral = formatGeneral;
+    QVERIFY(writeWorkbook());
+    // Only the workbook is left: no scratch file beside it.
+    QCOMPARE(QDir(s.gExportTempFolder).entryList(QDir::Files),
+             QStringList{QFileInfo(out_).fileName()});
+    QStringList args{QStringLiteral("read"), out_, form};
+    if (!password.isEmpty()) {
+      // Encrypted: not a zip package, and the password does not appear.
+      const QByteArray bytes = [this] {
+        QFile f(out_);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+      }();
+      QVERIFY(bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+      QVERIFY(!bytes.contains(password.toUtf8()));
+      QVERIFY(!bytes.contains(QByteArray(reinterpret_cast<const char *>(password.utf16()),
+                                         password.size() * 2)));
+      const QJsonObject wrong = runReader(args + QStringList{password + QLatin1Char('x')});
+      QVERIFY2(wrong.contains(QLatin1String("error")), "a wrong password opened the workbook");
+      args << password;
+    }
+    const QJsonObject book = runReader(args);
+    QVERIFY2(!book.isEmpty() && !book.contains(QLatin1String("error")),
+             qPrintable(book.value(QLatin1String("error")).toString()));
+    compareCells(book, formatGeneral ? general(fixtureCells()) : fixtureCells());
+    // libxlsxwriter and LibreOffice round widths to whole pixels.
+    compareWidths(book, 0.8);
+    QCOMPARE(logLines().first().first(),
+             QStringLiteral("Exporting to temporary Microsoft Excel file \"") + out_ + '"');
+  }
+
+  // Templates: the template's cells and formats kept where nothing is
+  // written, the written cells right, saved as a workbook without macros.
+  void templates_data() {
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("xltx") << "Quote.xltx" << QString();
+    QTest::newRow("xltm") << "Quote.xltm" << QString();
+    QTest::newRow("xltx password") << "Quote.xltx" << "tpl";
+  }
+  void templates() {
+    QFETCH(QString, templateFile);
+    QFETCH(QString, password);
+    ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
+    s.gExportXLSTemplateFile = templateFile;
+    s.gExportFilePassword = password;
+    s.gExportTopSpacing = 2; // captions on row 3, below the template's title
+    boxes_.clear();
+    QVERIFY(writeWorkbook());
+    QCOMPARE(boxes_, QStringList());
+    QStringList args{QStringLiteral("read"), out_, QStringLiteral("xlsx")};
+    if (!password.isEmpty()) {
+      args << password;
+    }
+    const QJsonObject book = runReader(args);
+    QVERIFY2(!book.isEmpty() && !book.contains(QLatin1String("error")),
+             qPrintable(book.value(QLatin1String("error")).toString()));
+    QMap<QString, Expect> e = fixtureCells(2);
+    // The template's own cells.
+    e[QStringLiteral("A1")] = {"s", "Quote", "General", true};
+    e[QStringLiteral("B1")] = {"n", 0.25, "0.00%", false};
+    e[QStringLiteral("A4")] = {"s", "on the spacing row", "General", false};
+    e[QStringLiteral("H4")] = {"s", "kept", "General", false};
+    e[QStringLiteral("A30")] = {"s", "Terms and conditions", "General", false};
+    // Written over: B5 holds the group header's number, bold; a plain
+    // number keeps the template cell's number format, as Excel keeps it.
+    e[QStringLiteral("C6")] = {"n", 1.5, "0.000", false};
+    compareCells(book, e);
+    QCOMPARE(book.value(QLatin1String("fill")).toObject().value(QLatin1String("A1")).toString(),
+             QStringLiteral("FFFFFF00"));
+    const QJsonObject widths = book.value(QLatin1String("widths")).toObject();
+    QCOMPARE(widths.value(QLatin1String("H")).toDouble(), 30.0);
+    QVERIFY(qAbs(widths.value(QLatin1String("A")).toDouble() - (11 * 1.1 + 1)) < 0.01);
+    QCOMPARE(book.value(QLatin1String("sheets")).toArray().toVariantList(),
+             (QVariantList{"Quote", "Notes"}));
+    const QStringList parts = book.value(QLatin1String("parts")).toVariant().toStringList();
+    QVERIFY(!parts.contains(QStringLiteral("xl/vbaProject.bin")));
+    QVERIFY(!book.value(QLatin1String("macroTypes")).toBool());
+    QVERIFY(!book.value(QLatin1String("templateType")).toBool());
+    for (const QStringList &line : logLines()) {
+      QVERIFY2(!line.first().startsWith(QLatin1String("Warning")), qPrintable(line.first()));
+    }
+  }
+
+  // A template that cannot be used: the message as a warning line, no box
+  // in a scheduled run, and the workbook written from an empty one.
+  void templateFallbacks_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("message");
+    const QString custom = gMDRFileFolders().InstalledRoot() + QStringLiteral("Custom/");
+    const QString empty = QStringLiteral(" An empty spreadsheet will be used instead.");
+    QTest::newRow("missing") << 5 << "Missing.xltx"
+                             << "Unable to find the following Excel template file: " + custom +
+                                    "Missing.xltx" + empty;
+    QTest::newRow("xls") << 5 << "Quote.xls"
+                         << "The specified file is not an Excel template file: " + custom +
+                                "Quote.xls" + empty;
+    QTest::newRow("no extension") << 5 << "NoExtension"
+                                  << "The specified file is not an Excel template file: " +
+                                         custom + "NoExtension" + empty;
+    const QString version = QStringLiteral("The version of Microsoft Excel installed on this "
+                                           "workstation does not support the ");
+    QTest::newRow("xlt") << 5 << "Old.xlt" << version + "XLT file template format." + empty;
+    QTest::newRow("xltx for xlsb") << 4 << "Quote.xltx"
+                                   << version + "XLTX file template format." + empty;
+  }
+  void templateFallbacks() {
+    QFETCH(int, fileType);
+    QFETCH(QString, templateFile);
+    QFETCH(QString, message);
+    desktop::ScopedHooks hooks;
+    desktop::hooks().unattendedWork = [] { return true; };
+    const QString form = fileType == 4 ? QStringLiteral("xlsb") : QStringLiteral("xlsx");
+    ExportRunState &s = prepare(fileType, '.' + form);
+    s.gExportXLSTemplateFile = templateFile;
+    boxes_.clear();
+    QVERIFY(writeWorkbook());
+    QCOMPARE(boxes_, QStringList());
+    const QList<QStringList> lines = logLines();
+    QVERIFY2(lines.contains(QStringList{"Warning: " + message, QStringLiteral("1")}),
+             qPrintable(lines.last().join(QLatin1Char('|'))));
+    const QJsonObject book = runReader({QStringLiteral("read"), out_, form});
+    compareCells(book, fixtureCells());
+    QCOMPARE(book.value(QLatin1String("sheets")).toArray().size(), 1);
+  }
+
+  // A user who started the export at the screen sees the message as a box;
+  // a scheduled run never waits for one, whatever the hooks say.
+  void messageBoxWhenAttended() {
+    desktop::ScopedHooks hooks;
+    desktop::hooks().unattendedWork = [] { return false; };
+    gRunningAsService = false;
+    ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
+    s.gExportXLSTemplateFile = QStringLiteral("Quote.xls");
+    boxes_.clear();
+    QVERIFY(writeWorkbook());
+    QCOMPARE(boxes_, QStringList());
+    prepare(5, QStringLiteral(".xlsx")).gExportXLSTemplateFile = QStringLiteral("Quote.xls");
+    gExportRun().ExpKey = -1; // the log viewer's export
+    QVERIFY(writeWorkbook());
+    if (desktop::isHeadless()) {
+      QSKIP("no box can be shown here");
+    }
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY(boxes_[0].startsWith(QLatin1String("The specified file is not an Excel template "
+                                                "file:\r\n")));
+  }
+
+  // A template that is no workbook package: an error that names it, and
+  // no file left.
+  void brokenTemplateIsAnError() {
+    ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
+    s.gExportXLSTemplateFile = QStringLiteral("Broken.xltx");
+    try {
+      writeWorkbook();
+      QFAIL("written");
+    } catch (const rt::RuntimeError &e) {
+      QVERIFY2(e.description().contains(QLatin1String("Broken.xltx")), qPrintable(e.description()));
+    }
+    QVERIFY(!QFileInfo::exists(out_));
+  }
+
+  // Beyond the sheet: a clear error and no file left.
+  void tooManyColumnsNamesTheLimit() {
+    ExportRunState &s = prepare(4, QStringLiteral(".xlsb"));
+    s.gExportTopSpacing = 1048576;
+    try {
+      writeWorkbook();
+      QFAIL("written");
+    } catch (const rt::RuntimeError &e) {
+      QVERIFY2(e.description().contains(QLatin1String("1048576")), qPrintable(e.description()));
+    }
+    QVERIFY(!QFileInfo::exists(out_));
+  }
+};
+
+MDR_TEST(tst_ExcelWorkbooks)
+#include "tst_ExcelWorkbooks.moc"
