@@ -1,4 +1,4 @@
-// Excel workbooks of 100,000 rows through the whole export run: the .xls,
+// Excel workbooks of 100,000 rows (.xls: 65,000) through the whole export run: the .xls,
 // .xlsb and password-protected .xlsx writers against the plain .xlsx writer
 // (libxlsxwriter) in the same run, time per workbook and the process's
 // memory peak after each form.
@@ -10,6 +10,7 @@
 #include "exports/mod35ScheduledExports.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QLocale>
 #include <sys/resource.h>
 
@@ -36,10 +37,15 @@ int benchExcel(const QString &folder, int rows) {
   option("DestinationDiskFolder", out);
   option("ExportFileName", QStringLiteral("bench"));
   option("ExportFileExistsAction", QStringLiteral("2"));
-  mod35Scheduler::SaveExportMemo(
-      1, QStringLiteral("ScriptDataExportQuery"),
-      QStringLiteral("SELECT InvKey, InvPartNo, InvLocation, InvItemDesc, InvQuantity, "
-                     "InvLastBuyPrice, InvMake FROM Inventory ORDER BY InvKey"));
+  // The rows of a run: an .xls sheet holds 65,536 rows, so its pair (the
+  // .xls and the .xlsx it is measured against) reads the first 65,000.
+  auto query = [](int limit) {
+    mod35Scheduler::SaveExportMemo(
+        1, QStringLiteral("ScriptDataExportQuery"),
+        QStringLiteral("SELECT TOP %1 InvKey, InvPartNo, InvLocation, InvItemDesc, InvQuantity, "
+                       "InvLastBuyPrice, InvMake FROM Inventory ORDER BY InvKey")
+            .arg(limit));
+  };
   // One form of the workbook: its file type, extension and password.
   bool ok = true;
   auto run = [&](int fileType, const char *extension, const QString &password) {
@@ -49,8 +55,8 @@ int benchExcel(const QString &folder, int rows) {
     ok = mod35ScheduledExports::ProcessScheduledExport(1, -1, 0, QString()) && ok;
     ok = QFileInfo(out + QStringLiteral("/bench.") + QLatin1String(extension)).size() > 0 && ok;
   };
-  const QString count = QLocale(QLocale::English).toString(rows);
   const double before = peakMb();
+  query(rows);
   run(5, "xlsx", QString()); // warms up the libraries the forms share
   const double plainPeak = peakMb();
   struct Form {
@@ -63,6 +69,9 @@ int benchExcel(const QString &folder, int rows) {
                         {".xlsb", 4, "xlsb", QString()},
                         {"password-protected .xlsx", 5, "xlsx", QStringLiteral("bench-pw")}};
   for (const Form &f : forms) {
+    const int formRows = f.fileType == 3 ? std::min(rows, 65000) : rows;
+    const QString count = QLocale(QLocale::English).toString(formRows);
+    query(formRows);
     ok = true;
     const bench::Pair p = bench::interleaved(
         3, [&] { run(f.fileType, f.extension, f.password); },
