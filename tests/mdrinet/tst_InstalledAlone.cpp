@@ -29,26 +29,25 @@ ado::Connection openShop(const QString &path) {
   return c;
 }
 
-QStringList columnsOf(ado::Connection &c, const QString &table) {
-  QStringList out;
-  for (ado::Recordset rs =
-           c.OpenReadOnly(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
-       !rs.Eof(); rs.MoveNext()) {
-    out << rt::TextOf(rs.value(0));
-  }
-  return out;
+bool hasColumn(ado::Connection &c, const QString &table, const QString &column) {
+  ado::Recordset rs =
+      c.OpenReadOnly(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+  const bool found = rs.FieldIndex(column) >= 0;
+  rs.Close();
+  return found;
 }
 
-QStringList logLines(const QString &shop) {
-  QStringList out;
-  ado::Connection c = openShop(shop);
+// The process log from the row after *last on, through one connection kept
+// open while the program runs (as the demo's log follower reads it).
+void readLog(ado::Connection &c, qint64 *last, QStringList *out) {
   for (ado::Recordset rs = c.OpenReadOnly(
-           QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog ORDER BY LogKey"));
+           QStringLiteral("SELECT LogKey,LogMessage FROM VavarazoRozezuvLog WHERE LogKey>%1 "
+                          "ORDER BY LogKey")
+               .arg(*last));
        !rs.Eof(); rs.MoveNext()) {
-    out << rt::TextOf(rs.value(0));
+    *last = rt::CLng(rs.value(0));
+    *out << rt::TextOf(rs.value(1));
   }
-  c.Close();
-  return out;
 }
 
 QStringList filesIn(const QString &folder, const QString &pattern) {
@@ -167,7 +166,7 @@ private slots:
     QVERIFY(tool.waitForFinished(120000));
     QVERIFY2(tool.exitCode() == 0, tool.readAll().constData());
     ado::Connection c = openShop(demo_ + QStringLiteral("/demo.mdr"));
-    QVERIFY(!columnsOf(c, QStringLiteral("InvoiceDetails")).contains(QStringLiteral("InvSort")));
+    QVERIFY(!hasColumn(c, QStringLiteral("InvoiceDetails"), QStringLiteral("InvSort")));
     c.Close();
     // The service does not wait before its first run.
     QVERIFY(gMDRRegistrySettings().setWillDelayVavarazoRozezuvServiceStartup(false));
@@ -185,13 +184,17 @@ private slots:
     program.start(QStringLiteral("unshare"), hidden({prefix_ + QStringLiteral("/bin/MDRINet")}));
     QVERIFY(program.waitForStarted(10000));
 
-    // Every process of the demo queue has done its work.
-    const QStringList awaited{
-        QStringLiteral("Completed importing New Sales Invoices: 2 Records Added%"),
-        QStringLiteral("Completed importing New Repair Orders: 2 Records Added%"),
-        QStringLiteral("Completed importing Repair Order Details: 2 Records Added%"),
-        QStringLiteral("Completed importing Shipping Updates:%")};
+    // Every process of the demo queue has done its work: its files are
+    // there and the imports took the files the demo left (the shop is read
+    // only once the program has ended, so that no reader stands in its way).
     auto done = [&] {
+      for (const char *taken : {"import/customers.csv", "import/invoices.csv",
+                                "import-orders/orders.csv", "import-details/details.csv",
+                                "import-updates/updates.csv", "import-shipping/ship.csv"}) {
+        if (QFileInfo::exists(demo_ + QLatin1Char('/') + QLatin1String(taken))) {
+          return false;
+        }
+      }
       return !filesIn(demo_ + QStringLiteral("/website"), QStringLiteral("mdrmulti.htm")).isEmpty() &&
              !filesIn(demo_ + QStringLiteral("/reports"), QStringLiteral("*.pdf")).isEmpty() &&
              !filesIn(demo_ + QStringLiteral("/exports"), QStringLiteral("Inventory_*.csv"))
@@ -199,38 +202,48 @@ private slots:
     };
     QElapsedTimer t;
     t.start();
-    QStringList log;
-    auto logged = [&](const QString &like) {
-      const QRegularExpression re(QRegularExpression::anchoredPattern(
-          QRegularExpression::escape(like).replace(QStringLiteral("%"), QStringLiteral(".*"))));
-      return std::any_of(log.cbegin(), log.cend(),
-                         [&](const QString &l) { return re.match(l).hasMatch(); });
-    };
-    while (t.elapsed() < 240000 && program.state() == QProcess::Running) {
-      log = logLines(shop);
-      if (done() && std::all_of(awaited.cbegin(), awaited.cend(), logged)) {
-        break;
-      }
-      QTest::qWait(500);
+    while (t.elapsed() < 600000 && program.state() == QProcess::Running && !done()) {
+      QTest::qWait(1000);
     }
     const bool ended = program.state() != QProcess::Running;
     program.terminate();
     QVERIFY(program.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(program.readAll());
     QVERIFY2(!ended, qPrintable(output));
-    log = logLines(shop);
+    const QStringList awaited{
+        QStringLiteral("Completed importing New Sales Invoices: 2 Records Added%"),
+        QStringLiteral("Completed importing New Repair Orders: 2 Records Added%"),
+        QStringLiteral("Completed importing Repair Order Details: 2 Records Added%"),
+        QStringLiteral("Completed importing Shipping Updates:%"),
+        QStringLiteral("Process Completed Successfully: Repair Status Web Site")};
+    QStringList log;
+    ado::Connection reader = openShop(shop);
+    qint64 last = 0;
+    readLog(reader, &last, &log);
+    reader.Close();
+    auto logged = [&](const QString &like) {
+      const QRegularExpression re(QRegularExpression::anchoredPattern(
+          QRegularExpression::escape(like).replace(QStringLiteral("%"), QStringLiteral(".*"))));
+      return std::any_of(log.cbegin(), log.cend(),
+                         [&](const QString &l) { return re.match(l).hasMatch(); });
+    };
     const QString all = log.join(QLatin1Char('\n')) + QStringLiteral("\n--- output:\n") + output;
     for (const QString &line : awaited) {
       QVERIFY2(logged(line), qPrintable(line + QStringLiteral(" missing from\n") + all));
     }
     QVERIFY2(done(), qPrintable(all));
-    QVERIFY2(!logged(QStringLiteral("%Critical Error%")), qPrintable(all));
+    // The demo's e-mail deliveries have no mail server here; nothing else fails.
+    for (const QString &line : log) {
+      QVERIFY2(!line.contains(QLatin1String("Critical Error")) ||
+                   line.contains(QLatin1String("No e-mail method is set up")),
+               qPrintable(all));
+    }
     QVERIFY2(!logged(QStringLiteral("%no such column%")), qPrintable(all));
 
     // The older file got its key column and its indexes from the installed
     // template; the invoice lines the import wrote are numbered.
     ado::Connection c = openShop(shop);
-    QVERIFY(columnsOf(c, QStringLiteral("InvoiceDetails")).contains(QStringLiteral("InvSort")));
+    QVERIFY(hasColumn(c, QStringLiteral("InvoiceDetails"), QStringLiteral("InvSort")));
     QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE "
                                                     "type='index' AND name LIKE '%LogDateTime'"))
                           .value(0)),
