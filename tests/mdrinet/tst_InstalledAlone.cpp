@@ -222,8 +222,12 @@ private slots:
     readLog(reader, &last, &log);
     reader.Close();
     auto logged = [&](const QString &like) {
-      const QRegularExpression re(QRegularExpression::anchoredPattern(
-          QRegularExpression::escape(like).replace(QStringLiteral("%"), QStringLiteral(".*"))));
+      QStringList parts = like.split(QLatin1Char('%'));
+      for (QString &p : parts) {
+        p = QRegularExpression::escape(p);
+      }
+      const QRegularExpression re(
+          QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
       return std::any_of(log.cbegin(), log.cend(),
                          [&](const QString &l) { return re.match(l).hasMatch(); });
     };
