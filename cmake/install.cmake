@@ -4,7 +4,8 @@
 #   share/mendora/                 the installation folder, read only at run time:
 #     Resources/Data/StaticData.mdrmdb, Template/dbsecurity.kvq,
 #     Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv,
-#     Print/reports.kvq, Export/exports.kvq, Documents/, Help/, schema/,
+#     Print/reports.kvq and the report and form templates (Print/, PrintF/,
+#     PrintS/), Export/exports.kvq, Templates/Web/, Documents/, Help/, schema/,
 #     config/registry/HKEY_LOCAL_MACHINE.xml (the installation values)
 #   lib/systemd/system/MDRVavarazoRozezuv.service
 # Everything the program writes lives in the machine-wide state folder
@@ -12,19 +13,29 @@
 include(GNUInstallDirs)
 set(MDR_INSTALL_SHARE ${CMAKE_INSTALL_DATADIR}/mendora)
 
-# The database files of the installation are made from the schema and the
-# content files at build time.
-set(_tree ${CMAKE_BINARY_DIR}/installtree)
+# The installation folder as the build has it: <build>/share/mendora, laid
+# out as it is installed (the database files made from the schema and the
+# content files, the report, form and web templates, the documents, the
+# help, the schema), so that a program run from <build>/bin finds its files
+# there as an installed one finds them under <prefix>/share/mendora. Nothing
+# the program reads at run time comes from the source tree.
+set(_tree ${CMAKE_BINARY_DIR}/share/mendora)
 file(GLOB _tree_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/schema/*.schema
-  ${CMAKE_SOURCE_DIR}/data/*.txt ${CMAKE_SOURCE_DIR}/data/Print/Report*.rpt)
+  ${CMAKE_SOURCE_DIR}/data/*.txt ${CMAKE_SOURCE_DIR}/data/Print/*.rpt
+  ${CMAKE_SOURCE_DIR}/data/PrintF/*.rpt ${CMAKE_SOURCE_DIR}/data/PrintS/*.rpt)
+file(GLOB_RECURSE _tree_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/installation/*)
 add_custom_command(OUTPUT ${_tree}/.made
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_tree}
   COMMAND ${CMAKE_COMMAND} -E env MDR_DATA_DIR=${CMAKE_SOURCE_DIR}/data
     MDR_SCHEMA_DIR=${CMAKE_SOURCE_DIR}/schema QT_QPA_PLATFORM=offscreen
     $<TARGET_FILE:mdrinstall> tree ${_tree}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/installation ${_tree}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/schema ${_tree}/schema
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+    $<TARGET_FILE:mdrinstall> values ${_tree}/config ${PROJECT_VERSION} ${_tree}
   COMMAND ${CMAKE_COMMAND} -E touch ${_tree}/.made
-  DEPENDS mdrinstall ${_tree_inputs}
-  COMMENT "Making the installation's database files"
+  DEPENDS mdrinstall ${_tree_inputs} ${_tree_files}
+  COMMENT "Making the build's installation folder"
   VERBATIM)
 add_custom_target(mdr_installtree ALL DEPENDS ${_tree}/.made)
 
@@ -34,9 +45,10 @@ install(TARGETS MDRINet MDRINetAutoStart RUNTIME DESTINATION ${CMAKE_INSTALL_BIN
 install(TARGETS mdrjet LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mendora)
 # Each database file goes with its (empty) row-lock side file: a copy that
 # opens a template finds it there and creates nothing in the installation.
-install(DIRECTORY ${_tree}/ DESTINATION ${MDR_INSTALL_SHARE} PATTERN .made EXCLUDE)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/installation/ DESTINATION ${MDR_INSTALL_SHARE})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/schema/ DESTINATION ${MDR_INSTALL_SHARE}/schema)
+# The build's installation values name the build's folder: the installed
+# ones are written below.
+install(DIRECTORY ${_tree}/ DESTINATION ${MDR_INSTALL_SHARE} PATTERN .made EXCLUDE
+  PATTERN config EXCLUDE)
 
 # The installation values (version, date, folder) and the service's unit are
 # written when the files are installed.

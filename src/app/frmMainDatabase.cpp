@@ -280,11 +280,15 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
       })) {
     return;
   }
-  if (format == dfAccess) {
-    // Files made before the log-date and due-row indexes, and before the
-    // insertion-order key of the invoice lines, were in the template.
-    shopschema::addMissingShopIndexes(gShopConnection);
-    shopschema::addMissingShopAutoNumbers(gShopConnection);
+  // Files made before the log-date and due-row indexes, and before the
+  // insertion-order key of the invoice lines, were in the template. A
+  // template that cannot be read stops the opening with its path: the
+  // program's own statements need what it would have added.
+  if (format == dfAccess && !runStep(openLabel, format, [&] {
+        shopschema::addMissingShopIndexes(gShopConnection);
+        shopschema::addMissingShopAutoNumbers(gShopConnection);
+      })) {
+    return;
   }
   if (!runStep(QStringLiteral("    ' Update recent file list in Windows registry"), format, [&] {
         view_.MoveToTopOfRecentList(

@@ -2,6 +2,7 @@
 
 #include "database/mod35General.h"
 #include "platform/jet/Jet.h"
+#include "platform/knownfolders/KnownFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace shopschema {
 
@@ -259,30 +261,33 @@ QString schemaFolder() {
   if (!env.isEmpty()) {
     return env;
   }
-  QDir dir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
-  for (int up = 0; up < 5; ++up) {
-    if (QFileInfo(dir.filePath(QStringLiteral("schema/shop.schema"))).isFile()) {
-      return dir.filePath(QStringLiteral("schema"));
-    }
-    if (!dir.cdUp()) {
-      break;
-    }
-  }
-  return QStringLiteral("schema");
+  // The installation's own copy: <prefix>/share/mendora/schema once
+  // installed, <build>/share/mendora/schema for a program run where it was
+  // built. Never the source tree, which an installed copy does not have.
+  return knownfolders::installationFolder() + QStringLiteral("schema");
 }
 
 namespace {
 
+// The shop template, read at its first use and kept for the run. One that
+// cannot be read is an error naming the file (an empty template would let
+// an older shop file open without the columns and indexes it lacks); it is
+// tried again at the next use.
 const Schema &shopTemplate() {
-  static const Schema shop = [] {
+  static std::optional<Schema> shop;
+  if (!shop) {
+    const QString path = QDir(schemaFolder()).filePath(QStringLiteral("shop.schema"));
     Schema s;
     QString error;
-    if (!load(QDir(schemaFolder()).filePath(QStringLiteral("shop.schema")), &s, &error)) {
-      s.tables.clear();
+    if (!load(path, &s, &error) || s.tables.isEmpty()) {
+      ado::raise(ado::ErrFileNotFound,
+                 QStringLiteral("The shop-database template '%1' cannot be read: %2")
+                     .arg(QDir::toNativeSeparators(path),
+                          error.isEmpty() ? QStringLiteral("it holds no table") : error));
     }
-    return s;
-  }();
-  return shop;
+    shop = std::move(s);
+  }
+  return *shop;
 }
 
 // One statement of the rebuild below, raw SQLite; raises with its message.

@@ -51,8 +51,8 @@ struct Schema {
 bool parse(const QString &text, Schema *schema, QString *error);
 bool load(const QString &path, Schema *schema, QString *error);
 
-// The schema folder: MDR_SCHEMA_DIR when set, else "schema" beside the
-// program or above it (the source tree in a build).
+// The schema folder: MDR_SCHEMA_DIR when set, else "schema" in the
+// installation folder (knownfolders::installationFolder()).
 QString schemaFolder();
 
 // The column's name in a database of the format (Conditions.Condition is
@@ -71,7 +71,7 @@ QStringList indexStatements(const TableDef &table, int format);
 // written (read only, busy) is left as it is. The number created.
 int addMissingIndexes(ado::Connection &connection, const Schema &schema);
 // addMissingIndexes with the shop template of schemaFolder(), read once per
-// run; nothing when there is no template.
+// run. Raises ado::Error naming the file when the template cannot be read.
 int addMissingShopIndexes(ado::Connection &connection);
 // Gives a table of a shop stand-in file the template's AutoNumber column
 // when the file's table lacks it (files made before the column was in the
@@ -80,7 +80,8 @@ int addMissingShopIndexes(ado::Connection &connection);
 // A file that cannot be changed (read only, busy) is left as it is. The
 // number of tables changed.
 int addMissingAutoNumbers(ado::Connection &connection, const Schema &schema);
-// addMissingAutoNumbers with the shop template of schemaFolder().
+// addMissingAutoNumbers with the shop template of schemaFolder(); raises as
+// addMissingShopIndexes does.
 int addMissingShopAutoNumbers(ado::Connection &connection);
 // The statements that add the rows a new database of that kind needs
 // (kind: "shop" or "security"; other kinds need none).

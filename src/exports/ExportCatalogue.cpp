@@ -102,9 +102,10 @@ void CreateExportCatalogue(const QString &path, const QString &textFile) {
     throw std::runtime_error((textFile + QStringLiteral(", ") + error).toStdString());
   }
   shopschema::Schema schema;
-  if (!shopschema::load(shoptemplates::schemaFile(QStringLiteral("exports.schema")), &schema,
-                        &error)) {
-    throw std::runtime_error(error.toStdString());
+  const QString schemaPath = shoptemplates::schemaFile(QStringLiteral("exports.schema"));
+  if (!shopschema::load(schemaPath, &schema, &error)) {
+    throw std::runtime_error(
+        QStringLiteral("cannot read the schema %1: %2").arg(schemaPath, error).toStdString());
   }
   shopschema::createAccessDatabase(path, schema, QStringLiteral("exports"));
   ado::Connection c = OpenCatalogue(path, ado::adModeReadWrite);

@@ -16,22 +16,19 @@
 namespace shoptemplates {
 
 QString schemaFile(const QString &name) {
-  const QString layered = QDir(shopschema::schemaFolder()).filePath(name);
-  if (QFileInfo::exists(layered))
-    return layered;
-  return QDir(QStringLiteral(MDR_SCHEMA_SOURCE_DIR)).filePath(name);
+  return QDir(shopschema::schemaFolder()).filePath(name);
 }
 
 QString dataFolder() {
-  const QString env = qEnvironmentVariable("MDR_DATA_DIR");
-  return env.isEmpty() ? QStringLiteral(MDR_DATA_SOURCE) : env;
+  return qEnvironmentVariable("MDR_DATA_DIR");
 }
 
 static shopschema::Schema loadSchema(const QString &name) {
   shopschema::Schema schema;
   QString error;
   if (!shopschema::load(schemaFile(name), &schema, &error))
-    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the schema %1: %2").arg(name, error));
+    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the schema '%1': %2")
+                                               .arg(QDir::toNativeSeparators(schemaFile(name)), error));
   return schema;
 }
 
@@ -39,9 +36,17 @@ static shopschema::Schema loadSchema(const QString &name) {
 // are comments.
 static void fillTable(ado::Connection &c, const QString &file, const QString &table, const QStringList &columns,
                       const QList<bool> &numeric) {
-  QFile f(QDir(dataFolder()).filePath(file));
+  // The installation carries the files made from these; a program that
+  // has to make one again is told where its content files are.
+  if (dataFolder().isEmpty())
+    throw ado::Error(ado::ErrFileNotFound,
+                     QStringLiteral("Cannot read the content file %1: no content folder is set "
+                                    "(MDR_DATA_DIR)").arg(file));
+  const QString path = QDir(dataFolder()).filePath(file);
+  QFile f(path);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the content file %1").arg(file));
+    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the content file '%1': %2")
+                                               .arg(QDir::toNativeSeparators(path), f.errorString()));
   clsSQL sql;
   sql.setDatabaseFormat(1);
   QTextStream in(&f);

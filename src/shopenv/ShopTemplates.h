@@ -7,10 +7,12 @@
 
 namespace shoptemplates {
 
-// The schema file of that name ("security.schema"): from the schema folder of
-// the database layer, else from the source tree.
+// The schema file of that name ("security.schema") in the schema folder of
+// the database layer (shopschema::schemaFolder(): the installation's).
 QString schemaFile(const QString &name);
-// The content folder: MDR_DATA_DIR when set, else the source tree's data/.
+// The folder of the content files the installation's database files are
+// made from (MDR_DATA_DIR; the build sets it); empty when not set. An
+// installed program never needs it: its installation holds the made files.
 QString dataFolder();
 
 // Create the file at path (replacing nothing: it must not exist). Raise

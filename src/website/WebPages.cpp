@@ -299,12 +299,11 @@ void WriteSharedScriptTags() {
 
 void WriteWebPageFooter() {
   line(QStringLiteral("<div id=\"mdrblurb\">"));
-  const QStringList v = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-  const QString version =
-      QStringLiteral("%1.%2.%3")
-          .arg(v.value(0, QStringLiteral("0")).toInt())
-          .arg(v.value(1, QStringLiteral("0")).toInt())
-          .arg(v.value(2, QStringLiteral("0")).toInt(), 3, 10, QLatin1Char('0'));
+  // The program's own version (major.minor and the revision in three digits).
+  const QString version = QStringLiteral("%1.%2.%3")
+                              .arg(MDR_VERSION_MAJOR)
+                              .arg(MDR_VERSION_MINOR)
+                              .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0'));
   line(QStringLiteral("<p style=\"margin-bottom:2px\">Version ") + version +
        QStringLiteral("&nbsp;&nbsp;The on-line data is updated every ") + gWebUpdateInterval +
        QStringLiteral("</p>"));
@@ -756,11 +755,15 @@ async function account() {
   return openEntry(m);
 }
 
+// An order number as the pages show it: the whole number, padded with
+// zeros on the left to the given width where it is shorter.
+function padded(v, width) { v = String(v); return ('00000000' + v).slice(-Math.max(width, v.length)); }
+
 function info(rf1, rf2, rf3) {
-  var rn = ('00000000' + parseInt(rf1, 32)).slice(-8);
+  var rn = padded(parseInt(rf1, 32), 8);
   if (rf2) rf3 = '';
   if (rf3) rf2 = '';
-  location.href = 'mdr' + rn.charAt(7) + 'search.htm?' + rn + '?' + rf2 + '?' + rf3;
+  location.href = 'mdr' + rn.charAt(rn.length - 1) + 'search.htm?' + rn + '?' + rf2 + '?' + rf3;
 }
 
 function page(start) { return 'mdrmulti.htm?' + alnum(cn) + '??' + start + '?' + pl; }
@@ -787,13 +790,13 @@ function show(q) {
       var cu = document.getElementById('txtCustName');
       cu.innerHTML = h(nm); cu.style.display = '';
     }
-    var rn = ('0000000' + parseInt(da[0], 32)).slice(-7);
+    var rn = padded(parseInt(da[0], 32), 7);
     if (rn == '0000000') continue;
     y++;
     var c = y % 2 == 0 ? 'rowAlt' : 'row';
     rv += '<tr class="' + c + '"><td>' + rn + '</td><td>' + h(da[1]) + '</td><td>' + h(da[5]) + '</td><td>' + h(da[6]) + '</td><td>' + h(da[2]) + '</td><td>' + h(da[7]) + '</td><td>' + h(da[8]) +
       '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> more info </a></td></tr>';
-    rv += '<tr class="' + c + '"><td colspan="2"></td><td colspan="6">' + (st || '') + '</td></tr>';
+    rv += '<tr class="' + c + '"><td colspan="8">' + (st || '') + '</td></tr>';
     cl++; cs = i;
   }
   rv += '<tr class="pagingRow"><td colspan="7">' + (ps > 0 ? '<a href="' + page(Math.max(0, ps - pl)) + '">&lt; Previous</a>' : '') +

@@ -95,12 +95,11 @@ int columnOf(const ado::Recordset &rs, const char *name) {
 }
 
 // An amount in whole hundredths, cut toward zero; a missing amount is 0 and
-// named in the log rather than ending the publication of every order.
-QString hundredths(const rt::Variant &v, const char *column, int orderNo) {
+// added to the order's problems, which the log names rather than ending the
+// publication of every order.
+QString hundredths(const rt::Variant &v, const char *column, QStringList *problems) {
   if (v.isNull() || v.isEmpty()) {
-    dataError(QStringLiteral("Repair order %1 has no %2; it is published as 0")
-                  .arg(orderNo)
-                  .arg(QLatin1String(column)));
+    *problems << QStringLiteral("no %1 (published as 0)").arg(QLatin1String(column));
     return QStringLiteral("0");
   }
   const qint64 scaled = rt::CCur(v).scaled; // ten-thousandths
@@ -363,8 +362,12 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
   const auto ascii = [](const QString &from, QByteArray *to) {
     utf8Into(from, to); // letters and digits only
   };
+  // What is wrong with the data of one order: one log line an order names
+  // the order and each field.
+  QStringList problems;
   for (; !rs.Eof(); rs.MoveNext()) {
     const int orderNo = rt::CLng(rs.value(orderColumn));
+    problems.clear();
     cleanedInto(&ref1, rs.value(ref1Column), true);
     cleanedInto(&serial, rs.value(serialColumn), true);
     cleanedInto(&ref3, rs.value(ref3Column), true);
@@ -374,7 +377,7 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     figures.resize(0);
     for (int k = 0; k < 6; ++k) {
       figures += warranty ? QStringLiteral("0")
-                          : hundredths(rs.value(amountColumns[k]), amountNames[k], orderNo);
+                          : hundredths(rs.value(amountColumns[k]), amountNames[k], &problems);
       figures += QLatin1Char('Z');
     }
     for (int k = 0; k < 5; ++k) {
@@ -387,7 +390,7 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
       if (run.TaxActive[k]) {
         figures += QLatin1Char('Z') +
                    (warranty ? QStringLiteral("0")
-                             : hundredths(rs.value(taxColumns[k]), taxNames[k], orderNo));
+                             : hundredths(rs.value(taxColumns[k]), taxNames[k], &problems));
       }
     }
 
@@ -397,15 +400,19 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     if (!trackingNo.isEmpty()) {
       const rt::Variant shipVia = rs.value(shipViaColumn);
       if (shipVia.isNull() || textOf(shipVia).isEmpty()) {
-        dataError(QStringLiteral("Repair order %1 has a tracking number but no shipping method; "
-                                 "it is published without a courier")
-                      .arg(orderNo));
+        problems << QStringLiteral("a tracking number but no shipping method (ROShipVia; "
+                                   "published without a courier)");
       } else {
         const int courier = courierOf(run, couriers, textOf(shipVia));
         if (courier > 0) {
           tracking = QChar(ushort(64 + courier)) + mod35General::CleanWebText(trackingNo, false);
         }
       }
+    }
+
+    if (!problems.isEmpty()) {
+      dataError(QStringLiteral("Repair order %1 has ").arg(orderNo) +
+                problems.join(QStringLiteral("; ")));
     }
 
     details = statusCode(rs.value(statusColumn));
@@ -673,13 +680,24 @@ void shopFacts(WebSiteRun &run) {
   auto field = [&](const char *name) {
     return CleanWebText(textOf(rs.value(QString::fromLatin1(name))));
   };
-  gWebAddressBlock = field("CoAddress1");
-  if (!field("CoAddress2").isEmpty()) {
-    gWebAddressBlock += QStringLiteral("<br>") + field("CoAddress2");
+  // The address lines the shop has, each part with its separator only when
+  // it is there: a shop without an address shows none, never a lone ",".
+  QString town = field("CoCity");
+  const QString province = field("CoProvince");
+  if (!province.isEmpty()) {
+    town += (town.isEmpty() ? QString() : QStringLiteral(", ")) + province;
   }
-  gWebAddressBlock += QStringLiteral("<br>") + field("CoCity") + QStringLiteral(", ") +
-                      field("CoProvince") + QStringLiteral("&nbsp;&nbsp;") + field("CoPostalCode") +
-                      QStringLiteral("<br>") + field("CoCountry");
+  const QString postal = field("CoPostalCode");
+  if (!postal.isEmpty()) {
+    town += (town.isEmpty() ? QString() : QStringLiteral("&nbsp;&nbsp;")) + postal;
+  }
+  QStringList lines;
+  for (const QString &part : {field("CoAddress1"), field("CoAddress2"), town, field("CoCountry")}) {
+    if (!part.isEmpty()) {
+      lines << part;
+    }
+  }
+  gWebAddressBlock = lines.join(QStringLiteral("<br>"));
   gWebContactLabels.clear();
   gWebContactValues.clear();
   const struct {

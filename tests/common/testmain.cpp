@@ -25,6 +25,15 @@ int main(int argc, char **argv) {
     }
     qputenv("MDR_TEST_ROOTS", roots.toLocal8Bit());
   }
+  // The tests' scratch installation folders hold no schema and no content
+  // files: the source tree's stand in for them (the program itself reads
+  // only its installation folder). A copy started by a test inherits them.
+  if (qEnvironmentVariableIsEmpty("MDR_SCHEMA_DIR")) {
+    qputenv("MDR_SCHEMA_DIR", MDR_SOURCE_DIR "/schema");
+  }
+  if (qEnvironmentVariableIsEmpty("MDR_DATA_DIR")) {
+    qputenv("MDR_DATA_DIR", MDR_SOURCE_DIR "/data");
+  }
   QApplication app(argc, argv);
   QStringList args = app.arguments();
   QStringList names;

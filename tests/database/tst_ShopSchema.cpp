@@ -5,6 +5,7 @@
 #include "database/ShopSchema.h"
 #include "platform/jet/Jet.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace ado;
@@ -163,6 +164,47 @@ private slots:
              qPrintable(steps.join(QLatin1Char(' '))));
     QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QLatin1String("TEMP B-TREE")),
              qPrintable(steps.join(QLatin1Char(' '))));
+  }
+
+  // The shop template comes from the installation folder's schema/ alone;
+  // one that cannot be read stops the upgrade with the file's path rather
+  // than adding nothing. Its first use in this process: the template is
+  // kept once read.
+  void shopTemplateFromTheInstallationOnly() {
+    const QString install = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("install"));
+    QDir().mkpath(install);
+    const QByteArray schemaDir = qgetenv("MDR_SCHEMA_DIR");
+    const QByteArray installDir = qgetenv("MDR_INSTALL_DIR");
+    qunsetenv("MDR_SCHEMA_DIR");
+    qputenv("MDR_INSTALL_DIR", install.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+      qputenv("MDR_SCHEMA_DIR", schemaDir);
+      if (installDir.isEmpty()) {
+        qunsetenv("MDR_INSTALL_DIR");
+      } else {
+        qputenv("MDR_INSTALL_DIR", installDir);
+      }
+    });
+    QCOMPARE(shopschema::schemaFolder(), install + QStringLiteral("/schema"));
+
+    const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("older.kvq"));
+    shopschema::createAccessDatabase(path, load(QStringLiteral("shop.schema")),
+                                     QStringLiteral("shop"));
+    Connection c;
+    c.Open(dbtest::accessText(path), 1);
+    c.Execute(QStringLiteral("DROP INDEX LogDateTime ON VavarazoRozezuvLog"));
+    try {
+      shopschema::addMissingShopIndexes(c);
+      QFAIL("an installation without its shop template upgraded the file");
+    } catch (const ado::Error &e) {
+      QVERIFY2(e.description().contains(install + QStringLiteral("/schema/shop.schema")),
+               qPrintable(e.description()));
+    }
+    QVERIFY(QDir().mkpath(install + QStringLiteral("/schema")));
+    QVERIFY(QFile::copy(QStringLiteral(MDR_SCHEMA_SOURCE "/shop.schema"),
+                        install + QStringLiteral("/schema/shop.schema")));
+    QCOMPARE(shopschema::addMissingShopIndexes(c), 1);
+    c.Close();
   }
 
   void securityDatabaseHasItsAdministrator() {

@@ -81,6 +81,13 @@ private:
     const bool crlf = text.endsWith(QStringLiteral("\r\n")) &&
                       text.count(QLatin1Char('\n')) == text.count(QStringLiteral("\r\n"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The footer names the program's version, which the golden files leave
+    // out so that a new version does not change them.
+    text.replace(QStringLiteral("Version %1.%2.%3&nbsp;")
+                     .arg(MDR_VERSION_MAJOR)
+                     .arg(MDR_VERSION_MINOR)
+                     .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0')),
+                 QStringLiteral("Version <this program>&nbsp;"));
     return QStringLiteral("== %1 (%2, %3)\n").arg(name, kind, crlf ? "CR LF" : "not CR LF") + text;
   }
 

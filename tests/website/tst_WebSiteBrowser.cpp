@@ -258,6 +258,52 @@ private slots:
     QVERIFY2(address.contains(QLatin1String("127.0.0.1")), qPrintable(dom));
     QVERIFY(password.isEmpty() || !address.contains(password));
   }
+
+  // All of a customer's repairs with their whole order numbers (padded to
+  // seven digits where shorter), each order's status on a line of its own
+  // across the row, the first order's too, and "more info" opening that
+  // order; a shop without an address shows no lone separator, and the
+  // footer names the program's version.
+  void showsWholeOrderNumbersAndTheirStatuses() {
+    open(QStringLiteral("access"));
+    exec(QStringLiteral("UPDATE RepairOrders SET RONo=10001234 WHERE RONo=1234"));
+    exec(QStringLiteral("UPDATE Statuses SET StaPublishedCaption='Received' WHERE StaNumber=1"));
+    exec(QStringLiteral("UPDATE Statuses SET StaPublishedCaption='Repaired' WHERE StaNumber=2"));
+    exec(QStringLiteral("UPDATE Company SET CoAddress1=NULL,CoAddress2='',CoCity=NULL,"
+                        "CoProvince='',CoPostalCode=NULL,CoCountry=NULL"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QStringList search{QStringLiteral("doc.frmSearch.txtCustNo.value = '101';"
+                                            " doc.frmSearch.txtPassword.value = 'sesame1';"
+                                            " w.validateMulti();")};
+    const QString dom = site.visit(workFolder(), QStringLiteral("mdrmultisearch.htm"), search);
+    static const QRegularExpression rows(
+        QStringLiteral("<tr class=\"row\"><td>10001234</td>.*</tr>"
+                       "<tr class=\"row\"><td colspan=\"8\">Received</td></tr>"
+                       "<tr class=\"rowAlt\"><td>0001238</td>.*</tr>"
+                       "<tr class=\"rowAlt\"><td colspan=\"8\">Repaired</td></tr>"
+                       "<tr class=\"pagingRow\">"),
+        QRegularExpression::DotMatchesEverythingOption |
+            QRegularExpression::InvertedGreedinessOption);
+    QVERIFY2(rows.match(dom).hasMatch(), qPrintable(dom));
+    QVERIFY2(!dom.contains(QLatin1String("<td>0001234</td>")), qPrintable(dom));
+    QVERIFY2(dom.contains(QLatin1String("<td class=\"address\"></td>")), qPrintable(dom));
+    QVERIFY2(dom.contains(QStringLiteral("Version %1.%2.%3&nbsp;")
+                              .arg(MDR_VERSION_MAJOR)
+                              .arg(MDR_VERSION_MINOR)
+                              .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0'))),
+             qPrintable(dom));
+
+    const QString opened =
+        site.visit(workFolder(), QStringLiteral("mdrmultisearch.htm"),
+                   search + QStringList{QStringLiteral("doc.querySelector('.moreInfo a').click();")});
+    QVERIFY2(opened.contains(QLatin1String("mdr4search.htm?10001234?SN001?")), qPrintable(opened));
+    QVERIFY2(opened.contains(QLatin1String("data-done=\"match\"")), qPrintable(opened));
+    QVERIFY2(opened.contains(QLatin1String("10001234")), qPrintable(opened));
+  }
 };
 
 MDR_TEST(tst_WebSiteBrowser)

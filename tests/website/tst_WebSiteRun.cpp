@@ -53,9 +53,12 @@ private slots:
                           .arg(extended ? 66 : 46)
                           .arg(total)),
              1);
-    // A missing amount and a tracking number without a method are named.
-    QCOMPARE(logCount(QStringLiteral("DATA ERROR: Repair order 1239 has no ROParts%")), 1);
-    QCOMPARE(logCount(QStringLiteral("DATA ERROR: Repair order 1239 has a tracking number%")), 1);
+    // A missing amount and a tracking number without a method are named,
+    // in one line for the order.
+    QCOMPARE(logCount(QStringLiteral("DATA ERROR: Repair order 1239 has no ROParts (published as "
+                                     "0); a tracking number but no shipping method (ROShipVia;%")),
+             1);
+    QCOMPARE(logCount(QStringLiteral("DATA ERROR: %")), 1);
     QCOMPARE(logCount(QStringLiteral("Critical Error%")), 0);
     QCOMPARE(gWebContactValues,
              QStringLiteral("<br><a href=\"mailto:desk@shop.example\">desk@shop.example</a>"
@@ -64,6 +67,34 @@ private slots:
     QCOMPARE(gWebAddressBlock,
              QStringLiteral("1 Main St<br>Springfield, IL&nbsp;&nbsp;62701<br>USA"));
     QCOMPARE(gWebUpdateInterval, QStringLiteral("hour"));
+  }
+
+  // The address above the results holds the lines the shop has, each
+  // separator only between parts that are there.
+  void addressBlockOfWhatTheShopHas_data() {
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("block");
+    QTest::newRow("no address") << QStringLiteral(
+        "CoAddress1=NULL,CoAddress2='',CoCity=NULL,CoProvince='',CoPostalCode=NULL,CoCountry=''")
+                                << QString();
+    QTest::newRow("city only") << QStringLiteral(
+        "CoAddress1='',CoCity='Springfield',CoProvince=NULL,CoPostalCode='',CoCountry=NULL")
+                               << QStringLiteral("Springfield");
+    QTest::newRow("province and postal code")
+        << QStringLiteral("CoAddress1='',CoCity='',CoProvince='IL',CoPostalCode='62701',"
+                          "CoCountry=''")
+        << QStringLiteral("IL&nbsp;&nbsp;62701");
+    QTest::newRow("street, city and country")
+        << QStringLiteral("CoAddress2='Unit 4',CoProvince='',CoPostalCode=''")
+        << QStringLiteral("1 Main St<br>Unit 4<br>Springfield<br>USA");
+  }
+  void addressBlockOfWhatTheShopHas() {
+    QFETCH(QString, columns);
+    QFETCH(QString, block);
+    open(QStringLiteral("access"));
+    exec(QStringLiteral("UPDATE Company SET ") + columns);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QCOMPARE(gWebAddressBlock, block);
   }
 
   void nothingInTheClear() {

@@ -18,6 +18,7 @@
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
 #include "dbservers/clsMySQLServer.h"
+#include "documentimports/DocumentTotals.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "exports/ExportCatalogue.h"
@@ -164,21 +165,22 @@ void addReportProcess(ado::Connection &db, const QString &folder, const QString 
                               "(1,'%1',%2)")
                    .arg(o[0], lit(o[1])));
   }
-  const QString statusRows[] = {QStringLiteral("10,'B',2,%1,2,'Being repaired'"),
-                                QStringLiteral("11,'W',5,%1,3,'Waiting for parts'"),
-                                QStringLiteral("12,'I',18,%1,9,'Invoiced'")};
+  const QString statusRows[] = {QStringLiteral("10,'B',2,%1,2,'Being repaired','Being repaired'"),
+                                QStringLiteral("11,'W',5,%1,3,'Waiting for parts','Waiting for parts'"),
+                                QStringLiteral("12,'I',18,%1,9,'Invoiced','Invoiced'")};
   for (const QString &row : statusRows) {
     db.Execute(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
-                              "StaOrder,StaCustomCaption) VALUES (") +
+                              "StaOrder,StaCustomCaption,StaPublishedCaption) VALUES (") +
                row.arg(yes()) + QLatin1Char(')'));
   }
+  // Each order's charge; its totals are worked out with the others'.
   const char *const orders[] = {"10000201,10,'Ada Brook','Espresso machine',120.5",
                                 "10000202,11,'Ben Carter','Stand mixer',86.25",
                                 "10000203,10,'Cleo Dunn','Sewing machine',45",
                                 "10000204,12,'Dev Ellis','Toaster',19.99"};
   for (const char *order : orders) {
     db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustName,RODesc,"
-                              "ROGrandTotal) VALUES (") +
+                              "ROLabor) VALUES (") +
                QLatin1String(order) + QStringLiteral(")"));
   }
 }
@@ -511,11 +513,11 @@ void addProtectedWorkbookExport(ado::Connection &db, const QString &folder) {
 // into the demo folder's "website" folder.
 void addRepairStatusSite(ado::Connection &db) {
   db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
-             "StaPublishedCaption) VALUES (1,'A',1," +
-             yes() + ",'Received')");
+             "StaCustomCaption,StaPublishedCaption) VALUES (1,'A',1," +
+             yes() + ",'Received','Received')");
   db.Execute("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,"
-             "StaPublishedCaption) VALUES (2,'E',4," +
-             yes() + ",'Estimate ready for approval')");
+             "StaCustomCaption,StaPublishedCaption) VALUES (2,'E',4," +
+             yes() + ",'Estimate ready for approval','Estimate ready for approval')");
   db.Execute("INSERT INTO Shipping (ShipVia,ShipTracking) VALUES ('UPS Ground',9)");
   const struct {
     int no;
@@ -533,21 +535,22 @@ void addRepairStatusSite(ado::Connection &db) {
   }
   const char *const orders[] = {
       "10000101,1000001,1000001,1,'PO-4411','SN12345','Pat "
-      "Doe','Acme','TV-55',85,60,0,%1",
+      "Doe','Acme','TV-55','Television',85,60,0,%1",
       "10000102,1000001,1000001,2,'PO-4420','KX-778','Pat "
-      "Doe','Zenith','R-2',120,45,0,%2",
-      "10000103,1000002,1000002,1,'ROE-1','AB998877','Lee Roe','Acme','DVD-1',0,35,0,%3"};
+      "Doe','Zenith','R-2','Radio',120,45,0,%2",
+      "10000103,1000002,1000002,1,'ROE-1','AB998877','Lee Roe','Acme','DVD-1','DVD player',0,35,0,"
+      "%3"};
   for (const char *o : orders) {
     db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustNo,ROBillingNo,ROStatus,"
-                              "ROReference1,ROSerialNo,ROCustName,ROMake,ROModel,ROParts,ROLabor,"
-                              "ROAmountPaid,RODate) VALUES (") +
+                              "ROReference1,ROSerialNo,ROCustName,ROMake,ROModel,RODesc,ROParts,"
+                              "ROLabor,ROAmountPaid,RODate) VALUES (") +
                QString::fromLatin1(o)
                    .replace(QStringLiteral("%1"), mod35General::SQLDate(QDate(2024, 2, 1)))
                    .replace(QStringLiteral("%2"), mod35General::SQLDate(QDate(2024, 2, 3)))
                    .replace(QStringLiteral("%3"), mod35General::SQLDate(QDate(2024, 2, 4))) +
                QStringLiteral(")"));
   }
-  db.Execute("UPDATE RepairOrders SET ROGrandTotal=ROParts+ROLabor,ROTracking='1Z999AA10123456784',"
+  db.Execute("UPDATE RepairOrders SET ROTracking='1Z999AA10123456784',"
              "ROShipVia='UPS Ground' WHERE RONo=10000102");
   db.Execute("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=2 WHERE IUQType=9");
 }
@@ -590,6 +593,51 @@ void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
     db.Execute("DELETE FROM GlobalOptions WHERE OptProperty='" + r[0] + "'");
     db.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('" + r[0] + "','" +
                mod35General::QuoteSQLText(r[1]) + "')");
+  }
+}
+
+// The report and the web site read the same orders: each status has the
+// shop's name and the published one, each of the demo's orders its unit and
+// its totals as the document calculations work them out from its charges.
+// Also mends a demo shop made before, whose orders were never worked out.
+void makeDemoShopConsistent(ado::Connection &db) {
+  db.Execute("UPDATE Statuses SET StaCustomCaption=StaPublishedCaption WHERE "
+             "(StaCustomCaption='' OR StaCustomCaption IS NULL) AND StaPublishedCaption<>''");
+  db.Execute("UPDATE Statuses SET StaPublishedCaption=StaCustomCaption WHERE "
+             "(StaPublishedCaption='' OR StaPublishedCaption IS NULL) AND StaCustomCaption<>''");
+  const char *const units[][2] = {
+      {"10000101", "Television"}, {"10000102", "Radio"}, {"10000103", "DVD player"}};
+  for (const auto &u : units) {
+    db.Execute(QStringLiteral("UPDATE RepairOrders SET RODesc='%2' WHERE RONo=%1 AND "
+                              "(RODesc='' OR RODesc IS NULL)")
+                   .arg(QLatin1String(u[0]), QLatin1String(u[1])));
+  }
+  db.Execute("UPDATE RepairOrders SET ROLabor=ROGrandTotal WHERE RONo BETWEEN 10000201 AND "
+             "10000204 AND ROLabor=0 AND ROParts=0");
+  static const char *const charges[] = {"ROParts", "ROLabor", "ROShipping", "ROHandling",
+                                        "ROTravel"};
+  ado::Recordset rs = db.OpenReadOnly(
+      "SELECT RONo,ROParts,ROLabor,ROShipping,ROHandling,ROTravel FROM RepairOrders WHERE "
+      "ROGrandTotal=0 AND ROTax1=0 AND ROTax2=0 AND ROTax3=0 AND "
+      "(RONo BETWEEN 10000101 AND 10000103 OR RONo BETWEEN 10000201 AND 10000204)");
+  QStringList updates;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    documentcalc::DocumentInputs in;
+    in.kind = documentcalc::DocumentKind::RepairOrder;
+    in.chargesFromLines = false;
+    for (int k = 0; k < documentcalc::kCategories; ++k) {
+      in.storedCharges[k] = rt::CCur(rs.value(QString::fromLatin1(charges[k])));
+    }
+    bool outOfRange = false;
+    const documentcalc::DocumentTotals t =
+        documentcalc::Calculate(in, documentcalc::MoneyRules{}, &outOfRange);
+    updates << QStringLiteral("UPDATE RepairOrders SET ROGrandTotal=%1 WHERE RONo=%2")
+                   .arg(QString::number(double(t.GrandTotal.scaled) / 10000.0, 'f', 4))
+                   .arg(rt::CLng(rs.value("RONo")));
+  }
+  rs.Close();
+  for (const QString &u : updates) {
+    db.Execute(u);
   }
 }
 
@@ -654,6 +702,7 @@ int setup(const QString &folder, const QUrl &server) {
     addRepairStatusSite(db);
   }
   addReportProcess(db, folder, install);
+  makeDemoShopConsistent(db);
   addReportMailDelivery(db);
   setRepairStatusOptions(db, folder);
   copyWebTemplates(install);

@@ -2,7 +2,8 @@
 //   mdrinstall tree FOLDER
 //     makes the installation's database files under FOLDER: the security
 //     and static-data templates, the database version template (also the
-//     session print file's template) and the report and export catalogues;
+//     session print file's template), the report and export catalogues and
+//     the report and form templates;
 //   mdrinstall values CONFIGFOLDER VERSION INSTALLFOLDER
 //     writes the installation values (version, date and time, folder) into
 //     the local-machine settings of the installation's configuration folder;
@@ -54,13 +55,18 @@ int tree(const QString &folder) {
   const QString reports = root.filePath(QStringLiteral("Print/reports.kvq"));
   fresh(reports);
   shoptemplates::createReportCatalogue(reports);
-  // The report templates the catalogue names.
-  const QDir print(shoptemplates::dataFolder() + QStringLiteral("/Print"));
-  for (const QString &name : print.entryList({QStringLiteral("Report*.rpt")}, QDir::Files)) {
-    const QString target = root.filePath(QStringLiteral("Print/") + name);
-    QFile::remove(target);
-    if (!QFile::copy(print.filePath(name), target)) {
-      throw std::runtime_error("cannot copy the report template " + name.toStdString());
+  // The report templates the catalogue names and the repair forms, in the
+  // three languages.
+  for (const QString &sub : {QStringLiteral("Print"), QStringLiteral("PrintF"),
+                               QStringLiteral("PrintS")}) {
+    const QDir print(shoptemplates::dataFolder() + QLatin1Char('/') + sub);
+    QDir().mkpath(root.filePath(sub));
+    for (const QString &name : print.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
+      const QString target = root.filePath(sub + QLatin1Char('/') + name);
+      QFile::remove(target);
+      if (!QFile::copy(print.filePath(name), target)) {
+        throw std::runtime_error("cannot copy the template " + print.filePath(name).toStdString());
+      }
     }
   }
   const QString exports = root.filePath(QStringLiteral("Export/exports.kvq"));
