@@ -14,8 +14,8 @@
 int main(int argc, char **argv) {
   QTemporaryDir scratch;
   const QString roots = scratch.path();
-  for (const char *root : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                           "MDR_SHARED_DIR"}) {
+  for (const char *root :
+       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "MDR_SHARED_DIR"}) {
     const QString dir = roots + QLatin1Char('/') + QString::fromLatin1(root);
     QDir().mkpath(dir);
     qputenv(root, dir.toLocal8Bit());
@@ -52,17 +52,19 @@ int main(int argc, char **argv) {
       return 2;
     }
     importcrash::Shop shop;
-    shop.path = roots + QStringLiteral("/shop_%1.kvq")
-                            .arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+    shop.path =
+        roots +
+        QStringLiteral("/shop_%1.kvq").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
     shopschema::createAccessDatabase(shop.path, schema, QStringLiteral("shop"));
     const QString work =
         roots + QStringLiteral("/work_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     QDir().mkpath(work);
     const importcrash::Result r =
         importcrash::drive(kind, shop, QStringLiteral(MDR_PROGRAM), work, records, kills, kills);
-    std::printf("%-22s records %d, kills %d, starts %d, duplicates %d, missing %d, set aside %d%s%s\n",
-                qPrintable(name), r.records, r.kills, r.starts, r.duplicates, r.missing,
-                r.setAside, r.failure.isEmpty() ? "" : ": ", qPrintable(r.failure));
+    std::printf(
+        "%-22s records %d, kills %d, starts %d, duplicates %d, missing %d, set aside %d%s%s\n",
+        qPrintable(name), r.records, r.kills, r.starts, r.duplicates, r.missing, r.setAside,
+        r.failure.isEmpty() ? "" : ": ", qPrintable(r.failure));
     std::fflush(stdout);
     bad += r.duplicates + r.missing + r.setAside + (r.failure.isEmpty() ? 0 : 1);
   }

@@ -37,9 +37,7 @@ struct Mark {
   qint32 record = 0; // the last record stored
   qint64 size = -1;
   QString digest;
-  bool sameFile(const WorkFile &file) const {
-    return size == file.size && digest == file.digest;
-  }
+  bool sameFile(const WorkFile &file) const { return size == file.size && digest == file.digest; }
 };
 
 // Reads the file for its identity, letting `yield` run between chunks.

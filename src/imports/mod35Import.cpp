@@ -141,12 +141,10 @@ ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap)
   // in the shop already.
   const qint32 resumeAfter = importprogress::ResumeAfter();
   if (resumeAfter > 0) {
-    mod35Scheduler::WriteProcessLog(QStringLiteral("Resuming the import of \"") +
-                                        importprogress::SourceDisplayName() +
-                                        QStringLiteral("\" after record %1 of %2")
-                                            .arg(resumeAfter)
-                                            .arg(gImportRecordCount),
-                                    1, -1, 0, 0, QString());
+    mod35Scheduler::WriteProcessLog(
+        QStringLiteral("Resuming the import of \"") + importprogress::SourceDisplayName() +
+            QStringLiteral("\" after record %1 of %2").arg(resumeAfter).arg(gImportRecordCount),
+        1, -1, 0, 0, QString());
     while (gImportRecordNumber < resumeAfter && !reader_.atEnd()) {
       reader_.nextLine();
       ++gImportRecordNumber;

@@ -33,6 +33,9 @@ struct Kind {
   QString name;
   int importType = 0;
   QString mode; // ImportMode; empty keeps the kind's default
+  // Enough records that the test's kills all fall into the import (a kind
+  // that stores its records in groups runs through a few hundred a run).
+  int records = 2000;
   QByteArray header;
   // Record i (from 1) as a line of the file, without its line end.
   std::function<QByteArray(int)> record;
@@ -68,6 +71,8 @@ struct Result {
   int setAside = 0;
   int resumedLines = 0;
   int marksLeft = -1;
+  qint64 killPhaseMs = 0; // from the first start to the last kill
+  qint64 totalMs = 0;
   QString lastResume;     // the last "Resuming the import ..." line
   QString lastCompletion; // the last "Completed importing ..." line
   QString failure;        // why the drive could not finish
@@ -95,10 +100,11 @@ inline QString quoted(const QString &text, int format) {
 
 // The scheduled import of the kind from `drop`, every minute, due now.
 inline void addImport(ado::Connection &db, int format, const Kind &kind, const QString &drop) {
-  db.Execute(QStringLiteral("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
-                            "VALUES (%1,%2,%3)")
-                 .arg(quoted(kind.name, format), quoted(kind.name + QStringLiteral(" Import"), format))
-                 .arg(kind.importType));
+  db.Execute(
+      QStringLiteral("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
+                     "VALUES (%1,%2,%3)")
+          .arg(quoted(kind.name, format), quoted(kind.name + QStringLiteral(" Import"), format))
+          .arg(kind.importType));
   const int key = number(db, QStringLiteral("SELECT MAX(ImpKey) FROM ScheduledImports"));
   QList<QPair<QString, QString>> options = {{"TriggerType", "1"},
                                             {"DataSourceType", "0"},
@@ -117,14 +123,14 @@ inline void addImport(ado::Connection &db, int format, const Kind &kind, const Q
                    .arg(o.first, quoted(o.second, format)));
   }
   const int id = number(db, QStringLiteral("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue")) + 1;
-  db.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
-                            "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel,"
-                            "IUQNextTime) VALUES (%1,7,%2,%3,5,1,%4)")
-                 .arg(id)
-                 .arg(quoted(kind.name + QStringLiteral(" Import"), format))
-                 .arg(key)
-                 .arg(mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440),
-                                                format)));
+  db.Execute(
+      QStringLiteral("INSERT INTO VavarazoRozezuvQueue "
+                     "(IUQID,IUQType,IUQDesc,IUQProcessKey,IUQStatus,IUQLogLevel,"
+                     "IUQNextTime) VALUES (%1,7,%2,%3,5,1,%4)")
+          .arg(id)
+          .arg(quoted(kind.name + QStringLiteral(" Import"), format))
+          .arg(key)
+          .arg(mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440), format)));
 }
 
 // Whether the program has nothing of the source left: the folder is empty
@@ -147,8 +153,8 @@ inline bool sourceDone(const QString &drop) {
 // Drives the import of `records` records of the kind through at least
 // `kills` cut-offs (and as many more as `maxKills` allows while records are
 // left). `work` is a folder of the caller's for the source.
-inline Result drive(const Kind &kind, const Shop &shop, const QString &program,
-                    const QString &work, int records, int kills, int maxKills = -1) {
+inline Result drive(const Kind &kind, const Shop &shop, const QString &program, const QString &work,
+                    int records, int kills, int maxKills = -1) {
   Result r;
   r.records = records;
   if (maxKills < kills) {
@@ -228,10 +234,11 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program,
       const int now = count();
       if (r.kills < maxKills && now > before && now >= 0 && now < records) {
         // In the middle of the import: somewhere in the next few records.
-        QThread::msleep(random.bounded(120));
+        QThread::msleep(random.bounded(60));
         copy.kill();
         copy.waitForFinished(10000);
         ++r.kills;
+        r.killPhaseMs = total.elapsed();
         cut = true;
         break;
       }
@@ -239,7 +246,11 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program,
         finished = true;
         break;
       }
-      if (r.kills >= kills && run.elapsed() > 120000) {
+      // A copy that stores nothing for a minute is not going to.
+      if (run.elapsed() > 60000 && now <= before) {
+        break;
+      }
+      if (r.kills >= kills && run.elapsed() > 300000) {
         break;
       }
     }
@@ -264,6 +275,7 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program,
     r.failure = QStringLiteral("the import did not finish in time");
   }
   watch.Close();
+  r.totalMs = total.elapsed();
 
   ado::Connection db = openShop(shop);
   QHash<QString, int> found;
@@ -283,8 +295,8 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program,
                                              "LogMessage LIKE 'Resuming the import of%'"));
   auto lastLine = [&](const QString &like) {
     ado::Recordset l = db.OpenReadOnly(
-        QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog WHERE LogMessage LIKE '") +
-        like + QStringLiteral("%' ORDER BY LogKey DESC"));
+        QStringLiteral("SELECT LogMessage FROM VavarazoRozezuvLog WHERE LogMessage LIKE '") + like +
+        QStringLiteral("%' ORDER BY LogKey DESC"));
     return l.Eof() ? QString() : rt::TextOf(l.value(0));
   };
   r.lastResume = lastLine(QStringLiteral("Resuming the import of"));
@@ -320,7 +332,10 @@ inline QList<Kind> kinds() {
     k.keysSql = QStringLiteral("SELECT ROSerialNo FROM RepairOrders");
     k.countSql = QStringLiteral("SELECT COUNT(*) FROM RepairOrders");
     k.prepare = [](ado::Connection &db, int) {
-      db.Execute(QStringLiteral("UPDATE Company SET NextRONo=10000001"));
+      // The status of a new order.
+      db.Execute(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,"
+                                "StaEnabled,StaOrder) VALUES (2,'N',0,-1,1)"));
+      db.Execute(QStringLiteral("UPDATE Company SET CoID='MAIN',NextRONo=10000001 WHERE CoKey=0"));
     };
     list << k;
   }
@@ -362,9 +377,11 @@ inline QList<Kind> kinds() {
     k.keysSql = QStringLiteral("SELECT ROItemDesc FROM RODetails");
     k.countSql = QStringLiteral("SELECT COUNT(*) FROM RODetails");
     k.prepare = [](ado::Connection &db, int records) {
+      db.Execute(QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,"
+                                "StaEnabled,StaOrder) VALUES (2,'N',0,-1,1)"));
       for (int o = 1; o <= (records + 9) / 10; ++o) {
-        db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROCustName,ROSerialNo) VALUES "
-                                  "(%1,'Bench customer','SN-%2')")
+        db.Execute(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustName,ROSerialNo) "
+                                  "VALUES (%1,2,'Bench customer','SN-%2')")
                        .arg(10000000 + o)
                        .arg(o));
       }
@@ -388,14 +405,17 @@ inline QList<Kind> kinds() {
   {
     Kind k;
     k.name = QStringLiteral("Conditions");
+    // Stored in groups of a tenth of a second: enough for ten of them.
+    k.records = 150000;
     k.importType = 6;
     k.mode = QStringLiteral("1");
     k.header = "Condition";
-    k.record = [](int i) { return QStringLiteral("COND-%1").arg(i, 5, 10, QLatin1Char('0')).toUtf8(); };
+    k.record = [](int i) {
+      return QStringLiteral("COND-%1").arg(i, 5, 10, QLatin1Char('0')).toUtf8();
+    };
     k.key = [](int i) { return QStringLiteral("COND-%1").arg(i, 5, 10, QLatin1Char('0')); };
     k.keysSql = QStringLiteral("SELECT Condition FROM Conditions WHERE Condition LIKE 'COND-%'");
-    k.countSql =
-        QStringLiteral("SELECT COUNT(*) FROM Conditions WHERE Condition LIKE 'COND-%'");
+    k.countSql = QStringLiteral("SELECT COUNT(*) FROM Conditions");
     list << k;
   }
   return list;

@@ -15,7 +15,7 @@ class tst_ImportProgressMarks : public QObject {
   Q_OBJECT
 
   Shop shop_;
-  QStringList seen_; // the first cells of the records the importer was given
+  QStringList seen_;            // the first cells of the records the importer was given
   std::function<int()> failAt_; // the record that fails at this attempt (0: none)
 
   // An importer that stores each record in its own transaction with the
@@ -66,9 +66,7 @@ class tst_ImportProgressMarks : public QObject {
     return folder;
   }
 
-  int rows(const QString &sql) {
-    return rt::CLng(gShopConnection.OpenReadOnly(sql).value(0));
-  }
+  int rows(const QString &sql) { return rt::CLng(gShopConnection.OpenReadOnly(sql).value(0)); }
 
   QString lineStarting(const QString &start) {
     for (const QString &l : logLines()) {

@@ -3,19 +3,33 @@
 // it off: every record of the source reaches the shop exactly once, the
 // source is never set aside, each restart says where it takes the file up,
 // the last completion line counts only its own run's records, and no
-// progress mark is left behind.
+// progress mark is left behind. Registered by the folder's CMakeLists.txt,
+// one test a kind (they take a minute or two each: every start waits for
+// the runner's first pass).
 #include "ImportCrashDriver.h"
 #include "ShopFiles.h"
 #include "mdrtest.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <QtTest>
+#include <memory>
 
 namespace {
 
-constexpr int kRecords = 2000;
 constexpr int kKills = 10;
+
+// The embedded shop on a memory file system where there is one: a kill
+// ends the process, not the machine, so what the program wrote is kept
+// either way, and the import of the rest runs faster there.
+QString shopFolder() {
+  static std::unique_ptr<QTemporaryDir> shm;
+  if (!shm && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+    shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/mdrcrash-XXXXXX"));
+  }
+  return shm && shm->isValid() ? shm->path() : mdrtest::scratchDir();
+}
 
 QString newWork(const QString &name) {
   const QString dir = QDir(mdrtest::scratchDir())
@@ -33,6 +47,8 @@ void verifyDrive(const importcrash::Result &r) {
           .arg(r.missing)
           .arg(r.setAside)
           .arg(r.failure, r.failure.isEmpty() ? QString() : r.output.right(4000));
+  qInfo("kills %d, starts %d, %lld ms to the last kill, %lld ms in all", r.kills, r.starts,
+        r.killPhaseMs, r.totalMs);
   QVERIFY2(r.failure.isEmpty(), qPrintable(summary));
   QVERIFY2(r.kills >= kKills, qPrintable(summary));
   QCOMPARE(r.duplicates, 0);
@@ -74,10 +90,14 @@ private slots:
   void killedDuringImport() {
     QFETCH(QString, kind);
     importcrash::Shop shop;
-    shop.path = shoptest::newShopFile();
-    const importcrash::Result r =
-        importcrash::drive(importcrash::kindNamed(kind), shop, QStringLiteral(MDR_PROGRAM),
-                           newWork(QStringLiteral("crash")), kRecords, kKills);
+    shop.path = QDir(shopFolder())
+                    .filePath(QStringLiteral("shop_%1.kvq")
+                                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(10)));
+    shopschema::createAccessDatabase(shop.path, shoptest::schema(QStringLiteral("shop.schema")),
+                                     QStringLiteral("shop"));
+    const importcrash::Kind k = importcrash::kindNamed(kind);
+    const importcrash::Result r = importcrash::drive(
+        k, shop, QStringLiteral(MDR_PROGRAM), newWork(QStringLiteral("crash")), k.records, kKills);
     verifyDrive(r);
   }
 
@@ -96,7 +116,8 @@ private slots:
              mdrtest::peerEnv("MDR_PEER_MYSQL_USER") + QStringLiteral(";Password=") +
              mdrtest::peerEnv("MDR_PEER_MYSQL_PASSWORD") + QStringLiteral(";OPTION=3");
     };
-    const QString name = QStringLiteral("crash") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString name =
+        QStringLiteral("crash") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     {
       ado::Connection admin;
       admin.Open(text(mdrtest::peerEnv("MDR_PEER_MYSQL_DATABASE")), 3);
@@ -118,10 +139,10 @@ private slots:
     shop.password = mdrtest::peerEnv("MDR_PEER_MYSQL_PASSWORD");
     const importcrash::Result r = importcrash::drive(
         importcrash::kindNamed(QStringLiteral("New Repair Orders")), shop,
-        QStringLiteral(MDR_PROGRAM), newWork(QStringLiteral("crashmy")), kRecords, kKills);
+        QStringLiteral(MDR_PROGRAM), newWork(QStringLiteral("crashmy")), 2000, kKills);
     verifyDrive(r);
   }
 };
 
 MDR_TEST(tst_ImportCrashResume)
-#include "tst_ImportCrashResume.moc"
+#include "ImportCrashResume.moc"
