@@ -58,6 +58,7 @@ QList<DataSourceEntry> Load(const QString &file) {
     e.kind = kindOf(o.value(QStringLiteral("kind")).toString());
     e.path = o.value(QStringLiteral("path")).toString();
     e.attempts = o.value(QStringLiteral("attempts")).toInt();
+    e.progress = o.value(QStringLiteral("progress")).toInt();
     e.origin = o.value(QStringLiteral("origin")).toString();
     e.originSize = qint64(o.value(QStringLiteral("originSize")).toDouble(-1));
     e.originModified = qint64(o.value(QStringLiteral("originModified")).toDouble());
@@ -77,6 +78,9 @@ void Save(const QString &file, const QList<DataSourceEntry> &entries) {
       o.insert(QStringLiteral("path"), e.path);
     }
     o.insert(QStringLiteral("attempts"), e.attempts);
+    if (e.progress != 0) {
+      o.insert(QStringLiteral("progress"), e.progress);
+    }
     if (!e.origin.isEmpty()) {
       o.insert(QStringLiteral("origin"), e.origin);
       o.insert(QStringLiteral("originSize"), double(e.originSize));

@@ -17,8 +17,12 @@ struct DataSourceEntry {
   SourceKind kind = SourceKind::File;
   // The file in the work folder (file and message-body entries).
   QString path;
-  // How many imports of the entry have been started.
+  // How many imports of the entry have been started since its import last
+  // got further (see progress).
   int attempts = 0;
+  // The last record of the file stored in the shop when the attempts were
+  // last counted from 0 (its import's progress mark).
+  qint32 progress = 0;
   // While the file is being moved in from its source: the source file, with
   // its size and modification time (milliseconds since the epoch) as found.
   QString origin;

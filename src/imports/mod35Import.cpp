@@ -8,6 +8,7 @@
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
+#include "imports/ImportProgress.h"
 
 #include <QElapsedTimer>
 #include <cmath>
@@ -135,6 +136,22 @@ ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap)
   if (gImportRecordCount != 0 && call.firstRow) {
     reader_.nextLine();
     --gImportRecordCount;
+  }
+  // A source taken up again after a stop: the records its mark covers are
+  // in the shop already.
+  const qint32 resumeAfter = importprogress::ResumeAfter();
+  if (resumeAfter > 0) {
+    mod35Scheduler::WriteProcessLog(
+        QStringLiteral("Resuming the import of \"") + importprogress::SourceDisplayName() +
+            QStringLiteral("\" after record %1 of %2").arg(resumeAfter).arg(gImportRecordCount),
+        1, -1, 0, 0, QString());
+    while (gImportRecordNumber < resumeAfter && !reader_.atEnd()) {
+      reader_.nextLine();
+      ++gImportRecordNumber;
+      if (gImportRecordNumber % 1000 == 0) {
+        processHost().processEventsWhileBusy();
+      }
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "imports/ImportConversion.h"
 #include "imports/ImportFieldMatching.h"
 #include "imports/ImportIntermediateFile.h"
+#include "imports/ImportProgress.h"
 #include "imports/ImportRunContext.h"
 #include "platform/files/DurableFiles.h"
 
@@ -664,6 +665,21 @@ QString fileTypeName(int fileType) {
   }
 }
 
+// Removes the progress mark of an entry that is done with. Left behind, a
+// mark only takes a row: no later work file has the same name.
+void forgetProgress(const DataSourceEntry &e) {
+  if (e.kind == SourceKind::Sql || e.path.isEmpty()) {
+    return;
+  }
+  try {
+    importprogress::RemoveMark(QFileInfo(e.path).fileName());
+  } catch (const std::exception &err) {
+    log(QStringLiteral("Warning: The progress mark of ") + q(sourceNameOf(e)) +
+            QStringLiteral(" was not removed: ") + QString::fromUtf8(err.what()),
+        1);
+  }
+}
+
 qsizetype indexOfEntry(const DataSourceEntry &e) {
   return st().mDataSourceList.indexOf(e);
 }
@@ -686,6 +702,7 @@ void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
   }
   if (e.kind == SourceKind::Sql || !QFileInfo::exists(e.path)) {
     removeEntry(e);
+    forgetProgress(e);
     critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; the source was dropped"));
     return;
   }
@@ -699,6 +716,7 @@ void moveToErrorFolder(const DataSourceEntry &e, const QString &why) {
     QFile::remove(e.path);
   }
   removeEntry(e);
+  forgetProgress(e);
   critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; the file was moved to ") +
            q(target));
 }
@@ -716,11 +734,33 @@ Outcome failed(const DataSourceEntry &e) {
     return Outcome::Kept;
   }
   if (e.attempts >= kMaximumAttempts) {
-    moveToErrorFolder(e, QStringLiteral("The import of ") + sourceTitle(e) +
-                             QStringLiteral(" failed %1 times").arg(e.attempts));
+    QString why = QStringLiteral("The import of ") + sourceTitle(e) +
+                  QStringLiteral(" failed %1 times").arg(e.attempts);
+    if (e.kind != SourceKind::Sql) {
+      why += QStringLiteral(" at record %1; ").arg(e.progress + 1) +
+             (e.progress == 1 ? QStringLiteral("1 record was imported")
+                              : QStringLiteral("%1 records were imported").arg(e.progress));
+    }
+    moveToErrorFolder(e, why);
     return Outcome::Removed;
   }
   return Outcome::Kept;
+}
+
+// An attempt that stored records before it failed: the failing record has
+// stopped the import once so far.
+void noteProgress(DataSourceEntry &e, qsizetype at, const importprogress::WorkFile &file) {
+  try {
+    const std::optional<importprogress::Mark> mark = importprogress::FindMark(file.name);
+    if (mark && mark->sameFile(file) && mark->record > e.progress) {
+      e.progress = mark->record;
+      e.attempts = 1;
+      st().mDataSourceList[at] = e;
+      store();
+    }
+  } catch (const std::exception &) {
+    // Unknown: the attempt counts as one without progress.
+  }
 }
 
 Outcome refuse(const DataSourceEntry &e, const QString &why) {
@@ -783,12 +823,51 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     break;
   }
   mod35Import::gImportDataSourceLabel = label;
+  importprogress::EndSource();
+  const qsizetype at = indexOfEntry(e);
+  // How far earlier attempts got: the progress mark of the work file. Only
+  // attempts that got no further count towards the limit.
+  importprogress::WorkFile workFile;
+  bool tracked = false;
+  qint32 resumeAfter = 0;
+  try {
+    if (e.kind != SourceKind::Sql && QFileInfo::exists(e.path)) {
+      workFile = importprogress::IdentifyWorkFile(e.path, yieldNow);
+      const std::optional<importprogress::Mark> mark = importprogress::FindMark(workFile.name);
+      tracked = true;
+      if (mark && mark->sameFile(workFile)) {
+        resumeAfter = mark->record;
+      } else if (mark) {
+        log(QStringLiteral("The file ") + q(sourceNameOf(e)) +
+                QStringLiteral(" changed after %1 of its records were imported; its import "
+                               "starts again from record 1")
+                    .arg(mark->record),
+            1);
+        e.progress = 0;
+        e.attempts = 0;
+      }
+    }
+  } catch (const std::exception &err) {
+    critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(err.what()), 5,
+             mod35Import::gImportLastSQL);
+    if (e.attempts < kMaximumAttempts) {
+      ++e.attempts;
+    }
+    s.mDataSourceList[at] = e;
+    store();
+    return failed(e);
+  }
+  if (resumeAfter > e.progress) {
+    e.progress = resumeAfter;
+    e.attempts = 0;
+  }
+  s.mDataSourceList[at] = e;
   if (e.attempts >= kMaximumAttempts) {
+    store();
     return failed(e);
   }
   // Counted before it starts, so that a source that stops the program
   // itself is given up like one that fails.
-  const qsizetype at = indexOfEntry(e);
   if (!e.intermediate.isEmpty()) {
     QFile::remove(e.intermediate);
   }
@@ -875,19 +954,35 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     restartClock();
     showCaption(label + QStringLiteral("Importing Data..."));
     observe("importing", e.path);
+    if (tracked) {
+      importprogress::BeginSource(workFile, resumeAfter, sourceNameOf(e));
+    }
     importer->import(call);
+    importprogress::EndSource();
   } catch (const rt::RuntimeError &err) {
+    importprogress::EndSource();
     critical(QStringLiteral("Critical Error: ") + err.description(), err.number(),
              mod35Import::gImportLastSQL);
+    if (tracked) {
+      noteProgress(e, at, workFile);
+    }
     return failed(e);
   } catch (const std::exception &err) {
+    importprogress::EndSource();
     critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(err.what()), 5,
              mod35Import::gImportLastSQL);
+    if (tracked) {
+      noteProgress(e, at, workFile);
+    }
     return failed(e);
   }
   // Dropped from the list first: a program stopped now leaves at most a
-  // stray file behind, never a source that is imported twice.
+  // stray file behind, never a source that is imported twice; its mark
+  // goes after it.
   removeEntry(e);
+  if (tracked) {
+    forgetProgress(e);
+  }
   if (e.kind != SourceKind::Sql && QFileInfo::exists(e.path)) {
     log(QStringLiteral("Deleting file ") + q(e.path));
     QFile::remove(e.path);

@@ -8,6 +8,7 @@
 #include "database/Ado.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
+#include "imports/ImportProgress.h"
 #include "imports/mod35Import.h"
 
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ struct RecordGroup {
   QElapsedTimer age;
   ImportCounts pending; // counted when the group is committed
   int records = 0;
+  qint32 lastRecord = 0; // the last record of the walk dealt with in the group
   QString lost; // why the database undid the group itself
   std::optional<UserInputHold> input;
 };
@@ -101,6 +103,8 @@ void ImportRecordTransaction::commit() {
     if (undoPoint_) {
       gShopConnection.ReleaseUndoPoint();
     } else {
+      // How far the source has got is stored with the record.
+      importprogress::WriteMark(mod35Import::gImportRecordNumber);
       gShopConnection.CommitTrans();
     }
   }
@@ -146,6 +150,9 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
       return;
     }
     group.open = false;
+    // The group's records and the mark that counts them are stored
+    // together.
+    importprogress::WriteMark(group.lastRecord);
     gShopConnection.CommitTrans();
     // Counted before the stored work, which may fail: the records are saved.
     counts_.added += group.pending.added;
@@ -238,6 +245,7 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
           break;
         }
       }
+      group.lastRecord = mod35Import::gImportRecordNumber;
       if (group.open && group.age.elapsed() >= kGroupMs) {
         commitGroup();
         // The user input held while the group was open runs now.

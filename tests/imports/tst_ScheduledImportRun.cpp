@@ -326,8 +326,10 @@ private slots:
     QVERIFY(imp::PendingDataSources().isEmpty());
     QVERIFY(!QFileInfo::exists(kept));
     QVERIFY(QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("bad.csv")));
-    QVERIFY(!lineContaining(logLines(), QStringLiteral("Critical Error: The import of \"bad.csv\" "
-                                                       "failed 3 times; the file was moved to"))
+    QVERIFY(!lineContaining(logLines(),
+                            QStringLiteral("Critical Error: The import of \"bad.csv\" "
+                                           "failed 3 times at record 1; 0 records were imported; "
+                                           "the file was moved to"))
                  .isEmpty());
     QCOMPARE(recorded_.size(), 1);
     // The next run has nothing left to do.

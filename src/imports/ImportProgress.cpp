@@ -1,0 +1,204 @@
+#include "imports/ImportProgress.h"
+
+#include "core/Variant.h"
+#include "core/clsMath.h"
+#include "database/Ado.h"
+#include "database/ShopGlobals.h"
+#include "database/ShopSchema.h"
+#include "database/mod35General.h"
+#include "environment/clsComputer.h"
+#include "imports/mod35Import.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace importprogress {
+
+namespace {
+
+const QString kTable = QStringLiteral("ImportProgress");
+
+struct Current {
+  bool active = false;
+  WorkFile file;
+  QString displayName;
+  qint32 resumeAfter = 0;
+  qint32 written = 0;
+};
+
+Current &current() {
+  static Current c;
+  return c;
+}
+
+// The connection whose shop has been seen to hold the table.
+const void *gTableSeenOn = nullptr;
+
+QString text(const QString &value) {
+  return QLatin1Char('\'') + mod35General::QuoteSQLText(value, gShopConnection.Format()) +
+         QLatin1Char('\'');
+}
+
+QString workstation() {
+  return gComputer().ComputerName().left(50);
+}
+
+QString whereOf(const QString &workFileName) {
+  return QStringLiteral(" WHERE IPWorkstation=") + text(workstation()) +
+         QStringLiteral(" AND IPWorkFile=") + text(workFileName);
+}
+
+int execute(const QString &sql) {
+  mod35Import::gImportLastSQL = sql;
+  return gShopConnection.Execute(sql);
+}
+
+// A shop made before the table was in the template is given it here, in
+// the dialect of its format, outside any transaction.
+void ensureTable() {
+  const void *on = gShopConnection.impl().get();
+  if (on != nullptr && on == gTableSeenOn) {
+    return;
+  }
+  bool there = true;
+  try {
+    gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") + kTable +
+                                 QStringLiteral(" WHERE 1=0"));
+  } catch (const std::exception &) {
+    there = false;
+  }
+  if (!there) {
+    shopschema::Schema schema;
+    QString error;
+    if (!shopschema::parse(TableDefinition(), &schema, &error)) {
+      throw rt::RuntimeError(5, error);
+    }
+    for (const QString &sql : shopschema::createStatements(schema, gShopConnection.Format())) {
+      execute(sql);
+    }
+  }
+  gTableSeenOn = on;
+}
+
+} // namespace
+
+QString TableDefinition() {
+  return QStringLiteral("TABLE ImportProgress\n"
+                        "KEY IPWorkstation,IPWorkFile\n"
+                        "IPWorkstation Text(50) DEFAULT ''\n"
+                        "IPWorkFile Text(255) DEFAULT ''\n"
+                        "IPFileSize Double DEFAULT 0\n"
+                        "IPFileDigest Text(64) DEFAULT ''\n"
+                        "IPRecordNumber Long DEFAULT 0\n");
+}
+
+void ForgetTableForTests() {
+  gTableSeenOn = nullptr;
+}
+
+WorkFile IdentifyWorkFile(const QString &path, const std::function<void()> &yield) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot open \"") + path +
+                                   QStringLiteral("\""));
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 size = 0;
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = f.read(chunk.data(), chunk.size());
+    if (n < 0) {
+      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot read \"") + path +
+                                     QStringLiteral("\""));
+    }
+    if (n == 0) {
+      break;
+    }
+    hash.addData(QByteArrayView(chunk.constData(), n));
+    size += n;
+    if (yield) {
+      yield();
+    }
+  }
+  WorkFile w;
+  w.name = QFileInfo(path).fileName();
+  w.size = size;
+  w.digest = QString::fromLatin1(hash.result().toHex());
+  return w;
+}
+
+std::optional<Mark> FindMark(const QString &workFileName) {
+  ensureTable();
+  const QString sql = QStringLiteral("SELECT IPRecordNumber,IPFileSize,IPFileDigest FROM ") +
+                      kTable + whereOf(workFileName);
+  mod35Import::gImportLastSQL = sql;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+  if (rs.Eof()) {
+    return std::nullopt;
+  }
+  Mark m;
+  m.record = rt::CLng(rs.value(0));
+  m.size = qint64(gMath().ToNumber(rs.value(1)));
+  m.digest = rt::TextOf(rs.value(2));
+  return m;
+}
+
+void BeginSource(const WorkFile &file, qint32 resumeAfter, const QString &displayName) {
+  ensureTable();
+  const QString set = QStringLiteral("IPFileSize=") + QString::number(file.size) +
+                      QStringLiteral(",IPFileDigest=") + text(file.digest) +
+                      QStringLiteral(",IPRecordNumber=") + QString::number(resumeAfter);
+  const QString where = whereOf(file.name);
+  if (FindMark(file.name)) {
+    execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ") + set + where);
+  } else {
+    execute(QStringLiteral("INSERT INTO ") + kTable +
+            QStringLiteral(" (IPWorkstation,IPWorkFile,IPFileSize,IPFileDigest,IPRecordNumber) "
+                           "VALUES (") +
+            text(workstation()) + QLatin1Char(',') + text(file.name) + QLatin1Char(',') +
+            QString::number(file.size) + QLatin1Char(',') + text(file.digest) + QLatin1Char(',') +
+            QString::number(resumeAfter) + QLatin1Char(')'));
+  }
+  Current &c = current();
+  c.active = true;
+  c.file = file;
+  c.displayName = displayName;
+  c.resumeAfter = resumeAfter;
+  c.written = resumeAfter;
+}
+
+void EndSource() {
+  current() = Current();
+}
+
+bool SourceActive() {
+  return current().active;
+}
+
+qint32 ResumeAfter() {
+  return current().active ? current().resumeAfter : 0;
+}
+
+QString SourceDisplayName() {
+  return current().displayName;
+}
+
+void WriteMark(qint32 record) {
+  Current &c = current();
+  if (!c.active || record <= c.written) {
+    return;
+  }
+  // Not the import's last SQL: a failing record is named by its own.
+  gShopConnection.Execute(QStringLiteral("UPDATE ") + kTable +
+                          QStringLiteral(" SET IPRecordNumber=") + QString::number(record) +
+                          whereOf(c.file.name));
+  c.written = record;
+}
+
+void RemoveMark(const QString &workFileName) {
+  ensureTable();
+  execute(QStringLiteral("DELETE FROM ") + kTable + whereOf(workFileName));
+}
+
+} // namespace importprogress

@@ -1,0 +1,79 @@
+#pragma once
+// How far the import of a work file has got, kept in the shop database
+// (table ImportProgress) so that a program stopped in the middle of an
+// import (a crash, SIGKILL, a power loss) takes the file up again after the
+// last record it stored, instead of importing its first records twice.
+//
+// A mark names the work file (this computer and the file's name in the work
+// folder), its size and a digest of its bytes, and the number of the last
+// record stored. The mark is written inside the transaction that stores
+// the records it covers (ImportRecordTransaction and the record groups of
+// the reference import frame call WriteMark just before their commit), so
+// the mark and the records it counts are stored together or not at all.
+//
+// The scheduled import run identifies the work file, looks up its mark,
+// and calls BeginSource before the importer; the record walk
+// (mod35Import::ImportRecordWalk) then passes over the records the mark
+// covers and says so in the log. The run removes the mark once the source
+// is done with (imported, set aside or dropped).
+//
+// A shop database made before the table was in the template gets it the
+// first time a mark is needed (every format).
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace importprogress {
+
+// A work file's identity.
+struct WorkFile {
+  QString name; // the name in the work folder (without the folder)
+  qint64 size = -1;
+  QString digest; // SHA-256 of the bytes, in hex
+};
+
+struct Mark {
+  qint32 record = 0; // the last record stored
+  qint64 size = -1;
+  QString digest;
+  bool sameFile(const WorkFile &file) const { return size == file.size && digest == file.digest; }
+};
+
+// Reads the file for its identity, letting `yield` run between chunks.
+// Raises rt::RuntimeError 75 when the file cannot be read.
+WorkFile IdentifyWorkFile(const QString &path, const std::function<void()> &yield = {});
+
+// The mark of the work file of that name, made by this computer; none when
+// there is none. Raises the database's errors.
+std::optional<Mark> FindMark(const QString &workFileName);
+
+// Makes the file the source being imported: its mark is written (a new one,
+// or one that names these bytes) holding resumeAfter, and the record walk
+// of the importer passes over the records up to resumeAfter. displayName is
+// the name the log gives the source. Raises the database's errors.
+void BeginSource(const WorkFile &file, qint32 resumeAfter, const QString &displayName);
+// No source is being imported any more (nothing is written).
+void EndSource();
+// Whether a source is being imported, and after which record it resumes.
+bool SourceActive();
+qint32 ResumeAfter();
+QString SourceDisplayName();
+
+// Sets the mark of the source being imported to `record` on the shop
+// connection, inside the caller's transaction. Nothing without a source, or
+// for a record the mark has already passed.
+void WriteMark(qint32 record);
+
+// Removes the mark of the work file of that name (nothing when it has
+// none). Raises the database's errors.
+void RemoveMark(const QString &workFileName);
+
+// The table's definition in the schema file format (the block the shop
+// template holds too).
+QString TableDefinition();
+
+// Forgets that the table was found (tests that open another shop).
+void ForgetTableForTests();
+
+} // namespace importprogress
