@@ -349,11 +349,22 @@ private slots:
 
   // The scripts go back as they are stored, CR LF line breaks and all:
   // the Customers parameters begin with a comment line, and the custom
-  // options page is built from its script.
+  // options page is built from its script (here an export whose
+  // definition has left the catalogue, so that its stored scripts serve).
   void keepsTheScriptsAsStored() {
     boxes_.clear();
     const int expKey = queueOf(QStringLiteral("Customer Workbook"), QStringLiteral("IUQProcessKey"));
     QVERIFY(expKey > 0);
+    const QString key = QString::number(expKey);
+    const QString external = rt::TextOf(
+        gShopConnection
+            .OpenReadOnly(
+                QStringLiteral("SELECT ExpExternalKey FROM ScheduledExports WHERE ExpKey=") + key)
+            .value(0));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=999 WHERE ExpKey=") + key);
+    mod35Scheduler::SaveExportMemo(expKey, QStringLiteral("ScriptCustomOptions"),
+                                   QStringLiteral(":NUMBER1\r\nVALUE=30"));
     const QStringList keys = {"ScriptPreExportQueries", "ScriptDataExportQuery",
                               "ScriptPostExportQueries", "ScriptCustomOptions",
                               "ScriptQueryParameters", "ScriptMisc"};
@@ -361,12 +372,14 @@ private slots:
     for (const QString &k : keys) {
       before << mod35Scheduler::GetExportMemo(expKey, k, QString());
     }
+    QVERIFY(before.at(4).startsWith(QStringLiteral("'")));
     QVERIFY(before.at(4).contains(QStringLiteral("\r\n")));
-    QVERIFY(before.at(3).contains(QStringLiteral("\r\n")));
     inDialog([&](frmSetupScheduledExports *dialog) {
       dialog->selectExport(expKey);
       dialog->cmdEdit_Click();
       QVERIFY(dialog->isEditing());
+      QCOMPARE(boxes_.size(), 1); // the definition has gone: the stored scripts serve
+      boxes_.clear();
       auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
       QVERIFY(tabs->isTabEnabled(frmSetupScheduledExports::pgCustom));
       auto *desc = dialog->findChild<QLineEdit *>(QStringLiteral("txtExportDesc"));
@@ -376,10 +389,14 @@ private slots:
       dialog->cmdSave_Click();
       QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join('\n')));
     });
+    gShopConnection.Execute(QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=") +
+                            external + QStringLiteral(" WHERE ExpKey=") + key);
     QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
     for (int i = 0; i < keys.size(); ++i) {
       QCOMPARE(mod35Scheduler::GetExportMemo(expKey, keys.at(i), QString()), before.at(i));
     }
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "CustomOptionNumber1", "")),
+             QStringLiteral("30"));
   }
 
   // A refused save leaves the boxes its checks looked at trimmed; a box
