@@ -429,6 +429,31 @@ private slots:
     QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
   }
 
+  // The e-mail body goes back as stored when unchanged; a changed one keeps
+  // the CR LF line breaks that the text box turns into LF.
+  void emailBodyLineBreaks_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // empty: left as shown
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("unchanged, CR LF") << "Hello,\r\nsee attached." << "" << "Hello,\r\nsee attached.";
+    QTest::newRow("unchanged, LF") << "Hello,\nsee attached." << "" << "Hello,\nsee attached.";
+    QTest::newRow("changed") << "Hello" << "Hi,\nsee attached." << "Hi,\r\nsee attached.";
+  }
+  void emailBodyLineBreaks() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    exportsetup::ExportDestinationPage page;
+    exportsetup::Destination d;
+    d.kind = exportsetup::dkEmail;
+    d.emailBody = stored;
+    page.setDestination(d);
+    if (!typed.isEmpty()) {
+      page.findChild<QPlainTextEdit *>(QStringLiteral("txtEmailBody"))->setPlainText(typed);
+    }
+    QCOMPARE(page.destination().emailBody, saved);
+  }
+
   // The destination drives the file options at once: e-mail has no
   // existing-file choice and no trigger file; back to a folder, "Abort
   // Export" and empty trigger boxes. The file type keeps its code.

@@ -295,12 +295,13 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
     QVERIFY(driven);
     QVERIFY2(saved, qPrintable(boxes_.join(QLatin1Char('\n'))));
     // The settings file as the next start reads it gives the values the
-    // program sent with before.
+    // program sent with before (a channel "Same as E-mail settings" holding
+    // the e-mail values, as a save stores it).
     commsetup::ApplyToGlobals(commsetup::CommunicationValues());
     clsMDRRegistry store;
     clsMDRRegistrySettings fresh(store, gEncryption(), gEncryptionLegacy());
     LoadCommunicationSettings(fresh);
-    QCOMPARE(commsetup::ValuesFromGlobals(), before);
+    QCOMPARE(commsetup::ValuesFromGlobals(), commsetup::ValuesToSave(before));
   }
 
 private slots:

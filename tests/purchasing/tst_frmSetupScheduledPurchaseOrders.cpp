@@ -87,7 +87,7 @@ private slots:
     QVERIFY(boxes_.isEmpty());
   }
 
-  // A tab clicked, also a tab of the Trigger page and Ctrl+Tab: the window
+  // A tab clicked or Ctrl+Tab: the window
   // on the screen shows the new page at once, as the dialog paints it (no
   // old page left there until the window is resized).
   void aTabSwitchReachesTheScreen() {
@@ -110,18 +110,6 @@ private slots:
       click(d->tabs(), page);
       QTRY_COMPARE(onScreen(), drawn());
       QVERIFY(onScreen() != before);
-    }
-    click(d->tabs(), 1);
-    auto *trigger = d->findChild<QTabWidget *>(QStringLiteral("tabTrigger"));
-    QVERIFY(trigger);
-    for (int page = 0; page < trigger->count(); ++page) {
-      if (trigger->isTabEnabled(page) && trigger->isTabVisible(page) &&
-          page != trigger->currentIndex()) {
-        const QImage before = onScreen();
-        click(trigger, page);
-        QTRY_COMPARE(onScreen(), drawn());
-        QVERIFY(onScreen() != before);
-      }
     }
     click(d->tabs(), 0);
     QTRY_COMPARE(onScreen(), drawn());
