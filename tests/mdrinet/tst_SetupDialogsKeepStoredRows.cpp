@@ -279,11 +279,45 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
     QVERIFY(driven);
   }
 
+  // The values one per line, so that a difference names its value.
+  static QStringList described(const commsetup::CommunicationValues &v) {
+    QStringList out;
+    auto channel = [&out](const char *name, const commsetup::ChannelValues &c) {
+      out << QStringLiteral("%1 servers=%2 reply=%3 ssl=%4 auth=%5 user=%6 password=%7 port=%8 "
+                            "mapi=%9")
+                 .arg(QLatin1String(name), c.smtpServers, c.replyEmail)
+                 .arg(c.sslType)
+                 .arg(c.authentication)
+                 .arg(c.userName, c.password.isEmpty() ? QString() : QStringLiteral("(set)"))
+                 .arg(c.port)
+                 .arg(c.mapiProfile);
+    };
+    out << QStringLiteral("methods %1 %2/%3 %4/%5")
+               .arg(v.emailMethod)
+               .arg(v.faxMethod)
+               .arg(v.faxEmailMethod)
+               .arg(v.smsMethod)
+               .arg(v.smsEmailMethod);
+    channel("email", v.email);
+    channel("fax", v.fax);
+    channel("sms", v.sms);
+    out << QStringLiteral("mapi reply=") + v.emailMapiReplyEmail
+        << QStringLiteral("sms account=%1/%2/%3/%4/%5")
+               .arg(v.smsUserName, v.smsPassword.isEmpty() ? QString() : QStringLiteral("(set)"),
+                    v.smsNetworkID, v.smsSenderID)
+               .arg(v.smsAuto1Prefix)
+        << QStringLiteral("printer=") + v.printer
+        << QStringLiteral("proxy=%1/%2/%3").arg(v.proxyType).arg(v.proxyAddress).arg(v.proxyPort);
+    return out;
+  }
+
   void communication() {
-    const commsetup::CommunicationValues before = commsetup::ValuesFromGlobals();
+    commsetup::CommunicationValues before = commsetup::ValuesFromGlobals();
+    QString location;
     bool saved = false;
     const bool driven = demoshop::drive<frmSetupCommunication>(
         *window_, &frmMain::mnuSetupCommunicationOptions_Click, [&](frmSetupCommunication *dialog) {
+          location = dialog->LocationEmail();
           dialog->chkSMSAuto1Prefix->toggle();
           dialog->chkSMSAuto1Prefix->toggle();
           QVERIFY(dialog->cmdSave->isEnabled());
@@ -296,12 +330,19 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
     QVERIFY2(saved, qPrintable(boxes_.join(QLatin1Char('\n'))));
     // The settings file as the next start reads it gives the values the
     // program sent with before (a channel "Same as E-mail settings" holding
-    // the e-mail values, as a save stores it).
+    // the e-mail values, as a save stores it; an empty reply address shown
+    // and stored as the location's, as the window fills it).
+    for (QString *reply : {&before.email.replyEmail, &before.fax.replyEmail,
+                           &before.sms.replyEmail, &before.emailMapiReplyEmail}) {
+      if (reply->isEmpty()) {
+        *reply = location;
+      }
+    }
     commsetup::ApplyToGlobals(commsetup::CommunicationValues());
     clsMDRRegistry store;
     clsMDRRegistrySettings fresh(store, gEncryption(), gEncryptionLegacy());
     LoadCommunicationSettings(fresh);
-    QCOMPARE(commsetup::ValuesFromGlobals(), commsetup::ValuesToSave(before));
+    QCOMPARE(described(commsetup::ValuesFromGlobals()), described(commsetup::ValuesToSave(before)));
   }
 
 private slots:
@@ -319,6 +360,7 @@ private slots:
     gEmailMethod = 2;
     gEmailSMTPServers = QStringLiteral("127.0.0.1");
     gEmailSMTPReplyEmail = QStringLiteral("desk@demo-shop.example");
+    gEmailMAPIReplyEmail = gEmailSMTPReplyEmail; // as a start reads it without its own
     gSMSMethod = 2;
     gFaxMethod = 5;
   }
