@@ -35,4 +35,12 @@ void SaveGlobalMemo(const QString &property, const QString &text) {
   optionstore::save(kMemos, 0, property, text);
 }
 
+void WriteGlobalSetting(const QString &property, const rt::Variant &value) {
+  optionstore::write(kOptions, 0, property, value);
+}
+
+void WriteGlobalMemo(const QString &property, const QString &text) {
+  optionstore::write(kMemos, 0, property, text);
+}
+
 } // namespace globalstore

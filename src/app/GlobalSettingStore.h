@@ -11,4 +11,8 @@ rt::Variant GetGlobalSetting(const QString &property, const rt::Variant &def);
 QString GetGlobalMemo(const QString &property, const rt::Variant &def);
 void SaveGlobalSetting(const QString &property, const rt::Variant &value);
 void SaveGlobalMemo(const QString &property, const QString &text);
+// The same saves inside a setup dialog's one transaction: a database error
+// is raised (ado::Error), so that the dialog undoes the whole save.
+void WriteGlobalSetting(const QString &property, const rt::Variant &value);
+void WriteGlobalMemo(const QString &property, const QString &text);
 } // namespace globalstore

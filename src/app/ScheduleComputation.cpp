@@ -250,7 +250,8 @@ std::optional<double> ComputeNextRunTime(int processType, const ScheduleOptionRe
   }
 
   if (kind == double(TriggerEveryXMinutes)) {
-    return everyXMinutes(s, "TriggerEveryXMinutes", "TriggerEveryXMinutesInterval", "60", N, L);
+    return everyXMinutes(s, "TriggerEveryXMinutes", "TriggerEveryXMinutesInterval",
+                         QString::number(kDefaultEveryXMinutesInterval), N, L);
   }
   if (kind == double(TriggerPOP3Check)) {
     return everyXMinutes(s, "TriggerPOP3", "TriggerPOP3Minutes", "5", N, L);

@@ -19,6 +19,9 @@ enum TriggerKind { TriggerCalendarPeriod = 0, TriggerEveryXMinutes = 1, TriggerP
 // TriggerPeriodDayCode
 enum TriggerPeriodDayCode { PeriodDaily = 0, PeriodWeekly = 1, PeriodMonthly = 2, PeriodYearly = 3 };
 
+// The interval of an every-X-minutes schedule that stores none.
+inline constexpr int kDefaultEveryXMinutesInterval = 60;
+
 // The next run of a process of the given type as a date value in whole
 // minutes. `now` is the server's date-time; `lastRun` is empty for a process
 // that never ran. An empty result means the schedule cannot be computed (an

@@ -237,6 +237,12 @@ void SaveQueueProcessOption(int t, const QString &p, const rt::Variant &v) {
 void SaveQueueProcessMemo(int t, const QString &p, const QString &text) {
   globalstore::SaveGlobalMemo(QueueProcessPropertyName(t, p), text);
 }
+void WriteQueueProcessOption(int t, const QString &p, const rt::Variant &v) {
+  globalstore::WriteGlobalSetting(QueueProcessPropertyName(t, p), v);
+}
+void WriteQueueProcessMemo(int t, const QString &p, const QString &text) {
+  globalstore::WriteGlobalMemo(QueueProcessPropertyName(t, p), text);
+}
 
 QString GetProcessOption(int processType, int processKey, const QString &property,
                          const rt::Variant &def) {

@@ -52,6 +52,9 @@ rt::Variant GetQueueProcessOption(int processType, const QString &property, cons
 QString GetQueueProcessMemo(int processType, const QString &property, const rt::Variant &def);
 void SaveQueueProcessOption(int processType, const QString &property, const rt::Variant &value);
 void SaveQueueProcessMemo(int processType, const QString &property, const QString &text);
+// The setup dialogs' saves inside their one transaction (raised as above).
+void WriteQueueProcessOption(int processType, const QString &property, const rt::Variant &value);
+void WriteQueueProcessMemo(int processType, const QString &property, const QString &text);
 // One setting of any process by its type and key, as text; types without
 // settings (0 or less, 4, 10 or more) give "".
 QString GetProcessOption(int processType, int processKey, const QString &property,

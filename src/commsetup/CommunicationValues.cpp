@@ -1,6 +1,8 @@
 #include "commsetup/CommunicationValues.h"
 
 #include "app/AppGlobals.h"
+#include "commsetup/CommunicationRules.h"
+#include "messaging/mod35Comm.h"
 #include "environment/clsMDRRegistrySettings.h"
 
 namespace commsetup {
@@ -100,6 +102,37 @@ CommunicationValues ValuesToSave(const CommunicationValues &shown) {
   return v;
 }
 
+namespace {
+// Gateway positions 2 SMTP, 3 Gmail and 4 Windows Live Hotmail send by SMTP.
+bool sendsBySMTP(int gatewayPosition) {
+  return gatewayPosition >= 2 && gatewayPosition <= 4;
+}
+} // namespace
+
+std::optional<ChannelIndex> ChannelWithoutSMTPServer(const CommunicationValues &v) {
+  if (sendsBySMTP(v.emailMethod) && v.email.smtpServers.trimmed().isEmpty()) {
+    return chEmail;
+  }
+  const FaxMethodLayout fax = FaxMethodRule(v.faxMethod);
+  const int faxGateway = fax.forcedGateway.value_or(v.faxEmailMethod);
+  if (fax.runGatewayRule && sendsBySMTP(faxGateway) && v.fax.smtpServers.trimmed().isEmpty()) {
+    return chFax;
+  }
+  if (v.smsMethod == mod35Comm::smsByEmail && sendsBySMTP(v.smsEmailMethod) &&
+      v.sms.smtpServers.trimmed().isEmpty()) {
+    return chSMS;
+  }
+  return std::nullopt;
+}
+
+QString MissingSMTPServerMessage(ChannelIndex channel) {
+  const QString what = channel == chEmail ? QStringLiteral("e-mail messages")
+                       : channel == chFax ? QStringLiteral("faxes")
+                                          : QStringLiteral("SMS text messages");
+  return QStringLiteral("Please enter the SMTP mail server(s).\r\nThey are required to send ") +
+         what + QStringLiteral(" by SMTP.");
+}
+
 bool WriteSettings(clsMDRRegistrySettings &s, const CommunicationValues &v, QString *why) {
   s.beginSharedBatch();
   // Every setter only collects while the batch is open; a credential that
@@ -136,8 +169,10 @@ bool WriteSettings(clsMDRRegistrySettings &s, const CommunicationValues &v, QStr
   }
   if (!s.commitSharedBatch()) {
     if (why) {
-      *why = QStringLiteral("The settings file could not be written (it is read-only, locked by "
-                            "another program or in a folder that cannot be written).");
+      const QString reason = s.LastWriteError();
+      *why = QStringLiteral("The settings file ") + s.SharedFileName() +
+             QStringLiteral(" could not be written") +
+             (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QLatin1Char('.');
     }
     return false;
   }

@@ -6,6 +6,7 @@
 // into the globals the senders read at their next message.
 
 #include <QString>
+#include <optional>
 
 class clsMDRRegistrySettings;
 
@@ -59,6 +60,14 @@ CommunicationValues ValuesFromGlobals();
 // proxy address excepted), and the fax and SMS gateway values copied from
 // the e-mail ones while that channel's gateway is "Same as E-mail settings".
 CommunicationValues ValuesToSave(const CommunicationValues &shown);
+
+// The first channel whose sending needs its own SMTP server and has none
+// (the values as Save stores them): the e-mail page with an SMTP gateway,
+// the fax page with a fax service and an SMTP gateway of its own, the SMS
+// page sending by e-mail through an SMTP gateway of its own. No value when
+// every channel that sends by SMTP names its server.
+std::optional<ChannelIndex> ChannelWithoutSMTPServer(const CommunicationValues &v);
+QString MissingSMTPServerMessage(ChannelIndex channel);
 
 // Writes the 39 settings in one replace of the shared settings file: true
 // when all were kept; otherwise none was, and *why says so.

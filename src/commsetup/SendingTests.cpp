@@ -191,6 +191,11 @@ TestReport RunSMSTest(const SMSTestInput &in) {
       if (byMAPI) {
         bool sent = false;
         sendMAPI(in.gateway.mapiProfile, gSMSGatewayEmailAddress, nullptr, body, &sent);
+        if (!sent) {
+          // Signing on is no proof: only a message handed on passes.
+          return failed(QStringLiteral("The MAPI profile signed on, but the test SMS text message "
+                                       "was NOT sent: no gateway e-mail address is known."));
+        }
         return passed(QStringLiteral("The test SMS text message was successfully sent via MAPI."));
       }
       const int result = sendSMTP(in.gateway, gSMSGatewayEmailAddress, nullptr, body);

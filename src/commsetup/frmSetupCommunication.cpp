@@ -850,8 +850,13 @@ bool frmSetupCommunication::eventFilter(QObject *watched, QEvent *event) {
       willCheckProxyAddress_ = true;
     } else if (event->type() == QEvent::FocusOut && !checkingProxy_ && willCheckProxyAddress_) {
       if (!txtProxyAddress_Validate()) {
-        // The focus stays in the box until the address is one.
-        QTimer::singleShot(0, txtProxyAddress, [box = txtProxyAddress] { box->setFocus(); });
+        // The focus stays in the box until the address is one, with the
+        // whole text selected for typing over (leaving the box dropped the
+        // selection the check made).
+        QTimer::singleShot(0, txtProxyAddress, [box = txtProxyAddress] {
+          box->setFocus();
+          box->selectAll();
+        });
       }
     }
   } else if (watched == tabMethod->tabBar() && event->type() == QEvent::MouseButtonPress) {
@@ -1105,16 +1110,28 @@ bool frmSetupCommunication::cmdSave_Click() {
     }
   }
   const CommunicationValues values = ValuesToSave(ShownValues());
+  // A channel that sends by SMTP without a server would fail every message.
+  if (const std::optional<ChannelIndex> c = ChannelWithoutSMTPServer(values)) {
+    tabMethod->setCurrentIndex(*c);
+    modMsgBox::MsgBox(MissingSMTPServerMessage(*c), modMsgBox::vbExclamation);
+    if (txtSMTPServer[*c]->isVisible() && txtSMTPServer[*c]->isEnabled()) {
+      txtSMTPServer[*c]->setFocus();
+    }
+    return false;
+  }
   // The settings file takes every value or none, and the running program
-  // changes only with it: never new e-mail settings beside old fax ones.
+  // changes only with it: never new e-mail settings beside old fax ones. A
+  // file that cannot be written is the user's to put right (Retry) or to
+  // leave for now (Cancel): the window keeps what was typed.
   for (;;) {
     QString why;
     if (SaveCommunicationSettings(gMDRRegistrySettings(), values, &why)) {
       break;
     }
-    if (!mod35Error::HandleError(
-            QStringLiteral("The communication options were NOT successfully updated"), 75, why,
-            QStringLiteral("frmSetupCommunication.cmdSave (Save settings file)"))) {
+    if (modMsgBox::MsgBox(QStringLiteral("The communication options were NOT saved.") + kCrLf +
+                              kCrLf + why,
+                          modMsgBox::vbRetryCancel | modMsgBox::vbExclamation) !=
+        modMsgBox::IDRETRY) {
       cmdCancel->setFocus();
       return false;
     }

@@ -172,7 +172,9 @@ QString clsFileFolders::RemoveEndBackslash(const QString &path) {
 
 QString clsFileFolders::GetUNCPath(const QString &path) {
   const QString trimmed = path.trimmed();
-  if (trimmed.isEmpty() || mdrpath::isNetworkPath(trimmed)) {
+  // A drive-letter path (as older settings hold) is absolute too: it is no
+  // name below the current folder.
+  if (trimmed.isEmpty() || mdrpath::isNetworkPath(trimmed) || mdrpath::isDriveLetterPath(trimmed)) {
     return trimmed;
   }
   const QString p = mdrpath::toInternal(trimmed);

@@ -46,7 +46,7 @@ public:
   QString BrowseToSelectFolder(const QString &startFolder, const QString &title, bool includeFiles);
   QString GetLongFilename(const QString &path);
   // No mapped drives on Linux: the absolute form of the path (network forms
-  // unchanged, a trailing "/" kept).
+  // and drive-letter paths unchanged, a trailing "/" kept).
   static QString GetUNCPath(const QString &path);
   static QString RemoveEndBackslash(const QString &path);
 

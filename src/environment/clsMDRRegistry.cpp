@@ -134,6 +134,7 @@ bool clsMDRRegistry::writeFile(const QString &file, const QList<QPair<QString, Q
   settingsfiles::FileLock lock(file);
   if (!lock.tryLock(gLockWaitMs)) {
     const QString why = whyNotWritable(file);
+    lastWriteError_ = why.isEmpty() ? QStringLiteral("the file is locked by another program") : why;
     if (why.isEmpty()) {
       qCWarning(lcStore) << "settings file" << file << "is locked by another program; value of"
                          << key << "not saved";
@@ -149,6 +150,7 @@ bool clsMDRRegistry::writeFile(const QString &file, const QList<QPair<QString, Q
     return true;
   case settingsfiles::WriteResult::CannotLoad: {
     const QString why = whyNotWritable(file);
+    lastWriteError_ = why.isEmpty() ? loadError : why;
     qCWarning(lcStore).noquote() << "settings file" << file << "cannot be opened or created:"
                                  << (why.isEmpty() ? loadError : why) << "; value of" << key
                                  << "not saved";
@@ -158,6 +160,7 @@ bool clsMDRRegistry::writeFile(const QString &file, const QList<QPair<QString, Q
     break;
   }
   const QString why = whyNotWritable(file);
+  lastWriteError_ = why.isEmpty() ? QStringLiteral("the file could not be replaced") : why;
   qCWarning(lcStore).noquote() << "value of" << key << "could not be saved to" << file
                                << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
   return false;

@@ -25,6 +25,9 @@ public:
   QString SharedXMLFilename() const { return sharedFile_; }
   QString UserXMLFilename() const { return userFile_; }
   bool WasLastXMLValueFound() const { return lastFound_; }
+  // Why the last write that failed was not kept (the file locked, read-only,
+  // in a folder that cannot be written, ...), for a message to the user.
+  QString LastWriteError() const { return lastWriteError_; }
 
   // Every writer tells whether the value was kept.
   bool SaveCURRENTUSERValue(const QString &key, const rt::Variant &value);
@@ -108,6 +111,7 @@ private:
   QString sharedFile_;
   QString userFile_;
   bool lastFound_ = false;
+  QString lastWriteError_;
 };
 
 clsMDRRegistry &gMDRRegistry();

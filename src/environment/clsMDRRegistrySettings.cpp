@@ -125,6 +125,14 @@ bool clsMDRRegistrySettings::commitSharedBatch() {
   return !failed && store_.SaveSharedXMLValues(values);
 }
 
+QString clsMDRRegistrySettings::SharedFileName() const {
+  return store_.SharedXMLFilename();
+}
+
+QString clsMDRRegistrySettings::LastWriteError() const {
+  return store_.LastWriteError();
+}
+
 void clsMDRRegistrySettings::abandonSharedBatch() {
   batching_ = false;
   batchFailed_ = false;

@@ -131,6 +131,9 @@ public:
   void beginSharedBatch();
   bool commitSharedBatch();
   void abandonSharedBatch();
+  // The shared settings file, and why its last write was not kept.
+  QString SharedFileName() const;
+  QString LastWriteError() const;
 
   // The relative key of a per-server credential element ("_UserName" or
   // "_Password" after the cleaned server name). A server name that no XML

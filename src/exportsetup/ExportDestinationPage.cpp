@@ -262,6 +262,7 @@ void ExportDestinationPage::setDestination(const Destination &d) {
   txtEmailBCC_->setText(d.emailBCC);
   txtEmailSubject_->setText(d.emailSubject);
   txtEmailBody_->setPlainText(d.emailBody);
+  emailBodyLoaded_ = d.emailBody;
   EnableTestFTPButton();
   setKind(d.kind);
 }
@@ -281,7 +282,14 @@ Destination ExportDestinationPage::destination() const {
   d.emailCC = txtEmailCC_->text();
   d.emailBCC = txtEmailBCC_->text();
   d.emailSubject = txtEmailSubject_->text();
-  d.emailBody = txtEmailBody_->toPlainText();
+  // The text box gives its line breaks as LF: an unchanged body goes back
+  // as it was stored, a changed one with the CR LF breaks messages use.
+  const QString shown = txtEmailBody_->toPlainText();
+  if (shown == QString(emailBodyLoaded_).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))) {
+    d.emailBody = emailBodyLoaded_;
+  } else {
+    d.emailBody = QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  }
   return d;
 }
 

@@ -53,6 +53,7 @@ private:
             *txtFTPPassword_ = nullptr, *txtFTPFolder_ = nullptr, *txtEmailTo_ = nullptr,
             *txtEmailCC_ = nullptr, *txtEmailBCC_ = nullptr, *txtEmailSubject_ = nullptr;
   QPlainTextEdit *txtEmailBody_ = nullptr;
+  QString emailBodyLoaded_; // the body as stored, for an unchanged save
   QComboBox *cmbEmailToSpecial_ = nullptr;
   QPushButton *cmdDiskFolder_ = nullptr, *cmdTestFTP_ = nullptr;
   QString ftpPasswordTag_;

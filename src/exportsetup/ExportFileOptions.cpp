@@ -271,8 +271,13 @@ std::optional<SaveFailure> CheckFileOptions(FileOptions &o, int destination) {
                                       "a reserved file extension.")};
   }
   const QString triggerName = o.triggerName.trimmed();
-  if (!o.triggerExtension.isEmpty() && o.triggerExtension != kNotApplicable &&
-      (triggerName.isEmpty() || triggerName == QLatin1String("{SameAsExportFile}")) &&
+  // The run names the trigger file after the export file for
+  // "{SameAsExportFile}"; a trigger named like the export file itself would
+  // take its place.
+  const bool sameName = triggerName.isEmpty() ||
+                        triggerName.contains(QLatin1String("{SameAsExportFile}")) ||
+                        triggerName.compare(o.fileName, Qt::CaseInsensitive) == 0;
+  if (!o.triggerExtension.isEmpty() && o.triggerExtension != kNotApplicable && sameName &&
       o.triggerExtension.compare(o.extension, Qt::CaseInsensitive) == 0) {
     return SaveFailure{
         4, QStringLiteral("txtFileExtensionTrigger"),

@@ -300,6 +300,17 @@ void ExportFileOptionsPage::setExtension(const QString &extension) {
   txtFileExtensionExport_->setText(extension);
 }
 
+void ExportFileOptionsPage::showChecked(const FileOptions &checked) {
+  for (const auto &[box, text] :
+       {std::pair{txtFileNameExport_, checked.fileName},
+        std::pair{txtFileExtensionExport_, checked.extension},
+        std::pair{txtFileExtensionTrigger_, checked.triggerExtension}}) {
+    if (box->text() != text) {
+      box->setText(text);
+    }
+  }
+}
+
 void ExportFileOptionsPage::cleanBox(QLineEdit *b, bool fileName) {
   const QString clean =
       fileName ? CleanExportFileName(b->text())

@@ -48,6 +48,9 @@ public:
   void setFileName(const QString &name);
   void setExtension(const QString &extension);
   void setCompression(int position);
+  // The boxes the save checks have looked at take the form the checks left
+  // them in (trimmed), also when a check refused the save.
+  void showChecked(const FileOptions &checked);
   void setLoading(bool loading) { loading_ = loading; }
   QWidget *control(const QString &name) const;
   QWidget *focusTarget() const;

@@ -162,6 +162,15 @@ bool SaveNewExport(ExportEdit &edit,
         q.setValue(QStringLiteral("IUQStatus"),
                    rt::Variant(edit.enabled ? setupkit::psPaused : setupkit::psDisabled));
         q.Update();
+        // The next run follows the schedule just written, in the same
+        // transaction: a new export never stays without its next time.
+        if (edit.enabled) {
+          if (const auto next = mod35Scheduler::GetNextRunTime(8, key, std::nullopt)) {
+            gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                                    SQLDateTime(rt::Variant::fromDate(*next)) +
+                                    QStringLiteral(" WHERE IUQID=") + QString::number(id));
+          }
+        }
         return true;
       },
       error);
@@ -171,14 +180,6 @@ bool SaveNewExport(ExportEdit &edit,
   edit.expKey = key;
   if (iuqid) {
     *iuqid = id;
-  }
-  // The next run follows the schedule just committed.
-  if (edit.enabled) {
-    if (const auto next = mod35Scheduler::GetNextRunTime(8, key, std::nullopt)) {
-      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
-                              SQLDateTime(rt::Variant::fromDate(*next)) +
-                              QStringLiteral(" WHERE IUQID=") + QString::number(id));
-    }
   }
   return true;
 }

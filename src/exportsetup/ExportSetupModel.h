@@ -85,8 +85,8 @@ bool SaveExport(const ExportEdit &edit, setupkit::ProcessDialogSession &session,
 
 // Save of a new export (made from a definition with New): its
 // ScheduledExports row, its settings and its queue row, paused when it is
-// enabled (the user resumes it from the main window), in one transaction;
-// the next run time after it. On success edit.expKey is the new key and
+// enabled (the user resumes it from the main window) with its next run
+// time, in one transaction. On success edit.expKey is the new key and
 // *iuqid its queue row's.
 bool SaveNewExport(ExportEdit &edit,
                    const std::function<void(const setupkit::OptionAccess &)> &extraWrites,

@@ -471,6 +471,9 @@ bool frmSetupScheduledExports::LoadExportDefinition(int expID) {
 }
 
 void frmSetupScheduledExports::setScripts(const exportcatalogue::Scripts &sc) {
+  // The boxes only show the scripts: a text box turns their CR LF line
+  // breaks into LF, and the run reads a script's lines by CR LF.
+  scripts_ = sc;
   const QStringList texts = {sc.preExport,     sc.data,       sc.postExport,
                              sc.customOptions, sc.parameters, sc.misc};
   for (int i = 0; i < scriptBoxes_.size(); ++i) {
@@ -483,19 +486,12 @@ void frmSetupScheduledExports::setScripts(const exportcatalogue::Scripts &sc) {
 }
 
 exportcatalogue::Scripts frmSetupScheduledExports::scripts() const {
-  exportcatalogue::Scripts sc;
-  sc.preExport = scriptBoxes_.at(0)->toPlainText();
-  sc.data = scriptBoxes_.at(1)->toPlainText();
-  sc.postExport = scriptBoxes_.at(2)->toPlainText();
-  sc.customOptions = scriptBoxes_.at(3)->toPlainText();
-  sc.parameters = scriptBoxes_.at(4)->toPlainText();
-  sc.misc = scriptBoxes_.at(5)->toPlainText();
-  return sc;
+  return scripts_;
 }
 
 void frmSetupScheduledExports::BuildFieldOptionsGrid() {
   QString error;
-  if (fields_->BuildFieldOptionsGrid(scriptBoxes_.at(1)->toPlainText(), &error)) {
+  if (fields_->BuildFieldOptionsGrid(scripts_.data, &error)) {
     chkExportEnabled_->setEnabled(true);
     return;
   }
@@ -510,7 +506,7 @@ void frmSetupScheduledExports::BuildFieldOptionsGrid() {
 }
 
 void frmSetupScheduledExports::applyCustomOptions() {
-  const QString script = scriptBoxes_.at(3)->toPlainText();
+  const QString script = scripts_.customOptions;
   bool ok = false;
   if (!script.trimmed().isEmpty()) {
     ok = custom_->applyScript(script).ok;
@@ -570,22 +566,26 @@ void frmSetupScheduledExports::cmdDisable_Click() {
 }
 
 void frmSetupScheduledExports::cmdDelete_Click() {
+  // Nothing is asked about while no export is selected.
+  const BrowseRow *r = currentRow();
+  if (!r) {
+    return;
+  }
+  const BrowseRow row = *r;
   if (modMsgBox::MsgBox(
           QStringLiteral("Are you sure you want to delete the selected scheduled export?"),
           modMsgBox::vbYesNo | modMsgBox::vbQuestion | modMsgBox::vbDefaultButton2) !=
       modMsgBox::IDYES) {
     return;
   }
-  if (const BrowseRow *r = currentRow()) {
-    if (!DeleteExport(*r)) {
-      modMsgBox::MsgBox(QStringLiteral("The selected scheduled export could not be deleted: it is "
-                                       "running or being configured, or the database refused the "
-                                       "change. Nothing was deleted."),
-                        modMsgBox::vbExclamation);
-    }
-    RefreshBrowseGrid();
-    setupkit::redrawQueue();
+  if (!DeleteExport(row)) {
+    modMsgBox::MsgBox(QStringLiteral("The selected scheduled export could not be deleted: it is "
+                                     "running or being configured, or the database refused the "
+                                     "change. Nothing was deleted."),
+                      modMsgBox::vbExclamation);
   }
+  RefreshBrowseGrid();
+  setupkit::redrawQueue();
   timBrowse_.start();
 }
 
@@ -618,6 +618,7 @@ void frmSetupScheduledExports::cmdSave_Click() {
     failure = CheckDestination(destination);
     if (!failure) {
       failure = CheckFileOptions(file, destination.kind);
+      fileOptions_->showChecked(file);
     }
   }
   if (failure) {

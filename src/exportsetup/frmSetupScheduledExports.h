@@ -111,6 +111,9 @@ private:
   exportsetup::ExportFieldOptionsPage *fields_ = nullptr;
   QTabWidget *tabScripts_ = nullptr;
   QList<QPlainTextEdit *> scriptBoxes_;
+  // The scripts as the catalogue or the stored memos hold them (Save writes
+  // these, never the boxes' text).
+  exportcatalogue::Scripts scripts_;
   QPushButton *cmdViewCustomScripts_ = nullptr;
   QList<exportsetup::CatalogueEntry> definitions_;
   bool isNewExport_ = false;

@@ -929,16 +929,20 @@ bool frmSetupScheduledImports::confirm(const QString &question) {
 }
 
 void frmSetupScheduledImports::cmdDelete_Click() {
+  // Nothing is asked about while no import is selected.
+  const BrowseRow *r = currentRow();
+  if (!r) {
+    return;
+  }
+  const BrowseRow row = *r;
   if (!confirm(QStringLiteral("Are you sure you want to delete the selected scheduled Import?"))) {
     return;
   }
-  if (const BrowseRow *r = currentRow()) {
-    if (!DeleteImport(*r)) {
-      modMsgBox::MsgBox(QStringLiteral("The selected scheduled import could not be deleted: it is "
-                                       "running or being configured, or the database refused the "
-                                       "change. Nothing was deleted."),
-                        modMsgBox::vbExclamation);
-    }
+  if (!DeleteImport(row)) {
+    modMsgBox::MsgBox(QStringLiteral("The selected scheduled import could not be deleted: it is "
+                                     "running or being configured, or the database refused the "
+                                     "change. Nothing was deleted."),
+                      modMsgBox::vbExclamation);
   }
   RefreshBrowseGrid();
   setupkit::redrawQueue();

@@ -1,11 +1,13 @@
 #include "messagequeues/MessageQueueSetup.h"
 
 #include "app/AppGlobals.h"
+#include "app/ScheduleComputation.h"
 #include "core/Variant.h"
 #include "core/clsMath.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "setupkit/OptionAccess.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleModel.h"
 
 #include <algorithm>
@@ -137,8 +139,11 @@ void MessageQueueSetup::load() {
         setupkit::OptionAccess::forQueueProcess(queueInfo(i).processType);
     p.methodSetUp = messagequeuesetup::methodSetUp(i);
     p.enabled = p.methodSetUp && p.statusAtOpening != setupkit::psDisabled;
-    const double n =
-        gMath().ToNumber(store.get(QStringLiteral("TriggerEveryXMinutesInterval"), rt::Variant(1)));
+    // The box shows what the run will do: a queue with no stored interval
+    // runs at the schedule's default.
+    const double n = gMath().ToNumber(
+        store.get(QStringLiteral("TriggerEveryXMinutesInterval"),
+                  rt::Variant(mod35Scheduler::kDefaultEveryXMinutesInterval)));
     p.interval = int(std::clamp<long long>(std::llround(n), 1, 999));
     p.startTime =
         storedTime(store, QStringLiteral("TriggerEveryXMinutesStartTime"), QStringLiteral("00:00"));
@@ -168,18 +173,35 @@ QString MessageQueueSetup::checkMessage() {
   return QStringLiteral("The end time must be later than the start time.");
 }
 
-void MessageQueueSetup::save() {
+bool MessageQueueSetup::save(QString *errorText) {
   setupkit::ScheduleSettings errorValues;
   errorValues.errorAction = error.action;
   errorValues.errorRetryMinutes = error.retryMinutes;
   errorValues.errorEmailTo = error.emailTo;
+  const bool ok = setupkit::InWriteTransaction(
+      [&] {
+        saveRows(errorValues);
+        return true;
+      },
+      errorText);
+  if (!ok) {
+    for (int i = 0; i < kQueueCount; ++i) {
+      if (pages[i].editable) {
+        sessions_[i]->resumeAfterUndoneSave();
+      }
+    }
+  }
+  return ok;
+}
+
+void MessageQueueSetup::saveRows(const setupkit::ScheduleSettings &errorValues) {
   for (int i = 0; i < kQueueCount; ++i) {
     const QueuePage &p = pages[i];
     if (!p.editable) {
       continue;
     }
     const setupkit::OptionAccess store =
-        setupkit::OptionAccess::forQueueProcess(queueInfo(i).processType);
+        setupkit::OptionAccess::forQueueProcessSave(queueInfo(i).processType);
     QList<setupkit::OptionWrite> writes = {
         {QStringLiteral("TriggerEveryXMinutesInterval"), rt::Variant(p.interval)},
         {QStringLiteral("TriggerEveryXMinutesStartTime"),

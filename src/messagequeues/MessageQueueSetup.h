@@ -6,6 +6,7 @@
 // daily window of each queue, the error settings they share, the counts of
 // held and other messages, and Force, Clear, Save and Cancel.
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ScheduleModel.h"
 
 #include <QString>
 #include <array>
@@ -37,7 +38,7 @@ struct QueuePage {
   int statusAtOpening = 0; // 0 for a page that cannot be edited
   bool methodSetUp = false;
   bool enabled = false; // the Queue Enabled box
-  int interval = 1;     // minutes, 1 to 999
+  int interval = 60;    // minutes, 1 to 999
   int startTime = 0;    // minutes of the day
   int endTime = 1439;
 };
@@ -94,8 +95,10 @@ public:
   static QString checkMessage();
 
   // Writes the options of every editable page and its row (status, next
-  // run time, the Enabling/Disabling line). Database errors are raised.
-  void save();
+  // run time, the Enabling/Disabling line), in one transaction: every row
+  // or none. False with the database's words in *error; the rows then stay
+  // configuring, so that Cancel still puts them back.
+  bool save(QString *error = nullptr);
   // Puts every editable row back to its status at opening.
   void cancel();
   // Releases every row and the lock without raising (the program ends).
@@ -112,6 +115,8 @@ public:
   setupkit::ProcessDialogSession *session(int page) const { return sessions_[page].get(); }
 
 private:
+  void saveRows(const setupkit::ScheduleSettings &errorValues);
+
   std::array<std::unique_ptr<setupkit::ProcessDialogSession>, kQueueCount> sessions_;
 };
 

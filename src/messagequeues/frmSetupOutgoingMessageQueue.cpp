@@ -267,7 +267,15 @@ bool frmSetupOutgoingMessageQueue::saveSettings() {
     showCheckFailure(*failed, timEveryXMinutesEndTime_[*failed], MessageQueueSetup::checkMessage());
     return false;
   }
-  setup_.save();
+  QString error;
+  if (!setup_.save(&error)) {
+    // The rows are still being configured: Save again or Cancel.
+    modMsgBox::MsgBox(
+        QStringLiteral("The message queue settings were not saved; nothing was changed.") +
+            QStringLiteral("\r\n\r\n") + error,
+        modMsgBox::vbExclamation);
+    return false;
+  }
   return true;
 }
 

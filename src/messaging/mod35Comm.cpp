@@ -138,7 +138,7 @@ QString POP3ErrorText(qint32 code) {
   case 13:
     return QStringLiteral("Time out while trying to connect to host");
   case 16:
-    return QStringLiteral("Not connectedTime ");
+    return QStringLiteral("Not connected");
   case 21:
     return QStringLiteral("Message deleted");
   case 32:

@@ -91,6 +91,17 @@ OptionAccess OptionAccess::forQueueProcess(int type) {
           }};
 }
 
+OptionAccess OptionAccess::forQueueProcessSave(int type) {
+  OptionAccess a = forQueueProcess(type);
+  a.save = [type](const QString &k, const rt::Variant &v) {
+    mod35Scheduler::WriteQueueProcessOption(type, k, v);
+  };
+  a.saveMemo = [type](const QString &k, const QString &t) {
+    mod35Scheduler::WriteQueueProcessMemo(type, k, t);
+  };
+  return a;
+}
+
 void apply(const OptionAccess &store, const QList<OptionWrite> &writes) {
   for (const OptionWrite &w : writes) {
     if (w.memo) {

@@ -29,6 +29,8 @@ struct OptionAccess {
   static OptionAccess forReportSave(int rptKey);
   // Single-instance processes: "Sched" + the type's prefix + the key.
   static OptionAccess forQueueProcess(int processType);
+  // The same for a save inside one transaction (raised as above).
+  static OptionAccess forQueueProcessSave(int processType);
 };
 
 // One value a save writes, in the order of the list it stands in.

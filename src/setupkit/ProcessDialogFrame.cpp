@@ -138,21 +138,16 @@ bool ProcessDialogFrame::pageUsable(int i) const {
 }
 
 void ProcessDialogFrame::tabSwitch() {
-  const bool visible = isVisible();
-  if (visible) {
-    setUpdatesEnabled(false);
-  }
+  // The tab widget shows the new page itself; the window is not frozen
+  // around the switch (a window whose updates are switched off and on
+  // again here keeps the old page on the screen until it is resized).
   const int current = tabs_->currentIndex();
   for (int i = 0; i < tabs_->count(); ++i) {
     tabs_->widget(i)->setEnabled(i == current);
   }
-  if (visible) {
-    QCoreApplication::processEvents();
-    setUpdatesEnabled(true);
-    if (focusTarget) {
-      if (QWidget *w = focusTarget(current)) {
-        w->setFocus();
-      }
+  if (isVisible() && focusTarget) {
+    if (QWidget *w = focusTarget(current)) {
+      w->setFocus();
     }
   }
 }

@@ -667,11 +667,8 @@ void ScheduleEditor::pageSwitch() {
   if (!tabTrigger_) {
     return;
   }
-  QWidget *top = triggerPage_->window();
-  const bool freeze = !loading_ && top->isVisible();
-  if (freeze) {
-    top->setUpdatesEnabled(false);
-  }
+  // No freeze of the window around the switch: a window whose updates are
+  // switched off and on again keeps the old page on the screen.
   const int page = tabTrigger_->currentIndex();
   for (QGroupBox *f : {fraDayAndTime_, fraDaily_, fraWeekly_, fraMonthly_, fraYearly_}) {
     f->setEnabled(page == 0);
@@ -689,10 +686,6 @@ void ScheduleEditor::pageSwitch() {
       tabTrigger_->setTabIcon(i, QIcon());
       tabTrigger_->setTabText(i, caption);
     }
-  }
-  if (freeze) {
-    QCoreApplication::processEvents();
-    top->setUpdatesEnabled(true);
   }
 }
 

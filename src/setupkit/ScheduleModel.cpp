@@ -167,7 +167,9 @@ ScheduleSettings load(const OptionAccess &store, const ScheduleVariant &variant,
     s.triggerKind = 0;
   }
   s.periodDay = r.whole(QStringLiteral("TriggerPeriodDay"), 0, 0, 3);
-  s.periodTime = r.time(QStringLiteral("TriggerPeriodTime"), QStringLiteral("06:00"));
+  // A process that stores no time runs at the run's default (midnight): the
+  // box shows that, not the 06:00 a new process starts with.
+  s.periodTime = r.time(QStringLiteral("TriggerPeriodTime"), QStringLiteral("00:00"));
   s.dailyInterval = r.number(QStringLiteral("TriggerDailyInterval"), 1);
   s.weeklyInterval = r.number(QStringLiteral("TriggerWeeklyInterval"), 1);
   for (int n = 1; n <= 7; ++n) {

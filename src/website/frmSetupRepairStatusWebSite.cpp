@@ -11,6 +11,7 @@
 #include "platform/transfer/FtpControl.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/InputWidgets.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleEditor.h"
 #include "website/WebLogo.h"
 
@@ -739,8 +740,24 @@ bool frmSetupRepairStatusWebSite::saveSettings() {
     showCheckFailure(failure->page, control, failure->message);
     return false;
   }
-  setupkit::apply(setupkit::OptionAccess::forQueueProcess(mdrapp::ptWebSite), Writes(s));
-  session()->save(s.enabled);
+  QString error;
+  const bool saved = setupkit::InWriteTransaction(
+      [&] {
+        setupkit::apply(setupkit::OptionAccess::forQueueProcessSave(mdrapp::ptWebSite),
+                        Writes(s));
+        session()->save(s.enabled);
+        return true;
+      },
+      &error);
+  if (!saved) {
+    // The row is still being configured: Save again or Cancel.
+    session()->resumeAfterUndoneSave();
+    modMsgBox::MsgBox(
+        QStringLiteral("The web site settings were not saved; nothing was changed.") +
+            QStringLiteral("\r\n\r\n") + error,
+        modMsgBox::vbExclamation);
+    return false;
+  }
   return true;
 }
 

@@ -284,6 +284,53 @@ private slots:
                             "added"));
   }
 
+  // The gateway e-mail through the mail submission: passed only when the
+  // message was handed on.
+  void smsTestByMapi_data() {
+    QTest::addColumn<QString>("gatewayAddress");
+    QTest::addColumn<bool>("submissionWorks");
+    QTest::addColumn<bool>("passed");
+    QTest::newRow("handed on") << "sms@gateway.example" << true << true;
+    QTest::newRow("no gateway address") << "" << true << false;
+    QTest::newRow("submission refuses it") << "sms@gateway.example" << false << false;
+  }
+  void smsTestByMapi() {
+    QFETCH(QString, gatewayAddress);
+    QFETCH(bool, submissionWorks);
+    QFETCH(bool, passed);
+    Submission submission;
+    if (!submissionWorks) {
+      const QString script = QDir(mdrtest::scratchDir()).filePath(token() + QStringLiteral(".sh"));
+      QFile sf(script);
+      QVERIFY(sf.open(QIODevice::WriteOnly));
+      sf.write("#!/bin/sh\ncat >/dev/null\necho 'queue full' >&2\nexit 75\n");
+      sf.close();
+      QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      mdr::mail::MAPISession::setSubmissionProgram(script);
+    }
+    gSMSGatewayEmailAddress = gatewayAddress;
+    SMSTestInput in;
+    in.testPhone = QStringLiteral("5551234567");
+    in.smsMethod = mod35Comm::smsByEmail;
+    in.networkID = in.userName = in.password = QStringLiteral("x");
+    in.smsEmailMethod = 1; // MAPI
+    in.gateway.mapiProfile = QStringLiteral("Shop");
+    const TestReport r = RunSMSTest(in);
+    QCOMPARE(r.passed, passed);
+    if (passed) {
+      QCOMPARE(r.text, QStringLiteral("The test SMS text message was successfully sent via MAPI."));
+      const auto sent = submission.messages();
+      QCOMPARE(sent.size(), 1);
+      QCOMPARE(sent[0].to.value(0).address, gatewayAddress);
+      QVERIFY(sent[0].bodyText.contains(QStringLiteral("to:5551234567")));
+    } else {
+      QVERIFY(!r.text.contains(QStringLiteral("successfully")));
+      QCOMPARE(r.style, int(modMsgBox::vbExclamation));
+      QVERIFY(submission.messages().isEmpty());
+    }
+    QCOMPARE(processHost().mapiSession().SessionID(), 0);
+  }
+
   // The gateway e-mail by SMTP: no subject, one recipient (the gateway's
   // address), the line format with an empty line after "to:".
   void smsTestByEmail() {

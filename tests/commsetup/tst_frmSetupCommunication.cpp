@@ -5,6 +5,7 @@
 #include "CommSetupFixture.h"
 #include "commsetup/frmSetupCommunication.h"
 #include "environment/DesktopHooks.h"
+#include "environment/SettingsFileCache.h"
 #include "environment/clsEncryption.h"
 #include "environment/clsEncryptionLegacy.h"
 
@@ -231,6 +232,23 @@ private slots:
                               "The proxy address does not appear to be a valid IP Address.")});
     w->txtProxyAddress->setText(QStringLiteral("192.168.1.20"));
     QVERIFY(w->txtProxyAddress_Validate());
+
+    // Leaving the box with a refused address: the focus comes back with the
+    // whole text selected.
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->tabMethod->setCurrentIndex(4);
+    w->txtProxyAddress->setFocus();
+    QCoreApplication::processEvents();
+    w->txtProxyAddress->setText(QStringLiteral("10.0.0"));
+    w->numProxyPort->setFocus();
+    QTRY_VERIFY(w->txtProxyAddress->hasFocus());
+    QCOMPARE(w->txtProxyAddress->selectedText(), QStringLiteral("10.0.0"));
+    QCOMPARE(boxes.texts.size(), 2);
+    w->txtProxyAddress->setText(QStringLiteral("10.0.0.2"));
+    w->numProxyPort->setFocus();
+    QCoreApplication::processEvents();
     w->cmbProxyType->setCurrentIndex(0);
     QVERIFY(w->txtProxyAddress->text().isEmpty());
     QCOMPARE(w->numProxyPort->value(), 1080);
@@ -286,6 +304,105 @@ private slots:
     w->cmbSSLType[2]->setCurrentIndex(sslType);
     QVERIFY(w->cmdSave_Click());
     QCOMPARE(notices_.contains(QStringLiteral("SMSGatewayEmailNotSecure")), notice);
+  }
+
+  // A channel that sends by SMTP is not saved without its server; one that
+  // sends another way needs none.
+  void saveRefusesAnSMTPChannelWithoutServer_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("refusedPage"); // -1: saved
+    QTest::newRow("e-mail by SMTP") << "email" << 0;
+    QTest::newRow("fax through its own SMTP") << "fax" << 1;
+    QTest::newRow("SMS by e-mail through its own SMTP") << "sms" << 2;
+    QTest::newRow("SMS by HTTP needs none") << "smshttp" << -1;
+    QTest::newRow("e-mail by MAPI needs none") << "mapi" << -1;
+  }
+  void saveRefusesAnSMTPChannelWithoutServer() {
+    QFETCH(QString, setup);
+    QFETCH(int, refusedPage);
+    commtest::Boxes boxes;
+    auto w = open();
+    w->show();
+    if (setup == QLatin1String("email")) {
+      w->txtSMTPServer[0]->setText(QStringLiteral("  "));
+    } else if (setup == QLatin1String("fax")) {
+      w->tabMethod->setCurrentIndex(1);
+      w->cmbFaxEmailMethod->setCurrentIndex(2);
+      w->txtSMTPServer[1]->clear();
+    } else if (setup == QLatin1String("sms") || setup == QLatin1String("smshttp")) {
+      w->tabMethod->setCurrentIndex(2);
+      w->cmbSMSMethod->setCurrentIndex(setup == QLatin1String("sms") ? 1 : 2);
+      if (setup == QLatin1String("sms")) {
+        w->cmbSMSEmailMethod->setCurrentIndex(2);
+      }
+      w->txtSMTPServer[2]->clear();
+    } else {
+      w->cmbEmailMethod->setCurrentIndex(1);
+      w->txtSMTPServer[0]->clear();
+    }
+    w->tabMethod->setCurrentIndex(4);
+    const bool saved = w->cmdSave_Click();
+    QCOMPARE(saved, refusedPage < 0);
+    if (refusedPage >= 0) {
+      QCOMPARE(boxes.texts.size(), 1);
+      QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("Please enter the SMTP mail server(s).")),
+               qPrintable(boxes.all()));
+      QCOMPARE(boxes.styles.value(0), int(modMsgBox::vbExclamation));
+      QCOMPARE(w->tabMethod->currentIndex(), refusedPage);
+      QVERIFY(w->isVisible() && w->IsFormDirty());
+      QCOMPARE(ValuesFromGlobals(), commtest::knownValues()); // nothing saved
+    }
+  }
+
+  // A settings file that cannot be written (here locked by another
+  // program): the message names the file and the reason; Cancel keeps the
+  // window with what was typed, Retry saves once the file can be written.
+  void aSettingsFileThatCannotBeWritten_data() {
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("retry") << true;
+  }
+  void aSettingsFileThatCannotBeWritten() {
+    QFETCH(bool, retry);
+    auto w = open();
+    w->show();
+    w->txtSMTPServer[0]->setText(QStringLiteral("typed.shop.example"));
+    const QString file = gMDRRegistry().SharedXMLFilename();
+    settingsfiles::FileLock held(file);
+    QVERIFY(held.tryLock(0));
+    clsMDRRegistry::setLockWaitMs(0);
+    QStringList texts;
+    QList<int> styles;
+    modMsgBox::setPresenter([&](const QString &prompt, int style, const QString &) {
+      texts << prompt;
+      styles << style;
+      if ((style & 7) != modMsgBox::vbRetryCancel) {
+        return int(modMsgBox::IDOK);
+      }
+      if (retry) {
+        held.unlock();
+        return int(modMsgBox::IDRETRY);
+      }
+      return int(modMsgBox::IDCANCEL);
+    });
+    const bool saved = w->cmdSave_Click();
+    clsMDRRegistry::setLockWaitMs(10000);
+    modMsgBox::setPresenter(nullptr);
+    QCOMPARE(saved, retry);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(file) && texts[0].contains(QStringLiteral("locked")),
+             qPrintable(texts[0]));
+    QCOMPARE(styles[0], int(modMsgBox::vbRetryCancel | modMsgBox::vbExclamation));
+    if (retry) {
+      QVERIFY(!w->isVisible());
+      QCOMPARE(gEmailSMTPServers, QStringLiteral("typed.shop.example"));
+    } else {
+      QVERIFY(w->isVisible());
+      QVERIFY(w->IsFormDirty());
+      QCOMPARE(w->txtSMTPServer[0]->text(), QStringLiteral("typed.shop.example"));
+      QCOMPARE(gEmailSMTPServers, QStringLiteral("mail.shop.example"));
+      QVERIFY(!commtest::sharedSettingsText().contains(QStringLiteral("typed.shop.example")));
+    }
   }
 
   void saveRefusesOneFolderForTemporaryAndPermanent() {

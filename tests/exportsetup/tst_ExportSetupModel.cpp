@@ -6,6 +6,8 @@
 #include "exportsetup/ExportSetupModel.h"
 #include "mdrtest.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 #include <stdexcept>
 
@@ -362,6 +364,43 @@ private slots:
                                   "ExpName='InventoryExport' AND ExpExternalKey=2")
                        .arg(edit.expKey)),
              1);
+
+    // The next run time is part of the save: when it cannot be written, the
+    // new export is not left behind paused without one.
+    if (gDatabaseFormat == dfMySQL) {
+      gShopConnection.Execute(
+          QStringLiteral("CREATE TRIGGER refuseNextTime BEFORE UPDATE ON VavarazoRozezuvQueue FOR "
+                         "EACH ROW BEGIN IF NEW.IUQType=8 AND NEW.IUQNextTime IS NOT NULL THEN "
+                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='next time refused'; END IF; "
+                         "END"));
+    } else {
+      QSqlQuery q(gShopConnection.database());
+      QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER refuseNextTime BEFORE UPDATE ON "
+                                     "VavarazoRozezuvQueue WHEN NEW.IUQType=8 AND "
+                                     "NEW.IUQNextTime IS NOT NULL BEGIN SELECT "
+                                     "RAISE(ABORT,'next time refused'); END")),
+               qPrintable(q.lastError().text()));
+    }
+    ExportEdit other = edit;
+    other.expKey = 0;
+    other.description = QStringLiteral("Second parts export");
+    const int queueRows = count("SELECT COUNT(*) FROM VavarazoRozezuvQueue");
+    bool saved = true;
+    try {
+      saved = SaveNewExport(other, {}, &iuqid, &error);
+    } catch (const std::exception &e) {
+      QFAIL(e.what()); // reached the program-wide handler
+    }
+    if (gDatabaseFormat == dfMySQL) {
+      gShopConnection.Execute(QStringLiteral("DROP TRIGGER refuseNextTime"));
+    } else {
+      QSqlQuery(gShopConnection.database()).exec(QStringLiteral("DROP TRIGGER refuseNextTime"));
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(QStringLiteral("next time refused")), qPrintable(error));
+    QCOMPARE(count("SELECT COUNT(*) FROM ScheduledExports WHERE ExpDesc='Second parts export'"),
+             0);
+    QCOMPARE(count("SELECT COUNT(*) FROM VavarazoRozezuvQueue"), queueRows);
   }
 };
 

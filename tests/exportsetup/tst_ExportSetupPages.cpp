@@ -213,6 +213,16 @@ private slots:
                                          << "{SameAsExportFile}"
                                          << "csv"
                                          << "txtFileExtensionTrigger";
+    QTest::newRow("trigger named like the export file") << 1 << " DAILY "
+                                                        << "csv"
+                                                        << "daily"
+                                                        << "CSV"
+                                                        << "txtFileExtensionTrigger";
+    QTest::newRow("trigger named like the export file, other extension") << 0 << "DAILY"
+                                                                         << "csv"
+                                                                         << "DAILY"
+                                                                         << "done"
+                                                                         << "";
     QTest::newRow("other trigger name") << 0 << "F"
                                         << "csv"
                                         << "done"

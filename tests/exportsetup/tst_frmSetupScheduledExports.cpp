@@ -347,6 +347,113 @@ private slots:
     QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
   }
 
+  // The scripts go back as they are stored, CR LF line breaks and all:
+  // the Customers parameters begin with a comment line, and the custom
+  // options page is built from its script (here an export whose
+  // definition has left the catalogue, so that its stored scripts serve).
+  void keepsTheScriptsAsStored() {
+    boxes_.clear();
+    const int expKey = queueOf(QStringLiteral("Customer Workbook"), QStringLiteral("IUQProcessKey"));
+    QVERIFY(expKey > 0);
+    const QString key = QString::number(expKey);
+    const QString external = rt::TextOf(
+        gShopConnection
+            .OpenReadOnly(
+                QStringLiteral("SELECT ExpExternalKey FROM ScheduledExports WHERE ExpKey=") + key)
+            .value(0));
+    gShopConnection.Execute(
+        QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=999 WHERE ExpKey=") + key);
+    mod35Scheduler::SaveExportMemo(expKey, QStringLiteral("ScriptCustomOptions"),
+                                   QStringLiteral(":NUMBER1\r\nVALUE=30"));
+    const QStringList keys = {"ScriptPreExportQueries", "ScriptDataExportQuery",
+                              "ScriptPostExportQueries", "ScriptCustomOptions",
+                              "ScriptQueryParameters", "ScriptMisc"};
+    QStringList before;
+    for (const QString &k : keys) {
+      before << mod35Scheduler::GetExportMemo(expKey, k, QString());
+    }
+    QVERIFY(before.at(4).startsWith(QStringLiteral("'")));
+    QVERIFY(before.at(4).contains(QStringLiteral("\r\n")));
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      QCOMPARE(boxes_.size(), 1); // the definition has gone: the stored scripts serve
+      boxes_.clear();
+      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
+      QVERIFY(tabs->isTabEnabled(frmSetupScheduledExports::pgCustom));
+      auto *desc = dialog->findChild<QLineEdit *>(QStringLiteral("txtExportDesc"));
+      const QString d = desc->text();
+      desc->setText(d + QStringLiteral(" "));
+      desc->setText(d);
+      dialog->cmdSave_Click();
+      QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join('\n')));
+    });
+    gShopConnection.Execute(QStringLiteral("UPDATE ScheduledExports SET ExpExternalKey=") +
+                            external + QStringLiteral(" WHERE ExpKey=") + key);
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
+    for (int i = 0; i < keys.size(); ++i) {
+      QCOMPARE(mod35Scheduler::GetExportMemo(expKey, keys.at(i), QString()), before.at(i));
+    }
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "CustomOptionNumber1", "")),
+             QStringLiteral("30"));
+  }
+
+  // A refused save leaves the boxes its checks looked at trimmed; a box
+  // after the failing check stays as typed.
+  void aRefusedSaveShowsTheCheckedBoxesTrimmed() {
+    boxes_.clear();
+    const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("txtFileNameExport"));
+      auto *extension = dialog->findChild<QLineEdit *>(QStringLiteral("txtFileExtensionExport"));
+      auto *trigger = dialog->findChild<QLineEdit *>(QStringLiteral("txtFileExtensionTrigger"));
+      name->setText(QStringLiteral("  Parts "));
+      extension->setText(QStringLiteral(" ZIP  "));
+      trigger->setText(QStringLiteral(" done "));
+      dialog->cmdSave_Click();
+      QVERIFY(dialog->isEditing());
+      QCOMPARE(boxes_.size(), 1);
+      QVERIFY(boxes_.first().startsWith(QStringLiteral("Please enter a different Export File")));
+      QCOMPARE(name->text(), QStringLiteral("Parts"));
+      QCOMPARE(extension->text(), QStringLiteral("ZIP"));
+      QCOMPARE(trigger->text(), QStringLiteral(" done "));
+      answerYes_ = true; // discard the changes
+      dialog->cmdCancel_Click();
+      answerYes_ = false;
+      QVERIFY(!dialog->isEditing());
+    });
+    QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
+  }
+
+  // The e-mail body goes back as stored when unchanged; a changed one keeps
+  // the CR LF line breaks that the text box turns into LF.
+  void emailBodyLineBreaks_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // empty: left as shown
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("unchanged, CR LF") << "Hello,\r\nsee attached." << "" << "Hello,\r\nsee attached.";
+    QTest::newRow("unchanged, LF") << "Hello,\nsee attached." << "" << "Hello,\nsee attached.";
+    QTest::newRow("changed") << "Hello" << "Hi,\nsee attached." << "Hi,\r\nsee attached.";
+  }
+  void emailBodyLineBreaks() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    exportsetup::ExportDestinationPage page;
+    exportsetup::Destination d;
+    d.kind = exportsetup::dkEmail;
+    d.emailBody = stored;
+    page.setDestination(d);
+    if (!typed.isEmpty()) {
+      page.findChild<QPlainTextEdit *>(QStringLiteral("txtEmailBody"))->setPlainText(typed);
+    }
+    QCOMPARE(page.destination().emailBody, saved);
+  }
+
   // The destination drives the file options at once: e-mail has no
   // existing-file choice and no trigger file; back to a folder, "Abort
   // Export" and empty trigger boxes. The file type keeps its code.

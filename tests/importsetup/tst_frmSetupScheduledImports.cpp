@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -171,6 +172,59 @@ private slots:
              1);
     QCOMPARE(count("SELECT COUNT(*) FROM Customers WHERE CustNo=2002 AND CustName='Ode, Sam'"), 1);
     QVERIFY(!QFile::exists(drop + QStringLiteral("/newcustomers.csv")));
+  }
+
+  // A folder box left keeps an absolute path of either form as it is; a
+  // relative one is taken below the current folder.
+  void folderBoxesKeepAbsolutePaths_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("drive letter") << "txtDiskFolder" << "D:\\in" << "D:\\in";
+    QTest::newRow("drive letter with slashes") << "txtDiskFolder" << " D:/in/ " << "D:/in/";
+    QTest::newRow("absolute") << "txtDiskFolder" << "/srv/in" << "/srv/in";
+    QTest::newRow("relative") << "txtDiskFolder" << "in" << QDir::current().filePath("in");
+    QTest::newRow("archive, drive letter") << "txtArchiveFolder" << "E:\\done\\" << "E:\\done\\";
+  }
+  void folderBoxesKeepAbsolutePaths() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QString shown;
+    bool driven = demoshop::drive<frmSetupScheduledImports>(
+        *window_, &frmMain::mnuSetupScheduledImports_Click, [&](frmSetupScheduledImports *dialog) {
+          dialog->cmdNew_Click();
+          dialog->chooseKind(8);
+          auto *edit = dialog->findChild<QLineEdit *>(box);
+          QVERIFY(edit);
+          edit->setText(typed);
+          emit edit->editingFinished();
+          shown = edit->text();
+          modMsgBox::setPresenter([](const QString &, int, const QString &) {
+            return int(modMsgBox::IDYES);
+          });
+          dialog->close();
+          demoshop::collectBoxes(&boxes_);
+        });
+    QVERIFY(driven);
+    QCOMPARE(shown, kept);
+  }
+
+  // Delete with no import selected asks nothing and deletes nothing.
+  void deleteWithoutSelectionAsksNothing() {
+    boxes_.clear();
+    const int imports = count("SELECT COUNT(*) FROM ScheduledImports");
+    bool driven = demoshop::drive<frmSetupScheduledImports>(
+        *window_, &frmMain::mnuSetupScheduledImports_Click, [&](frmSetupScheduledImports *dialog) {
+          auto *grid = dialog->findChild<QTableView *>(QStringLiteral("dbgBrowse"));
+          QVERIFY(grid);
+          grid->setCurrentIndex(QModelIndex());
+          dialog->cmdDelete_Click();
+          dialog->close();
+        });
+    QVERIFY(driven);
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
+    QCOMPARE(count("SELECT COUNT(*) FROM ScheduledImports"), imports);
   }
 
   // A sample that cannot be read is refused with the reason; the import

@@ -16,6 +16,10 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QScreen>
+#include <QTabBar>
 #include <QtTest>
 #include <cmath>
 
@@ -251,6 +255,94 @@ private slots:
                  1, QStringLiteral("TriggerEveryXMinutesEndTime"), rt::Variant())),
              QStringLiteral("23:59"));
   }
+
+  // A database error during Save: the database's words in a message, the
+  // dialog stays open with the rows still configuring and nothing written;
+  // Cancel then puts the rows back.
+  void aDatabaseErrorDuringSaveKeepsTheDialog() {
+    boxes_.clear();
+    const int before[3] = {status(1), status(2), status(3)};
+    const QString interval = rt::TextOf(mod35Scheduler::GetQueueProcessOption(
+        1, QStringLiteral("TriggerEveryXMinutesInterval"), rt::Variant(QStringLiteral("-"))));
+    QSqlQuery q(gShopConnection.database());
+    QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER refuseQueue BEFORE UPDATE ON "
+                                   "VavarazoRozezuvQueue WHEN NEW.IUQType<=3 AND NEW.IUQStatus<>3 "
+                                   "BEGIN SELECT RAISE(ABORT,'disk I/O error'); END")),
+             qPrintable(q.lastError().text()));
+    QStringList seen;
+    window_->mnuSetup_Click();
+    QTimer::singleShot(0, this, [&] {
+      auto *d = qobject_cast<frmSetupOutgoingMessageQueue *>(QApplication::activeModalWidget());
+      if (!d) {
+        return;
+      }
+      child<QSpinBox>(d, "numEveryXMinutes", 0)->setValue(11);
+      d->cmdSave()->click();
+      seen << QString::number(d->isVisible()) << QString::number(status(1))
+           << QString::number(d->cmdSave()->isVisible());
+      QSqlQuery(gShopConnection.database()).exec(QStringLiteral("DROP TRIGGER refuseQueue"));
+      answerYes_ = true; // discard the changes
+      d->cmdCancel()->click();
+      answerYes_ = false;
+    });
+    window_->mnuSetupMessageQueuing_Click();
+    QCOMPARE(seen, QStringList({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+    QCOMPARE(boxes_.size(), 2);
+    QVERIFY2(boxes_[0].startsWith(QStringLiteral("The message queue settings were not saved")) &&
+                 boxes_[0].contains(QStringLiteral("disk I/O error")),
+             qPrintable(boxes_[0]));
+    QCOMPARE(boxes_[1], QStringLiteral("Do you want to discard all changes?"));
+    for (int t = 1; t <= 3; ++t) {
+      QCOMPARE(status(t), before[t - 1]);
+    }
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetQueueProcessOption(
+                 1, QStringLiteral("TriggerEveryXMinutesInterval"), rt::Variant(QStringLiteral("-")))),
+             interval);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IO'")),
+             QStringLiteral("0"));
+  }
+
+
+  // A tab clicked or Ctrl+Tab: the window on the screen shows the new page
+  // at once, as the dialog paints it (no old page left there until the
+  // window is resized).
+  void aTabSwitchReachesTheScreen() {
+    boxes_.clear();
+    QStringList failures;
+    window_->mnuSetup_Click();
+    QTimer::singleShot(0, this, [&] {
+      auto *d = qobject_cast<frmSetupOutgoingMessageQueue *>(QApplication::activeModalWidget());
+      if (!d) {
+        return;
+      }
+      auto onScreen = [&] {
+        return d->screen()->grabWindow(d->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      };
+      auto drawn = [&] { return d->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+      auto settled = [&](const QString &what) {
+        if (!QTest::qWaitFor([&] { return onScreen() == drawn(); }, 2000)) {
+          failures << what;
+        }
+      };
+      settled(QStringLiteral("opened"));
+      for (int page : {3, 1, 0}) {
+        QTest::mouseClick(d->tabs()->tabBar(), Qt::LeftButton, {},
+                          d->tabs()->tabBar()->tabRect(page).center());
+        settled(QStringLiteral("clicked %1").arg(page));
+      }
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Tab,
+                      Qt::ControlModifier);
+      if (d->tabs()->currentIndex() != 1) {
+        failures << QStringLiteral("Ctrl+Tab went to %1").arg(d->tabs()->currentIndex());
+      }
+      settled(QStringLiteral("Ctrl+Tab"));
+      d->cmdCancel()->click();
+    });
+    window_->mnuSetupMessageQueuing_Click();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QCOMPARE(boxes_, QStringList());
+  }
+
 };
 
 MDR_TEST(tst_MessageQueueSetupDemo)

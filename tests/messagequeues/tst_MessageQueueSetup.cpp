@@ -218,7 +218,8 @@ private slots:
     setup.load();
     const QueuePage &email = setup.pages[0], &sms = setup.pages[1], &fax = setup.pages[2];
     QVERIFY(!email.editable);
-    QCOMPARE(email.interval, 1);
+    // No stored interval: the one the run uses.
+    QCOMPARE(email.interval, 60);
     QCOMPARE(email.startTime, 0);
     QCOMPARE(email.endTime, 23 * 60 + 59);
     QCOMPARE(sms.interval, 15);
@@ -273,6 +274,38 @@ private slots:
     const double next = rt::CDate(apptest::queueValue(QStringLiteral("IUQNextTime"), 1));
     rt::setClockProvider(nullptr);
     QCOMPARE(qRound64(next * 1440), qRound64(apptest::dayNumber(at.addSecs(25 * 60)) * 1440));
+  }
+
+  // A database error in the middle of the save undoes all of it: no queue
+  // keeps new options or a new status, every row stays configuring and
+  // Cancel still puts them back.
+  void aDatabaseErrorUndoesTheWholeSave() {
+    for (int t = 1; t <= 3; ++t) {
+      setStatus(t, 5);
+    }
+    QSqlQuery q(gShopConnection.database());
+    QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER refuseSms BEFORE UPDATE ON VavarazoRozezuvQueue "
+                                   "WHEN NEW.IUQType=2 AND NEW.IUQStatus<>3 BEGIN SELECT "
+                                   "RAISE(ABORT,'disk I/O error'); END")),
+             qPrintable(q.lastError().text()));
+    MessageQueueSetup setup;
+    setup.open();
+    setup.load();
+    setup.pages[0].interval = 25;
+    setup.pages[0].enabled = false;
+    QString error;
+    QVERIFY(!setup.save(&error));
+    QVERIFY2(error.contains(QStringLiteral("disk I/O error")), qPrintable(error));
+    QCOMPARE(option(1, "TriggerEveryXMinutesInterval"), QStringLiteral("-"));
+    for (int t = 1; t <= 3; ++t) {
+      QCOMPARE(status(t), 3);
+    }
+    QCOMPARE(logLines(), QStringList());
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuseSms")));
+    setup.cancel();
+    for (int t = 1; t <= 3; ++t) {
+      QCOMPARE(status(t), 5);
+    }
   }
 
   void endAfterStart_data() {

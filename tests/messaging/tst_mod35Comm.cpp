@@ -25,7 +25,7 @@ private slots:
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     QTest::newRow("pop3 1") << true << 1 << QStringLiteral("Error connecting to host");
-    QTest::newRow("pop3 16 keeps its blank") << true << 16 << QStringLiteral("Not connectedTime ");
+    QTest::newRow("pop3 16") << true << 16 << QStringLiteral("Not connected");
     QTest::newRow("pop3 1055") << true << 1055 << QStringLiteral("Invalid response from server");
     QTest::newRow("pop3 10") << true << 10 << QStringLiteral("Unknown error. (10)");
     QTest::newRow("pop3 negative") << true << -3 << QStringLiteral("Unknown error. (-3)");

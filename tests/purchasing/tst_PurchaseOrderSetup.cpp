@@ -127,7 +127,7 @@ private slots:
     QCOMPARE(s.alreadyOrdered, 1);
     QCOMPARE(s.pricing, 0);
     QCOMPARE(s.schedule.periodDay, 0);
-    QCOMPARE(s.schedule.periodTime, 360);
+    QCOMPARE(s.schedule.periodTime, 0); // the run's midnight, not a new process's 06:00
     QCOMPARE(s.schedule.errorAction, 0);
     QCOMPARE(s.schedule.errorRetryMinutes, 5);
     QVERIFY(s.locations.value(0).selected);

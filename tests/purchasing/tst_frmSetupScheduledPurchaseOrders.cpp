@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QApplication>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -82,6 +85,42 @@ private slots:
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IP'")),
              QStringLiteral("0"));
     QVERIFY(boxes_.isEmpty());
+  }
+
+  // A tab clicked or Ctrl+Tab: the window
+  // on the screen shows the new page at once, as the dialog paints it (no
+  // old page left there until the window is resized).
+  void aTabSwitchReachesTheScreen() {
+    setStatus(5);
+    auto d = std::make_unique<frmSetupScheduledPurchaseOrders>();
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    auto onScreen = [&] {
+      return d->screen()->grabWindow(d->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawn = [&] { return d->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QTRY_COMPARE(onScreen(), drawn());
+    auto click = [](QTabWidget *tabs, int page) {
+      QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+      QCOMPARE(tabs->currentIndex(), page);
+    };
+    for (int page : {2, 1, 3}) {
+      const QImage before = onScreen();
+      click(d->tabs(), page);
+      QTRY_COMPARE(onScreen(), drawn());
+      QVERIFY(onScreen() != before);
+    }
+    click(d->tabs(), 0);
+    QTRY_COMPARE(onScreen(), drawn());
+    const QImage before = onScreen();
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(d->tabs()->currentIndex(), 1);
+    QTRY_COMPARE(onScreen(), drawn());
+    QVERIFY(onScreen() != before);
+    d->cancel();
   }
 
   // With several locations at least one must be chosen while the process is

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -183,6 +185,30 @@ private slots:
     d->tabs()->setTabEnabled(1, false);
     QTest::keyClick(d->boxes[0], Qt::Key_PageUp, Qt::AltModifier);
     QCOMPARE(d->tabs()->currentIndex(), 2);
+    d->cancel();
+  }
+
+  // A tab clicked: the window on the screen shows the new page at once, as
+  // the dialog itself paints it (no old page left until a resize).
+  void aTabSwitchReachesTheScreen() {
+    auto d = std::make_unique<SampleDialog>(5);
+    d->resize(420, 300);
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    auto onScreen = [&] {
+      return d->screen()->grabWindow(d->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawn = [&] { return d->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QTRY_COMPARE(onScreen(), drawn());
+    const QImage first = onScreen();
+    for (int page : {2, 1, 3}) {
+      QTest::mouseClick(d->tabs()->tabBar(), Qt::LeftButton, {},
+                        d->tabs()->tabBar()->tabRect(page).center());
+      QCOMPARE(d->tabs()->currentIndex(), page);
+      QTRY_COMPARE(onScreen(), drawn());
+      QVERIFY(onScreen() != first);
+    }
     d->cancel();
   }
 

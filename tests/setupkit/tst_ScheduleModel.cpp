@@ -237,9 +237,9 @@ private slots:
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("nothing stored: the defaults")
+    QTest::newRow("nothing stored: the defaults the run uses")
         << ""
-        << "kind=1 period=0 time=06:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
+        << "kind=1 period=0 time=00:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
            "yearly=0/1/1/1/8/1 every=60 00:00-23:59 pop3=//0/110/5 error=0/5/";
     QTest::newRow("weekly calendar")
         << "TriggerType=0;TriggerPeriodDay=1;TriggerPeriodTime=18:30;TriggerWeeklyInterval=2;"
@@ -249,21 +249,21 @@ private slots:
            "yearly=0/1/1/1/8/1 every=60 00:00-23:59 pop3=//0/110/5 error=1/30/it@shop.example";
     QTest::newRow("a stored 31 February is shown as stored")
         << "TriggerType=0;TriggerPeriodDay=3;TriggerYearlySetMonth=2;TriggerYearlySetDay=31"
-        << "kind=0 period=3 time=06:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
+        << "kind=0 period=3 time=00:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
            "yearly=0/2/31/1/8/1 every=60 00:00-23:59 pop3=//0/110/5 error=0/5/";
     QTest::newRow("an interval of 0 months shows 1")
         << "TriggerType=0;TriggerPeriodDay=2;TriggerMonthlySetInterval=0"
-        << "kind=0 period=2 time=06:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
+        << "kind=0 period=2 time=00:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
            "yearly=0/1/1/1/8/1 every=60 00:00-23:59 pop3=//0/110/5 error=0/5/";
     QTest::newRow("out of range and unreadable values")
         << "TriggerType=7;TriggerPeriodDay=9;TriggerPeriodTime=noon;TriggerDailyInterval=5000;"
            "TriggerYearlySetMonth=13;TriggerMonthlyDetermineDay=0"
-        << "kind=2 period=3 time=06:00 daily=999 weekdays=1111100 monthly=0/1/1/1/1/1 "
+        << "kind=2 period=3 time=00:00 daily=999 weekdays=1111100 monthly=0/1/1/1/1/1 "
            "yearly=0/12/1/1/8/1 every=60 00:00-23:59 pop3=//0/110/5 error=0/5/";
     QTest::newRow("POP3 with a stored port and password")
         << "TriggerType=2;TriggerPOP3Server=pop.example.com;TriggerPOP3UserID=shop;"
            "TriggerPOP3Password=ENC;TriggerPOP3SSLType=1;TriggerPOP3Port=1995"
-        << "kind=2 period=0 time=06:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
+        << "kind=2 period=0 time=00:00 daily=1 weekdays=1111100 monthly=0/1/1/1/8/1 "
            "yearly=0/1/1/1/8/1 every=60 00:00-23:59 "
            "pop3=pop.example.com/shop/1/1995/5 error=0/5/";
   }

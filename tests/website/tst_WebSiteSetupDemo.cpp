@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 class tst_WebSiteSetupDemo : public QObject {
@@ -227,6 +230,43 @@ private slots:
     QCOMPARE(option("DestinationType"), QStringLiteral("1"));
     QCOMPARE(option("DestinationFTPServer"), QStringLiteral("<none>"));
   }
+
+  // A database error during Save: the database's words in a message, the
+  // dialog stays open with the row still configuring and nothing written;
+  // Cancel then puts the row back.
+  void aDatabaseErrorDuringSaveKeepsTheDialog() {
+    const QString status = row9("IUQStatus");
+    const QString retry = option("ErrorRetryMinutes");
+    QSqlQuery q(gShopConnection.database());
+    QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER refuseSite BEFORE UPDATE ON "
+                                   "VavarazoRozezuvQueue WHEN NEW.IUQType=9 AND NEW.IUQStatus<>3 "
+                                   "BEGIN SELECT RAISE(ABORT,'disk I/O error'); END")),
+             qPrintable(q.lastError().text()));
+    QStringList seen;
+    bool shown = false;
+    window_->mnuSetup_Click();
+    whenShown(shown, [&](frmSetupRepairStatusWebSite *d) {
+      auto *minutes = child<QSpinBox>(d, "numErrorRetryMinutes");
+      minutes->setValue(minutes->value() == 5 ? 6 : 5);
+      d->cmdSave()->click();
+      seen << QString::number(d->isVisible()) << row9("IUQStatus")
+           << QString::number(d->cmdSave()->isVisible());
+      QSqlQuery(gShopConnection.database()).exec(QStringLiteral("DROP TRIGGER refuseSite"));
+      answer_ = modMsgBox::IDYES; // discard the changes
+      d->cmdCancel()->click();
+    });
+    window_->mnuSetupWebSiteRepairStatus_Click();
+    QVERIFY(shown);
+    QCOMPARE(seen, QStringList({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+    QCOMPARE(boxes_.size(), 2);
+    QVERIFY2(boxes_[0].startsWith(QStringLiteral("The web site settings were not saved")) &&
+                 boxes_[0].contains(QStringLiteral("disk I/O error")),
+             qPrintable(boxes_[0]));
+    QCOMPARE(row9("IUQStatus"), status);
+    QCOMPARE(option("ErrorRetryMinutes"), retry);
+    QCOMPARE(locks(), 0);
+  }
+
 };
 
 MDR_TEST(tst_WebSiteSetupDemo)

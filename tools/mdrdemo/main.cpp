@@ -472,7 +472,7 @@ void addCustomerWorkbookExport(ado::Connection &db) {
                    .arg(id));
   }
   addCatalogueExport(db, 2, QStringLiteral("CustomersExport"), QStringLiteral("Customers"),
-                     QStringLiteral("Customer Workbook"), 0,
+                     QStringLiteral("Customer Workbook"), 1,
                      {{"DestinationType", "2"},
                       {"DestinationEmailTo", "office@demo-shop.example"},
                       {"DestinationEmailSubject", "Customer workbook"},

@@ -1,0 +1,403 @@
+#include "DemoShop.h"
+#include "app/mod35Scheduler.h"
+#include "app/AppGlobals.h"
+#include "commsetup/CommunicationValues.h"
+#include "commsetup/frmSetupCommunication.h"
+#include "database/ShopGlobals.h"
+#include "environment/DesktopHooks.h"
+#include "environment/clsEncryption.h"
+#include "environment/clsEncryptionLegacy.h"
+#include "environment/clsMDRRegistry.h"
+#include "environment/clsMDRRegistrySettings.h"
+#include "exportsetup/frmSetupScheduledExports.h"
+#include "importsetup/frmSetupScheduledImports.h"
+#include "messagequeues/frmSetupOutgoingMessageQueue.h"
+#include "purchasing/frmSetupScheduledPurchaseOrders.h"
+#include "reports/frmSetupScheduledReports.h"
+#include "website/frmSetupRepairStatusWebSite.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+// Every dialog of the Setup menu, opened on the demo shop on each process it
+// sets up and saved without a change (Save needs one: a change is made and
+// undone), leaves every row it may write as it was, byte for byte: the
+// options and memos, the process rows, the queue rows (their next run time
+// is worked out anew by a save, so it is compared as the schedule gives it),
+// and the values of the settings file.
+class tst_SetupDialogsKeepStoredRows : public QObject {
+  Q_OBJECT
+  std::unique_ptr<frmMain> window_;
+  QStringList boxes_;
+  std::unique_ptr<desktop::ScopedHooks> hooks_;
+
+  struct Table {
+    const char *name;
+    int keyColumns;
+  };
+  static QList<Table> tables() {
+    return {{"GlobalOptions", 1},    {"GlobalMemos", 1},      {"ExportOptions", 2},
+            {"ExportMemos", 2},      {"ImportOptions", 2},    {"ImportMemos", 2},
+            {"ReportOptions", 2},    {"ReportMemos", 2},      {"ScheduledExports", 1},
+            {"ScheduledImports", 1}, {"ScheduledReports", 1}, {"VavarazoRozezuvQueue", 1}};
+  }
+
+  // A stored value as its exact text (line breaks shown, so that a CR LF
+  // that became LF is seen in the message).
+  static QString cell(const QVariant &v) {
+    if (v.isNull()) {
+      return QStringLiteral("<null>");
+    }
+    if (v.typeId() == QMetaType::QByteArray) {
+      return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex());
+    }
+    QString t = v.toString();
+    t.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return t;
+  }
+
+  // Every row of the tables by its key: "table key" -> the row's values.
+  static QMap<QString, QString> rows() {
+    QMap<QString, QString> out;
+    for (const Table &t : tables()) {
+      QSqlQuery q(gShopConnection.database());
+      if (!q.exec(QStringLiteral("SELECT * FROM ") + QLatin1String(t.name))) {
+        out.insert(QLatin1String(t.name), QStringLiteral("cannot be read"));
+        continue;
+      }
+      while (q.next()) {
+        const QSqlRecord r = q.record();
+        QStringList key, values;
+        for (int i = 0; i < r.count(); ++i) {
+          if (r.fieldName(i) == QLatin1String("IUQNextTime")) {
+            continue; // compared as the schedule gives it, below
+          }
+          (i < t.keyColumns ? key : values) << r.fieldName(i) + QLatin1Char('=') + cell(r.value(i));
+        }
+        out.insert(QLatin1String(t.name) + QLatin1Char(' ') + key.join(QLatin1Char(',')),
+                   values.join(QLatin1String(" | ")));
+      }
+    }
+    return out;
+  }
+
+  // The next run of every queue row as its schedule gives it at one fixed
+  // moment after a fixed last run: a setting that a save adds where there
+  // was none must not change what the run does.
+  static QMap<QString, QString> nextRuns() {
+    QMap<QString, QString> out;
+    const double now = 46100.5, last = 46100.25;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQID,IUQType,IUQProcessKey FROM VavarazoRozezuvQueue"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const auto next = mod35Scheduler::GetNextRunTime(rt::CLng(rs.value(1)), rt::CLng(rs.value(2)),
+                                                       last, now);
+      out.insert(rt::TextOf(rs.value(0)), next ? QString::number(*next, 'f', 6) : QStringLiteral("none"));
+    }
+    return out;
+  }
+
+  static QByteArray settingsFile() {
+    QFile f(gMDRRegistry().SharedXMLFilename());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  struct Snapshot {
+    QMap<QString, QString> rows, nextRuns;
+    QByteArray settings;
+    int logLines = 0, locks = 0;
+  };
+  static Snapshot take() {
+    Snapshot s;
+    s.rows = rows();
+    s.nextRuns = nextRuns();
+    s.settings = settingsFile();
+    s.logLines = rt::CLng(
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog"))
+            .value(0));
+    s.locks = rt::CLng(
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM RecordLocks")).value(0));
+    return s;
+  }
+
+  static QStringList differences(const Snapshot &before, const Snapshot &after) {
+    QStringList d, addedSettings;
+    for (auto it = before.rows.cbegin(); it != before.rows.cend(); ++it) {
+      if (!after.rows.contains(it.key())) {
+        d << QStringLiteral("removed: ") + it.key() + QStringLiteral(": ") + it.value();
+      } else if (after.rows.value(it.key()) != it.value()) {
+        d << QStringLiteral("changed: ") + it.key() + QStringLiteral(":\n    before ") +
+                 it.value() + QStringLiteral("\n    after  ") + after.rows.value(it.key());
+      }
+    }
+    for (auto it = after.rows.cbegin(); it != after.rows.cend(); ++it) {
+      // A setting added with the value the run reads without it changes
+      // nothing; whether it does shows in the next runs below.
+      if (before.rows.contains(it.key())) {
+        continue;
+      }
+      const QString line = QStringLiteral("added: ") + it.key() + QStringLiteral(": ") + it.value();
+      if (it.key().contains(QLatin1String("Options ")) || it.key().contains(QLatin1String("Memos "))) {
+        addedSettings << line;
+      } else {
+        d << line;
+      }
+    }
+    for (auto it = before.nextRuns.cbegin(); it != before.nextRuns.cend(); ++it) {
+      if (after.nextRuns.value(it.key()) != it.value()) {
+        d << QStringLiteral("schedule of queue row ") + it.key() + QStringLiteral(": ") +
+                 it.value() + QStringLiteral(" -> ") + after.nextRuns.value(it.key());
+      }
+    }
+    // Every value the settings file held stays as it was; a save may add
+    // the values it did not hold yet (the communication setup's check below
+    // compares those with what the program read without them).
+    const QList<QByteArray> afterLines = after.settings.split('\n');
+    for (const QByteArray &line : before.settings.split('\n')) {
+      if (line.contains("</") && !afterLines.contains(line)) {
+        d << QStringLiteral("settings file value changed: ") + QString::fromUtf8(line.trimmed());
+      }
+    }
+    if (after.logLines != before.logLines) {
+      d << QStringLiteral("log lines: %1 -> %2").arg(before.logLines).arg(after.logLines);
+    }
+    if (after.locks != before.locks) {
+      d << QStringLiteral("record locks: %1 -> %2").arg(before.locks).arg(after.locks);
+    }
+    if (!d.isEmpty()) {
+      d += addedSettings; // what the save added, to tell what moved a schedule
+    }
+    return d;
+  }
+
+  // A change made and undone: the dialog counts as changed, nothing differs.
+  static void changeAndUndo(QSpinBox *box) {
+    QVERIFY(box);
+    const int v = box->value();
+    box->setValue(v == box->maximum() ? v - 1 : v + 1);
+    box->setValue(v);
+  }
+  static void changeAndUndo(QLineEdit *box) {
+    QVERIFY(box);
+    const QString t = box->text();
+    box->setText(t + QStringLiteral("x"));
+    box->setText(t);
+  }
+
+  // The keys of the list's rows, from the queue rows of a process type.
+  static QList<int> processKeys(int type) {
+    QList<int> keys;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQProcessKey FROM VavarazoRozezuvQueue WHERE IUQType=") +
+        QString::number(type) + QStringLiteral(" ORDER BY IUQID"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      keys << rt::CLng(rs.value(0));
+    }
+    return keys;
+  }
+
+  // Save of a single-instance process dialog after a change undone on its
+  // error page.
+  template <typename T> void saveFrame(void (frmMain::*item)()) {
+    bool saved = false;
+    const bool driven = demoshop::drive<T>(*window_, item, [&](T *dialog) {
+      changeAndUndo(dialog->template findChild<QSpinBox *>(QStringLiteral("numErrorRetryMinutes")));
+      QVERIFY(dialog->cmdSave()->isEnabled());
+      dialog->cmdSave()->click();
+      saved = !dialog->isVisible();
+      if (!saved) {
+        dialog->cancel();
+      }
+    });
+    QVERIFY(driven);
+    QVERIFY2(saved, qPrintable(boxes_.join(QLatin1Char('\n'))));
+  }
+
+  void messageQueues() { saveFrame<frmSetupOutgoingMessageQueue>(&frmMain::mnuSetupMessageQueuing_Click); }
+  void purchaseOrders() {
+    saveFrame<frmSetupScheduledPurchaseOrders>(&frmMain::mnuSetupScheduledPurchaseOrders_Click);
+  }
+  void webSite() { saveFrame<frmSetupRepairStatusWebSite>(&frmMain::mnuSetupWebSiteRepairStatus_Click); }
+
+  void exports() {
+    const QList<int> keys = processKeys(8);
+    QVERIFY(!keys.isEmpty());
+    const bool driven = demoshop::drive<frmSetupScheduledExports>(
+        *window_, &frmMain::mnuSetupScheduledExports_Click, [&](frmSetupScheduledExports *dialog) {
+          for (int key : keys) {
+            dialog->selectExport(key);
+            dialog->cmdEdit_Click();
+            QVERIFY2(dialog->isEditing(), qPrintable(QString::number(key)));
+            changeAndUndo(dialog->findChild<QLineEdit *>(QStringLiteral("txtExportDesc")));
+            dialog->cmdSave_Click();
+            QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+          }
+          dialog->close();
+        });
+    QVERIFY(driven);
+  }
+
+  void imports() {
+    const QList<int> keys = processKeys(7);
+    QVERIFY(!keys.isEmpty());
+    const bool driven = demoshop::drive<frmSetupScheduledImports>(
+        *window_, &frmMain::mnuSetupScheduledImports_Click, [&](frmSetupScheduledImports *dialog) {
+          for (int key : keys) {
+            dialog->selectImport(key);
+            dialog->cmdEdit_Click();
+            QVERIFY2(dialog->isEditing(), qPrintable(QString::number(key)));
+            changeAndUndo(dialog->findChild<QLineEdit *>(QStringLiteral("txtImportDesc")));
+            dialog->cmdSave_Click();
+            QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+          }
+          dialog->close();
+        });
+    QVERIFY(driven);
+  }
+
+  // The report setup lists the reports; its list and Close write nothing.
+  void reports() {
+    const bool driven = demoshop::drive<frmSetupScheduledReports>(
+        *window_, &frmMain::mnuSetupScheduledReports_Click, [&](frmSetupScheduledReports *dialog) {
+          auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("dbgBrowse"));
+          QVERIFY(grid && grid->rowCount() >= 1);
+          for (int r = 0; r < grid->rowCount(); ++r) {
+            grid->setCurrentCell(r, 0);
+          }
+          dialog->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+        });
+    QVERIFY(driven);
+  }
+
+  // The values one per line, so that a difference names its value.
+  static QStringList described(const commsetup::CommunicationValues &v) {
+    QStringList out;
+    auto channel = [&out](const char *name, const commsetup::ChannelValues &c) {
+      out << QStringLiteral("%1 servers=%2 reply=%3 ssl=%4 auth=%5 user=%6 password=%7 port=%8 "
+                            "mapi=%9")
+                 .arg(QLatin1String(name), c.smtpServers, c.replyEmail)
+                 .arg(c.sslType)
+                 .arg(c.authentication)
+                 .arg(c.userName, c.password.isEmpty() ? QString() : QStringLiteral("(set)"))
+                 .arg(c.port)
+                 .arg(c.mapiProfile);
+    };
+    out << QStringLiteral("methods %1 %2/%3 %4/%5")
+               .arg(v.emailMethod)
+               .arg(v.faxMethod)
+               .arg(v.faxEmailMethod)
+               .arg(v.smsMethod)
+               .arg(v.smsEmailMethod);
+    channel("email", v.email);
+    channel("fax", v.fax);
+    channel("sms", v.sms);
+    out << QStringLiteral("mapi reply=") + v.emailMapiReplyEmail
+        << QStringLiteral("sms account=%1/%2/%3/%4/%5")
+               .arg(v.smsUserName, v.smsPassword.isEmpty() ? QString() : QStringLiteral("(set)"),
+                    v.smsNetworkID, v.smsSenderID)
+               .arg(v.smsAuto1Prefix)
+        << QStringLiteral("printer=") + v.printer
+        << QStringLiteral("proxy=%1/%2/%3").arg(v.proxyType).arg(v.proxyAddress).arg(v.proxyPort);
+    return out;
+  }
+
+  void communication() {
+    commsetup::CommunicationValues before = commsetup::ValuesFromGlobals();
+    QString location;
+    bool saved = false;
+    const bool driven = demoshop::drive<frmSetupCommunication>(
+        *window_, &frmMain::mnuSetupCommunicationOptions_Click, [&](frmSetupCommunication *dialog) {
+          location = dialog->LocationEmail();
+          dialog->chkSMSAuto1Prefix->toggle();
+          dialog->chkSMSAuto1Prefix->toggle();
+          QVERIFY(dialog->cmdSave->isEnabled());
+          saved = dialog->cmdSave_Click();
+          if (!saved) {
+            dialog->reject();
+          }
+        });
+    QVERIFY(driven);
+    QVERIFY2(saved, qPrintable(boxes_.join(QLatin1Char('\n'))));
+    // The settings file as the next start reads it gives the values the
+    // program sent with before (a channel "Same as E-mail settings" holding
+    // the e-mail values, as a save stores it; an empty reply address shown
+    // and stored as the location's, as the window fills it).
+    for (QString *reply : {&before.email.replyEmail, &before.fax.replyEmail,
+                           &before.sms.replyEmail, &before.emailMapiReplyEmail}) {
+      if (reply->isEmpty()) {
+        *reply = location;
+      }
+    }
+    commsetup::ApplyToGlobals(commsetup::CommunicationValues());
+    clsMDRRegistry store;
+    clsMDRRegistrySettings fresh(store, gEncryption(), gEncryptionLegacy());
+    LoadCommunicationSettings(fresh);
+    QCOMPARE(described(commsetup::ValuesFromGlobals()), described(commsetup::ValuesToSave(before)));
+  }
+
+private slots:
+  void initTestCase() {
+    demoshop::collectBoxes(&boxes_);
+    hooks_ = std::make_unique<desktop::ScopedHooks>();
+    desktop::hooks().skipMessageBox = [this](const QString &id) {
+      boxes_ << QStringLiteral("notice ") + id;
+      return true;
+    };
+    QString why;
+    QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
+    // Every channel set up, so that each queue is saved enabled as it is
+    // (a queue without its channel is disabled by the run and the dialog).
+    gEmailMethod = 2;
+    gEmailSMTPServers = QStringLiteral("127.0.0.1");
+    gEmailSMTPReplyEmail = QStringLiteral("desk@demo-shop.example");
+    gEmailMAPIReplyEmail = gEmailSMTPReplyEmail; // as a start reads it without its own
+    gSMSMethod = 2;
+    gFaxMethod = 5;
+  }
+  void cleanupTestCase() {
+    demoshop::close(window_);
+    hooks_.reset();
+  }
+
+  void savedUnchanged_data() {
+    QTest::addColumn<QString>("dialog");
+    for (const char *d : {"message queues", "purchase orders", "web site", "exports", "imports",
+                          "reports", "communication"}) {
+      QTest::newRow(d) << QString::fromLatin1(d);
+    }
+  }
+  void savedUnchanged() {
+    QFETCH(QString, dialog);
+    boxes_.clear();
+    const Snapshot before = take();
+    QVERIFY(before.rows.size() > 20);
+    const QMap<QString, void (tst_SetupDialogsKeepStoredRows::*)()> drivers = {
+        {QStringLiteral("message queues"), &tst_SetupDialogsKeepStoredRows::messageQueues},
+        {QStringLiteral("purchase orders"), &tst_SetupDialogsKeepStoredRows::purchaseOrders},
+        {QStringLiteral("web site"), &tst_SetupDialogsKeepStoredRows::webSite},
+        {QStringLiteral("exports"), &tst_SetupDialogsKeepStoredRows::exports},
+        {QStringLiteral("imports"), &tst_SetupDialogsKeepStoredRows::imports},
+        {QStringLiteral("reports"), &tst_SetupDialogsKeepStoredRows::reports},
+        {QStringLiteral("communication"), &tst_SetupDialogsKeepStoredRows::communication}};
+    (this->*drivers.value(dialog))();
+    if (QTest::currentTestFailed()) {
+      return;
+    }
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+    const QStringList d = differences(before, take());
+    QVERIFY2(d.isEmpty(), qPrintable(d.join(QLatin1Char('\n'))));
+  }
+};
+
+MDR_TEST(tst_SetupDialogsKeepStoredRows)
+#include "tst_SetupDialogsKeepStoredRows.moc"
