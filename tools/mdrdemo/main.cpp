@@ -132,20 +132,23 @@ void addLowStockItems(ado::Connection &db) {
 
 // The "Daily Repair Summary" report: the open repair orders, written as a
 // PDF into the demo folder's "reports" folder at every run, once a minute.
-// Its templates come from the source tree's data folder.
+// Its templates and the report definition catalogue (which the report
+// setup's New lists) are the installation folder's; an installation folder
+// made bare (the tests' scratch ones) gets them from the source tree.
 void addReportProcess(ado::Connection &db, const QString &folder, const QString &install) {
   if (!install.isEmpty()) {
     const QDir source(QStringLiteral(MDR_SOURCE_DIR "/data/Print"));
     QDir().mkpath(QDir(install).filePath("Print"));
     for (const QString &name : source.entryList({"Report*.rpt"}, QDir::Files)) {
       const QString target = QDir(install).filePath("Print/" + name);
-      QFile::remove(target);
-      QFile::copy(source.filePath(name), target);
+      if (!QFileInfo::exists(target)) {
+        QFile::copy(source.filePath(name), target);
+      }
     }
-    // The report definition catalogue, which the report setup's New lists.
     const QString catalogue = QDir(install).filePath("Print/reports.kvq");
-    QFile::remove(catalogue);
-    shoptemplates::createReportCatalogue(catalogue);
+    if (!QFileInfo::exists(catalogue)) {
+      shoptemplates::createReportCatalogue(catalogue);
+    }
   }
   if (!db.OpenReadOnly("SELECT RptKey FROM ScheduledReports WHERE RptKey=1").Eof()) {
     return;
