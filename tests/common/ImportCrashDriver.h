@@ -365,6 +365,8 @@ inline QList<Kind> kinds() {
     // Lines of existing orders, ten to an order.
     Kind k;
     k.name = QStringLiteral("Repair Order Details");
+    // Stored in groups: a machine at rest runs through several hundred a run.
+    k.records = 6000;
     k.importType = 25;
     k.header = "Link Field,Link Value,Code,Type,Description,Qty,Price";
     k.record = [](int i) {
@@ -391,6 +393,7 @@ inline QList<Kind> kinds() {
   {
     Kind k;
     k.name = QStringLiteral("Customers");
+    k.records = 6000;
     k.importType = 8;
     k.mode = QStringLiteral("1");
     k.header = "Customer No,Name,City";
@@ -405,8 +408,9 @@ inline QList<Kind> kinds() {
   {
     Kind k;
     k.name = QStringLiteral("Conditions");
-    // Stored in groups of a tenth of a second: enough for ten of them.
-    k.records = 150000;
+    // Stored in groups of a tenth of a second: enough for ten of them on a
+    // machine at rest.
+    k.records = 500000;
     k.importType = 6;
     k.mode = QStringLiteral("1");
     k.header = "Condition";

@@ -501,7 +501,7 @@ void addProtectedWorkbookExport(ado::Connection &db, const QString &folder) {
   }
   addCatalogueExport(
       db, 3, QStringLiteral("InventoryExport"), QStringLiteral("Parts Workbook"),
-      QStringLiteral("Parts Workbook"), 0,
+      QStringLiteral("Parts Workbook"), 2,
       {{"DestinationType", "0"},
        {"DestinationDiskFolder", QDir(folder).absoluteFilePath("exports")},
        {"ExportFileType", "3"},
