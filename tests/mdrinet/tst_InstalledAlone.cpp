@@ -6,8 +6,7 @@
 // their key column, the log and queue without their indexes), it upgrades
 // the file and runs the demo's processes from the installation's templates,
 // catalogues and schema. The build to install from is MDR_INSTALL_FROM when
-// set (scripts/test points it at a build configured outside the source
-// tree), else this test's own build. Needs root and unshare(1); skipped
+// set, else this test's own build. Needs root and unshare(1); skipped
 // otherwise.
 #include "core/Variant.h"
 #include "database/Ado.h"
