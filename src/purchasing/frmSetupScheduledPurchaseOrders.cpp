@@ -243,7 +243,10 @@ bool frmSetupScheduledPurchaseOrders::saveSettings() {
     return false;
   }
   try {
-    purchaseordersetup::save(s, store(), *session());
+    writeHidingButtons([&] {
+      purchaseordersetup::save(s, store(), *session());
+      return true;
+    });
   } catch (const rt::RuntimeError &e) {
     // The row stays marked as being configured: Cancel still puts its
     // status back.
