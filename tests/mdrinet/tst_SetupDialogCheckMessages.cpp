@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QtTest>
@@ -71,6 +72,24 @@ class tst_SetupDialogCheckMessages : public QObject {
       }
     }
     return faults.isEmpty() ? QStringLiteral("row shown") : faults.join(QStringLiteral("; "));
+  }
+
+  // The stored options of the single-instance processes, row by row.
+  static QStringList storedOptions() {
+    QStringList out;
+    for (const char *table : {"GlobalOptions", "GlobalMemos"}) {
+      QSqlQuery q(gShopConnection.database());
+      q.exec(QStringLiteral("SELECT * FROM ") + QLatin1String(table));
+      while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i) {
+          row << q.value(i).toString();
+        }
+        out << row.join(QLatin1Char('|'));
+      }
+    }
+    out.sort();
+    return out;
   }
 
   static void dropTrigger() {
@@ -162,7 +181,7 @@ private slots:
         << "purchase orders" << 0
         << "Please select one or more days of the week.\r\nThis is a required field.";
     QTest::newRow("purchase orders: the database refuses the save")
-        << "purchase orders" << 5 << "Error ";
+        << "purchase orders" << 5 << "The purchase order settings were not saved";
     QTest::newRow("web site: folder of blanks")
         << "web site" << 0 << "Please enter a Destination Folder.";
     QTest::newRow("web site: the database refuses the save")
@@ -183,6 +202,7 @@ private slots:
     QString after;
     bool stayedOpen = false;
     bool driven = false;
+    const QStringList optionsBefore = storedOptions();
     if (refusedType) {
       QSqlQuery q(gShopConnection.database());
       QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER refuseSave BEFORE UPDATE ON "
@@ -302,6 +322,8 @@ private slots:
     QVERIFY(stayedOpen);
     QCOMPARE(rowStates_.value(0), QStringLiteral("row shown"));
     QCOMPARE(after, QStringLiteral("row shown"));
+    // Refused and cancelled: nothing of the save stays stored.
+    QCOMPARE(storedOptions(), optionsBefore);
   }
 };
 
