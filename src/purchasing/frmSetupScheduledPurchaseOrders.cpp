@@ -249,8 +249,7 @@ bool frmSetupScheduledPurchaseOrders::saveSettings() {
     return setupkit::InWriteTransaction(
         [&] {
           purchaseordersetup::save(
-              s, setupkit::OptionAccess::forQueueProcessSave(mdrapp::ptPurchaseOrders),
-              *session());
+              s, setupkit::OptionAccess::forQueueProcessSave(mdrapp::ptPurchaseOrders), *session());
           return true;
         },
         &error);

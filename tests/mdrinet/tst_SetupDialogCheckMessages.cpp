@@ -165,7 +165,6 @@ private slots:
     demoshop::close(window_);
   }
 
-
   // refusedType: 0 for a check that refuses the save; else the queue
   // type whose row the database refuses to update (a changed retry time
   // saved), so that the message is the one of a failed save.
@@ -188,8 +187,10 @@ private slots:
         << "web site" << 9 << "The web site settings were not saved";
     QTest::newRow("reports: no description")
         << "reports" << 0 << "Please enter an Report Description.\r\nIt is a required field.";
-    QTest::newRow("exports: no description") << "exports" << 0 << "Please enter an Export Description.";
-    QTest::newRow("imports: no description") << "imports" << 0 << "Please enter an Import Description.";
+    QTest::newRow("exports: no description")
+        << "exports" << 0 << "Please enter an Export Description.";
+    QTest::newRow("imports: no description")
+        << "imports" << 0 << "Please enter an Import Description.";
     QTest::newRow("communication: SMTP without server")
         << "communication" << 0 << "Please enter the SMTP mail server(s).";
   }
@@ -248,8 +249,7 @@ private slots:
               weeklyWithoutDays(d);
             });
           },
-          [](frmSetupScheduledPurchaseOrders *d) { d->cmdCancel()->click(); }, &after,
-          &stayedOpen);
+          [](frmSetupScheduledPurchaseOrders *d) { d->cmdCancel()->click(); }, &after, &stayedOpen);
     } else if (dialog == QLatin1String("web site")) {
       driven = inDialog<frmSetupRepairStatusWebSite>(
           &frmMain::mnuSetupWebSiteRepairStatus_Click,
