@@ -268,7 +268,7 @@ bool frmSetupOutgoingMessageQueue::saveSettings() {
     return false;
   }
   QString error;
-  if (!setup_.save(&error)) {
+  if (!writeHidingButtons([&] { return setup_.save(&error); })) {
     // The rows are still being configured: Save again or Cancel.
     modMsgBox::MsgBox(
         QStringLiteral("The message queue settings were not saved; nothing was changed.") +

@@ -5,6 +5,7 @@
 #include "database/ShopGlobals.h"
 #include "environment/modMsgBox.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
@@ -242,14 +243,24 @@ bool frmSetupScheduledPurchaseOrders::saveSettings() {
     showCheckFailure(f->page, controlNamed(f->control), f->message);
     return false;
   }
-  try {
-    purchaseordersetup::save(s, store(), *session());
-  } catch (const rt::RuntimeError &e) {
-    // The row stays marked as being configured: Cancel still puts its
-    // status back.
-    modMsgBox::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) +
-                          QStringLiteral(": ") + e.description(),
-                      modMsgBox::vbCritical);
+  // One transaction: a save the database refuses part-way stores nothing.
+  QString error;
+  const bool saved = writeHidingButtons([&] {
+    return setupkit::InWriteTransaction(
+        [&] {
+          purchaseordersetup::save(
+              s, setupkit::OptionAccess::forQueueProcessSave(mdrapp::ptPurchaseOrders), *session());
+          return true;
+        },
+        &error);
+  });
+  if (!saved) {
+    // The row is still being configured: Save again or Cancel.
+    session()->resumeAfterUndoneSave();
+    modMsgBox::MsgBox(
+        QStringLiteral("The purchase order settings were not saved; nothing was changed.") +
+            QStringLiteral("\r\n\r\n") + error,
+        modMsgBox::vbExclamation);
     return false;
   }
   return true;

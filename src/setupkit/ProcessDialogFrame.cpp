@@ -178,17 +178,25 @@ void ProcessDialogFrame::showCheckFailure(int page, QWidget *control, const QStr
   }
 }
 
-void ProcessDialogFrame::save() {
+bool ProcessDialogFrame::writeHidingButtons(const std::function<bool()> &writes) {
   fraButtons_->setVisible(false);
   bool ok = false;
   try {
-    ok = saveSettings();
+    ok = writes();
   } catch (...) {
     fraButtons_->setVisible(true);
     throw;
   }
   if (!ok) {
     fraButtons_->setVisible(true);
+  }
+  return ok;
+}
+
+void ProcessDialogFrame::save() {
+  // The checks show their messages over the whole dialog; the band goes
+  // only while the writes run (writeHidingButtons).
+  if (!saveSettings()) {
     return;
   }
   state_.saved = true;

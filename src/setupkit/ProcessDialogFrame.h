@@ -94,8 +94,14 @@ public:
 
 protected:
   // The dialog's checks and writes; return false to stay open (a check
-  // failed and was shown). The frame hides the button band around it.
+  // failed and was shown). The writes run inside writeHidingButtons().
   virtual bool saveSettings() = 0;
+  // Runs the save's writes with the button band hidden (no second Save
+  // while they run). The band is hidden only here, after the checks, and is
+  // back before the function returns false or raises: a check message or
+  // the message of a failed save never shows over a dialog without its
+  // Save, Help and Cancel row.
+  bool writeHidingButtons(const std::function<bool()> &writes);
   // After a cancel has put the row back (the main window's queue redraw).
   virtual void afterClose() {}
   // Puts the rows the dialog holds back to their status at opening before

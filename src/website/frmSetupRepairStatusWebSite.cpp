@@ -741,14 +741,16 @@ bool frmSetupRepairStatusWebSite::saveSettings() {
     return false;
   }
   QString error;
-  const bool saved = setupkit::InWriteTransaction(
-      [&] {
-        setupkit::apply(setupkit::OptionAccess::forQueueProcessSave(mdrapp::ptWebSite),
-                        Writes(s));
-        session()->save(s.enabled);
-        return true;
-      },
-      &error);
+  const bool saved = writeHidingButtons([&] {
+    return setupkit::InWriteTransaction(
+        [&] {
+          setupkit::apply(setupkit::OptionAccess::forQueueProcessSave(mdrapp::ptWebSite),
+                          Writes(s));
+          session()->save(s.enabled);
+          return true;
+        },
+        &error);
+  });
   if (!saved) {
     // The row is still being configured: Save again or Cancel.
     session()->resumeAfterUndoneSave();

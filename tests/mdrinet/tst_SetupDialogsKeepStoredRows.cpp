@@ -26,7 +26,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTableWidget>
 #include <QtTest>
 
 // Every dialog of the Setup menu, opened on the demo shop on each process it
@@ -265,14 +264,21 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
     QVERIFY(driven);
   }
 
-  // The report setup lists the reports; its list and Close write nothing.
+  // Each of the demo's scheduled reports opened with Edit and saved (after a
+  // change undone), then the list closed.
   void reports() {
+    const QList<int> keys = processKeys(6);
+    QVERIFY(!keys.isEmpty());
     const bool driven = demoshop::drive<frmSetupScheduledReports>(
         *window_, &frmMain::mnuSetupScheduledReports_Click, [&](frmSetupScheduledReports *dialog) {
-          auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("dbgBrowse"));
-          QVERIFY(grid && grid->rowCount() >= 1);
-          for (int r = 0; r < grid->rowCount(); ++r) {
-            grid->setCurrentCell(r, 0);
+          for (int key : keys) {
+            QVERIFY2(dialog->selectReport(key), qPrintable(QString::number(key)));
+            dialog->cmdEdit_Click();
+            QVERIFY2(dialog->isEditing(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+            changeAndUndo(dialog->findChild<QLineEdit *>(QStringLiteral("txtReportDesc")));
+            QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled());
+            dialog->cmdSave_Click();
+            QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join(QLatin1Char('\n'))));
           }
           dialog->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
         });
