@@ -14,6 +14,11 @@ void ExcelMessage(const QString &text, bool userStarted);
 // or empty for an empty workbook (after the message that says why).
 QString ChooseExcelTemplate(const QString &templateFile, int fileType, bool userStarted);
 
+// The cells, formats, widths, heights and merged cells of the template's
+// active worksheet, for the .xls and .xlsb forms. A template that cannot be
+// read throws an error that names it.
+std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePath);
+
 // A workbook at path based on the .xltx or .xltm template, saved as .xlsx.
 std::unique_ptr<ExcelSheet> OpenTemplateSheet(const QString &templatePath, const QString &path,
                                               const QString &tempFolder);

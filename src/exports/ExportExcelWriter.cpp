@@ -3,7 +3,8 @@
 // workbook is an Open XML workbook (.xlsx) written with libxlsxwriter in its
 // constant-memory mode, a binary workbook (.xlsb), a workbook based on an
 // Excel template, or an Excel 97-2003 workbook (.xls) by the program's own
-// BIFF8 writer (ExportXlsWriter.cpp). With a password to open, the Open XML
+// BIFF8 writer (ExportXlsWriter.cpp); each of them on an Excel template
+// too. With a password to open, the Open XML
 // forms are encrypted as Excel encrypts them (agile encryption) and the .xls
 // workbook with its own RC4 encryption. Nothing here waits for a person:
 // messages go to the process log.
@@ -103,14 +104,14 @@ public:
   }
 
 protected:
-  void putText(int row, int col, const QString &value, Style style) override {
+  void putText(int row, int col, const QString &value, Style style, int) override {
     check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
                                  formats_[style]));
   }
-  void putNumber(int row, int col, double value, Style style) override {
+  void putNumber(int row, int col, double value, Style style, int) override {
     check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, formats_[style]));
   }
-  void putBoolean(int row, int col, bool value) override {
+  void putBoolean(int row, int col, bool value, int) override {
     check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
   }
 
@@ -247,13 +248,19 @@ bool WriteExcelFile() {
     s.gExportGroupSpacing = qMax(s.gExportGroupSpacing, 1);
   }
 
+  // A .xlsx workbook is the template's own package; the binary forms start
+  // from the template's cells and formats.
+  const bool ownPackage = !templatePath.isEmpty() && s.gExportFileType == 5;
   std::unique_ptr<ExcelSheet> book =
-      xls                     ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
-      : !templatePath.isEmpty() ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
-      : s.gExportFileType == 4  ? OpenXlsbSheet(target, s.gExportTempFolder)
-                                : OpenXlsxSheet(target, s.gExportTempFolder);
+      xls                      ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
+      : ownPackage             ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
+      : s.gExportFileType == 4 ? OpenXlsbSheet(target, s.gExportTempFolder)
+                               : OpenXlsxSheet(target, s.gExportTempFolder);
   ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
+  if (!templatePath.isEmpty() && !ownPackage) {
+    sheet.startFrom(ReadTemplateCells(templatePath));
+  }
   int row = s.gExportTopSpacing; // 0-based
   int column = 0;
   for (int i = G + 1; i <= n; ++i) {
