@@ -46,6 +46,20 @@ void ExcelMessage(const QString &text, bool userStarted) {
   }
 }
 
+namespace {
+
+// The template-version message: the template is not used.
+void TemplateFormatMessage(const QString &extension, bool userStarted) {
+  ExcelMessage(QStringLiteral("The version of Microsoft Excel installed on this workstation "
+                              "does not support the ") +
+                   extension.toUpper() + QStringLiteral(" file template format.") +
+                   QStringLiteral("\r\n") +
+                   QStringLiteral("An empty spreadsheet will be used instead."),
+               userStarted);
+}
+
+} // namespace
+
 QString ChooseExcelTemplate(const QString &templateFile, int fileType, bool userStarted) {
   if (templateFile.isEmpty()) {
     return QString();
@@ -60,16 +74,15 @@ QString ChooseExcelTemplate(const QString &templateFile, int fileType, bool user
     return QString();
   }
   const QString extension = QFileInfo(path).suffix().toLower();
-  // What this writer cannot read a template from: the older binary
-  // template (.xlt), in any format.
-  const bool readable = (extension == QLatin1String("xltx") || extension == QLatin1String("xltm")) &&
-                        fileType >= 3 && fileType <= 5;
-  if (extension == QLatin1String("xlt") || extension == QLatin1String("xltx") ||
-      extension == QLatin1String("xltm")) {
+  // The Open XML templates go into every form; the older binary template
+  // (.xlt) into the binary forms (.xls, .xlsb), when its records can be
+  // read (TemplateCellsFor).
+  const bool openXml = extension == QLatin1String("xltx") || extension == QLatin1String("xltm");
+  const bool readable = (openXml && fileType >= 3 && fileType <= 5) ||
+                        (extension == QLatin1String("xlt") && (fileType == 3 || fileType == 4));
+  if (extension == QLatin1String("xlt") || openXml) {
     if (!readable) {
-      ExcelMessage(QStringLiteral("The version of Microsoft Excel installed on this workstation "
-                                  "does not support the ") +
-                   extension.toUpper() + QStringLiteral(" file template format.") + crlf + empty, userStarted);
+      TemplateFormatMessage(extension, userStarted);
       return QString();
     }
     return path;
@@ -1070,6 +1083,21 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
     }
   }
   return out;
+}
+
+std::shared_ptr<const TemplateCells> TemplateCellsFor(const QString &templatePath,
+                                                      bool userStarted) {
+  const QString extension = QFileInfo(templatePath).suffix().toLower();
+  if (extension != QLatin1String("xlt")) {
+    return ReadTemplateCells(templatePath);
+  }
+  QString why;
+  std::shared_ptr<const TemplateCells> cells = ReadXltCells(templatePath, why);
+  if (!cells) {
+    // As an Excel that cannot open the template: an empty workbook.
+    TemplateFormatMessage(extension, userStarted);
+  }
+  return cells;
 }
 
 std::unique_ptr<ExcelSheet> OpenTemplateSheet(const QString &templatePath, const QString &path,

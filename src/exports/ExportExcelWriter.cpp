@@ -259,7 +259,9 @@ bool WriteExcelFile() {
   ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
   if (!templatePath.isEmpty() && !ownPackage) {
-    sheet.startFrom(ReadTemplateCells(templatePath));
+    if (std::shared_ptr<const TemplateCells> cells = TemplateCellsFor(templatePath, s.ExpKey == -1)) {
+      sheet.startFrom(std::move(cells));
+    }
   }
   int row = s.gExportTopSpacing; // 0-based
   int column = 0;

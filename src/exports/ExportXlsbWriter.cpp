@@ -527,7 +527,8 @@ private:
     for (const CellFormat &f : formats_) {
       Xf x{};
       x.numberFormat = quint16(f.numberFormatId);
-      if (!f.numberFormat.isEmpty()) {
+      // The built-in formats (below 164) are the reader's own.
+      if (!f.numberFormat.isEmpty() && f.numberFormatId >= 164) {
         numberFormats[f.numberFormatId] = f.numberFormat;
       }
       x.font = indexOf(fonts, font(quint16(qBound(20L, std::lround(f.fontSize * 20), 8191L)),

@@ -254,6 +254,13 @@ private slots:
                    .toString(),
                custom + QLatin1String(name));
     }
+    // The same as an Excel 97-2003 template, and one whose records cannot
+    // be read.
+    QCOMPARE(runReader({QStringLiteral("xlt"), custom + QLatin1String("Quote.xltx"),
+                        custom + QLatin1String("Quote.xlt")})
+                 .value(QLatin1String("written"))
+                 .toString(),
+             custom + QLatin1String("Quote.xlt"));
     for (const char *name : {"Old.xlt", "Quote.xls", "NoExtension", "Broken.xltx"}) {
       QFile f(custom + QLatin1String(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -336,6 +343,8 @@ private slots:
     QTest::newRow("xls General") << 3 << "Quote.xltx" << QString() << true;
     QTest::newRow("xlsb") << 4 << "Quote.xltx" << QString() << false;
     QTest::newRow("xlsb xltm password") << 4 << "Quote.xltm" << "tpl" << false;
+    QTest::newRow("xls from xlt") << 3 << "Quote.xlt" << QString() << false;
+    QTest::newRow("xlsb from xlt password") << 4 << "Quote.xlt" << "tpl" << false;
   }
   void templates() {
     QFETCH(int, fileType);

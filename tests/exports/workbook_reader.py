@@ -7,6 +7,7 @@ Prints JSON.
 
   workbook_reader.py read <path> <xlsx|xlsb|xls> [password]
   workbook_reader.py template <path.xltx|path.xltm>
+  workbook_reader.py xlt <path.xltx> <path.xlt>
 """
 import datetime
 import io
@@ -208,9 +209,30 @@ def template(path):
     return {"written": path}
 
 
+def xlt(source, path):
+    """The template as an Excel 97-2003 template, made by LibreOffice."""
+    work = tempfile.mkdtemp(prefix="wbxlt")
+    try:
+        # LibreOffice goes by the extension: the Open XML template as a workbook.
+        book = os.path.join(work, "Quote.xlsx")
+        shutil.copy(source, book)
+        profile = "file://" + os.path.join(work, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
+                        "--convert-to", "xlt:MS Excel 97 Vorlage/Template",
+                        "--outdir", os.path.join(work, "out"), book],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=240)
+        shutil.copy(os.path.join(work, "out", "Quote.xlt"), path)
+        return {"written": path}
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "read":
         print(json.dumps(read(sys.argv[2], sys.argv[3],
                               sys.argv[4] if len(sys.argv) > 4 else None)))
     elif sys.argv[1] == "template":
         print(json.dumps(template(sys.argv[2])))
+    elif sys.argv[1] == "xlt":
+        print(json.dumps(xlt(sys.argv[2], sys.argv[3])))

@@ -927,7 +927,8 @@ bool Biff8Workbook::close() {
     }
     // Font 4 does not exist: the fonts after the first four count from 5.
     ownXfs.push_back(xf(quint16(6 + (it - fonts.begin())), f, palette));
-    if (!f.numberFormat.isEmpty()) {
+    // The built-in formats (below 164) are the reader's own.
+    if (!f.numberFormat.isEmpty() && f.numberFormatId >= 164) {
       numberFormats.insert(f.numberFormatId, f.numberFormat);
     }
   }
