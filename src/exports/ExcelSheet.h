@@ -106,7 +106,8 @@ private:
 
 // The workbook forms; each writes its workbook at path, with its scratch
 // files in tempFolder.
-std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder);
+std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder,
+                                          const QString &sheetName = QString());
 std::unique_ptr<ExcelSheet> OpenXlsbSheet(const QString &path, const QString &tempFolder);
 
 } // namespace mod35ScheduledExports

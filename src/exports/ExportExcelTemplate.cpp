@@ -74,12 +74,10 @@ QString ChooseExcelTemplate(const QString &templateFile, int fileType, bool user
     return QString();
   }
   const QString extension = QFileInfo(path).suffix().toLower();
-  // The Open XML templates go into every form; the older binary template
-  // (.xlt) into the binary forms (.xls, .xlsb), when its records can be
-  // read (TemplateCellsFor).
+  // Every template goes into every form; the older binary template (.xlt)
+  // when its records can be read (TemplateCellsFor).
   const bool openXml = extension == QLatin1String("xltx") || extension == QLatin1String("xltm");
-  const bool readable = (openXml && fileType >= 3 && fileType <= 5) ||
-                        (extension == QLatin1String("xlt") && (fileType == 3 || fileType == 4));
+  const bool readable = fileType >= 3 && fileType <= 5;
   if (extension == QLatin1String("xlt") || openXml) {
     if (!readable) {
       TemplateFormatMessage(extension, userStarted);

@@ -344,6 +344,7 @@ private slots:
     QTest::newRow("xlsb") << 4 << "Quote.xltx" << QString() << false;
     QTest::newRow("xlsb xltm password") << 4 << "Quote.xltm" << "tpl" << false;
     QTest::newRow("xls from xlt") << 3 << "Quote.xlt" << QString() << false;
+    QTest::newRow("xlsx from xlt") << 5 << "Quote.xlt" << QString() << false;
     QTest::newRow("xlsb from xlt password") << 4 << "Quote.xlt" << "tpl" << false;
   }
   void templates() {
@@ -396,14 +397,16 @@ private slots:
     // The template's width where nothing is written, fitted widths where
     // cells are (the binary forms and their readers round to pixels).
     const QJsonObject widths = book.value(QLatin1String("widths")).toObject();
-    const double tolerance = fileType == 5 ? 0.01 : 0.8;
+    // A .xlsx workbook on an Open XML template is that template's package.
+    const bool ownPackage = fileType == 5 && !templateFile.endsWith(QLatin1String(".xlt"));
+    const double tolerance = ownPackage ? 0.01 : 0.8;
     QVERIFY2(qAbs(widths.value(QLatin1String("H")).toDouble() - 30.0) < tolerance,
              qPrintable(QString::number(widths.value(QLatin1String("H")).toDouble())));
     QVERIFY2(qAbs(widths.value(QLatin1String("A")).toDouble() - (11 * 1.1 + 1)) < tolerance,
              qPrintable(QString::number(widths.value(QLatin1String("A")).toDouble())));
-    // The binary forms carry the template's worksheet only.
+    // The other forms carry the template's worksheet only.
     QCOMPARE(book.value(QLatin1String("sheets")).toArray().toVariantList(),
-             fileType == 5 ? (QVariantList{"Quote", "Notes"}) : QVariantList{"Quote"});
+             ownPackage ? (QVariantList{"Quote", "Notes"}) : QVariantList{"Quote"});
     const QStringList parts = book.value(QLatin1String("parts")).toVariant().toStringList();
     QVERIFY(!parts.contains(QStringLiteral("xl/vbaProject.bin")));
     QVERIFY(!book.value(QLatin1String("macroTypes")).toBool());
