@@ -1075,7 +1075,8 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
       TemplateCells::Range range{rowOf(ends[0].constData()), columnOf(ends[0].constData()),
                                  rowOf(ends[1].constData()), columnOf(ends[1].constData())};
       if (range.firstRow >= 0 && range.firstCol >= 0 && range.lastRow >= range.firstRow &&
-          range.lastCol >= range.firstCol) {
+          range.lastCol >= range.firstCol && range.lastRow < ExcelSheet::kMaxRows &&
+          range.lastCol < ExcelSheet::kMaxColumns) {
         out->merged.push_back(range);
       }
     }

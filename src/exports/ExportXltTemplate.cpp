@@ -25,6 +25,7 @@ using mdr::excel::CellFormat;
 enum : quint16 {
   rtFormula = 0x0006,
   rtEof = 0x000A,
+  rtDateMode = 0x0022,
   rtFilePass = 0x002F,
   rtFont = 0x0031,
   rtContinue = 0x003C,
@@ -245,6 +246,13 @@ private:
       case rtFilePass:
         why = QStringLiteral("it is protected by a password");
         return false;
+      case rtDateMode:
+        // Its day numbers would mean other days among the export's.
+        if (u16(r.data, 0) == 1) {
+          why = QStringLiteral("it counts its dates from 1904");
+          return false;
+        }
+        break;
       case rtFont:
         fonts_[font == 4 ? ++font : font] = r.data; // there is no font 4
         ++font;
@@ -362,7 +370,7 @@ private:
   void add(TemplateCells &out, int row, int col, TemplateCell::Kind kind, double number,
            const QString &text, int xf) {
     const int format = xf >= 0 && size_t(xf) < xfs_.size() ? xf : 0;
-    if (kind == TemplateCell::Blank && format == 0) {
+    if (col >= Biff8Columns || (kind == TemplateCell::Blank && format == 0)) {
       return;
     }
     out.cells.push_back({row, col, kind, number, text, format});
@@ -465,7 +473,10 @@ private:
         const int n = qMin<int>(u16(d, 0), int(d.size() - 2) / 8);
         for (int i = 0; i < n; ++i) {
           const qsizetype a = 2 + 8 * i;
-          out.merged.push_back({u16(d, a), u16(d, a + 4), u16(d, a + 2), u16(d, a + 6)});
+          const TemplateCells::Range m{u16(d, a), u16(d, a + 4), u16(d, a + 2), u16(d, a + 6)};
+          if (m.firstRow <= m.lastRow && m.firstCol <= m.lastCol && m.lastCol < Biff8Columns) {
+            out.merged.push_back(m);
+          }
         }
         break;
       }
