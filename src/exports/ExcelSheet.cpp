@@ -11,19 +11,19 @@ namespace mod35ScheduledExports {
 void ExcelSheet::text(int row, int col, const QString &value, bool bold, bool asText) {
   checkCell(row, col, value.size());
   const Style style = asText && !general ? (bold ? BoldText : Text) : (bold ? Bold : Plain);
-  putText(row, col, value, style);
+  putText(row, col, value, style, reach(row, col));
   fit(col, int(value.size()));
 }
 
 void ExcelSheet::number(int row, int col, double value, bool bold) {
   checkCell(row, col);
-  putNumber(row, col, value, bold ? Bold : Plain);
+  putNumber(row, col, value, bold ? Bold : Plain, reach(row, col));
   fit(col, int(QString::number(value).size()));
 }
 
 void ExcelSheet::boolean(int row, int col, bool value) {
   checkCell(row, col);
-  putBoolean(row, col, value);
+  putBoolean(row, col, value, reach(row, col));
   fit(col, 5);
 }
 
@@ -33,8 +33,29 @@ void ExcelSheet::date(int row, int col, double value) {
   // the days before 1 March 1900 are one lower.
   const double serial = value < 61 ? value - 1 : value;
   const bool hasTime = std::floor(value) != value;
-  putNumber(row, col, serial, general ? Plain : (hasTime ? DateTime : Date));
+  putNumber(row, col, serial, general ? Plain : (hasTime ? DateTime : Date), reach(row, col));
   fit(col, hasTime ? 19 : 10);
+}
+
+int ExcelSheet::reach(int row, int col) {
+  if (!template_) {
+    return -1;
+  }
+  const std::vector<TemplateCell> &cells = template_->cells;
+  while (nextTemplateCell_ < cells.size() &&
+         (cells[nextTemplateCell_].row < row ||
+          (cells[nextTemplateCell_].row == row && cells[nextTemplateCell_].col < col))) {
+    putTemplateCell(cells[nextTemplateCell_++]);
+  }
+  if (nextTemplateCell_ < cells.size() && cells[nextTemplateCell_].row == row &&
+      cells[nextTemplateCell_].col == col) {
+    return cells[nextTemplateCell_++].format;
+  }
+  return -1;
+}
+
+void ExcelSheet::finishTemplate() {
+  reach(kMaxRows, 0);
 }
 
 double ExcelSheet::fittedWidth(int col) const {

@@ -4,11 +4,42 @@
 // Cells arrive row by row and left to right within a row, so that every
 // form streams its rows to disk and memory does not grow with the records.
 // Rows and columns count from 0.
+#include "platform/excel/CellFormat.h"
+
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace mod35ScheduledExports {
+
+// The cells of a template's worksheet with their formats, for the workbook
+// forms that are not the template's own (.xls, .xlsb). A template is small:
+// it is held whole, the export's rows are not.
+struct TemplateCell {
+  int row, col; // from 0
+  enum Kind { Blank, Number, Text, Boolean, Error } kind;
+  double number; // the number, the truth value (0 or 1) or the error's code
+  QString text;
+  int format; // index into TemplateCells::formats
+};
+
+struct TemplateCells {
+  QString sheetName;
+  std::vector<mdr::excel::CellFormat> formats; // the template's cell formats, in its order
+  std::vector<TemplateCell> cells;             // by row, then by column
+  struct Columns {
+    int first, last; // from 0
+    double width;    // in characters, as stored
+  };
+  std::vector<Columns> columns;
+  std::map<int, double> rowHeights; // points, rows from 0
+  struct Range {
+    int firstRow, firstCol, lastRow, lastCol;
+  };
+  std::vector<Range> merged;
+};
 
 class ExcelSheet {
 public:
@@ -32,6 +63,12 @@ public:
   // and nothing half-made is left at the path.
   virtual void close() = 0;
 
+  // The template's cells the workbook starts from: each is written as the
+  // rows pass it, unless the writer writes that cell, which then keeps the
+  // template cell's format when it has no style of its own (a plain number,
+  // say). Only the forms that take a template's cells (.xls, .xlsb).
+  virtual void startFrom(std::shared_ptr<const TemplateCells> cells) { template_ = std::move(cells); }
+
   // The largest sheet and cell of the workbook forms written here.
   static constexpr int kMaxRows = 1048576;
   static constexpr int kMaxColumns = 16384;
@@ -39,9 +76,16 @@ public:
 
 protected:
   enum Style { Plain = 0, Bold, Text, BoldText, Date, DateTime, StyleCount };
-  virtual void putText(int row, int col, const QString &value, Style style) = 0;
-  virtual void putNumber(int row, int col, double value, Style style) = 0;
-  virtual void putBoolean(int row, int col, bool value) = 0;
+  // templateFormat: the format of the template's cell written over, or -1.
+  virtual void putText(int row, int col, const QString &value, Style style,
+                       int templateFormat) = 0;
+  virtual void putNumber(int row, int col, double value, Style style, int templateFormat) = 0;
+  virtual void putBoolean(int row, int col, bool value, int templateFormat) = 0;
+  // A template cell the writer does not write.
+  virtual void putTemplateCell(const TemplateCell &) {}
+  // The template cells after the last written cell; called by close().
+  void finishTemplate();
+  const TemplateCells *templateCells() const { return template_.get(); }
   // The width of column col fitted to what was written into it, in
   // characters; 0 when nothing was.
   double fittedWidth(int col) const;
@@ -52,12 +96,18 @@ protected:
 
 private:
   void fit(int col, int length);
+  // The template's cells before (row, col) written; the format of the one
+  // at (row, col), which the writer replaces, or -1.
+  int reach(int row, int col);
   QList<int> widths_;
+  std::shared_ptr<const TemplateCells> template_;
+  size_t nextTemplateCell_ = 0;
 };
 
 // The workbook forms; each writes its workbook at path, with its scratch
 // files in tempFolder.
-std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder);
+std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder,
+                                          const QString &sheetName = QString());
 std::unique_ptr<ExcelSheet> OpenXlsbSheet(const QString &path, const QString &tempFolder);
 
 } // namespace mod35ScheduledExports

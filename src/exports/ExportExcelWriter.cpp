@@ -3,7 +3,8 @@
 // workbook is an Open XML workbook (.xlsx) written with libxlsxwriter in its
 // constant-memory mode, a binary workbook (.xlsb), a workbook based on an
 // Excel template, or an Excel 97-2003 workbook (.xls) by the program's own
-// BIFF8 writer (ExportXlsWriter.cpp). With a password to open, the Open XML
+// BIFF8 writer (ExportXlsWriter.cpp); each of them on an Excel template
+// too. With a password to open, the Open XML
 // forms are encrypted as Excel encrypts them (agile encryption) and the .xls
 // workbook with its own RC4 encryption. Nothing here waits for a person:
 // messages go to the process log.
@@ -56,7 +57,7 @@ bool isDateType(int adoType) {
 
 class XlsxSheet : public ExcelSheet {
 public:
-  XlsxSheet(const QString &path, const QString &tempFolder) {
+  XlsxSheet(const QString &path, const QString &tempFolder, const QString &sheetName) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     tmpdir_ = QFile::encodeName(tempFolder);
@@ -66,7 +67,8 @@ public:
     if (!book_) {
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
     }
-    sheet_ = workbook_add_worksheet(book_, nullptr);
+    sheet_ = workbook_add_worksheet(
+        book_, sheetName.isEmpty() ? nullptr : sheetName.left(31).toUtf8().constData());
     formats_[Bold] = workbook_add_format(book_);
     format_set_bold(formats_[Bold]);
     formats_[Text] = workbook_add_format(book_);
@@ -87,7 +89,23 @@ public:
     }
   }
 
+  void startFrom(std::shared_ptr<const TemplateCells> cells) override {
+    ExcelSheet::startFrom(cells);
+    templateFormats_.assign(cells->formats.size(), nullptr);
+  }
+
   void close() override {
+    finishTemplate();
+    // The template's widths, then those fitted to the written cells.
+    if (const TemplateCells *t = templateCells()) {
+      for (const TemplateCells::Columns &c : t->columns) {
+        for (int col = c.first; col <= qMin(c.last, kMaxColumns - 1); ++col) {
+          if (fittedWidth(col) <= 0) {
+            worksheet_set_column(sheet_, lxw_col_t(col), lxw_col_t(col), c.width, nullptr);
+          }
+        }
+      }
+    }
     for (int c = 0; c < fittedColumns(); ++c) {
       if (const double width = fittedWidth(c); width > 0) {
         worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
@@ -103,18 +121,176 @@ public:
   }
 
 protected:
-  void putText(int row, int col, const QString &value, Style style) override {
+  void putText(int row, int col, const QString &value, Style style, int templateFormat) override {
+    startRow(row);
+    lxw_format *f = formatOf(style, templateFormat);
+    if (value.isEmpty()) {
+      // Emptied (a template's cell keeps its format only).
+      if (templateFormat >= 0 || style != Plain) {
+        check(worksheet_write_blank(sheet_, lxw_row_t(row), lxw_col_t(col), f));
+      }
+      return;
+    }
     check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                                 formats_[style]));
+                                 f));
   }
-  void putNumber(int row, int col, double value, Style style) override {
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, formats_[style]));
+  void putNumber(int row, int col, double value, Style style, int templateFormat) override {
+    startRow(row);
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value,
+                                 formatOf(style, templateFormat)));
   }
-  void putBoolean(int row, int col, bool value) override {
-    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0, nullptr));
+  void putBoolean(int row, int col, bool value, int templateFormat) override {
+    startRow(row);
+    check(worksheet_write_boolean(sheet_, lxw_row_t(row), lxw_col_t(col), value ? 1 : 0,
+                                  formatOf(Plain, templateFormat)));
+  }
+  void putTemplateCell(const TemplateCell &c) override {
+    startRow(c.row);
+    lxw_format *f = ownFormat(c.format);
+    const lxw_row_t row = lxw_row_t(c.row);
+    const lxw_col_t col = lxw_col_t(c.col);
+    switch (c.kind) {
+    case TemplateCell::Number:
+      check(worksheet_write_number(sheet_, row, col, c.number, f));
+      break;
+    case TemplateCell::Text:
+      check(c.text.isEmpty()
+                ? worksheet_write_blank(sheet_, row, col, f)
+                : worksheet_write_string(sheet_, row, col, c.text.toUtf8().constData(), f));
+      break;
+    case TemplateCell::Boolean:
+      check(worksheet_write_boolean(sheet_, row, col, c.number != 0 ? 1 : 0, f));
+      break;
+    case TemplateCell::Error:
+    case TemplateCell::Blank:
+      check(worksheet_write_blank(sheet_, row, col, f));
+      break;
+    }
   }
 
 private:
+  lxw_format *formatOf(Style style, int templateFormat) {
+    return style == Plain && templateFormat >= 0 ? ownFormat(templateFormat)
+                                                 : formats_[style];
+  }
+
+  // The template's format as one of the workbook's, added when first used;
+  // under General with the number format General.
+  lxw_format *ownFormat(int index) {
+    if (index < 0 || size_t(index) >= templateFormats_.size()) {
+      return nullptr;
+    }
+    lxw_format *&format = templateFormats_[size_t(index)];
+    if (format) {
+      return format;
+    }
+    const mdr::excel::CellFormat &f = templateCells()->formats[size_t(index)];
+    format = workbook_add_format(book_);
+    if (!general && !f.numberFormat.isEmpty() && f.numberFormatId >= 164) {
+      format_set_num_format(format, f.numberFormat.toUtf8().constData());
+    } else if (!general && f.numberFormatId > 0 && f.numberFormatId < 164) {
+      format_set_num_format_index(format, uint8_t(f.numberFormatId));
+    }
+    format_set_font_name(format, f.fontName.toUtf8().constData());
+    format_set_font_size(format, f.fontSize);
+    if (f.bold) {
+      format_set_bold(format);
+    }
+    if (f.italic) {
+      format_set_italic(format);
+    }
+    if (f.strike) {
+      format_set_font_strikeout(format);
+    }
+    const uint8_t underline = f.underline == 1      ? LXW_UNDERLINE_SINGLE
+                              : f.underline == 2    ? LXW_UNDERLINE_DOUBLE
+                              : f.underline == 0x21 ? LXW_UNDERLINE_SINGLE_ACCOUNTING
+                              : f.underline == 0x22 ? LXW_UNDERLINE_DOUBLE_ACCOUNTING
+                                                    : LXW_UNDERLINE_NONE;
+    if (underline) {
+      format_set_underline(format, underline);
+    }
+    if (!f.fontColor.automatic) {
+      format_set_font_color(format, lxw_color_t(f.fontColor.rgb));
+    }
+    if (f.pattern) {
+      format_set_pattern(format, f.pattern);
+      // A solid fill is the pattern's colour; the library takes it as the
+      // background colour.
+      if (f.pattern == 1) {
+        if (!f.patternColor.automatic) {
+          format_set_bg_color(format, lxw_color_t(f.patternColor.rgb));
+        }
+      } else {
+        if (!f.patternColor.automatic) {
+          format_set_fg_color(format, lxw_color_t(f.patternColor.rgb));
+        }
+        if (!f.backgroundColor.automatic) {
+          format_set_bg_color(format, lxw_color_t(f.backgroundColor.rgb));
+        }
+      }
+    }
+    const struct {
+      const mdr::excel::CellBorder &border;
+      void (*style)(lxw_format *, uint8_t);
+      void (*color)(lxw_format *, lxw_color_t);
+    } sides[] = {{f.left, format_set_left, format_set_left_color},
+                 {f.right, format_set_right, format_set_right_color},
+                 {f.top, format_set_top, format_set_top_color},
+                 {f.bottom, format_set_bottom, format_set_bottom_color}};
+    for (const auto &side : sides) {
+      if (side.border.style) {
+        side.style(format, side.border.style);
+        if (!side.border.color.automatic) {
+          side.color(format, lxw_color_t(side.border.color.rgb));
+        }
+      }
+    }
+    if (f.horizontal > 0 && f.horizontal <= 7) {
+      format_set_align(format, f.horizontal); // the same numbers, left to distributed
+    }
+    static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, 0,
+                                       LXW_ALIGN_VERTICAL_JUSTIFY,
+                                       LXW_ALIGN_VERTICAL_DISTRIBUTED};
+    if (f.vertical < 5 && vertical[f.vertical]) {
+      format_set_align(format, vertical[f.vertical]);
+    }
+    if (f.wrap) {
+      format_set_text_wrap(format);
+    }
+    if (f.indent) {
+      format_set_indent(format, f.indent);
+    }
+    if (f.rotation == 255) {
+      format_set_rotation(format, 270);
+    } else if (f.rotation > 0 && f.rotation <= 90) {
+      format_set_rotation(format, int16_t(f.rotation));
+    } else if (f.rotation > 90 && f.rotation <= 180) {
+      format_set_rotation(format, int16_t(90 - f.rotation));
+    }
+    return format;
+  }
+
+  // Before a row's first cell: the template's height of the row, and the
+  // template's merged cells within that one row (the rows are streamed,
+  // so a range over several rows cannot be set).
+  void startRow(int row) {
+    const TemplateCells *t = templateCells();
+    if (!t || row <= row_) {
+      return;
+    }
+    row_ = row;
+    if (const auto h = t->rowHeights.find(row); h != t->rowHeights.end()) {
+      check(worksheet_set_row(sheet_, lxw_row_t(row), h->second, nullptr));
+    }
+    for (const TemplateCells::Range &m : t->merged) {
+      if (m.firstRow == row && m.lastRow == row && m.lastCol > m.firstCol) {
+        check(worksheet_merge_range(sheet_, lxw_row_t(row), lxw_col_t(m.firstCol), lxw_row_t(row),
+                                    lxw_col_t(m.lastCol), "", nullptr));
+      }
+    }
+  }
+
   static void check(lxw_error e) {
     if (e != LXW_NO_ERROR) {
       throw rt::RuntimeError(5, QString::fromUtf8(lxw_strerror(e)));
@@ -125,6 +301,8 @@ private:
   lxw_workbook *book_ = nullptr;
   lxw_worksheet *sheet_ = nullptr;
   lxw_format *formats_[StyleCount] = {};
+  std::vector<lxw_format *> templateFormats_;
+  int row_ = -1;
 };
 
 // A data cell by the value rules of the writer; row and col are 0-based.
@@ -208,8 +386,9 @@ void groupRow(ExcelSheet &sheet, int row, ado::Recordset &rs, const RecordWalk &
 
 } // namespace
 
-std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder) {
-  return std::make_unique<XlsxSheet>(path, tempFolder);
+std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder,
+                                          const QString &sheetName) {
+  return std::make_unique<XlsxSheet>(path, tempFolder, sheetName);
 }
 
 bool WriteExcelFile() {
@@ -247,13 +426,23 @@ bool WriteExcelFile() {
     s.gExportGroupSpacing = qMax(s.gExportGroupSpacing, 1);
   }
 
+  // A .xlsx workbook on an Open XML template is the template's own
+  // package; the other forms start from the template's cells and formats.
+  const bool ownPackage = !templatePath.isEmpty() && s.gExportFileType == 5 &&
+                          !templatePath.endsWith(QLatin1String(".xlt"), Qt::CaseInsensitive);
+  const std::shared_ptr<const TemplateCells> templateCells =
+      templatePath.isEmpty() || ownPackage ? nullptr : TemplateCellsFor(templatePath, s.ExpKey == -1);
   std::unique_ptr<ExcelSheet> book =
-      xls                     ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
-      : !templatePath.isEmpty() ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
-      : s.gExportFileType == 4  ? OpenXlsbSheet(target, s.gExportTempFolder)
-                                : OpenXlsxSheet(target, s.gExportTempFolder);
+      xls                      ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
+      : ownPackage             ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
+      : s.gExportFileType == 4 ? OpenXlsbSheet(target, s.gExportTempFolder)
+                               : OpenXlsxSheet(target, s.gExportTempFolder,
+                                               templateCells ? templateCells->sheetName : QString());
   ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
+  if (templateCells) {
+    sheet.startFrom(templateCells);
+  }
   int row = s.gExportTopSpacing; // 0-based
   int column = 0;
   for (int i = G + 1; i <= n; ++i) {

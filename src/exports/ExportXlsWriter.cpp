@@ -1,9 +1,13 @@
 // The Excel writer's worksheet as an Excel 97-2003 workbook (.xls), on the
 // program's own BIFF8 writer. A cell beyond the format's limits ends the
 // export with the writer's message; the workbook is then never written.
+// A template's cells are carried with their formats, as far as the format
+// reaches (its rows and columns, its 4,000 cell formats, its 56 colours).
 #include "core/Variant.h"
 #include "exports/XlsSheet.h"
 #include "platform/excel/Biff8Workbook.h"
+
+#include <cmath>
 
 namespace mod35ScheduledExports {
 
@@ -16,7 +20,28 @@ public:
   XlsSheet(const QString &path, const QString &tempFolder, const QString &password) {
     check(book_.open(path, tempFolder, password));
   }
+  void startFrom(std::shared_ptr<const TemplateCells> cells) override {
+    ExcelSheet::startFrom(cells);
+    formats_.assign(cells->formats.size(), -1);
+    book_.setSheetName(cells->sheetName);
+    for (const auto &[row, points] : cells->rowHeights) {
+      book_.setRowHeight(row, int(std::lround(points * 20)));
+    }
+    for (const TemplateCells::Range &r : cells->merged) {
+      book_.mergeCells(r.firstRow, r.firstCol, r.lastRow, r.lastCol);
+    }
+  }
+
   void close() override {
+    finishTemplate();
+    // The template's widths, then those fitted to the written cells.
+    if (const TemplateCells *t = templateCells()) {
+      for (const TemplateCells::Columns &c : t->columns) {
+        for (int col = c.first; col <= qMin(c.last, Biff8Workbook::kMaxColumns - 1); ++col) {
+          book_.setColumnWidth(col, int(std::lround(c.width * 256)));
+        }
+      }
+    }
     for (int c = 0; c < fittedColumns(); ++c) {
       if (const double width = fittedWidth(c); width > 0) {
         book_.setColumnWidth(c, widthOf(width));
@@ -29,13 +54,45 @@ public:
   }
 
 protected:
-  void putText(int row, int col, const QString &value, Style style) override {
-    check(book_.text(row, col, value, biffStyle(style)));
+  void putText(int row, int col, const QString &value, Style style, int templateFormat) override {
+    if (value.isEmpty() && style == Plain && templateFormat >= 0) {
+      // Emptied: the template's cell keeps its format only.
+      check(book_.blank(row, col, formatOf(templateFormat)));
+      return;
+    }
+    check(book_.text(row, col, value, styleOf(style, templateFormat)));
   }
-  void putNumber(int row, int col, double value, Style style) override {
-    check(book_.number(row, col, value, biffStyle(style)));
+  void putNumber(int row, int col, double value, Style style, int templateFormat) override {
+    check(book_.number(row, col, value, styleOf(style, templateFormat)));
   }
-  void putBoolean(int row, int col, bool value) override { check(book_.boolean(row, col, value)); }
+  void putBoolean(int row, int col, bool value, int templateFormat) override {
+    check(book_.boolean(row, col, value, styleOf(Plain, templateFormat)));
+  }
+  void putTemplateCell(const TemplateCell &c) override {
+    if (c.row >= Biff8Workbook::kMaxRows || c.col >= Biff8Workbook::kMaxColumns) {
+      return; // beyond what the format holds
+    }
+    const Biff8Workbook::Style style = formatOf(c.format);
+    switch (c.kind) {
+    case TemplateCell::Number:
+      check(book_.number(c.row, c.col, c.number, style));
+      break;
+    case TemplateCell::Text:
+      check(c.text.isEmpty() ? book_.blank(c.row, c.col, style)
+                             : book_.text(c.row, c.col, c.text.left(Biff8Workbook::kMaxTextLength),
+                                          style));
+      break;
+    case TemplateCell::Boolean:
+      check(book_.boolean(c.row, c.col, c.number != 0, style));
+      break;
+    case TemplateCell::Error:
+      check(book_.error(c.row, c.col, quint8(c.number), style));
+      break;
+    case TemplateCell::Blank:
+      check(book_.blank(c.row, c.col, style));
+      break;
+    }
+  }
 
 private:
   static Biff8Workbook::Style biffStyle(Style s) {
@@ -60,12 +117,33 @@ private:
     const int pixels = int(w * 7 + 0.5) + 5;
     return int(pixels / 7.0 * 256.0);
   }
+  Biff8Workbook::Style styleOf(Style s, int templateFormat) {
+    return s == Plain && templateFormat >= 0 ? formatOf(templateFormat) : biffStyle(s);
+  }
+  // The template's format as one of the workbook's, added when first used;
+  // under General with the number format General.
+  Biff8Workbook::Style formatOf(int templateFormat) {
+    if (templateFormat < 0 || size_t(templateFormat) >= formats_.size()) {
+      return Biff8Workbook::General;
+    }
+    int &mapped = formats_[size_t(templateFormat)];
+    if (mapped < 0) {
+      mdr::excel::CellFormat f = templateCells()->formats[size_t(templateFormat)];
+      if (general) {
+        f.numberFormatId = 0;
+        f.numberFormat.clear();
+      }
+      mapped = book_.addFormat(f);
+    }
+    return Biff8Workbook::Style(mapped);
+  }
   void check(bool ok) {
     if (!ok) {
       throw rt::RuntimeError(5, book_.errorString());
     }
   }
   Biff8Workbook book_;
+  std::vector<int> formats_;
 };
 
 } // namespace

@@ -60,3 +60,99 @@ lxw_error(worksheet_write_string)(lxw_worksheet *worksheet, lxw_row_t row, lxw_c
                                   const char *string, lxw_format *format) {
   MDR_LAZY_CALL(kXlsx, worksheet_write_string)(worksheet, row, col, string, format);
 }
+
+void(format_set_font_name)(lxw_format *format, const char *font_name) {
+  MDR_LAZY_CALL(kXlsx, format_set_font_name)(format, font_name);
+}
+
+void(format_set_font_size)(lxw_format *format, double size) {
+  MDR_LAZY_CALL(kXlsx, format_set_font_size)(format, size);
+}
+
+void(format_set_font_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_font_color)(format, color);
+}
+
+void(format_set_italic)(lxw_format *format) {
+  MDR_LAZY_CALL(kXlsx, format_set_italic)(format);
+}
+
+void(format_set_underline)(lxw_format *format, uint8_t style) {
+  MDR_LAZY_CALL(kXlsx, format_set_underline)(format, style);
+}
+
+void(format_set_font_strikeout)(lxw_format *format) {
+  MDR_LAZY_CALL(kXlsx, format_set_font_strikeout)(format);
+}
+
+void(format_set_align)(lxw_format *format, uint8_t alignment) {
+  MDR_LAZY_CALL(kXlsx, format_set_align)(format, alignment);
+}
+
+void(format_set_text_wrap)(lxw_format *format) {
+  MDR_LAZY_CALL(kXlsx, format_set_text_wrap)(format);
+}
+
+void(format_set_rotation)(lxw_format *format, int16_t angle) {
+  MDR_LAZY_CALL(kXlsx, format_set_rotation)(format, angle);
+}
+
+void(format_set_indent)(lxw_format *format, uint8_t level) {
+  MDR_LAZY_CALL(kXlsx, format_set_indent)(format, level);
+}
+
+void(format_set_pattern)(lxw_format *format, uint8_t index) {
+  MDR_LAZY_CALL(kXlsx, format_set_pattern)(format, index);
+}
+
+void(format_set_bg_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_bg_color)(format, color);
+}
+
+void(format_set_fg_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_fg_color)(format, color);
+}
+
+void(format_set_bottom)(lxw_format *format, uint8_t style) {
+  MDR_LAZY_CALL(kXlsx, format_set_bottom)(format, style);
+}
+
+void(format_set_top)(lxw_format *format, uint8_t style) {
+  MDR_LAZY_CALL(kXlsx, format_set_top)(format, style);
+}
+
+void(format_set_left)(lxw_format *format, uint8_t style) {
+  MDR_LAZY_CALL(kXlsx, format_set_left)(format, style);
+}
+
+void(format_set_right)(lxw_format *format, uint8_t style) {
+  MDR_LAZY_CALL(kXlsx, format_set_right)(format, style);
+}
+
+void(format_set_bottom_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_bottom_color)(format, color);
+}
+
+void(format_set_top_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_top_color)(format, color);
+}
+
+void(format_set_left_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_left_color)(format, color);
+}
+
+void(format_set_right_color)(lxw_format *format, lxw_color_t color) {
+  MDR_LAZY_CALL(kXlsx, format_set_right_color)(format, color);
+}
+
+lxw_error(worksheet_write_blank)(lxw_worksheet *worksheet, lxw_row_t row, lxw_col_t col, lxw_format *format) {
+  MDR_LAZY_CALL(kXlsx, worksheet_write_blank)(worksheet, row, col, format);
+}
+
+lxw_error(worksheet_set_row)(lxw_worksheet *worksheet, lxw_row_t row, double height, lxw_format *format) {
+  MDR_LAZY_CALL(kXlsx, worksheet_set_row)(worksheet, row, height, format);
+}
+
+lxw_error(worksheet_merge_range)(lxw_worksheet *worksheet, lxw_row_t first_row, lxw_col_t first_col, lxw_row_t last_row, lxw_col_t last_col, const char *string, lxw_format *format) {
+  MDR_LAZY_CALL(kXlsx, worksheet_merge_range)(worksheet, first_row, first_col, last_row, last_col, string, format);
+}

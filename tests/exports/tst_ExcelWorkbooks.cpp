@@ -1,6 +1,7 @@
 // The Excel writer's workbooks read back by readers that share nothing with
 // it: openpyxl for .xlsx and template-based workbooks, LibreOffice
-// (headless) for .xlsb, msoffcrypto-tool to take off a password to open.
+// (headless) for .xlsb, xlrd for .xls, msoffcrypto-tool to take off a
+// password to open.
 // One fixture export with every field class, a group with header and
 // footer rows and parent/child rows is compared cell by cell: value, type,
 // the "@" texts, dates, bold rows and fitted widths.
@@ -253,6 +254,13 @@ private slots:
                    .toString(),
                custom + QLatin1String(name));
     }
+    // The same as an Excel 97-2003 template, and one whose records cannot
+    // be read.
+    QCOMPARE(runReader({QStringLiteral("xlt"), custom + QLatin1String("Quote.xltx"),
+                        custom + QLatin1String("Quote.xlt")})
+                 .value(QLatin1String("written"))
+                 .toString(),
+             custom + QLatin1String("Quote.xlt"));
     for (const char *name : {"Old.xlt", "Quote.xls", "NoExtension", "Broken.xltx"}) {
       QFile f(custom + QLatin1String(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -320,25 +328,45 @@ private slots:
   }
 
   // Templates: the template's cells and formats kept where nothing is
-  // written, the written cells right, saved as a workbook without macros.
+  // written, the written cells right, saved as a workbook without macros,
+  // in each form.
   void templates_data() {
+    QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("templateFile");
     QTest::addColumn<QString>("password");
-    QTest::newRow("xltx") << "Quote.xltx" << QString();
-    QTest::newRow("xltm") << "Quote.xltm" << QString();
-    QTest::newRow("xltx password") << "Quote.xltx" << "tpl";
+    QTest::addColumn<bool>("formatGeneral");
+    QTest::newRow("xltx") << 5 << "Quote.xltx" << QString() << false;
+    QTest::newRow("xltm") << 5 << "Quote.xltm" << QString() << false;
+    QTest::newRow("xltx password") << 5 << "Quote.xltx" << "tpl" << false;
+    QTest::newRow("xls") << 3 << "Quote.xltx" << QString() << false;
+    QTest::newRow("xls xltm password") << 3 << "Quote.xltm" << "tpl" << false;
+    QTest::newRow("xls General") << 3 << "Quote.xltx" << QString() << true;
+    QTest::newRow("xlsb") << 4 << "Quote.xltx" << QString() << false;
+    QTest::newRow("xlsb xltm password") << 4 << "Quote.xltm" << "tpl" << false;
+    QTest::newRow("xls from xlt") << 3 << "Quote.xlt" << QString() << false;
+    QTest::newRow("xlsx from xlt") << 5 << "Quote.xlt" << QString() << false;
+    QTest::newRow("xlsb from xlt password") << 4 << "Quote.xlt" << "tpl" << false;
   }
   void templates() {
+    QFETCH(int, fileType);
     QFETCH(QString, templateFile);
     QFETCH(QString, password);
-    ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
+    QFETCH(bool, formatGeneral);
+    const QString form = fileType == 3   ? QStringLiteral("xls")
+                         : fileType == 4 ? QStringLiteral("xlsb")
+                                         : QStringLiteral("xlsx");
+    ExportRunState &s = prepare(fileType, '.' + form);
     s.gExportXLSTemplateFile = templateFile;
     s.gExportFilePassword = password;
+    s.gExportXLSFormatGeneral = formatGeneral;
     s.gExportTopSpacing = 2; // captions on row 3, below the template's title
     boxes_.clear();
     QVERIFY(writeWorkbook());
     QCOMPARE(boxes_, QStringList());
-    QStringList args{QStringLiteral("read"), out_, QStringLiteral("xlsx")};
+    // Only the workbook is left: no scratch file beside it.
+    QCOMPARE(QDir(s.gExportTempFolder).entryList(QDir::Files),
+             QStringList{QFileInfo(out_).fileName()});
+    QStringList args{QStringLiteral("read"), out_, form};
     if (!password.isEmpty()) {
       args << password;
     }
@@ -352,17 +380,33 @@ private slots:
     e[QStringLiteral("A4")] = {"s", "on the spacing row", "General", false};
     e[QStringLiteral("H4")] = {"s", "kept", "General", false};
     e[QStringLiteral("A30")] = {"s", "Terms and conditions", "General", false};
+    e[QStringLiteral("D1")] = {"s", "Merged title", "General", false};
     // Written over: B5 holds the group header's number, bold; a plain
     // number keeps the template cell's number format, as Excel keeps it.
     e[QStringLiteral("C6")] = {"n", 1.5, "0.000", false};
-    compareCells(book, e);
+    compareCells(book, formatGeneral ? general(e) : e);
     QCOMPARE(book.value(QLatin1String("fill")).toObject().value(QLatin1String("A1")).toString(),
              QStringLiteral("FFFFFF00"));
+    // Italic, a bottom border and centred, over three merged cells on a
+    // row of 30 points.
+    QCOMPARE(book.value(QLatin1String("looks")).toObject().value(QLatin1String("D1")).toArray(),
+             (QJsonArray{true, "thin", "center"}));
+    QCOMPARE(book.value(QLatin1String("merged")).toArray(), QJsonArray{"D1:F1"});
+    QCOMPARE(book.value(QLatin1String("heights")).toObject().value(QLatin1String("1")).toDouble(),
+             30.0);
+    // The template's width where nothing is written, fitted widths where
+    // cells are (the binary forms and their readers round to pixels).
     const QJsonObject widths = book.value(QLatin1String("widths")).toObject();
-    QCOMPARE(widths.value(QLatin1String("H")).toDouble(), 30.0);
-    QVERIFY(qAbs(widths.value(QLatin1String("A")).toDouble() - (11 * 1.1 + 1)) < 0.01);
+    // A .xlsx workbook on an Open XML template is that template's package.
+    const bool ownPackage = fileType == 5 && !templateFile.endsWith(QLatin1String(".xlt"));
+    const double tolerance = ownPackage ? 0.01 : 0.8;
+    QVERIFY2(qAbs(widths.value(QLatin1String("H")).toDouble() - 30.0) < tolerance,
+             qPrintable(QString::number(widths.value(QLatin1String("H")).toDouble())));
+    QVERIFY2(qAbs(widths.value(QLatin1String("A")).toDouble() - (11 * 1.1 + 1)) < tolerance,
+             qPrintable(QString::number(widths.value(QLatin1String("A")).toDouble())));
+    // The other forms carry the template's worksheet only.
     QCOMPARE(book.value(QLatin1String("sheets")).toArray().toVariantList(),
-             (QVariantList{"Quote", "Notes"}));
+             ownPackage ? (QVariantList{"Quote", "Notes"}) : QVariantList{"Quote"});
     const QStringList parts = book.value(QLatin1String("parts")).toVariant().toStringList();
     QVERIFY(!parts.contains(QStringLiteral("xl/vbaProject.bin")));
     QVERIFY(!book.value(QLatin1String("macroTypes")).toBool());
@@ -392,8 +436,8 @@ private slots:
     const QString version = QStringLiteral("The version of Microsoft Excel installed on this "
                                            "workstation does not support the ");
     QTest::newRow("xlt") << 5 << "Old.xlt" << version + "XLT file template format." + empty;
-    QTest::newRow("xltx for xlsb") << 4 << "Quote.xltx"
-                                   << version + "XLTX file template format." + empty;
+    QTest::newRow("xlt for xls") << 3 << "Old.xlt" << version + "XLT file template format." + empty;
+    QTest::newRow("xlt for xlsb") << 4 << "Old.xlt" << version + "XLT file template format." + empty;
   }
   void templateFallbacks() {
     QFETCH(int, fileType);
@@ -401,7 +445,9 @@ private slots:
     QFETCH(QString, message);
     desktop::ScopedHooks hooks;
     desktop::hooks().unattendedWork = [] { return true; };
-    const QString form = fileType == 4 ? QStringLiteral("xlsb") : QStringLiteral("xlsx");
+    const QString form = fileType == 3   ? QStringLiteral("xls")
+                         : fileType == 4 ? QStringLiteral("xlsb")
+                                         : QStringLiteral("xlsx");
     ExportRunState &s = prepare(fileType, '.' + form);
     s.gExportXLSTemplateFile = templateFile;
     boxes_.clear();
@@ -439,8 +485,17 @@ private slots:
 
   // A template that is no workbook package: an error that names it, and
   // no file left.
+  void brokenTemplateIsAnError_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xlsx") << 5 << ".xlsx";
+    QTest::newRow("xls") << 3 << ".xls";
+    QTest::newRow("xlsb") << 4 << ".xlsb";
+  }
   void brokenTemplateIsAnError() {
-    ExportRunState &s = prepare(5, QStringLiteral(".xlsx"));
+    QFETCH(int, fileType);
+    QFETCH(QString, extension);
+    ExportRunState &s = prepare(fileType, extension);
     s.gExportXLSTemplateFile = QStringLiteral("Broken.xltx");
     try {
       writeWorkbook();

@@ -2,10 +2,12 @@
 """Reads a workbook the export wrote with readers that share nothing with
 the writer: msoffcrypto-tool takes off a password to open, LibreOffice
 (headless, with a private profile) turns a binary workbook into an Open XML
-one, and openpyxl reads the cells. Prints JSON.
+one, and openpyxl reads the cells; xlrd reads an Excel 97-2003 workbook.
+Prints JSON.
 
-  workbook_reader.py read <path> <xlsx|xlsb> [password]
+  workbook_reader.py read <path> <xlsx|xlsb|xls> [password]
   workbook_reader.py template <path.xltx|path.xltm>
+  workbook_reader.py xlt <path.xltx> <path.xlt>
 """
 import datetime
 import io
@@ -24,7 +26,10 @@ def decrypt(path, password, out):
         office = msoffcrypto.OfficeFile(f)
         office.load_key(password=password)
         with open(out, "wb") as o:
-            office.decrypt(o, verify_integrity=True)
+            if office.is_encrypted() and path.endswith(".xls"):
+                office.decrypt(o)  # RC4: no integrity data to verify
+            else:
+                office.decrypt(o, verify_integrity=True)
 
 
 def convert(path, work):
@@ -45,6 +50,57 @@ def value(v):
     return v
 
 
+BORDERS = {0: None, 1: "thin", 2: "medium", 3: "dashed", 4: "dotted", 5: "thick", 6: "double"}
+ALIGNMENTS = {0: None, 1: "left", 2: "center", 3: "right"}
+
+
+def read_xls(path):
+    """The same picture of an Excel 97-2003 workbook, through xlrd."""
+    import xlrd
+    book = xlrd.open_workbook(path, formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    cells, fill, looks = {}, {}, {}
+    kinds = {xlrd.XL_CELL_TEXT: "s", xlrd.XL_CELL_NUMBER: "n", xlrd.XL_CELL_DATE: "d",
+             xlrd.XL_CELL_BOOLEAN: "b", xlrd.XL_CELL_BLANK: "n", xlrd.XL_CELL_ERROR: "e"}
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_EMPTY:
+                continue
+            xf = book.xf_list[cell.xf_index]
+            font = book.font_list[xf.font_index]
+            fmt = book.format_map[xf.format_key].format_str
+            v = cell.value
+            if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                v = bool(v)
+            elif cell.ctype == xlrd.XL_CELL_DATE:
+                v = xlrd.xldate.xldate_as_datetime(v, book.datemode).isoformat()
+            elif cell.ctype == xlrd.XL_CELL_BLANK:
+                v = None
+            ref = openpyxl_ref(r, c)
+            cells[ref] = [kinds[cell.ctype], v, fmt, bool(font.bold)]
+            if xf.background.fill_pattern == 1:
+                rgb = book.colour_map.get(xf.background.pattern_colour_index)
+                if rgb:
+                    fill[ref] = "FF%02X%02X%02X" % rgb
+            look = [bool(font.italic), BORDERS.get(xf.border.bottom_line_style),
+                    ALIGNMENTS.get(xf.alignment.hor_align)]
+            if look != [False, None, None]:
+                looks[ref] = look
+    widths = {openpyxl_ref(0, c)[:-1]: info.width / 256.0 for c, info in sheet.colinfo_map.items()}
+    heights = {str(r + 1): info.height / 20.0 for r, info in sheet.rowinfo_map.items()
+               if info.has_default_height == 0 and info.height_mismatch}
+    merged = sorted(openpyxl_ref(r1, c1) + ":" + openpyxl_ref(r2 - 1, c2 - 1)
+                    for r1, r2, c1, c2 in sheet.merged_cells)
+    return {"cells": cells, "widths": widths, "sheets": book.sheet_names(), "fill": fill,
+            "looks": looks, "heights": heights, "merged": merged}
+
+
+def openpyxl_ref(r, c):
+    from openpyxl.utils import get_column_letter
+    return get_column_letter(c + 1) + str(r + 1)
+
+
 def read(path, form, password):
     work = tempfile.mkdtemp(prefix="wbread")
     try:
@@ -56,6 +112,8 @@ def read(path, form, password):
             except Exception as e:  # the wrong password, a broken file
                 return {"error": type(e).__name__ + ": " + str(e)}
             path = plain
+        if form == "xls":
+            return read_xls(path)
         with zipfile.ZipFile(path) as z:
             result["parts"] = sorted(z.namelist())
             types = z.read("[Content_Types].xml").decode("utf-8")
@@ -79,6 +137,13 @@ def read(path, form, password):
         result["sheets"] = book.sheetnames
         result["fill"] = {c.coordinate: c.fill.fgColor.rgb for row in sheet.iter_rows()
                           for c in row if c.fill.fill_type == "solid"}
+        result["looks"] = {c.coordinate: [bool(c.font.i), c.border.bottom.style,
+                                          c.alignment.horizontal]
+                           for row in sheet.iter_rows() for c in row
+                           if c.font.i or c.border.bottom.style or c.alignment.horizontal}
+        result["heights"] = {str(k): d.height for k, d in sheet.row_dimensions.items()
+                             if d.customHeight}
+        result["merged"] = sorted(str(m) for m in sheet.merged_cells.ranges)
         return result
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -87,9 +152,10 @@ def read(path, form, password):
 def template(path):
     """A template: a bold, filled title, a formatted number, cells the export
     writes over (B5, C6: its format stays under a plain number), cells it
-    leaves (A4, H4, A30), a width and a second sheet."""
+    leaves (A4, H4, A30), an italic, centred, underlined title over merged
+    cells on a taller row, a width and a second sheet."""
     import openpyxl
-    from openpyxl.styles import Font, PatternFill
+    from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
     book = openpyxl.Workbook()
     sheet = book.active
     sheet.title = "Quote"
@@ -106,6 +172,12 @@ def template(path):
     sheet["B5"].number_format = "#,##0.00"
     sheet["A30"] = "Terms and conditions"
     sheet.column_dimensions["H"].width = 30
+    sheet["D1"] = "Merged title"
+    sheet["D1"].font = Font(italic=True)
+    sheet["D1"].alignment = Alignment(horizontal="center")
+    sheet["D1"].border = Border(bottom=Side(style="thin"))
+    sheet.merge_cells("D1:F1")
+    sheet.row_dimensions[1].height = 30
     book.create_sheet("Notes")["A1"] = "notes"
     book.template = True
     data = io.BytesIO()
@@ -137,9 +209,30 @@ def template(path):
     return {"written": path}
 
 
+def xlt(source, path):
+    """The template as an Excel 97-2003 template, made by LibreOffice."""
+    work = tempfile.mkdtemp(prefix="wbxlt")
+    try:
+        # LibreOffice goes by the extension: the Open XML template as a workbook.
+        book = os.path.join(work, "Quote.xlsx")
+        shutil.copy(source, book)
+        profile = "file://" + os.path.join(work, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
+                        "--convert-to", "xlt:MS Excel 97 Vorlage/Template",
+                        "--outdir", os.path.join(work, "out"), book],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=240)
+        shutil.copy(os.path.join(work, "out", "Quote.xlt"), path)
+        return {"written": path}
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "read":
         print(json.dumps(read(sys.argv[2], sys.argv[3],
                               sys.argv[4] if len(sys.argv) > 4 else None)))
     elif sys.argv[1] == "template":
         print(json.dumps(template(sys.argv[2])))
+    elif sys.argv[1] == "xlt":
+        print(json.dumps(xlt(sys.argv[2], sys.argv[3])))

@@ -76,12 +76,17 @@ enum : quint16 {
   rtStyle = 0x0293,
   rtBof = 0x0809,
   rtRrdHead = 0x0138,
+  rtFormat = 0x041E,
+  rtPalette = 0x0092,
+  rtMergedCells = 0x00E5,
 };
 
 constexpr int kMaxRecord = 8224; // the longest record data
 constexpr int kRowsPerBlock = 32;
 constexpr quint16 kDefaultXf = 15;
 constexpr quint16 kFirstCellXf = 16; // the Style values follow in order
+constexpr int kStyles = 8;            // the Style values before the added formats
+constexpr int kMaxXfs = 4050;         // what a reader takes
 
 enum CellKind : quint8 { ckNumber, ckText, ckBoolean, ckBlank, ckError };
 
@@ -127,11 +132,30 @@ struct Bytes {
     b.append(d);
     return *this;
   }
-  // A short text with its one-byte length, Latin-1 characters one byte each.
+  // A short text with its one-byte length, Latin-1 characters one byte
+  // each, others two.
   Bytes &shortText(const QString &t) {
-    u8(quint8(t.size()));
-    u8(0);
-    b.append(t.toLatin1());
+    return unicodeText(t.left(255), false);
+  }
+  // A text with its one- or two-byte length.
+  Bytes &unicodeText(const QString &t, bool longLength) {
+    bool high = false;
+    for (const QChar c : t) {
+      high = high || c.unicode() > 0xFF;
+    }
+    if (longLength) {
+      u16(quint16(t.size()));
+    } else {
+      u8(quint8(t.size()));
+    }
+    u8(high ? 1 : 0);
+    for (const QChar c : t) {
+      if (high) {
+        u16(c.unicode());
+      } else {
+        u8(quint8(c.unicode()));
+      }
+    }
     return *this;
   }
 };
@@ -457,12 +481,97 @@ QByteArray u16Record(quint16 type, quint16 v) {
   return record(type, Bytes().u16(v).b);
 }
 
-QByteArray font(bool bold) {
+QByteArray font(bool bold, quint16 twips = 200, const QString &name = QStringLiteral("Arial"),
+                bool italic = false, bool strike = false, quint8 underline = 0,
+                quint16 color = 0x7FFF) {
   Bytes d;
   // Bold in the weight, and in the option bit that older readers go by.
-  d.u16(200).u16(bold ? 1 : 0).u16(0x7FFF).u16(bold ? 700 : 400).u16(0).u8(0).u8(2).u8(0).u8(0);
-  d.shortText(QStringLiteral("Arial"));
+  const quint16 options = (bold ? 0x01 : 0) | (italic ? 0x02 : 0) | (strike ? 0x08 : 0);
+  d.u16(twips).u16(options).u16(color).u16(bold ? 700 : 400).u16(0).u8(underline).u8(2).u8(0).u8(0);
+  d.shortText(name);
   return record(rtFont, d.b);
+}
+
+// The palette a workbook's own formats use: the default colours, with the
+// colours the formats need and the palette lacks put in the places least
+// likely to be wanted (from the end).
+class Palette {
+public:
+  Palette() {
+    const quint32 *p = DefaultPalette();
+    colors_.assign(p, p + 56);
+  }
+  // The colour's index; automatic gives the index given.
+  quint16 index(const CellColor &c, quint16 automatic) {
+    if (c.automatic) {
+      return automatic;
+    }
+    for (int i = 0; i < 56; ++i) {
+      if (colors_[size_t(i)] == c.rgb) {
+        taken_[size_t(i)] = true;
+        return quint16(8 + i);
+      }
+    }
+    for (int i = 55; i >= 0; --i) {
+      if (!taken_[size_t(i)]) {
+        colors_[size_t(i)] = c.rgb;
+        taken_[size_t(i)] = true;
+        changed_ = true;
+        return quint16(8 + i);
+      }
+    }
+    // Every place taken: the nearest colour.
+    int best = 0;
+    qint64 distance = -1;
+    for (int i = 0; i < 56; ++i) {
+      const quint32 a = colors_[size_t(i)];
+      auto sq = [](int x) { return qint64(x) * x; };
+      const qint64 d = sq(int(a >> 16) - int(c.rgb >> 16)) +
+                       sq(int((a >> 8) & 0xFF) - int((c.rgb >> 8) & 0xFF)) +
+                       sq(int(a & 0xFF) - int(c.rgb & 0xFF));
+      if (distance < 0 || d < distance) {
+        distance = d;
+        best = i;
+      }
+    }
+    return quint16(8 + best);
+  }
+  bool changed() const { return changed_; }
+  QByteArray record() const {
+    Bytes d;
+    d.u16(56);
+    for (const quint32 c : colors_) {
+      d.u8(quint8(c >> 16)).u8(quint8(c >> 8)).u8(quint8(c)).u8(0);
+    }
+    return mdr::excel::record(rtPalette, d.b);
+  }
+
+private:
+  std::vector<quint32> colors_;
+  std::array<bool, 56> taken_{};
+  bool changed_ = false;
+};
+
+// The XF record of a workbook's own cell format.
+QByteArray xf(quint16 fontIndex, const CellFormat &f, Palette &palette) {
+  Bytes d;
+  d.u16(fontIndex).u16(quint16(f.numberFormatId));
+  d.u16(0x0001); // locked, the parent is the Normal style
+  d.u8(quint8((f.horizontal & 0x07) | (f.wrap ? 0x08 : 0) | ((f.vertical & 0x07) << 4)));
+  d.u8(f.rotation);
+  d.u8(quint8(qMin<int>(f.indent, 15)));
+  d.u8(0xFC); // number format, font, alignment, borders, fill and protection its own
+  auto border = [&palette](const CellBorder &b) {
+    return quint32(b.style ? palette.index(b.color, 64) : 0) & 0x7F;
+  };
+  d.u32(quint32(f.left.style & 0x0F) | quint32(f.right.style & 0x0F) << 4 |
+        quint32(f.top.style & 0x0F) << 8 | quint32(f.bottom.style & 0x0F) << 12 |
+        border(f.left) << 16 | border(f.right) << 23);
+  d.u32(border(f.top) | border(f.bottom) << 7 | quint32(f.pattern & 0x3F) << 26);
+  const quint16 fore = f.pattern ? palette.index(f.patternColor, 64) : 64;
+  const quint16 back = f.pattern ? palette.index(f.backgroundColor, 65) : 65;
+  d.u16(quint16((fore & 0x7F) | (back & 0x7F) << 7));
+  return record(rtXf, d.b);
 }
 
 // An XF record: a style (parent of the cells) or a cell format.
@@ -476,6 +585,18 @@ QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 used) {
 }
 
 } // namespace
+
+const quint32 *DefaultPalette() {
+  static const quint32 colors[56] = {
+      0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+      0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+      0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+      0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+      0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+      0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+      0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+  return colors;
+}
 
 Biff8Workbook::Biff8Workbook() = default;
 
@@ -551,7 +672,8 @@ bool Biff8Workbook::number(int row, int col, double value, Style style) {
     c.kind = ckNumber;
     c.number = value;
   } else {
-    c.kind = ckError; // #NUM!
+    c.kind = ckError;
+    c.sst = 0x24; // #NUM!
   }
   return place(row, col, c);
 }
@@ -597,11 +719,47 @@ bool Biff8Workbook::boolean(int row, int col, bool value, Style style) {
   return place(row, col, c);
 }
 
+bool Biff8Workbook::error(int row, int col, quint8 code, Style style) {
+  Cell c{};
+  c.kind = ckError;
+  c.style = style;
+  c.sst = code;
+  return place(row, col, c);
+}
+
 bool Biff8Workbook::blank(int row, int col, Style style) {
   Cell c{};
   c.kind = ckBlank;
   c.style = style;
   return place(row, col, c);
+}
+
+Biff8Workbook::Style Biff8Workbook::addFormat(const CellFormat &format) {
+  if (kFirstCellXf + kStyles + int(formats_.size()) >= kMaxXfs) {
+    return General;
+  }
+  formats_.push_back(format);
+  return Style(kStyles + formats_.size() - 1);
+}
+
+void Biff8Workbook::setRowHeight(int row, int twips) {
+  if (row >= 0 && row < kMaxRows && twips > 0) {
+    heights_[row] = quint16(qMin(twips, 8192));
+  }
+}
+
+void Biff8Workbook::mergeCells(int firstRow, int firstCol, int lastRow, int lastCol) {
+  if (firstRow < 0 || firstCol < 0 || lastRow >= kMaxRows || lastCol >= kMaxColumns ||
+      firstRow > lastRow || firstCol > lastCol) {
+    return;
+  }
+  merged_.push_back({quint16(firstRow), quint16(lastRow), quint16(firstCol), quint16(lastCol)});
+}
+
+void Biff8Workbook::setSheetName(const QString &name) {
+  if (!name.isEmpty()) {
+    sheetName_ = name.left(31);
+  }
 }
 
 void Biff8Workbook::setColumnWidth(int col, int width) {
@@ -627,7 +785,12 @@ bool Biff8Workbook::flushBlock() {
     }
     Bytes d;
     d.u16(quint16(blockStart_ + r)).u16(cells.front().col).u16(quint16(cells.back().col + 1));
-    d.u16(0x00FF).u16(0).u16(0).u32(0x000F0100);
+    const auto height = heights_.find(blockStart_ + r);
+    if (height == heights_.end()) {
+      d.u16(0x00FF).u16(0).u16(0).u32(0x000F0100);
+    } else {
+      d.u16(height->second).u16(0).u16(0).u32(0x000F0140); // a height of its own
+    }
     sheet_->record(rtRow, d.b);
     ++rowsWritten;
   }
@@ -669,7 +832,7 @@ bool Biff8Workbook::flushBlock() {
         sheet_->record(rtBoolErr, cell, 8);
         break;
       case ckError:
-        cell[6] = 0x24; // #NUM!
+        cell[6] = char(c.sst);
         cell[7] = 1;
         sheet_->record(rtBoolErr, cell, 8);
         break;
@@ -746,6 +909,36 @@ bool Biff8Workbook::close() {
     globals.push_back(font(false));
   }
   globals.push_back(font(true));
+  // The fonts, number formats and palette colours of the workbook's own
+  // formats; equal fonts are written once.
+  Palette palette;
+  std::vector<QByteArray> fonts;
+  std::vector<quint16> fontOf;
+  std::vector<QByteArray> ownXfs;
+  QHash<int, QString> numberFormats;
+  for (const CellFormat &f : formats_) {
+    const QByteArray r =
+        font(f.bold, quint16(qBound(20, int(f.fontSize * 20 + 0.5), 8191)), f.fontName, f.italic,
+             f.strike, f.underline, palette.index(f.fontColor, 0x7FFF));
+    auto it = std::find(fonts.begin(), fonts.end(), r);
+    if (it == fonts.end()) {
+      fonts.push_back(r);
+      it = fonts.end() - 1;
+    }
+    // Font 4 does not exist: the fonts after the first four count from 5.
+    ownXfs.push_back(xf(quint16(6 + (it - fonts.begin())), f, palette));
+    // The built-in formats (below 164) are the reader's own.
+    if (!f.numberFormat.isEmpty() && f.numberFormatId >= 164) {
+      numberFormats.insert(f.numberFormatId, f.numberFormat);
+    }
+  }
+  globals.insert(globals.end(), fonts.begin(), fonts.end());
+  QList<int> ids = numberFormats.keys();
+  std::sort(ids.begin(), ids.end());
+  for (const int id : ids) {
+    globals.push_back(
+        record(rtFormat, Bytes().u16(quint16(id)).unicodeText(numberFormats.value(id), true).b));
+  }
   // The fifteen style formats and the default cell format, then the cell
   // formats in the order of Style: General, "@" (49), short date (14) and
   // date with time (22), plain and bold.
@@ -761,11 +954,15 @@ bool Biff8Workbook::close() {
     globals.push_back(
         xf(f.font, f.format, false, quint8((f.font ? 0x08 : 0) | (f.format ? 0x04 : 0))));
   }
+  globals.insert(globals.end(), ownXfs.begin(), ownXfs.end());
   globals.push_back(record(rtStyle, Bytes().u16(0x8000).u8(0).u8(0xFF).b)); // Normal
+  if (palette.changed()) {
+    globals.push_back(palette.record());
+  }
   globals.push_back(u16Record(rtUsesElfs, 0));
   const size_t boundSheet = globals.size();
   globals.push_back(
-      record(rtBoundSheet, Bytes().u32(0).u8(0).u8(0).shortText(QStringLiteral("Sheet1")).b));
+      record(rtBoundSheet, Bytes().u32(0).u8(0).u8(0).shortText(sheetName_).b));
 
   qint64 at = 0;
   for (const QByteArray &r : globals) {
@@ -869,6 +1066,15 @@ bool Biff8Workbook::close() {
   Bytes w2;
   w2.u16(0x06B6).u16(0).u16(0).u16(0x0040).u16(0).u16(0).u16(0).u32(0);
   ok = ok && out.record(record(rtWindow2, w2.b));
+  for (size_t at = 0; at < merged_.size(); at += 1026) {
+    const size_t n = qMin<size_t>(1026, merged_.size() - at);
+    Bytes m;
+    m.u16(quint16(n));
+    for (size_t i = at; i < at + n; ++i) {
+      m.u16(merged_[i][0]).u16(merged_[i][1]).u16(merged_[i][2]).u16(merged_[i][3]);
+    }
+    ok = ok && out.record(record(rtMergedCells, m.b));
+  }
   ok = ok && out.record(record(rtEof, QByteArray()));
   ok = ok && out.pad() && out.flush();
   if (!ok || out.position() < total || !file.close()) {

@@ -13,9 +13,12 @@
 // are checked on every cell: a cell beyond them is refused with a message
 // and nothing is written.
 
+#include "platform/excel/CellFormat.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,8 +29,9 @@ class Rc4CryptoApi;
 class Biff8Workbook {
 public:
   // The cell formats: the number format General, "@" (text), a short date,
-  // a date with the time; each plain or bold.
-  enum Style : quint8 { General, Bold, Text, BoldText, Date, DateTime, BoldDate, BoldDateTime };
+  // a date with the time; each plain or bold. The formats added with
+  // addFormat() follow them.
+  enum Style : quint16 { General, Bold, Text, BoldText, Date, DateTime, BoldDate, BoldDateTime };
 
   static constexpr int kMaxRows = 65536;
   static constexpr int kMaxColumns = 256;
@@ -48,9 +52,21 @@ public:
   bool text(int row, int col, const QString &value, Style style = General);
   bool boolean(int row, int col, bool value, Style style = General);
   bool blank(int row, int col, Style style);
+  // An error value by its code (0x07 #DIV/0!, 0x2A #N/A...).
+  bool error(int row, int col, quint8 code, Style style = General);
   // A column's width in 1/256 of the width of the digit zero, padding
   // included; 0 leaves the default width.
   void setColumnWidth(int col, int width);
+
+  // A cell format of the workbook's own (a template's, say): the Style to
+  // write cells with, or General when the workbook holds no more formats.
+  // Formats are added before close().
+  Style addFormat(const CellFormat &format);
+  // A row's height in twentieths of a point, for the rows that have cells.
+  void setRowHeight(int row, int twips);
+  // Cells shown as one, from the first to the last row and column.
+  void mergeCells(int firstRow, int firstCol, int lastRow, int lastCol);
+  void setSheetName(const QString &name);
 
   bool close();
   QString errorString() const { return error_; }
@@ -59,7 +75,7 @@ private:
   struct Cell {
     quint16 col;
     quint8 kind;
-    quint8 style;
+    quint16 style;
     union {
       double number;
       quint32 sst;
@@ -83,6 +99,10 @@ private:
   std::vector<quint32> dbcells_; // offsets in the sheet spool
   int firstRow_ = -1, lastRow_ = -1, firstCol_ = -1, lastCol_ = -1;
   std::vector<quint16> widths_;
+  std::vector<CellFormat> formats_;
+  std::map<int, quint16> heights_;
+  std::vector<std::array<quint16, 4>> merged_;
+  QString sheetName_ = QStringLiteral("Sheet1");
 };
 
 } // namespace mdr::excel

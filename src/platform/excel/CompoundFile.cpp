@@ -1,6 +1,10 @@
 #include "platform/excel/CompoundFile.h"
 
 #include <QFile>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -208,6 +212,48 @@ void CompoundFileWriter::discard() {
   }
   g_object_unref(sink_);
   sink_ = nullptr;
+}
+
+bool ReadCompoundStream(const QString &path, const QString &stream, qint64 maxSize,
+                        QByteArray &bytes, QString &why) {
+  GError *err = nullptr;
+  GsfInput *file = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err);
+  if (!file) {
+    why = err && err->message ? QString::fromUtf8(err->message)
+                              : QStringLiteral("the file cannot be opened");
+    if (err) {
+      g_error_free(err);
+    }
+    return false;
+  }
+  GsfInfile *root = gsf_infile_msole_new(file, &err);
+  g_object_unref(file);
+  if (!root) {
+    why = QStringLiteral("not a compound file");
+    if (err) {
+      g_error_free(err);
+    }
+    return false;
+  }
+  GsfInput *in = gsf_infile_child_by_name(root, stream.toUtf8().constData());
+  bool ok = false;
+  if (!in) {
+    why = QStringLiteral("no \"%1\" stream").arg(stream);
+  } else if (gsf_input_size(in) > maxSize) {
+    why = QStringLiteral("the \"%1\" stream is too large").arg(stream);
+  } else {
+    bytes.resize(qsizetype(gsf_input_size(in)));
+    ok = bytes.isEmpty() ||
+         gsf_input_read(in, size_t(bytes.size()), reinterpret_cast<guint8 *>(bytes.data()));
+    if (!ok) {
+      why = QStringLiteral("the \"%1\" stream cannot be read").arg(stream);
+    }
+  }
+  if (in) {
+    g_object_unref(in);
+  }
+  g_object_unref(root);
+  return ok;
 }
 
 } // namespace mdr::excel

@@ -55,4 +55,10 @@ private:
   std::map<QString, void *> storages_;
 };
 
+// A stream of a compound file at a path, read whole (for small files such
+// as templates): its bytes, or false with why when the file is no compound
+// file, has no such stream or the stream is larger than maxSize.
+bool ReadCompoundStream(const QString &path, const QString &stream, qint64 maxSize,
+                        QByteArray &bytes, QString &why);
+
 } // namespace mdr::excel

@@ -2,6 +2,10 @@
 // by its start: only Excel exports need it.
 #include "core/LazyLibrary.h"
 
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -12,6 +16,26 @@ constexpr const char *kGsf = "libgsf-1.so.114";
 } // namespace
 
 extern "C" {
+
+GsfInput *(gsf_input_stdio_new)(char const *filename, GError **err) {
+  MDR_LAZY_CALL(kGsf, gsf_input_stdio_new)(filename, err);
+}
+
+GsfInfile *(gsf_infile_msole_new)(GsfInput *source, GError **err) {
+  MDR_LAZY_CALL(kGsf, gsf_infile_msole_new)(source, err);
+}
+
+GsfInput *(gsf_infile_child_by_name)(GsfInfile *infile, char const *name) {
+  MDR_LAZY_CALL(kGsf, gsf_infile_child_by_name)(infile, name);
+}
+
+gsf_off_t(gsf_input_size)(GsfInput *input) {
+  MDR_LAZY_CALL(kGsf, gsf_input_size)(input);
+}
+
+guint8 const *(gsf_input_read)(GsfInput *input, size_t num_bytes, guint8 *optional_buffer) {
+  MDR_LAZY_CALL(kGsf, gsf_input_read)(input, num_bytes, optional_buffer);
+}
 
 GsfOutput *(gsf_output_stdio_new)(char const *filename, GError **err) {
   MDR_LAZY_CALL(kGsf, gsf_output_stdio_new)(filename, err);
