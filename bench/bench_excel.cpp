@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <malloc.h>
 
 QString prepareExportShop(const QString &folder, int rows);
 
@@ -34,7 +35,10 @@ double peakMb() {
 
 // Lowers the peak to what the process holds now, so that the next peak is
 // that of the work after it alone; false where the kernel does not allow it.
+// Free heap pages go back to the system first, so that what is held is
+// the live memory and the run's own peak shows above it.
 bool resetPeak() {
+  malloc_trim(0);
   QFile f(QStringLiteral("/proc/self/clear_refs"));
   return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
@@ -106,12 +110,12 @@ int benchExcel(const QString &folder, int rows) {
   for (const Form &f : {plain, forms[0], forms[1], forms[2]}) {
     const int full = f.fileType == 3 ? std::min(rows, 65000) : rows;
     double peak[2] = {0, 0};
-    double held = 0;
+    double held[2] = {0, 0};
     ok = true;
     for (int i = 0; i < 2; ++i) {
       query(i == 0 ? full / 4 : full);
       const bool reset = resetPeak();
-      held = peakMb();
+      held[i] = peakMb();
       run(f.fileType, f.extension, f.password);
       peak[i] = reset ? peakMb() : 0;
     }
@@ -122,10 +126,12 @@ int benchExcel(const QString &folder, int rows) {
                     0, 0, 0, QStringLiteral("MB"));
       continue;
     }
-    bench::result(QStringLiteral("excel: memory peak of %1, %2 rows; vs %3 rows (held before "
-                                 "the run %4 MB)")
+    bench::result(QStringLiteral("excel: memory peak of %1, %2 rows; vs %3 rows (the run's own "
+                                 "%4 and %5 MB above the %6 MB held before it)")
                       .arg(f.name, english(full), english(full / 4))
-                      .arg(held, 0, 'f', 1),
+                      .arg(peak[1] - held[1], 0, 'f', 1)
+                      .arg(peak[0] - held[0], 0, 'f', 1)
+                      .arg(held[1], 0, 'f', 1),
                   peak[1], peak[0], peak[1] / peak[0], QStringLiteral("MB"));
   }
   gShopConnection.Close();
