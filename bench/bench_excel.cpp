@@ -1,7 +1,7 @@
 // Excel workbooks of 100,000 rows (.xls: 65,000) through the whole export run: the .xls,
 // .xlsb and password-protected .xlsx writers against the plain .xlsx writer
-// (libxlsxwriter) in the same run, time per workbook and the process's
-// memory peak after each form.
+// (libxlsxwriter) in the same run, time per workbook, and each form's memory
+// peak at the full and at a quarter of the rows (flat: the same peak).
 #include "BenchCommon.h"
 
 #include "app/mod35Scheduler.h"
@@ -9,19 +9,38 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "exports/mod35ScheduledExports.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <QLocale>
-#include <sys/resource.h>
+#include <algorithm>
+#include <malloc.h>
 
 QString prepareExportShop(const QString &folder, int rows);
 
 namespace {
 
+// The process's resident memory peak (VmHWM) in MB.
 double peakMb() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) {
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+  }
+  return 0;
+}
+
+// Lowers the peak to what the process holds now, so that the next peak is
+// that of the work after it alone; false where the kernel does not allow it.
+// Free heap pages go back to the system first, so that what is held is
+// the live memory and the run's own peak shows above it.
+bool resetPeak() {
+  malloc_trim(0);
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 } // namespace
@@ -55,10 +74,8 @@ int benchExcel(const QString &folder, int rows) {
     ok = mod35ScheduledExports::ProcessScheduledExport(1, -1, 0, QString()) && ok;
     ok = QFileInfo(out + QStringLiteral("/bench.") + QLatin1String(extension)).size() > 0 && ok;
   };
-  const double before = peakMb();
   query(rows);
   run(5, "xlsx", QString()); // warms up the libraries the forms share
-  const double plainPeak = peakMb();
   struct Form {
     const char *name;
     int fileType;
@@ -68,29 +85,54 @@ int benchExcel(const QString &folder, int rows) {
   const Form forms[] = {{".xls", 3, "xls", QString()},
                         {".xlsb", 4, "xlsb", QString()},
                         {"password-protected .xlsx", 5, "xlsx", QStringLiteral("bench-pw")}};
+  auto english = [](int n) { return QLocale(QLocale::English).toString(n); };
   for (const Form &f : forms) {
     const int formRows = f.fileType == 3 ? std::min(rows, 65000) : rows;
-    const QString count = QLocale(QLocale::English).toString(formRows);
     query(formRows);
     ok = true;
     const bench::Pair p = bench::interleaved(
         3, [&] { run(f.fileType, f.extension, f.password); },
         [&] { run(5, "xlsx", QString()); });
     if (!ok) {
-      bench::result(QStringLiteral("excel: %1 rows to %2: FAILED").arg(count, f.name), 0, 0, 0,
-                    QStringLiteral("ms"));
+      bench::result(QStringLiteral("excel: %1 rows to %2: FAILED").arg(english(formRows), f.name),
+                    0, 0, 0, QStringLiteral("ms"));
       continue;
     }
     // Time per workbook against the plain .xlsx (goal at most 1.5).
-    bench::result(QStringLiteral("excel: %1 rows to %2 (against .xlsx)").arg(count, f.name), p,
-                  QStringLiteral("ms"));
-    bench::result(QStringLiteral("excel: %1 rows to %2, memory peak (after .xlsx %3 MB, before "
-                                 "%4 MB)")
-                      .arg(count, f.name)
-                      .arg(plainPeak, 0, 'f', 1)
-                      .arg(before, 0, 'f', 1),
-                  peakMb(), plainPeak, plainPeak > 0 ? peakMb() / plainPeak : 0,
-                  QStringLiteral("MB"));
+    bench::result(
+        QStringLiteral("excel: %1 rows to %2 (against .xlsx)").arg(english(formRows), f.name), p,
+        QStringLiteral("ms"));
+  }
+  // Memory: each form's peak while it writes the full rows against its peak
+  // at a quarter of them, the peak lowered to what the process holds before
+  // each run; the same peak at both sizes is flat.
+  const Form plain{"plain .xlsx", 5, "xlsx", QString()};
+  for (const Form &f : {plain, forms[0], forms[1], forms[2]}) {
+    const int full = f.fileType == 3 ? std::min(rows, 65000) : rows;
+    double peak[2] = {0, 0};
+    double held[2] = {0, 0};
+    ok = true;
+    for (int i = 0; i < 2; ++i) {
+      query(i == 0 ? full / 4 : full);
+      const bool reset = resetPeak();
+      held[i] = peakMb();
+      run(f.fileType, f.extension, f.password);
+      peak[i] = reset ? peakMb() : 0;
+    }
+    if (!ok || peak[0] <= 0) {
+      bench::result(QStringLiteral("excel: memory peak of %1: %2")
+                        .arg(f.name, ok ? QStringLiteral("not measured (no clear_refs)")
+                                        : QStringLiteral("FAILED")),
+                    0, 0, 0, QStringLiteral("MB"));
+      continue;
+    }
+    bench::result(QStringLiteral("excel: memory peak of %1, %2 rows; vs %3 rows (the run's own "
+                                 "%4 and %5 MB above the %6 MB held before it)")
+                      .arg(f.name, english(full), english(full / 4))
+                      .arg(peak[1] - held[1], 0, 'f', 1)
+                      .arg(peak[0] - held[0], 0, 'f', 1)
+                      .arg(held[1], 0, 'f', 1),
+                  peak[1], peak[0], peak[1] / peak[0], QStringLiteral("MB"));
   }
   gShopConnection.Close();
   return 0;

@@ -104,6 +104,15 @@ QString clsEncryptionLegacy::EncryptPassword(const QString &plain) const {
   return body;
 }
 
+bool clsEncryptionLegacy::CanScramblePassword(const QString &plain) {
+  for (const QChar c : plain) {
+    if (c.unicode() > kPasswordCodeLimit) {
+      return false;
+    }
+  }
+  return true;
+}
+
 QString clsEncryptionLegacy::DecryptPassword(const QString &text) const {
   if (text.isEmpty()) {
     return QString();
@@ -137,7 +146,7 @@ QString clsEncryptionLegacy::DecryptPassword(const QString &text) const {
     QString out;
     for (int i = 0; i < body.size(); i += 2) {
       const double code = DecryptNumber(body.mid(i, 2));
-      if (code < 0 || code > 127) {
+      if (code < 0 || code > kPasswordCodeLimit) {
         return QString();
       }
       out.prepend(QChar(ushort(code)));

@@ -15,6 +15,10 @@ public:
   static constexpr QChar kSignLetter = u'W';             // before the digits of a negative number
   static constexpr QChar kSeparatorLetter = u'X';        // inside the scrambled password body
   static constexpr std::uint32_t kFillerBound = 1048576; // 32^4
+  // The highest character code a scrambled password holds: the form keeps
+  // each code in two base-32 digits, and what earlier versions stored is
+  // ASCII or Latin-1.
+  static constexpr ushort kPasswordCodeLimit = 255;
 
   // random(bound) gives a whole number below bound; the default is the
   // system's generator, tests pass a seeded one.
@@ -28,6 +32,10 @@ public:
   QString EncryptDate(const rt::Variant &value);
   QString EncryptNumber(double number) const;
   QString EncryptPassword(const QString &plain) const;
+  // Whether DecryptPassword gives plain back from EncryptPassword(plain):
+  // every character within kPasswordCodeLimit. A setup refuses a password
+  // that is not, rather than store another one in its place.
+  static bool CanScramblePassword(const QString &plain);
   QString EncryptText(const QString &text, int n) const;
 
 private:

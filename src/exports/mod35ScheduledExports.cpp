@@ -106,6 +106,24 @@ QString decrypt(const QString &scrambled) {
   return gEncryptionLegacy().DecryptPassword(scrambled);
 }
 
+// A stored password that reads back as nothing (damaged, or holding a
+// character the stored form cannot keep) would give a file without the
+// protection that was asked for; where it applies the run stops before
+// anything is written.
+QString storedPassword(const QString &property, bool applies, const QString &what) {
+  const QString stored = textOption(property);
+  const QString plain = decrypt(stored);
+  if (applies && plain.isEmpty() && !stored.trimmed().isEmpty()) {
+    log(QStringLiteral("Critical Error: The ") + what +
+            QStringLiteral(" cannot be read back from the export's settings"),
+        0, mod35Scheduler::LogCriticalError, 0,
+        QStringLiteral("Nothing was exported: the file would have been written without its "
+                       "password. Please enter the password again in the export's setup."));
+    throw KnownFailure{};
+  }
+  return plain;
+}
+
 ado::Recordset lookUp(const QString &sql) {
   run().LastSQL = sql;
   return gShopReadConnection.OpenReadOnly(sql);
@@ -223,7 +241,10 @@ void ReadExportOptions() {
   const QString extension = textOption(QStringLiteral("ExportFileExtension"));
   s.gExportFileExtension = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
   s.gExportTempFile = s.gExportTempFolder + s.gExportFileBaseName + s.gExportFileExtension;
-  s.gExportFilePassword = decrypt(textOption(QStringLiteral("ExportFilePassword")));
+  // The Excel types (3 .xls, 4 .xlsb, 5 .xlsx) take a password to open.
+  s.gExportFilePassword = storedPassword(QStringLiteral("ExportFilePassword"),
+                                         s.gExportFileType >= 3 && s.gExportFileType <= 5,
+                                         QStringLiteral("password to open the Excel file"));
   s.gExportFileExistsAction = wholeOption(QStringLiteral("ExportFileExistsAction"), 1);
   s.gExportTriggerFileName = textOption(QStringLiteral("ExportTriggerFileName"));
   if (s.gExportTriggerFileName.contains(QLatin1String("{SameAsExportFile}"))) {
@@ -244,7 +265,8 @@ void ReadExportOptions() {
          QStringLiteral(" is the name of the export file itself"));
   }
   s.ExportFileCompression = wholeOption(QStringLiteral("ExportFileCompression"), 0);
-  s.ZipPassword = decrypt(textOption(QStringLiteral("ExportZipPassword")));
+  s.ZipPassword = storedPassword(QStringLiteral("ExportZipPassword"), s.ExportFileCompression == 1,
+                                 QStringLiteral("password of the zip file"));
   s.ZipFilePath = s.gExportTempFolder + s.gExportFileBaseName + QStringLiteral(".zip");
   const int eol = wholeOption(QStringLiteral("ExportFieldEOL"), 1);
   if (!xs::FieldEOLText(eol, &s.gExportFieldEOL)) {

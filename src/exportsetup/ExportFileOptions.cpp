@@ -288,6 +288,29 @@ std::optional<SaveFailure> CheckFileOptions(FileOptions &o, int destination) {
   return std::nullopt;
 }
 
+std::optional<SaveFailure> CheckFilePasswords(const FileOptions &o, int destination) {
+  if (destination != dkFolder && destination != dkFTP && destination != dkEmail) {
+    return std::nullopt;
+  }
+  // A box left at the placeholder keeps the stored value as it is.
+  auto storable = [](const QString &text) {
+    return text == kNotApplicable || text == setupkit::passwordPlaceholder() ||
+           clsEncryptionLegacy::CanScramblePassword(text.trimmed());
+  };
+  const QString why = QStringLiteral(
+      "\r\nThe password holds a character that cannot be stored: only the letters, digits and "
+      "signs of the Western European (Latin-1) character set can be used.");
+  if (!storable(o.filePasswordText)) {
+    return SaveFailure{4, QStringLiteral("txtFilePasswordExport"),
+                       QStringLiteral("Please enter a different Export File Password.") + why};
+  }
+  if (!storable(o.zipPasswordText)) {
+    return SaveFailure{4, QStringLiteral("txtZipPassword"),
+                       QStringLiteral("Please enter a different Zip File Password.") + why};
+  }
+  return std::nullopt;
+}
+
 QList<setupkit::OptionWrite> FileOptionWrites(const FileOptions &o) {
   auto na = [](const QString &t) { return t == kNotApplicable ? QString() : t.trimmed(); };
   return {

@@ -124,6 +124,10 @@ void ApplyZipPasswordRule(FileOptions &o);
 // The checks of a save for a folder, FTP or e-mail destination, in their
 // order (the boxes are trimmed as the checks leave them).
 std::optional<SaveFailure> CheckFileOptions(FileOptions &o, int destination);
+// The password boxes' check, made on every save that stores them (enabled
+// or not; a folder, FTP or e-mail destination): a new password the stored
+// form cannot hold is refused rather than stored as another one.
+std::optional<SaveFailure> CheckFilePasswords(const FileOptions &o, int destination);
 // The ten keys in their order.
 QList<setupkit::OptionWrite> FileOptionWrites(const FileOptions &o);
 

@@ -614,6 +614,9 @@ void frmSetupScheduledExports::cmdSave_Click() {
   FileOptions file = fileOptions_->options();
   auto failure = CheckExport(edit_);
   txtExportDesc_->setText(edit_.description);
+  if (!failure) {
+    failure = CheckFilePasswords(file, destination.kind);
+  }
   if (!failure && edit_.enabled) {
     failure = CheckDestination(destination);
     if (!failure) {

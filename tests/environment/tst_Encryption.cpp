@@ -184,12 +184,42 @@ private slots:
       auto legacy = seeded(seed);
       QRandomGenerator rng(seed * 31 + 7);
       for (int i = 0; i < 300; ++i) {
-        const QString plain = randomText(rng, i % 10 == 0 ? 509 : 20, 127);
+        const QString plain = randomText(rng, i % 10 == 0 ? 509 : 20, i % 2 ? 255 : 127);
         const QString scrambled = legacy.EncryptPassword(plain);
         QCOMPARE(scrambled.size(), 2 * plain.size() + 7);
         QCOMPARE(legacy.DecryptPassword(scrambled), plain);
         const int cut = int(rng.bounded(quint32(scrambled.size())));
         QCOMPARE(legacy.DecryptPassword(scrambled.left(cut) + scrambled.mid(cut + 1)), QString());
+      }
+    }
+  }
+
+  // Latin-1 comes back as it was stored; a character the form cannot hold
+  // (beyond Latin-1) is told apart before storing, and what it would store
+  // never reads back as the password that was meant.
+  void scrambledPasswordCharacters_data() {
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<bool>("storable");
+    QTest::newRow("ascii") << QString("Kx9-Dorfer") << true;
+    QTest::newRow("latin-1") << QString::fromUtf8("Müller-2026") << true;
+    QTest::newRow("latin-1 edges") << QString::fromUtf8("ÿ ß é\u00a0") << true;
+    QTest::newRow("cyrillic") << QString::fromUtf8("пароль") << false;
+    QTest::newRow("chinese") << QString::fromUtf8("密码") << false;
+    QTest::newRow("euro sign") << QString::fromUtf8("pass€") << false;
+    QTest::newRow("latin extended") << QString::fromUtf8("Łódź") << false;
+    QTest::newRow("emoji") << QString::fromUtf8("pw🔑") << false;
+  }
+  void scrambledPasswordCharacters() {
+    QFETCH(QString, plain);
+    QFETCH(bool, storable);
+    QCOMPARE(clsEncryptionLegacy::CanScramblePassword(plain), storable);
+    auto legacy = seeded(11);
+    for (int i = 0; i < 20; ++i) {
+      const QString back = legacy.DecryptPassword(legacy.EncryptPassword(plain));
+      if (storable) {
+        QCOMPARE(back, plain);
+      } else {
+        QVERIFY(back != plain);
       }
     }
   }
@@ -201,7 +231,8 @@ private slots:
     const QString one = legacy.EncryptPassword("x");
     QCOMPARE(one.size(), 9);
     QCOMPARE(legacy.DecryptPassword(one), QString("x"));
-    QCOMPARE(legacy.DecryptPassword(legacy.EncryptPassword(QString("a") + QChar(200))), QString());
+    QCOMPARE(legacy.DecryptPassword(legacy.EncryptPassword(QString("a") + QChar(200))),
+             QString("a") + QChar(200));
     QCOMPARE(legacy.DecryptPassword("zz"), QString());
     QCOMPARE(legacy.DecryptPassword("A??BCDEFG"), QString());
     // The same text scrambles differently from call to call.

@@ -288,6 +288,9 @@ private slots:
     QTest::newRow("xlsb General") << 4 << QString() << true;
     QTest::newRow("xlsx password") << 5 << QStringLiteral("Sécret 42") << false;
     QTest::newRow("xlsb password") << 4 << QStringLiteral("binary-42") << false;
+    // The key comes from the password's UTF-16 form, as Excel takes it.
+    QTest::newRow("xlsx cyrillic password") << 5 << QString::fromUtf8("пароль🔑") << false;
+    QTest::newRow("xlsb chinese password") << 4 << QString::fromUtf8("密码 2026") << false;
   }
   void fixtureExport() {
     QFETCH(int, fileType);

@@ -216,9 +216,18 @@ private slots:
   // The password to open: the right one opens the delivered workbook, a
   // wrong one does not, and neither the file nor the log shows it or the
   // content in the clear.
+  // The password goes through its stored (scrambled) form, as the setup
+  // leaves it.
+  void passwordToOpen_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("wrong");
+    QTest::newRow("ascii") << QStringLiteral("Kx9-Dorfer") << QStringLiteral("Kx9-dorfer");
+    QTest::newRow("latin-1") << QString::fromUtf8("Müller-2026") << QStringLiteral("Muller-2026");
+  }
   void passwordToOpen() {
+    QFETCH(QString, password);
+    QFETCH(QString, wrong);
     openShop();
-    const QString password = QStringLiteral("Kx9-Dorfer");
     memo(QStringLiteral("ScriptDataExportQuery"), QStringLiteral("SELECT P,N FROM XT ORDER BY K"));
     option(QStringLiteral("ExportFilePassword"), gEncryptionLegacy().EncryptPassword(password));
     const QString xls = run(3, QStringLiteral("xls"));
@@ -232,8 +241,47 @@ private slots:
     QCOMPARE(cells.value("A2"), QStringLiteral("s:Smith:@"));
     QCOMPARE(cells.value("B5"), QStringLiteral("n:100000:General"));
     int code = 0;
-    readBack(QStringLiteral("xls"), xls, QStringLiteral("Kx9-dorfer"), &code);
+    readBack(QStringLiteral("xls"), xls, wrong, &code);
     QCOMPARE(code, 3);
+  }
+
+  // A password that was set but does not read back (damaged, or stored
+  // with a character its form cannot hold) stops the run with a critical
+  // line: no file without it, in any Excel form, nor a zip without its own.
+  void unreadablePasswordWritesNothing_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("line");
+    const QString excel = QStringLiteral(
+        "Critical Error: The password to open the Excel file cannot be read back from the "
+        "export's settings");
+    QTest::newRow("xls") << 3 << "xls"
+                         << "ExportFilePassword" << excel;
+    QTest::newRow("xlsb") << 4 << "xlsb"
+                          << "ExportFilePassword" << excel;
+    QTest::newRow("xlsx") << 5 << "xlsx"
+                          << "ExportFilePassword" << excel;
+    QTest::newRow("zip") << 0 << "csv"
+                         << "ExportZipPassword"
+                         << "Critical Error: The password of the zip file cannot be read back "
+                            "from the export's settings";
+  }
+  void unreadablePasswordWritesNothing() {
+    QFETCH(int, fileType);
+    QFETCH(QString, extension);
+    QFETCH(QString, key);
+    QFETCH(QString, line);
+    openShop();
+    memo(QStringLiteral("ScriptDataExportQuery"), QStringLiteral("SELECT P,N FROM XT ORDER BY K"));
+    option(QStringLiteral("ExportFileCompression"), fileType == 0 ? "1" : "0");
+    const QString stored = gEncryptionLegacy().EncryptPassword(QStringLiteral("Kx9-Dorfer"));
+    option(key, stored.left(5) + stored.mid(6));
+    QVERIFY(run(fileType, extension).isEmpty());
+    const QString missing = logHas(line);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    QVERIFY(!QDir(out_).exists() || filesIn(out_).isEmpty());
+    QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
   }
 
   void limits_data() {

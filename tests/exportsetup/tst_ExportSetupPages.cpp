@@ -255,6 +255,43 @@ private slots:
     }
   }
 
+  // Only a new password the stored form cannot hold is refused; the
+  // placeholder keeps the stored value whatever it holds.
+  void filePasswordChecks_data() {
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<QString>("control"); // empty: passes
+    const QString stars = setupkit::passwordPlaceholder();
+    QTest::newRow("latin-1") << 0 << QString::fromUtf8(" Müller-2026 ") << QString::fromUtf8("ßé")
+                             << "";
+    QTest::newRow("not applicable") << 1 << kNotApplicable << kNotApplicable << "";
+    QTest::newRow("kept") << 2 << stars << stars << "";
+    QTest::newRow("cyrillic") << 0 << QString::fromUtf8("пароль") << kNotApplicable
+                              << "txtFilePasswordExport";
+    QTest::newRow("chinese zip") << 2 << stars << QString::fromUtf8("密码") << "txtZipPassword";
+    QTest::newRow("not stored for the web") << 3 << QString::fromUtf8("密码") << ""
+                                            << "";
+  }
+  void filePasswordChecks() {
+    QFETCH(int, destination);
+    QFETCH(QString, file);
+    QFETCH(QString, zip);
+    QFETCH(QString, control);
+    FileOptions o;
+    o.fileType = ftExcelXlsx;
+    o.filePasswordText = file;
+    o.compression = 1;
+    o.zipPasswordText = zip;
+    const auto f = CheckFilePasswords(o, destination);
+    QCOMPARE(f ? f->control : QString(), control);
+    if (f) {
+      QCOMPARE(f->page, 4);
+      QVERIFY(f->message.startsWith(QStringLiteral("Please enter a different ")));
+      QVERIFY(!f->message.contains(file) && !f->message.contains(zip));
+    }
+  }
+
   // The keys in their order, the passwords by their rule, and back.
   void fileOptionsStored() {
     MemoryStore m;

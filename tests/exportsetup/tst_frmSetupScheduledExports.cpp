@@ -2,6 +2,7 @@
 #include "app/mod35Scheduler.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "exportsetup/ExportDestinationPage.h"
 #include "exportsetup/ExportFieldOptionsPage.h"
 #include "exportsetup/ExportFileOptionsPage.h"
@@ -427,6 +428,52 @@ private slots:
       QVERIFY(!dialog->isEditing());
     });
     QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
+  }
+
+  // A password to open that the stored form cannot hold is refused with the
+  // box shown, enabled or not; a Latin-1 one is stored and reads back whole.
+  void aPasswordToOpenIsStoredOrRefused() {
+    boxes_.clear();
+    const int expKey = queueOf(QStringLiteral("Parts Workbook"), QStringLiteral("IUQProcessKey"));
+    const QString before =
+        rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFilePassword", ""));
+    QVERIFY(!before.isEmpty());
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("txtFilePasswordExport"));
+      auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("chkExportEnabled"));
+      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
+      QVERIFY(password && enabled && tabs);
+      for (const bool on : {true, false}) {
+        enabled->setChecked(on);
+        for (const char *refused : {"пароль", "密码", "Grüße€"}) {
+          boxes_.clear();
+          tabs->setCurrentIndex(frmSetupScheduledExports::pgName);
+          password->setText(QString::fromUtf8(refused));
+          dialog->cmdSave_Click();
+          QVERIFY(dialog->isEditing());
+          QCOMPARE(boxes_.size(), 1);
+          QVERIFY2(boxes_.first().startsWith(
+                       QStringLiteral("Please enter a different Export File Password.")),
+                   qPrintable(boxes_.first()));
+          QCOMPARE(tabs->currentIndex(), int(frmSetupScheduledExports::pgOptions));
+        }
+      }
+      QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFilePassword", "")),
+               before);
+      boxes_.clear();
+      enabled->setChecked(true);
+      password->setText(QString::fromUtf8("Müller-2026"));
+      dialog->cmdSave_Click();
+      QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join('\n')));
+    });
+    QCOMPARE(gEncryptionLegacy().DecryptPassword(
+                 rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFilePassword", ""))),
+             QString::fromUtf8("Müller-2026"));
+    // The demo's own password again for the tests after this one.
+    mod35Scheduler::SaveExportOption(expKey, "ExportFilePassword", rt::Variant(before));
   }
 
   // The e-mail body goes back as stored when unchanged; a changed one keeps

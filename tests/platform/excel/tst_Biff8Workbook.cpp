@@ -78,6 +78,9 @@ private slots:
     QTest::addColumn<QString>("password");
     QTest::newRow("plain") << QString();
     QTest::newRow("password to open") << QStringLiteral("Pässwörd 7");
+    // The key comes from the password's UTF-16 form, as Excel takes it.
+    QTest::newRow("cyrillic password") << QString::fromUtf8("пароль");
+    QTest::newRow("chinese password") << QString::fromUtf8("密码");
   }
   void cellsReadBack() {
     QFETCH(QString, password);
