@@ -292,14 +292,8 @@ std::optional<SaveFailure> CheckFilePasswords(const FileOptions &o, int destinat
   if (destination != dkFolder && destination != dkFTP && destination != dkEmail) {
     return std::nullopt;
   }
-  // A box left at the placeholder keeps the stored value as it is.
-  auto storable = [](const QString &text) {
-    return text == kNotApplicable || text == setupkit::passwordPlaceholder() ||
-           clsEncryptionLegacy::CanScramblePassword(text.trimmed());
-  };
-  const QString why = QStringLiteral(
-      "\r\nThe password holds a character that cannot be stored: only the letters, digits and "
-      "signs of the Western European (Latin-1) character set can be used.");
+  const QString why = QStringLiteral("\r\n") + setupkit::unstorablePasswordReason();
+  auto storable = setupkit::passwordStorable;
   if (!storable(o.filePasswordText)) {
     return SaveFailure{4, QStringLiteral("txtFilePasswordExport"),
                        QStringLiteral("Please enter a different Export File Password.") + why};

@@ -266,6 +266,11 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
                 QStringLiteral("It is a required field if the destination is a local network "
                                "folder, FTP folder, or via e-mail."));
   }
+  if (d.fileDestination() && !setupkit::passwordStorable(s.file.zipPasswordText)) {
+    return fail(pgStandardOptions, -1, "txtZipPassword",
+                QStringLiteral("Please enter a different Zip File Password."),
+                setupkit::unstorablePasswordReason());
+  }
   return std::nullopt;
 }
 

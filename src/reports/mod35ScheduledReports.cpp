@@ -189,7 +189,19 @@ void readFileOptions(Run &run) {
   }
   if (run.emailWhen != rdwNever || run.disk || run.ftp) {
     run.compression = run.whole("ReportFileCompression", 0);
-    run.zipPassword = gEncryptionLegacy().DecryptPassword(run.text("ReportZipPassword"));
+    const QString stored = run.text("ReportZipPassword");
+    run.zipPassword = gEncryptionLegacy().DecryptPassword(stored);
+    // A stored password that reads back as nothing (damaged, or holding a
+    // character the stored form cannot keep) would send the archive without
+    // the protection that was asked for.
+    if (run.compression == 1 && run.zipPassword.isEmpty() && !stored.trimmed().isEmpty()) {
+      log(QStringLiteral("Critical Error: The password of the zip file cannot be read back from "
+                         "the report's settings"),
+          0, mod35Scheduler::LogCriticalError, 0,
+          QStringLiteral("Nothing was sent: the archive would have been made without its "
+                         "password. Please enter the password again in the report's setup."));
+      throw PhaseFailed();
+    }
     run.archivePath = run.tempFolder + gReportFileName + QStringLiteral(".zip");
   }
 }

@@ -38,6 +38,17 @@ QString passwordPlaceholder() {
   return QString(30, QLatin1Char('*'));
 }
 
+bool passwordStorable(const QString &boxText) {
+  return boxText == QLatin1String("Not Applicable") || boxText == passwordPlaceholder() ||
+         clsEncryptionLegacy::CanScramblePassword(boxText.trimmed());
+}
+
+QString unstorablePasswordReason() {
+  return QStringLiteral(
+      "The password holds a character that cannot be stored: only the letters, digits and "
+      "signs of the Western European (Latin-1) character set can be used.");
+}
+
 bool Pop3TriggerSettings::testEnabled() const {
   return !server.trimmed().isEmpty() && !userId.trimmed().isEmpty() &&
          !passwordText.trimmed().isEmpty();

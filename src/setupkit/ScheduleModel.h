@@ -35,6 +35,13 @@ struct ScheduleVariant {
 
 // The 30 asterisks that stand in the password box for a stored password.
 QString passwordPlaceholder();
+// Whether a password box's text can be saved: the placeholder and the "Not
+// Applicable" text keep what is stored; a typed password must hold only
+// characters the stored form reads back, else a run would find no password
+// and write its file unprotected.
+bool passwordStorable(const QString &boxText);
+// The second line of the message that refuses such a password.
+QString unstorablePasswordReason();
 
 struct Pop3TriggerSettings {
   QString server;

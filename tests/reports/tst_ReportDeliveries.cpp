@@ -274,6 +274,13 @@ private slots:
     QTest::newRow("message rejected")
         << "rejected@shop.example" << false << "Critical SMTP Error: ";
     QTest::newRow("ftp server down") << "office@shop.example" << true << "Critical FTP Error: ";
+    // A zip password that was set but does not read back (damaged, or
+    // stored with a character its form cannot hold): nothing goes out
+    // unprotected.
+    QTest::newRow("zip password unreadable")
+        << "office@shop.example" << false
+        << "Critical Error: The password of the zip file cannot be read back from the report's "
+           "settings";
   }
   void failedRunKeepsTheTrigger() {
     QFETCH(QString, to);
@@ -282,6 +289,11 @@ private slots:
     setUpTrigger();
     drop(1, QStringLiteral("orders@vendor.example"), QStringLiteral("send report"));
     setUpEmail(to);
+    if (QByteArray(QTest::currentDataTag()).startsWith("zip password")) {
+      const QString stored = gEncryptionLegacy().EncryptPassword(QStringLiteral("Kx9-Dorfer"));
+      option(QStringLiteral("ReportFileCompression"), QStringLiteral("1"));
+      option(QStringLiteral("ReportZipPassword"), stored.left(5) + stored.mid(6));
+    }
     setUpFtp(ftpDown ? peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_CLOSED_PORT")
                      : ftpServer());
     QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));

@@ -161,6 +161,8 @@ private slots:
                                   << "Please enter an FTP Password.";
     QTest::newRow("file name") << 8 << 4 << -1 << "txtReportFileName"
                                << "Please enter a Report File Name.";
+    QTest::newRow("zip password not storable") << 9 << 4 << -1 << "txtZipPassword"
+                                               << "Please enter a different Zip File Password.";
   }
   void checksNameThePageAndTheField() {
     QFETCH(int, change);
@@ -205,6 +207,10 @@ private slots:
       break;
     case 8:
       s.file.fileName = QStringLiteral("  ");
+      break;
+    case 9:
+      s.file.compression = 1;
+      s.file.zipPasswordText = QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c");
       break;
     }
     const auto f = check(s);
