@@ -220,8 +220,19 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
                 QStringLiteral("Please enter a unique Report Description."),
                 QStringLiteral("This Report description is already in use."));
   }
-  if (!s.enabled) {
+  // Made on every save that stores the password, enabled or not: a new
+  // password the stored form cannot hold is refused rather than stored as
+  // another one.
+  auto zipPasswordCheck = [&]() -> std::optional<ReportCheckFailure> {
+    if (s.destinations.fileDestination() && !setupkit::passwordStorable(s.file.zipPasswordText)) {
+      return fail(pgStandardOptions, -1, "txtZipPassword",
+                  QStringLiteral("Please enter a different Zip File Password."),
+                  setupkit::unstorablePasswordReason());
+    }
     return std::nullopt;
+  };
+  if (!s.enabled) {
+    return zipPasswordCheck();
   }
   setupkit::schedulemodel::trimPop3(s.schedule);
   if (const auto f =
@@ -266,12 +277,7 @@ std::optional<ReportCheckFailure> check(ScheduledReportSettings &s) {
                 QStringLiteral("It is a required field if the destination is a local network "
                                "folder, FTP folder, or via e-mail."));
   }
-  if (d.fileDestination() && !setupkit::passwordStorable(s.file.zipPasswordText)) {
-    return fail(pgStandardOptions, -1, "txtZipPassword",
-                QStringLiteral("Please enter a different Zip File Password."),
-                setupkit::unstorablePasswordReason());
-  }
-  return std::nullopt;
+  return zipPasswordCheck();
 }
 
 QList<OptionWrite> settingsWrites(const ScheduledReportSettings &s) {

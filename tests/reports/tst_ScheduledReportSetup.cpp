@@ -219,9 +219,10 @@ private slots:
     QCOMPARE(f->subPage, subPage);
     QCOMPARE(f->control, control);
     QVERIFY2(f->message.startsWith(first), qPrintable(f->message));
-    // A report that is not enabled needs only its description.
+    // A report that is not enabled needs only its description, and a zip
+    // password that can be stored.
     s.enabled = false;
-    QCOMPARE(bool(check(s)), change < 2);
+    QCOMPARE(bool(check(s)), change < 2 || change == 9);
     // A failed check wrote nothing.
     QCOMPARE(statusOf(41), 5);
     QCOMPARE(stored(QStringLiteral("ReportFileName")), QStringLiteral("Open-{###}"));
