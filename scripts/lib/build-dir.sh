@@ -24,7 +24,11 @@ mdr_build_dir() {
   case "$dir/" in
   "$top"/*) dir="$(dirname "$top")/.$(basename "$top")-build" ;; # the cache lies inside the tree
   esac
-  mkdir -p "$dir"
+  if ! mkdir -p "$dir" 2>/dev/null; then
+    echo "build folder: $dir cannot be made; building in $top/build" >&2
+    printf '%s\n' "$top/build"
+    return
+  fi
   if [ "$(readlink "$top/build" 2>/dev/null)" != "$dir" ]; then
     ln -sfn "$dir" "$top/build"
   fi
