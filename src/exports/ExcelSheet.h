@@ -86,6 +86,16 @@ protected:
   // The template cells after the last written cell; called by close().
   void finishTemplate();
   const TemplateCells *templateCells() const { return template_.get(); }
+  // The template's format index (a valid one) as this workbook writes it:
+  // under General with the number format General.
+  mdr::excel::CellFormat templateCellFormat(int index) const {
+    mdr::excel::CellFormat f = template_->formats[size_t(index)];
+    if (general) {
+      f.numberFormatId = 0;
+      f.numberFormat.clear();
+    }
+    return f;
+  }
   // The width of column col fitted to what was written into it, in
   // characters; 0 when nothing was.
   double fittedWidth(int col) const;
@@ -109,5 +119,22 @@ private:
 std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder,
                                           const QString &sheetName = QString());
 std::unique_ptr<ExcelSheet> OpenXlsbSheet(const QString &path, const QString &tempFolder);
+
+// Calls run(first, last, value) for each run of neighbouring columns of
+// columns (column -> its setting) with the same setting: one column record
+// stands for the whole run.
+template <typename Setting, typename Run>
+void ForEachColumnRun(const std::map<int, Setting> &columns, Run run) {
+  for (auto it = columns.begin(); it != columns.end();) {
+    auto end = std::next(it);
+    int last = it->first;
+    while (end != columns.end() && end->first == last + 1 && end->second == it->second) {
+      last = end->first;
+      ++end;
+    }
+    run(it->first, last, it->second);
+    it = end;
+  }
+}
 
 } // namespace mod35ScheduledExports

@@ -639,21 +639,14 @@ private:
     } else {
       cols = root.insert_child_before((prefix_ + "cols").constData(), sheetData_);
     }
-    for (auto it = columns.begin(); it != columns.end();) {
-      auto end = std::next(it);
-      int last = it->first;
-      while (end != columns.end() && end->first == last + 1 && end->second == it->second) {
-        last = end->first;
-        ++end;
-      }
+    ForEachColumnRun(columns, [&](int first, int last, const auto &attributes) {
       pugi::xml_node col = cols.append_child((prefix_ + "col").constData());
-      col.append_attribute("min") = it->first;
+      col.append_attribute("min") = first;
       col.append_attribute("max") = last;
-      for (const auto &[name, value] : it->second) {
+      for (const auto &[name, value] : attributes) {
         col.append_attribute(name.c_str()) = value.c_str();
       }
-      it = end;
-    }
+    });
   }
 
   void writeSheetPart() {

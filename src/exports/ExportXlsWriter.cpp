@@ -128,12 +128,7 @@ private:
     }
     int &mapped = formats_[size_t(templateFormat)];
     if (mapped < 0) {
-      mdr::excel::CellFormat f = templateCells()->formats[size_t(templateFormat)];
-      if (general) {
-        f.numberFormatId = 0;
-        f.numberFormat.clear();
-      }
-      mapped = book_.addFormat(f);
+      mapped = book_.addFormat(templateCellFormat(templateFormat));
     }
     return Biff8Workbook::Style(mapped);
   }

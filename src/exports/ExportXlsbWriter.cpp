@@ -246,13 +246,8 @@ private:
     }
     int &xf = formatXf_[size_t(templateFormat)];
     if (xf < 0) {
-      mdr::excel::CellFormat f = templateCells()->formats[size_t(templateFormat)];
-      if (general) {
-        f.numberFormatId = 0;
-        f.numberFormat.clear();
-      }
       xf = int(StyleCount + formats_.size());
-      formats_.push_back(f);
+      formats_.push_back(templateCellFormat(templateFormat));
     }
     return quint32(xf);
   }
@@ -353,21 +348,14 @@ private:
     if (!columns.empty()) {
       head.empty(BeginColInfos);
     }
-    for (auto it = columns.begin(); it != columns.end();) {
-      auto end = std::next(it);
-      int last = it->first;
-      while (end != columns.end() && end->first == last + 1 && end->second == it->second) {
-        last = end->first;
-        ++end;
-      }
+    ForEachColumnRun(columns, [&](int first, int last, double width) {
       head.begin(ColInfo, 18);
-      head.u32(quint32(it->first));
+      head.u32(quint32(first));
       head.u32(quint32(last));
-      head.u32(quint32(it->second * 256)); // in 1/256 of a character
+      head.u32(quint32(width * 256)); // in 1/256 of a character
       head.u32(0);
       head.u16(0x0002); // set by the writer, not Excel's default
-      it = end;
-    }
+    });
     if (!columns.empty()) {
       head.empty(EndColInfos);
     }
