@@ -443,7 +443,11 @@ bool WriteExcelFile() {
   if (templateCells) {
     sheet.startFrom(templateCells);
   }
-  int row = s.gExportTopSpacing; // 0-based
+  // A negative spacing counts as none, as in the text files: a row is
+  // never written over an earlier one. (With groups the group spacing is at
+  // least 1 already.)
+  const int rowSpacing = qMax(s.gExportRowSpacing, 0);
+  int row = qMax(s.gExportTopSpacing, 0); // 0-based
   int column = 0;
   for (int i = G + 1; i <= n; ++i) {
     if (!walk.isWritten(i)) {
@@ -502,7 +506,7 @@ bool WriteExcelFile() {
         walk.sameParent = true;
       }
     }
-    row += s.gExportRowSpacing;
+    row += rowSpacing;
     if (walk.completed + 1 == s.gExportRecordCount && G > 0 && hasFooter) {
       groupRow(sheet, row++, footer, walk, false);
     }

@@ -157,9 +157,10 @@ class tst_ExcelWorkbooks : public QObject {
     return e;
   }
 
-  // Cell by cell: every expected cell, and no other cell with a value.
+  // Cell by cell: every expected cell, and no other cell with a value;
+  // without looks, the values alone (not their formats and boldness).
   static void compareCells(const QJsonObject &book, const QMap<QString, Expect> &expected,
-                           const QStringList &ignore = {}) {
+                           const QStringList &ignore = {}, bool looks = true) {
     const QJsonObject cells = book.value(QLatin1String("cells")).toObject();
     for (auto it = expected.begin(); it != expected.end(); ++it) {
       const QJsonArray got = cells.value(it.key()).toArray();
@@ -176,6 +177,9 @@ class tst_ExcelWorkbooks : public QObject {
                  qPrintable(it.key() + ": " + QString::number(got[1].toDouble())));
       } else {
         QCOMPARE(got[1].toVariant(), it->value.toVariant());
+      }
+      if (!looks) {
+        continue;
       }
       const QString format = got[2].toString();
       if (it->format == QLatin1String("date")) {
@@ -417,6 +421,70 @@ private slots:
     for (const QStringList &line : logLines()) {
       QVERIFY2(!line.first().startsWith(QLatin1String("Warning")), qPrintable(line.first()));
     }
+  }
+
+  // A negative spacing counts as none, as in the text files: no row is
+  // written over another, so every record, header and footer stays in its
+  // own row, in each form, with and without a template.
+  void negativeSpacingCountsAsNone_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("spacing");
+    const std::pair<int, const char *> forms[] = {{3, "xls"}, {4, "xlsb"}, {5, "xlsx"}};
+    for (const auto &[fileType, form] : forms) {
+      for (const QString templateFile : {QString(), QStringLiteral("Quote.xltx")}) {
+        for (const char *spacing : {"TOPSPACING", "ROWSPACING", "GROUPSPACING"}) {
+          QTest::addRow("%s%s %s", form, templateFile.isEmpty() ? "" : " template", spacing)
+              << fileType << templateFile << QString::fromLatin1(spacing);
+        }
+      }
+    }
+  }
+  void negativeSpacingCountsAsNone() {
+    QFETCH(int, fileType);
+    QFETCH(QString, templateFile);
+    QFETCH(QString, spacing);
+    const QString form = fileType == 3   ? QStringLiteral("xls")
+                         : fileType == 4 ? QStringLiteral("xlsb")
+                                         : QStringLiteral("xlsx");
+    ExportRunState &s = prepare(fileType, '.' + form);
+    s.gExportXLSTemplateFile = templateFile;
+    // Below the template's title unless the top spacing is the negative one.
+    const int top = templateFile.isEmpty() || spacing == QLatin1String("TOPSPACING") ? 0 : 2;
+    s.gExportTopSpacing = spacing == QLatin1String("TOPSPACING") ? -2 : top;
+    s.gExportRowSpacing = spacing == QLatin1String("ROWSPACING") ? -1 : 0;
+    s.gExportGroupSpacing = spacing == QLatin1String("GROUPSPACING") ? -3 : 0;
+    try {
+      QVERIFY(writeWorkbook());
+    } catch (const rt::RuntimeError &e) {
+      QFAIL(qPrintable(e.description()));
+    }
+    const QJsonObject book = runReader({QStringLiteral("read"), out_, form});
+    QVERIFY2(!book.isEmpty() && !book.contains(QLatin1String("error")),
+             qPrintable(book.value(QLatin1String("error")).toString()));
+    // The layout of spacing 0: what the template holds where the export
+    // writes nothing, and every row of the export in its place.
+    QMap<QString, Expect> e;
+    QStringList ignore;
+    if (!templateFile.isEmpty()) {
+      e[QStringLiteral("A1")] = {"s", "Quote"};
+      e[QStringLiteral("B1")] = {"n", 0.25};
+      e[QStringLiteral("D1")] = {"s", "Merged title"};
+      e[QStringLiteral("A4")] = {"s", "on the spacing row"};
+      e[QStringLiteral("H4")] = {"s", "kept"};
+      e[QStringLiteral("B5")] = {"n", 99};
+      e[QStringLiteral("C6")] = {"n", 0};
+      e[QStringLiteral("A30")] = {"s", "Terms and conditions"};
+    }
+    e.insert(fixtureCells(top));
+    if (!templateFile.isEmpty() && top == 0) {
+      // Under the template's merged title a caption shows or not, as the
+      // reader has it.
+      ignore << QStringLiteral("E1") << QStringLiteral("F1");
+      e.remove(QStringLiteral("E1"));
+      e.remove(QStringLiteral("F1"));
+    }
+    compareCells(book, e, ignore, false);
   }
 
   // A template that cannot be used: the message as a warning line, no box
