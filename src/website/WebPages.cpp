@@ -796,7 +796,7 @@ function show(q) {
     var c = y % 2 == 0 ? 'rowAlt' : 'row';
     rv += '<tr class="' + c + '"><td>' + rn + '</td><td>' + h(da[1]) + '</td><td>' + h(da[5]) + '</td><td>' + h(da[6]) + '</td><td>' + h(da[2]) + '</td><td>' + h(da[7]) + '</td><td>' + h(da[8]) +
       '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> more info </a></td></tr>';
-    rv += '<tr class="' + c + '"><td colspan="8">' + (st || '') + '</td></tr>';
+    rv += '<tr class="' + c + '"><td colspan="2"></td><td colspan="6">' + (st || '') + '</td></tr>';
     cl++; cs = i;
   }
   rv += '<tr class="pagingRow"><td colspan="7">' + (ps > 0 ? '<a href="' + page(Math.max(0, ps - pl)) + '">&lt; Previous</a>' : '') +

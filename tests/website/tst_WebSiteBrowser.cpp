@@ -260,10 +260,11 @@ private slots:
   }
 
   // All of a customer's repairs with their whole order numbers (padded to
-  // seven digits where shorter), each order's status on a line of its own
-  // across the row, the first order's too, and "more info" opening that
-  // order; a shop without an address shows no lone separator, and the
-  // footer names the program's version.
+  // seven digits where shorter), each order's status on a row of its own,
+  // the first order's too: an empty cell under the two numbers, then the
+  // caption across the other six columns, under the make, model and dates;
+  // and "more info" opening that order; a shop without an address shows no
+  // lone separator, and the footer names the program's version.
   void showsWholeOrderNumbersAndTheirStatuses() {
     open(QStringLiteral("access"));
     exec(QStringLiteral("UPDATE RepairOrders SET RONo=10001234 WHERE RONo=1234"));
@@ -279,12 +280,34 @@ private slots:
     const QStringList search{QStringLiteral("doc.frmSearch.txtCustNo.value = '101';"
                                             " doc.frmSearch.txtPassword.value = 'sesame1';"
                                             " w.validateMulti();")};
-    const QString dom = site.visit(workFolder(), QStringLiteral("mdrmultisearch.htm"), search);
+    // The rows as the browser laid them out: after each order row (eight
+    // cells) its status row, each cell as span:text, and whether the
+    // caption starts where the order's make does.
+    const QString readRows = QStringLiteral(
+        "var lines = [], order = null, rs = doc.querySelectorAll('#multiTable tr');"
+        " for (var k = 0; k < rs.length; k++) {"
+        "  var r = rs[k];"
+        "  if (r.className != 'row' && r.className != 'rowAlt') continue;"
+        "  if (r.cells.length == 8) { order = r; continue; }"
+        "  var line = (order ? order.cells[0].textContent : '(none)') + ' ' + r.className;"
+        "  for (var j = 0; j < r.cells.length; j++)"
+        "   line += ' ' + r.cells[j].colSpan + ':' + r.cells[j].textContent;"
+        "  if (order && r.cells.length > 1) line += ' under make: ' +"
+        "   (Math.round(r.cells[1].getBoundingClientRect().left) =="
+        "    Math.round(order.cells[2].getBoundingClientRect().left));"
+        "  lines.push(line); order = null; }"
+        " var p = document.createElement('pre'); p.id = 'statusRows';"
+        " p.textContent = lines.join('\\n'); document.body.appendChild(p);");
+    const QString dom = site.visit(workFolder(), QStringLiteral("mdrmultisearch.htm"),
+                                   search + QStringList{readRows});
+    static const QRegularExpression statusRows(
+        QStringLiteral("<pre id=\"statusRows\">([^<]*)</pre>"));
+    QCOMPARE(statusRows.match(dom).captured(1).split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("10001234 row 2: 6:Received under make: true"),
+                          QStringLiteral("0001238 rowAlt 2: 6:Repaired under make: true")}));
     static const QRegularExpression rows(
-        QStringLiteral("<tr class=\"row\"><td>10001234</td>.*</tr>"
-                       "<tr class=\"row\"><td colspan=\"8\">Received</td></tr>"
-                       "<tr class=\"rowAlt\"><td>0001238</td>.*</tr>"
-                       "<tr class=\"rowAlt\"><td colspan=\"8\">Repaired</td></tr>"
+        QStringLiteral("<tr class=\"row\"><td>10001234</td>.*</tr><tr class=\"row\">.*</tr>"
+                       "<tr class=\"rowAlt\"><td>0001238</td>.*</tr><tr class=\"rowAlt\">.*</tr>"
                        "<tr class=\"pagingRow\">"),
         QRegularExpression::DotMatchesEverythingOption |
             QRegularExpression::InvertedGreedinessOption);
