@@ -45,6 +45,13 @@ QJsonObject runReader(const QStringList &args) {
   return QJsonDocument::fromJson(out).object();
 }
 
+// The workbook form of an Excel file type, as the reader names it.
+QString formName(int fileType) {
+  return fileType == 3   ? QStringLiteral("xls")
+         : fileType == 4 ? QStringLiteral("xlsb")
+                         : QStringLiteral("xlsx");
+}
+
 // An expected cell: type (openpyxl's s, n, b, d), value, number format
 // ("@", "General", or "date" for any date format) and bold.
 struct Expect {
@@ -359,9 +366,7 @@ private slots:
     QFETCH(QString, templateFile);
     QFETCH(QString, password);
     QFETCH(bool, formatGeneral);
-    const QString form = fileType == 3   ? QStringLiteral("xls")
-                         : fileType == 4 ? QStringLiteral("xlsb")
-                                         : QStringLiteral("xlsx");
+    const QString form = formName(fileType);
     ExportRunState &s = prepare(fileType, '.' + form);
     s.gExportXLSTemplateFile = templateFile;
     s.gExportFilePassword = password;
@@ -444,9 +449,7 @@ private slots:
     QFETCH(int, fileType);
     QFETCH(QString, templateFile);
     QFETCH(QString, spacing);
-    const QString form = fileType == 3   ? QStringLiteral("xls")
-                         : fileType == 4 ? QStringLiteral("xlsb")
-                                         : QStringLiteral("xlsx");
+    const QString form = formName(fileType);
     ExportRunState &s = prepare(fileType, '.' + form);
     s.gExportXLSTemplateFile = templateFile;
     // Below the template's title unless the top spacing is the negative one.
@@ -516,9 +519,7 @@ private slots:
     QFETCH(QString, message);
     desktop::ScopedHooks hooks;
     desktop::hooks().unattendedWork = [] { return true; };
-    const QString form = fileType == 3   ? QStringLiteral("xls")
-                         : fileType == 4 ? QStringLiteral("xlsb")
-                                         : QStringLiteral("xlsx");
+    const QString form = formName(fileType);
     ExportRunState &s = prepare(fileType, '.' + form);
     s.gExportXLSTemplateFile = templateFile;
     boxes_.clear();
