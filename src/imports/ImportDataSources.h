@@ -13,6 +13,8 @@ namespace importsources {
 enum class SourceKind { File, Body, Sql };
 
 struct DataSourceEntry {
+  // The import that collected the source, whose runs alone import it; 0
+  // when the stored list does not say.
   int importKey = 0;
   SourceKind kind = SourceKind::File;
   // The file in the work folder (file and message-body entries).

@@ -88,14 +88,24 @@ public:
       : key_(key), ftp_(ftp), display_(display) {}
   QString display() const override { return display_; }
   QList<Item> list() override {
-    QList<Item> items;
-    for (const mdr::net::FtpEntry &e : ftp_.listFolderContents(QString(), 0)) {
-      items << Item{e.name, e.kind == 0};
+    again_.reset();
+    return listing();
+  }
+  // The folder is listed again once for all the files of a pass: the walk
+  // asks only after the settle time since the pass's listing.
+  std::optional<Item> current(const QString &name) override {
+    if (!again_) {
+      again_ = listing();
     }
-    return items;
+    for (const Item &item : std::as_const(*again_)) {
+      if (item.name == name) {
+        return item;
+      }
+    }
+    return std::nullopt;
   }
   void deleteTrigger(const QString &name) override { ftp_.deleteFile(name); }
-  void collect(const QString &name, const QString &workPath, const QString &line) override {
+  bool collect(const QString &name, const QString &workPath, const QString &line) override {
     using detail::q;
     detail::log(line);
     DownloadFTPFile(name, workPath);
@@ -118,13 +128,23 @@ public:
       dropLastEntry();
       throw;
     }
+    return true;
   }
   bool remote() const override { return true; }
 
 private:
+  QList<Item> listing() {
+    QList<Item> items;
+    for (const mdr::net::FtpEntry &e : ftp_.listFolderContents(QString(), 0)) {
+      items << Item{e.name, e.kind == 0, e.size, e.modified};
+    }
+    return items;
+  }
+
   int key_;
   mdr::net::FtpControl &ftp_;
   QString display_;
+  std::optional<QList<Item>> again_;
 };
 
 void abortFTP(mdr::net::FtpControl &ftp) {
@@ -516,14 +536,14 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType) {
   return trigger;
 }
 
-bool UnzipDataSources() {
+bool UnzipDataSources(int key) {
   ModuleState &s = st();
   QHash<QString, int> depths;
   for (;;) {
     restartClock();
     qsizetype at = -1;
     for (qsizetype i = 0; i < s.mDataSourceList.size() && at < 0; ++i) {
-      if (isZipEntry(s.mDataSourceList[i])) {
+      if (s.mDataSourceList[i].importKey == key && isZipEntry(s.mDataSourceList[i])) {
         at = i;
       } else {
         yieldNow();

@@ -74,26 +74,39 @@ public:
   struct Item {
     QString name;
     bool plainFile = true;
+    // What tells that the file has changed: its size and a stamp of its
+    // last change (as precise as the folder tells it).
+    qint64 size = -1;
+    QString changed;
   };
   virtual ~SourceFolder() = default;
   virtual QString display() const = 0;
   virtual QList<Item> list() = 0;
+  // The file as it is now, looked at again after the last list(); nothing
+  // when it is gone.
+  virtual std::optional<Item> current(const QString &name) = 0;
+  // Whether a program still has the file open for writing, where the
+  // folder can tell.
+  virtual bool openForWriting(const QString &) { return false; }
   virtual void deleteTrigger(const QString &name) = 0;
   // Brings the file into the work folder as workPath and queues it; `line`
-  // is the log line that announces the move.
-  virtual void collect(const QString &name, const QString &workPath, const QString &line) = 0;
+  // is the log line that announces the move. False when the file changed
+  // while it was taken and stays where it is (logged).
+  virtual bool collect(const QString &name, const QString &workPath, const QString &line) = 0;
   // A remote folder: "item" lines, the corresponding search walks the
   // pass's listing, and a walk that finds nothing says nothing.
   virtual bool remote() const = 0;
 };
 void WalkSourceFolder(int key, SourceFolder &folder);
+// How long a file must stay the same before it is collected (milliseconds).
+qint64 SettleTime();
 
 bool CollectFTPDataSources(int key);
 // Whether a trigger message was found; nothing after a POP3 failure, which
 // has been logged.
 std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType);
-// Replaces every zip entry of the list by the files extracted from it.
+// Replaces every zip entry of the import's by the files extracted from it.
 // False after an extraction error (logged).
-bool UnzipDataSources();
+bool UnzipDataSources(int key);
 
 } // namespace mod35ScheduledImports::detail

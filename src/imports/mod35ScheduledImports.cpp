@@ -1,11 +1,11 @@
 #include "imports/mod35ScheduledImports.h"
 #include "imports/mod35Import.h"
 
-#include "app/ShopHealth.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "core/clsMath.h"
@@ -19,11 +19,16 @@
 #include "imports/ImportProgress.h"
 #include "imports/ImportRunContext.h"
 #include "platform/files/DurableFiles.h"
+#include "platform/files/OpenFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
+#include <QThread>
+#include <optional>
 
 using importsources::DataSourceEntry;
 using importsources::SourceKind;
@@ -194,8 +199,9 @@ QString sourceTitle(const DataSourceEntry &e) {
 // Moves a collected file into the work folder and queues it. The entry is
 // stored before the copy starts and the source removed only after the copy
 // is complete; a program stopped in between finishes the move when it reads
-// the list again.
-void moveIntoWorkFolder(int key, const QString &source, const QString &workPath) {
+// the list again. False, with the source left and nothing queued, when the
+// source changed while it was copied.
+bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath) {
   ModuleState &s = st();
   const QFileInfo info(source);
   DataSourceEntry e;
@@ -217,6 +223,12 @@ void moveIntoWorkFolder(int key, const QString &source, const QString &workPath)
     throw;
   }
   observe("moved", source);
+  if (!sameAsFound(s.mDataSourceList.last())) {
+    s.mDataSourceList.removeLast();
+    store();
+    QFile::remove(workPath);
+    return false;
+  }
   if (!QFile::remove(source)) {
     // Left at its source it would be collected again: the copy goes.
     s.mDataSourceList.removeLast();
@@ -228,6 +240,7 @@ void moveIntoWorkFolder(int key, const QString &source, const QString &workPath)
   s.mDataSourceList.last().originSize = -1;
   s.mDataSourceList.last().originModified = 0;
   store();
+  return true;
 }
 
 // Completes what a program that stopped during a run left unfinished.
@@ -338,6 +351,7 @@ public:
       lastTest_ = false;
       log(QStringLiteral("Reading file list from ") + q(folder_.display()));
       const QList<SourceFolder::Item> items = folder_.list();
+      listed_.start();
       for (qsizetype i = 0; i < items.size(); ++i) {
         examine(mode, items, i);
         yieldNow();
@@ -445,6 +459,29 @@ private:
     return true;
   }
 
+  // A file that another program is still writing (a slow copy, an upload)
+  // is left where it is until it has stopped changing: it was the same at
+  // the listing and a settle time later, and nobody has it open for writing.
+  // A trigger file named apart from the import files is the writer's own
+  // way to say that they are complete.
+  bool stillBeingWritten(const SourceFolder::Item &item) {
+    const qint64 settle = SettleTime();
+    while (listed_.elapsed() < settle) {
+      yieldNow();
+      QThread::msleep(quint64(qMin<qint64>(20, settle - listed_.elapsed() + 1)));
+    }
+    const std::optional<SourceFolder::Item> now = folder_.current(item.name);
+    if (now && now->size == item.size && now->changed == item.changed &&
+        !folder_.openForWriting(item.name)) {
+      return false;
+    }
+    lastTest_ = false;
+    log(QStringLiteral("The file ") + q(item.name) +
+        QStringLiteral(" is still being written and stays in ") + q(folder_.display()) +
+        QStringLiteral(" for a later run"));
+    return true;
+  }
+
   void examine(Mode mode, const QList<SourceFolder::Item> &items, qsizetype i) {
     examiningLine(i + 1, items.size());
     if (!usable(items[i])) {
@@ -479,7 +516,13 @@ private:
       }
       importFound_ = true;
       log(QStringLiteral("Found import file ") + q(name));
+      if (stillBeingWritten(items[i])) {
+        return;
+      }
     } else {
+      if (stillBeingWritten(items[i])) {
+        return;
+      }
       lastTest_ = true;
       importFound_ = true;
       workName = base + importSuffix();
@@ -487,9 +530,11 @@ private:
           QStringLiteral(" to import file ") + q(workName));
     }
     const QString workPath = newWorkPath(workName);
-    folder_.collect(name, workPath,
-                    QStringLiteral("Moving file ") + q(name) + QStringLiteral(" to ") +
-                        q(workPath));
+    if (!folder_.collect(name, workPath,
+                         QStringLiteral("Moving file ") + q(name) + QStringLiteral(" to ") +
+                             q(workPath))) {
+      lastTest_ = false;
+    }
   }
 
   void correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
@@ -508,10 +553,10 @@ private:
         if (lastTest_) {
           importFound_ = true;
           log(QStringLiteral("Found import file ") + q(name));
-          folder_.collect(name, newWorkPath(name),
-                          (folder_.remote() ? QStringLiteral("Copying file ")
-                                            : QStringLiteral("Moving file ")) +
-                              q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+          lastTest_ = folder_.collect(name, newWorkPath(name),
+                                      (folder_.remote() ? QStringLiteral("Copying file ")
+                                                        : QStringLiteral("Moving file ")) +
+                                          q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
         }
       }
       yieldNow();
@@ -525,6 +570,7 @@ private:
   int key_;
   SourceFolder &folder_;
   ModuleState &s_;
+  QElapsedTimer listed_;
   bool triggerFound_ = false;
   bool importFound_ = false;
   bool lastTest_ = false;
@@ -535,33 +581,61 @@ public:
   LocalFolder(int key, const QString &folder) : key_(key), folder_(folder) {}
   QString display() const override { return folder_; }
   QList<Item> list() override {
+    writing_.reset();
     QList<Item> items;
     for (const QString &name : listFiles(folder_)) {
-      items << Item{name, true};
+      items << look(name).value_or(Item{name, true, -1, QString()});
     }
     return items;
+  }
+  std::optional<Item> current(const QString &name) override { return look(name); }
+  bool openForWriting(const QString &name) override {
+    if (!writing_) {
+      writing_ = openfiles::OpenForWritingIn(folder_);
+    }
+    return writing_->contains(QFileInfo(folder_ + name).canonicalFilePath());
   }
   void deleteTrigger(const QString &name) override {
     if (!QFile::remove(folder_ + name)) {
       fileError(QStringLiteral("cannot delete"), folder_ + name);
     }
   }
-  void collect(const QString &name, const QString &workPath, const QString &line) override {
+  bool collect(const QString &name, const QString &workPath, const QString &line) override {
+    QString archived;
     if (!st().mArchiveFolder.isEmpty()) {
-      const QString target = newArchivePath(name);
-      log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
-      if (!QFile::copy(folder_ + name, target)) {
-        fileError(QStringLiteral("cannot copy to"), target);
+      archived = newArchivePath(name);
+      log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(archived));
+      if (!QFile::copy(folder_ + name, archived)) {
+        fileError(QStringLiteral("cannot copy to"), archived);
       }
     }
     log(line);
-    moveIntoWorkFolder(key_, folder_ + name, workPath);
+    if (moveIntoWorkFolder(key_, folder_ + name, workPath)) {
+      return true;
+    }
+    // Its archive copy is of a file not yet complete.
+    if (!archived.isEmpty()) {
+      QFile::remove(archived);
+    }
+    log(QStringLiteral("The file ") + q(name) +
+        QStringLiteral(" changed while it was moved and stays in ") + q(folder_) +
+        QStringLiteral(" for a later run"));
+    return false;
   }
   bool remote() const override { return false; }
 
 private:
+  std::optional<Item> look(const QString &name) const {
+    const QFileInfo info(folder_ + name);
+    if (!info.exists()) {
+      return std::nullopt;
+    }
+    return Item{name, true, info.size(), QString::number(info.lastModified().toMSecsSinceEpoch())};
+  }
+
   int key_;
   QString folder_;
+  std::optional<QSet<QString>> writing_;
 };
 
 } // namespace
@@ -569,6 +643,12 @@ private:
 namespace detail {
 void WalkSourceFolder(int key, SourceFolder &folder) {
   Walker(key, folder).run();
+}
+
+qint64 SettleTime() {
+  bool ok = false;
+  const qint64 ms = qEnvironmentVariable("MDR_IMPORT_SETTLE_MS").toLongLong(&ok);
+  return ok && ms >= 0 ? ms : 3000;
 }
 } // namespace detail
 
@@ -992,14 +1072,20 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   return Outcome::Imported;
 }
 
-// True when every entry was imported.
-bool importAll() {
+// True when every entry of the import was imported. The entries of other
+// imports wait for their own import's runs.
+bool importAll(int key) {
   ModuleState &s = st();
-  const QList<DataSourceEntry> entries = s.mDataSourceList;
+  QList<DataSourceEntry> entries;
+  for (const DataSourceEntry &e : std::as_const(s.mDataSourceList)) {
+    if (e.importKey == key) {
+      entries << e;
+    }
+  }
   const int m = int(entries.size());
   bool allImported = true;
   int n = 0;
-  for (const DataSourceEntry &e : entries) {
+  for (const DataSourceEntry &e : std::as_const(entries)) {
     ++n;
     if (indexOfEntry(e) < 0) {
       continue;
@@ -1009,6 +1095,65 @@ bool importAll() {
     }
   }
   return allImported;
+}
+
+bool hasSourcesOf(int key) {
+  for (const DataSourceEntry &e : std::as_const(st().mDataSourceList)) {
+    if (e.importKey == key) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether an entry that does not say which import collected it is one of
+// this import's: a file its own collection would take (by name, as a file
+// of its folder or of an archive it unzips), a message body of a mailbox
+// source, the table entry of a table source.
+bool wouldCollect(const DataSourceEntry &e, int dataSourceType) {
+  const ModuleState &s = st();
+  switch (e.kind) {
+  case SourceKind::Sql:
+    return dataSourceType == dsSQLTable;
+  case SourceKind::Body:
+    return dataSourceType == dsPOP3;
+  case SourceKind::File:
+    break;
+  }
+  if (dataSourceType != dsDiskFolder && dataSourceType != dsFTP && dataSourceType != dsPOP3) {
+    return false;
+  }
+  QString base, ext;
+  splitName(sourceNameOf(e), base, ext);
+  if (s.mImportFileCompression == 1 &&
+      ext.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
+    return true;
+  }
+  if (s.mImportFileExtension.isEmpty()) {
+    return ext.isEmpty() && MatchesFilePattern(base, s.mImportFileName);
+  }
+  return MatchesFilePattern(ext, s.mImportFileExtension) &&
+         MatchesFilePattern(base, s.mImportFileName);
+}
+
+// Entries stored without the key of their import (a list written by hand or
+// by a program that did not record it) are taken by the first import whose
+// own collection would have taken them, and keep that key from then on;
+// the others wait for such an import.
+void adoptUnownedSources(int key, int dataSourceType) {
+  ModuleState &s = st();
+  bool changed = false;
+  for (DataSourceEntry &e : s.mDataSourceList) {
+    if (e.importKey <= 0 && wouldCollect(e, dataSourceType)) {
+      e.importKey = key;
+      changed = true;
+      log(QStringLiteral("The collected source ") + sourceTitle(e) +
+          QStringLiteral(" was stored without its import and is imported by this import"));
+    }
+  }
+  if (changed) {
+    store();
+  }
 }
 
 } // namespace
@@ -1053,15 +1198,16 @@ bool ProcessScheduledImport(int ImpKey) {
       }
       triggerFound = *found;
     }
-    if (!triggerFound && s.mDataSourceList.isEmpty()) {
+    adoptUnownedSources(ImpKey, dataSourceType);
+    if (!triggerFound && !hasSourcesOf(ImpKey)) {
       log(QStringLiteral("No POP3 trigger e-mails found"));
       return true;
     }
     log(QStringLiteral("Determining configured source options"));
-    if (!collectSources(ImpKey, dataSourceType) || !UnzipDataSources()) {
+    if (!collectSources(ImpKey, dataSourceType) || !UnzipDataSources(ImpKey)) {
       return false;
     }
-    return importAll();
+    return importAll(ImpKey);
   } catch (const rt::RuntimeError &e) {
     critical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
              mod35Import::gImportLastSQL);

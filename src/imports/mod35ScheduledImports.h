@@ -6,12 +6,12 @@
 //
 // The data-source list outlives the run and the program (see
 // ImportDataSources.h): entries that a run could not import stay in it and
-// are imported first by the next run of any scheduled import, each with the
-// options of the import that collected it. A source that keeps failing does
-// not block the others: each entry's attempts are counted, and after
-// kMaximumAttempts its file is moved to the error folder with a critical
-// line. A file leaves its source folder only once it is safely in the work
-// folder, and a source file is deleted only after its importer returned.
+// are imported first by the next run of the import that collected them; a
+// run of another import leaves them alone and does not count its runs as
+// their attempts. A source that keeps failing does not block the others:
+// each entry's attempts are counted, and after kMaximumAttempts its file is
+// moved to the error folder with a critical line. A file leaves its source folder only once it is
+// safely in the work folder, and a source file is deleted only after its importer returned.
 
 #include "imports/ImportDataSources.h"
 #include "imports/ImportKinds.h"

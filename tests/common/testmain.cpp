@@ -34,6 +34,11 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("MDR_DATA_DIR")) {
     qputenv("MDR_DATA_DIR", MDR_SOURCE_DIR "/data");
   }
+  // Source files of imports are written before a test runs the import: a
+  // short settle time keeps the runs quick (a test may set another).
+  if (qEnvironmentVariableIsEmpty("MDR_IMPORT_SETTLE_MS")) {
+    qputenv("MDR_IMPORT_SETTLE_MS", "50");
+  }
   QApplication app(argc, argv);
   QStringList args = app.arguments();
   QStringList names;

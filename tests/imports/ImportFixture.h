@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QUuid>
 
@@ -128,6 +129,80 @@ inline int logCount(int errType) {
 template <typename T> T fetched(const char *column) {
   return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
 }
+
+// Another program writing "n,Name n" lines into a file, as a slow copy or
+// an upload does: it writes the first lines, says so, and writes the rest
+// when told to finish. HeldOpen keeps the file open all along and waits
+// without writing; LineByLine opens it for every line and goes on
+// appending one line every few milliseconds until told to finish.
+class GrowingFile {
+public:
+  enum Mode { HeldOpen, LineByLine };
+
+  GrowingFile(const QString &path, Mode mode, int first, int total) : mode_(mode) {
+    stop_ = QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128));
+    const char *heldOpen = "exec 3>>\"$1\"; i=1\n"
+                           "while [ $i -le $2 ]; do echo \"$i,Name $i\" >&3; i=$((i+1)); done\n"
+                           "echo ready; read go\n"
+                           "while [ $i -le $3 ]; do echo \"$i,Name $i\" >&3; i=$((i+1)); done\n";
+    const char *lineByLine = "i=1\n"
+                             "while [ $i -le $3 ]; do\n"
+                             "  echo \"$i,Name $i\" >>\"$1\"\n"
+                             "  if [ $i -eq $2 ]; then echo ready; fi\n"
+                             "  if [ $i -ge $2 ] && [ ! -e \"$4\" ]; then sleep 0.005; fi\n"
+                             "  i=$((i+1))\n"
+                             "done\n";
+    process_.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QString::fromLatin1(mode == HeldOpen ? heldOpen : lineByLine),
+         QStringLiteral("writer"), path, QString::number(first), QString::number(total), stop_});
+  }
+  ~GrowingFile() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+    QFile::remove(stop_);
+  }
+  // Whether the first lines are written.
+  bool started() {
+    while (!process_.canReadLine()) {
+      if (!process_.waitForReadyRead(30000)) {
+        return false;
+      }
+    }
+    return process_.readLine().trimmed() == "ready";
+  }
+  // Writes the rest and closes the file; true when it has.
+  bool finish() {
+    if (mode_ == HeldOpen) {
+      process_.write("go\n");
+      process_.closeWriteChannel();
+    } else {
+      QFile stop(stop_);
+      stop.open(QIODevice::WriteOnly);
+    }
+    return process_.waitForFinished(60000) && process_.exitCode() == 0;
+  }
+
+private:
+  Mode mode_;
+  QString stop_;
+  QProcess process_;
+};
+
+// Sets the time a source file must stay unchanged before it is collected,
+// for the life of the object.
+class SettleTime {
+public:
+  explicit SettleTime(int ms) : old_(qgetenv("MDR_IMPORT_SETTLE_MS")) {
+    qputenv("MDR_IMPORT_SETTLE_MS", QByteArray::number(ms));
+  }
+  ~SettleTime() { qputenv("MDR_IMPORT_SETTLE_MS", old_); }
+
+private:
+  QByteArray old_;
+};
 
 inline void clearLog() {
   gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));

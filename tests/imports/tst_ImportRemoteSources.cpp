@@ -567,6 +567,32 @@ private slots:
     verifyLog(QStringLiteral("Disconnecting from FTP server"));
   }
 
+  // A file still growing on the server stays there until it has stopped
+  // changing; a later run imports all of it.
+  void growingFileStaysOnTheServer() {
+    if (ftpRoot_.isEmpty()) {
+      QSKIP("FTP test peer not running (MDR_PEER_FTP_* not set; start scripts/peers-start)");
+    }
+    ftpImport(ftpServer());
+    const SettleTime settle(500);
+    GrowingFile writer(ftpDir() + QStringLiteral("orders.csv"), GrowingFile::LineByLine, 1600,
+                       3000);
+    QVERIFY(writer.started());
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QVERIFY(imported_.isEmpty());
+    QCOMPARE(filesIn(ftpDir()), QStringList{"orders.csv"});
+    verifyLog(QStringLiteral("The file \"orders.csv\" is still being written and stays in "
+                             "\"ftp://") +
+              ftpServer() + QLatin1Char('/') + ftpFolder_ + QStringLiteral("/\" for a later run"));
+    QVERIFY(writer.finish());
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_.size(), 1);
+    const QStringList rows = imported_.first().section(QStringLiteral(": "), 1).split(';');
+    QCOMPARE(rows.size(), 3000);
+    QCOMPARE(rows.last(), QStringLiteral("3000|Name 3000"));
+    QVERIFY(filesIn(ftpDir()).isEmpty());
+  }
+
   // Archive copies of one name made within one second keep each other.
   void archiveCopiesDoNotReplaceEachOther() {
     if (ftpRoot_.isEmpty()) {

@@ -192,6 +192,49 @@ private slots:
     QCOMPARE(int(recorded_.size()), imported);
   }
 
+  // A file that another program is still writing stays in its folder until
+  // it is complete; a later run imports all of it. A finished file is
+  // collected at once.
+  void fileStillBeingWritten_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("finishedFirst");
+    QTest::newRow("held open, not growing") << int(GrowingFile::HeldOpen) << false;
+    QTest::newRow("appended line by line") << int(GrowingFile::LineByLine) << false;
+    QTest::newRow("finished before the run") << int(GrowingFile::LineByLine) << true;
+  }
+  void fileStillBeingWritten() {
+    QFETCH(int, mode);
+    QFETCH(bool, finishedFirst);
+    registerImporter(8);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "customers"}, {"ImportFileExtension", "csv"}});
+    const QString path = folder + QStringLiteral("customers.csv");
+    // Well above the pauses between the lines a writer appends.
+    const SettleTime settle(500);
+    GrowingFile writer(path, GrowingFile::Mode(mode), 1600, 3000);
+    QVERIFY(writer.started());
+    if (finishedFirst) {
+      QVERIFY(writer.finish());
+    } else {
+      QVERIFY(imp::ProcessScheduledImport(1));
+      QVERIFY(recorded_.isEmpty());
+      QVERIFY(imp::PendingDataSources().isEmpty());
+      QCOMPARE(filesIn(folder), QStringList{"customers.csv"});
+      const QStringList log = logLines();
+      QVERIFY2(log.contains(QStringLiteral("The file \"customers.csv\" is still being written "
+                                           "and stays in \"") +
+                            folder + QStringLiteral("\" for a later run")),
+               qPrintable(log.join(QLatin1Char('\n'))));
+      QVERIFY(lineContaining(log, QStringLiteral("Moving file")).isEmpty());
+      QVERIFY(writer.finish());
+    }
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    QCOMPARE(recorded_.first().lines.size(), 3000);
+    QCOMPARE(recorded_.first().lines.last(), QStringLiteral("3000|Name 3000"));
+    QVERIFY(filesIn(folder).isEmpty());
+  }
+
   void folderChecks() {
     registerImporter(8);
     option(1, QStringLiteral("DataSourceDiskFolder"), QString());
@@ -394,8 +437,104 @@ private slots:
                  .isEmpty());
   }
 
-  // Sources left by a failed run survive a restart and are imported first
-  // by the next run of any import, with the options of their own import.
+  // A source kept after a failed run of one import waits for that import:
+  // the runs of imports of other kinds, due meanwhile, neither import it nor
+  // count attempts of it, and its own import's next run imports it.
+  void keptSourceWaitsForItsOwnImport() {
+    registerImporter(8);
+    registerImporter(9);
+    registerImporter(10);
+    const QString customers =
+        folderImport(1, {{"ImportFileName", "customers"}, {"ImportFileExtension", "csv"}}, 8);
+    const QString invoices =
+        folderImport(2, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}}, 9);
+    const QString orders = folderImport(
+        3, {{"ImportFileName", "*"}, {"ImportFileExtension", "txt"}, {"ImportFileType", "6"}}, 10);
+    writeFile(customers + QStringLiteral("customers.csv"), "1,Ann\r\n");
+    fail_ = [](const ImportCall &) {
+      throw rt::RuntimeError(5, QStringLiteral("The customer number series is empty"));
+    };
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    fail_ = nullptr;
+    QCOMPARE(imp::PendingDataSources().size(), 1);
+    const importsources::DataSourceEntry kept = imp::PendingDataSources().first();
+    QCOMPARE(kept.attempts, 1);
+    clearLog();
+    for (int round = 0; round < 3; ++round) {
+      writeFile(invoices + QStringLiteral("inv%1.csv").arg(round), "7,Inv\r\n");
+      writeFile(orders + QStringLiteral("ro%1.txt").arg(round), "8\tRO\r\n");
+      QVERIFY(imp::ProcessScheduledImport(2));
+      QVERIFY(imp::ProcessScheduledImport(3));
+      imp::ForgetDataSourcesForTests(); // as a program started again
+    }
+    const QStringList log = logLines();
+    QVERIFY2(lineContaining(log, QStringLiteral("customers.csv")).isEmpty(),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(logCount(3), 0);
+    QCOMPARE(recorded_.size(), 6);
+    for (const Recorded &r : std::as_const(recorded_)) {
+      QVERIFY(r.importType == 9 || r.importType == 10);
+      QVERIFY(r.lines == QStringList{"7|Inv"} || r.lines == QStringList{"8|RO"});
+    }
+    QCOMPARE(imp::PendingDataSources().size(), 1);
+    QCOMPARE(imp::PendingDataSources().first().path, kept.path);
+    QCOMPARE(imp::PendingDataSources().first().importKey, 1);
+    QCOMPARE(imp::PendingDataSources().first().attempts, 1);
+    QVERIFY(QFileInfo::exists(kept.path));
+    QVERIFY(filesIn(imp::ErrorFolder()).isEmpty());
+
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 7);
+    QCOMPARE(recorded_.last().importType, 8);
+    QCOMPARE(recorded_.last().lines, QStringList{"1|Ann"});
+    QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+
+  // A stored list whose entries do not say which import collected them:
+  // each is taken by the first import that would have collected it, the
+  // rest wait.
+  void entriesWithoutTheirImport() {
+    registerImporter(8);
+    registerImporter(9);
+    folderImport(1, {{"ImportFileName", "cust*"}, {"ImportFileExtension", "csv"}}, 8);
+    folderImport(
+        2, {{"ImportFileName", "*"}, {"ImportFileExtension", "txt"}, {"ImportFileType", "6"}}, 9);
+    const QString work =
+        imp::DataSourceListFile().section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
+    const QString csv = work + imp::UniqueFileStamp() + QStringLiteral("customers.csv");
+    const QString txt = work + imp::UniqueFileStamp() + QStringLiteral("orders.txt");
+    const QString other = work + imp::UniqueFileStamp() + QStringLiteral("parts.dat");
+    writeFile(csv, "1,Ann\r\n");
+    writeFile(txt, "2\tRO\r\n");
+    writeFile(other, "3,P\r\n");
+    writeFile(imp::DataSourceListFile(),
+              QStringLiteral("[{\"kind\":\"file\",\"path\":\"%1\",\"attempts\":1},"
+                             "{\"kind\":\"file\",\"path\":\"%2\",\"attempts\":0},"
+                             "{\"kind\":\"file\",\"path\":\"%3\",\"attempts\":0}]")
+                  .arg(csv, txt, other)
+                  .toUtf8());
+    imp::ForgetDataSourcesForTests();
+    QVERIFY(imp::ProcessScheduledImport(2));
+    QCOMPARE(recorded_.size(), 1);
+    QCOMPARE(recorded_[0].importType, 9);
+    QCOMPARE(recorded_[0].lines, QStringList{"2|RO"});
+    QCOMPARE(imp::PendingDataSources().size(), 2);
+    QVERIFY(lineContaining(logLines(), QStringLiteral("customers.csv")).isEmpty());
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 2);
+    QCOMPARE(recorded_[1].importType, 8);
+    QCOMPARE(recorded_[1].lines, QStringList{"1|Ann"});
+    QVERIFY(logLines().contains(QStringLiteral(
+        "The collected source \"customers.csv\" was stored without its import and is imported "
+        "by this import")));
+    // A file no import would collect stays for one that would.
+    QCOMPARE(imp::PendingDataSources().size(), 1);
+    QCOMPARE(imp::PendingDataSources().first().path, other);
+    QCOMPARE(imp::PendingDataSources().first().importKey, 0);
+  }
+
+  // Sources left by a failed run survive a restart: a run of another import
+  // leaves them, and the next run of their own import imports them.
   void leftoversSurviveARestart() {
     registerImporter(8);
     registerImporter(9);
@@ -410,11 +549,15 @@ private slots:
         2, {{"ImportFileName", "*"}, {"ImportFileExtension", "txt"}, {"ImportFileType", "6"}}, 9);
     writeFile(second + QStringLiteral("new.txt"), "2\tnew\r\n");
     QVERIFY(imp::ProcessScheduledImport(2));
+    QCOMPARE(recorded_.size(), 1);
+    QCOMPARE(recorded_[0].importType, 9);
+    QCOMPARE(recorded_[0].lines, QStringList{"2|new"});
+    QCOMPARE(imp::PendingDataSources().size(), 1);
+    imp::ForgetDataSourcesForTests();
+    QVERIFY(imp::ProcessScheduledImport(1));
     QCOMPARE(recorded_.size(), 2);
-    QCOMPARE(recorded_[0].importType, 8);
-    QCOMPARE(recorded_[0].lines, QStringList{"1|left"});
-    QCOMPARE(recorded_[1].importType, 9);
-    QCOMPARE(recorded_[1].lines, QStringList{"2|new"});
+    QCOMPARE(recorded_[1].importType, 8);
+    QCOMPARE(recorded_[1].lines, QStringList{"1|left"});
     QVERIFY(imp::PendingDataSources().isEmpty());
   }
 

@@ -216,13 +216,14 @@ bool FtpControl::parseListLine(const QString &line, FtpEntry &entry) {
   static const QRegularExpression unixRe(QStringLiteral(
       "^([\\-dlbcps])[rwxsStTl\\-+.@]{9,}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+(\\S+\\s+\\S+\\s+\\S+)\\s(.+)$"));
   static const QRegularExpression dosRe(QStringLiteral(
-      "^\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}(AM|PM)?\\s+(<DIR>|\\d+)\\s+(.+)$"),
+      "^(\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}(AM|PM)?)\\s+(<DIR>|\\d+)\\s+(.+)$"),
                                         QRegularExpression::CaseInsensitiveOption);
   auto m = unixRe.match(line);
   if (m.hasMatch()) {
     const QChar t = m.captured(1).at(0);
     entry.kind = t == QLatin1Char('d') ? 1 : (t == QLatin1Char('l') ? 2 : (t == QLatin1Char('-') ? 0 : 3));
     entry.size = m.captured(2).toLongLong();
+    entry.modified = m.captured(3);
     entry.name = m.captured(4);
     if (entry.kind == 2) {
       const int arrow = entry.name.indexOf(QStringLiteral(" -> "));
@@ -234,10 +235,11 @@ bool FtpControl::parseListLine(const QString &line, FtpEntry &entry) {
   }
   m = dosRe.match(line);
   if (m.hasMatch()) {
-    const bool dir = m.captured(2).compare(QLatin1String("<DIR>"), Qt::CaseInsensitive) == 0;
+    const bool dir = m.captured(3).compare(QLatin1String("<DIR>"), Qt::CaseInsensitive) == 0;
     entry.kind = dir ? 1 : 0;
-    entry.size = dir ? 0 : m.captured(2).toLongLong();
-    entry.name = m.captured(3);
+    entry.size = dir ? 0 : m.captured(3).toLongLong();
+    entry.modified = m.captured(1);
+    entry.name = m.captured(4);
     return true;
   }
   return false;

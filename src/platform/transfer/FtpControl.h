@@ -30,6 +30,8 @@ struct FtpEntry {
   QString name;
   int kind = 0;
   qint64 size = 0;
+  // The date and time of the last change as the listing gives it.
+  QString modified;
 };
 
 class FtpControl : public QObject {
