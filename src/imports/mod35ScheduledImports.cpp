@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStorageInfo>
 #include <QThread>
@@ -1136,19 +1137,59 @@ bool wouldCollect(const DataSourceEntry &e, int dataSourceType) {
          MatchesFilePattern(base, s.mImportFileName);
 }
 
+// Whether the scheduled import of `key` is still set up (its row or its
+// options; deleting an import removes both). An entry whose import was
+// deleted would otherwise wait in the list and the work folder for good;
+// when the database cannot tell, the import counts as there.
+bool importExists(int key) {
+  for (const char *table : {"ScheduledImports", "ImportOptions"}) {
+    try {
+      const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table) +
+                          QStringLiteral(" WHERE ImpKey=") + QString::number(key);
+      mod35Import::gImportLastSQL = sql;
+      ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+      if (rs.Eof() || rt::CLng(rs.value(0)) > 0) {
+        return true;
+      }
+    } catch (const std::exception &) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Entries stored without the key of their import (a list written by hand or
-// by a program that did not record it) are taken by the first import whose
-// own collection would have taken them, and keep that key from then on;
-// the others wait for such an import.
+// by a program that did not record it), or whose import has since been
+// deleted, are taken by the first import whose own collection would have
+// taken them, and keep that key from then on; the others wait for such an
+// import.
 void adoptUnownedSources(int key, int dataSourceType) {
   ModuleState &s = st();
   bool changed = false;
+  QHash<int, bool> exists;
+  const auto unowned = [&](int owner) {
+    if (owner <= 0) {
+      return true;
+    }
+    if (owner == key) {
+      return false;
+    }
+    auto it = exists.find(owner);
+    if (it == exists.end()) {
+      it = exists.insert(owner, importExists(owner));
+    }
+    return !it.value();
+  };
   for (DataSourceEntry &e : s.mDataSourceList) {
-    if (e.importKey <= 0 && wouldCollect(e, dataSourceType)) {
+    if (unowned(e.importKey) && wouldCollect(e, dataSourceType)) {
+      const bool deleted = e.importKey > 0;
       e.importKey = key;
       changed = true;
       log(QStringLiteral("The collected source ") + sourceTitle(e) +
-          QStringLiteral(" was stored without its import and is imported by this import"));
+          (deleted ? QStringLiteral(" was left by an import that no longer exists and is "
+                                    "imported by this import")
+                   : QStringLiteral(" was stored without its import and is imported by this "
+                                    "import")));
     }
   }
   if (changed) {

@@ -533,6 +533,36 @@ private slots:
     QCOMPARE(imp::PendingDataSources().first().importKey, 0);
   }
 
+  // An entry of an import deleted since it was collected is taken by an
+  // import that would collect it; an entry of an import still set up waits
+  // for it.
+  void entriesOfADeletedImport() {
+    registerImporter(8);
+    folderImport(1, {{"ImportFileName", "cust*"}, {"ImportFileExtension", "csv"}}, 8);
+    folderImport(3, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}}, 8);
+    const QString work =
+        imp::DataSourceListFile().section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
+    const QString gone = work + imp::UniqueFileStamp() + QStringLiteral("customers.csv");
+    const QString kept = work + imp::UniqueFileStamp() + QStringLiteral("customers2.csv");
+    writeFile(gone, "1,Ann\r\n");
+    writeFile(kept, "2,Bob\r\n");
+    writeFile(imp::DataSourceListFile(),
+              QStringLiteral("[{\"kind\":\"file\",\"path\":\"%1\",\"key\":7},"
+                             "{\"kind\":\"file\",\"path\":\"%2\",\"key\":3}]")
+                  .arg(gone, kept)
+                  .toUtf8());
+    imp::ForgetDataSourcesForTests();
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    QCOMPARE(recorded_[0].lines, QStringList{"1|Ann"});
+    QVERIFY(logLines().contains(
+        QStringLiteral("The collected source \"customers.csv\" was left by an import that no "
+                       "longer exists and is imported by this import")));
+    QCOMPARE(imp::PendingDataSources().size(), 1);
+    QCOMPARE(imp::PendingDataSources().first().path, kept);
+    QCOMPARE(imp::PendingDataSources().first().importKey, 3);
+  }
+
   // Sources left by a failed run survive a restart: a run of another import
   // leaves them, and the next run of their own import imports them.
   void leftoversSurviveARestart() {
