@@ -56,6 +56,9 @@ void frmSetupScheduledExports::buildWindow() {
   v->addWidget(lblExportTitle_);
 
   tabExports_ = new QTabWidget(this);
+  // Every tab shows whole: the window grows for a tab shown later rather
+  // than scroll its captions.
+  tabExports_->setUsesScrollButtons(false);
   tabExports_->setObjectName(QStringLiteral("tabExports"));
   v->addWidget(tabExports_, 1);
 
@@ -525,6 +528,7 @@ void frmSetupScheduledExports::cmdViewCustomScripts_Click() {
 void frmSetupScheduledExports::buildScriptsPage() {
   auto *page = new QWidget;
   tabScripts_ = new QTabWidget(page);
+  tabScripts_->setUsesScrollButtons(false);
   tabScripts_->setObjectName(QStringLiteral("tabScripts"));
   const QList<QPair<const char *, QString>> boxes = {
       {"txtScriptPreExportQueries", QStringLiteral("&Pre-Export Queries")},
@@ -776,6 +780,13 @@ void frmSetupScheduledExports::closeEvent(QCloseEvent *event) {
 }
 
 void frmSetupScheduledExports::reject() {
+  // Escape does what the Cancel button of the page showing does: on an edit
+  // page it cancels the edit (asking first when something changed), on the
+  // list it closes the window.
+  if (isEditing()) {
+    cmdCancel_Click();
+    return;
+  }
   close();
 }
 

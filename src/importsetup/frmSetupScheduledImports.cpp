@@ -142,6 +142,9 @@ void frmSetupScheduledImports::buildWindow() {
   v->addWidget(lblImportTitle_);
 
   tabImports_ = new QTabWidget(this);
+  // Every tab shows whole: the window grows for a tab shown later rather
+  // than scroll its captions.
+  tabImports_->setUsesScrollButtons(false);
   tabImports_->setObjectName(QStringLiteral("tabImports"));
   v->addWidget(tabImports_, 1);
 
@@ -236,9 +239,13 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   fraImportList_ = new QGroupBox(page);
   fraImportList_->setObjectName(QStringLiteral("fraImportList"));
   auto *lv = new QVBoxLayout(fraImportList_);
-  lv->addWidget(new QLabel(QStringLiteral("Se&lect an Import to Schedule:"), fraImportList_));
+  auto *lblImportList =
+      new QLabel(QStringLiteral("Se&lect an Import to Schedule:"), fraImportList_);
+  lblImportList->setObjectName(QStringLiteral("lblImportList"));
+  lv->addWidget(lblImportList);
   lstImportList_ = new QListWidget(fraImportList_);
   lstImportList_->setObjectName(QStringLiteral("lstImportList"));
+  lblImportList->setBuddy(lstImportList_);
   lstImportList_->setToolTip(QStringLiteral("Select an import to schedule"));
   lv->addWidget(lstImportList_);
   connect(lstImportList_, &QListWidget::itemClicked, this, [this] { lstImportList_Click(); });
@@ -285,6 +292,7 @@ QWidget *frmSetupScheduledImports::buildDataSourcePage() {
   auto *page = new QWidget;
   auto *v = new QVBoxLayout(page);
   tabDataSource_ = new QTabWidget(page);
+  tabDataSource_->setUsesScrollButtons(false);
   tabDataSource_->setObjectName(QStringLiteral("tabDataSource"));
   v->addWidget(tabDataSource_);
 
@@ -443,8 +451,12 @@ QWidget *frmSetupScheduledImports::buildOptionsPage() {
   cmdOpenSample->setObjectName(QStringLiteral("cmdOpenSample"));
   cmdOpenSample->setToolTip(QStringLiteral("Click here to open a sample import file"));
   int r = 0;
+  // Each caption is its control's buddy: its mnemonic moves the focus there
+  // (and a caption without a buddy would show its '&').
   auto row = [&](const QString &caption, QWidget *w, int col) {
-    grid->addWidget(new QLabel(caption, fraOptionsFile_), r, col);
+    auto *label = new QLabel(caption, fraOptionsFile_);
+    label->setBuddy(w);
+    grid->addWidget(label, r, col);
     grid->addWidget(w, r, col + 1);
   };
   row(QStringLiteral("Import File Type:"), cmbFileType_, 0);
@@ -1133,6 +1145,13 @@ void frmSetupScheduledImports::closeEvent(QCloseEvent *event) {
 }
 
 void frmSetupScheduledImports::reject() {
+  // Escape does what the Cancel button of the page showing does: on an edit
+  // page it cancels the edit (asking first when something changed), on the
+  // list it closes the window.
+  if (editing_) {
+    cmdCancel_Click();
+    return;
+  }
   close();
 }
 
