@@ -52,6 +52,9 @@ void frmSetupScheduledExports::buildWindow() {
   lblTitle_ = setupkit::newTitleLabel(QStringLiteral("Scheduled Exports"), this);
   lblExportTitle_ = new QLabel(QStringLiteral("Export Description"), this);
   lblExportTitle_->setObjectName(QStringLiteral("lblExportTitle"));
+  // The description as it is typed: a label without a buddy shows an '&'
+  // as itself.
+  lblExportTitle_->setTextFormat(Qt::PlainText);
   v->addWidget(lblTitle_);
   v->addWidget(lblExportTitle_);
 
@@ -127,7 +130,7 @@ void frmSetupScheduledExports::buildWindow() {
   });
   connect(txtExportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
-    lblExportTitle_->setText(LabelText(t));
+    lblExportTitle_->setText(t);
   });
   connect(chkExportEnabled_, &QCheckBox::clicked, this, [this] { Form_Dirty(); });
   tabExports_->addTab(name, QStringLiteral("Export &Name"));
@@ -255,7 +258,7 @@ void frmSetupScheduledExports::rowChange() {
     return;
   }
   if (!isEditing()) {
-    lblExportTitle_->setText(LabelText(r->description));
+    lblExportTitle_->setText(r->description);
   }
   selectedExpKey_ = r->expKey;
   setupkit::showRowCommands(r->status, cmdEdit_, cmdDisable_, cmdDelete_, cmdClose_);
@@ -320,7 +323,7 @@ void frmSetupScheduledExports::cmdEdit_Click() {
   const setupkit::OptionAccess store = setupkit::OptionAccess::forExport(edit_.expKey);
   txtExportName_->setText(edit_.expName);
   txtExportDesc_->setText(edit_.description);
-  lblExportTitle_->setText(LabelText(edit_.description));
+  lblExportTitle_->setText(edit_.description);
   chkExportEnabled_->setChecked(edit_.enabled);
   chkExportEnabled_->setEnabled(true);
   fraExportList_->hide();

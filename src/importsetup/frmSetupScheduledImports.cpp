@@ -138,6 +138,9 @@ void frmSetupScheduledImports::buildWindow() {
   lblTitle_ = setupkit::newTitleLabel(QStringLiteral("Scheduled Imports"), this);
   lblImportTitle_ = new QLabel(QStringLiteral("Import Description"), this);
   lblImportTitle_->setObjectName(QStringLiteral("lblImportTitle"));
+  // The description as it is typed: a label without a buddy shows an '&'
+  // as itself.
+  lblImportTitle_->setTextFormat(Qt::PlainText);
   v->addWidget(lblTitle_);
   v->addWidget(lblImportTitle_);
 
@@ -271,7 +274,7 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   v->addStretch(0);
   connect(txtImportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
-    lblImportTitle_->setText(setupkit::LabelText(t));
+    lblImportTitle_->setText(t);
   });
   connect(chkImportEnabled_, &QCheckBox::clicked, this, [this] { Form_Dirty(); });
   return page;
@@ -744,7 +747,7 @@ void frmSetupScheduledImports::rowChange() {
     return;
   }
   if (!editing_) {
-    lblImportTitle_->setText(setupkit::LabelText(r->description));
+    lblImportTitle_->setText(r->description);
   }
   selectedImpKey_ = r->impKey;
   setupkit::showRowCommands(r->status, cmdEdit_, cmdDisable_, cmdDelete_, cmdClose_);
@@ -857,7 +860,7 @@ void frmSetupScheduledImports::lstImportList_Click() {
   syncing_ = true;
   txtImportName_->setText(item->text());
   txtImportDesc_->setText(item->text());
-  lblImportTitle_->setText(setupkit::LabelText(item->text()));
+  lblImportTitle_->setText(item->text());
   syncing_ = false;
   for (int i = pgTrigger; i <= pgError; ++i) {
     tabImports_->setTabVisible(i, true);
@@ -911,7 +914,7 @@ void frmSetupScheduledImports::cmdEdit_Click() {
   syncing_ = true;
   txtImportName_->setText(edit_.impName);
   txtImportDesc_->setText(edit_.description);
-  lblImportTitle_->setText(setupkit::LabelText(edit_.description));
+  lblImportTitle_->setText(edit_.description);
   chkImportEnabled_->setChecked(edit_.enabled);
   syncing_ = false;
   schedule_->setLoading(true);

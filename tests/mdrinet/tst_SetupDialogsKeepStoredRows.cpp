@@ -421,10 +421,10 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
     QVERIFY(driven);
   }
 
-  // Runs check on every page of every state of the dialog: the faults it
-  // finds, each once.
-  QStringList faultsInEveryState(const QString &dialog,
-                                 const std::function<QStringList(QWidget *)> &check) {
+  // Runs check on every page of every state of the dialog, which finds no
+  // fault (the message names each fault found, once).
+  void noFaultsInEveryState(const QString &dialog,
+                            const std::function<QStringList(QWidget *)> &check) {
     QStringList faults;
     QWidget *shown = nullptr;
     // A question on leaving an edit (a page that tidied a box) is answered
@@ -444,7 +444,40 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
         },
         &shown);
     demoshop::collectBoxes(&boxes_);
-    return faults;
+    if (!QTest::currentTestFailed()) {
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+  }
+
+  // The text a label shows: its '&' marks a mnemonic only when it has a
+  // buddy, otherwise it shows as it stands.
+  static QString shownText(const QLabel *label) {
+    return label->buddy() ? drawn(label->text()) : label->text();
+  }
+
+  // The title of the first of the demo's processes of the type opened with
+  // Edit, after its description became the given one (the edit is then
+  // cancelled).
+  template <typename T>
+  QString titleAfterDescription(void (frmMain::*item)(), int type, const char *description,
+                                const char *title, const std::function<void(T *, int)> &select,
+                                const QString &text) {
+    QString shown;
+    const bool driven = demoshop::drive<T>(*window_, item, [&](T *d) {
+      select(d, processKeys(type).value(0));
+      d->cmdEdit_Click();
+      QVERIFY(d->isEditing());
+      auto *box = d->template findChild<QLineEdit *>(QLatin1String(description));
+      auto *label = d->template findChild<QLabel *>(QLatin1String(title));
+      QVERIFY(box && label);
+      box->setText(text);
+      shown = shownText(label);
+      answer_ = modMsgBox::IDYES;
+      d->cmdCancel_Click();
+      d->close();
+    });
+    [&] { QVERIFY(driven); }();
+    return shown;
   }
 
   // Escape pressed where the focus is in the dialog.
@@ -730,11 +763,7 @@ private slots:
   void captionsShowTheirMnemonics_data() { dialogRows(); }
   void captionsShowTheirMnemonics() {
     QFETCH(QString, dialog);
-    const QStringList faults = faultsInEveryState(dialog, captionFaults);
-    if (QTest::currentTestFailed()) {
-      return;
-    }
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    noFaultsInEveryState(dialog, captionFaults);
   }
 
   // At the size each dialog opens with, every tab bar it shows holds each
@@ -743,11 +772,7 @@ private slots:
   void tabBarsShowEveryTabWhole_data() { dialogRows(); }
   void tabBarsShowEveryTabWhole() {
     QFETCH(QString, dialog);
-    const QStringList faults = faultsInEveryState(dialog, tabBarFaults);
-    if (QTest::currentTestFailed()) {
-      return;
-    }
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    noFaultsInEveryState(dialog, tabBarFaults);
   }
 
   // Escape on an edit page does what the page's Cancel button does: an
@@ -805,6 +830,39 @@ private slots:
     QVERIFY(closedFromList);
     const QStringList d = differences(before, take());
     QVERIFY2(d.isEmpty(), qPrintable(d.join(QLatin1Char('\n'))));
+  }
+
+  // The window's title shows an edited description as it is typed, an
+  // ampersand as itself.
+  void titleShowsTheDescription_data() {
+    QTest::addColumn<QString>("dialog");
+    for (const char *d : {"imports", "exports", "reports"}) {
+      QTest::newRow(d) << QString::fromLatin1(d);
+    }
+  }
+  void titleShowsTheDescription() {
+    QFETCH(QString, dialog);
+    modMsgBox::setPresenter([this](const QString &prompt, int style, const QString &) {
+      boxes_ << prompt;
+      return (style & 7) == modMsgBox::vbYesNo ? answer_ : modMsgBox::defaultButtonForStyle(style);
+    });
+    const QString text = QStringLiteral("Parts & Labour");
+    QString shown;
+    if (dialog == QLatin1String("imports")) {
+      shown = titleAfterDescription<frmSetupScheduledImports>(
+          &frmMain::mnuSetupScheduledImports_Click, 7, "txtImportDesc", "lblImportTitle",
+          [](frmSetupScheduledImports *d, int key) { d->selectImport(key); }, text);
+    } else if (dialog == QLatin1String("exports")) {
+      shown = titleAfterDescription<frmSetupScheduledExports>(
+          &frmMain::mnuSetupScheduledExports_Click, 8, "txtExportDesc", "lblExportTitle",
+          [](frmSetupScheduledExports *d, int key) { d->selectExport(key); }, text);
+    } else {
+      shown = titleAfterDescription<frmSetupScheduledReports>(
+          &frmMain::mnuSetupScheduledReports_Click, 6, "txtReportDesc", "lblReportTitle",
+          [](frmSetupScheduledReports *d, int key) { d->selectReport(key); }, text);
+    }
+    demoshop::collectBoxes(&boxes_);
+    QCOMPARE(shown, text);
   }
 };
 
