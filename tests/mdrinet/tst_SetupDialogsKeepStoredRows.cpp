@@ -275,12 +275,17 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
   }
 
   // The tab bars shown now that do not show every tab whole: a tab outside
-  // the bar, or the bar's scroll arrows.
+  // the bar, the bar's scroll arrows, or a bar that the window cuts.
   static QStringList tabBarFaults(QWidget *dialog) {
     QStringList faults;
     for (QTabBar *bar : dialog->findChildren<QTabBar *>()) {
       if (!bar->isVisible()) {
         continue;
+      }
+      const QRect inWindow(bar->mapTo(dialog, QPoint(0, 0)), bar->size());
+      if (!dialog->rect().contains(inWindow)) {
+        faults << named(bar, QString()) +
+                      QStringLiteral(" cut by the window (%1 wide)").arg(dialog->width());
       }
       for (QToolButton *arrow : bar->findChildren<QToolButton *>()) {
         if (arrow->isVisible()) {
