@@ -199,6 +199,7 @@ void frmSetupCommunication::build() {
   outer->addLayout(top);
 
   tabMethod = named(new QTabWidget, QStringLiteral("tabMethod"));
+  tabMethod->setUsesScrollButtons(false); // every tab whole: the window grows instead
   pages_[0] = buildEmailPage();
   pages_[1] = buildFaxPage();
   pages_[2] = buildSMSPage();
@@ -232,6 +233,8 @@ void frmSetupCommunication::buildChannelFrames(int c, QWidget *page) {
   serverLayout->setContentsMargins(0, 0, 0, 0);
   serverLayout->addWidget(txtSMTPServer[c]);
   serverLayout->addWidget(cmbSMTPServer[c]);
+  // The caption's mnemonic reaches the server box that shows.
+  server->setFocusProxy(txtSMTPServer[c]);
   row(g, 0, QStringLiteral("SMTP Mail Ser&ver(s):"), server, 3);
   txtSMTPReplyEmail[c] = textBox(indexed("txtSMTPReplyEmail", c), 50,
                                  QStringLiteral("Enter your reply email address"));
@@ -912,6 +915,9 @@ void frmSetupCommunication::gatewayRule(int c) {
   }
   txtSMTPServer[c]->setVisible(g->showServerText);
   cmbSMTPServer[c]->setVisible(g->showServerList);
+  QWidget *shownServer = g->showServerText ? static_cast<QWidget *>(txtSMTPServer[c])
+                                           : static_cast<QWidget *>(cmbSMTPServer[c]);
+  txtSMTPServer[c]->parentWidget()->setFocusProxy(shownServer);
   if (g->showServerList) {
     {
       const QSignalBlocker block(cmbSMTPServer[c]);

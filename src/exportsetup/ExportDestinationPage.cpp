@@ -67,6 +67,7 @@ QGroupBox *frame(QTabWidget *tabs, const char *name, const QString &caption) {
 ExportDestinationPage::ExportDestinationPage(QWidget *parent) : QWidget(parent) {
   auto *v = new QVBoxLayout(this);
   tabDestination_ = new QTabWidget(this);
+  tabDestination_->setUsesScrollButtons(false);
   tabDestination_->setObjectName(QStringLiteral("tabDestination"));
   v->addWidget(tabDestination_);
 

@@ -36,7 +36,6 @@ QList<BrowseRow> ReadBrowseRows();
 // The list's presentation, as every process list has it.
 using setupkit::Commands;
 using setupkit::CommandsFor;
-using setupkit::LabelText;
 using setupkit::StatusCaption;
 using setupkit::StatusColour;
 

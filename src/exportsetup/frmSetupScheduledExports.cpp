@@ -52,10 +52,16 @@ void frmSetupScheduledExports::buildWindow() {
   lblTitle_ = setupkit::newTitleLabel(QStringLiteral("Scheduled Exports"), this);
   lblExportTitle_ = new QLabel(QStringLiteral("Export Description"), this);
   lblExportTitle_->setObjectName(QStringLiteral("lblExportTitle"));
+  // The description as it is typed: a label without a buddy shows an '&'
+  // as itself.
+  lblExportTitle_->setTextFormat(Qt::PlainText);
   v->addWidget(lblTitle_);
   v->addWidget(lblExportTitle_);
 
   tabExports_ = new QTabWidget(this);
+  // Every tab shows whole: the window grows for a tab shown later rather
+  // than scroll its captions.
+  tabExports_->setUsesScrollButtons(false);
   tabExports_->setObjectName(QStringLiteral("tabExports"));
   v->addWidget(tabExports_, 1);
 
@@ -124,7 +130,7 @@ void frmSetupScheduledExports::buildWindow() {
   });
   connect(txtExportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
-    lblExportTitle_->setText(LabelText(t));
+    lblExportTitle_->setText(t);
   });
   connect(chkExportEnabled_, &QCheckBox::clicked, this, [this] { Form_Dirty(); });
   tabExports_->addTab(name, QStringLiteral("Export &Name"));
@@ -252,7 +258,7 @@ void frmSetupScheduledExports::rowChange() {
     return;
   }
   if (!isEditing()) {
-    lblExportTitle_->setText(LabelText(r->description));
+    lblExportTitle_->setText(r->description);
   }
   selectedExpKey_ = r->expKey;
   setupkit::showRowCommands(r->status, cmdEdit_, cmdDisable_, cmdDelete_, cmdClose_);
@@ -317,7 +323,7 @@ void frmSetupScheduledExports::cmdEdit_Click() {
   const setupkit::OptionAccess store = setupkit::OptionAccess::forExport(edit_.expKey);
   txtExportName_->setText(edit_.expName);
   txtExportDesc_->setText(edit_.description);
-  lblExportTitle_->setText(LabelText(edit_.description));
+  lblExportTitle_->setText(edit_.description);
   chkExportEnabled_->setChecked(edit_.enabled);
   chkExportEnabled_->setEnabled(true);
   fraExportList_->hide();
@@ -525,6 +531,7 @@ void frmSetupScheduledExports::cmdViewCustomScripts_Click() {
 void frmSetupScheduledExports::buildScriptsPage() {
   auto *page = new QWidget;
   tabScripts_ = new QTabWidget(page);
+  tabScripts_->setUsesScrollButtons(false);
   tabScripts_->setObjectName(QStringLiteral("tabScripts"));
   const QList<QPair<const char *, QString>> boxes = {
       {"txtScriptPreExportQueries", QStringLiteral("&Pre-Export Queries")},
@@ -776,6 +783,13 @@ void frmSetupScheduledExports::closeEvent(QCloseEvent *event) {
 }
 
 void frmSetupScheduledExports::reject() {
+  // Escape does what the Cancel button of the page showing does: on an edit
+  // page it cancels the edit (asking first when something changed), on the
+  // list it closes the window.
+  if (isEditing()) {
+    cmdCancel_Click();
+    return;
+  }
   close();
 }
 

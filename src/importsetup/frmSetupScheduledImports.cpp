@@ -138,10 +138,16 @@ void frmSetupScheduledImports::buildWindow() {
   lblTitle_ = setupkit::newTitleLabel(QStringLiteral("Scheduled Imports"), this);
   lblImportTitle_ = new QLabel(QStringLiteral("Import Description"), this);
   lblImportTitle_->setObjectName(QStringLiteral("lblImportTitle"));
+  // The description as it is typed: a label without a buddy shows an '&'
+  // as itself.
+  lblImportTitle_->setTextFormat(Qt::PlainText);
   v->addWidget(lblTitle_);
   v->addWidget(lblImportTitle_);
 
   tabImports_ = new QTabWidget(this);
+  // Every tab shows whole: the window grows for a tab shown later rather
+  // than scroll its captions.
+  tabImports_->setUsesScrollButtons(false);
   tabImports_->setObjectName(QStringLiteral("tabImports"));
   v->addWidget(tabImports_, 1);
 
@@ -236,9 +242,13 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   fraImportList_ = new QGroupBox(page);
   fraImportList_->setObjectName(QStringLiteral("fraImportList"));
   auto *lv = new QVBoxLayout(fraImportList_);
-  lv->addWidget(new QLabel(QStringLiteral("Se&lect an Import to Schedule:"), fraImportList_));
+  auto *lblImportList =
+      new QLabel(QStringLiteral("Se&lect an Import to Schedule:"), fraImportList_);
+  lblImportList->setObjectName(QStringLiteral("lblImportList"));
+  lv->addWidget(lblImportList);
   lstImportList_ = new QListWidget(fraImportList_);
   lstImportList_->setObjectName(QStringLiteral("lstImportList"));
+  lblImportList->setBuddy(lstImportList_);
   lstImportList_->setToolTip(QStringLiteral("Select an import to schedule"));
   lv->addWidget(lstImportList_);
   connect(lstImportList_, &QListWidget::itemClicked, this, [this] { lstImportList_Click(); });
@@ -264,7 +274,7 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   v->addStretch(0);
   connect(txtImportDesc_, &QLineEdit::textChanged, this, [this](const QString &t) {
     Form_Dirty();
-    lblImportTitle_->setText(setupkit::LabelText(t));
+    lblImportTitle_->setText(t);
   });
   connect(chkImportEnabled_, &QCheckBox::clicked, this, [this] { Form_Dirty(); });
   return page;
@@ -285,6 +295,7 @@ QWidget *frmSetupScheduledImports::buildDataSourcePage() {
   auto *page = new QWidget;
   auto *v = new QVBoxLayout(page);
   tabDataSource_ = new QTabWidget(page);
+  tabDataSource_->setUsesScrollButtons(false);
   tabDataSource_->setObjectName(QStringLiteral("tabDataSource"));
   v->addWidget(tabDataSource_);
 
@@ -443,8 +454,12 @@ QWidget *frmSetupScheduledImports::buildOptionsPage() {
   cmdOpenSample->setObjectName(QStringLiteral("cmdOpenSample"));
   cmdOpenSample->setToolTip(QStringLiteral("Click here to open a sample import file"));
   int r = 0;
+  // Each caption is its control's buddy: its mnemonic moves the focus there
+  // (and a caption without a buddy would show its '&').
   auto row = [&](const QString &caption, QWidget *w, int col) {
-    grid->addWidget(new QLabel(caption, fraOptionsFile_), r, col);
+    auto *label = new QLabel(caption, fraOptionsFile_);
+    label->setBuddy(w);
+    grid->addWidget(label, r, col);
     grid->addWidget(w, r, col + 1);
   };
   row(QStringLiteral("Import File Type:"), cmbFileType_, 0);
@@ -732,7 +747,7 @@ void frmSetupScheduledImports::rowChange() {
     return;
   }
   if (!editing_) {
-    lblImportTitle_->setText(setupkit::LabelText(r->description));
+    lblImportTitle_->setText(r->description);
   }
   selectedImpKey_ = r->impKey;
   setupkit::showRowCommands(r->status, cmdEdit_, cmdDisable_, cmdDelete_, cmdClose_);
@@ -845,7 +860,7 @@ void frmSetupScheduledImports::lstImportList_Click() {
   syncing_ = true;
   txtImportName_->setText(item->text());
   txtImportDesc_->setText(item->text());
-  lblImportTitle_->setText(setupkit::LabelText(item->text()));
+  lblImportTitle_->setText(item->text());
   syncing_ = false;
   for (int i = pgTrigger; i <= pgError; ++i) {
     tabImports_->setTabVisible(i, true);
@@ -899,7 +914,7 @@ void frmSetupScheduledImports::cmdEdit_Click() {
   syncing_ = true;
   txtImportName_->setText(edit_.impName);
   txtImportDesc_->setText(edit_.description);
-  lblImportTitle_->setText(setupkit::LabelText(edit_.description));
+  lblImportTitle_->setText(edit_.description);
   chkImportEnabled_->setChecked(edit_.enabled);
   syncing_ = false;
   schedule_->setLoading(true);
@@ -1133,6 +1148,13 @@ void frmSetupScheduledImports::closeEvent(QCloseEvent *event) {
 }
 
 void frmSetupScheduledImports::reject() {
+  // Escape does what the Cancel button of the page showing does: on an edit
+  // page it cancels the edit (asking first when something changed), on the
+  // list it closes the window.
+  if (editing_) {
+    cmdCancel_Click();
+    return;
+  }
   close();
 }
 

@@ -109,6 +109,9 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
 
   mLoading = true;
   tabReports_ = new QTabWidget(this);
+  // Every tab shows whole: the window grows for a tab shown later rather
+  // than scroll its captions.
+  tabReports_->setUsesScrollButtons(false);
   tabReports_->setObjectName(QStringLiteral("tabReports"));
   schedule_ = new setupkit::ScheduleEditor(setupkit::ScheduleVariant::reports(), this);
   schedule_->formDirty = [this] { Form_Dirty(); };
@@ -263,7 +266,8 @@ QWidget *frmSetupScheduledReports::buildReportNamePage() {
           &frmSetupScheduledReports::lstReportList_Click);
   txtReportName_ = box(page, "txtReportName", 100);
   txtReportName_->setReadOnly(true);
-  txtReportName_->setFocusPolicy(Qt::NoFocus);
+  // No tab stop; the mnemonic of its caption still gives it the focus.
+  txtReportName_->setFocusPolicy(Qt::ClickFocus);
   QPalette grey = txtReportName_->palette();
   grey.setColor(QPalette::Base, QColor(224, 224, 224));
   txtReportName_->setPalette(grey);
@@ -284,6 +288,7 @@ QWidget *frmSetupScheduledReports::buildReportNamePage() {
 
 QWidget *frmSetupScheduledReports::buildDestinationPage() {
   tabDestination_ = new QTabWidget;
+  tabDestination_->setUsesScrollButtons(false);
   tabDestination_->setObjectName(QStringLiteral("tabDestination"));
   const QStringList when[3] = {
       {QStringLiteral("Never"),
@@ -490,6 +495,7 @@ QWidget *frmSetupScheduledReports::buildStandardOptionsPage() {
 
 QWidget *frmSetupScheduledReports::buildScriptsPage() {
   tabScripts_ = new QTabWidget;
+  tabScripts_->setUsesScrollButtons(false);
   tabScripts_->setObjectName(QStringLiteral("tabScripts"));
   const char *names[] = {"txtScriptPrePrintQueries", "txtScriptPostPrintQueries",
                          "txtScriptCustomOptions", "txtScriptFilterParameters", "txtScriptMisc"};
@@ -747,7 +753,13 @@ void frmSetupScheduledReports::closeEvent(QCloseEvent *event) {
 }
 
 void frmSetupScheduledReports::reject() {
-  // Esc, Close and the close box alike: an open edit is asked about first.
+  // Escape does what the Cancel button of the page showing does: on an edit
+  // page it cancels the edit (asking first when something changed), on the
+  // list (whose Close comes here too) it closes the window.
+  if (editing_) {
+    cmdCancel_Click();
+    return;
+  }
   close();
 }
 

@@ -73,6 +73,9 @@ ProcessDialogFrame::ProcessDialogFrame(const QString &caption, const QString &ta
   v->addWidget(fraTitle_);
 
   tabs_ = new QTabWidget(this);
+  // Every tab shows whole: the window grows for a tab shown later rather
+  // than scroll its captions.
+  tabs_->setUsesScrollButtons(false);
   tabs_->setObjectName(tabName);
   v->addWidget(tabs_, 1);
 

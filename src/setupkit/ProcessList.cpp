@@ -72,11 +72,6 @@ std::optional<Commands> CommandsFor(int status) {
   return Commands{false, false, false, false};
 }
 
-QString LabelText(const QString &description) {
-  QString t = description;
-  return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QString ProcessListSQL(const ProcessListQuery &q) {
   QStringList quoted;
   for (const QString &c : kCaptions) {

@@ -38,8 +38,6 @@ struct Commands {
 // empty status (-1) counts as 1.
 std::optional<Commands> CommandsFor(int status);
 
-// A description as a label shows it: every "&" doubled.
-QString LabelText(const QString &description);
 
 // The list's query in the open database's dialect: the process table's key,
 // name and external-key columns, IUQID, IUQStatus, the description, the

@@ -179,6 +179,7 @@ void ScheduleEditor::buildTriggerPage(QWidget *page) {
     return;
   }
   tabTrigger_ = new QTabWidget(page);
+  tabTrigger_->setUsesScrollButtons(false);
   tabTrigger_->setObjectName(QStringLiteral("tabTrigger"));
   tabCaptions_ = {QStringLiteral("D&ay and Time"), variant_.everyXMinutesCaption,
                   QStringLiteral("&POP3 E-mail")};

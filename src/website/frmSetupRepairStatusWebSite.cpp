@@ -249,6 +249,7 @@ QWidget *frmSetupRepairStatusWebSite::buildLookupFrame(int n) {
 
 QWidget *frmSetupRepairStatusWebSite::buildDestinationPage() {
   tabDestination_ = named(new QTabWidget, QStringLiteral("tabDestination"));
+  tabDestination_->setUsesScrollButtons(false); // every tab whole: the window grows instead
   destinationCaptions_ = {QStringLiteral("&Quorvale Hosting"),
                           QStringLiteral("&Local Network Folder"), QStringLiteral("&FTP Folder")};
   lblFTPDisclaimer_ = named(

@@ -117,7 +117,6 @@ private slots:
                  .arg(cmd->remove)
                  .arg(cmd->editIsDefault),
              commands);
-    QCOMPARE(LabelText("Parts & Labor"), QString("Parts && Labor"));
   }
 
   void backends_data() {

@@ -225,7 +225,7 @@ private slots:
     w<QLineEdit>("txtReportDesc")->setFocus();
     QTest::keyClicks(w<QLineEdit>("txtReportDesc"), QStringLiteral(" x"));
     QVERIFY(d_->isDirty());
-    d_->reject(); // No, the default answer
+    d_->close(); // No, the default answer
     QCOMPARE(boxes_.last(), QStringLiteral("Do you want to discard all changes to this Report?"));
     QVERIFY(d_->isEditing());
     QCOMPARE(status(), QStringLiteral("3"));
@@ -233,7 +233,7 @@ private slots:
       boxes_ << prompt;
       return int(modMsgBox::IDYES);
     });
-    d_->reject();
+    d_->close();
     QVERIFY(!d_->isEditing());
     QCOMPARE(status(), QStringLiteral("5"));
     QCOMPARE(locks(), QStringLiteral("0"));
