@@ -6,18 +6,43 @@
 // A result line:  RESULT <tab> name <tab> ours <tab> reference <tab> ratio <tab> unit
 // (ours and reference as medians of the rounds, the ratio as the median of
 // the rounds' own ratios, so a drift of the machine between rounds cancels).
+//
+// MDR_BENCH_SMOKE=1 (scripts/bench --smoke) runs every benchmark at its
+// smallest size and one round: a check that each still runs and prints its
+// figures, in seconds; those figures measure nothing.
 
 #include "database/ShopSchema.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace bench {
+
+// A smoke run: the smallest sizes, one round.
+inline bool smoke() {
+  return qEnvironmentVariableIntValue("MDR_BENCH_SMOKE") == 1;
+}
+
+// The size of a measurement: the normal one, or the smallest in a smoke run.
+inline int size(int normal, int smallest) {
+  return smoke() ? smallest : normal;
+}
+
+inline QList<int> sizes(const QList<int> &normal, const QList<int> &smallest) {
+  return smoke() ? smallest : normal;
+}
+
+// The rounds of a measurement: one in a smoke run.
+inline int rounds(int normal) {
+  return size(normal, 1);
+}
 
 inline double median(QList<double> v) {
   if (v.isEmpty()) {
@@ -26,6 +51,11 @@ inline double median(QList<double> v) {
   std::sort(v.begin(), v.end());
   const qsizetype n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A count as the table writes it ("100,000").
+inline QString number(int n) {
+  return QLocale(QLocale::English).toString(n);
 }
 
 // Milliseconds one call of f takes.
@@ -43,12 +73,13 @@ struct Pair {
 };
 
 // Rounds of A then B (B then A every other round), after one warm-up of each.
+// A smoke run has one round.
 inline Pair interleaved(int rounds, const std::function<void()> &ours,
                         const std::function<void()> &reference) {
   ours();
   reference();
   QList<double> a, b, r;
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < bench::rounds(rounds); ++i) {
     double ta = 0, tb = 0;
     if (i % 2 == 0) {
       ta = timeMs(ours);

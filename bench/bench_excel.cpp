@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <malloc.h>
 
@@ -85,7 +84,8 @@ int benchExcel(const QString &folder, int rows) {
   const Form forms[] = {{".xls", 3, "xls", QString()},
                         {".xlsb", 4, "xlsb", QString()},
                         {"password-protected .xlsx", 5, "xlsx", QStringLiteral("bench-pw")}};
-  auto english = [](int n) { return QLocale(QLocale::English).toString(n); };
+  // A form that fails is a row of its own and fails the run.
+  bool anyFailed = false;
   for (const Form &f : forms) {
     const int formRows = f.fileType == 3 ? std::min(rows, 65000) : rows;
     query(formRows);
@@ -94,14 +94,16 @@ int benchExcel(const QString &folder, int rows) {
         3, [&] { run(f.fileType, f.extension, f.password); },
         [&] { run(5, "xlsx", QString()); });
     if (!ok) {
-      bench::result(QStringLiteral("excel: %1 rows to %2: FAILED").arg(english(formRows), f.name),
-                    0, 0, 0, QStringLiteral("ms"));
+      bench::result(
+          QStringLiteral("excel: %1 rows to %2: FAILED").arg(bench::number(formRows), f.name), 0, 0,
+          0, QStringLiteral("ms"));
+      anyFailed = true;
       continue;
     }
     // Time per workbook against the plain .xlsx (goal at most 1.5).
     bench::result(
-        QStringLiteral("excel: %1 rows to %2 (against .xlsx)").arg(english(formRows), f.name), p,
-        QStringLiteral("ms"));
+        QStringLiteral("excel: %1 rows to %2 (against .xlsx)").arg(bench::number(formRows), f.name),
+        p, QStringLiteral("ms"));
   }
   // Memory: each form's peak while it writes the full rows against its peak
   // at a quarter of them, the peak lowered to what the process holds before
@@ -124,16 +126,17 @@ int benchExcel(const QString &folder, int rows) {
                         .arg(f.name, ok ? QStringLiteral("not measured (no clear_refs)")
                                         : QStringLiteral("FAILED")),
                     0, 0, 0, QStringLiteral("MB"));
+      anyFailed = anyFailed || !ok;
       continue;
     }
     bench::result(QStringLiteral("excel: memory peak of %1, %2 rows; vs %3 rows (the run's own "
                                  "%4 and %5 MB above the %6 MB held before it)")
-                      .arg(f.name, english(full), english(full / 4))
+                      .arg(f.name, bench::number(full), bench::number(full / 4))
                       .arg(peak[1] - held[1], 0, 'f', 1)
                       .arg(peak[0] - held[0], 0, 'f', 1)
                       .arg(held[1], 0, 'f', 1),
                   peak[1], peak[0], peak[1] / peak[0], QStringLiteral("MB"));
   }
   gShopConnection.Close();
-  return 0;
+  return anyFailed ? 1 : 0;
 }

@@ -12,7 +12,6 @@
 #include "exports/mod35ScheduledExports.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,7 +108,7 @@ int benchExport(const QString &folder, int rows) {
   // Rows per second: the ratio is ours over sqlite3's (goal at least 0.8).
   const double oursRate = rows / (p.ours / 1000.0);
   const double referenceRate = rows / (p.reference / 1000.0);
-  const QString count = QLocale(QLocale::English).toString(rows);
+  const QString count = bench::number(rows);
   bench::result(QStringLiteral("export: %1 rows to a comma file").arg(count), oursRate,
                 referenceRate, p.ratio > 0 ? 1.0 / p.ratio : 0, QStringLiteral("rows/s"));
   // CPU time of the same rounds (the first of each is the warm-up).

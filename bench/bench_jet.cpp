@@ -14,8 +14,8 @@
 
 namespace {
 
-const int kKeys = 10000;
-const int kRounds = 15;
+const int kKeys = bench::size(10000, 300);
+const int kRounds = bench::rounds(15);
 
 QString selectByKey(int key) {
   return QStringLiteral("SELECT ItemKey,ItemCode,ItemQty,ItemDate FROM BenchItems WHERE ItemKey=%1")
@@ -67,7 +67,7 @@ int benchJet(const QString &folder) {
   // Statements repeat over 64 keys, so their translations are cached as in a
   // running program. Both sides get their texts ready-made: the program its
   // Jet texts, the reference their SQLite forms.
-  const int batch = 2000;
+  const int batch = bench::size(2000, 100);
   QStringList jetSelect, sqlSelect, jetUpdate, sqlUpdate;
   for (int i = 0; i < 64; ++i) {
     jetSelect << selectByKey(1 + i);
@@ -76,7 +76,7 @@ int benchJet(const QString &folder) {
     sqlUpdate << jet::toSqlite(jetUpdate.last());
   }
   double sink = 0;
-  bench::result(QStringLiteral("jet: select by key (x2000)"),
+  bench::result(QStringLiteral("jet: select by key (x%1)").arg(batch),
                 bench::interleaved(
                     kRounds,
                     [&] {
@@ -94,7 +94,7 @@ int benchJet(const QString &folder) {
                       q.finish(); // lets go of the file's read lock
                     }),
                 QStringLiteral("ms"));
-  bench::result(QStringLiteral("jet: update by key (x2000, one transaction)"),
+  bench::result(QStringLiteral("jet: update by key (x%1, one transaction)").arg(batch),
                 bench::interleaved(
                     kRounds,
                     [&] {
@@ -120,7 +120,7 @@ int benchJet(const QString &folder) {
     sqlInsert << jet::toSqlite(insertOf(1000000 + i));
   }
   int nextReference = 0;
-  bench::result(QStringLiteral("jet: insert (x2000, one transaction)"),
+  bench::result(QStringLiteral("jet: insert (x%1, one transaction)").arg(batch),
                 bench::interleaved(
                     kRounds,
                     [&] {
@@ -138,11 +138,12 @@ int benchJet(const QString &folder) {
                       q.exec(QStringLiteral("COMMIT"));
                     }),
                 QStringLiteral("ms"));
-  const QString all = QStringLiteral(
-      "SELECT ItemKey,ItemCode,ItemQty,ItemDate FROM BenchItems WHERE ItemKey<=10000");
+  const QString all =
+      QStringLiteral("SELECT ItemKey,ItemCode,ItemQty,ItemDate FROM BenchItems WHERE ItemKey<=%1")
+          .arg(kKeys);
   const QString allSql = jet::toSqlite(all);
   bench::result(
-      QStringLiteral("jet: 10,000-row read"),
+      QStringLiteral("jet: %1-row read").arg(bench::number(kKeys)),
       bench::interleaved(
           kRounds,
           [&] {

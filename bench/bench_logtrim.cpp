@@ -22,7 +22,7 @@ int benchLogTrim(const QString &folder) {
     return 1;
   }
   gDatabaseFormat = dfAccess;
-  for (int n : {1000, 10000, 100000}) {
+  for (int n : bench::sizes({1000, 10000, 100000}, {300})) {
     const QString path = QDir(folder).filePath(QStringLiteral("bench_trim_%1.kvq").arg(n));
     QFile::remove(path);
     shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kMessages = 1000;
+const int kMessages = bench::size(1000, 20);
 
 const char *const kBody = "Your repair order 10000123 is ready for pick-up.\r\n"
                           "Opening hours: Monday to Friday, 9 to 5.\r\n";
@@ -109,8 +109,8 @@ int benchMailQueue(const QString &folder, int port, const QString &label) {
   }
   const double ours = kMessages / (oursMs / 1000.0);
   const double reference = kMessages / (curlMs / 1000.0);
-  bench::result(
-      QStringLiteral("e-mail queue (%1): 1,000 messages by SMTP; vs curl per message").arg(label),
-      ours, reference, ours / reference, QStringLiteral("messages/s"));
+  bench::result(QStringLiteral("e-mail queue (%1): %2 messages by SMTP; vs curl per message")
+                    .arg(label, bench::number(kMessages)),
+                ours, reference, ours / reference, QStringLiteral("messages/s"));
   return 0;
 }

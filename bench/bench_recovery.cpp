@@ -47,6 +47,10 @@ int benchRecovery(const QString &folder) {
     return 1;
   }
   gRunningAsService = true;
+  // A smoke run waits a tenth of a second before each try, not five.
+  if (bench::smoke() && !qEnvironmentVariableIsSet("MDR_DATABASE_RETRY_PAUSE_MS")) {
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+  }
   // The journal lines stay out of the bench's output.
   mdrapp::ShopHealth::instance().announce = [](int, const QString &) {};
   const QString path = QDir(folder).filePath(QStringLiteral("bench_recovery.kvq"));
@@ -121,7 +125,7 @@ int benchRecovery(const QString &folder) {
         continue;
       }
     }
-    QThread::msleep(1000);
+    QThread::msleep(bench::size(1000, 100));
     f.end();
     const int before = runs;
     QElapsedTimer resume;

@@ -38,7 +38,7 @@ int benchReferenceImport(const QString &folder) {
   // on the full 100,000.
   const int rows = qEnvironmentVariableIsSet("MDR_BENCH_ROWS")
                        ? qEnvironmentVariableIntValue("MDR_BENCH_ROWS")
-                       : 100000;
+                       : bench::size(100000, 300);
   const QString path = QDir(folder).filePath(QStringLiteral("bench_import.kvq"));
   QFile::remove(path);
   shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
@@ -121,7 +121,7 @@ int benchReferenceImport(const QString &folder) {
   // Rounds of one then the other (the other first every other round), the
   // table emptied before each.
   QList<double> a, b, r;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < bench::rounds(3); ++round) {
     double ta = 0, tb = 0;
     for (int side = 0; side < 2; ++side) {
       clear();
@@ -140,7 +140,8 @@ int benchReferenceImport(const QString &folder) {
     r << tb / ta;
   }
   // Rows per second: the ratio is ours over sqlite3's (goal at least 0.3).
-  bench::result(QStringLiteral("reference import: 100,000 fault codes; vs sqlite3 .import"),
+  bench::result(QStringLiteral("reference import: %1 fault codes; vs sqlite3 .import")
+                    .arg(bench::number(rows)),
                 rows / (bench::median(a) / 1000.0), rows / (bench::median(b) / 1000.0),
                 bench::median(r), QStringLiteral("rows/s"));
   struct rusage usage {};

@@ -217,7 +217,7 @@ int main(int argc, char **argv) {
     counts << args[i].toInt();
   }
   if (counts.isEmpty()) {
-    counts = {10000, 100000};
+    counts = bench::sizes({10000, 100000}, {300});
   }
   const QString templatePath = QDir(folder).filePath(QStringLiteral("items.rpt"));
   QFile t(templatePath);

@@ -91,7 +91,7 @@ int benchRunner(const QString &folder, const QString &label) {
   double perProcessAt10 = 0;
   double nonePassAt10 = 0;
   double cpuPerProcessAt10 = 0;
-  for (int n : {10, 100, 1000}) {
+  for (int n : bench::sizes({10, 100, 1000}, {10})) {
     const QString path = QDir(folder).filePath(QStringLiteral("bench_runner_%1.kvq").arg(n));
     QFile::remove(path);
     shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
@@ -112,11 +112,11 @@ int benchRunner(const QString &folder, const QString &label) {
               .arg(id));
     }
     // A log of a few months' work, none of it old enough to go.
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0, entries = bench::size(10000, 300); i < entries; ++i) {
       gShopConnection.Execute(
           QStringLiteral("INSERT INTO VavarazoRozezuvLog (LogIUQID,LogDateTime,LogErrType,LogErrNo,"
                          "LogMessage) VALUES (1,NOW()-%1,0,0,'Starting Process: Report 1')")
-              .arg(double(i) / 10000.0 * 20.0));
+              .arg(double(i) / entries * 20.0));
     }
     gShopConnection.CommitTrans();
     mdrapp::ProcessRunnerTable table;
@@ -131,7 +131,7 @@ int benchRunner(const QString &folder, const QString &label) {
       runner.ResetLastRunMinute();
       runner.timProcess_Timer();
     };
-    const int rounds = n >= 1000 ? 3 : n >= 100 ? 5 : 9;
+    const int rounds = bench::rounds(n >= 1000 ? 3 : n >= 100 ? 5 : 9);
     QList<double> none, all, allCpu;
     for (int r = 0; r < rounds; ++r) {
       setDue(n, false);

@@ -25,8 +25,8 @@ bool benchPrepareFolders(const QString &folder);
 
 namespace {
 
-constexpr int kOrders = 10000;
-constexpr int kCustomers = 1000;
+const int kOrders = bench::size(10000, 100);
+const int kCustomers = bench::size(1000, 10);
 
 void fill() {
   gShopConnection.BeginTrans();
@@ -78,8 +78,8 @@ int benchWebSite(const QString &folder) {
     return 1;
   }
   // The run copies the installed web templates (page scripts, style sheets,
-  // pictures): the source tree's installation folder holds them.
-  gProgramFolder = QStringLiteral(MDR_SOURCE_DIR "/data/installation/");
+  // pictures) from the installation folder (scripts/bench gives the build's).
+  gProgramFolder = gMDRFileFolders().InstalledRoot();
   const QString path = QDir(folder).filePath(QStringLiteral("bench_website.kvq"));
   // MDR_BENCH_WEBSITE_KEEP=1 keeps the shop (and its site salt) and the key
   // cache of an earlier run in the same folder, and MDR_BENCH_WEBSITE_ONCE=1

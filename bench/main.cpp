@@ -2,11 +2,13 @@
 // doing a piece of work with a reference doing the same work on the same data
 // in the same run and prints RESULT lines (BenchCommon.h).
 //   mdr_bench jet|runner|logtrim|settings|export|website FOLDER [LABEL]
-//   mdr_bench export FOLDER [ROWS]     (100,000 rows by default)
-//   mdr_bench excel FOLDER [ROWS]      (.xls, .xlsb, encrypted .xlsx against .xlsx)
+//   mdr_bench export FOLDER [ROWS]     (100,000 rows by default, 300 in a smoke run)
+//   mdr_bench excel FOLDER [ROWS]      (.xls, .xlsb, encrypted .xlsx against .xlsx; as export)
 //   mdr_bench mailqueue FOLDER SMTP-PORT [LABEL]
 //   mdr_bench recovery FOLDER          (time to resume after embedded-file faults)
 //   mdr_bench open FOLDER              (MariaDB too with the peers' MDR_PEER_MYSQL_*)
+#include "BenchCommon.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
@@ -47,10 +49,10 @@ int main(int argc, char **argv) {
     return benchWebSite(folder);
   }
   if (what == QLatin1String("export")) {
-    return benchExport(folder, args.value(3, QStringLiteral("100000")).toInt());
+    return benchExport(folder, args.value(3, QString::number(bench::size(100000, 300))).toInt());
   }
   if (what == QLatin1String("excel")) {
-    return benchExcel(folder, args.value(3, QStringLiteral("100000")).toInt());
+    return benchExcel(folder, args.value(3, QString::number(bench::size(100000, 300))).toInt());
   }
   if (what == QLatin1String("settings")) {
     return benchSettings(folder);
