@@ -10,7 +10,11 @@
 #include "exports/ExportCatalogue.h"
 #include "exports/mod35ScheduledExports.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mod35ScheduledExports;
 using namespace exporttest;
@@ -214,7 +218,16 @@ private slots:
     });
     const bool ok = ProcessScheduledExport(kKey, -1, 0, QString());
     QCOMPARE(ok, outcome == 0);
-    QCOMPARE(seen, (QStringList{"1", "C_99.csv.partial", "3"}));
+    // The work file's name marks it as this export's run of this process.
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0], QStringLiteral("1"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^C_99\\.csv\\.export%1-.+-%2\\.partial$")
+                                    .arg(kKey)
+                                    .arg(QCoreApplication::applicationPid()))
+                 .match(seen[1])
+                 .hasMatch(),
+             qPrintable(seen[1]));
+    QCOMPARE(seen[2], QStringLiteral("3"));
     QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='PRE'")),
              outcome == 0 ? QStringLiteral("0") : QStringLiteral("1"));
     QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
@@ -272,6 +285,75 @@ private slots:
     QFETCH(QString, line);
     QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
     QVERIFY(tempFiles().isEmpty());
+  }
+
+  // An export killed while writing leaves its work file; the export's next
+  // run (whose file has another name: the minute or the running number
+  // changed) removes it, and leaves another export's and one being written
+  // on another machine that shares the cache folder.
+  void killedRunsWorkFileGoesAtTheNextRun() {
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_1309"));
+    option(QStringLiteral("ExportFileType"), QStringLiteral("11"));
+    RegisterExportWriter(11, []() -> bool {
+      ExportRunState &s = gExportRun();
+      QFile f(s.gExportTempFile);
+      f.open(QIODevice::WriteOnly);
+      f.write(QByteArray(64 * 1024, 'x'));
+      f.close();
+      if (qEnvironmentVariableIsSet("MDR_TEST_EXPORT_HANGS")) {
+        for (;;) {
+          ::pause(); // killed here, in the middle of its file
+        }
+      }
+      return true;
+    });
+    const QStringList before = tempFiles();
+    qputenv("MDR_TEST_EXPORT_HANGS", "1");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      ProcessScheduledExport(kKey, -1, 0, QString());
+      ::_exit(3);
+    }
+    qunsetenv("MDR_TEST_EXPORT_HANGS");
+    QVERIFY(child > 0);
+    QStringList left;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (left = tempFiles(),
+         left.size() == before.size() + 1 &&
+             QFileInfo(gMDRFileFolders().TempExport() + left.filter("C_1309").value(0)).size() ==
+                 64 * 1024),
+        30000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    const QString killed = left.filter(QStringLiteral("C_1309")).value(0);
+    QVERIFY2(killed.startsWith(QLatin1String("C_1309.csv.")), qPrintable(killed));
+    // Another export's work file of the same killed process, and this
+    // export's of the same process number on another machine.
+    const QString mark = QStringLiteral(".export%1-").arg(kKey);
+    QString others = killed;
+    others.replace(mark, QStringLiteral(".export%1-").arg(kKey + 1));
+    const QString elsewhere =
+        QStringLiteral("C_1308.csv.export%1-other-host-%2.partial").arg(kKey).arg(child);
+    const QString folder = gMDRFileFolders().TempExport();
+    QVERIFY(QFile::copy(folder + killed, folder + others));
+    QVERIFY(QFile::copy(folder + killed, folder + elsewhere));
+
+    // The next run, a minute later.
+    option(QStringLiteral("ExportFileName"), QStringLiteral("C_1310"));
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QVERIFY(QFileInfo::exists(out_ + QStringLiteral("/sub/C_1310.csv")));
+    const QStringList after = tempFiles();
+    QVERIFY2(!after.contains(killed), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(others), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(elsewhere), qPrintable(after.join(' ')));
+    QVERIFY(logLines().contains(QStringLiteral("Removed 1 work files left by an earlier run")));
+    QFile::remove(folder + others);
+    QFile::remove(folder + elsewhere);
   }
 
   // Failing pre- and post-export lines are logged and the run goes on; a
