@@ -6,10 +6,13 @@
 #include "ExportFixture.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
+#include "environment/FolderHealth.h"
 #include "environment/clsMDRFileFolders.h"
 #include "exports/ExportCatalogue.h"
 #include "exports/mod35ScheduledExports.h"
+#include "platform/eventlog/EventLog.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
@@ -102,8 +105,23 @@ class tst_ScheduledExports : public QObject {
     QTest::newRow("mysql") << QStringLiteral("mysql");
   }
 
+  QString mounted_; // a file system this test mounted, unmounted whatever happens
+
+  static bool runs(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+
 private slots:
   void cleanup() {
+    if (!mounted_.isEmpty()) {
+      runs(QStringLiteral("umount"), {mounted_});
+      mounted_.clear();
+    }
+    eventlog::setSink(nullptr);
+    folderhealth::reset();
     for (int type : {8, 11}) {
       UnregisterExportWriter(type);
     }
@@ -151,6 +169,69 @@ private slots:
     QVERIFY(
         logLines().contains(QStringLiteral("Completed exporting Customers: 3 records exported")));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+  }
+
+  // The service's work folder full (a real full tmpfs): the export fails
+  // with its own line at each run, and the journal says once that the
+  // folder is full, and once that it takes writes again.
+  void fullWorkFolderIsSaidOnce() {
+    if (::geteuid() != 0) {
+      QSKIP("needs root: the test mounts a tmpfs over the work folder");
+    }
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    const QString work = gMDRFileFolders().TempExport();
+    QVERIFY(QDir().mkpath(work));
+    if (!runs(QStringLiteral("mount"),
+              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+               QStringLiteral("size=64k"), QStringLiteral("mdrfull"), work})) {
+      QSKIP("mounting a tmpfs is not permitted here");
+    }
+    mounted_ = work;
+    {
+      QFile filler(work + QStringLiteral("filler"));
+      QVERIFY(filler.open(QIODevice::WriteOnly));
+      while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+      }
+    }
+    QStringList events;
+    eventlog::setSink([&events](int type, int, const QString &text) {
+      events << QString::number(type) + QLatin1Char('|') + text;
+    });
+    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
+             .arg(kProcessId)
+             .arg(kKey) +
+         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+         QStringLiteral(")"));
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    const auto due = [] {
+      exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=") +
+           mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+    };
+    for (int i = 0; i < 2; ++i) {
+      due();
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+    }
+    QCOMPARE(logLines().filter(QStringLiteral("Critical Error: ")).size(), 2);
+    QCOMPARE(events.filter(QStringLiteral("Folder fault (")).size(), 1);
+    QVERIFY2(events.filter(QStringLiteral("Folder fault (disk full) at ")).size() == 1 &&
+                 events[0].contains(QStringLiteral("the disk of the program's folder ") + work +
+                                    QStringLiteral(" is full")),
+             qPrintable(events.join('\n')));
+    QVERIFY(QFile::remove(work + QStringLiteral("filler")));
+    runner.ResetLastRunMinute();
+    runner.timProcess_Timer();
+    QVERIFY2(events.filter(QStringLiteral("Folder fault (disk full) ended: the program's folder ") +
+                           work)
+                     .size() == 1,
+             qPrintable(events.join('\n')));
   }
 
   void everyDefinitionRuns_data() { backends(); }
