@@ -107,6 +107,17 @@ class tst_ScheduledExports : public QObject {
 
   QString mounted_; // a file system this test mounted, unmounted whatever happens
 
+  // The export as the queue's one row, due now.
+  static void queueTheExport() {
+    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
+             .arg(kProcessId)
+             .arg(kKey) +
+         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+         QStringLiteral(")"));
+  }
+
   static bool runs(const QString &program, const QStringList &args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -137,13 +148,7 @@ private slots:
     buildShop();
     setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
     option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
-    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
-                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
-             .arg(kProcessId)
-             .arg(kKey) +
-         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
-         QStringLiteral(")"));
+    queueTheExport();
     mdrapp::ProcessRunnerTable table;
     RegisterProcessRunner(table);
     gRunningAsService = true;
@@ -199,23 +204,12 @@ private slots:
     eventlog::setSink([&events](int type, int, const QString &text) {
       events << QString::number(type) + QLatin1Char('|') + text;
     });
-    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
-                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
-             .arg(kProcessId)
-             .arg(kKey) +
-         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
-         QStringLiteral(")"));
     mdrapp::ProcessRunnerTable table;
     RegisterProcessRunner(table);
     gRunningAsService = true;
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
-    const auto due = [] {
-      exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=5,IUQNextTime=") +
-           mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
-    };
     for (int i = 0; i < 2; ++i) {
-      due();
+      queueTheExport();
       runner.ResetLastRunMinute();
       runner.timProcess_Timer();
     }
