@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "database/AdoError.h"
 #include "database/mod35General.h"
+#include "environment/FolderHealth.h"
 
 #include <QLocale>
 #include <cmath>
@@ -220,6 +221,8 @@ void QueueRunner::timProcess_Timer() {
     view_.DoEvents();
     return;
   }
+  // A folder fault ends as soon as its folder takes a write again.
+  folderhealth::recheck();
   if (!recoverDatabase(*this, view_, services_)) {
     if (isStopRequested_ && !isProcessing_) {
       timer_.stop();
@@ -512,6 +515,11 @@ bool QueueRunner::runOneRow() {
     before.commit();
     const qint64 startMs = subSecondMs();
     const bool ok = dispatch(run);
+    if (!ok) {
+      // A run that failed may have failed on a full or unwritable folder of
+      // the program's own: that is said once, with the folder.
+      folderhealth::checkOwnFolders();
+    }
     if (gShopConnection.IsOpen() && gShopConnection.InTransaction()) {
       // A transaction the process left open would swallow the runner's
       // bookkeeping and every later run's: undone here.

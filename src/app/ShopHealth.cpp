@@ -4,6 +4,7 @@
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "database/AdoFaults.h"
+#include "environment/FolderHealth.h"
 #include "environment/mod35General.h"
 #include "platform/eventlog/EventLog.h"
 
@@ -30,14 +31,6 @@ bool fileHasWriteBits(const QString &path) {
 
 QString kindText(ado::Fault fault) {
   return ado::faultName(fault);
-}
-
-QString durationText(qint64 ms) {
-  const qint64 s = (ms + 500) / 1000;
-  return QStringLiteral("%1:%2:%3")
-      .arg(s / 3600)
-      .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-      .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -157,7 +150,7 @@ void ShopHealth::end() {
   const QString text =
       QStringLiteral("Database fault (%1) ended: the shop database %2 works again after %3 "
                      "(it began at %4; %5 failures, %6 tries).")
-          .arg(kindText(fault_), target(), durationText(since_.elapsed()), began_,
+          .arg(kindText(fault_), target(), folderhealth::durationText(since_.elapsed()), began_,
                QString::number(repeats_ + 1), QString::number(tries_));
   announce(eventlog::Information, text);
   fault_ = ado::Fault::None;

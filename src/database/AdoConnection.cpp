@@ -20,9 +20,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <set>
+#include <unistd.h>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -295,7 +299,28 @@ void Connection::Impl::applyBusyTimeout() {
       message = QStringLiteral("The database '%1' cannot be changed (%2).").arg(path, message);
     }
   }
-  throw failed(Error(errorNumberFor(1, code, QString(), message), message, QString::number(code)));
+  QString native = QString::number(code);
+  int number = errorNumberFor(1, code, QString(), message);
+  // An I/O error on a file that refuses to be opened for writing (made
+  // immutable, its file system remounted read-only) is a read-only file,
+  // not a failing disk: the engine says only "disk I/O error". The file is
+  // asked itself; the engine's last system error may be an older one.
+  if (primary == SQLITE_IOERR && !path.isEmpty()) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    const int refused = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    if (refused == EPERM || refused == EACCES || refused == EROFS) {
+      message = QStringLiteral("The database file '%1' cannot be written (%2: %3).")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(refused)), message);
+      native += QLatin1Char(';') + QLatin1String(refused == EPERM   ? "EPERM"
+                                                 : refused == EROFS ? "EROFS"
+                                                                    : "EACCES");
+      number = ErrReadOnly;
+    }
+  }
+  throw failed(Error(number, message, native));
 }
 
 namespace {

@@ -139,7 +139,10 @@ Fault faultOf(int format, const Error &error) {
     case SQLITE_PERM:
       return Fault::ReadOnly;
     case SQLITE_IOERR:
-      return Fault::LostConnection;
+      // One on a file that refuses writing carries the refusal's errno.
+      return error.nativeCode().section(QLatin1Char(';'), 1, 1).startsWith(QLatin1Char('E'))
+                 ? Fault::ReadOnly
+                 : Fault::LostConnection;
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
       return Fault::FileGone;

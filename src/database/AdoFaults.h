@@ -13,7 +13,9 @@ namespace ado {
 
 // The connection to the database was lost (a server that went away, a disk
 // or network error on the file), the file was removed or replaced under the
-// open connection, it cannot be written (read-only), or its disk is full;
+// open connection, it cannot be written (read-only; also a file whose
+// attributes or file system refuse writing, which SQLite reports as an I/O
+// error), or its disk is full;
 // everything else (a statement's own error, a busy row, a duplicate key) is
 // Other and stays the caller's to handle.
 enum class Fault : int { None = 0, LostConnection, FileGone, ReadOnly, DiskFull, Other };

@@ -267,6 +267,33 @@ QString schemaFolder() {
   return knownfolders::installationFolder() + QStringLiteral("schema");
 }
 
+QString whereSchemasAreLookedFor() {
+  const QString folder = QDir::toNativeSeparators(schemaFolder());
+  if (!qEnvironmentVariable("MDR_SCHEMA_DIR").isEmpty()) {
+    return QStringLiteral("It was looked for in the schema folder %1, which MDR_SCHEMA_DIR sets.")
+        .arg(folder);
+  }
+  const QString install = QDir::toNativeSeparators(knownfolders::installationFolder());
+  const QString chosen = qEnvironmentVariable("MDR_INSTALL_DIR").isEmpty()
+                             ? QStringLiteral("the installation folder of the program")
+                             : QStringLiteral("the installation folder %1, which MDR_INSTALL_DIR "
+                                              "sets")
+                                   .arg(install);
+  return QStringLiteral("It was looked for in the schema folder %1 of %2.").arg(folder, chosen);
+}
+
+Schema loadFromSchemaFolder(const QString &name) {
+  const QString path = QDir(schemaFolder()).filePath(name);
+  Schema schema;
+  QString error;
+  if (!load(path, &schema, &error)) {
+    ado::raise(ado::ErrFileNotFound,
+               QStringLiteral("The schema file '%1' cannot be read: %2. %3")
+                   .arg(QDir::toNativeSeparators(path), error, whereSchemasAreLookedFor()));
+  }
+  return schema;
+}
+
 namespace {
 
 // The shop template, read at its first use and kept for the run. One that
@@ -281,9 +308,10 @@ const Schema &shopTemplate() {
     QString error;
     if (!load(path, &s, &error) || s.tables.isEmpty()) {
       ado::raise(ado::ErrFileNotFound,
-                 QStringLiteral("The shop-database template '%1' cannot be read: %2")
+                 QStringLiteral("The shop-database template '%1' cannot be read: %2. %3")
                      .arg(QDir::toNativeSeparators(path),
-                          error.isEmpty() ? QStringLiteral("it holds no table") : error));
+                          error.isEmpty() ? QStringLiteral("it holds no table") : error,
+                          whereSchemasAreLookedFor()));
     }
     shop = std::move(s);
   }

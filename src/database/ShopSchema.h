@@ -54,6 +54,13 @@ bool load(const QString &path, Schema *schema, QString *error);
 // The schema folder: MDR_SCHEMA_DIR when set, else "schema" in the
 // installation folder (knownfolders::installationFolder()).
 QString schemaFolder();
+// The schema file of that name in schemaFolder(). One that cannot be read
+// raises ado::Error (ErrFileNotFound) naming the file, the folder it was
+// looked for in and what chose that folder (MDR_SCHEMA_DIR, MDR_INSTALL_DIR
+// or the program's own installation).
+Schema loadFromSchemaFolder(const QString &name);
+// The sentence of such a message that says where the file was looked for.
+QString whereSchemasAreLookedFor();
 
 // The column's name in a database of the format (Conditions.Condition is
 // Condition_ on MySQL).

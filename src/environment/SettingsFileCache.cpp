@@ -1,5 +1,6 @@
 #include "environment/SettingsFileCache.h"
 
+#include "environment/FolderHealth.h"
 #include "environment/clsXMLDocument.h"
 #include "platform/files/StateFiles.h"
 
@@ -33,6 +34,7 @@ bool FileLock::tryLock(int ms) {
     fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
                  statefiles::kSharedMode);
     if (fd_ < 0) {
+      folderhealth::noteFailure(path_); // its folder full or refused, said once
       return false;
     }
     // The umask may have taken group bits from a new lock file; another

@@ -3,8 +3,12 @@
 #include "environment/clsFileFolders.h"
 #include "environment/clsMDRFileFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSysInfo>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <signal.h>
 
 namespace mdrtemp {
 
@@ -25,6 +29,51 @@ QString createUniqueFile(const QString &nameTemplate, const QString &folder) {
   }
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return file.fileName();
+}
+
+namespace {
+
+// This machine's name as a mark holds it: letters, digits, "." and "_".
+QString machineMark() {
+  QString host = QSysInfo::machineHostName();
+  for (QChar &c : host) {
+    if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.')) {
+      c = QLatin1Char('_');
+    }
+  }
+  return host.isEmpty() ? QStringLiteral("_") : host;
+}
+
+QString markPrefix(const QString &owner) {
+  return QLatin1Char('.') + owner + QLatin1Char('-') + machineMark() + QLatin1Char('-');
+}
+
+} // namespace
+
+QString runMark(const QString &owner) {
+  return markPrefix(owner).mid(1) + QString::number(QCoreApplication::applicationPid());
+}
+
+QStringList filesOfEndedRuns(const QString &folder, const QString &owner, const QString &suffix) {
+  const QString prefix = markPrefix(owner);
+  QStringList out;
+  const QDir dir(folder);
+  for (const QString &name : dir.entryList({QStringLiteral("*") + suffix}, QDir::Files)) {
+    const int at = int(name.lastIndexOf(prefix));
+    if (at <= 0) {
+      continue;
+    }
+    const int from = at + int(prefix.size());
+    bool ok = false;
+    const qint64 pid = name.mid(from, name.size() - from - suffix.size()).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) {
+      continue;
+    }
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+      out << dir.filePath(name);
+    }
+  }
+  return out;
 }
 
 } // namespace mdrtemp

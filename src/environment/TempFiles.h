@@ -13,4 +13,17 @@ namespace mdrtemp {
 // created.
 QString createUniqueFile(const QString &nameTemplate, const QString &folder = QString());
 
+// The mark that a run's work files carry in a folder other copies of the
+// program may use at the same time (another copy of the same user, or a
+// copy on another machine when the cache folder lies on a network home):
+// the owner (an export's key, say), the machine and the process,
+// "<owner>-<machine>-<pid>".
+QString runMark(const QString &owner);
+// The files of folder named "<name>.<mark><suffix>" whose mark is one of
+// runMark(owner) of an ended process of this machine: what runs of that
+// owner that were killed left behind. Another owner's files, another
+// machine's (whose processes cannot be seen from here) and those of a
+// process that still runs (this one included) are not among them.
+QStringList filesOfEndedRuns(const QString &folder, const QString &owner, const QString &suffix);
+
 } // namespace mdrtemp

@@ -1,6 +1,7 @@
 #include "environment/clsEncryption.h"
 
 #include "environment/clsEncryptionLegacy.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/knownfolders/KnownFolders.h"
 #include "platform/registry/RegistryPaths.h"
 
@@ -128,7 +129,7 @@ QString clsEncryption::loadPassPhrase(QString *error) {
       if (f.open(QIODevice::WriteOnly)) {
         f.setPermissions(kOwnerAndGroupRead);
         f.write((older.isEmpty() ? makePassPhrase().toUtf8() : older) + '\n');
-        if (!f.commit() && error) {
+        if (!durable::commitWhole(f) && error) {
           *error = QStringLiteral("cannot write ") + file;
         }
       }

@@ -2,6 +2,7 @@
 
 #include "core/clsTime.h"
 #include "environment/AnsiText.h"
+#include "environment/FolderHealth.h"
 #include "environment/Paths.h"
 #include "environment/clsFiles.h"
 #include "environment/clsMDRFileFolders.h"
@@ -75,10 +76,13 @@ void clsLog::WriteText(const QString &text) {
     headerWritten_ = true;
   }
   lines += prefix + text + QStringLiteral("\r\n");
+  const QByteArray bytes = ansitext::encode(lines);
   QFile f(path);
-  if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    f.write(ansitext::encode(lines));
-  }
+  const bool written = f.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                       f.write(bytes) == bytes.size() && f.flush();
+  f.close();
+  // A full or unwritable log folder is said once, not lost line by line.
+  folderhealth::noteWrite(path, written);
 }
 
 void clsMDRLogs::WriteTextDuringProgramStartup(const QString &text) {

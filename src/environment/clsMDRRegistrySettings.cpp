@@ -9,6 +9,7 @@
 #include "environment/clsSettings.h"
 #include "environment/clsTerminalServer.h"
 #include "environment/clsXML.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/knownfolders/KnownFolders.h"
 #include "platform/registry/clsRegistry.h"
 
@@ -479,7 +480,7 @@ bool clsMDRRegistrySettings::updateAutoStartEntry(bool on) {
   }
   const QString entry = AutoStartEntryText(program);
   f.write(entry.toUtf8());
-  if (!f.commit()) {
+  if (!durable::commitWhole(f)) {
     qCWarning(lcSettings) << "autostart entry" << file << "could not be written";
     return false;
   }

@@ -1,6 +1,8 @@
 #include "environment/clsXMLDocument.h"
 
+#include "environment/FolderHealth.h"
 #include "environment/clsXML.h"
+#include "platform/files/DurableFiles.h"
 #include "platform/registry/SettingsXml.h"
 
 #include <QDir>
@@ -127,17 +129,22 @@ bool clsXMLDocument::SaveXMLFile() {
   if (!info.dir().exists()) {
     return false;
   }
+  // A folder that is full or cannot be written is said once (the settings
+  // files live in the program's state folders).
   QSaveFile f(filename_);
   if (!f.open(QIODevice::WriteOnly)) {
+    folderhealth::noteFailure(filename_);
     return false;
   }
   if (fileMode_.toInt() != 0 && !f.setPermissions(fileMode_)) {
     return false;
   }
   const QByteArray bytes = serialized();
-  if (f.write(bytes) != bytes.size() || !f.commit()) {
+  if (f.write(bytes) != bytes.size() || !durable::commitWhole(f)) {
+    folderhealth::noteFailure(filename_);
     return false;
   }
+  folderhealth::noteSuccess(filename_);
   changed_ = false;
   return true;
 }

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Variant.h"
 #include "environment/AnsiText.h"
+#include "environment/FolderHealth.h"
 #include "environment/clsFileFolders.h"
 #include "environment/clsLog.h"
 #include "environment/clsMDRFileFolders.h"
@@ -262,6 +263,7 @@ void WriteTextLog(const QString &message) {
   systemjournal::write(systemjournal::Information, 110, line);
   QFile f(gMDRFileFolders().SharedLog() + programBaseName() + QStringLiteral(".log"));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    folderhealth::noteFailure(f.fileName());
     return;
   }
   QString text;
@@ -271,7 +273,10 @@ void WriteTextLog(const QString &message) {
             QStringLiteral("\r\n");
   }
   text += stamp() + message + QStringLiteral("\r\n");
-  f.write(ansitext::encode(text));
+  const QByteArray bytes = ansitext::encode(text);
+  const bool written = f.write(bytes) == bytes.size() && f.flush();
+  f.close();
+  folderhealth::noteWrite(f.fileName(), written);
 }
 
 } // namespace mod35General

@@ -14,6 +14,7 @@
 #include "database/mod35Fields.h"
 #include "database/mod35General.h"
 #include "environment/MakerAddresses.h"
+#include "environment/TempFiles.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/mod35General.h"
@@ -474,6 +475,32 @@ void completionLine() {
   }
 }
 
+constexpr const char *kWorkFileSuffix = ".partial";
+
+// The owner of an export's work files in their marks: the export, by its key
+// (the process log's exports by theirs, -1 and -2).
+QString workFileOwner(int expKey) {
+  return QStringLiteral("export") + QString::number(expKey);
+}
+
+// The files that runs of this export left half written when they were
+// killed: each name carries the minute or the running number, so no later
+// run writes over them. Only this export's, and only those of a process
+// of this machine that has ended: another export's, or one being written
+// by a copy on another machine sharing the cache folder, stay.
+void removeWorkFilesOfKilledRuns() {
+  const ExportRunState &s = run();
+  const QStringList stale = mdrtemp::filesOfEndedRuns(s.gExportTempFolder, workFileOwner(s.ExpKey),
+                                                      QLatin1String(kWorkFileSuffix));
+  int removed = 0;
+  for (const QString &file : stale) {
+    removed += QFile::remove(file) ? 1 : 0;
+  }
+  if (removed > 0) {
+    log(QStringLiteral("Removed %1 work files left by an earlier run").arg(removed), 2);
+  }
+}
+
 // The writer writes under a name of its own, which becomes the export
 // file's name only once the file is complete: a failed writer never leaves
 // a half-written file under the export's name.
@@ -486,7 +513,10 @@ void WriteExportFile() {
     fail(QStringLiteral("Critical Error: There is no file writer for the export file type %1")
              .arg(s.gExportFileType));
   }
-  const QLatin1String partial(".partial");
+  // Written under a name that marks it as this run's: one a killed run
+  // left is known at the export's next run (removeWorkFilesOfKilledRuns).
+  const QString partial =
+      QLatin1Char('.') + mdrtemp::runMark(workFileOwner(s.ExpKey)) + QLatin1String(kWorkFileSuffix);
   const QString target = s.gExportTempFile;
   QDir().mkpath(QFileInfo(target).absolutePath());
   s.gExportTempFile = target + partial;
@@ -867,6 +897,7 @@ bool exportRun(int logProcessID, int logFileType, const QString &logFolder) {
   log(QStringLiteral("Determining configured export options"), 2);
   s.gExportTempFolder = gMDRFileFolders().TempExport();
   QDir().mkpath(s.gExportTempFolder);
+  removeWorkFilesOfKilledRuns();
   if (logMode) {
     SetLogExportValues(logProcessID, logFileType, logFolder);
   } else {

@@ -24,12 +24,7 @@ QString dataFolder() {
 }
 
 static shopschema::Schema loadSchema(const QString &name) {
-  shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(schemaFile(name), &schema, &error))
-    throw ado::Error(ado::ErrFileNotFound, QStringLiteral("Cannot read the schema '%1': %2")
-                                               .arg(QDir::toNativeSeparators(schemaFile(name)), error));
-  return schema;
+  return shopschema::loadFromSchemaFolder(name);
 }
 
 // One content file: tab-separated rows in the column order given; "#" lines

@@ -6,11 +6,18 @@
 #include "ExportFixture.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
+#include "environment/FolderHealth.h"
 #include "environment/clsMDRFileFolders.h"
 #include "exports/ExportCatalogue.h"
 #include "exports/mod35ScheduledExports.h"
+#include "platform/eventlog/EventLog.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mod35ScheduledExports;
 using namespace exporttest;
@@ -98,8 +105,34 @@ class tst_ScheduledExports : public QObject {
     QTest::newRow("mysql") << QStringLiteral("mysql");
   }
 
+  QString mounted_; // a file system this test mounted, unmounted whatever happens
+
+  // The export as the queue's one row, due now.
+  static void queueTheExport() {
+    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
+             .arg(kProcessId)
+             .arg(kKey) +
+         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+         QStringLiteral(")"));
+  }
+
+  static bool runs(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+
 private slots:
   void cleanup() {
+    if (!mounted_.isEmpty()) {
+      runs(QStringLiteral("umount"), {mounted_});
+      mounted_.clear();
+    }
+    eventlog::setSink(nullptr);
+    folderhealth::reset();
     for (int type : {8, 11}) {
       UnregisterExportWriter(type);
     }
@@ -115,13 +148,7 @@ private slots:
     buildShop();
     setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
     option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
-    exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
-                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,8,5,'Export',%2,2,")
-             .arg(kProcessId)
-             .arg(kKey) +
-         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
-         QStringLiteral(")"));
+    queueTheExport();
     mdrapp::ProcessRunnerTable table;
     RegisterProcessRunner(table);
     gRunningAsService = true;
@@ -147,6 +174,58 @@ private slots:
     QVERIFY(
         logLines().contains(QStringLiteral("Completed exporting Customers: 3 records exported")));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+  }
+
+  // The service's work folder full (a real full tmpfs): the export fails
+  // with its own line at each run, and the journal says once that the
+  // folder is full, and once that it takes writes again.
+  void fullWorkFolderIsSaidOnce() {
+    if (::geteuid() != 0) {
+      QSKIP("needs root: the test mounts a tmpfs over the work folder");
+    }
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    const QString work = gMDRFileFolders().TempExport();
+    QVERIFY(QDir().mkpath(work));
+    if (!runs(QStringLiteral("mount"),
+              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+               QStringLiteral("size=64k"), QStringLiteral("mdrfull"), work})) {
+      QSKIP("mounting a tmpfs is not permitted here");
+    }
+    mounted_ = work;
+    {
+      QFile filler(work + QStringLiteral("filler"));
+      QVERIFY(filler.open(QIODevice::WriteOnly));
+      while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+      }
+    }
+    QStringList events;
+    eventlog::setSink([&events](int type, int, const QString &text) {
+      events << QString::number(type) + QLatin1Char('|') + text;
+    });
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    for (int i = 0; i < 2; ++i) {
+      queueTheExport();
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+    }
+    QCOMPARE(logLines().filter(QStringLiteral("Critical Error: ")).size(), 2);
+    QCOMPARE(events.filter(QStringLiteral("Folder fault (")).size(), 1);
+    QVERIFY2(events.filter(QStringLiteral("Folder fault (disk full) at ")).size() == 1 &&
+                 events[0].contains(QStringLiteral("the disk of the program's folder ") + work +
+                                    QStringLiteral(" is full")),
+             qPrintable(events.join('\n')));
+    QVERIFY(QFile::remove(work + QStringLiteral("filler")));
+    runner.ResetLastRunMinute();
+    runner.timProcess_Timer();
+    QVERIFY2(events.filter(QStringLiteral("Folder fault (disk full) ended: the program's folder ") +
+                           work)
+                     .size() == 1,
+             qPrintable(events.join('\n')));
   }
 
   void everyDefinitionRuns_data() { backends(); }
@@ -214,7 +293,16 @@ private slots:
     });
     const bool ok = ProcessScheduledExport(kKey, -1, 0, QString());
     QCOMPARE(ok, outcome == 0);
-    QCOMPARE(seen, (QStringList{"1", "C_99.csv.partial", "3"}));
+    // The work file's name marks it as this export's run of this process.
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0], QStringLiteral("1"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^C_99\\.csv\\.export%1-.+-%2\\.partial$")
+                                    .arg(kKey)
+                                    .arg(QCoreApplication::applicationPid()))
+                 .match(seen[1])
+                 .hasMatch(),
+             qPrintable(seen[1]));
+    QCOMPARE(seen[2], QStringLiteral("3"));
     QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='PRE'")),
              outcome == 0 ? QStringLiteral("0") : QStringLiteral("1"));
     QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
@@ -272,6 +360,75 @@ private slots:
     QFETCH(QString, line);
     QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
     QVERIFY(tempFiles().isEmpty());
+  }
+
+  // An export killed while writing leaves its work file; the export's next
+  // run (whose file has another name: the minute or the running number
+  // changed) removes it, and leaves another export's and one being written
+  // on another machine that shares the cache folder.
+  void killedRunsWorkFileGoesAtTheNextRun() {
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_1309"));
+    option(QStringLiteral("ExportFileType"), QStringLiteral("11"));
+    RegisterExportWriter(11, []() -> bool {
+      ExportRunState &s = gExportRun();
+      QFile f(s.gExportTempFile);
+      f.open(QIODevice::WriteOnly);
+      f.write(QByteArray(64 * 1024, 'x'));
+      f.close();
+      if (qEnvironmentVariableIsSet("MDR_TEST_EXPORT_HANGS")) {
+        for (;;) {
+          ::pause(); // killed here, in the middle of its file
+        }
+      }
+      return true;
+    });
+    const QStringList before = tempFiles();
+    qputenv("MDR_TEST_EXPORT_HANGS", "1");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      ProcessScheduledExport(kKey, -1, 0, QString());
+      ::_exit(3);
+    }
+    qunsetenv("MDR_TEST_EXPORT_HANGS");
+    QVERIFY(child > 0);
+    QStringList left;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (left = tempFiles(),
+         left.size() == before.size() + 1 &&
+             QFileInfo(gMDRFileFolders().TempExport() + left.filter("C_1309").value(0)).size() ==
+                 64 * 1024),
+        30000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    const QString killed = left.filter(QStringLiteral("C_1309")).value(0);
+    QVERIFY2(killed.startsWith(QLatin1String("C_1309.csv.")), qPrintable(killed));
+    // Another export's work file of the same killed process, and this
+    // export's of the same process number on another machine.
+    const QString mark = QStringLiteral(".export%1-").arg(kKey);
+    QString others = killed;
+    others.replace(mark, QStringLiteral(".export%1-").arg(kKey + 1));
+    const QString elsewhere =
+        QStringLiteral("C_1308.csv.export%1-other-host-%2.partial").arg(kKey).arg(child);
+    const QString folder = gMDRFileFolders().TempExport();
+    QVERIFY(QFile::copy(folder + killed, folder + others));
+    QVERIFY(QFile::copy(folder + killed, folder + elsewhere));
+
+    // The next run, a minute later.
+    option(QStringLiteral("ExportFileName"), QStringLiteral("C_1310"));
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QVERIFY(QFileInfo::exists(out_ + QStringLiteral("/sub/C_1310.csv")));
+    const QStringList after = tempFiles();
+    QVERIFY2(!after.contains(killed), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(others), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(elsewhere), qPrintable(after.join(' ')));
+    QVERIFY(logLines().contains(QStringLiteral("Removed 1 work files left by an earlier run")));
+    QFile::remove(folder + others);
+    QFile::remove(folder + elsewhere);
   }
 
   // Failing pre- and post-export lines are logged and the run goes on; a

@@ -111,6 +111,48 @@ private slots:
     QVERIFY(u.contains("\nRestart=on-failure\n"));
   }
 
+  // The demo tool on an installation folder without the shop schema names
+  // the file it could not read and where it looked for it (it said only "No
+  // such file or directory").
+  void demoSetupNamesAMissingSchema_data() {
+    QTest::addColumn<QString>("variable"); // what chooses the folder looked in
+    QTest::newRow("installation folder") << "MDR_INSTALL_DIR";
+    QTest::newRow("schema folder") << "MDR_SCHEMA_DIR";
+  }
+  void demoSetupNamesAMissingSchema() {
+    QFETCH(QString, variable);
+    const QString root =
+        mdrtest::scratchDir() + QStringLiteral("/bare-") + variable.toLower() + QLatin1Char('/');
+    QDir().mkpath(root + QStringLiteral("install"));
+    QDir().mkpath(root + QStringLiteral("schema"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("MDR_SCHEMA_DIR"));
+    env.remove(QStringLiteral("MDR_DEMO_SMTP_PORT"));
+    env.insert(QStringLiteral("MDR_INSTALL_DIR"), root + QStringLiteral("install"));
+    QString folder = root + QStringLiteral("install/schema");
+    if (variable == QLatin1String("MDR_SCHEMA_DIR")) {
+      folder = root + QStringLiteral("schema");
+      env.insert(variable, folder);
+    }
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(MDR_DEMO_TOOL),
+               {QStringLiteral("setup"), root + QStringLiteral("demo")});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(tool.readAll());
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(said.contains(QStringLiteral("'") + folder +
+                           QStringLiteral("/shop.schema' cannot be "
+                                          "read: No such file or "
+                                          "directory")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("looked for in the schema folder ") + folder),
+             qPrintable(said));
+    QVERIFY2(said.contains(variable), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("demo/demo.mdr")));
+  }
+
   void readOnlyInstallationRunsTheServiceOnAShopDatabase() {
     const QString shop = shoptest::newShopFile(QStringLiteral("mdr"));
     // The roots of the scratch folder (set by the test runner) are the ones

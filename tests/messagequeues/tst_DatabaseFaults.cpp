@@ -37,6 +37,15 @@ int count(const QString &sql) {
   return rs.Eof() ? 0 : rt::CLng(rs.value(0));
 }
 
+// chattr(1) on the file; false when the file system or the rights do not
+// allow it.
+bool chattr(const QString &flag, const QString &path) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("chattr"), {flag, path});
+  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 bool run(const QStringList &args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -52,7 +61,8 @@ class tst_DatabaseFaults : public QObject {
   rt::ScopedRegionalProvider regional_{QStringLiteral("en-US")};
   HookHost host_;
   QStringList events_;
-  QString peerDir_; // a MariaDB of this test's own, stopped and started by it
+  QString peerDir_;   // a MariaDB of this test's own, stopped and started by it
+  QString immutable_; // a file made immutable, made changeable again whatever happens
   QMap<QString, QString> peerEnv_;
   QString peerDatabase_;
   std::unique_ptr<QuietWindow> window_;
@@ -220,6 +230,10 @@ private slots:
   }
   void cleanup() {
     host_.hook = nullptr;
+    if (!immutable_.isEmpty()) {
+      chattr(QStringLiteral("-i"), immutable_);
+      immutable_.clear();
+    }
     closeShop();
     mdrapp::ShopHealth::instance().reset();
     setProcessHost(nullptr);
@@ -319,6 +333,10 @@ private slots:
                                << "lost connection" << true;
     QTest::newRow("write refused") << "refused"
                                    << "read-only" << true;
+    // Its attributes refuse writing (chattr +i): the engine says "disk I/O
+    // error", but the file is read-only, not the disk failing.
+    QTest::newRow("file made immutable") << "immutable"
+                                         << "read-only" << true;
     QTest::newRow("mariadb stopped and started") << "mariadb"
                                                  << "lost connection" << true;
   }
@@ -351,6 +369,17 @@ private slots:
     openShop(mariadb ? dfMySQL : dfAccess);
     const QString path = gDatabasePath;
     const QString aside = path + QStringLiteral(".aside");
+    if (fault == QLatin1String("immutable")) {
+      // The attribute needs root and a file system that keeps it.
+      const QString probe = path + QStringLiteral(".attribute-probe");
+      QFile(probe).open(QIODevice::WriteOnly);
+      const bool settable = chattr(QStringLiteral("+i"), probe);
+      chattr(QStringLiteral("-i"), probe);
+      QFile::remove(probe);
+      if (!settable) {
+        QSKIP("chattr +i is not permitted here (needs root and a file system that keeps it)");
+      }
+    }
 
     const QString t = token();
     const int messages = 6;
@@ -383,6 +412,9 @@ private slots:
         faultvfs::arm(path, SQLITE_IOERR_WRITE);
       } else if (fault == QLatin1String("refused")) {
         faultvfs::arm(path, SQLITE_READONLY);
+      } else if (fault == QLatin1String("immutable")) {
+        immutable_ = path;
+        QVERIFY(chattr(QStringLiteral("+i"), path));
       } else if (mariadb) {
         QVERIFY(run({QStringLiteral("stop"), peerDir_}));
       }
@@ -433,6 +465,9 @@ private slots:
                                       QFile::WriteGroup);
     } else if (mariadb) {
       QVERIFY(run({QStringLiteral("start"), peerDir_}));
+    } else if (fault == QLatin1String("immutable")) {
+      QVERIFY(chattr(QStringLiteral("-i"), path));
+      immutable_.clear();
     } else {
       faultvfs::disarm();
     }

@@ -36,12 +36,7 @@
 namespace {
 
 shopschema::Schema loadSchema(const QString &name) {
-  shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(shopschema::schemaFolder() + "/" + name, &schema, &error)) {
-    throw std::runtime_error(error.toStdString());
-  }
-  return schema;
+  return shopschema::loadFromSchemaFolder(name);
 }
 
 ado::Connection openDatabase(const QString &path) {

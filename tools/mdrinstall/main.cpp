@@ -33,12 +33,7 @@ void fresh(const QString &path) {
 
 void database(const QString &path, const QString &schemaName, const QString &kind) {
   fresh(path);
-  shopschema::Schema schema;
-  QString error;
-  if (!shopschema::load(shoptemplates::schemaFile(schemaName), &schema, &error)) {
-    throw std::runtime_error(error.toStdString());
-  }
-  shopschema::createAccessDatabase(path, schema, kind);
+  shopschema::createAccessDatabase(path, shopschema::loadFromSchemaFolder(schemaName), kind);
 }
 
 int tree(const QString &folder) {

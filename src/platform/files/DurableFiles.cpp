@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,15 @@ bool renameIntoNew(const QString &from, const QString &to, QString *error, bool 
     return false;
   }
   return syncFolders(from, to, error);
+}
+
+bool commitWhole(QSaveFile &file) {
+  if (!file.flush()) {
+    file.cancelWriting();
+    file.commit(); // discards the passing file
+    return false;
+  }
+  return file.commit();
 }
 
 } // namespace durable

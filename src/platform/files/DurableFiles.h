@@ -8,6 +8,8 @@
 // Remote peers (FTP, SFTP) keep their own files; these are for local paths.
 #include <QString>
 
+class QSaveFile;
+
 namespace durable {
 
 // Flushes the file's data to disk. False (with the reason) when the file
@@ -25,5 +27,12 @@ bool renameInto(const QString &from, const QString &to, QString *error = nullptr
 // as it is) when `to` exists; *exists tells that case from the others.
 bool renameIntoNew(const QString &from, const QString &to, QString *error = nullptr,
                    bool *exists = nullptr);
+
+// Commits the file only when every byte written to it reached the disk's
+// file: QSaveFile's commit does not see a write that its buffer failed to
+// make (a full disk) and would put an empty or cut file in place of the
+// whole old one. False (the old file kept) when a write or the commit
+// failed.
+bool commitWhole(QSaveFile &file);
 
 } // namespace durable

@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryHive.h"
 
+#include "platform/files/DurableFiles.h"
 #include "platform/files/StateFiles.h"
 
 #include <QDir>
@@ -277,7 +278,7 @@ bool RegistryHive::save() {
     qCWarning(lcHive) << "registry file" << file_ << "was not written:" << f.errorString();
     return false;
   }
-  return f.commit();
+  return durable::commitWhole(f);
 }
 
 bool RegistryHive::modify(const std::function<bool(RegKey &root)> &change) {

@@ -1,5 +1,7 @@
 #include "platform/service/SystemdServiceManager.h"
 
+#include "platform/files/DurableFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -161,7 +163,7 @@ bool SystemdServiceManager::install(const ServiceDefinition &definition) {
     return false;
   }
   f.write(unitText(d).toUtf8());
-  if (!f.commit()) {
+  if (!durable::commitWhole(f)) {
     return false;
   }
   systemctl({QStringLiteral("daemon-reload")});
