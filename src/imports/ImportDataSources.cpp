@@ -93,7 +93,8 @@ void Save(const QString &file, const QList<DataSourceEntry> &entries) {
   }
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly) ||
-      f.write(QJsonDocument(list).toJson(QJsonDocument::Indented)) < 0 || !f.commit()) {
+      f.write(QJsonDocument(list).toJson(QJsonDocument::Indented)) < 0 ||
+      !durable::commitWhole(f)) {
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + file +
                                    QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
   }

@@ -249,7 +249,7 @@ void takeBody(int key, const mdr::mail::Pop3Message &m) {
   detail::log(QStringLiteral("Remembering e-mail message body for later processing"));
   const QString path = detail::newWorkPath(QStringLiteral("message.txt"));
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(body.toUtf8()) < 0 || !f.commit() ||
+  if (!f.open(QIODevice::WriteOnly) || f.write(body.toUtf8()) < 0 || !durable::commitWhole(f) ||
       !durable::syncFolder(QFileInfo(path).absolutePath())) {
     detail::fileError(QStringLiteral("cannot create"), path);
   }

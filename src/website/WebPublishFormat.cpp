@@ -367,7 +367,7 @@ void KeyDeriver::saveCache() const {
   }
   f.write(text);
   // A cache that cannot be written only costs the next run time.
-  if (f.commit()) {
+  if (durable::commitWhole(f)) {
     durable::syncFolder(QFileInfo(cacheFile_).absolutePath());
   }
 }
