@@ -286,6 +286,12 @@ private slots:
     QVERIFY(script.contains(QLatin1String("CREATE TABLE [ImportProgress] ([IPWorkstation] nvarchar(50)")));
     QVERIFY(script.contains(QLatin1String("PRIMARY KEY ([IPWorkstation],[IPWorkFile])")));
     QVERIFY(script.contains(QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
+    // The indexes of the customers import's billing look-ups.
+    for (const char *index : {"CREATE INDEX [CustBillingNo] ON [Customers] ([CustBillingNo])\nGO\n",
+                              "CREATE INDEX [ROBillingNo] ON [RepairOrders] ([ROBillingNo])\nGO\n",
+                              "CREATE INDEX [InvBillingNo] ON [Invoices] ([InvBillingNo])\nGO\n"}) {
+      QVERIFY2(script.contains(QLatin1String(index)), index);
+    }
   }
 
   void createsTheMySqlShopDatabase() {
