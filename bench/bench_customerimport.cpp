@@ -8,6 +8,7 @@
 //   mdr_bench_custimport FOLDER [SMALL LARGE]     (default 10000 100000)
 // MDR_BENCH_CUSTOMERS="SMALL LARGE" gives the sizes too (a smoke run).
 #include "BenchCommon.h"
+#include "BenchImport.h"
 
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
@@ -30,12 +31,7 @@ double importInto(const QString &folder, const shopschema::Schema &schema, int c
   QDir().mkpath(work);
   const QString path = QDir(work).filePath(QStringLiteral("shop.kvq"));
   shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
-  gShopConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
-  gShopReadConnection = gShopConnection;
-  gDatabaseFormat = dfAccess;
-  gNoLockHint.clear();
-  gCurrentProcessID = 1;
-  gCurrentProcessLogLevel = 1;
+  bench::openEmbeddedShop(path);
   mod35ScheduledImports::ForgetDataSourcesForTests();
 
   // The shop's documents: a repair order and a sales invoice for each
@@ -92,6 +88,12 @@ double importInto(const QString &folder, const shopschema::Schema &schema, int c
 
   bool ok = false;
   const double ms = bench::timeMs([&] { ok = mod35ScheduledImports::ProcessScheduledImport(1); });
+  QString critical;
+  for (ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral(
+           "SELECT LogMessage FROM VavarazoRozezuvLog WHERE LogErrType<>0 ORDER BY LogKey"));
+       !rs.Eof(); rs.MoveNext()) {
+    critical = rt::TextOf(rs.value(0));
+  }
   const int imported = rt::CLng(
       gShopConnection
           .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustNo>1000000 "
@@ -101,8 +103,8 @@ double importInto(const QString &folder, const shopschema::Schema &schema, int c
   gShopReadConnection = ado::Connection();
   QDir(work).removeRecursively();
   if (!ok || imported != customers) {
-    std::fprintf(stderr, "the run %s and imported %d of %d customers\n",
-                 ok ? "succeeded" : "failed", imported, customers);
+    std::fprintf(stderr, "the run %s and imported %d of %d customers (%s)\n",
+                 ok ? "succeeded" : "failed", imported, customers, qPrintable(critical));
     return -1;
   }
   return ms;
@@ -126,13 +128,11 @@ int main(int argc, char **argv) {
   }
   const QString folder = args.at(0);
   QDir().mkpath(folder);
-  // The run's work folder lies below the per-user data folder.
-  for (const char *name :
-       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MDR_SHARED_DIR"}) {
-    const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
-    QDir().mkpath(dir);
-    qputenv(name, dir.toLocal8Bit());
+  // The content files (static geographic data) the importer reads.
+  if (qEnvironmentVariableIsEmpty("MDR_DATA_DIR")) {
+    qputenv("MDR_DATA_DIR", MDR_SOURCE_DIR "/data");
   }
+  bench::useUserFoldersBelow(folder);
   shopschema::Schema schema;
   if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;

@@ -11,6 +11,18 @@ namespace {
 template <std::size_t N> QByteArray raw(const char (&text)[N]) {
   return QByteArray(text, qsizetype(N - 1));
 }
+
+// The imported customers as stored: number, name and city.
+QStringList importedCustomers() {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral(
+      "SELECT CustNo,CustName,CustCity FROM Customers WHERE CustNo>1000 ORDER BY CustNo"));
+  QStringList got;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    got << rt::TextOf(rs.value(0)) + QLatin1Char('|') + rt::TextOf(rs.value(1)) + QLatin1Char('|') +
+               rt::TextOf(rs.value(2));
+  }
+  return got;
+}
 } // namespace
 
 class tst_ReferenceImportRun : public QObject {
@@ -42,14 +54,7 @@ private slots:
               "Customer No,Name,City\r\n1001,\"Smith, Ann\",Springfield\r\n1002,Bob "
               "Lee,Shelbyville\r\n");
     QVERIFY(mod35ScheduledImports::ProcessScheduledImport(1));
-    ado::Recordset rs = gShopConnection.OpenReadOnly(
-        QStringLiteral("SELECT CustNo,CustName,CustCity FROM Customers WHERE CustNo>1000 ORDER BY "
-                       "CustNo"));
-    QStringList got;
-    for (; !rs.Eof(); rs.MoveNext()) {
-      got << rt::TextOf(rs.value(0)) + QLatin1Char('|') + rt::TextOf(rs.value(1)) +
-                 QLatin1Char('|') + rt::TextOf(rs.value(2));
-    }
+    const QStringList got = importedCustomers();
     QCOMPARE(got, (QStringList{"1001|Smith, Ann|Springfield", "1002|Bob Lee|Shelbyville"}));
     const QStringList log = logLines();
     QVERIFY(log.contains(QStringLiteral(
@@ -115,14 +120,7 @@ private slots:
     QFETCH(QStringList, stored);
     QFETCH(QStringList, warnings);
     QVERIFY(importFromFolder(8, QStringLiteral("customers"), content, 0));
-    ado::Recordset rs = gShopConnection.OpenReadOnly(
-        QStringLiteral("SELECT CustNo,CustName,CustCity FROM Customers WHERE CustNo>1000 ORDER BY "
-                       "CustNo"));
-    QStringList got;
-    for (; !rs.Eof(); rs.MoveNext()) {
-      got << rt::TextOf(rs.value(0)) + QLatin1Char('|') + rt::TextOf(rs.value(1)) +
-                 QLatin1Char('|') + rt::TextOf(rs.value(2));
-    }
+    const QStringList got = importedCustomers();
     QCOMPARE(got, stored);
     QStringList warned;
     for (const QString &line : logLines()) {
