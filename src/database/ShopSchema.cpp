@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
@@ -511,26 +511,42 @@ int addMissingIndexes(ado::Connection &connection, const Schema &schema) {
   }
   const int format = connection.Format();
   // On MySQL the indexes there already are read first: a CREATE INDEX that
-  // is not needed would still be sent to the server.
-  QSet<QString> existing;
+  // is not needed would still be sent to the server, and a database that
+  // the shop's main program made may index the same columns under another
+  // name, which serves the look-ups as well.
+  // "table.index" in lower case -> its columns in order, each followed by ","
+  QMap<QString, QString> indexColumns;
   if (format == 3) {
     try {
       for (ado::Recordset rs = connection.OpenReadOnly(QStringLiteral(
-               "SELECT DISTINCT TABLE_NAME,INDEX_NAME FROM information_schema.STATISTICS "
-               "WHERE TABLE_SCHEMA=DATABASE()"));
+               "SELECT TABLE_NAME,INDEX_NAME,COLUMN_NAME FROM information_schema.STATISTICS "
+               "WHERE TABLE_SCHEMA=DATABASE() ORDER BY TABLE_NAME,INDEX_NAME,SEQ_IN_INDEX"));
            !rs.Eof(); rs.MoveNext()) {
-        existing.insert(
-            (rt::TextOf(rs.value(0)) + QLatin1Char('.') + rt::TextOf(rs.value(1))).toLower());
+        const QString name =
+            (rt::TextOf(rs.value(0)) + QLatin1Char('.') + rt::TextOf(rs.value(1))).toLower();
+        indexColumns[name] += rt::TextOf(rs.value(2)).toLower() + QLatin1Char(',');
       }
     } catch (const ado::Error &) {
       return 0; // the catalogue cannot be read: the queries still work, only slower
     }
   }
+  // Whether an index of the table starts with the columns of ix.
+  const auto covered = [&](const TableDef &t, const IndexDef &ix) {
+    const QString table = t.name.toLower() + QLatin1Char('.');
+    const QString columns = ix.columns.join(QLatin1Char(',')).toLower() + QLatin1Char(',');
+    for (auto it = indexColumns.cbegin(); it != indexColumns.cend(); ++it) {
+      if (it.key().startsWith(table) && it.value().startsWith(columns)) {
+        return true;
+      }
+    }
+    return false;
+  };
   int created = 0;
   for (const TableDef &t : schema.tables) {
     for (const IndexDef &ix : t.indexes) {
       const QString sql = indexStatement(t, ix, format);
-      if (sql.isEmpty() || existing.contains((t.name + QLatin1Char('.') + ix.name).toLower())) {
+      if (sql.isEmpty() || indexColumns.contains((t.name + QLatin1Char('.') + ix.name).toLower()) ||
+          covered(t, ix)) {
         continue;
       }
       try {

@@ -135,7 +135,9 @@ private slots:
 
   // A shop made before the template had its indexes (the importers'
   // look-ups by billing account, quick code, part number and the like, the
-  // log date, the due rows) gets every one of them when it is opened.
+  // log date, the due rows) gets every one of them when it is opened; on
+  // MySQL not one whose columns an index of the shop's own already leads
+  // with.
   void olderShopGetsTheIndexes_data() {
     openAndClose_data();
   }
@@ -155,6 +157,13 @@ private slots:
     shoptest::prepareProgramFolders();
     if (mysql) {
       peerDb_ = apptest::newPeerShop(old);
+      // The shop's own index of the billing accounts, under another name,
+      // serves as the template's.
+      ado::Connection c;
+      c.Open(apptest::peerText(peerDb_), 3);
+      c.Execute(
+          QStringLiteral("CREATE INDEX ByBillingAccount ON Customers (CustBillingNo,CustNo)"));
+      c.Close();
       apptest::usePeer(peerDb_);
       o.db.OpenRecentDatabase(QString(), dfMySQL);
     } else {
@@ -182,6 +191,11 @@ private slots:
     for (const char *billing :
          {"Customers.CustBillingNo", "RepairOrders.ROBillingNo", "Invoices.InvBillingNo"}) {
       QVERIFY(wanted.contains(QLatin1String(billing)));
+    }
+    if (mysql) {
+      wanted.removeOne(QStringLiteral("Customers.CustBillingNo"));
+      wanted << QStringLiteral("Customers.ByBillingAccount");
+      QVERIFY(!have.contains(QStringLiteral("customers.custbillingno")));
     }
     for (const QString &index : std::as_const(wanted)) {
       QVERIFY2(have.contains(index.toLower()), qPrintable(index));
