@@ -6,6 +6,7 @@
 // database; rows per second of each, and the memory peak of this process.
 //   mdr_bench_refimport FOLDER
 #include "BenchCommon.h"
+#include "BenchImport.h"
 
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
@@ -23,13 +24,7 @@
 namespace {
 
 int benchReferenceImport(const QString &folder) {
-  // The run's work folder lies below the per-user data folder.
-  for (const char *name :
-       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MDR_SHARED_DIR"}) {
-    const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
-    QDir().mkpath(dir);
-    qputenv(name, dir.toLocal8Bit());
-  }
+  bench::useUserFoldersBelow(folder);
   shopschema::Schema schema;
   if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
     return 1;
@@ -42,12 +37,7 @@ int benchReferenceImport(const QString &folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("bench_import.kvq"));
   QFile::remove(path);
   shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
-  gShopConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
-  gShopReadConnection = gShopConnection;
-  gDatabaseFormat = dfAccess;
-  gNoLockHint.clear();
-  gCurrentProcessID = 1;
-  gCurrentProcessLogLevel = 1;
+  bench::openEmbeddedShop(path);
   referenceimports::RegisterImporters(importkinds::importers());
 
   const QString csv = QDir(folder).filePath(QStringLiteral("faultcodes.csv"));

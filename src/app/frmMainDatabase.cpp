@@ -280,11 +280,12 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
       })) {
     return;
   }
-  // Files made before the log-date and due-row indexes, and before the
+  // Files and MySQL databases made before the template's indexes (the log
+  // date, the due rows, the importers' look-ups), and files made before the
   // insertion-order key of the invoice lines, were in the template. A
   // template that cannot be read stops the opening with its path: the
   // program's own statements need what it would have added.
-  if (format == dfAccess && !runStep(openLabel, format, [&] {
+  if ((format == dfAccess || format == dfMySQL) && !runStep(openLabel, format, [&] {
         shopschema::addMissingShopIndexes(gShopConnection);
         shopschema::addMissingShopAutoNumbers(gShopConnection);
       })) {

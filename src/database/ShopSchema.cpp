@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -498,42 +499,93 @@ QStringList createStatements(const Schema &schema, int format) {
   return out;
 }
 
+namespace {
+
+// The CREATE INDEX statement of one INDEX line; empty when the table lacks
+// one of its columns.
+QString indexStatement(const TableDef &t, const IndexDef &ix, int format) {
+  QStringList cols;
+  for (int i = 0; i < ix.columns.size(); ++i) {
+    for (const ColumnDef &c : t.columns) {
+      if (c.name.compare(ix.columns[i], Qt::CaseInsensitive) == 0) {
+        cols << bracket(columnName(t, c, format), format) +
+                    (ix.descending.value(i) ? QStringLiteral(" DESC") : QString());
+      }
+    }
+  }
+  if (cols.size() != ix.columns.size()) {
+    return QString();
+  }
+  return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+      .arg(bracket(ix.name, format), bracket(t.name, format), cols.join(QLatin1Char(',')));
+}
+
+} // namespace
+
 QStringList indexStatements(const TableDef &t, int format) {
   QStringList out;
   for (const IndexDef &ix : t.indexes) {
-    QStringList cols;
-    for (int i = 0; i < ix.columns.size(); ++i) {
-      for (const ColumnDef &c : t.columns) {
-        if (c.name.compare(ix.columns[i], Qt::CaseInsensitive) == 0) {
-          cols << bracket(columnName(t, c, format), format) +
-                      (ix.descending.value(i) ? QStringLiteral(" DESC") : QString());
-        }
-      }
+    const QString sql = indexStatement(t, ix, format);
+    if (!sql.isEmpty()) {
+      out << sql;
     }
-    if (cols.size() != ix.columns.size()) {
-      continue; // a column the table does not have
-    }
-    out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-               .arg(bracket(ix.name, format), bracket(t.name, format), cols.join(QLatin1Char(',')));
   }
   return out;
 }
 
 int addMissingIndexes(ado::Connection &connection, const Schema &schema) {
-  if (!connection.IsOpen() || connection.Format() != 1) {
+  if (!connection.IsOpen() || (connection.Format() != 1 && connection.Format() != 3)) {
     return 0;
   }
+  const int format = connection.Format();
+  // On MySQL the indexes there already are read first: a CREATE INDEX that
+  // is not needed would still be sent to the server, and a database that
+  // the shop's main program made may index the same columns under another
+  // name, which serves the look-ups as well.
+  // "table.index" in lower case -> its columns in order, each followed by ","
+  QMap<QString, QString> indexColumns;
+  if (format == 3) {
+    try {
+      for (ado::Recordset rs = connection.OpenReadOnly(QStringLiteral(
+               "SELECT TABLE_NAME,INDEX_NAME,COLUMN_NAME FROM information_schema.STATISTICS "
+               "WHERE TABLE_SCHEMA=DATABASE() ORDER BY TABLE_NAME,INDEX_NAME,SEQ_IN_INDEX"));
+           !rs.Eof(); rs.MoveNext()) {
+        const QString name =
+            (rt::TextOf(rs.value(0)) + QLatin1Char('.') + rt::TextOf(rs.value(1))).toLower();
+        indexColumns[name] += rt::TextOf(rs.value(2)).toLower() + QLatin1Char(',');
+      }
+    } catch (const ado::Error &) {
+      return 0; // the catalogue cannot be read: the queries still work, only slower
+    }
+  }
+  // Whether an index of the table starts with the columns of ix.
+  const auto covered = [&](const TableDef &t, const IndexDef &ix) {
+    const QString table = t.name.toLower() + QLatin1Char('.');
+    const QString columns = ix.columns.join(QLatin1Char(',')).toLower() + QLatin1Char(',');
+    for (auto it = indexColumns.cbegin(); it != indexColumns.cend(); ++it) {
+      if (it.key().startsWith(table) && it.value().startsWith(columns)) {
+        return true;
+      }
+    }
+    return false;
+  };
   int created = 0;
   for (const TableDef &t : schema.tables) {
-    for (const QString &sql : indexStatements(t, 1)) {
+    for (const IndexDef &ix : t.indexes) {
+      const QString sql = indexStatement(t, ix, format);
+      if (sql.isEmpty() || indexColumns.contains((t.name + QLatin1Char('.') + ix.name).toLower()) ||
+          covered(t, ix)) {
+        continue;
+      }
       try {
         // An index that is there already fails while the statement is
         // prepared, before anything is locked or written.
         connection.Execute(sql);
         ++created;
       } catch (const ado::Error &) {
-        // There already, or the file is read only or busy: the queries still
-        // work, only slower.
+        // There already, or the file is read only or busy, or the server
+        // account may not change the tables: the queries still work, only
+        // slower.
       }
     }
   }

@@ -72,10 +72,11 @@ QStringList createStatements(const Schema &schema, int format);
 // The CREATE INDEX statements of the table's INDEX lines in the format's
 // dialect (part of createStatements).
 QStringList indexStatements(const TableDef &table, int format);
-// Creates the schema's INDEX lines that a shop stand-in file lacks (files
-// made before the index was in the template). Only adds indexes, which the
-// shop's other programs neither need nor mind; a file that cannot be
-// written (read only, busy) is left as it is. The number created.
+// Creates the schema's INDEX lines that a shop stand-in file or a MySQL shop
+// database lacks (made before the index was in the template). Only adds
+// indexes, which the shop's other programs neither need nor mind; a file
+// that cannot be written (read only, busy) or a server account that may not
+// change the tables leaves the database as it is. The number created.
 int addMissingIndexes(ado::Connection &connection, const Schema &schema);
 // addMissingIndexes with the shop template of schemaFolder(), read once per
 // run. Raises ado::Error naming the file when the template cannot be read.

@@ -26,12 +26,81 @@ void openForReading(QFile &f, const QString &path) {
   }
 }
 
+// Counts a byte stream's valid multi-byte UTF-8 sequences and its invalid
+// ones (each maximal piece that is no sequence), and the line of the first
+// invalid one. Lines end at LF, CR LF or a lone CR.
+struct Utf8Scan {
+  qint64 multiByte = 0;
+  qint64 invalid = 0;
+  qint64 firstInvalidLine = 0;
+
+  void feed(QByteArrayView bytes) {
+    for (const char ch : bytes) {
+      const uchar b = uchar(ch);
+      if (need_ > 0) {
+        if (b >= lo_ && b <= hi_) {
+          lo_ = 0x80;
+          hi_ = 0xBF;
+          if (--need_ == 0) {
+            ++multiByte;
+          }
+          continue;
+        }
+        bad();
+      }
+      if (b == '\n') {
+        if (!afterCR_) {
+          ++line_;
+        }
+      } else if (b == '\r') {
+        ++line_;
+      }
+      afterCR_ = b == '\r';
+      if (b < 0x80) {
+        continue;
+      }
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      if (b >= 0xC2 && b <= 0xDF) {
+        need_ = 1;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        need_ = 2;
+        lo_ = b == 0xE0 ? 0xA0 : 0x80; // no overlong form
+        hi_ = b == 0xED ? 0x9F : 0xBF; // no surrogate
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        need_ = 3;
+        lo_ = b == 0xF0 ? 0x90 : 0x80;
+        hi_ = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+      } else {
+        bad();
+      }
+    }
+  }
+  void finish() {
+    if (need_ > 0) {
+      bad();
+    }
+  }
+
+private:
+  void bad() {
+    need_ = 0;
+    if (invalid++ == 0) {
+      firstInvalidLine = line_;
+    }
+  }
+  int need_ = 0;
+  uchar lo_ = 0x80, hi_ = 0xBF;
+  qint64 line_ = 1;
+  bool afterCR_ = false;
+};
+
 // The decoded text of a file, piece by piece.
 class SourceReader {
 public:
-  explicit SourceReader(const QString &path) : encoding_(DetectEncoding(path)) {
+  explicit SourceReader(const QString &path) : check_(CheckEncoding(path)) {
     openForReading(file_, path);
-    switch (encoding_) {
+    switch (check_.encoding) {
     case SourceEncoding::Utf8Bom:
       file_.seek(3);
       decoder_ = QStringDecoder(QStringDecoder::Utf8);
@@ -61,13 +130,15 @@ public:
     if (bytes.isEmpty() && file_.error() != QFileDevice::NoError) {
       readError(file_);
     }
-    text = encoding_ == SourceEncoding::Windows1252 ? ansitext::decode(bytes)
-                                                    : QString(decoder_(bytes));
+    text = check_.encoding == SourceEncoding::Windows1252 ? ansitext::decode(bytes)
+                                                          : QString(decoder_(bytes));
     return true;
   }
 
+  const EncodingCheck &check() const { return check_; }
+
 private:
-  SourceEncoding encoding_;
+  EncodingCheck check_;
   QFile file_;
   QStringDecoder decoder_;
 };
@@ -118,6 +189,19 @@ bool copiedAsItIs(QChar c, bool quoted) {
   }
 }
 
+// The line that says how a UTF-8 file with invalid bytes is read.
+void warnOfInvalidBytes(const SourceReader &reader, const QString &name, const Callbacks &cb) {
+  const qint64 line = reader.check().firstInvalidLine;
+  if (line == 0 || !cb.warning) {
+    return;
+  }
+  cb.warning(QStringLiteral("Warning: The UTF-8 file %1 holds bytes that are not valid UTF-8, "
+                            "the first on line %2; it is read as UTF-8, each invalid byte "
+                            "sequence as the replacement character U+FFFD")
+                 .arg(quoted(name))
+                 .arg(line));
+}
+
 void yieldNow(const Callbacks &cb) {
   if (cb.yield) {
     cb.yield();
@@ -126,33 +210,44 @@ void yieldNow(const Callbacks &cb) {
 
 } // namespace
 
-SourceEncoding DetectEncoding(const QString &path) {
+EncodingCheck CheckEncoding(const QString &path) {
   QFile f;
   openForReading(f, path);
   const QByteArray head = f.peek(3);
-  if (head.startsWith("\xEF\xBB\xBF")) {
-    return SourceEncoding::Utf8Bom;
-  }
+  EncodingCheck check;
   if (head.startsWith("\xFF\xFE")) {
-    return SourceEncoding::Utf16LE;
+    check.encoding = SourceEncoding::Utf16LE;
+    return check;
   }
   if (head.startsWith("\xFE\xFF")) {
-    return SourceEncoding::Utf16BE;
+    check.encoding = SourceEncoding::Utf16BE;
+    return check;
   }
-  QStringDecoder utf8(QStringDecoder::Utf8);
+  const bool bom = head.startsWith("\xEF\xBB\xBF");
+  if (bom) {
+    f.seek(3);
+  }
+  Utf8Scan scan;
   while (!f.atEnd()) {
     const QByteArray bytes = f.read(kChunk);
     if (bytes.isEmpty() && f.error() != QFileDevice::NoError) {
       readError(f);
     }
-    (void)QString(utf8(bytes));
-    if (utf8.hasError()) {
-      return SourceEncoding::Windows1252;
-    }
+    scan.feed(bytes);
   }
   // A sequence cut off at the end of the file is not UTF-8 either.
-  (void)QString(utf8(QByteArray()));
-  return utf8.hasError() ? SourceEncoding::Windows1252 : SourceEncoding::Utf8;
+  scan.finish();
+  if (bom || scan.invalid == 0 || (scan.multiByte > 0 && scan.multiByte >= scan.invalid)) {
+    check.encoding = bom ? SourceEncoding::Utf8Bom : SourceEncoding::Utf8;
+    check.firstInvalidLine = scan.firstInvalidLine;
+  } else {
+    check.encoding = SourceEncoding::Windows1252;
+  }
+  return check;
+}
+
+SourceEncoding DetectEncoding(const QString &path) {
+  return CheckEncoding(path).encoding;
 }
 
 QString ReadSourceText(const QString &path) {
@@ -168,6 +263,7 @@ Result ConvertCommaFile(const QString &source, const QString &target, const QStr
                         const Callbacks &cb) {
   enum State { FieldStart, Unquoted, Quoted, QuoteSeen };
   SourceReader reader(source);
+  warnOfInvalidBytes(reader, name, cb);
   importfile::Writer out;
   out.open(target);
   RowShape shape(name, cb);
@@ -301,6 +397,7 @@ Result ConvertCommaFile(const QString &source, const QString &target, const QStr
 Result ConvertTabFile(const QString &source, const QString &target, const QString &name,
                       const Callbacks &cb) {
   SourceReader reader(source);
+  warnOfInvalidBytes(reader, name, cb);
   importfile::Writer out;
   out.open(target);
   RowShape shape(name, cb);

@@ -116,12 +116,31 @@ qint32 readAccountNumber(int FieldNumber, const QString &what, const QString &ta
   return 0;
 }
 
+// A text ends at its first NUL character, as the shop's programs read it: a
+// cell that holds one is cut there, once, with a warning for each field that
+// is read from it.
+void cutCellsAtNul() {
+  for (qsizetype c = 0; c < gImportRecordFields.size(); ++c) {
+    const qsizetype nul = gImportRecordFields[c].indexOf(QChar(u'\0'));
+    if (nul < 0) {
+      continue;
+    }
+    gImportRecordFields[c].truncate(nul);
+    for (int f = 1; f <= gImportFieldMap.count(); ++f) {
+      if (gImportFieldMap.column(f) == int(c + 1)) {
+        ImportWarning(f, QStringLiteral(": Text holds a NUL character (Text was cut at the NUL)"));
+      }
+    }
+  }
+}
+
 } // namespace
 
 void BeginImportRecord(const QStringList &fields, const ImportFieldMap &fieldMap) {
   gImportRecordFields = fields;
   gImportFieldMap = fieldMap;
   ++gImportRecordNumber;
+  cutCellsAtNul();
 }
 
 ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap) {
@@ -166,6 +185,7 @@ bool ImportRecordWalk::next() {
   blank_ = gImportRecordFields.size() == 1 && gImportRecordFields[0].isEmpty();
   gImportFieldMap = map_;
   ++gImportRecordNumber;
+  cutCellsAtNul();
   return true;
 }
 

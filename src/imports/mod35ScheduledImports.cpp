@@ -985,6 +985,7 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     const QString into = QStringLiteral(" to intermediate file ") + q(e.intermediate);
     importconversion::Callbacks callbacks;
     callbacks.dataError = [](const QString &line) { log(line, 1); };
+    callbacks.warning = [](const QString &line) { log(line, 1); };
     callbacks.yield = yieldNow;
     importconversion::Result converted;
     if (e.kind == SourceKind::Body) {

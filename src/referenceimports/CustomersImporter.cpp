@@ -488,6 +488,9 @@ void CustomersImport::verify() {
   marked.Close();
   gImportRecordNumber = 0;
   gImportRecordCount = qint32(written_.size());
+  ReferenceImportFrame::log(QStringLiteral("Pass 2: Verifying %1 Customer%2")
+                                .arg(gImportRecordCount)
+                                .arg(gImportRecordCount == 1 ? QString() : QStringLiteral("s")));
   for (const auto &[number, masks] : written_) {
     ++gImportRecordNumber;
     // The miscellaneous account is left as it is.

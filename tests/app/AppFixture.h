@@ -42,8 +42,9 @@ inline QString peerText(const QString &database) {
          mdrtest::peerEnv("MDR_PEER_MYSQL_PASSWORD") + QStringLiteral(";OPTION=3");
 }
 
-// A new shop database on the peer; its name, with the "MDR_" prefix.
-inline QString newPeerShop() {
+// A new shop database on the peer (of the shop template, or of an older
+// one); its name, with the "MDR_" prefix.
+inline QString newPeerShop(const shopschema::Schema &schema = shopSchema()) {
   const QString name =
       QStringLiteral("MDR_rt%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
   ado::Connection admin;
@@ -51,7 +52,7 @@ inline QString newPeerShop() {
   admin.Execute(QStringLiteral("CREATE DATABASE ") + name);
   ado::Connection c;
   c.Open(peerText(name), 3);
-  shopschema::createInto(c, shopSchema(), QStringLiteral("shop"));
+  shopschema::createInto(c, schema, QStringLiteral("shop"));
   c.Close();
   return name;
 }

@@ -133,6 +133,77 @@ private slots:
                 .Eof());
   }
 
+  // A shop made before the template had its indexes (the importers'
+  // look-ups by billing account, quick code, part number and the like, the
+  // log date, the due rows) gets every one of them when it is opened; on
+  // MySQL not one whose columns an index of the shop's own already leads
+  // with.
+  void olderShopGetsTheIndexes_data() {
+    openAndClose_data();
+  }
+  void olderShopGetsTheIndexes() {
+    QFETCH(QString, backend);
+    const bool mysql = backend == QLatin1String("mysql");
+    if (mysql && !apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    const shopschema::Schema current = apptest::shopSchema();
+    shopschema::Schema old = current;
+    for (shopschema::TableDef &t : old.tables) {
+      t.indexes.clear();
+    }
+    Opened o;
+    o.s.setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
+    shoptest::prepareProgramFolders();
+    if (mysql) {
+      peerDb_ = apptest::newPeerShop(old);
+      // The shop's own index of the billing accounts, under another name,
+      // serves as the template's.
+      ado::Connection c;
+      c.Open(apptest::peerText(peerDb_), 3);
+      c.Execute(
+          QStringLiteral("CREATE INDEX ByBillingAccount ON Customers (CustBillingNo,CustNo)"));
+      c.Close();
+      apptest::usePeer(peerDb_);
+      o.db.OpenRecentDatabase(QString(), dfMySQL);
+    } else {
+      const QString path =
+          QDir(mdrtest::scratchDir()).filePath(QStringLiteral("before_indexes.kvq"));
+      shopschema::createAccessDatabase(path, old, QStringLiteral("shop"));
+      o.db.OpenRecentDatabase(path, dfAccess);
+    }
+    QVERIFY2(o.w.errors.isEmpty(), qPrintable(o.w.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(gDatabaseFormat, mysql ? int(dfMySQL) : int(dfAccess));
+    QStringList have;
+    for (ado::Recordset rs = gShopConnection.OpenReadOnly(
+             mysql ? QStringLiteral("SELECT DISTINCT CONCAT(TABLE_NAME,'.',INDEX_NAME) FROM "
+                                    "information_schema.STATISTICS WHERE TABLE_SCHEMA=DATABASE()")
+                   : QStringLiteral("SELECT name FROM sqlite_schema WHERE type='index'"));
+         !rs.Eof(); rs.MoveNext()) {
+      have << rt::TextOf(rs.value(0)).toLower();
+    }
+    QStringList wanted;
+    for (const shopschema::TableDef &t : current.tables) {
+      for (const shopschema::IndexDef &ix : t.indexes) {
+        wanted << t.name + QLatin1Char('.') + ix.name;
+      }
+    }
+    for (const char *billing :
+         {"Customers.CustBillingNo", "RepairOrders.ROBillingNo", "Invoices.InvBillingNo"}) {
+      QVERIFY(wanted.contains(QLatin1String(billing)));
+    }
+    if (mysql) {
+      wanted.removeOne(QStringLiteral("Customers.CustBillingNo"));
+      wanted << QStringLiteral("Customers.ByBillingAccount");
+      QVERIFY(!have.contains(QStringLiteral("customers.custbillingno")));
+    }
+    for (const QString &index : std::as_const(wanted)) {
+      QVERIFY2(have.contains(index.toLower()), qPrintable(index));
+    }
+    // Once there, nothing is added again.
+    QCOMPARE(shopschema::addMissingShopIndexes(gShopConnection), 0);
+  }
+
   // A shop file made before the invoice lines had their insertion-order
   // key opens with the key added: the lines keep their values and are
   // numbered in the order they were added, new lines follow them, and an

@@ -166,6 +166,66 @@ private slots:
              qPrintable(steps.join(QLatin1Char(' '))));
   }
 
+  // The look-ups the importers make for each record they read find their
+  // rows through an index of the template on the embedded database, the
+  // text columns' own collation included: none reads a whole table.
+  void importLookUpsUseAnIndex_data() {
+    QTest::addColumn<QString>("sql");
+    for (const char *sql :
+         {"SELECT CustNo FROM Customers WHERE (CustBillingNo=5) AND (CustNo<>CustBillingNo)",
+          "SELECT RONo FROM RepairOrders WHERE (ROBillingNo=5) AND (ROCustNo<>ROBillingNo)",
+          "SELECT InvNo FROM Invoices WHERE (InvBillingNo=5) AND (InvCustNo<>InvBillingNo)",
+          "SELECT CustNo FROM Customers WHERE CustCode='ABC'",
+          "SELECT VendNo FROM Vendors WHERE VendCode='ABC'",
+          "SELECT InvKey FROM Inventory WHERE (InvPartNo='p-1') AND (InvLocation=0)",
+          "SELECT InvKey FROM Inventory WHERE ((InvVendNo1=5) OR (InvVendNo2=5) OR "
+          "(InvVendNo3=5))",
+          "SELECT POVendNo FROM PurchaseOrders WHERE POVendNo=5",
+          "SELECT ROSubcontractVendNo FROM RepairOrders WHERE ROSubcontractVendNo=5",
+          "SELECT ModelVendNo FROM MakesModels WHERE ModelVendNo=5",
+          "SELECT MakKey FROM MakesModels WHERE (Make='Acme') AND (Model='X1')",
+          "SELECT CustContactKey FROM CustomerContacts WHERE (CustNo=5) AND "
+          "(CustContactName='Ann')",
+          "SELECT VendContactKey FROM VendorContacts WHERE (VendNo=5) AND "
+          "(VendContactName='Ann')",
+          "SELECT PackKey FROM Packages WHERE PackCode='KIT'",
+          "SELECT PackSort FROM PackDetails WHERE PackKey=5",
+          "SELECT ROSort FROM RODetails WHERE (RONo=5) AND (SessionID=0)",
+          "SELECT InvSort FROM InvoiceDetails WHERE (InvNo=5) AND (SessionID=0)",
+          "SELECT POSort FROM PODetails WHERE (PONo=5)",
+          "SELECT RONo FROM RepairOrders WHERE (ROSerialNo='SN1') AND (RONo<>5)",
+          "SELECT RONo FROM RepairOrders WHERE ROReference2='PO-1'",
+          "SELECT RONo FROM RepairOrders WHERE (ROCustNo=5) AND (ROCustName='Ann')",
+          "SELECT RONo FROM ROAccessories WHERE AccSerialNo='SN1'",
+          "SELECT NotMake FROM Notices WHERE (NotMake='Acme') AND (NotModel='X1') AND "
+          "(NotSerialNo='SN1')",
+          "SELECT WarrKey FROM WarrantyCards WHERE (WarrMake='Acme') AND (WarrModel='X1') AND "
+          "(WarrSerialNo='SN1') AND (WarrPlan='') ORDER BY WarrKey DESC",
+          "SELECT AttKey FROM Attachments WHERE (AttTable='M') AND (AttRecKey=5)"}) {
+      QTest::newRow(sql) << QString::fromLatin1(sql);
+    }
+  }
+  void importLookUpsUseAnIndex() {
+    QFETCH(QString, sql);
+    static const QString path = [] {
+      const QString p = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("lookups.kvq"));
+      shopschema::createAccessDatabase(p, load(QStringLiteral("shop.schema")),
+                                       QStringLiteral("shop"));
+      return p;
+    }();
+    Connection c;
+    c.Open(dbtest::accessText(path), 1);
+    QStringList steps;
+    for (Recordset plan =
+             c.OpenReadOnly(QStringLiteral("EXPLAIN QUERY PLAN ") + jet::toSqlite(sql));
+         !plan.Eof(); plan.MoveNext()) {
+      steps << rt::CStr(plan.value(3));
+    }
+    const QString all = steps.join(QStringLiteral("; "));
+    QVERIFY2(all.contains(QLatin1String("USING")) && !all.contains(QLatin1String("SCAN")),
+             qPrintable(all));
+  }
+
   // The shop template comes from the installation folder's schema/ alone;
   // one that cannot be read stops the upgrade with the file's path rather
   // than adding nothing. Its first use in this process: the template is
@@ -226,6 +286,12 @@ private slots:
     QVERIFY(script.contains(QLatin1String("CREATE TABLE [ImportProgress] ([IPWorkstation] nvarchar(50)")));
     QVERIFY(script.contains(QLatin1String("PRIMARY KEY ([IPWorkstation],[IPWorkFile])")));
     QVERIFY(script.contains(QLatin1String("INSERT INTO [Users] ([UserName]) VALUES ('Administrator')\nGO\n")));
+    // The indexes of the customers import's billing look-ups.
+    for (const char *index : {"CREATE INDEX [CustBillingNo] ON [Customers] ([CustBillingNo])\nGO\n",
+                              "CREATE INDEX [ROBillingNo] ON [RepairOrders] ([ROBillingNo])\nGO\n",
+                              "CREATE INDEX [InvBillingNo] ON [Invoices] ([InvBillingNo])\nGO\n"}) {
+      QVERIFY2(script.contains(QLatin1String(index)), index);
+    }
   }
 
   void createsTheMySqlShopDatabase() {

@@ -108,6 +108,37 @@ private slots:
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
   }
 
+  // How a file's bytes decide its encoding, and the line of the first byte
+  // sequence that is not UTF-8 in a file read as UTF-8.
+  void encodingChecks_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("firstInvalidLine");
+    const int utf8 = int(SourceEncoding::Utf8), ansi = int(SourceEncoding::Windows1252);
+    QTest::newRow("ASCII") << QByteArray("a,b\r\n") << utf8 << 0;
+    QTest::newRow("UTF-8") << QByteArray("Caf\xC3\xA9\r\n\xF0\x9F\x98\x80\n") << utf8 << 0;
+    QTest::newRow("Windows-1252") << QByteArray("Caf\xE9\r\nM\xFCller\r\n") << ansi << 0;
+    QTest::newRow("UTF-8, one invalid byte on line 3")
+        << QByteArray("Caf\xC3\xA9\r\nok\r\nSh\xE9lby\r\n") << utf8 << 3;
+    QTest::newRow("lone CR and LF line ends")
+        << QByteArray("\xC3\xA9\r\xC3\xA9\n\n\xFF") << utf8 << 4;
+    QTest::newRow("more invalid than valid") << QByteArray("\xC3\xA9,\xE9,\xFC\r\n") << ansi << 0;
+    QTest::newRow("overlong form and surrogate")
+        << QByteArray("\xC3\xA9").repeated(6) + "\n\xC0\xAF\n\xED\xA0\x80" << utf8 << 2;
+    QTest::newRow("sequence cut off at the end") << QByteArray("\xC3\xA9\n\xE2\x82") << utf8 << 2;
+    QTest::newRow("BOM with an invalid byte")
+        << QByteArray("\xEF\xBB\xBFx\r\n\x80") << int(SourceEncoding::Utf8Bom) << 2;
+    QTest::newRow("UTF-16 BOM") << QByteArray("\xFF\xFEx\x00") << int(SourceEncoding::Utf16LE) << 0;
+  }
+  void encodingChecks() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, encoding);
+    QFETCH(int, firstInvalidLine);
+    const EncodingCheck check = CheckEncoding(writeSource(source));
+    QCOMPARE(int(check.encoding), encoding);
+    QCOMPARE(int(check.firstInvalidLine), firstInvalidLine);
+  }
+
   void malformedCommaFiles_data() {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<bool>("ok");

@@ -137,20 +137,25 @@ private slots:
     QVERIFY(current.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList lines = QString::fromUtf8(current.readAll()).split(QLatin1Char('\n'));
     bool inInvoiceLines = false;
-    int dropped = 0;
+    int droppedKey = 0;
+    QStringList droppedIndexes;
     for (int i = 0; i < lines.size(); ++i) {
       const QString &l = lines.at(i);
       if (l.startsWith(QLatin1String("TABLE "))) {
         inInvoiceLines = l == QLatin1String("TABLE InvoiceDetails");
       }
-      if (l.startsWith(QLatin1String("INDEX ")) ||
-          (inInvoiceLines && (l == QLatin1String("KEY InvSort") ||
-                              l == QLatin1String("InvSort AutoNumber")))) {
+      if (l.startsWith(QLatin1String("INDEX "))) {
+        droppedIndexes << l.section(QLatin1Char(' '), 1, 1);
         lines.removeAt(i--);
-        ++dropped;
+      } else if (inInvoiceLines &&
+                 (l == QLatin1String("KEY InvSort") || l == QLatin1String("InvSort AutoNumber"))) {
+        lines.removeAt(i--);
+        ++droppedKey;
       }
     }
-    QCOMPARE(dropped, 4);
+    QCOMPARE(droppedKey, 2);
+    QVERIFY(droppedIndexes.contains(QStringLiteral("LogDateTime")));
+    QVERIFY(droppedIndexes.contains(QStringLiteral("IUQStatusNextTime")));
     QFile old(older + QStringLiteral("/shop.schema"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(lines.join(QLatin1Char('\n')).toUtf8());
@@ -248,9 +253,11 @@ private slots:
     ado::Connection c = openShop(shop);
     QVERIFY(hasColumn(c, QStringLiteral("InvoiceDetails"), QStringLiteral("InvSort")));
     QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE "
-                                                    "type='index' AND name LIKE '%LogDateTime'"))
+                                                    "type='index' AND name IN "
+                                                    "('VavarazoRozezuvLog.LogDateTime',"
+                                                    "'Customers.CustBillingNo')"))
                           .value(0)),
-             1);
+             2);
     QVERIFY(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM InvoiceDetails WHERE "
                                                    "InvSort>0 AND InvNo>=20000001"))
                          .value(0)) >= 3);

@@ -6,6 +6,7 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "referenceimports/ReferenceImporters.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -253,6 +254,10 @@ private slots:
     QCOMPARE(customer(54, QStringLiteral("CustBillingNo,CustTax1Rate,CustTax1Rules")),
              QStringLiteral("77|5|4"));
     const QStringList log = logLines();
+    // The pass says when it starts, before its first warning.
+    QVERIFY(has(log, QStringLiteral("Pass 2: Verifying 5 Customers")));
+    QVERIFY(log.indexOf(QStringLiteral("Pass 2: Verifying 5 Customers")) <
+            log.indexOf(QRegularExpression(QStringLiteral("Warning: Customer .*"))));
     QVERIFY(has(log, QStringLiteral("Warning: Customer 0000050: Field Billing Customer Number: "
                                     "Customer Number not found (Defaulted to Shipping Customer "
                                     "account)")));

@@ -1,0 +1,38 @@
+#pragma once
+// What the import benchmarks share: the per-user folders below the bench's
+// own folder, and an embedded shop database opened as the scheduled import
+// run expects it.
+
+#include "app/AppGlobals.h"
+#include "database/Ado.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
+
+#include <QDir>
+#include <QString>
+
+namespace bench {
+
+// The run's work folder lies below the per-user data folder: the per-user
+// folders and the shared one are made below folder.
+inline void useUserFoldersBelow(const QString &folder) {
+  for (const char *name :
+       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MDR_SHARED_DIR"}) {
+    const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
+    QDir().mkpath(dir);
+    qputenv(name, dir.toLocal8Bit());
+  }
+}
+
+// Opens the embedded shop file at path as the shop database of a running
+// process (process 1, log level 1).
+inline void openEmbeddedShop(const QString &path) {
+  gShopConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
+  gShopReadConnection = gShopConnection;
+  gDatabaseFormat = dfAccess;
+  gNoLockHint.clear();
+  gCurrentProcessID = 1;
+  gCurrentProcessLogLevel = 1;
+}
+
+} // namespace bench
