@@ -2243,6 +2243,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   };
   // Runs the bound statement to its end, the row it gives read.
   const auto stepAndRead = [&](sqlite3_stmt *st) {
+    c.refuseWriteAfterEnd(st);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
       readRow(st);
