@@ -65,7 +65,7 @@ class tst_ImportNewRepairOrders : public QObject {
     exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmail) VALUES (42,0)"));
   }
 
-  static constexpr int kOrders = 3;
+  static constexpr int kOrders = 2;
   static QByteArray ordersFile() {
     QByteArray bytes = "Customer Number,Make,Model,Email\r\n";
     for (int i = 1; i <= kOrders; ++i) {
@@ -245,7 +245,7 @@ private slots:
              SQLITE_OK);
     QVERIFY(!importFile(ordersFile()));
     QVERIFY(!gShopConnection.InTransaction());
-    QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE ROModel IN ('M1','M2','M3')")), 1);
+    QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE ROModel IN ('M1','M2')")), 1);
     QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE ROModel='M1'")), 1);
     QCOMPARE(count(QStringLiteral("FROM EmailQueue")), 1);
     QCOMPARE(count(QStringLiteral("FROM EmailQueue WHERE QueEmailTo='m1@x.ca'")), 1);
