@@ -116,12 +116,8 @@ class tst_ImportNewRepairOrders : public QObject {
   }
 
 private slots:
-  // The fault happens to the service, which asks nobody.
-  void initTestCase() {
-    faultvfs::install();
-    gRunningAsService = true;
-  }
-  void cleanupTestCase() { gRunningAsService = false; }
+  void initTestCase() { importtest::beginFaultTests(); }
+  void cleanupTestCase() { importtest::endFaultTests(); }
 
   void cleanup() {
     importtest::endFullDisk();
@@ -198,13 +194,7 @@ private slots:
   // gave the order.
   void savedOrderQueuesItsNotice() {
     QVERIFY(open(QStringLiteral("access")));
-    mod35ImportNewRepairOrders::SetStatusActions({});
-    gEmailMethod = 2;
-    exec(QStringLiteral("UPDATE Company SET CoName='Fix-It',CoEmail='shop@x.ca' WHERE CoKey=0"));
-    exec(QStringLiteral("UPDATE Statuses SET StaCustEmailNoticeImport='Ready {{RONo}}',"
-                        "StaCustSubjectImport='Repair {{RONo}}',StaCustEmailToImport='D' "
-                        "WHERE StaNumber=2"));
-    exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmail) VALUES (42,0)"));
+    queueRealNotices();
     QVERIFY(importFile("Customer Number,Make,Email\r\n42,Acme,ann@x.ca\r\n"));
     gEmailMethod = 0;
     QCOMPARE(text("SELECT QueEmailTo FROM EmailQueue WHERE QueRONo=10000100"),
@@ -217,11 +207,7 @@ private slots:
   // then the run again as the service makes it: every order is stored
   // once with its one notice, whatever the cut, and a resumed run queues
   // none twice.
-  void fullDiskAtEveryWrite_data() {
-    QTest::addColumn<bool>("onward");
-    QTest::newRow("full from that write on") << true;
-    QTest::newRow("that write alone") << false;
-  }
+  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(); }
   void fullDiskAtEveryWrite() {
     QFETCH(bool, onward);
     QVERIFY(open(QStringLiteral("access")));

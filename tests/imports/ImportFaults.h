@@ -11,6 +11,24 @@
 
 namespace importtest {
 
+// A test of the faults: the shim installed before any shop is opened, and
+// the run as the service makes it, asking nobody. endFaultTests undoes it.
+inline void beginFaultTests() {
+  faultvfs::install();
+  gRunningAsService = true;
+}
+inline void endFaultTests() {
+  gRunningAsService = false;
+}
+
+// The rows of a sweep: the disk full from the chosen write on, or that
+// write alone failing.
+inline void fullDiskRows() {
+  QTest::addColumn<bool>("onward");
+  QTest::newRow("full from that write on") << true;
+  QTest::newRow("that write alone") << false;
+}
+
 // From the run's next call of the importer: the n-th write to the file and,
 // with `onward`, every later one fail with SQLITE_FULL.
 inline void fullDiskAtImporter(const QString &file, int n, bool onward = true) {

@@ -88,12 +88,8 @@ class tst_ImportFullDisk : public QObject {
   }
 
 private slots:
-  // The fault happens to the service, which asks nobody.
-  void initTestCase() {
-    faultvfs::install();
-    gRunningAsService = true;
-  }
-  void cleanupTestCase() { gRunningAsService = false; }
+  void initTestCase() { importtest::beginFaultTests(); }
+  void cleanupTestCase() { importtest::endFaultTests(); }
   void cleanup() {
     endFullDisk();
     mdrapp::ShopHealth::instance().reset();
@@ -104,11 +100,7 @@ private slots:
   // Every write of the run in turn: the records of the group, their marks,
   // the lines logged inside them and the commit. Pages leave SQLite's small
   // cache inside the records' statements, so that writes fall there too.
-  void fullDiskAtEveryWrite_data() {
-    QTest::addColumn<bool>("onward");
-    QTest::newRow("full from that write on") << true;
-    QTest::newRow("that write alone") << false;
-  }
+  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(); }
   void fullDiskAtEveryWrite() {
     QFETCH(bool, onward);
     QVERIFY(open());
