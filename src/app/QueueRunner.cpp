@@ -512,9 +512,11 @@ bool QueueRunner::runOneRow() {
     before.commit();
     const qint64 startMs = subSecondMs();
     const bool ok = dispatch(run);
-    if (gShopConnection.IsOpen() && gShopConnection.InTransaction()) {
+    if (gShopConnection.IsOpen() &&
+        (gShopConnection.InTransaction() || !gShopConnection.EndedTransaction().isEmpty())) {
       // A transaction the process left open would swallow the runner's
-      // bookkeeping and every later run's: undone here.
+      // bookkeeping and every later run's (one the database ended, kept
+      // whole, would refuse them): undone here.
       try {
         gShopConnection.RollbackTrans();
       } catch (const std::exception &) {
