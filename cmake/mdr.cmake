@@ -76,3 +76,16 @@ function(mdr_add_tests folder)
     set_tests_properties(${folder}/${_cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   endforeach()
 endfunction()
+
+# mdr_use_fault_vfs(<test-target>)
+# The SQLite fault shim of the tests (tests/common/FaultVfs.h), built once
+# and shared by the test executables that make the embedded file fail.
+function(mdr_use_fault_vfs target)
+  if(NOT TARGET mdr_faultvfs)
+    add_library(mdr_faultvfs STATIC ${CMAKE_SOURCE_DIR}/tests/common/FaultVfs.h
+      ${CMAKE_SOURCE_DIR}/tests/common/FaultVfs.cpp)
+    target_include_directories(mdr_faultvfs PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
+    target_link_libraries(mdr_faultvfs PUBLIC Qt6::Core PkgConfig::SQLITE3)
+  endif()
+  target_link_libraries(${target} PRIVATE mdr_faultvfs)
+endfunction()

@@ -520,9 +520,11 @@ bool QueueRunner::runOneRow() {
       // the program's own: that is said once, with the folder.
       folderhealth::checkOwnFolders();
     }
-    if (gShopConnection.IsOpen() && gShopConnection.InTransaction()) {
+    if (gShopConnection.IsOpen() &&
+        (gShopConnection.InTransaction() || !gShopConnection.EndedTransaction().isEmpty())) {
       // A transaction the process left open would swallow the runner's
-      // bookkeeping and every later run's: undone here.
+      // bookkeeping and every later run's (one the database ended, kept
+      // whole, would refuse them): undone here.
       try {
         gShopConnection.RollbackTrans();
       } catch (const std::exception &) {

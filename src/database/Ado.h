@@ -147,11 +147,23 @@ public:
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const;
+  // For the transaction now open, whose work must be stored whole or not at
+  // all: should the database end it itself (SQLite does on a full disk or
+  // an I/O error, a fault rolls it back), nothing more is written on the
+  // connection until the caller ends it: every write raises, so that no
+  // statement meant for the transaction is stored on its own, and
+  // CommitTrans raises. RollbackTrans (or a new BeginTrans) ends it quietly.
+  void KeepTransactionWhole();
+  // Why the database ended a transaction kept whole that the caller has not
+  // ended yet; empty otherwise.
+  QString EndedTransaction() const;
   // An undo point inside the open transaction, on the embedded format only
   // (false elsewhere, and outside a transaction: nothing is begun). The
   // point is released into the transaction or the work since it undone; an
   // undo finding that the database itself already ended the transaction (a
-  // full disk, an I/O fault) raises, the transaction closed.
+  // full disk, an I/O fault) raises, the transaction closed, and so do a
+  // new point and a release in a transaction kept whole that the database
+  // ended.
   bool BeginUndoPoint();
   void ReleaseUndoPoint();
   void UndoToUndoPoint();

@@ -249,6 +249,7 @@ void Connection::Impl::close() {
   locks.reset();
   isOpen = false;
   inTransaction = false;
+  transactionOver();
   readOnly = false;
   format = 0;
   path.clear();
@@ -362,14 +363,22 @@ Error Connection::Impl::failed(Error error) const {
                         error.nativeCode());
   }
   if (self->inTransaction) {
+    const auto ended = [self, &error] {
+      self->inTransaction = false;
+      if (self->keepWhole) {
+        const QString why = error.description().trimmed();
+        self->endedTransaction =
+            why.isEmpty() ? QStringLiteral("error %1").arg(error.number()) : why;
+      }
+    };
     if (format == 1 && handle && sqlite3_get_autocommit(handle)) {
       // SQLite rolled the transaction back itself (a full disk, an I/O
       // error): the next BeginTrans must not find it still pending.
-      self->inTransaction = false;
+      ended();
     } else if (faultOf(format, error) != Fault::Other) {
       // The database can no longer finish it: undone here, so that the
       // connection is never left with a transaction pending.
-      self->inTransaction = false;
+      ended();
       if (format == 1 && handle) {
         sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
       } else if (!connectionName.isEmpty()) {
@@ -497,12 +506,38 @@ void RowStream::end() {
   texts.clear();
 }
 
+namespace {
+[[noreturn]] void raiseEnded(const QString &why) {
+  QString text = QStringLiteral("The database ended the open transaction; its work was undone.");
+  if (!why.isEmpty()) {
+    text.chop(1);
+    text += QStringLiteral(": ") + why;
+  }
+  raise(ErrNotSupported, text);
+}
+} // namespace
+
+void Connection::Impl::refuseWriteAfterEnd() const {
+  if (!endedTransaction.isEmpty()) {
+    raiseEnded(endedTransaction);
+  }
+}
+
+void Connection::Impl::refuseWriteAfterEnd(sqlite3_stmt *st) const {
+  // Transaction statements count as reading; they are the caller's to end
+  // the transaction with.
+  if (!endedTransaction.isEmpty() && !sqlite3_stmt_readonly(st)) {
+    refuseWriteAfterEnd();
+  }
+}
+
 // Runs one SQLite statement to its end; the count of changed rows.
 int Connection::Impl::runSqlite(const QString &sql, const QList<QVariant> &binds) {
   sqlite3_stmt *st = cachedStatement(sql);
   if (!st) {
     return 0; // an empty statement
   }
+  refuseWriteAfterEnd(st);
   CachedStatementUse guard(*this, st);
   bindSqlite(st, binds, &guard.texts);
   int rc;
@@ -524,20 +559,28 @@ int Connection::Impl::runSqliteStatement(const QString &sql, const QList<QVarian
   if (!jet::writesRows(sql)) {
     return runSqlite(sql, binds);
   }
+  // Before the savepoint, which would begin a transaction of its own.
+  refuseWriteAfterEnd();
   const int schema = schemaVersion();
   if (schema < 0 || !textLimits.refresh(handle, schema)) {
     return runSqlite(sql, binds);
   }
   // Under a savepoint of its own the statement can be undone alone, inside
   // the caller's transaction as well as without one.
+  const bool ownTransaction = sqlite3_get_autocommit(handle) != 0;
   runSqlite(QStringLiteral("SAVEPOINT mdr_text_size"));
   // Some failures end the whole transaction, the savepoint with it: the
-  // statement's own error is the one to report.
-  const auto undoSavepoint = [this] {
+  // statement's own error is the one to report. Without the caller's
+  // transaction the savepoint began one, which must not stay open (every
+  // later statement would go into it, and no transaction could begin).
+  const auto undoSavepoint = [this, ownTransaction] {
     try {
       runSqlite(QStringLiteral("ROLLBACK TO mdr_text_size"));
       runSqlite(QStringLiteral("RELEASE mdr_text_size"));
     } catch (const Error &) {
+    }
+    if (ownTransaction && !sqlite3_get_autocommit(handle)) {
+      sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
   };
   int changed = 0;
@@ -557,7 +600,14 @@ int Connection::Impl::runSqliteStatement(const QString &sql, const QList<QVarian
     // Jet's text as it stands; the column goes with the native code, for the log.
     throw Error(ErrFieldTooSmall, QString::fromLatin1(kFieldTooSmallText), tooLong);
   }
-  runSqlite(QStringLiteral("RELEASE mdr_text_size"));
+  // Without the caller's transaction the release is the commit, which a
+  // full disk can refuse.
+  try {
+    runSqlite(QStringLiteral("RELEASE mdr_text_size"));
+  } catch (const Error &) {
+    undoSavepoint();
+    throw;
+  }
   return changed;
 }
 
@@ -694,6 +744,10 @@ QString inlineTextBinds(const QString &sql, const QList<QVariant> &binds, int fo
 // Prepares and runs a server statement with bound values; raises on failure.
 void Connection::Impl::runOdbc(QSqlQuery &q, const QString &statement,
                                const QList<QVariant> &textBinds) {
+  if (!endedTransaction.isEmpty() &&
+      !statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+    refuseWriteAfterEnd();
+  }
   QList<QVariant> binds;
   const QString sql =
       textBinds.isEmpty() ? statement : inlineTextBinds(statement, textBinds, format, binds);
@@ -989,6 +1043,7 @@ void Connection::beginTrans(bool forWriting) {
   if (d_->inTransaction) {
     raise(ErrNotSupported, QStringLiteral("A transaction is already pending on the connection."));
   }
+  d_->transactionOver();
   if (d_->format == 1) {
     d_->runSqlite(forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
   } else {
@@ -1002,6 +1057,11 @@ void Connection::beginTrans(bool forWriting) {
 
 void Connection::CommitTrans() {
   d_->requireOpen();
+  if (!d_->endedTransaction.isEmpty()) {
+    const QString why = d_->endedTransaction;
+    d_->transactionOver();
+    raiseEnded(why);
+  }
   if (!d_->inTransaction) {
     return;
   }
@@ -1014,10 +1074,12 @@ void Connection::CommitTrans() {
     }
   }
   d_->inTransaction = false;
+  d_->transactionOver();
 }
 
 void Connection::RollbackTrans() {
   d_->requireOpen();
+  d_->transactionOver();
   if (!d_->inTransaction) {
     return;
   }
@@ -1036,6 +1098,16 @@ bool Connection::InTransaction() const {
   return d_->inTransaction;
 }
 
+void Connection::KeepTransactionWhole() {
+  if (d_->inTransaction) {
+    d_->keepWhole = true;
+  }
+}
+
+QString Connection::EndedTransaction() const {
+  return d_->endedTransaction;
+}
+
 namespace {
 const QString kBeginUndoPoint = QStringLiteral("SAVEPOINT mdr_undo_point");
 const QString kReleaseUndoPoint = QStringLiteral("RELEASE mdr_undo_point");
@@ -1043,6 +1115,7 @@ const QString kReleaseUndoPoint = QStringLiteral("RELEASE mdr_undo_point");
 
 bool Connection::BeginUndoPoint() {
   d_->requireOpen();
+  d_->refuseWriteAfterEnd();
   if (d_->format != 1 || !d_->inTransaction) {
     return false;
   }
@@ -1052,6 +1125,7 @@ bool Connection::BeginUndoPoint() {
 
 void Connection::ReleaseUndoPoint() {
   d_->requireOpen();
+  d_->refuseWriteAfterEnd();
   d_->runSqlite(kReleaseUndoPoint);
 }
 
@@ -1059,8 +1133,7 @@ void Connection::UndoToUndoPoint() {
   d_->requireOpen();
   if (sqlite3_get_autocommit(d_->handle)) {
     d_->inTransaction = false;
-    raise(ErrNotSupported,
-          QStringLiteral("The database ended the open transaction; its work was undone."));
+    raiseEnded(d_->endedTransaction);
   }
   d_->runSqlite(QStringLiteral("ROLLBACK TO mdr_undo_point"));
   d_->runSqlite(kReleaseUndoPoint);

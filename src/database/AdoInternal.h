@@ -53,8 +53,8 @@ struct KeysetPlan {
   QStringList keyColumns;
   QHash<quint64, QString> inserts; // by the bits of the fields set
   QList<bool> textColumns; // by field: a column SQLite stores texts in as they are (text affinity)
-  int rowid = 0;    // added rows are read back by rowid: 1 yes, -1 no, 0 not known yet
-  QString readBack; // that read
+  int rowid = 0;           // added rows are read back by rowid: 1 yes, -1 no, 0 not known yet
+  QString readBack;        // that read
 };
 
 struct RowStream;
@@ -116,6 +116,20 @@ struct Connection::Impl {
   QHash<QString, rt::Variant> properties;
   bool isOpen = false;
   bool inTransaction = false;
+  // The open transaction is kept whole (KeepTransactionWhole), and why the
+  // database ended it (empty while it has not).
+  bool keepWhole = false;
+  QString endedTransaction;
+  // Raises when the database ended a transaction kept whole that the caller
+  // has not ended: nothing more is written meanwhile.
+  void refuseWriteAfterEnd() const;
+  // The same for an SQLite statement, unless it only reads.
+  void refuseWriteAfterEnd(sqlite3_stmt *st) const;
+  // The transaction is over (the caller's commit, rollback or a new one).
+  void transactionOver() {
+    keepWhole = false;
+    endedTransaction.clear();
+  }
   // Opened read-only: by its mode, or an embedded file that nobody may write.
   bool readOnly = false;
   sqlite3 *handle = nullptr;
@@ -135,7 +149,8 @@ struct Connection::Impl {
   };
   QHash<QString, Prepared> statements;
   QSet<sqlite3_stmt *> statementsInUse;
-  Prepared *lastPrepared = nullptr; // the entry of the last cachedStatement, until the cache changes
+  Prepared *lastPrepared =
+      nullptr; // the entry of the last cachedStatement, until the cache changes
   quint64 statementUses = 0;
   // A select whose WHERE texts are bound (see readJet): its SQLite text by
   // its Jet text with those texts stood in for, and which text each marker

@@ -1092,6 +1092,11 @@ void readJet(Connection::Impl &c, const QString &sql, RecordsetData &data) {
   CachedStatementUse guard(c, st);
   Connection::Impl::bindSqlite(st, binds, &guard.texts);
   int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    // Before the fields are looked up, whose statements would replace the
+    // error (a read that must write out a page fails on a full disk too).
+    c.raiseSqlite();
+  }
   QList<bool> unknown;
   jetFields(c, sql, text, st, data, &unknown);
   for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
@@ -1381,6 +1386,9 @@ Recordset Connection::OpenForwardOnly(const QString &sql) {
   {
     jet::ResumedStatementTime time(stream->clock);
     rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      c.raiseSqlite(); // before the look-ups replace the error
+    }
     jetFields(c, sql, text, st, *data, &stream->unknown);
     if (rc == SQLITE_ROW) {
       stream->count = countRows(c, sql, text, binds);
@@ -2243,6 +2251,7 @@ void insertSqlite(Connection::Impl &c, RecordsetData &data, const QList<rt::Vari
   };
   // Runs the bound statement to its end, the row it gives read.
   const auto stepAndRead = [&](sqlite3_stmt *st) {
+    c.refuseWriteAfterEnd(st);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
       readRow(st);

@@ -161,7 +161,10 @@ void closeQuietly(ado::Recordset &rs) {
 }
 
 // Builds one accepted record's order inside the record's transaction: the
-// order, its lines, attachments and stock are kept together or not at all.
+// order, its lines, attachments, stock and the notices its status queues
+// (rows of the shop's message queues) are kept together or not at all, so
+// that a cut before the commit leaves neither and a resumed run queues
+// none twice.
 Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrderRecord &r) {
   RecordLogLines lines;
   Refusal refused;
@@ -187,6 +190,7 @@ Refusal buildOrder(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrde
       b.order.Update();
       b.order.Close();
       b.details.Close();
+      queueNotices(b.orderNumber);
       transaction.commit();
       return std::nullopt;
     }
@@ -246,11 +250,11 @@ void ImportNewRepairOrders(const ImportCall &call) {
         mod35Import::ImportDataError(*refused);
       }
     } else {
-      // A billing account of 0 is none: only an account of its own bills
+      // Printed once the order is stored (no undo takes a print back). A
+      // billing account of 0 is none: only an account of its own bills
       // someone else.
       printForms(b.orderNumber, rt::Variant(b.keptStatus),
                  b.billingNumber != 0 && b.billingNumber != b.customerNumber);
-      queueNotices(b.orderNumber);
     }
     mod35Import::ShowImportProgress(QStringLiteral("Importing Record"));
     yieldNow();

@@ -1,9 +1,9 @@
 #pragma once
 // The importer of new repair orders (import type 0): every accepted record
 // of the intermediate file becomes one new order with its lines, in one
-// transaction of its own, so that a failure inside a record leaves nothing
-// of it behind; then the order's status prints its forms and queues its
-// notices.
+// transaction of its own with the notices its status queues, so that a
+// failure inside a record leaves nothing of it behind; once it is stored the
+// order's status prints its forms.
 
 #include "core/Variant.h"
 #include "imports/ImportKinds.h"

@@ -51,7 +51,7 @@ struct RecordGroup {
   ImportCounts pending; // counted when the group is committed
   int records = 0;
   qint32 lastRecord = 0; // the last record of the walk dealt with in the group
-  QString lost; // why the database undid the group itself
+  QString lost;          // why the database undid the group itself
   std::optional<UserInputHold> input;
 };
 
@@ -67,10 +67,13 @@ ImportRecordTransaction::ImportRecordTransaction() {
   hold_ = new Hold;
   try {
     if (gGroup && gGroup->open) {
+      // Raises when the database ended the group: the record is not tried
+      // in a transaction of its own in its place.
       undoPoint_ = gShopConnection.BeginUndoPoint();
     }
     if (!undoPoint_) {
       gShopConnection.BeginWriteTrans();
+      gShopConnection.KeepTransactionWhole();
     }
     open_ = true;
   } catch (...) {
@@ -85,7 +88,8 @@ ImportRecordTransaction::~ImportRecordTransaction() {
     try {
       if (undoPoint_) {
         gShopConnection.UndoToUndoPoint();
-      } else if (gShopConnection.InTransaction()) {
+      } else {
+        // Also when the database ended it: the connection writes again.
         gShopConnection.RollbackTrans();
       }
     } catch (const std::exception &e) {
@@ -99,7 +103,7 @@ ImportRecordTransaction::~ImportRecordTransaction() {
 
 void ImportRecordTransaction::commit() {
   if (open_) {
-    open_ = false;
+    // A failure leaves the record open, for the destructor to undo.
     if (undoPoint_) {
       gShopConnection.ReleaseUndoPoint();
     } else {
@@ -107,6 +111,7 @@ void ImportRecordTransaction::commit() {
       importprogress::WriteMark(mod35Import::gImportRecordNumber);
       gShopConnection.CommitTrans();
     }
+    open_ = false;
   }
   delete hold_;
   hold_ = nullptr;
@@ -145,15 +150,41 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
       w();
     }
   };
+  // The database undid the group (not one record): its records are not
+  // counted, and the line says so once the group is rolled back (the
+  // connection writes nothing meanwhile).
+  const auto groupLost = [&](const QString &reason) {
+    try {
+      gShopConnection.RollbackTrans();
+    } catch (const std::exception &) {
+    }
+    mod35Scheduler::WriteProcessLog(
+        QStringLiteral("Critical Error: ") + recordText() + QStringLiteral(": the last ") +
+            QString::number(group.records) + QStringLiteral(" records were not saved: ") + reason,
+        1, -1, mod35Scheduler::LogCriticalError, 0, QString());
+    group.open = false;
+    group.pending = {};
+    group.records = 0;
+    group.lost.clear();
+    group.input.reset();
+    stored.clear();
+  };
+  // A group whose mark or commit fails is lost whole, and the failure
+  // leaves.
   const auto commitGroup = [&] {
     if (!group.open) {
       return;
     }
+    try {
+      // The group's records and the mark that counts them are stored
+      // together.
+      importprogress::WriteMark(group.lastRecord);
+      gShopConnection.CommitTrans();
+    } catch (const std::exception &e) {
+      groupLost(QString::fromUtf8(e.what()));
+      throw;
+    }
     group.open = false;
-    // The group's records and the mark that counts them are stored
-    // together.
-    importprogress::WriteMark(group.lastRecord);
-    gShopConnection.CommitTrans();
     // Counted before the stored work, which may fail: the records are saved.
     counts_.added += group.pending.added;
     counts_.updated += group.pending.updated;
@@ -163,31 +194,12 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
     group.input.reset();
     runStored();
   };
-  // The database undid the group (not one record): its records are not
-  // counted, and the line says so.
-  const auto groupLost = [&](const QString &reason) {
-    mod35Scheduler::WriteProcessLog(
-        QStringLiteral("Critical Error: ") + recordText() + QStringLiteral(": the last ") +
-            QString::number(group.records) + QStringLiteral(" records were not saved: ") + reason,
-        1, -1, mod35Scheduler::LogCriticalError, 0, QString());
-    try {
-      if (gShopConnection.InTransaction()) {
-        gShopConnection.RollbackTrans();
-      }
-    } catch (const std::exception &) {
-    }
-    group.open = false;
-    group.pending = {};
-    group.records = 0;
-    group.lost.clear();
-    group.input.reset();
-    stored.clear();
-  };
   try {
     while (walk_->next()) {
       if (grouped && !group.open) {
         group.input.emplace();
         gShopConnection.BeginWriteTrans();
+        gShopConnection.KeepTransactionWhole();
         group.open = true;
         group.age.start();
       }
@@ -213,9 +225,12 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
           throw;
         }
         if (!group.lost.isEmpty()) {
+          // Found by a refused record's undo: the attempt ends here too, so
+          // that no later record's mark passes the records the group lost.
           afterCommit_.clear();
-          groupLost(group.lost);
-          continue;
+          const QString reason = group.lost;
+          groupLost(reason);
+          ado::raise(ado::ErrNotSupported, reason);
         }
         if (outcome != Outcome::Refused) {
           // Stored once its group is; at once without a group.
@@ -258,11 +273,11 @@ void ReferenceImportFrame::run(const std::function<Outcome()> &record,
     commitGroup();
   } catch (...) {
     // The records before a failing one stay, as when each was committed
-    // alone.
+    // alone; a group the database ended is lost whole (said by
+    // commitGroup), and the record's failure is the one to report.
     try {
       commitGroup();
-    } catch (const std::exception &e) {
-      groupLost(QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
     }
     gGroup = outer;
     walk_.reset();

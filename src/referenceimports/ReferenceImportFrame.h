@@ -10,6 +10,14 @@
 // (database, file) undoes that record's writes and ends the import, which
 // the run logs as a critical error with the import's last SQL.
 //
+// A record counts once it and the progress mark are committed together.
+// When the database ends the transaction itself (SQLite does on a full disk
+// or an I/O error, whichever statement of a record, a log line or the mark
+// failed), the import ends at that record: the connection writes nothing
+// until the frame has rolled the transaction back, so no later record is
+// tried and nothing is stored on its own, and the mark stays on the last
+// record committed.
+//
 // Usage:
 //   ReferenceImportFrame frame(QStringLiteral("Conditions"), call);
 //   frame.begin();

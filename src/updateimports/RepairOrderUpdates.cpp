@@ -8,8 +8,9 @@
 // notices that status asks for.
 //
 // Each record is one transaction: its header, lines, amounts, ledger rows
-// and stock movements are stored together or not at all. The forms are
-// printed only once the record is stored.
+// and stock movements, and the notices its status queues, are stored
+// together or not at all. The forms are printed only once the record is
+// stored.
 #include "updateimports/UpdateImporters.h"
 
 #include "app/AppGlobals.h"
@@ -482,10 +483,12 @@ void ImportRepairOrderUpdates(const ImportCall &call) {
       const qint32 customerNo = qint32(gMath().ToNumber(order.value(QStringLiteral("ROCustNo"))));
       const qint32 billingNo = qint32(gMath().ToNumber(order.value(QStringLiteral("ROBillingNo"))));
       const bool separateBilling = billingNo != 0 && billingNo != customerNo;
-      frame.afterCommit([orderNo, now, old, separateBilling] {
+      // The notices are rows of the shop's queues, stored with the record;
+      // the forms print once it is stored.
+      mod35PrintForms::QueueStatusNotices(orderNo, mod35PrintForms::scaImportUpdate, old.number);
+      frame.afterCommit([orderNo, now, separateBilling] {
         mod35PrintForms::PrintFormsForStatus(orderNo, rt::Variant(now.number), scaImportUpdate,
                                              separateBilling, QString());
-        mod35PrintForms::QueueStatusNotices(orderNo, mod35PrintForms::scaImportUpdate, old.number);
       });
     }
     return Outcome::Updated;

@@ -1,11 +1,13 @@
 // Files of new repair orders imported through the real scheduled import
 // run, on the embedded database and on the MariaDB peer: new and existing
 // customers, the order numbers of the record and of the series, refused
-// records, the status actions of each saved order, and a failure in the
-// middle of a record that leaves nothing of it behind.
-#include "../imports/ImportFixture.h"
+// records, the status actions of each saved order, a failure in the
+// middle of a record that leaves nothing of it behind, and a full disk at
+// any write of a run: each order stored once with its one notice.
+#include "../imports/ImportFaults.h"
 #include "NewRepairOrderFixture.h"
 #include "app/AppGlobals.h"
+#include "database/AdoInternal.h"
 #include "documentimports/mod35ImportNewRepairOrders.h"
 
 using namespace nrotest;
@@ -51,8 +53,76 @@ class tst_ImportNewRepairOrders : public QObject {
 
   static QStringList linesWith(const QString &part) { return importtest::logLines().filter(part); }
 
+  // The real notices of status 2: one e-mail to the address the record
+  // gave its order.
+  static void queueRealNotices() {
+    mod35ImportNewRepairOrders::SetStatusActions({});
+    gEmailMethod = 2;
+    exec(QStringLiteral("UPDATE Company SET CoName='Fix-It',CoEmail='shop@x.ca' WHERE CoKey=0"));
+    exec(QStringLiteral("UPDATE Statuses SET StaCustEmailNoticeImport='Ready {{RONo}}',"
+                        "StaCustSubjectImport='Repair {{RONo}}',StaCustEmailToImport='D' "
+                        "WHERE StaNumber=2"));
+    exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmail) VALUES (42,0)"));
+  }
+
+  static constexpr int kOrders = 2;
+  static QByteArray ordersFile() {
+    QByteArray bytes = "Customer Number,Make,Model,Email\r\n";
+    for (int i = 1; i <= kOrders; ++i) {
+      bytes += "42,Acme,M" + QByteArray::number(i) + ",m" + QByteArray::number(i) + "@x.ca\r\n";
+    }
+    return bytes;
+  }
+  // What is wrong with the orders of ordersFile and their notices and
+  // lines; empty when every order is there once with one notice to its
+  // address and its one line.
+  static QString storedOrders() {
+    QStringList wrong;
+    for (int i = 1; i <= kOrders; ++i) {
+      const int orders = count(QStringLiteral("FROM RepairOrders WHERE ROModel='M%1'").arg(i));
+      int notices = 0;
+      int lines = 0;
+      if (orders == 1) {
+        const int order = rt::CLng(
+            value(QStringLiteral("SELECT RONo FROM RepairOrders WHERE ROModel='M%1'").arg(i)));
+        notices = count(QStringLiteral("FROM EmailQueue WHERE QueEmailTo='m%1@x.ca' AND QueRONo=%2")
+                            .arg(i)
+                            .arg(order));
+        lines = count(QStringLiteral("FROM RODetails WHERE RONo=%1").arg(order));
+      }
+      if (orders != 1 || notices != 1 || lines != 1) {
+        wrong << QStringLiteral("M%1:%2 orders,%3 notices,%4 lines")
+                     .arg(i)
+                     .arg(orders)
+                     .arg(notices)
+                     .arg(lines);
+      }
+    }
+    const int queued = count(QStringLiteral("FROM EmailQueue"));
+    if (queued != kOrders) {
+      wrong << QStringLiteral("%1 notices queued").arg(queued);
+    }
+    return wrong.join(QLatin1Char(' '));
+  }
+  static void forgetOrders() {
+    exec(QStringLiteral("DELETE FROM RODetails WHERE RONo IN (SELECT RONo FROM RepairOrders "
+                        "WHERE ROModel LIKE 'M%')"));
+    exec(QStringLiteral("DELETE FROM RepairOrders WHERE ROModel LIKE 'M%'"));
+    exec(QStringLiteral("DELETE FROM EmailQueue"));
+    exec(QStringLiteral("DELETE FROM ImportProgress"));
+    exec(QStringLiteral("UPDATE Company SET NextRONo=10000100 WHERE CoKey=0"));
+    importtest::clearLog();
+    importtest::resetRun();
+  }
+
 private slots:
+  void initTestCase() { importtest::beginFaultTests(); }
+  void cleanupTestCase() { importtest::endFaultTests(); }
+
   void cleanup() {
+    importtest::endFullDisk();
+    mdrapp::ShopHealth::instance().reset();
+    gEmailMethod = 0;
     mod35ImportNewRepairOrders::SetStatusActions({});
     importkinds::importers().clear();
     gCurrentProcessID = 0;
@@ -124,18 +194,47 @@ private slots:
   // gave the order.
   void savedOrderQueuesItsNotice() {
     QVERIFY(open(QStringLiteral("access")));
-    mod35ImportNewRepairOrders::SetStatusActions({});
-    gEmailMethod = 2;
-    exec(QStringLiteral("UPDATE Company SET CoName='Fix-It',CoEmail='shop@x.ca' WHERE CoKey=0"));
-    exec(QStringLiteral("UPDATE Statuses SET StaCustEmailNoticeImport='Ready {{RONo}}',"
-                        "StaCustSubjectImport='Repair {{RONo}}',StaCustEmailToImport='D' "
-                        "WHERE StaNumber=2"));
-    exec(QStringLiteral("INSERT INTO CustInternet (CustNo,CustNoAutoEmail) VALUES (42,0)"));
+    queueRealNotices();
     QVERIFY(importFile("Customer Number,Make,Email\r\n42,Acme,ann@x.ca\r\n"));
     gEmailMethod = 0;
     QCOMPARE(text("SELECT QueEmailTo FROM EmailQueue WHERE QueRONo=10000100"),
              QStringLiteral("ann@x.ca"));
     QCOMPARE(count(QStringLiteral("FROM EmailQueue")), 1);
+  }
+
+  // A full disk at each write of the run in turn (from that write on, and
+  // that write alone: the order's rows, its notice, its mark, the commit),
+  // then the run again as the service makes it: every order is stored
+  // once with its one notice, whatever the cut, and a resumed run queues
+  // none twice.
+  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(); }
+  void fullDiskAtEveryWrite() {
+    QFETCH(bool, onward);
+    QVERIFY(open(QStringLiteral("access")));
+    queueRealNotices();
+    importtest::sweepFullDisk(
+        gShopConnection.DatabasePath(), onward,
+        [] { importtest::prepareFolderImport(0, QStringLiteral("orders"), ordersFile(), 1); },
+        [] { return storedOrders(); }, [] { forgetOrders(); });
+  }
+
+  // A failure between the second order's statements and its commit (its
+  // mark refused) leaves neither that order nor its notice; the first
+  // stays with its own.
+  void failedCommitLeavesNoNotice() {
+    QVERIFY(open(QStringLiteral("access")));
+    queueRealNotices();
+    QCOMPARE(sqlite3_exec(gShopConnection.impl()->handle,
+                          "CREATE TRIGGER RefusedMark BEFORE UPDATE ON ImportProgress WHEN "
+                          "NEW.IPRecordNumber>=2 BEGIN SELECT RAISE(ABORT,'mark refused'); END",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QVERIFY(!importFile(ordersFile()));
+    QVERIFY(!gShopConnection.InTransaction());
+    QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE ROModel IN ('M1','M2')")), 1);
+    QCOMPARE(count(QStringLiteral("FROM RepairOrders WHERE ROModel='M1'")), 1);
+    QCOMPARE(count(QStringLiteral("FROM EmailQueue")), 1);
+    QCOMPARE(count(QStringLiteral("FROM EmailQueue WHERE QueEmailTo='m1@x.ca'")), 1);
   }
 
   // Orders with part, service and package lines: their money to the cent,

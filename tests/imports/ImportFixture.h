@@ -3,6 +3,7 @@
 // opens it, with the import run's state reset and helpers for options,
 // source folders and the process log.
 #include "../app/AppFixture.h"
+#include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
 #include "environment/clsMDRFileFolders.h"
 #include "imports/mod35ScheduledImports.h"
@@ -80,11 +81,11 @@ inline void writeFile(const QString &path, const QByteArray &bytes) {
   f.write(bytes);
 }
 
-// Runs import key 1 of the type on name.csv (its first line the header),
-// written with content into a folder of its own, in the import mode, with
-// more of the key's options given by name.
-inline bool importFromFolder(int importType, const QString &name, const QByteArray &content,
-                             int mode, const QList<std::pair<QString, QString>> &more = {}) {
+// Sets import key 1 of the type to read name.csv (its first line the
+// header), written with content into a folder of its own, in the import
+// mode, with more of the key's options given by name.
+inline void prepareFolderImport(int importType, const QString &name, const QByteArray &content,
+                                int mode, const QList<std::pair<QString, QString>> &more = {}) {
   const QString folder = newFolder();
   option(1, QStringLiteral("DataSourceDiskFolder"), folder);
   option(1, QStringLiteral("ImportProcessID"), QString::number(importType));
@@ -96,7 +97,29 @@ inline bool importFromFolder(int importType, const QString &name, const QByteArr
     option(1, key, value);
   }
   writeFile(folder + name + QStringLiteral(".csv"), content);
+}
+
+// prepareFolderImport, then the run of key 1.
+inline bool importFromFolder(int importType, const QString &name, const QByteArray &content,
+                             int mode, const QList<std::pair<QString, QString>> &more = {}) {
+  prepareFolderImport(importType, name, content, mode, more);
   return mod35ScheduledImports::ProcessScheduledImport(1);
+}
+
+// The scheduled import of the key run again as the service runs it once a
+// fault of the shop database is over (the fault's end said first), until no
+// source is left in the data-source list; false when one is still there
+// after `runs` runs.
+inline bool runImportUntilDone(int key = 1, int runs = 4) {
+  for (int run = 0; run < runs; ++run) {
+    mdrapp::ShopHealth::instance().tryRecover();
+    mod35ScheduledImports::ProcessScheduledImport(key);
+    mod35ScheduledImports::ForgetDataSourcesForTests();
+    if (mod35ScheduledImports::PendingDataSources().isEmpty()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 inline QStringList filesIn(const QString &folder) {

@@ -9,9 +9,12 @@
 #include "../imports/ImportFixture.h"
 #include "../printing/PrintFixture.h"
 #include "core/RegionalProvider.h"
+#include "database/AdoInternal.h"
 #include "database/mod35Session.h"
 #include "shopenv/ShopConnections.h"
 #include "updateimports/UpdateImporters.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -381,6 +384,35 @@ private slots:
              QStringLiteral("Original Estimated Parts Charge: $80.00\r\nOriginal Estimated "
                             "Labor Charge: $45.50"));
     QCOMPARE(rt::CLng(value("SELECT ROStatus FROM RepairOrders WHERE RONo=100")), 3);
+  }
+
+  // The notices of a status change are stored with the record: a commit
+  // that fails (the progress mark refused) leaves neither the changed
+  // orders nor their notices, and nothing printed; run again, each order
+  // gets its one notice.
+  void noticeGoesWithTheRecord() {
+    QVERIFY(open(QStringLiteral("access")));
+    gEmailMethod = 2;
+    addOrder(kOrder);
+    addOrder(101);
+    QCOMPARE(sqlite3_exec(gShopConnection.impl()->handle,
+                          "CREATE TRIGGER RefusedMark BEFORE UPDATE ON ImportProgress WHEN "
+                          "NEW.IPRecordNumber>=1 BEGIN SELECT RAISE(ABORT,'mark refused'); END",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const QByteArray file = "Repair Order Number,Status\r\n100,C\r\n101,C\r\n";
+    QVERIFY(!importFile(file));
+    QVERIFY(!gShopConnection.InTransaction());
+    QCOMPARE(rows("SELECT RONo,ROStatus FROM RepairOrders ORDER BY RONo"),
+             (QStringList{"100|1", "101|1"}));
+    QCOMPARE(number("SELECT COUNT(*) FROM EmailQueue"), 0.0);
+    QVERIFY(printed_->jobs().isEmpty());
+
+    exec(QStringLiteral("DROP TRIGGER RefusedMark"));
+    importtest::resetRun();
+    QVERIFY(importFile(file));
+    QCOMPARE(rows("SELECT QueRONo FROM EmailQueue ORDER BY QueRONo"), (QStringList{"100", "101"}));
+    gEmailMethod = 0;
   }
 
   // The second record fails after its invoice ledger row: its order, lines,

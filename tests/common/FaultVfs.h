@@ -3,7 +3,8 @@
 // on demand, the way SQLite's own test suite brings about I/O errors: once
 // installed (as the default VFS, before the files are opened), every write
 // to a file whose path starts with the armed prefix (the database and its
-// journal) fails with the armed code until it is disarmed. Reads and
+// journal) fails with the armed code until it is disarmed, or only the
+// writes from the n-th on (or the n-th alone) after arming. Reads and
 // everything else go through unchanged.
 
 #include <QString>
@@ -15,8 +16,14 @@ void install();
 // Fails every write below `pathPrefix` with `code` (SQLITE_FULL,
 // SQLITE_IOERR_WRITE, SQLITE_READONLY, ...) from now on.
 void arm(const QString &pathPrefix, int code);
+// Lets n - 1 writes below `pathPrefix` through, then fails the n-th with
+// `code`, and with `onward` every later one too (a disk that stays full),
+// until disarmed.
+void armAt(const QString &pathPrefix, int n, int code, bool onward = true);
 void disarm();
 // Writes refused since the last arm.
 int refused();
+// Writes below the prefix tried since the last arm, refused or not.
+int writes();
 
 } // namespace faultvfs

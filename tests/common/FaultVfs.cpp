@@ -14,7 +14,10 @@ struct Armed {
   std::mutex mutex;
   QByteArray prefix;
   int code = SQLITE_OK;
+  int from = 1;       // the first write that fails
+  bool onward = true; // and every later one
   std::atomic<int> refused{0};
+  std::atomic<int> writes{0};
 };
 Armed &armed() {
   static Armed a;
@@ -35,6 +38,10 @@ int failureFor(const File *f) {
   std::lock_guard<std::mutex> lock(a.mutex);
   if (a.code == SQLITE_OK || a.prefix.isEmpty() ||
       std::strncmp(f->path, a.prefix.constData(), size_t(a.prefix.size())) != 0) {
+    return SQLITE_OK;
+  }
+  const int n = ++a.writes;
+  if (n < a.from || (!a.onward && n > a.from)) {
     return SQLITE_OK;
   }
   ++a.refused;
@@ -192,11 +199,18 @@ void install() {
 }
 
 void arm(const QString &pathPrefix, int code) {
+  armAt(pathPrefix, 1, code, true);
+}
+
+void armAt(const QString &pathPrefix, int n, int code, bool onward) {
   Armed &a = armed();
   std::lock_guard<std::mutex> lock(a.mutex);
   a.prefix = pathPrefix.toUtf8();
   a.code = code;
+  a.from = n;
+  a.onward = onward;
   a.refused = 0;
+  a.writes = 0;
 }
 
 void disarm() {
@@ -208,6 +222,10 @@ void disarm() {
 
 int refused() {
   return armed().refused;
+}
+
+int writes() {
+  return armed().writes;
 }
 
 } // namespace faultvfs

@@ -1,0 +1,171 @@
+// A full disk under the embedded shop file while new customers are imported
+// through the scheduled import run: SQLite failing with SQLITE_FULL at each
+// write of the run in turn (the disk staying full from that write on, and
+// that write alone failing), and a real small file system filled during the
+// import and freed. After the fault the run is started again until the file
+// is done with: every record is stored exactly once and its mark is gone.
+#include "../imports/ImportFaults.h"
+#include "app/ShopHealth.h"
+#include "database/AdoInternal.h"
+#include "imports/ImportProgress.h"
+#include "referenceimports/ReferenceImporters.h"
+
+#include <QTemporaryDir>
+#include <cerrno>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+using namespace importtest;
+
+namespace {
+
+// Each record logs a warning inside its transaction (terms below 0), and a
+// blank row is logged between two records: those lines share the shop
+// connection with the records.
+QByteArray customersFile(int records, int noteLength) {
+  QByteArray bytes = "Customer Name,Terms,Private Notes\r\n";
+  for (int i = 1; i <= records; ++i) {
+    if (i == 3) {
+      bytes += ",,\r\n";
+    }
+    bytes +=
+        "Full " + QByteArray::number(i) + ",-5," + QByteArray(noteLength, 'a' + i % 26) + "\r\n";
+  }
+  return bytes;
+}
+
+int number(const QString &sql) {
+  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+  return rs.Eof() ? 0 : rt::CLng(rs.value(0));
+}
+
+} // namespace
+
+class tst_ImportFullDisk : public QObject {
+  Q_OBJECT
+  Shop shop_;
+
+  bool open(const QString &path = QString()) {
+    if (!shop_.open(path)) {
+      return false;
+    }
+    importprogress::ForgetTableForTests();
+    gShopConnection.Execute(QStringLiteral("UPDATE Company SET NextCustNo=1000 WHERE CoKey=0"));
+    resetRun();
+    importkinds::importers().clear();
+    referenceimports::RegisterImporters(importkinds::importers());
+    return true;
+  }
+
+  static void startImport(int records, int noteLength = 10) {
+    prepareFolderImport(8, QStringLiteral("customers"), customersFile(records, noteLength), 1);
+  }
+
+  // "name:count" of every customer the file names that is not there once
+  // (empty when each is).
+  static QString stored(int records) {
+    QStringList out;
+    for (int i = 1; i <= records; ++i) {
+      const int n =
+          number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName='Full %1'").arg(i));
+      if (n != 1) {
+        out << QStringLiteral("Full %1:%2").arg(i).arg(n);
+      }
+    }
+    return out.join(QLatin1Char(' '));
+  }
+
+  static void forgetImport() {
+    gShopConnection.Execute(QStringLiteral(
+        "DELETE FROM CustInternet WHERE CustNo IN (SELECT CustNo FROM Customers WHERE CustName "
+        "LIKE 'Full %')"));
+    gShopConnection.Execute(QStringLiteral("DELETE FROM Customers WHERE CustName LIKE 'Full %'"));
+    gShopConnection.Execute(QStringLiteral("DELETE FROM ImportProgress"));
+    gShopConnection.Execute(QStringLiteral("UPDATE Company SET NextCustNo=1000 WHERE CoKey=0"));
+    clearLog();
+    resetRun();
+  }
+
+private slots:
+  void initTestCase() { importtest::beginFaultTests(); }
+  void cleanupTestCase() { importtest::endFaultTests(); }
+  void cleanup() {
+    endFullDisk();
+    mdrapp::ShopHealth::instance().reset();
+    importkinds::importers().clear();
+    shop_.close();
+  }
+
+  // Every write of the run in turn: the records of the group, their marks,
+  // the lines logged inside them and the commit. Pages leave SQLite's small
+  // cache inside the records' statements, so that writes fall there too.
+  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(); }
+  void fullDiskAtEveryWrite() {
+    QFETCH(bool, onward);
+    QVERIFY(open());
+    constexpr int kRecords = 3;
+    // Pages leave the small cache inside the records' statements.
+    sqlite3_exec(gShopConnection.impl()->handle, "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
+    importtest::sweepFullDisk(
+        shop_.path(), onward, [] { startImport(kRecords); }, [] { return stored(kRecords); },
+        [] { forgetImport(); });
+  }
+
+  // The shop file on a small tmpfs that the import fills, freed once the
+  // run has failed; the room left before the import decides where it stops.
+  void realFullDisk_data() {
+    QTest::addColumn<int>("roomKb");
+    QTest::newRow("64 KB left") << 64;
+    QTest::newRow("512 KB left") << 512;
+  }
+  void realFullDisk() {
+    QFETCH(int, roomKb);
+    QTemporaryDir mountPoint(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("tmpfsXXXXXX")));
+    QVERIFY(mountPoint.isValid());
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    if (::mount("mdrfull", target.constData(), "tmpfs", 0, "size=8m") != 0) {
+      QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    }
+    const auto unmount = qScopeGuard([&] {
+      shop_.close();
+      ::umount2(target.constData(), MNT_DETACH);
+    });
+    const QString file = mountPoint.filePath(QStringLiteral("shop.kvq"));
+    QVERIFY(QFile::copy(apptest::newShopFile(), file));
+    QVERIFY(open(file));
+    // A small cache, as for an import whose groups outgrow SQLite's: pages
+    // are written inside the records' statements.
+    sqlite3_exec(gShopConnection.impl()->handle, "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
+    constexpr int kRecords = 1500;
+    startImport(kRecords, 200);
+
+    // Everything but the room is taken.
+    struct statvfs fs {};
+    QCOMPARE(::statvfs(target.constData(), &fs), 0);
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    for (qint64 left = free - qint64(roomKb) * 1024; left > 0; left -= block.size()) {
+      if (filler.write(block) != block.size()) {
+        break;
+      }
+    }
+    filler.close();
+
+    QVERIFY(!mod35ScheduledImports::ProcessScheduledImport(1));
+    QVERIFY(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Full %'")) <
+            kRecords);
+    QVERIFY(mdrapp::ShopHealth::instance().faulted());
+    QCOMPARE(mdrapp::ShopHealth::instance().fault(), ado::Fault::DiskFull);
+    QVERIFY(filler.remove());
+    mod35ScheduledImports::ForgetDataSourcesForTests();
+    QVERIFY(runImportUntilDone());
+    QCOMPARE(stored(kRecords), QString());
+  }
+};
+
+MDR_TEST(tst_ImportFullDisk)
+#include "tst_ImportFullDisk.moc"
