@@ -8,36 +8,16 @@
 #include "environment/clsLog.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/clsMDRRegistry.h"
+#include "SmallDisk.h"
 #include "mdrtest.h"
 #include "platform/eventlog/EventLog.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <unistd.h>
 
 namespace {
 
-bool runs(const QString &program, const QStringList &args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Fills the file system of the folder: false when it never became full.
-bool fill(const QString &file) {
-  QFile f(file);
-  if (!f.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  const QByteArray block(4096, 'f');
-  for (int i = 0; i < 4096; ++i) {
-    if (f.write(block) != block.size() || !f.flush()) {
-      return true;
-    }
-  }
-  return false;
-}
+using mdrtest::runsCommand;
 
 } // namespace
 
@@ -46,7 +26,7 @@ class tst_FolderFaults : public QObject {
   std::unique_ptr<envtest::Roots> roots_;
   QStringList events_;
   QString folder_;
-  bool mounted_ = false;
+  mdrtest::SmallDisk disk_;
   bool immutable_ = false;
 
   int saying(const QString &part) const {
@@ -76,13 +56,10 @@ private slots:
   // Whatever happened, the folder is left writable and unmounted.
   void cleanup() {
     if (immutable_) {
-      runs(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_});
+      runsCommand(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_});
       immutable_ = false;
     }
-    if (mounted_) {
-      runs(QStringLiteral("umount"), {folder_});
-      mounted_ = false;
-    }
+    disk_.unmount();
     folderhealth::reset();
   }
 
@@ -115,12 +92,9 @@ private slots:
               QLatin1Char('/');
     QVERIFY(QDir().mkpath(folder_));
     if (fault != QLatin1String("immutable")) {
-      if (!runs(QStringLiteral("mount"),
-                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                 QStringLiteral("size=64k"), QStringLiteral("mdrfull"), folder_})) {
-        QSKIP("mounting a tmpfs is not permitted here");
+      if (!disk_.mount(folder_, QStringLiteral("64k"))) {
+        QSKIP(qPrintable(disk_.why()));
       }
-      mounted_ = true;
     }
     clsLog log;
     log.setFolder(folder_);
@@ -141,12 +115,11 @@ private slots:
     QVERIFY(write()); // the folder works, and the file is there
 
     if (fault == QLatin1String("full")) {
-      QVERIFY(fill(folder_ + QStringLiteral("filler")));
+      QVERIFY(disk_.fill());
     } else if (fault == QLatin1String("read-only")) {
-      QVERIFY(runs(QStringLiteral("mount"),
-                   {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_}));
+      QVERIFY(disk_.remount(true));
     } else {
-      if (!runs(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_})) {
+      if (!runsCommand(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_})) {
         QSKIP("chattr +i is not permitted on this file system");
       }
       immutable_ = true;
@@ -170,12 +143,11 @@ private slots:
     QVERIFY2(saying(QStringLiteral("folder ") + folder_) == 1, qPrintable(events_.join('\n')));
 
     if (fault == QLatin1String("full")) {
-      QVERIFY(QFile::remove(folder_ + QStringLiteral("filler")));
+      QVERIFY(disk_.free());
     } else if (fault == QLatin1String("read-only")) {
-      QVERIFY(runs(QStringLiteral("mount"),
-                   {QStringLiteral("-o"), QStringLiteral("remount,rw"), folder_}));
+      QVERIFY(disk_.remount(false));
     } else {
-      QVERIFY(runs(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_}));
+      QVERIFY(runsCommand(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_}));
       immutable_ = false;
     }
     QVERIFY(write());
@@ -197,20 +169,17 @@ private slots:
     }
     folder_ = gMDRFileFolders().TempExport();
     QVERIFY(QDir().mkpath(folder_));
-    if (!runs(QStringLiteral("mount"),
-              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-               QStringLiteral("size=64k"), QStringLiteral("mdrfull"), folder_})) {
-      QSKIP("mounting a tmpfs is not permitted here");
+    if (!disk_.mount(folder_, QStringLiteral("64k"))) {
+      QSKIP(qPrintable(disk_.why()));
     }
-    mounted_ = true;
-    QVERIFY(fill(folder_ + QStringLiteral("filler")));
+    QVERIFY(disk_.fill());
     folderhealth::checkOwnFolders();
     folderhealth::checkOwnFolders();
     QCOMPARE(saying(QStringLiteral("Folder fault (disk full) at ")), 1);
     QCOMPARE(folderhealth::faultedFolders(), QStringList{folder_});
     folderhealth::recheck();
     QCOMPARE(events_.size(), 1);
-    QVERIFY(QFile::remove(folder_ + QStringLiteral("filler")));
+    QVERIFY(disk_.free());
     folderhealth::recheck();
     QCOMPARE(
         saying(QStringLiteral("Folder fault (disk full) ended: the program's folder ") + folder_),

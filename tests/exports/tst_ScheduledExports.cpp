@@ -4,6 +4,7 @@
 // number kept, the critical line with the last SQL) with recording writers.
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
+#include "SmallDisk.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
 #include "environment/FolderHealth.h"
@@ -12,7 +13,6 @@
 #include "exports/mod35ScheduledExports.h"
 #include "platform/eventlog/EventLog.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
@@ -105,7 +105,7 @@ class tst_ScheduledExports : public QObject {
     QTest::newRow("mysql") << QStringLiteral("mysql");
   }
 
-  QString mounted_; // a file system this test mounted, unmounted whatever happens
+  mdrtest::SmallDisk disk_; // unmounted whatever happens
 
   // The export as the queue's one row, due now.
   static void queueTheExport() {
@@ -118,19 +118,9 @@ class tst_ScheduledExports : public QObject {
          QStringLiteral(")"));
   }
 
-  static bool runs(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  }
-
 private slots:
   void cleanup() {
-    if (!mounted_.isEmpty()) {
-      runs(QStringLiteral("umount"), {mounted_});
-      mounted_.clear();
-    }
+    disk_.unmount();
     eventlog::setSink(nullptr);
     folderhealth::reset();
     for (int type : {8, 11}) {
@@ -188,18 +178,10 @@ private slots:
     setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
     const QString work = gMDRFileFolders().TempExport();
     QVERIFY(QDir().mkpath(work));
-    if (!runs(QStringLiteral("mount"),
-              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-               QStringLiteral("size=64k"), QStringLiteral("mdrfull"), work})) {
-      QSKIP("mounting a tmpfs is not permitted here");
+    if (!disk_.mount(work, QStringLiteral("64k"))) {
+      QSKIP(qPrintable(disk_.why()));
     }
-    mounted_ = work;
-    {
-      QFile filler(work + QStringLiteral("filler"));
-      QVERIFY(filler.open(QIODevice::WriteOnly));
-      while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
-      }
-    }
+    QVERIFY(disk_.fill());
     QStringList events;
     eventlog::setSink([&events](int type, int, const QString &text) {
       events << QString::number(type) + QLatin1Char('|') + text;
@@ -219,7 +201,7 @@ private slots:
                  events[0].contains(QStringLiteral("the disk of the program's folder ") + work +
                                     QStringLiteral(" is full")),
              qPrintable(events.join('\n')));
-    QVERIFY(QFile::remove(work + QStringLiteral("filler")));
+    QVERIFY(disk_.free());
     runner.ResetLastRunMinute();
     runner.timProcess_Timer();
     QVERIFY2(events.filter(QStringLiteral("Folder fault (disk full) ended: the program's folder ") +

@@ -3,8 +3,10 @@
 // importer is given, the labels, and what happens to sources that fail, are
 // refused or are malformed.
 #include "ImportFixture.h"
+#include "SmallDisk.h"
 #include "app/ProcessQueue.h"
 #include "database/mod35General.h"
+#include "imports/ImportDataSources.h"
 #include "imports/ImportIntermediateFile.h"
 #include "imports/mod35Import.h"
 
@@ -531,6 +533,30 @@ private slots:
     QCOMPARE(imp::PendingDataSources().size(), 1);
     QCOMPARE(imp::PendingDataSources().first().path, other);
     QCOMPARE(imp::PendingDataSources().first().importKey, 0);
+  }
+
+  // The work list on a full disk: its save fails with a clear error and the
+  // stored list keeps its entries, so no collected source is forgotten.
+  void workListKeptWholeOnAFullDisk() {
+    const QString folder = newFolder(QStringLiteral("full"));
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(folder, QStringLiteral("64k"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    const QString file = folder + QStringLiteral("DataSources.json");
+    importsources::DataSourceEntry kept;
+    kept.importKey = 1;
+    kept.path = folder + QStringLiteral("customers.csv");
+    importsources::Save(file, {kept});
+    QVERIFY(disk.fill());
+    QList<importsources::DataSourceEntry> more;
+    for (int i = 0; i < 50; ++i) {
+      importsources::DataSourceEntry e = kept;
+      e.path = folder + QStringLiteral("orders%1.csv").arg(i);
+      more << e;
+    }
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, importsources::Save(file, more));
+    QCOMPARE(importsources::Load(file), QList<importsources::DataSourceEntry>{kept});
   }
 
   // An entry of an import deleted since it was collected is taken by an

@@ -5,16 +5,14 @@
 // import and freed. After the fault the run is started again until the file
 // is done with: every record is stored exactly once and its mark is gone.
 #include "../imports/ImportFaults.h"
+#include "SmallDisk.h"
 #include "app/ShopHealth.h"
 #include "database/AdoInternal.h"
 #include "imports/ImportProgress.h"
 #include "referenceimports/ReferenceImporters.h"
 
 #include <QTemporaryDir>
-#include <cerrno>
 #include <sqlite3.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 
 using namespace importtest;
 
@@ -123,15 +121,11 @@ private slots:
     QFETCH(int, roomKb);
     QTemporaryDir mountPoint(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("tmpfsXXXXXX")));
     QVERIFY(mountPoint.isValid());
-    const QByteArray target = QFile::encodeName(mountPoint.path());
-    if (::mount("mdrfull", target.constData(), "tmpfs", 0, "size=8m") != 0) {
-      QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(mountPoint.path(), QStringLiteral("8m"))) {
+      QSKIP(qPrintable(disk.why()));
     }
-    const auto unmount = qScopeGuard([&] {
-      shop_.close();
-      ::umount2(target.constData(), MNT_DETACH);
-    });
+    const auto closeFirst = qScopeGuard([&] { shop_.close(); });
     const QString file = mountPoint.filePath(QStringLiteral("shop.kvq"));
     QVERIFY(QFile::copy(apptest::newShopFile(), file));
     QVERIFY(open(file));
@@ -142,25 +136,14 @@ private slots:
     startImport(kRecords, 200);
 
     // Everything but the room is taken.
-    struct statvfs fs {};
-    QCOMPARE(::statvfs(target.constData(), &fs), 0);
-    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-    QFile filler(mountPoint.filePath(QStringLiteral("filler")));
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    for (qint64 left = free - qint64(roomKb) * 1024; left > 0; left -= block.size()) {
-      if (filler.write(block) != block.size()) {
-        break;
-      }
-    }
-    filler.close();
+    QVERIFY(disk.fill(qint64(roomKb) * 1024));
 
     QVERIFY(!mod35ScheduledImports::ProcessScheduledImport(1));
     QVERIFY(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Full %'")) <
             kRecords);
     QVERIFY(mdrapp::ShopHealth::instance().faulted());
     QCOMPARE(mdrapp::ShopHealth::instance().fault(), ado::Fault::DiskFull);
-    QVERIFY(filler.remove());
+    QVERIFY(disk.free());
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(runImportUntilDone());
     QCOMPARE(stored(kRecords), QString());
