@@ -1,6 +1,6 @@
 #pragma once
 // What the import benchmarks share: the per-user folders below the bench's
-// own folder, and an embedded shop database opened as the scheduled import
+// own folder (and no settle time for the source file), and an embedded shop database opened as the scheduled import
 // run expects it.
 
 #include "app/AppGlobals.h"
@@ -21,6 +21,12 @@ inline void useUserFoldersBelow(const QString &folder) {
     const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
     QDir().mkpath(dir);
     qputenv(name, dir.toLocal8Bit());
+  }
+  // The file is complete before the run starts: the wait that lets a file
+  // still being written settle is no work of the import's, and would be
+  // counted against it.
+  if (qEnvironmentVariableIsEmpty("MDR_IMPORT_SETTLE_MS")) {
+    qputenv("MDR_IMPORT_SETTLE_MS", "0");
   }
 }
 
