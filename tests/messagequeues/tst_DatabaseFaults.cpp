@@ -7,6 +7,7 @@
 // no message.
 #include "FaultVfs.h"
 #include "QueueFixture.h"
+#include "SmallDisk.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
 #include "app/ShopReconnect.h"
@@ -40,10 +41,7 @@ int count(const QString &sql) {
 // chattr(1) on the file; false when the file system or the rights do not
 // allow it.
 bool chattr(const QString &flag, const QString &path) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral("chattr"), {flag, path});
-  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return mdrtest::runsCommand(QStringLiteral("chattr"), {flag, path});
 }
 
 bool run(const QStringList &args) {
@@ -370,14 +368,22 @@ private slots:
     const QString path = gDatabasePath;
     const QString aside = path + QStringLiteral(".aside");
     if (fault == QLatin1String("immutable")) {
-      // The attribute needs root and a file system that keeps it.
+      // The attribute needs root and a file system that keeps it, and that
+      // refuses a write through a descriptor opened before it was set (an
+      // overlay file system lets that write through).
       const QString probe = path + QStringLiteral(".attribute-probe");
-      QFile(probe).open(QIODevice::WriteOnly);
+      QFile open(probe);
+      QVERIFY(open.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
       const bool settable = chattr(QStringLiteral("+i"), probe);
+      const bool refused = settable && open.write("x", 1) != 1;
+      open.close();
       chattr(QStringLiteral("-i"), probe);
       QFile::remove(probe);
       if (!settable) {
         QSKIP("chattr +i is not permitted here (needs root and a file system that keeps it)");
+      }
+      if (!refused) {
+        QSKIP("this file system lets a file open before chattr +i be written");
       }
     }
 
