@@ -40,7 +40,6 @@ struct State {
   // showed it ("dev:<number>"); a folder without rights is one of its own.
   QMap<QString, Entry> faults;
   std::atomic<bool> any{false};
-  Announcer announcer;
 };
 
 State &state() {
@@ -54,14 +53,7 @@ thread_local bool tAnnouncing = false;
 
 void announce(int eventType, const QString &text) {
   tAnnouncing = true;
-  Announcer a;
-  {
-    QMutexLocker lock(&state().mutex);
-    a = state().announcer;
-  }
-  if (a) {
-    a(eventType, text);
-  } else if (gRunningAsService) {
+  if (gRunningAsService) {
     eventlog::write(eventType, 110, text);
   } else {
     // The text log writes its line to the journal as well, so the line is
@@ -310,11 +302,6 @@ QStringList faultedFolders() {
     folders << e.folder;
   }
   return folders;
-}
-
-void setAnnouncer(Announcer announcer) {
-  QMutexLocker lock(&state().mutex);
-  state().announcer = std::move(announcer);
 }
 
 void reset() {

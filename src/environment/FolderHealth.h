@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace folderhealth {
 
@@ -42,11 +41,6 @@ void checkOwnFolders();
 bool faulted();
 // The folders with a fault, each ending with "/".
 QStringList faultedFolders();
-
-// Where the begin and end lines go (tests capture them); by default the
-// journal in service mode, the trace log otherwise.
-using Announcer = std::function<void(int eventType, const QString &text)>;
-void setAnnouncer(Announcer announcer);
 
 // A fault's length as its end line gives it ("h:mm:ss"); the shop
 // database's fault lines share it.

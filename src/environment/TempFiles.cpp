@@ -66,14 +66,16 @@ QStringList filesOfEndedRuns(const QString &folder, const QString &owner, const 
     const int from = at + int(prefix.size());
     bool ok = false;
     const qint64 pid = name.mid(from, name.size() - from - suffix.size()).toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) {
-      continue;
-    }
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+    if (ok && processEnded(pid)) {
       out << dir.filePath(name);
     }
   }
   return out;
+}
+
+bool processEnded(qint64 pid) {
+  return pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) != 0 &&
+         errno == ESRCH;
 }
 
 } // namespace mdrtemp

@@ -2,6 +2,7 @@
 
 #include "database/clsSQL.h"
 #include "environment/StartLock.h"
+#include "environment/TempFiles.h"
 #include "environment/clsMDRFileFolders.h"
 #include "platform/ado/RowLockFile.h"
 #include "platform/files/StateFiles.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <csignal>
 
 namespace {
 qint32 gCustomerNumber = 0;
@@ -38,10 +37,7 @@ void removeCopiesOfEndedProcesses(const QString &folder) {
     const qint64 pid =
         name.mid(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - kCopySuffix.size())
             .toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) {
-      continue;
-    }
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+    if (ok && mdrtemp::processEnded(pid)) {
       QFile::remove(folder + name);
       QFile::remove(adoplat::RowLockFile::sidePath(folder + name));
     }
