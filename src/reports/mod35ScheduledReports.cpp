@@ -108,6 +108,9 @@ struct Run {
   int printerWhen = 0;
   QString printerName;
   int copies = 1;
+  // The printer failed; the other destinations still get the report, and
+  // the run ends as failed.
+  bool printFailed = false;
   int emailWhen = 0, emailSpecial = 0;
   QString emailTo, emailCC, emailBCC, emailSubject, emailBody;
   int faxWhen = 0, faxSpecial = 0;
@@ -386,9 +389,23 @@ void printReport(Run &run) {
     }
   }
   openTemplate(run);
-  mod35Print::SetReportPrinterNamed(run.printerName, true);
-  mod35Print::SetReportPaperSource();
-  CurrentReport->PrintOut(false, run.copies);
+  // A printer that is missing, stopped or refusing the job costs the
+  // printout only: the report is still written and delivered to its other
+  // destinations, and the critical line applies the error action.
+  try {
+    mod35Print::SetReportPrinterNamed(run.printerName, true);
+    mod35Print::SetReportPaperSource();
+    CurrentReport->PrintOut(false, run.copies);
+  } catch (const reportengine::ReportError &e) {
+    int number = 0;
+    QString description;
+    mod35Print::DescribeError(std::current_exception(), &number, &description);
+    log(QStringLiteral("Critical Error: Report not printed to printer ") + q(run.printerName) +
+            QStringLiteral(": ") + description,
+        0, mod35Scheduler::LogCriticalError, number);
+    run.printFailed = true;
+    return;
+  }
   log(QStringLiteral("Report printed to printer ") + q(run.printerName), 1);
 }
 
@@ -868,10 +885,11 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     emailStep(run);
     faxStep(run);
     finish(run);
-    if (mailbox) {
+    if (mailbox && !run.printFailed) {
       // The request is taken from the mailbox only now that it has been
-      // carried out; a delete the server refuses must not start the report
-      // again at once.
+      // carried out (a failed printout leaves it there, as a failed run
+      // does); a delete the server refuses must not start the report again
+      // at once.
       QString why;
       if (const int code = pop3trigger::ConsumeTrigger(*mailbox, trigger, &why); code != 0) {
         log(QStringLiteral("Critical POP3 Error: ") +
@@ -881,7 +899,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
       }
       gReportRunAgain = trigger.moreWaiting;
     }
-    return true;
+    return !run.printFailed;
   } catch (const PhaseFailed &) {
   } catch (const NoMapiRecipients &) {
   } catch (const ComponentFailed &e) {

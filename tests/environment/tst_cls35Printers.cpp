@@ -113,7 +113,8 @@ private slots:
     p.sizes = {{1, QStringLiteral("Letter"), 2159, 2794},
                {5, QStringLiteral("Legal"), 2159, 3556},
                {1, QStringLiteral("Letter again"), 2159, 2794}};
-    p.sources = {{1, QStringLiteral("Upper tray")}, {7, QStringLiteral("Automatically select")}};
+    p.sources = {{1, QStringLiteral("Upper tray"), QStringLiteral("Upper")},
+                 {7, QStringLiteral("Automatically select"), QStringLiteral("Auto")}};
     p.margins = {100, 50, 100, 50};
     fake->add(p);
     fake->add(printer(QStringLiteral("Bare"), QString(), QString()));

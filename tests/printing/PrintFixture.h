@@ -58,7 +58,7 @@ inline void installFakePrinter() {
   p.settings.yResolution = 600;
   p.sizes = {{1, QStringLiteral("Letter"), 2159, 2794},
              {256, QStringLiteral("Custom"), 2159, 2794}};
-  p.sources = {{7, QStringLiteral("Automatically Select")}};
+  p.sources = {{7, QStringLiteral("Automatically Select"), QStringLiteral("Auto")}};
   provider->add(p);
   provider->defaultName = p.listing.name;
   printers::setPrinterProvider(provider);

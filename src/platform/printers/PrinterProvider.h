@@ -43,6 +43,7 @@ struct PaperSizeInfo {
 struct PaperSourceInfo {
   int id = 0; // classic bin number
   QString name;
+  QString keyword; // the driver's own name of the source (CUPS' InputSlot choice)
 };
 
 struct MarginsPixels {
@@ -77,5 +78,10 @@ struct InputSlots {
   int defaultBin = 0;
 };
 InputSlots parseInputSlots(const QString &lpoptionsOutput);
+
+// The driver's keyword of a printer's paper source by its bin number, as
+// the printer's paper sources number them; empty when the printer has no
+// such source (the printer then takes its own default).
+QString inputSlotForBin(const QString &printer, int binNumber);
 
 } // namespace printers

@@ -218,7 +218,7 @@ InputSlots parseInputSlots(const QString &lpoptionsOutput) {
         seen = seen || s.id == bin;
       }
       if (!seen) {
-        out.sources << PaperSourceInfo{bin, name};
+        out.sources << PaperSourceInfo{bin, name, word};
       }
       if (isDefault) {
         out.defaultBin = bin;
@@ -226,6 +226,15 @@ InputSlots parseInputSlots(const QString &lpoptionsOutput) {
     }
   }
   return out;
+}
+
+QString inputSlotForBin(const QString &printer, int binNumber) {
+  for (const PaperSourceInfo &s : parseInputSlots(lpoptions(printer)).sources) {
+    if (s.id == binNumber) {
+      return s.keyword;
+    }
+  }
+  return QString();
 }
 
 QString binName(int binNumber) {

@@ -39,6 +39,9 @@ private slots:
     QCOMPARE(s.sources[3].id, 4);
     QCOMPARE(s.sources[4].id, 256);
     QCOMPARE(s.sources[4].name, QStringLiteral("PhotoTray"));
+    // The driver's own keyword goes back to CUPS with a job.
+    QCOMPARE(s.sources[1].keyword, QStringLiteral("Tray1"));
+    QCOMPARE(s.sources[4].keyword, QStringLiteral("PhotoTray"));
     QCOMPARE(s.defaultBin, 1);
     QVERIFY(parseInputSlots(QString()).sources.isEmpty());
   }

@@ -1,3 +1,4 @@
+#include "CupsPeer.h"
 #include "ReportTestSupport.h"
 #include "core/RegionalProvider.h"
 #include "mdrtest.h"
@@ -27,6 +28,8 @@ class tst_ReportPrint : public QObject {
 
 private slots:
   void initTestCase() {
+    // The system's printing sees no print server, whatever the machine has.
+    cupspeer::useNone();
     QVERIFY(dir_.isValid());
     shop_ = makeShopDatabase(dir_.path());
   }
