@@ -1,6 +1,6 @@
 #pragma once
 // Printing behind a small interface: the real one hands the pages to a
-// printer of the system (CUPS through QPrinter); tests use the fake one,
+// CUPS queue of the system (through libcups); tests use the fake one,
 // which records what would have been printed.
 #include "platform/reportengine/ReportError.h"
 
@@ -38,7 +38,7 @@ public:
   virtual void print(const PrintRequest &request, const RenderedDocument &document) = 0;
 };
 
-// QPrinter over CUPS.
+// The system's CUPS queues.
 std::shared_ptr<PrintBackend> makeSystemPrintBackend();
 
 // Records every job; with a folder, also writes each job's pages there as a
