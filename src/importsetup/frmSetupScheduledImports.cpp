@@ -251,7 +251,13 @@ QWidget *frmSetupScheduledImports::buildNamePage() {
   lblImportList->setBuddy(lstImportList_);
   lstImportList_->setToolTip(QStringLiteral("Select an import to schedule"));
   lv->addWidget(lstImportList_);
-  connect(lstImportList_, &QListWidget::itemClicked, this, [this] { lstImportList_Click(); });
+  // The kind chosen is applied however it became the selected one: a click,
+  // the arrow keys, a typed letter or the program.
+  connect(lstImportList_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (!isLoading_) {
+      lstImportList_Click();
+    }
+  });
   v->addWidget(fraImportList_, 1);
 
   fraImportName_ = new QGroupBox(page);
@@ -825,9 +831,13 @@ void frmSetupScheduledImports::cmdNew_Click() {
 
 void frmSetupScheduledImports::chooseKind(int importType) {
   for (int i = 0; i < lstImportList_->count(); ++i) {
-    if (lstImportList_->item(i)->data(Qt::UserRole).toInt() == importType) {
-      lstImportList_->setCurrentRow(i);
-      lstImportList_Click();
+    QListWidgetItem *item = lstImportList_->item(i);
+    if (item->data(Qt::UserRole).toInt() == importType) {
+      if (item->isSelected()) {
+        lstImportList_Click(); // chosen again: applied afresh
+      } else {
+        lstImportList_->setCurrentRow(i); // applied as the selection changes
+      }
       return;
     }
   }

@@ -14,19 +14,25 @@
 #include "messagequeues/frmSetupOutgoingMessageQueue.h"
 #include "purchasing/frmSetupScheduledPurchaseOrders.h"
 #include "reports/frmSetupScheduledReports.h"
+#include "setupkit/ProcessDialogFrame.h"
 #include "website/frmSetupRepairStatusWebSite.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -707,6 +713,292 @@ class tst_SetupDialogsKeepStoredRows : public QObject {
     QCOMPARE(described(commsetup::ValuesFromGlobals()), described(commsetup::ValuesToSave(before)));
   }
 
+  // --- Choosing by keyboard and by mouse.
+
+  // The lists a dialog chooses with: the drop-down lists that take no typed
+  // text and the item lists, in the order the dialog made them (the same in
+  // every opening of the dialog on the same process).
+  static QList<QWidget *> choosers(QWidget *dialog) {
+    QList<QWidget *> out;
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+      if (auto *c = qobject_cast<QComboBox *>(w)) {
+        if (!c->isEditable()) {
+          out << c;
+        }
+      } else if (qobject_cast<QListWidget *>(w)) {
+        out << w;
+      }
+    }
+    return out;
+  }
+  // A chooser the user can choose another item in now.
+  static bool choosable(const QWidget *w) {
+    if (!w->isVisible() || !w->isEnabled()) {
+      return false;
+    }
+    if (auto *c = qobject_cast<const QComboBox *>(w)) {
+      return c->count() > 1;
+    }
+    return static_cast<const QListWidget *>(w)->count() > 1 ||
+           (static_cast<const QListWidget *>(w)->count() == 1 &&
+            (static_cast<const QListWidget *>(w)->item(0)->flags() & Qt::ItemIsUserCheckable));
+  }
+  // Makes current the pages (outermost first) that hold the widget.
+  static void showPageOf(QWidget *w) {
+    QList<QPair<QTabWidget *, int>> path;
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+      if (auto *tabs = qobject_cast<QTabWidget *>(p)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+          if (tabs->widget(i) == w || tabs->widget(i)->isAncestorOf(w)) {
+            path.prepend({tabs, i});
+          }
+        }
+      }
+    }
+    for (const auto &step : path) {
+      step.first->setCurrentIndex(step.second);
+      QCoreApplication::processEvents();
+    }
+  }
+  static bool checkable(const QListWidget *l) {
+    return l->count() > 0 && (l->item(0)->flags() & Qt::ItemIsUserCheckable);
+  }
+  // What the chooser shows chosen: the item's text, a check list's checks.
+  static QString chosen(QWidget *w) {
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+      return c->currentText();
+    }
+    auto *l = static_cast<QListWidget *>(w);
+    if (checkable(l)) {
+      QString marks;
+      for (int i = 0; i < l->count(); ++i) {
+        marks += l->item(i)->checkState() == Qt::Checked ? QLatin1Char('x') : QLatin1Char('-');
+      }
+      return marks;
+    }
+    return l->currentItem() ? l->currentItem()->text() : QString();
+  }
+  // The next item by keyboard: Down (Up on the last item) in a list, Space
+  // on the first item of a check list. The item chosen (a check list's
+  // first item), -1 when the key chose nothing new.
+  static int chooseByKeyboard(QWidget *w) {
+    w->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+      const int from = c->currentIndex();
+      QTest::keyClick(c, from + 1 < c->count() ? Qt::Key_Down : Qt::Key_Up);
+      return c->currentIndex() == from ? -1 : c->currentIndex();
+    }
+    auto *l = static_cast<QListWidget *>(w);
+    if (checkable(l)) {
+      QTest::keyClick(l, Qt::Key_Home);
+      const Qt::CheckState before = l->item(0)->checkState();
+      QTest::keyClick(l, Qt::Key_Space);
+      return l->item(0)->checkState() == before ? -1 : 0;
+    }
+    const int from = l->currentRow();
+    QTest::keyClick(l, from + 1 < l->count() ? Qt::Key_Down : Qt::Key_Up);
+    return l->currentRow() == from ? -1 : l->currentRow();
+  }
+  // The item chosen with the mouse: a drop-down list opened and its item
+  // clicked, an item (a check list's check box) clicked.
+  static void chooseByMouse(QWidget *w, int row) {
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+      QTest::mouseClick(c, Qt::LeftButton);
+      QAbstractItemView *view = c->view();
+      QTRY_VERIFY(view->isVisible());
+      const QPoint at = view->visualRect(view->model()->index(row, c->modelColumn())).center();
+      // A release right after the list opened is taken for the opening
+      // click's own; moving the mouse over the items first makes it a choice.
+      QTest::mouseMove(view->viewport(), at + QPoint(0, 12));
+      QTest::mouseMove(view->viewport(), at);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      QTRY_VERIFY(!view->isVisible());
+      return;
+    }
+    auto *l = static_cast<QListWidget *>(w);
+    QListWidgetItem *item = l->item(row);
+    QRect r = l->visualItemRect(item);
+    if (checkable(l)) {
+      QStyleOptionViewItem opt;
+      opt.initFrom(l->viewport());
+      opt.rect = r;
+      opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+      opt.text = item->text();
+      r = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
+    }
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+  }
+
+  // One opening of a dialog in its edit state (the first of the demo's
+  // processes for a dialog of many), handed to body; what is still open
+  // afterwards is cancelled (a question answered Yes) and closed. save
+  // clicks Save and tells whether it went through.
+  struct EditSession {
+    std::function<bool(const std::function<void(QDialog *)> &)> open;
+    std::function<bool(QDialog *)> save;
+  };
+  EditSession editSession(const QString &dialog) {
+    auto clickSave = [](QDialog *d) {
+      auto *save = d->findChild<QPushButton *>(QStringLiteral("cmdSave"));
+      if (!save || !save->isVisible() || !save->isEnabled()) {
+        return false;
+      }
+      save->click();
+      QCoreApplication::processEvents();
+      return true;
+    };
+    auto frame = [this](void (frmMain::*item)()) {
+      return [this, item](const std::function<void(QDialog *)> &body) {
+        return demoshop::drive<setupkit::ProcessDialogFrame>(*window_, item,
+                                                             [&](setupkit::ProcessDialogFrame *d) {
+                                                               body(d);
+                                                               if (d->isVisible()) {
+                                                                 d->cancel();
+                                                               }
+                                                             });
+      };
+    };
+    auto list = [this](auto *tag, void (frmMain::*item)(), int type, auto select) {
+      using T = std::remove_pointer_t<decltype(tag)>;
+      return [this, item, type, select](const std::function<void(QDialog *)> &body) {
+        return demoshop::drive<T>(*window_, item, [&](T *d) {
+          select(d, processKeys(type).value(0));
+          d->cmdEdit_Click();
+          QVERIFY(d->isEditing());
+          body(d);
+          if (d->isEditing()) {
+            d->cmdCancel_Click();
+          }
+          d->close();
+        });
+      };
+    };
+    if (dialog == QLatin1String("message queues")) {
+      return {frame(&frmMain::mnuSetupMessageQueuing_Click),
+              [clickSave](QDialog *d) { return clickSave(d) && !d->isVisible(); }};
+    }
+    if (dialog == QLatin1String("purchase orders")) {
+      return {frame(&frmMain::mnuSetupScheduledPurchaseOrders_Click),
+              [clickSave](QDialog *d) { return clickSave(d) && !d->isVisible(); }};
+    }
+    if (dialog == QLatin1String("web site")) {
+      return {frame(&frmMain::mnuSetupWebSiteRepairStatus_Click),
+              [clickSave](QDialog *d) { return clickSave(d) && !d->isVisible(); }};
+    }
+    if (dialog == QLatin1String("communication")) {
+      return {[this](const std::function<void(QDialog *)> &body) {
+                return demoshop::drive<frmSetupCommunication>(
+                    *window_, &frmMain::mnuSetupCommunicationOptions_Click,
+                    [&](frmSetupCommunication *d) {
+                      body(d);
+                      if (d->isVisible()) {
+                        d->reject();
+                      }
+                    });
+              },
+              [clickSave](QDialog *d) { return clickSave(d) && !d->isVisible(); }};
+    }
+    auto listSave = [clickSave](auto *tag) {
+      using T = std::remove_pointer_t<decltype(tag)>;
+      return [clickSave](QDialog *d) { return clickSave(d) && !static_cast<T *>(d)->isEditing(); };
+    };
+    if (dialog == QLatin1String("exports")) {
+      return {list(static_cast<frmSetupScheduledExports *>(nullptr),
+                   &frmMain::mnuSetupScheduledExports_Click, 8,
+                   [](frmSetupScheduledExports *d, int key) { d->selectExport(key); }),
+              listSave(static_cast<frmSetupScheduledExports *>(nullptr))};
+    }
+    if (dialog == QLatin1String("imports")) {
+      return {list(static_cast<frmSetupScheduledImports *>(nullptr),
+                   &frmMain::mnuSetupScheduledImports_Click, 7,
+                   [](frmSetupScheduledImports *d, int key) { d->selectImport(key); }),
+              listSave(static_cast<frmSetupScheduledImports *>(nullptr))};
+    }
+    return {list(static_cast<frmSetupScheduledReports *>(nullptr),
+                 &frmMain::mnuSetupScheduledReports_Click, 6,
+                 [](frmSetupScheduledReports *d, int key) { d->selectReport(key); }),
+            listSave(static_cast<frmSetupScheduledReports *>(nullptr))};
+  }
+
+  // The rows a save added, as text without the new process's own keys (the
+  // first key column, the queue row's number and process key), so that two
+  // saves of the same choice read the same; then the rows are removed again.
+  static QStringList takeAddedRows(const Snapshot &before) {
+    QStringList added;
+    const QMap<QString, QString> now = rows();
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+      if (before.rows.contains(it.key())) {
+        continue;
+      }
+      const QString table = it.key().section(QLatin1Char(' '), 0, 0);
+      const QStringList keys = it.key().section(QLatin1Char(' '), 1).split(QLatin1Char(','));
+      QStringList values = it.value().split(QStringLiteral(" | "));
+      values.erase(std::remove_if(values.begin(), values.end(),
+                                  [](const QString &v) {
+                                    return v.startsWith(QLatin1String("IUQProcessKey=")) ||
+                                           v.startsWith(QLatin1String("IUQID="));
+                                  }),
+                   values.end());
+      added << table + QLatin1Char(' ') + keys.mid(1).join(QLatin1Char(',')) +
+                   QStringLiteral(": ") + values.join(QStringLiteral(" | "));
+      QStringList where;
+      QVariantList bound;
+      for (const QString &k : keys) {
+        where << k.section(QLatin1Char('='), 0, 0) + QStringLiteral("=?");
+        bound << k.section(QLatin1Char('='), 1);
+      }
+      QSqlQuery q(gShopConnection.database());
+      q.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") +
+                where.join(QStringLiteral(" AND ")));
+      for (const QVariant &v : bound) {
+        q.addBindValue(v);
+      }
+      q.exec();
+    }
+    added.sort();
+    return added;
+  }
+
+  // A new process of the kind at the row of the dialog's kind list, chosen
+  // by mouse, or by keyboard after another kind was clicked; saved. The
+  // rows the save added (see takeAddedRows), the messages shown instead.
+  template <typename T>
+  QStringList newProcessOfKind(void (frmMain::*item)(), const char *list, int row, bool keyboard,
+                               const std::function<void(T *)> &fill) {
+    const Snapshot before = take();
+    QStringList out;
+    const bool driven = demoshop::drive<T>(*window_, item, [&](T *d) {
+      d->cmdNew_Click();
+      QVERIFY(d->isEditing());
+      auto *kinds = d->template findChild<QListWidget *>(QLatin1String(list));
+      QVERIFY(kinds && kinds->isVisible() && row < kinds->count());
+      if (!keyboard) {
+        chooseByMouse(kinds, row);
+      } else {
+        chooseByMouse(kinds, qMax(0, row - 2));
+        QCOMPARE(kinds->currentRow(), qMax(0, row - 2));
+        kinds->setFocus();
+        while (kinds->currentRow() < row) {
+          const int from = kinds->currentRow();
+          QTest::keyClick(kinds, Qt::Key_Down);
+          QVERIFY(kinds->currentRow() > from);
+        }
+      }
+      QCOMPARE(kinds->currentRow(), row);
+      fill(d);
+      boxes_.clear();
+      d->template findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+      if (d->isEditing()) {
+        out << QStringLiteral("not saved: ") + boxes_.join(QStringLiteral(" / "));
+        d->cmdCancel_Click();
+      }
+      d->close();
+    });
+    [&] { QVERIFY(driven); }();
+    return out.isEmpty() ? takeAddedRows(before) : out;
+  }
+
   // Each Setup dialog, by the name a row gives it.
   static void dialogRows() {
     QTest::addColumn<QString>("dialog");
@@ -868,6 +1160,217 @@ private slots:
     }
     demoshop::collectBoxes(&boxes_);
     QCOMPARE(shown, text);
+  }
+
+  // Every list that chooses something on the pages of each Setup dialog's
+  // edit state, chosen by keyboard and saved, then chosen back by mouse and
+  // saved: each opening after a save shows what was chosen. A choice that
+  // Save refuses is refused alike whichever way it was made.
+  void everyListChosenByKeyboardAndByMouseIsSaved_data() { dialogRows(); }
+  void everyListChosenByKeyboardAndByMouseIsSaved() {
+    QFETCH(QString, dialog);
+    const EditSession edit = editSession(dialog);
+    demoshop::collectBoxes(&boxes_, [](int style) {
+      return (style & 7) == modMsgBox::vbYesNo ? int(modMsgBox::IDYES)
+                                               : modMsgBox::defaultButtonForStyle(style);
+    });
+    // The lists shown on some page, by their place among the dialog's lists.
+    QList<int> shown;
+    QStringList names;
+    QVERIFY(edit.open([&](QDialog *d) {
+      const QList<QWidget *> all = choosers(d);
+      for (QWidget *w : all) {
+        names << named(w, QString());
+      }
+      everyPageOf(d, [&] {
+        for (int i = 0; i < all.size(); ++i) {
+          if (!shown.contains(i) && choosable(all.at(i))) {
+            shown << i;
+          }
+        }
+      });
+    }));
+    QVERIFY(!shown.isEmpty());
+    QStringList faults, tried;
+    for (int i : shown) {
+      const QString name = names.value(i);
+      auto at = [&](QDialog *d) -> QWidget * {
+        QWidget *w = choosers(d).value(i);
+        if (!w || named(w, QString()) != name) {
+          faults << name + QStringLiteral(": not found again");
+          return nullptr;
+        }
+        showPageOf(w);
+        return choosable(w) ? w : nullptr;
+      };
+      QString before, after;
+      int row = -1;
+      bool saved = false;
+      QStringList refusedWith;
+      boxes_.clear();
+      edit.open([&](QDialog *d) {
+        QWidget *w = at(d);
+        if (!w) {
+          return;
+        }
+        before = chosen(w);
+        row = chooseByKeyboard(w);
+        after = chosen(w);
+        if (row < 0) {
+          return;
+        }
+        boxes_.clear();
+        saved = edit.save(d);
+        refusedWith = boxes_;
+      });
+      if (row < 0) {
+        continue; // nothing else to choose here now
+      }
+      tried << name;
+      if (!saved) {
+        // Refused by keyboard: the same choice by mouse is refused alike.
+        bool mouseSaved = true;
+        boxes_.clear();
+        QStringList mouseBoxes;
+        edit.open([&](QDialog *d) {
+          if (QWidget *w = at(d)) {
+            chooseByMouse(w, row);
+            if (chosen(w) != after) {
+              faults << name + QStringLiteral(": the mouse chose ") + chosen(w) +
+                            QStringLiteral(", not ") + after;
+              return;
+            }
+            boxes_.clear();
+            mouseSaved = edit.save(d);
+            mouseBoxes = boxes_;
+          }
+        });
+        if (mouseSaved || mouseBoxes != refusedWith) {
+          faults << name + QStringLiteral(": ") + before + QStringLiteral(" -> ") + after +
+                        QStringLiteral(" by keyboard not saved (") + refusedWith.join(" / ") +
+                        QStringLiteral("), by mouse ") +
+                        (mouseSaved ? QStringLiteral("saved")
+                                    : QStringLiteral("not saved (") + mouseBoxes.join(" / ") +
+                                          QLatin1Char(')'));
+        }
+        continue;
+      }
+      // Saved: the next opening shows it; the mouse chooses the first item
+      // back, which the opening after shows.
+      bool back = false;
+      edit.open([&](QDialog *d) {
+        QWidget *w = at(d);
+        if (!w) {
+          return;
+        }
+        if (chosen(w) != after) {
+          faults << name + QStringLiteral(": chosen by keyboard ") + after +
+                        QStringLiteral(", shown after the save ") + chosen(w);
+        }
+        int original = 0;
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+          original = c->findText(before);
+        } else if (!checkable(static_cast<QListWidget *>(w))) {
+          const auto items = static_cast<QListWidget *>(w)->findItems(before, Qt::MatchExactly);
+          original = items.isEmpty() ? -1 : static_cast<QListWidget *>(w)->row(items.first());
+        }
+        if (original < 0) {
+          faults << name + QStringLiteral(": ") + before + QStringLiteral(" no longer offered");
+          return;
+        }
+        chooseByMouse(w, original);
+        if (chosen(w) != before) {
+          faults << name + QStringLiteral(": the mouse chose ") + chosen(w) +
+                        QStringLiteral(", not ") + before;
+          return;
+        }
+        boxes_.clear();
+        back = edit.save(d);
+        if (!back) {
+          faults << name + QStringLiteral(": chosen back by mouse, not saved (") +
+                        boxes_.join(" / ") + QLatin1Char(')');
+        }
+      });
+      if (back) {
+        edit.open([&](QDialog *d) {
+          if (QWidget *w = at(d); w && chosen(w) != before) {
+            faults << name + QStringLiteral(": chosen back by mouse ") + before +
+                          QStringLiteral(", shown after the save ") + chosen(w);
+          }
+        });
+      }
+    }
+    demoshop::collectBoxes(&boxes_);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(!tried.isEmpty());
+    qInfo("%s", qPrintable(QStringLiteral("chosen: ") + tried.join(QStringLiteral(", "))));
+  }
+
+  // The kind of a new scheduled import, export or report chosen with the
+  // arrow keys after another kind was clicked is the kind saved, as when
+  // it is clicked.
+  void newKindChosenByKeyboardOrMouseIsSaved_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("row");
+    QTest::newRow("imports") << QStringLiteral("imports") << 4; // Customers after Conditions
+    QTest::newRow("exports") << QStringLiteral("exports") << 2;
+    QTest::newRow("reports") << QStringLiteral("reports") << 2;
+  }
+  void newKindChosenByKeyboardOrMouseIsSaved() {
+    QFETCH(QString, dialog);
+    QFETCH(int, row);
+    demoshop::collectBoxes(&boxes_, [](int style) {
+      return (style & 7) == modMsgBox::vbYesNo ? int(modMsgBox::IDYES)
+                                               : modMsgBox::defaultButtonForStyle(style);
+    });
+    QString kind;
+    QStringList byMouse, byKeyboard;
+    for (bool keyboard : {false, true}) {
+      QStringList &added = keyboard ? byKeyboard : byMouse;
+      if (dialog == QLatin1String("imports")) {
+        const QString drop = demoshop::folder() + QStringLiteral("/import-kinds");
+        QDir().mkpath(drop);
+        added = newProcessOfKind<frmSetupScheduledImports>(
+            &frmMain::mnuSetupScheduledImports_Click, "lstImportList", row, keyboard,
+            [&](frmSetupScheduledImports *d) {
+              kind =
+                  d->findChild<QListWidget *>(QStringLiteral("lstImportList"))->item(row)->text();
+              d->findChild<QLineEdit *>(QStringLiteral("txtDiskFolder"))->setText(drop);
+              d->findChild<QLineEdit *>(QStringLiteral("txtFileNameImport"))
+                  ->setText(QStringLiteral("kinds"));
+            });
+      } else if (dialog == QLatin1String("exports")) {
+        added = newProcessOfKind<frmSetupScheduledExports>(
+            &frmMain::mnuSetupScheduledExports_Click, "lstExportList", row, keyboard,
+            [&](frmSetupScheduledExports *d) {
+              kind =
+                  d->findChild<QListWidget *>(QStringLiteral("lstExportList"))->item(row)->text();
+              const QString to = demoshop::folder() + QStringLiteral("/export-kinds");
+              QDir().mkpath(to);
+              auto *folder = d->findChild<QLineEdit *>(QStringLiteral("txtDiskFolder"));
+              QVERIFY(folder);
+              folder->setText(to);
+            });
+      } else {
+        added = newProcessOfKind<frmSetupScheduledReports>(
+            &frmMain::mnuSetupScheduledReports_Click, "lstReportList", row, keyboard,
+            [&](frmSetupScheduledReports *d) {
+              kind =
+                  d->findChild<QListWidget *>(QStringLiteral("lstReportList"))->item(row)->text();
+            });
+      }
+      if (QTest::currentTestFailed()) {
+        break;
+      }
+    }
+    demoshop::collectBoxes(&boxes_);
+    if (QTest::currentTestFailed()) {
+      return;
+    }
+    QVERIFY2(!byMouse.isEmpty() && !byMouse.first().startsWith(QLatin1String("not saved")),
+             qPrintable(byMouse.join(QLatin1Char('\n'))));
+    QVERIFY2(byMouse.join(QLatin1Char('\n')).contains(kind), qPrintable(kind));
+    QCOMPARE(byKeyboard, byMouse);
   }
 };
 
