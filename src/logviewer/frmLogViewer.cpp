@@ -3,6 +3,7 @@
 #include "database/DatabaseGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
+#include "environment/WindowPageKeys.h"
 #include "environment/cls35Folders.h"
 #include "environment/mod35Error.h"
 #include "environment/mod35General.h"
@@ -253,6 +254,9 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
           [this](int i) { guarded("tabLog_Click", [this, i] { tabSwitch(i); }); });
   tabLog_->setCurrentIndex(0);
   tabSwitch(0);
+  // The window sees its key presses before its controls do (a drop-down
+  // list would take Alt+PgUp / Alt+PgDn as its own keys).
+  qApp->installEventFilter(this);
 }
 
 void frmLogViewer::guarded(const char *handler, const std::function<void()> &work) {
@@ -500,25 +504,15 @@ bool frmLogViewer::event(QEvent *e) {
   return QWidget::event(e);
 }
 
-void frmLogViewer::keyPressEvent(QKeyEvent *e) {
-  if (e->modifiers() == Qt::AltModifier &&
-      (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
-    if (tabKeySkip_) {
-      tabKeySkip_ = false;
-      return;
-    }
-    tabKeySkip_ = tabLog_->hasFocus() || tabLog_->tabBar()->hasFocus();
-    const int n = tabLog_->count();
-    int i = tabLog_->currentIndex();
-    for (int step = 0; step < n; ++step) {
-      i = e->key() == Qt::Key_PageUp ? (i + 1) % n : (i + n - 1) % n;
-      if (tabLog_->isTabEnabled(i) && tabLog_->isTabVisible(i)) {
-        break;
-      }
-    }
-    tabLog_->setCurrentIndex(i);
-    return;
+bool frmLogViewer::eventFilter(QObject *watched, QEvent *event) {
+  QWidget *w = windowkeys::windowKeyTarget(this, watched, event);
+  if (w && windowkeys::pageKeyPress(tabKeys_, tabLog_, w, static_cast<QKeyEvent *>(event))) {
+    return true;
   }
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmLogViewer::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_Escape) {
     close();
     return;

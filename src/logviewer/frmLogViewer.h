@@ -5,6 +5,7 @@
 // to support, through the export engine that the context hands in.
 
 #include "database/Ado.h"
+#include "environment/WindowPageKeys.h"
 #include "logviewer/LogViewerLogic.h"
 
 #include <QWidget>
@@ -78,6 +79,7 @@ public:
 
 protected:
   bool event(QEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void keyPressEvent(QKeyEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
 
@@ -99,7 +101,7 @@ private:
   QString sortOrder_;
   qint32 selectedLogKey_ = 0;
   int filterDepth_ = 0;
-  bool tabKeySkip_ = false;
+  windowkeys::PageKeys tabKeys_;
   bool loading_ = false;
 
   QTabWidget *tabLog_ = nullptr;

@@ -1,18 +1,18 @@
 #include "setupkit/BrowseList.h"
 
+#include "core/Variant.h"
 #include "environment/modMsgBox.h"
 #include "setupkit/ProcessDialogFrame.h"
 #include "setupkit/ProcessList.h"
-#include "core/Variant.h"
 
 #include <QCoreApplication>
-#include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -74,7 +74,8 @@ int timeColumnWidth(const QTableView *grid) {
   const QString widest =
       rt::Format(rt::Variant::fromDate(rt::DateSerial(2026, 12, 28) + rt::TimeSerial(22, 58, 58)),
                  QStringLiteral("General Date"));
-  const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  const int margin =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
   return grid->fontMetrics().horizontalAdvance(widest) + margin + 8;
 }
 
@@ -148,35 +149,6 @@ void connectBrowseRefresh(QTimer &timer, QObject *context, const std::function<v
       modMsgBox::MsgBox(QString::fromUtf8(e.what()), modMsgBox::vbExclamation);
     }
   });
-}
-
-QWidget *dialogKeyTarget(const QWidget *dialog, QObject *watched, QEvent *event) {
-  if (event->type() != QEvent::KeyPress || !dialog->isActiveWindow()) {
-    return nullptr;
-  }
-  auto *w = qobject_cast<QWidget *>(watched);
-  return w && w->window() == dialog ? w : nullptr;
-}
-
-bool pageKeyPress(PageKeys &keys, QTabWidget *tabs, const QWidget *focus, const QKeyEvent *key,
-                  bool settle) {
-  if ((key->key() != Qt::Key_PageUp && key->key() != Qt::Key_PageDown) ||
-      modifiers(key) != Qt::AltModifier) {
-    return false;
-  }
-  QList<bool> usable;
-  for (int i = 0; i < tabs->count(); ++i) {
-    usable << (tabs->isTabVisible(i) && tabs->isTabEnabled(i));
-  }
-  const bool onTabs = focus == tabs || focus == tabs->tabBar();
-  const int to = keys.press(key->key() == Qt::Key_PageUp, onTabs, tabs->currentIndex(), usable);
-  if (to >= 0) {
-    tabs->setCurrentIndex(to);
-    if (settle) {
-      QCoreApplication::processEvents();
-    }
-  }
-  return true;
 }
 
 bool isPlainEnter(const QKeyEvent *key) {

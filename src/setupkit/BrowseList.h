@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+#include "environment/WindowPageKeys.h"
+
 class QEvent;
 class QKeyEvent;
 class QLabel;
@@ -24,7 +26,8 @@ class QWidget;
 
 namespace setupkit {
 
-class PageKeys;
+using windowkeys::pageKeyPress;
+using windowkeys::PageKeys;
 
 // The dialog's caption in bold and larger (lblTitle).
 QLabel *newTitleLabel(const QString &caption, QWidget *parent);
@@ -86,12 +89,9 @@ void connectBrowseRefresh(QTimer &timer, QObject *context, const std::function<v
 
 // A key press meant for the dialog's window while it is active: the widget
 // it goes to; null for any other event.
-QWidget *dialogKeyTarget(const QWidget *dialog, QObject *watched, QEvent *event);
-// Alt+PgUp / Alt+PgDn between the tabs that are visible and enabled: true
-// when the key was one of them (the key is then used up), the page moved to
-// made current. settle: let the page switch draw before going on.
-bool pageKeyPress(PageKeys &keys, QTabWidget *tabs, const QWidget *focus, const QKeyEvent *key,
-                  bool settle = false);
+inline QWidget *dialogKeyTarget(const QWidget *dialog, QObject *watched, QEvent *event) {
+  return windowkeys::windowKeyTarget(dialog, watched, event);
+}
 // Enter or Return without modifiers (the keypad's too).
 bool isPlainEnter(const QKeyEvent *key);
 

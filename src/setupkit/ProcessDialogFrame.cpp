@@ -36,26 +36,6 @@ void redrawQueue() {
   }
 }
 
-int PageKeys::press(bool forward, bool tabControlFocused, int current, const QList<bool> &usable) {
-  if (mark_) {
-    mark_ = false;
-    return -1;
-  }
-  mark_ = tabControlFocused;
-  const int n = int(usable.size());
-  if (n == 0) {
-    return -1;
-  }
-  int i = current;
-  for (int step = 0; step < n; ++step) {
-    i = forward ? (i + 1) % n : (i - 1 + n) % n;
-    if (usable.at(i)) {
-      return i;
-    }
-  }
-  return -1;
-}
-
 ProcessDialogFrame::ProcessDialogFrame(const QString &caption, const QString &tabName,
                                        QWidget *parent)
     : QDialog(parent) {

@@ -6,6 +6,7 @@
 // the red mark of a failed check, and the session that holds the record
 // lock and the queue row's status from opening to closing, however the
 // dialog closes (Save, Cancel, the window's close box or the program's end).
+#include "environment/WindowPageKeys.h"
 #include "setupkit/ProcessDialogSession.h"
 
 #include <QDialog>
@@ -37,19 +38,9 @@ public:
   bool saved = false;
 };
 
-// Alt+PgUp and Alt+PgDn between the page tabs: one mark between presses
-// (a press that comes while the mark is set only clears it, set when the
-// tab control itself had the focus), then a step forward (PgUp) or back
-// (PgDn) with wrap-around to the next tab that is enabled and visible.
-class PageKeys {
-public:
-  // The tab to select, or -1 for none.
-  int press(bool forward, bool tabControlFocused, int current, const QList<bool> &usable);
-  void reset() { mark_ = false; }
-
-private:
-  bool mark_ = false;
-};
+// Alt+PgUp and Alt+PgDn between the page tabs (shared with the other
+// windows that have pages).
+using PageKeys = windowkeys::PageKeys;
 
 class ProcessDialogFrame : public QDialog {
   Q_OBJECT

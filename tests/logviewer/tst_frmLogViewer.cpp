@@ -5,12 +5,12 @@
 #include "mdrtest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -118,6 +118,38 @@ private slots:
 
   // On a machine without a desktop folder the export starts in the home
   // folder instead of a folder that is not there.
+  // Alt+PgUp / Alt+PgDn with the focus in a drop-down list change the tab;
+  // the list keeps its value.
+  void altPageKeysFromADropDownList() {
+    ado::Connection c = lvtest::newAccessShop();
+    auto w = openViewer(c);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QComboBox *process = w->processList();
+    QVERIFY(process->count() > 1);
+    process->setCurrentIndex(1);
+    process->setFocus();
+    QTest::keyClick(process, Qt::Key_PageDown, Qt::AltModifier);
+    QCOMPARE(w->tabs()->currentIndex(), 2);
+    QCOMPARE(process->currentIndex(), 1);
+
+    w->tabs()->setCurrentIndex(1);
+    QComboBox *type = w->fileTypeList();
+    QVERIFY(type->count() > 2);
+    type->setCurrentIndex(1);
+    type->setFocus();
+    for (Qt::Key k : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+      QTest::keyClick(type, k, Qt::AltModifier);
+      QCOMPARE(type->currentIndex(), 1);
+    }
+    QCOMPARE(w->tabs()->currentIndex(), 1); // to the Send tab and back
+    // Page Up and Page Down without Alt stay the list's own keys.
+    QTest::keyClick(type, Qt::Key_PageDown);
+    QVERIFY(type->currentIndex() != 1);
+    QCOMPARE(w->tabs()->currentIndex(), 1);
+  }
+
   void exportFolderWithoutADesktop() {
     const QByteArray before = qgetenv("XDG_DESKTOP_DIR");
     QTemporaryDir scratch;
