@@ -1,4 +1,5 @@
 #include "commsetup/frmSetupCommunication.h"
+#include "setupkit/InputWidgets.h"
 
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -73,8 +75,8 @@ QComboBox *dropDown(const QString &name, const QString &tip) {
 }
 
 QSpinBox *numberBox(const QString &name, int value, const QString &tip) {
-  auto *n = named(new QSpinBox, name);
-  n->setRange(0, 65535);
+  // A port typed past 65535 is refused visibly, not cut to its first digits.
+  QSpinBox *n = named(new setupkit::NumberEdit(nullptr, 0, 65535), name);
   n->setValue(value);
   n->setToolTip(tip);
   return n;
@@ -851,7 +853,8 @@ bool frmSetupCommunication::eventFilter(QObject *watched, QEvent *event) {
   if (watched == txtProxyAddress) {
     if (event->type() == QEvent::FocusIn && !isFormLoading_) {
       willCheckProxyAddress_ = true;
-    } else if (event->type() == QEvent::FocusOut && !checkingProxy_ && willCheckProxyAddress_) {
+    } else if (event->type() == QEvent::FocusOut && !checkingProxy_ && willCheckProxyAddress_ &&
+               movesToAnotherField(static_cast<QFocusEvent *>(event))) {
       if (!txtProxyAddress_Validate()) {
         // The focus stays in the box until the address is one, with the
         // whole text selected for typing over (leaving the box dropped the
@@ -879,15 +882,29 @@ bool frmSetupCommunication::confirmClose() {
                                modMsgBox::vbDefaultButton2) == modMsgBox::IDYES;
 }
 
+bool frmSetupCommunication::movesToAnotherField(const QFocusEvent *event) const {
+  // The box is checked only when the user moves on to another field of the
+  // window: not while the window closes (its question, or the window going
+  // away, takes the focus), not when another window or a pop-up takes it,
+  // and not for Cancel, which throws the address away.
+  return !closing_ && event->reason() != Qt::ActiveWindowFocusReason &&
+         event->reason() != Qt::PopupFocusReason && QApplication::focusWidget() != cmdCancel;
+}
+
 void frmSetupCommunication::done(int result) {
-  if (!confirmClose()) {
+  closing_ = true;
+  const bool close = confirmClose();
+  closing_ = false;
+  if (!close) {
     return; // the window stays open, unchanged
   }
+  closing_ = true;
   mdr::mail::MAPISession &session = processHost().mapiSession();
   if (session.SessionID() != 0) {
     session.SignOff();
   }
   QDialog::done(result);
+  closing_ = false;
 }
 
 // --- The rules of the pages.
@@ -1134,10 +1151,9 @@ bool frmSetupCommunication::cmdSave_Click() {
     if (SaveCommunicationSettings(gMDRRegistrySettings(), values, &why)) {
       break;
     }
-    if (modMsgBox::MsgBox(QStringLiteral("The communication options were NOT saved.") + kCrLf +
-                              kCrLf + why,
-                          modMsgBox::vbRetryCancel | modMsgBox::vbExclamation) !=
-        modMsgBox::IDRETRY) {
+    if (modMsgBox::MsgBox(
+            QStringLiteral("The communication options were NOT saved.") + kCrLf + kCrLf + why,
+            modMsgBox::vbRetryCancel | modMsgBox::vbExclamation) != modMsgBox::IDRETRY) {
       cmdCancel->setFocus();
       return false;
     }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 
+class QFocusEvent;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -164,13 +165,14 @@ private:
   void browseInto(QLineEdit *target, const QString &title);
   void normalisePath(QLineEdit *box);
   bool confirmClose();
+  bool movesToAnotherField(const QFocusEvent *event) const;
 
   bool isFormDirty_ = false;
   bool isFormLoading_ = false;
   bool hasWriteAccess_ = false;
   bool willCheckProxyAddress_ = false;
   bool checkingProxy_ = false;
-  bool closingConfirmed_ = false;
+  bool closing_ = false; // the window is being closed (checks no field)
   QStringList startingReplyEmails_;
   QString locationEmail_;
   // The stored values the window was filled from: a read-only window keeps

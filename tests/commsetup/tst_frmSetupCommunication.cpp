@@ -254,6 +254,54 @@ private slots:
     QCOMPARE(w->numProxyPort->value(), 1080);
   }
 
+  // Leaving the window from the proxy box with an address it refuses
+  // (Escape, or Cancel with the mouse) asks only whether to discard the
+  // changes; answered No, the window stays, and moving on to another field
+  // still checks the address.
+  void leavingFromARefusedProxyAddressAsksOnce_data() {
+    QTest::addColumn<bool>("mouse");
+    QTest::newRow("Escape") << false;
+    QTest::newRow("Cancel clicked") << true;
+  }
+  void leavingFromARefusedProxyAddressAsksOnce() {
+    QFETCH(bool, mouse);
+    commtest::Boxes boxes;
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->tabMethod->setCurrentIndex(4);
+    w->txtProxyAddress->setFocus();
+    QCoreApplication::processEvents();
+    w->txtProxyAddress->selectAll();
+    QTest::keyClicks(w->txtProxyAddress, QStringLiteral("10.0.0"));
+    const QString discard = QStringLiteral("Do you want to discard all changes?");
+    auto leave = [&] {
+      if (mouse) {
+        QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+      } else {
+        QTest::keyClick(w->txtProxyAddress, Qt::Key_Escape);
+      }
+      QCoreApplication::processEvents();
+    };
+    boxes.answer = modMsgBox::IDNO;
+    leave();
+    QCOMPARE(boxes.texts, QStringList{discard});
+    QVERIFY(w->isVisible());
+    w->txtProxyAddress->setFocus();
+    QCoreApplication::processEvents();
+    w->numProxyPort->setFocus();
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.texts.value(1),
+             QStringLiteral("The proxy address does not appear to be a valid IP Address."));
+    QTRY_VERIFY(w->txtProxyAddress->hasFocus());
+    boxes.texts.clear();
+    boxes.answer = modMsgBox::IDYES;
+    leave();
+    QCOMPARE(boxes.texts, QStringList{discard});
+    QVERIFY(!w->isVisible());
+  }
+
   // Saved, read back by a fresh settings object as the next start reads
   // it, and shown the same by a new window.
   void saveRoundTrip() {
