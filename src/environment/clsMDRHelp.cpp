@@ -3,7 +3,9 @@
 #include "environment/DesktopHooks.h"
 #include "environment/MakerAddresses.h"
 #include "environment/clsShell.h"
+#include "environment/modMsgBox.h"
 
+#include <QFileInfo>
 #include <QUrl>
 #include <cmath>
 
@@ -107,5 +109,18 @@ QString clsMDRHelp::HelpFilePath() {
 }
 
 void clsMDRHelp::OpenHelpFile(int) {
-  clsShell::instance().OpenDocumentInVisibleShell(HelpFilePath(), QString(), QString());
+  // The guide is a web page. It goes to the program registered for web
+  // pages; the desktop's own opener cannot be asked whether it found one,
+  // so without such a program the user is told why nothing shows.
+  const QString path = HelpFilePath();
+  clsShell &shell = clsShell::instance();
+  const QString extension = QStringLiteral("html");
+  if (!QFileInfo::exists(path)) {
+    shell.OpenDocumentInVisibleShell(path, QString(), QString()); // says the file is missing
+  } else if (!shell.IsRegisteredCommandLineForFileExtension(extension, QString())) {
+    modMsgBox::MsgBox(clsShell::OpenFailureMessage(QString(), clsShell::ShellErrorText(31), path),
+                      modMsgBox::vbCritical);
+  } else {
+    shell.OpenDocumentInVisibleShell(path, extension, QString());
+  }
 }

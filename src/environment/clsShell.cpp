@@ -115,10 +115,13 @@ bool clsShell::OpenDocumentInVisibleShell(const QString &document, const QString
     const QString exec = GetRegisteredCommandLineForFileExtension(extension, verb);
     if (!exec.isEmpty()) {
       const QStringList command = shell::commandForDocument(exec, document);
-      if (command.isEmpty()) {
+      if (command.isEmpty() || !QProcess::startDetached(command.first(), command.mid(1))) {
+        // The registered program is not there or does not start.
+        modMsgBox::MsgBox(OpenFailureMessage(verb, ShellErrorText(27), document),
+                          modMsgBox::vbCritical);
         return false;
       }
-      return QProcess::startDetached(command.first(), command.mid(1));
+      return true;
     }
   }
   int error = 0;

@@ -120,6 +120,55 @@ private slots:
     QVERIFY(prompts.isEmpty());
   }
 
+  // The user's guide: without a program for web pages the user is told
+  // why it does not show; with one, that program shows it.
+  void userGuideSaysWhyItDoesNotShow() {
+    desktop::ScopedHooks scoped;
+    const QString installed = root + QStringLiteral("/installed/");
+    write(QStringLiteral("installed/Help/mdr.html"), "<html></html>");
+    desktop::hooks().installedRoot = [installed] { return installed; };
+    const QString guide = installed + QStringLiteral("Help/mdr.html");
+    clsMDRHelp::instance().OpenHelpFile(0);
+    QCOMPARE(prompts, QStringList{QStringLiteral("16 Unable to open the following document due to "
+                                                 "the error \"No association for file "
+                                                 "extension\".\r\n\r\n") +
+                                  guide});
+    prompts.clear();
+
+    const QString opened = root + QStringLiteral("/opened.txt");
+    const QString browser = root + QStringLiteral("/browser.sh");
+    write(QStringLiteral("browser.sh"),
+          "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened.toUtf8() + "\"\n");
+    QFile::setPermissions(browser,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    write(QStringLiteral("data/applications/browser.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() + " %f\n");
+    QFile list(root + QStringLiteral("/config/mimeapps.list"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QByteArray lists = list.readAll();
+    list.close();
+    write(QStringLiteral("config/mimeapps.list"), lists + "text/html=browser.desktop;\n");
+    clsMDRHelp::instance().OpenHelpFile(0);
+    write(QStringLiteral("config/mimeapps.list"), lists);
+    QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join('\n')));
+    auto shown = [&opened] {
+      QFile f(opened);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), guide, 20000);
+
+    // A registered program that does not start is reported too.
+    write(QStringLiteral("data/applications/browser.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Browser\nExec=/no/such/browser %f\n");
+    write(QStringLiteral("config/mimeapps.list"), lists + "text/html=browser.desktop;\n");
+    clsMDRHelp::instance().OpenHelpFile(0);
+    write(QStringLiteral("config/mimeapps.list"), lists);
+    QCOMPARE(prompts, QStringList{QStringLiteral("16 Unable to open the following document due to "
+                                                 "the error \"Incomplete or invalid file "
+                                                 "association\".\r\n\r\n") +
+                                  guide});
+  }
+
   void waitingForAChild() {
     auto &s = clsShell::instance();
     QVERIFY(s.RunCommandLineAndWait({QStringLiteral("true")}, false, 10));
