@@ -4,9 +4,11 @@
 #include "core/Variant.h"
 #include "database/ShopGlobals.h"
 
+#include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <exception>
 
 namespace setupkit {
@@ -41,11 +43,41 @@ QString NumberEdit::textFromValue(int value) const {
   return QString::number(value).rightJustified(digits_, QLatin1Char('0'));
 }
 
+QString NumberEdit::rangeHint() const {
+  return QStringLiteral("Enter a number from %1 to %2.").arg(minimum()).arg(maximum());
+}
+
+QValidator::State NumberEdit::validate(QString &input, int &pos) const {
+  const QValidator::State state = QSpinBox::validate(input, pos);
+  if (state == QValidator::Invalid && hasFocus()) {
+    showRefusedKey(const_cast<NumberEdit *>(this), rangeHint());
+  }
+  return state;
+}
+
+void showRefusedKey(QWidget *box, const QString &hint) {
+  QApplication::beep();
+  QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), hint, box, QRect(), 4000);
+}
+
 CurrencyEdit::CurrencyEdit(QWidget *parent, double minimum, double maximum)
     : QDoubleSpinBox(parent) {
   setDecimals(gCurrencyDecimals > 0 ? gCurrencyDecimals : 2);
   setRange(minimum, maximum);
   setGroupSeparatorShown(true);
+}
+
+QString CurrencyEdit::rangeHint() const {
+  return QStringLiteral("Enter an amount from %1 to %2.")
+      .arg(textFromValue(minimum()), textFromValue(maximum()));
+}
+
+QValidator::State CurrencyEdit::validate(QString &input, int &pos) const {
+  const QValidator::State state = QDoubleSpinBox::validate(input, pos);
+  if (state == QValidator::Invalid && hasFocus()) {
+    showRefusedKey(const_cast<CurrencyEdit *>(this), rangeHint());
+  }
+  return state;
 }
 
 TimeOfDayEdit::TimeOfDayEdit(QWidget *parent) : QTimeEdit(parent) {

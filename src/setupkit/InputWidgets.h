@@ -23,8 +23,15 @@ public:
   void setDigits(int digits);
   int digits() const { return digits_; }
 
+  // The text of the hint a refused key shows ("Enter a number from 1 to 999.").
+  QString rangeHint() const;
+
 protected:
   QString textFromValue(int value) const override;
+  // A key or a paste that would leave the range is refused, and the box
+  // says so beside itself, so that a number typed too long is not taken
+  // silently for its first digits.
+  QValidator::State validate(QString &input, int &pos) const override;
 
 private:
   int digits_ = 0;
@@ -36,7 +43,16 @@ class CurrencyEdit : public QDoubleSpinBox {
 public:
   explicit CurrencyEdit(QWidget *parent = nullptr, double minimum = 0,
                         double maximum = 999999999.99);
+  QString rangeHint() const;
+
+protected:
+  // As the whole-number box: a refused key is shown as refused.
+  QValidator::State validate(QString &input, int &pos) const override;
 };
+
+// Shows beside the box, for a while, why the key just typed was refused,
+// with a beep.
+void showRefusedKey(QWidget *box, const QString &hint);
 
 // A time of day shown and typed as "hh:nn"; its value in minutes.
 class TimeOfDayEdit : public QTimeEdit {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -56,6 +57,26 @@ private slots:
   }
   void cleanup() { dialog_.reset(); }
   void cleanupTestCase() { regional_.reset(); }
+
+  // A number typed past what the box takes: the extra key is refused and
+  // the box says beside itself which numbers it takes.
+  void aNumberTypedTooLongIsRefusedVisibly() {
+    auto *box = new NumberEdit(dialog_.get(), 1, 999);
+    box->show();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("1234"));
+    QCOMPARE(box->value(), 123);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Enter a number from 1 to 999."));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    // A number inside the range shows nothing.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("42"));
+    QCOMPARE(box->value(), 42);
+    QVERIFY(!QToolTip::isVisible());
+  }
 
   void calendarByKeyboard() {
     auto *tabTrigger = c<QTabWidget>("tabTrigger");
@@ -155,9 +176,12 @@ private slots:
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("time");
-    QTest::newRow("behind the hours") << 2 << "14" << "14:00";
-    QTest::newRow("before the hours") << 0 << "9" << "09:00";
-    QTest::newRow("behind the minutes") << 5 << "45" << "06:45";
+    QTest::newRow("behind the hours") << 2 << "14"
+                                      << "14:00";
+    QTest::newRow("before the hours") << 0 << "9"
+                                      << "09:00";
+    QTest::newRow("behind the minutes") << 5 << "45"
+                                        << "06:45";
   }
   void typingAfterAClick() {
     QFETCH(int, caret);
@@ -215,7 +239,8 @@ private slots:
     editor.setLoading(true);
     editor.setSettings(s);
     editor.setLoading(false);
-    auto *list = qobject_cast<QComboBox *>(editor.control(QStringLiteral("cmbPOP3SpecialConditions")));
+    auto *list =
+        qobject_cast<QComboBox *>(editor.control(QStringLiteral("cmbPOP3SpecialConditions")));
     QVERIFY(list);
     // Its own state (the rules frame follows the POP3 fields).
     QVERIFY(list->isEnabledTo(list->parentWidget()));
