@@ -11,8 +11,8 @@
 #include "environment/modMsgBox.h"
 #include "platform/printers/PrinterProvider.h"
 #include "reports/ReportCatalogue.h"
-#include "setupkit/ConnectionTests.h"
 #include "setupkit/BrowseList.h"
+#include "setupkit/ConnectionTests.h"
 #include "setupkit/CustomOptionsPanel.h"
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ProcessDialogFrame.h"
@@ -26,6 +26,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +90,9 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   setWindowTitle(QStringLiteral("Scheduled Reports"));
   setModal(true);
   setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+  // The window sees its key presses before its controls: a drop-down list
+  // would take Alt+PgUp / Alt+PgDn as its own keys.
+  qApp->installEventFilter(this);
   auto *v = new QVBoxLayout(this);
   auto *fraTitle = new QFrame(this);
   fraTitle->setObjectName(QStringLiteral("fraTitle"));
@@ -641,7 +645,8 @@ void frmSetupScheduledReports::cmdEdit_Click() {
     tabScripts_->setCurrentIndex(page.current);
   }
   bool customPage = false;
-  if (!s.scripts.customOptions.isEmpty() && customOptions_->applyScript(s.scripts.customOptions).ok) {
+  if (!s.scripts.customOptions.isEmpty() &&
+      customOptions_->applyScript(s.scripts.customOptions).ok) {
     customOptions_->loadValues(setupkit::OptionAccess::forReport(s.rptKey));
     customPage = true;
   }
@@ -734,6 +739,16 @@ void frmSetupScheduledReports::cmdCancel_Click() {
     session_.reset(); // releases the "IR" lock
   }
   browseMode();
+}
+
+bool frmSetupScheduledReports::eventFilter(QObject *watched, QEvent *event) {
+  QWidget *w = windowkeys::windowKeyTarget(this, watched, event);
+  if (w && tabReports_ &&
+      windowkeys::pageKeyPress(pageKeys_, tabReports_, w, static_cast<QKeyEvent *>(event),
+                               /*settle=*/true)) {
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void frmSetupScheduledReports::closeEvent(QCloseEvent *event) {

@@ -6,6 +6,7 @@
 // it is stored, under its "IR" lock, its queue row configuring meanwhile;
 // New starts with the choice of a report definition; Save and Cancel go
 // back to the list.
+#include "environment/WindowPageKeys.h"
 #include "reports/ScheduledReportSettings.h"
 
 #include <QDialog>
@@ -92,6 +93,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // Alt+PgUp / Alt+PgDn between the pages, seen before the controls.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void enterEditMode();
@@ -121,6 +124,7 @@ private:
 
   QLabel *lblReportTitle_ = nullptr;
   QTabWidget *tabReports_ = nullptr, *tabDestination_ = nullptr, *tabScripts_ = nullptr;
+  windowkeys::PageKeys pageKeys_;
   QTableWidget *dbgBrowse_ = nullptr;
   QList<int> rowIuqid_, rowStatus_, rowKey_;
   QStringList rowDesc_;

@@ -1372,6 +1372,61 @@ private slots:
     QVERIFY2(byMouse.join(QLatin1Char('\n')).contains(kind), qPrintable(kind));
     QCOMPARE(byKeyboard, byMouse);
   }
+
+  // Alt+PgUp and Alt+PgDn with the focus in any drop-down list of an edit
+  // page move between the pages; the list keeps its value. (The
+  // communication options have no page keys.)
+  void pageKeysFromEveryListLeaveItsValue_data() {
+    QTest::addColumn<QString>("dialog");
+    for (const char *d :
+         {"message queues", "purchase orders", "web site", "exports", "imports", "reports"}) {
+      QTest::newRow(d) << QString::fromLatin1(d);
+    }
+  }
+  void pageKeysFromEveryListLeaveItsValue() {
+    QFETCH(QString, dialog);
+    const EditSession edit = editSession(dialog);
+    demoshop::collectBoxes(&boxes_, [](int style) {
+      return (style & 7) == modMsgBox::vbYesNo ? int(modMsgBox::IDYES)
+                                               : modMsgBox::defaultButtonForStyle(style);
+    });
+    QStringList faults;
+    int tried = 0;
+    QVERIFY(edit.open([&](QDialog *d) {
+      d->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      const QList<QWidget *> all = choosers(d);
+      for (QWidget *w : all) {
+        auto *c = qobject_cast<QComboBox *>(w);
+        showPageOf(w);
+        if (!c || !choosable(c)) {
+          continue;
+        }
+        QTabWidget *tabs = innermostTabs(c);
+        while (tabs && innermostTabs(tabs)) {
+          tabs = innermostTabs(tabs);
+        }
+        QVERIFY(tabs);
+        const int page = tabs->currentIndex();
+        const QString value = c->currentText();
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_PageDown, Qt::AltModifier);
+        const bool moved = tabs->currentIndex() != page;
+        if (c->currentText() != value || (!moved && tabs->count() > 1)) {
+          faults << named(c, value) + QStringLiteral(": Alt+PgDn left %1, page %2 -> %3")
+                                          .arg(c->currentText())
+                                          .arg(page)
+                                          .arg(tabs->currentIndex());
+        }
+        ++tried;
+        tabs->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+      }
+    }));
+    demoshop::collectBoxes(&boxes_);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(tried > 0);
+  }
 };
 
 MDR_TEST(tst_SetupDialogsKeepStoredRows)
