@@ -1,5 +1,4 @@
 #include "commsetup/frmSetupCommunication.h"
-#include "setupkit/InputWidgets.h"
 
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
@@ -19,6 +18,7 @@
 #include "environment/modMsgBox.h"
 #include "messaging/clsEmailOutgoingEnvelopeMAPI.h"
 #include "platform/mail/MapiControls.h"
+#include "setupkit/InputWidgets.h"
 #include "shopenv/mod35Security.h"
 
 #include <QApplication>
@@ -893,12 +893,10 @@ bool frmSetupCommunication::movesToAnotherField(const QFocusEvent *event) const 
 
 void frmSetupCommunication::done(int result) {
   closing_ = true;
-  const bool close = confirmClose();
-  closing_ = false;
-  if (!close) {
+  if (!confirmClose()) {
+    closing_ = false;
     return; // the window stays open, unchanged
   }
-  closing_ = true;
   mdr::mail::MAPISession &session = processHost().mapiSession();
   if (session.SessionID() != 0) {
     session.SignOff();
@@ -1151,9 +1149,10 @@ bool frmSetupCommunication::cmdSave_Click() {
     if (SaveCommunicationSettings(gMDRRegistrySettings(), values, &why)) {
       break;
     }
-    if (modMsgBox::MsgBox(
-            QStringLiteral("The communication options were NOT saved.") + kCrLf + kCrLf + why,
-            modMsgBox::vbRetryCancel | modMsgBox::vbExclamation) != modMsgBox::IDRETRY) {
+    if (modMsgBox::MsgBox(QStringLiteral("The communication options were NOT saved.") + kCrLf +
+                              kCrLf + why,
+                          modMsgBox::vbRetryCancel | modMsgBox::vbExclamation) !=
+        modMsgBox::IDRETRY) {
       cmdCancel->setFocus();
       return false;
     }

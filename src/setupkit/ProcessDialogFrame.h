@@ -40,7 +40,7 @@ public:
 
 // Alt+PgUp and Alt+PgDn between the page tabs (shared with the other
 // windows that have pages).
-using PageKeys = windowkeys::PageKeys;
+using windowkeys::PageKeys;
 
 class ProcessDialogFrame : public QDialog {
   Q_OBJECT
