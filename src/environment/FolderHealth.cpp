@@ -98,6 +98,9 @@ int tryWrite(const QString &folder, qint64 bytes = 1) {
   if (::write(fd, "x", 1) != 1) {
     result = errno != 0 ? errno : ENOSPC;
   }
+  // Room is reserved for a while only: a very large write is tried as one
+  // of 64 MiB, which already tells a disk with room from one all but full.
+  bytes = qMin<qint64>(bytes, qint64(64) << 20);
   if (result == 0 && bytes > 1 && ::fallocate(fd, 0, 0, off_t(bytes)) != 0) {
     result = errno;
     if (result == EOPNOTSUPP || result == ENOSYS) {

@@ -3,8 +3,10 @@
 // of "Where the files live"). A write there that fails for want of room or of
 // rights makes every later write there fail too, each process with a line of
 // its own that does not say why; so the folder itself is tried (a small file
-// written and removed), and when it is full or cannot be written that is
-// said once, with the folder, and once again when a write there works: in
+// written, given the room the failed write needed, and removed), and when it
+// is full or cannot be written that is said once, with the folder, and once
+// again when a write there works (on a full disk, one of the size that
+// failed): in
 // the journal when running as the service, in the trace log otherwise (the
 // trace log's own folder failing, its lines still reach the journal), in the
 // wording of the shop database's faults (app/ShopHealth.h). The failures in
