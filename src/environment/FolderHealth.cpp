@@ -14,11 +14,13 @@
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace folderhealth {
@@ -32,7 +34,15 @@ struct Entry {
   QString began; // the local time it began, as text
   QElapsedTimer since;
   int failures = 0;
+  // The largest write that failed for want of room: the disk is mended
+  // once a write of that size fits.
+  qint64 needed = 1;
+  // A failed write was counted since the last look after a failed process.
+  bool noted = false;
 };
+
+// Why a folder is looked at.
+enum class Cause { FailedWrite, FailedProcess, Look };
 
 struct State {
   QMutex mutex;
@@ -72,9 +82,10 @@ QString folderOf(const QString &path) {
   return folder;
 }
 
-// Writes a byte into a small file of the folder and removes it: 0 when the
-// folder takes it, else the errno of the step that failed.
-int tryWrite(const QString &folder) {
+// Writes `bytes` into a small file of the folder and removes it: 0 when
+// the folder takes them, else the errno of the step that failed. Room for
+// more than a byte is taken without writing it where the file system can.
+int tryWrite(const QString &folder, qint64 bytes = 1) {
   const QByteArray path = QFile::encodeName(folder + QStringLiteral(".write-check-") +
                                             QString::number(QCoreApplication::applicationPid()));
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -86,6 +97,19 @@ int tryWrite(const QString &folder) {
   int result = 0;
   if (::write(fd, "x", 1) != 1) {
     result = errno != 0 ? errno : ENOSPC;
+  }
+  // Room is reserved for a while only: a very large write is tried as one
+  // of 64 MiB, which already tells a disk with room from one all but full.
+  bytes = qMin<qint64>(bytes, qint64(64) << 20);
+  if (result == 0 && bytes > 1 && ::fallocate(fd, 0, 0, off_t(bytes)) != 0) {
+    result = errno;
+    if (result == EOPNOTSUPP || result == ENOSYS) {
+      // A file system that cannot reserve room tells how much it has.
+      struct statvfs fs = {};
+      result = ::fstatvfs(fd, &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes
+                   ? ENOSPC
+                   : 0;
+    }
   }
   if (::close(fd) != 0 && result == 0) {
     result = errno;
@@ -136,9 +160,9 @@ QStringList keysEndedBy(const QString &folder) {
   return keys;
 }
 
-// What the folder showed (error 0: it took a write) is settled: a fault
-// begins, is counted, or ends, and what changed is said.
-void settle(const QString &folder, int error, bool failedWrite) {
+// What the folder showed (error 0: it took a write of the size asked) is
+// settled: a fault begins, is counted, or ends, and what changed is said.
+void settle(const QString &folder, int error, Cause cause, qint64 bytes = 1) {
   const Fault fault = faultOfErrno(error);
   QStringList lines;
   QList<int> types;
@@ -171,12 +195,24 @@ void settle(const QString &folder, int error, bool failedWrite) {
         e.words = QString::fromLocal8Bit(std::strerror(error));
         e.began = now();
         e.since.start();
-        e.failures = failedWrite ? 1 : 0;
+        e.failures = cause == Cause::Look ? 0 : 1;
+        e.noted = cause == Cause::FailedWrite;
         lines << beginText(folder, e);
         types << eventlog::Warning;
-        faults.insert(key, e);
-      } else if (failedWrite) {
+        it = faults.insert(key, e);
+      } else if (cause == Cause::FailedWrite) {
         ++it->failures;
+        it->noted = true;
+      } else if (cause == Cause::FailedProcess) {
+        // A process that failed without a failed write of its own noted
+        // here is counted as one.
+        if (!it->noted) {
+          ++it->failures;
+        }
+        it->noted = false;
+      }
+      if (fault == Fault::DiskFull && cause == Cause::FailedWrite) {
+        it->needed = qMax(it->needed, bytes);
       }
     }
     state().any = !faults.isEmpty();
@@ -184,6 +220,20 @@ void settle(const QString &folder, int error, bool failedWrite) {
   for (int i = 0; i < lines.size(); ++i) {
     announce(types[i], lines[i]);
   }
+}
+
+// The size a write must have to end the folder's faults: the largest that
+// failed for want of room there, 1 when none did.
+qint64 neededIn(const QString &folder) {
+  QMutexLocker lock(&state().mutex);
+  qint64 needed = 1;
+  for (const QString &k : keysEndedBy(folder)) {
+    const auto it = state().faults.constFind(k);
+    if (it != state().faults.constEnd()) {
+      needed = qMax(needed, it->needed);
+    }
+  }
+  return needed;
 }
 
 bool isFaulted(const QString &folder) {
@@ -231,18 +281,19 @@ QString faultName(Fault fault) {
   }
 }
 
-void noteFailure(const QString &path) {
+void noteFailure(const QString &path, qint64 bytes) {
   if (tAnnouncing || path.isEmpty()) {
     return;
   }
   const QString folder = folderOf(path);
-  const int error = tryWrite(folder);
-  // A folder that takes the check's byte failed the write for a reason of
-  // the write's own (or is no longer faulted).
+  bytes = qMax<qint64>(bytes, 1);
+  const int error = tryWrite(folder, bytes);
+  // A folder that takes a write of that size failed the write for a reason
+  // of the write's own (or is no longer faulted).
   if (faultOfErrno(error) == Fault::None && !isFaulted(folder)) {
     return;
   }
-  settle(folder, error, true);
+  settle(folder, error, Cause::FailedWrite, bytes);
 }
 
 void noteSuccess(const QString &path) {
@@ -250,8 +301,14 @@ void noteSuccess(const QString &path) {
     return;
   }
   const QString folder = folderOf(path);
-  if (isFaulted(folder)) {
-    settle(folder, 0, false);
+  if (!isFaulted(folder)) {
+    return;
+  }
+  // A small write that still fits on an all but full disk ends nothing.
+  const qint64 needed = neededIn(folder);
+  const int error = needed > 1 ? tryWrite(folder, needed) : 0;
+  if (faultOfErrno(error) != Fault::DiskFull) {
+    settle(folder, 0, Cause::Look);
   }
 }
 
@@ -268,8 +325,8 @@ void recheck() {
     return;
   }
   for (const QString &folder : faultedFolders()) {
-    if (tryWrite(folder) == 0) {
-      settle(folder, 0, false);
+    if (tryWrite(folder, neededIn(folder)) == 0) {
+      settle(folder, 0, Cause::Look);
     }
   }
 }
@@ -279,15 +336,21 @@ void checkOwnFolders() {
   const QString folders[] = {f.SharedSystem(), f.DatedSharedLog(), f.SharedLog(),  f.UserSystem(),
                              f.TempRoot(),     f.TempExport(),     f.TempImport(), f.TempMail(),
                              f.TempFTP(),      f.TempPrint(),      f.TempSystem()};
+  // A full disk under several of the folders is one fault, counted once.
+  QSet<QString> counted;
   for (const QString &path : folders) {
     if (!QFileInfo(path).isDir()) {
       continue;
     }
     const QString folder = folderOf(path);
-    const int error = tryWrite(folder);
-    if (faultOfErrno(error) != Fault::None || isFaulted(folder)) {
-      settle(folder, error, false);
+    const int error = tryWrite(folder, neededIn(folder));
+    if (faultOfErrno(error) == Fault::None && !isFaulted(folder)) {
+      continue;
     }
+    const QString key = faultOfErrno(error) == Fault::None ? folder : keyOf(folder, error);
+    const bool first = !counted.contains(key);
+    counted.insert(key);
+    settle(folder, error, first ? Cause::FailedProcess : Cause::Look);
   }
 }
 

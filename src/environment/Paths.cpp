@@ -45,20 +45,84 @@ QString withEndSlash(const QString &path) {
 
 } // namespace mdrpath
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <unistd.h>
 
 namespace mdrpath {
+
+namespace {
+
+qsizetype storedBytes(QStringView text) {
+  return QFile::encodeName(text.toString()).size();
+}
+
+// A hidden file's leading dot starts no extension.
+void splitAtExtension(const QString &name, QString &base, QString &ext) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  base = dot > 0 ? name.left(dot) : name;
+  ext = dot > 0 ? name.mid(dot) : QString();
+}
+
+} // namespace
+
+int nameLimit(const QString &folder) {
+  QString existing = folder.isEmpty() ? QStringLiteral(".") : folder;
+  while (!QFileInfo(existing).isDir()) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) {
+      break;
+    }
+    existing = parent;
+  }
+  const long limit = ::pathconf(QFile::encodeName(existing).constData(), _PC_NAME_MAX);
+  return limit > 0 && limit < 4096 ? int(limit) : 255;
+}
+
+QString fittedName(const QString &name, int maxBytes) {
+  if (storedBytes(name) <= maxBytes) {
+    return name;
+  }
+  const QString mark = QStringLiteral("~");
+  QString base, ext;
+  splitAtExtension(name, base, ext);
+  if (storedBytes(ext) > maxBytes / 2) {
+    base = name;
+    ext.clear();
+  }
+  const qsizetype room = maxBytes - storedBytes(ext) - storedBytes(mark);
+  // Cut between two characters as a reader sees them: a letter keeps its
+  // accents, a multi-byte character is never split.
+  QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, base);
+  qsizetype keep = 0;
+  qsizetype used = 0;
+  for (qsizetype at = bounds.toNextBoundary(); at > 0; at = bounds.toNextBoundary()) {
+    const qsizetype more = storedBytes(QStringView(base).mid(keep, at - keep));
+    if (used + more > room) {
+      break;
+    }
+    used += more;
+    keep = at;
+  }
+  return base.left(keep) + mark + ext;
+}
+
+QString fitName(const QString &folder, const QString &name, int otherBytes) {
+  return fittedName(name, nameLimit(folder) - otherBytes);
+}
 QString nonClashingName(const QString &folder, const QString &fileName) {
   const QString dir = withEndSlash(folder);
-  if (!QFileInfo::exists(dir + fileName)) {
-    return fileName;
+  const int limit = nameLimit(dir);
+  const QString name = fittedName(fileName, limit);
+  if (!QFileInfo::exists(dir + name)) {
+    return name;
   }
-  const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-  const QString base = dot > 0 ? fileName.left(dot) : fileName;
-  const QString ext = dot > 0 ? fileName.mid(dot) : QString();
   for (int n = 2;; ++n) {
-    const QString candidate =
-        base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
+    const QString number = QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    QString base, ext;
+    splitAtExtension(fittedName(fileName, limit - int(storedBytes(number))), base, ext);
+    const QString candidate = base + number + ext;
     if (!QFileInfo::exists(dir + candidate)) {
       return candidate;
     }

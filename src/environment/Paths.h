@@ -30,6 +30,20 @@ QString withEndSlash(const QString &path);
 namespace mdrpath {
 // A file name for folder that no file there holds yet: the name itself when
 // free, else "base (2).ext", "base (3).ext", ... Used where a tidy-up would
-// otherwise drop a file because another of that name is already there.
+// otherwise drop a file because another of that name is already there. The
+// name is shortened as fitName does when it is too long for the folder.
 QString nonClashingName(const QString &folder, const QString &fileName);
+
+// The longest file name, in bytes, that the file system of folder (or of
+// its nearest existing parent) takes; 255 when it does not say.
+int nameLimit(const QString &folder);
+
+// The name within maxBytes bytes (as the file system stores it, UTF-8): the
+// name itself when it fits; else the start of its base name, cut between
+// two characters, "~" and its extension, so that it is still recognised and
+// keeps its type. An extension too long to keep is cut with the rest.
+QString fittedName(const QString &name, int maxBytes);
+// The name fitted for a file of folder whose name also holds otherBytes
+// bytes of other text (a stamp in front, a passing suffix).
+QString fitName(const QString &folder, const QString &name, int otherBytes = 0);
 } // namespace mdrpath

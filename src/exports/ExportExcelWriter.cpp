@@ -11,6 +11,7 @@
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/ShopGlobals.h"
+#include "environment/FolderHealth.h"
 #include "exports/ExcelSheet.h"
 #include "exports/ExcelTemplate.h"
 #include "exports/ExportScripts.h"
@@ -22,8 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <xlsxwriter.h>
 
 namespace mod35ScheduledExports {
@@ -113,10 +117,11 @@ public:
     }
     lxw_workbook *book = book_;
     book_ = nullptr;
+    errno = 0;
     if (const lxw_error e = workbook_close(book); e != LXW_NO_ERROR) {
+      const int error = errno;
       QFile::remove(QFile::decodeName(path_));
-      throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") +
-                                     QString::fromUtf8(lxw_strerror(e)));
+      writeFailed(e, error);
     }
   }
 
@@ -131,11 +136,13 @@ protected:
       }
       return;
     }
-    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                                 f));
+    const QByteArray bytes = value.toUtf8();
+    handed_ += bytes.size();
+    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), bytes.constData(), f));
   }
   void putNumber(int row, int col, double value, Style style, int templateFormat) override {
     startRow(row);
+    handed_ += 8;
     check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value,
                                  formatOf(style, templateFormat)));
   }
@@ -297,7 +304,37 @@ private:
     }
   }
 
+  // The library names a failed file operation only by its own code (the
+  // words "Zip generic error ZIP_ERRNO"): a full disk or a folder that
+  // cannot be written is named with its folder, as the other writers name
+  // it, and told to the health of the program's folders.
+  [[noreturn]] void writeFailed(lxw_error e, int error) {
+    const QString words = QString::fromUtf8(lxw_strerror(e));
+    const QString file = QFile::decodeName(path_);
+    QString folder = QFileInfo(file).absolutePath();
+    const QString scratch = QFileInfo(QFile::decodeName(tmpdir_)).absoluteFilePath();
+    const folderhealth::Fault fault = folderhealth::faultOfErrno(error);
+    if (fault == folderhealth::Fault::DiskFull &&
+        QStorageInfo(scratch).bytesAvailable() < QStorageInfo(folder).bytesAvailable()) {
+      folder = scratch;
+    }
+    folderhealth::noteFailure(folder + QStringLiteral("/"), qMax<qint64>(handed_, 1));
+    if (fault == folderhealth::Fault::None) {
+      throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") + words);
+    }
+    const QString cause = fault == folderhealth::Fault::DiskFull
+                              ? QStringLiteral("the disk of the folder \"%1\" is full")
+                              : QStringLiteral("the folder \"%1\" cannot be written");
+    throw rt::RuntimeError(fault == folderhealth::Fault::DiskFull ? 61 : 75,
+                           QStringLiteral("The workbook \"") + QFileInfo(file).fileName() +
+                               QStringLiteral("\" could not be written: ") + cause.arg(folder) +
+                               QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
+                               QStringLiteral("; ") + words + QLatin1Char(')'));
+  }
+
   QByteArray path_, tmpdir_;
+  // The bytes of the cells handed to the library so far.
+  qint64 handed_ = 0;
   lxw_workbook *book_ = nullptr;
   lxw_worksheet *sheet_ = nullptr;
   lxw_format *formats_[StyleCount] = {};

@@ -4,6 +4,7 @@
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "environment/AnsiText.h"
+#include "environment/FolderHealth.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -207,16 +208,25 @@ void ExportTextFile::line(const QString &text) {
 
 void ExportTextFile::flush() {
   if (used_ > 0 && file_.write(buffer_.data(), used_) != used_) {
-    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName());
+    failed(used_);
   }
+  written_ += used_;
   used_ = 0;
+}
+
+// The folder's health learns of the failed write with the size the file
+// would have had by now: a full disk is mended only once that fits.
+void ExportTextFile::failed(qint64 pending) {
+  folderhealth::noteFailure(file_.fileName(), written_ + pending);
+  throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName() +
+                                 QStringLiteral(" (") + file_.errorString() + QLatin1Char(')'));
 }
 
 void ExportTextFile::close() {
   flush();
   file_.close();
   if (file_.error() != QFile::NoError) {
-    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName());
+    failed(0);
   }
   if (replaced_ > 0) {
     mod35Scheduler::WriteProcessLog(

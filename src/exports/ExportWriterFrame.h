@@ -66,12 +66,14 @@ private:
   void grow(qsizetype n);
   void append(const char *bytes, qsizetype n) { std::memcpy(room(n), bytes, size_t(n)); }
   void flush();
+  [[noreturn]] void failed(qint64 pending);
   QFile file_;
   bool unicode_;
   // The bytes not written yet: the first used_ of the buffer, which keeps
   // its room from line to line.
   std::vector<char> buffer_;
   qsizetype used_ = 0;
+  qint64 written_ = 0;
   qint64 replaced_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Variant.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +11,17 @@ namespace importfile {
 namespace {
 constexpr qsizetype kFlushAt = 64 * 1024;
 constexpr qsizetype kReadBlock = 256 * 1024;
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+// A field as written: QString::fromUtf8 drops a byte-order mark at the
+// start of what it decodes, which inside the file is the field's own data.
+QString decoded(QByteArrayView bytes) {
+  if (!bytes.startsWith(kBom)) {
+    return QString::fromUtf8(bytes);
+  }
+  QStringDecoder keeping(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return keeping(bytes);
+}
 
 [[noreturn]] void fileError(const QFile &f) {
   throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + f.fileName() +
@@ -31,6 +43,7 @@ void Writer::open(const QString &path) {
     close();
   }
   buffer_.clear();
+  atStart_ = true;
   file_.setFileName(path);
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     fileError(file_);
@@ -38,6 +51,14 @@ void Writer::open(const QString &path) {
 }
 
 void Writer::write(QStringView text) {
+  if (atStart_ && !text.isEmpty()) {
+    atStart_ = false;
+    // The reader takes a mark at the very start for the file's own; a
+    // first field that begins with one keeps it behind a mark of the file.
+    if (text.front() == QChar(0xFEFF)) {
+      buffer_ += QChar(0xFEFF);
+    }
+  }
   buffer_ += text;
   if (buffer_.size() >= kFlushAt) {
     flush();
@@ -45,6 +66,10 @@ void Writer::write(QStringView text) {
 }
 
 void Writer::write(QChar c) {
+  if (atStart_) {
+    write(QStringView(&c, 1));
+    return;
+  }
   buffer_ += c;
   if (buffer_.size() >= kFlushAt) {
     flush();
@@ -87,7 +112,15 @@ bool Reader::open(const QString &path) {
   buffer_.clear();
   pos_ = 0;
   file_.setFileName(path);
-  return file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    return false;
+  }
+  // A byte-order mark at the start is the file's, not the first field's.
+  fill();
+  if (buffer_.startsWith(kBom)) {
+    pos_ = 3;
+  }
+  return true;
 }
 
 void Reader::close() {
@@ -134,7 +167,7 @@ QByteArrayView Reader::nextLineBytes() {
 }
 
 QString Reader::nextLine() {
-  return QString::fromUtf8(nextLineBytes());
+  return decoded(nextLineBytes());
 }
 
 void Reader::nextRecord(QStringList &fields) {
@@ -146,10 +179,10 @@ void Reader::nextRecord(QStringList &fields) {
   for (;;) {
     const qsizetype sep = line.indexOf(char(kFieldSeparator.unicode()), at);
     if (sep < 0) {
-      fields.append(QString::fromUtf8(line.sliced(at)));
+      fields.append(decoded(line.sliced(at)));
       return;
     }
-    fields.append(QString::fromUtf8(line.sliced(at, sep - at)));
+    fields.append(decoded(line.sliced(at, sep - at)));
     at = sep + 1;
   }
 }

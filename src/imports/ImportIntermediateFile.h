@@ -4,8 +4,10 @@
 // 11, no quoting. A field never holds code 11 or a line break: the source
 // converters write a tab as "{TAB}" and a line break inside a value as
 // "{CRLF}" (the text field reader turns them back), a double quote as itself.
-// The file is written as UTF-8 without a byte-order mark, so every character
-// of the source survives; only the program's own importers read it.
+// The file is written as UTF-8 without a byte-order mark (but for one when
+// its first field begins with U+FEFF, which the reader takes for the file's
+// own and skips), so every character of the source survives, a U+FEFF that
+// begins a field too; only the program's own importers read it.
 
 #include <QByteArray>
 #include <QFile>
@@ -38,6 +40,7 @@ private:
   void flush();
   QFile file_;
   QString buffer_;
+  bool atStart_ = true;
 };
 
 // Reads the records of an intermediate file one at a time. Lines end at LF

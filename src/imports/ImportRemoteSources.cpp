@@ -10,6 +10,8 @@
 #include "app/Pop3Trigger.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
+#include "environment/Paths.h"
+#include "environment/mod35General.h"
 #include "imports/ImportRunContext.h"
 #include "messaging/mod35Comm.h"
 #include "platform/files/DurableFiles.h"
@@ -18,10 +20,14 @@
 #include "platform/transfer/FtpTransfers.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 
 using importsources::DataSourceEntry;
@@ -187,13 +193,16 @@ MailOptions readMailOptions(int key, int dataSourceType) {
   return o;
 }
 
-void saveAttachment(const mdr::mail::Pop3Attachment &a, const QString &path) {
+// Every file made for the message is listed in `made` before it is
+// written, so that a message whose sources are not all taken leaves none.
+void saveAttachment(const mdr::mail::Pop3Attachment &a, const QString &path, QStringList &made) {
+  made << path;
   if (a.Save(path, true) != 0) {
     detail::fileError(QStringLiteral("cannot save attachment to"), path);
   }
 }
 
-void takeAttachments(int key, const mdr::mail::Pop3Message &m) {
+void takeAttachments(int key, const mdr::mail::Pop3Message &m, QStringList &made) {
   using detail::q;
   detail::ModuleState &s = detail::st();
   const int count = m.AttachmentCount();
@@ -228,11 +237,11 @@ void takeAttachments(int key, const mdr::mail::Pop3Message &m) {
       const QString target = detail::newArchivePath(n);
       detail::log(QStringLiteral("Archiving attachment ") + q(n) + QStringLiteral(" to ") +
                   q(target));
-      saveAttachment(a, target);
+      saveAttachment(a, target, made);
     }
     detail::log(QStringLiteral("Copying attachment ") + q(n) + QStringLiteral(" to ") +
                 q(s.mWorkFolder));
-    saveAttachment(a, workPath);
+    saveAttachment(a, workPath, made);
     appendFileEntry(key, SourceKind::File, workPath);
     detail::yieldNow();
   }
@@ -240,7 +249,7 @@ void takeAttachments(int key, const mdr::mail::Pop3Message &m) {
 
 // The body is kept as a file of its own beside the other sources, so that
 // entry and data stay together also across a restart.
-void takeBody(int key, const mdr::mail::Pop3Message &m) {
+void takeBody(int key, const mdr::mail::Pop3Message &m, QStringList &made) {
   const QString body = m.BodyText().trimmed();
   if (body.isEmpty()) {
     detail::log(QStringLiteral("Data Error: No data in e-mail message body"), 1);
@@ -248,6 +257,7 @@ void takeBody(int key, const mdr::mail::Pop3Message &m) {
   }
   detail::log(QStringLiteral("Remembering e-mail message body for later processing"));
   const QString path = detail::newWorkPath(QStringLiteral("message.txt"));
+  made << path;
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(body.toUtf8()) < 0 || !durable::commitWhole(f) ||
       !durable::syncFolder(QFileInfo(path).absolutePath())) {
@@ -256,10 +266,193 @@ void takeBody(int key, const mdr::mail::Pop3Message &m) {
   appendFileEntry(key, SourceKind::Body, path);
 }
 
-bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n, int count) {
+// The checks that could not take a message's sources, by import and
+// message, kept beside the work files: a message that can never be taken is
+// set aside after its attempts, as a source file that keeps failing is,
+// instead of being tried again at every check for good.
+class MailAttempts {
+public:
+  explicit MailAttempts(int key)
+      : key_(QString::number(key)),
+        file_(detail::st().mWorkFolder + QStringLiteral("ImportMailAttempts.json")) {
+    QFile f(file_);
+    if (f.open(QIODevice::ReadOnly)) {
+      all_ = QJsonDocument::fromJson(f.readAll()).object();
+    }
+    counts_ = all_.value(key_).toObject();
+  }
+
+  // A message as it came: the same message is met again at every check.
+  static QString idOf(const mdr::mail::Pop3Message &m) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(m.Raw(), QCryptographicHash::Sha256).toHex());
+  }
+
+  // One more check failed on the message: the number of them so far.
+  int failed(const QString &id) {
+    const int n = counts_.value(id).toInt() + 1;
+    counts_.insert(id, n);
+    save();
+    return n;
+  }
+  void taken(const QString &id) {
+    if (counts_.contains(id)) {
+      counts_.remove(id);
+      save();
+    }
+  }
+  // Forgets the messages no longer in the mailbox.
+  void keepOnly(const QSet<QString> &ids) {
+    bool changed = false;
+    for (const QString &id : counts_.keys()) {
+      if (!ids.contains(id)) {
+        counts_.remove(id);
+        changed = true;
+      }
+    }
+    if (changed) {
+      save();
+    }
+  }
+
+private:
+  void save() {
+    if (counts_.isEmpty()) {
+      all_.remove(key_);
+    } else {
+      all_.insert(key_, counts_);
+    }
+    QSaveFile f(file_);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(all_).toJson()) < 0 ||
+        !durable::commitWhole(f)) {
+      // Counted again from the count stored last: the message is only set
+      // aside later.
+      detail::log(QStringLiteral("Warning: The attempts of the e-mail messages could not be "
+                                 "stored in ") +
+                      detail::q(file_) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'),
+                  1);
+    }
+  }
+
+  QString key_, file_;
+  QJsonObject all_, counts_;
+};
+
+// How the lines name a message (n: its number in this check).
+QString messageTitle(const mdr::mail::Pop3Message &m, int n) {
+  using detail::q;
+  if (!m.Readable()) {
+    return QStringLiteral("the e-mail message %1 of the mailbox").arg(n);
+  }
+  return QStringLiteral("the e-mail message ") + q(m.Subject()) + QStringLiteral(" from ") +
+         q(m.FromAddr());
+}
+
+// Keeps the message whole in the error folder; the path it got there.
+QString setAside(const mdr::mail::Pop3Message &m) {
+  const QString folder = ErrorFolder();
+  mod35General::CreateFolderPath(folder);
+  const QString target =
+      folder + mdrpath::nonClashingName(folder, QStringLiteral("E-mail message ") +
+                                                    detail::stamp14(mdrapp::serverNow()) +
+                                                    QStringLiteral(".eml"));
+  QSaveFile f(target);
+  if (!f.open(QIODevice::WriteOnly) || f.write(m.Raw()) != m.Raw().size() ||
+      !durable::commitWhole(f) || !durable::syncFolder(folder)) {
+    detail::fileError(QStringLiteral("cannot create"), target);
+  }
+  return target;
+}
+
+// A message that could not be handled in this check (why: the failure's
+// words, logged with the message's title). It stays in the mailbox for the
+// next check; after its last attempt it is set aside, and true says that
+// it is to be deleted from the mailbox.
+bool messageFailed(const mdr::mail::Pop3Message &m, const QString &title, MailAttempts &attempts,
+                   const QString &why, int number) {
+  using detail::q;
+  detail::critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; ") + title +
+                       QStringLiteral(" stays in the mailbox for the next check"),
+                   number);
+  const QString id = MailAttempts::idOf(m);
+  const int failures = attempts.failed(id);
+  if (failures < kMaximumAttempts) {
+    return false;
+  }
+  try {
+    const QString target = setAside(m);
+    attempts.taken(id);
+    QString sentence = title;
+    sentence[0] = sentence[0].toUpper();
+    detail::critical(
+        QStringLiteral("Critical Error: ") + sentence +
+        QStringLiteral(" could not be handled %1 times; the message was moved to ").arg(failures) +
+        q(target));
+    return true;
+  } catch (const rt::RuntimeError &e) {
+    detail::critical(QStringLiteral("Critical Error: ") + e.description() + QStringLiteral("; ") +
+                         title + QStringLiteral(" could not be set aside and stays in the mailbox"),
+                     e.number());
+  }
+  return false;
+}
+
+// Takes the trigger message's sources; false when that failed: what was
+// taken of it is dropped again (messageFailed says what follows).
+bool takeSources(int key, const MailOptions &o, const mdr::mail::Pop3Message &m, int n,
+                 MailAttempts &attempts, bool &setAsideNow) {
+  detail::ModuleState &s = detail::st();
+  const qsizetype listed = s.mDataSourceList.size();
+  QStringList made;
+  QString why;
+  int number = 5;
+  try {
+    if (o.source == 0) {
+      takeAttachments(key, m, made);
+    } else if (o.source == 1) {
+      takeBody(key, m, made);
+    }
+    attempts.taken(MailAttempts::idOf(m));
+    return true;
+  } catch (const rt::RuntimeError &e) {
+    why = e.description();
+    number = e.number();
+  } catch (const std::exception &e) {
+    why = QString::fromUtf8(e.what());
+  }
+  if (s.mDataSourceList.size() > listed) {
+    s.mDataSourceList.resize(listed);
+    try {
+      detail::store();
+    } catch (const std::exception &) {
+      // The stored list never held them, or holds them until the next save.
+    }
+  }
+  for (const QString &path : std::as_const(made)) {
+    QFile::remove(path);
+  }
+  setAsideNow = messageFailed(m, messageTitle(m, n), attempts, why, number);
+  return false;
+}
+
+// Whether the message is a trigger message; `failed` is set when it could
+// not be handled (logged).
+bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n, int count,
+                  MailAttempts &attempts, bool &failed) {
   using detail::q;
   detail::log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
   const mdr::mail::Pop3Message &m = pop.message(n);
+  if (!m.Readable()) {
+    failed = true;
+    if (messageFailed(
+            m, messageTitle(m, n), attempts,
+            QStringLiteral("The e-mail message %1 is no mail message and cannot be read").arg(n),
+            mdr::mail::Pop3Mail::ParseError)) {
+      pop.deleteSingleMessage(n);
+    }
+    detail::yieldNow();
+    return false;
+  }
   const bool sender = o.mailbox.rules.senderPasses(m.FromAddr());
   detail::log(sender ? QStringLiteral("From e-mail address ") + q(m.FromAddr()) +
                            QStringLiteral(" is valid")
@@ -276,13 +469,16 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n
                 trigger ? 2 : 1);
   }
   if (trigger) {
-    if (o.source == 0) {
-      takeAttachments(key, m);
-    } else if (o.source == 1) {
-      takeBody(key, m);
+    bool setAsideNow = false;
+    if (takeSources(key, o, m, n, attempts, setAsideNow)) {
+      detail::log(QStringLiteral("Deleting trigger e-mail"));
+      pop.deleteSingleMessage(n);
+    } else {
+      failed = true;
+      if (setAsideNow) {
+        pop.deleteSingleMessage(n);
+      }
     }
-    detail::log(QStringLiteral("Deleting trigger e-mail"));
-    pop.deleteSingleMessage(n);
   } else if (o.mailbox.rules.autoDelete) {
     detail::log(QStringLiteral("Deleting invalid e-mail"), 1);
     pop.deleteSingleMessage(n);
@@ -486,7 +682,8 @@ bool CollectFTPDataSources(int key) {
   return false;
 }
 
-std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType) {
+std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageFailed) {
+  messageFailed = false;
   log(QStringLiteral("Checking for POP3 e-mail trigger"));
   const MailOptions o = readMailOptions(key, dataSourceType);
   mdr::mail::Pop3Mail pop;
@@ -520,16 +717,19 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType) {
       pop.disconnect();
       return failed(r);
     }
+    // A message whose sources cannot be taken stops none of the others.
+    MailAttempts attempts(key);
+    QSet<QString> seen;
     try {
       for (int n = 1; n <= count; ++n) {
-        trigger = checkMessage(key, o, pop, n, count) || trigger;
+        seen.insert(MailAttempts::idOf(pop.message(n)));
+        trigger = checkMessage(key, o, pop, n, count, attempts, messageFailed) || trigger;
       }
     } catch (...) {
-      // The messages whose sources are stored are deleted as they should
-      // be; the one that failed stays in the mailbox for the next check.
       pop.disconnect();
       throw;
     }
+    attempts.keepOnly(seen);
   }
   log(QStringLiteral("Disconnecting from POP3 server"));
   pop.disconnect();

@@ -53,6 +53,8 @@ bool booleanOption(int key, const char *name, bool def);
 QString passwordOption(int key, const char *name);
 
 [[noreturn]] void fileError(const QString &what, const QString &path);
+// The server time as yyyymmddhhnnss.
+QString stamp14(double serverTime);
 void store();
 // A stamp and name that no file in the work folder and no entry holds yet.
 QString newWorkPath(const QString &name);
@@ -103,8 +105,9 @@ qint64 SettleTime();
 
 bool CollectFTPDataSources(int key);
 // Whether a trigger message was found; nothing after a POP3 failure, which
-// has been logged.
-std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType);
+// has been logged. messageFailed is set when the sources of a message could
+// not be taken (logged; the check went on with the other messages).
+std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageFailed);
 // Replaces every zip entry of the import's by the files extracted from it.
 // False after an extraction error (logged).
 bool UnzipDataSources(int key);

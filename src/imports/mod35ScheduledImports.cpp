@@ -146,8 +146,21 @@ void copyIn(const DataSourceEntry &e) {
 namespace detail {
 
 QString newWorkPath(const QString &name) {
+  // The stamp in front and a passing ".part" behind must fit in the file
+  // system's limit on a name too: a name that never fits would fail the
+  // source at every run.
+  QString fitted = name;
+  if (!name.contains(QLatin1Char('/'))) {
+    fitted = mdrpath::fitName(st().mWorkFolder, name, 18 + 5);
+    if (fitted != name) {
+      log(QStringLiteral("The name ") + q(name) +
+              QStringLiteral(" is too long for the work folder; its copy there is named ") +
+              q(fitted),
+          1);
+    }
+  }
   for (;;) {
-    const QString path = st().mWorkFolder + UniqueFileStamp() + name;
+    const QString path = st().mWorkFolder + UniqueFileStamp() + fitted;
     bool listed = false;
     for (const DataSourceEntry &e : std::as_const(st().mDataSourceList)) {
       listed = listed || e.path == path || e.intermediate == path;
@@ -1231,10 +1244,12 @@ bool ProcessScheduledImport(int ImpKey) {
     ensureLoaded();
 
     bool triggerFound = false;
+    // A message that could not be taken fails the run, after the others.
+    bool messageFailed = false;
     if (triggerType == tkCalendarPeriod || triggerType == tkEveryXMinutes) {
       triggerFound = true;
     } else if (triggerType == tkPOP3Check) {
-      const std::optional<bool> found = CheckPOP3Trigger(ImpKey, dataSourceType);
+      const std::optional<bool> found = CheckPOP3Trigger(ImpKey, dataSourceType, messageFailed);
       if (!found) {
         return false;
       }
@@ -1243,13 +1258,13 @@ bool ProcessScheduledImport(int ImpKey) {
     adoptUnownedSources(ImpKey, dataSourceType);
     if (!triggerFound && !hasSourcesOf(ImpKey)) {
       log(QStringLiteral("No POP3 trigger e-mails found"));
-      return true;
+      return !messageFailed;
     }
     log(QStringLiteral("Determining configured source options"));
     if (!collectSources(ImpKey, dataSourceType) || !UnzipDataSources(ImpKey)) {
       return false;
     }
-    return importAll(ImpKey);
+    return importAll(ImpKey) && !messageFailed;
   } catch (const rt::RuntimeError &e) {
     critical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
              mod35Import::gImportLastSQL);

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "environment/Paths.h"
 #include "environment/clsFiles.h"
 #include "mdrtest.h"
 
@@ -105,6 +106,45 @@ private slots:
     QFETCH(QString, ext);
     QFETCH(QString, description);
     QCOMPARE(clsMDRFileTypes::GetFileExtensionDescription(ext), description);
+  }
+
+  // A name too long for a file system is cut between whole characters,
+  // counting the bytes it is stored in, and keeps its start and extension.
+  void fittedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("fitted");
+    QTest::newRow("fits") << "orders.csv" << 10 << "orders.csv";
+    QTest::newRow("ASCII") << "orders-long.csv" << 11 << "orders~.csv";
+    QTest::newRow("two-byte letters")
+        << "\u00fc\u00fc\u00fc\u00fc.csv" << 10 << "\u00fc\u00fc~.csv";
+    QTest::newRow("a four-byte character is not split")
+        << "ab\U0001D11E\U0001D11Ecd.txt" << 10 << "ab~.txt";
+    QTest::newRow("an accent stays with its letter") << "abe\u0301e\u0301.csv" << 9 << "ab~.csv";
+    QTest::newRow("no extension") << "abcdefgh" << 5 << "abcd~";
+    QTest::newRow("hidden file") << ".abcdefgh" << 5 << ".abc~";
+    QTest::newRow("extension too long to keep") << "a.bcdefghijkl" << 8 << "a.bcdef~";
+  }
+  void fittedNames() {
+    QFETCH(QString, name);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, fitted);
+    QCOMPARE(mdrpath::fittedName(name, maxBytes), fitted);
+    QVERIFY(mdrpath::fittedName(name, maxBytes).toUtf8().size() <= maxBytes);
+  }
+
+  // A free name for a file whose name is at the file system's limit: the
+  // number that makes it free does not make it too long.
+  void nonClashingLongName() {
+    QTemporaryDir dir;
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".csv");
+    QCOMPARE(mdrpath::nameLimit(dir.path()), 255);
+    QCOMPARE(mdrpath::nonClashingName(dir.path(), name), name);
+    touch(dir.path() + QLatin1Char('/') + name);
+    const QString second = mdrpath::nonClashingName(dir.path(), name);
+    QVERIFY2(second.endsWith(QLatin1String("~ (2).csv")) && second.toUtf8().size() <= 255,
+             qPrintable(second));
+    touch(dir.path() + QLatin1Char('/') + second);
   }
 };
 

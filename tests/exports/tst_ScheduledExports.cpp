@@ -210,6 +210,93 @@ private slots:
              qPrintable(events.join('\n')));
   }
 
+  // The work folder's disk full under the comma writer and the workbook
+  // writer: each run's line names the cause and the folder; the fault's end
+  // line counts the runs that failed; a disk given back a little room, too
+  // little for the export that failed, is not said to be mended.
+  void fullWorkFolderNamedAndCounted_data() {
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("comma file") << QStringLiteral("0") << QStringLiteral("csv");
+    QTest::newRow("workbook") << QStringLiteral("5") << QStringLiteral("xlsx");
+  }
+  void fullWorkFolderNamedAndCounted() {
+    QFETCH(QString, fileType);
+    QFETCH(QString, extension);
+    if (::geteuid() != 0) {
+      QSKIP("needs root: the test mounts a tmpfs over the work folder");
+    }
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    // Enough customers that the export needs far more than 40 kB.
+    gShopConnection.BeginTrans();
+    for (int i = 10; i < 1500; ++i) {
+      exec(QStringLiteral("INSERT INTO Customers (CustNo,CustName,CustAddress1,CustCity,"
+                          "CustInactive) VALUES (%1,'Customer %1 of the full disk test',"
+                          "'%1 Long Road','Springfield',0)")
+               .arg(i));
+    }
+    gShopConnection.CommitTrans();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportFileType"), fileType);
+    option(QStringLiteral("ExportFileExtension"), extension);
+    const QString work = gMDRFileFolders().TempExport();
+    QVERIFY(QDir().mkpath(work));
+    if (!disk_.mount(work, QStringLiteral("512k"))) {
+      QSKIP(qPrintable(disk_.why()));
+    }
+    QVERIFY(disk_.fill());
+    QStringList events;
+    eventlog::setSink([&events](int type, int, const QString &text) {
+      events << QString::number(type) + QLatin1Char('|') + text;
+    });
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    const int runs = 6;
+    for (int i = 0; i < runs; ++i) {
+      queueTheExport();
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+    }
+    // The lines whole: a long one is cut in its message, whole in its details.
+    QStringList failed;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const QString message = rt::TextOf(rs.value(0));
+      const QString details = rt::TextOf(rs.value(1));
+      if (message.startsWith(QLatin1String("Critical Error: "))) {
+        failed << (details.startsWith(message) ? details.section(QStringLiteral("\r\n"), 0, 0)
+                                               : message);
+      }
+    }
+    QCOMPARE(failed.size(), runs);
+    const QString cause = fileType == QLatin1String("5")
+                              ? QStringLiteral("the disk of the folder \"") +
+                                    QDir::cleanPath(work) + QStringLiteral("\" is full")
+                              : QStringLiteral("No space left on device");
+    for (const QString &line : failed) {
+      QVERIFY2(line.contains(cause), qPrintable(line));
+    }
+    QCOMPARE(events.filter(QStringLiteral("Folder fault (disk full) at ")).size(), 1);
+
+    // 40 kB free: a write of a byte fits, the export does not.
+    QVERIFY(disk_.free());
+    QVERIFY(disk_.fill(40 * 1024));
+    folderhealth::recheck();
+    QVERIFY2(events.filter(QStringLiteral(") ended")).isEmpty(), qPrintable(events.join('\n')));
+    QVERIFY(folderhealth::faulted());
+
+    QVERIFY(disk_.free());
+    folderhealth::recheck();
+    const QStringList ended = events.filter(
+        QStringLiteral("Folder fault (disk full) ended: the program's folder ") + work);
+    QVERIFY2(ended.size() == 1 && ended[0].endsWith(QStringLiteral("; %1 failures).").arg(runs)),
+             qPrintable(events.join('\n')));
+  }
+
   void everyDefinitionRuns_data() { backends(); }
   void everyDefinitionRuns() {
     OPEN_BACKEND();

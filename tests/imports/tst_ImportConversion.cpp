@@ -220,6 +220,44 @@ private slots:
     QCOMPARE(BodyToIntermediateLines(body, QStringLiteral(":")), lines);
   }
 
+  // What the importers read is what was written: a U+FEFF that begins a
+  // field is data (the file's own mark at its start is not).
+  void intermediateFieldsReadAsWritten_data() {
+    QTest::addColumn<QList<QStringList>>("records");
+    const QString bom(QChar(0xFEFF));
+    QTest::newRow("first field of the file") << QList<QStringList>{{bom + "7", "Ann"}, {"8", "Bo"}};
+    QTest::newRow("first field of a later record")
+        << QList<QStringList>{{"7", "Ann"}, {bom + "8", "Bo"}};
+    QTest::newRow("a later field") << QList<QStringList>{{"7", bom + "Ann", bom}};
+    QTest::newRow("two marks") << QList<QStringList>{{bom + bom + "x"}, {bom + bom}};
+  }
+  void intermediateFieldsReadAsWritten() {
+    QFETCH(QList<QStringList>, records);
+    const QString path = writeSource(QByteArray()) + QStringLiteral(".tab");
+    importfile::Writer w;
+    w.open(path);
+    for (const QStringList &r : records) {
+      w.writeLine(r);
+    }
+    w.close();
+    importfile::Reader reader;
+    QVERIFY(reader.open(path));
+    QList<QStringList> read;
+    while (!reader.atEnd()) {
+      read << reader.nextRecord();
+    }
+    QCOMPARE(read, records);
+  }
+  void intermediateFileMarkSkipped() {
+    const QString path = writeSource(QByteArray("\xEF\xBB\xBF"
+                                                "a\x0b"
+                                                "b\r\n"));
+    importfile::Reader reader;
+    QVERIFY(reader.open(path));
+    QCOMPARE(reader.nextRecord(), (QStringList{"a", "b"}));
+    QVERIFY(reader.atEnd());
+  }
+
   // A body kept as its own file converts to the same two lines.
   void messageBodyFile() {
     const QString in = writeSource(QByteArray("Name: Ann\r\nCity: Ry\xC3\xA5"));

@@ -2,6 +2,7 @@
 // FTP peer's folder, and archives (built here) that any source brings: what
 // is imported, what stays on the server, and what is refused.
 #include "ImportFixture.h"
+#include "SmallDisk.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportIntermediateFile.h"
 
@@ -532,6 +533,127 @@ private slots:
     QVERIFY(imp::ProcessScheduledImport(1));
     QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
     QCOMPARE(mailboxSize(), 0);
+  }
+
+  // Attachment names too long for a work file (stamp and name) are
+  // shortened, keeping their start and extension and whole characters;
+  // none of them holds up the messages behind it.
+  void longAttachmentNames() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    const QString archive = newFolder(QStringLiteral("arc"));
+    mailImport({{"ArchiveFolder", archive}});
+    // 250 bytes each: ASCII, and two-, three- and four-byte characters with
+    // a combining accent among them.
+    const QString ascii = QStringLiteral("orders") + QString(240, QLatin1Char('x')) + ".csv";
+    QString wide = QStringLiteral("orders");
+    while (wide.toUtf8().size() < 236) {
+      wide += QStringLiteral("e\u0301\u00fc\u20ac\U0001D11E");
+    }
+    wide = wide.left(wide.size() - 4) + QStringLiteral(".csv");
+    QVERIFY(ascii.toUtf8().size() == 250 && wide.toUtf8().size() >= 238);
+    drop(message("a@b.c", "one", "text", {{ascii, "1,Ann\r\n"}}));
+    drop(message("a@b.c", "two", "text", {{wide, "2,Bo\r\n"}}));
+    drop(message("a@b.c", "three", "text", {{"orders3.csv", "3,Cy\r\n"}}));
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(mailboxSize(), 0);
+    QCOMPARE(imported_.size(), 3);
+    const QString originals[] = {ascii, wide};
+    for (const QString &original : originals) {
+      const QStringList got = imported_.filter(
+          QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(original.left(10))));
+      QCOMPARE(got.size(), 1);
+      const QString name = got[0].section(QStringLiteral(": "), 0, 0);
+      QVERIFY2(name.endsWith(QLatin1String("~.csv")), qPrintable(name));
+      QVERIFY2(original.startsWith(name.chopped(5)), qPrintable(name));
+      QVERIFY2(name.toUtf8().size() + 18 + 5 <= 255, qPrintable(name));
+      QVERIFY2(name.toUtf8().size() + 18 + 5 > 240, qPrintable(name)); // as much as fits
+      QVERIFY(name.chopped(5).back() != QChar(0xD834) && name.chopped(5).back() != u'e');
+    }
+    QVERIFY(imported_.contains(QStringLiteral("orders3.csv: 3|Cy")));
+    const QStringList archived = filesIn(archive);
+    QCOMPARE(archived.size(), 3);
+    for (const QString &name : archived) {
+      QVERIFY2(name.toUtf8().size() <= 255 && name.endsWith(QLatin1String(".csv")),
+               qPrintable(name));
+    }
+  }
+
+  // A message whose attachment can never be stored (larger than the room
+  // of its archive disk) stops none of the others, stays in the mailbox
+  // for the checks of its attempts, and is then set aside whole with a
+  // clear line, as a source file that keeps failing is.
+  void messageThatKeepsFailingIsSetAside() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    const QString archive = newFolder(QStringLiteral("arc"));
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(archive, QStringLiteral("64k"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    mailImport({{"ArchiveFolder", archive}});
+    drop(message("a@b.c", "big", "text",
+                 {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}}));
+    drop(message("a@b.c", "small", "text", {{"orders2.csv", "2,Bo\r\n"}}));
+    const QString kept = QStringLiteral("the e-mail message \"big\" from \"a@b.c\" stays in the "
+                                        "mailbox for the next check");
+    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
+      clearLog();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      const QStringList log = logLines();
+      QVERIFY2(log.filter(kept).size() == 1, qPrintable(log.join('\n')));
+      if (run < imp::kMaximumAttempts) {
+        QCOMPARE(mailboxSize(), 1);
+        QVERIFY(log.filter(QStringLiteral("could not be handled")).isEmpty());
+      } else {
+        const QStringList aside = log.filter(
+            QStringLiteral("Critical Error: The e-mail message \"big\" from \"a@b.c\" could "
+                           "not be handled 3 times; the message was moved to \"") +
+            imp::ErrorFolder());
+        QVERIFY2(aside.size() == 1, qPrintable(log.join('\n')));
+      }
+      if (run == 1) {
+        QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
+        // Nothing of the failed message is kept: no part of its copy.
+        QCOMPARE(filesIn(archive).filter(QStringLiteral("orders1")), QStringList());
+      }
+    }
+    QCOMPARE(mailboxSize(), 0);
+    const QStringList errors = filesIn(imp::ErrorFolder());
+    QCOMPARE(errors.size(), 1);
+    QFile eml(imp::ErrorFolder() + errors[0]);
+    QVERIFY(eml.open(QIODevice::ReadOnly));
+    QVERIFY(eml.readAll().contains("Subject: big"));
+    QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
+    QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+
+  // A message that is no mail message at all holds up none of the
+  // messages behind it, and is set aside after its attempts.
+  void unreadableMessageSetAside() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mailImport();
+    drop("no header line at all\r\n");
+    drop(message("a@b.c", "one", "text", {{"orders1.csv", "1,Ann\r\n"}}));
+    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
+      clearLog();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      const QStringList log = logLines();
+      QVERIFY2(log.filter(QStringLiteral("is no mail message and cannot be read; the e-mail "
+                                         "message 1 of the mailbox stays in the mailbox"))
+                       .size() == 1,
+               qPrintable(log.join('\n')));
+      QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
+      QCOMPARE(mailboxSize(), run < imp::kMaximumAttempts ? 1 : 0);
+    }
+    verifyLog(QStringLiteral("Critical Error: The e-mail message 1 of the mailbox could not be "
+                             "handled 3 times; the message was moved to \"") +
+              imp::ErrorFolder() + filesIn(imp::ErrorFolder()).value(0) + QLatin1Char('"'));
+    QVERIFY(imp::ProcessScheduledImport(1));
   }
 
   void wrongMailboxPassword() {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <utility>
 
 namespace mdr::mail {
 
@@ -20,13 +21,20 @@ int Pop3Attachment::Save(const QString &path, bool overwrite) const {
     QFile::remove(path);
   }
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(m_att.data) != m_att.data.size()) {
+  if (!f.open(QIODevice::WriteOnly)) {
+    return Pop3Mail::FileError;
+  }
+  // No part of a file stays behind under its name.
+  if (f.write(m_att.data) != m_att.data.size() || !f.flush()) {
+    f.close();
+    QFile::remove(path);
     return Pop3Mail::FileError;
   }
   return 0;
 }
 
-Pop3Message::Pop3Message(ParsedMail m, int number) : m_mail(std::move(m)), m_number(number) {
+Pop3Message::Pop3Message(ParsedMail m, int number, bool readable)
+    : m_mail(std::move(m)), m_number(number), m_readable(readable) {
   for (const auto &a : m_mail.attachments) {
     m_attachments.append(Pop3Attachment(a));
   }
@@ -193,6 +201,7 @@ int Pop3Mail::downloadSingleMessage(int number) {
   }
   ParsedMail parsed;
   if (!parseMail(body, parsed)) {
+    m_unparsed = body;
     m_errorDesc = QStringLiteral("Message %1 could not be parsed.").arg(number);
     return -ParseError;
   }
@@ -208,6 +217,13 @@ int Pop3Mail::download(int) {
   m_messages.clear();
   for (int i = 1; i <= count; ++i) {
     const int r = downloadSingleMessage(i);
+    if (r == -ParseError) {
+      // One message that is no mail message holds up none of the others.
+      ParsedMail bytes;
+      bytes.raw = std::exchange(m_unparsed, QByteArray());
+      m_messages.append(std::make_shared<Pop3Message>(std::move(bytes), i, false));
+      continue;
+    }
     if (r <= 0) {
       return -r;
     }

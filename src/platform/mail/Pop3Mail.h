@@ -41,15 +41,19 @@ public:
   QString HtmlBody() const { return m_mail.htmlBody; }
   QByteArray Raw() const { return m_mail.raw; }
   int MailboxNumber() const { return m_number; }
+  // False for a message that is no mail message (download keeps it as its
+  // bytes, Raw(), so that the messages behind it are still read).
+  bool Readable() const { return m_readable; }
   // Attachments by number from 1.
   int AttachmentCount() const { return int(m_attachments.size()); }
   const Pop3Attachment &Attachment(int n) const { return m_attachments.at(n - 1); }
 
-  Pop3Message(ParsedMail m, int number);
+  Pop3Message(ParsedMail m, int number, bool readable = true);
 
 private:
   ParsedMail m_mail;
   int m_number;
+  bool m_readable;
   QList<Pop3Attachment> m_attachments;
 };
 
@@ -90,7 +94,8 @@ public:
   qint64 getMessageSize(int number);
   // Position (from 1) of the downloaded message in messages(), or a negated code.
   int downloadSingleMessage(int number);
-  // Downloads every message of the mailbox into messages(); 0 or a code.
+  // Downloads every message of the mailbox into messages(); 0 or a code. A
+  // message that cannot be parsed is there too, not Readable().
   int download(int flags = 1);
   // The header block of a message (TOP n 0), parsed; a negated code when it fails.
   int downloadHeaders(int number, ParsedMail &out);
@@ -122,6 +127,7 @@ private:
   QList<std::shared_ptr<Pop3Message>> m_messages;
   QString m_errorDesc;
   QByteArray m_buffer;
+  QByteArray m_unparsed; // the last message that could not be parsed
 };
 
 } // namespace mdr::mail
