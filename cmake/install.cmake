@@ -5,7 +5,8 @@
 #     Resources/Data/StaticData.mdrmdb, Template/dbsecurity.kvq,
 #     Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv,
 #     Print/reports.kvq and the report and form templates (Print/, PrintF/,
-#     PrintS/), Export/exports.kvq, Templates/Web/, Documents/, Help/, schema/,
+#     PrintS/), Export/exports.kvq, Templates/Web/ (with the pages' script
+#     library, cmake/webcrypto.cmake), Documents/, Help/, schema/,
 #     config/registry/HKEY_LOCAL_MACHINE.xml (the installation values)
 #   lib/systemd/system/MDRVavarazoRozezuv.service
 # Everything the program writes lives in the machine-wide state folder
@@ -20,6 +21,7 @@ set(MDR_INSTALL_SHARE ${CMAKE_INSTALL_DATADIR}/mendora)
 # there as an installed one finds them under <prefix>/share/mendora. Nothing
 # the program reads at run time comes from the source tree.
 set(_tree ${CMAKE_BINARY_DIR}/share/mendora)
+include(${CMAKE_CURRENT_LIST_DIR}/webcrypto.cmake)
 file(GLOB _tree_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/schema/*.schema
   ${CMAKE_SOURCE_DIR}/data/*.txt ${CMAKE_SOURCE_DIR}/data/Print/*.rpt
   ${CMAKE_SOURCE_DIR}/data/PrintF/*.rpt ${CMAKE_SOURCE_DIR}/data/PrintS/*.rpt)
@@ -31,10 +33,12 @@ add_custom_command(OUTPUT ${_tree}/.made
     $<TARGET_FILE:mdrinstall> tree ${_tree}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/installation ${_tree}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/schema ${_tree}/schema
+  COMMAND ${CMAKE_COMMAND} -E copy ${MDR_WEBCRYPTO_FILES}
+    "${_tree}/Templates/Web/Repair Status Lookup"
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
     $<TARGET_FILE:mdrinstall> values ${_tree}/config ${PROJECT_VERSION} ${_tree}
   COMMAND ${CMAKE_COMMAND} -E touch ${_tree}/.made
-  DEPENDS mdrinstall ${_tree_inputs} ${_tree_files}
+  DEPENDS mdrinstall ${_tree_inputs} ${_tree_files} ${MDR_WEBCRYPTO_FILES}
   COMMENT "Making the build's installation folder"
   VERBATIM)
 add_custom_target(mdr_installtree ALL DEPENDS ${_tree}/.made)

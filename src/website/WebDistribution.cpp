@@ -570,8 +570,11 @@ void WriteSharedAndStaticFiles(WebSiteRun &run) {
     }
   }
   run.TemplateFileList.clear();
-  for (const char *name :
-       {"mdrstyles.css", "printstyles.css", "bl.gif", "br.gif", "md5.js", "ul.gif", "ur.gif"}) {
+  // After the seven static files, the script library the page scripts load
+  // where a browser has no Web Crypto (a site on plain HTTP), with its
+  // licences.
+  for (const char *name : {"mdrstyles.css", "printstyles.css", "bl.gif", "br.gif", "md5.js",
+                           "ul.gif", "ur.gif", "mdrcrypto.js", "mdrcrypto-licence.txt"}) {
     run.TemplateFileList << templates + QString::fromLatin1(name);
   }
 }

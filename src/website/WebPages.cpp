@@ -109,6 +109,19 @@ void scriptTag(const QString &source) {
        QStringLiteral("\"></script>"));
 }
 
+// What a result page shows where its script never runs (scripts turned off,
+// the page script missing): the page script, once loaded, takes it away and
+// shows its own result.
+void writeNoScriptNotice(const char *resultFunction) {
+  line(QStringLiteral("<div id=\"mdrnosearch\" class=\"error hcenter\">") +
+       bi(QStringLiteral("This page could not search: its script did not run.")) +
+       QStringLiteral("</div>"));
+  line(QStringLiteral("<script language=\"JavaScript\">if (typeof %1 == 'function') { var e = "
+                      "document.getElementById('mdrnosearch'); e.parentNode.removeChild(e); "
+                      "}</script>")
+           .arg(QLatin1String(resultFunction)));
+}
+
 void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataScript, bool doctype,
                      bool centredReply) {
   openPage(run, name);
@@ -127,6 +140,7 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
   line(QStringLiteral("<table class=\"resultsTable\">"));
   line(QStringLiteral("<script language=\"JavaScript\">results();</script>"));
   line(QStringLiteral("</table>"));
+  writeNoScriptNotice("results");
   line(QStringLiteral("<div id=\"qrcode\"></div>"));
   if (!run.ReplyEmailAddress.isEmpty()) {
     line(QStringLiteral("<form name=\"frmReply\">"));
@@ -410,6 +424,11 @@ namespace {
 // The part of both page scripts that opens a published entry: the key is
 // derived from the identifier text in the browser (PBKDF2, then HMAC for the
 // tag and the key), the entry found by its tag and opened with AES-GCM.
+// Browsers give Web Crypto only to secure pages (HTTPS, a local address); on
+// a site served over plain HTTP the same steps run in the script library
+// mdrcrypto.js published beside the pages, loaded only then. A look-up that
+// cannot run throws: the page says it could not search, which is not "no
+// such repair", and the console has the cause.
 const char *const kOpenEntry =
     R"JS(function h(t) { return String(t).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;'); }
 
@@ -417,29 +436,92 @@ function bh(s) { var a = new Uint8Array(s.length / 2); for (var i = 0; i < a.len
 
 function hx(b) { var a = new Uint8Array(b), s = ''; for (var i = 0; i < a.length; i++) s += ('0' + a[i].toString(16)).slice(-2); return s; }
 
-function sealed() { return typeof r != 'undefined' && typeof w != 'undefined' && window.crypto && crypto.subtle; }
+function te(t) { return new TextEncoder().encode(t); }
+
+function lookupError(kind, text) { var e = new Error(text); e.kind = kind; return e; }
+
+function sealed() {
+  if (typeof r == 'undefined' || typeof w == 'undefined') throw lookupError('data', 'the data script of this page did not load');
+}
+
+var webCrypto = {
+  master: async function (id) {
+    var c = crypto.subtle, pk = await c.importKey('raw', te(id), 'PBKDF2', false, ['deriveBits']);
+    return new Uint8Array(await c.deriveBits({ name: 'PBKDF2', salt: bh(w.s), iterations: w.c, hash: 'SHA-256' }, pk, 256));
+  },
+  hmac: async function (m, t) {
+    var k = await crypto.subtle.importKey('raw', m, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
+    return new Uint8Array(await crypto.subtle.sign('HMAC', k, te(t)));
+  },
+  open: async function (key, iv, a) {
+    var k = await crypto.subtle.importKey('raw', key, 'AES-GCM', false, ['decrypt']);
+    return new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv: iv }, k, a));
+  }
+};
+
+var scriptCrypto = {
+  master: async function (id) { return mdrCrypto.pbkdf2(te(id), bh(w.s), w.c); },
+  hmac: async function (m, t) { return mdrCrypto.hmac(m, te(t)); },
+  open: async function (key, iv, a) { return mdrCrypto.openGcm(key, iv, a); }
+};
+
+var library = null;
+
+function primitives() {
+  if (window.crypto && crypto.subtle) return Promise.resolve(webCrypto);
+  if (!library) library = new Promise(function (done, fail) {
+    if (window.mdrCrypto) { done(scriptCrypto); return; }
+    var s = document.createElement('script');
+    s.src = 'mdrcrypto.js';
+    s.onload = function () { if (window.mdrCrypto) done(scriptCrypto); else fail(lookupError('crypto', 'mdrcrypto.js did not define its functions')); };
+    s.onerror = function () { fail(lookupError('crypto', 'mdrcrypto.js could not be loaded, and this browser has no Web Crypto on this page')); };
+    document.head.appendChild(s);
+  });
+  return library;
+}
 
 async function master(id) {
-  var c = crypto.subtle, e = new TextEncoder();
-  var pk = await c.importKey('raw', e.encode(id), 'PBKDF2', false, ['deriveBits']);
-  return c.deriveBits({ name: 'PBKDF2', salt: bh(w.s), iterations: w.c, hash: 'SHA-256' }, pk, 256);
+  sealed();
+  return (await primitives()).master(id);
 }
 
 async function openEntry(m) {
-  var c = crypto.subtle, e = new TextEncoder();
-  var hk = await c.importKey('raw', m, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
-  var tg = hx((await c.sign('HMAC', hk, e.encode('mdr-tag'))).slice(0, 16));
+  sealed();
+  var c = await primitives();
+  var tg = hx((await c.hmac(m, 'mdr-tag')).slice(0, 16));
   var ak = null;
   for (var i = 0; i < r.length; i++) {
     if (r[i] != tg) continue;
-    if (!ak) ak = await c.importKey('raw', await c.sign('HMAC', hk, e.encode('mdr-key')), 'AES-GCM', false, ['decrypt']);
-    var b = atob(d[i]), a = new Uint8Array(b.length);
+    if (!ak) ak = await c.hmac(m, 'mdr-key');
+    var b = atob(d[i]), a = new Uint8Array(b.length), q = null;
     for (var j = 0; j < b.length; j++) a[j] = b.charCodeAt(j);
-    try { x = i; return new TextDecoder().decode(await c.decrypt({ name: 'AES-GCM', iv: bh(n[i]) }, ak, a)).split('\n'); } catch (err) {}
+    // An entry the key does not open belongs to another order of that tag.
+    try { q = await c.open(ak, bh(n[i]), a); } catch (err) { continue; }
+    x = i;
+    return new TextDecoder().decode(q).split('\n');
   }
   return null;
 }
+
+// The look-up could not run: the cause on the console, and the page's
+// message for it.
+function failed(err) {
+  if (window.console) console.error('This page could not search:', err);
+  return err && err.kind == 'data' ? tx.nd : tx.nc;
+}
 )JS";
+
+// The page script's messages for a look-up that could not run (tx.nc,
+// tx.nd), in the program language: distinct from "no such repair".
+void writeCouldNotSearchTexts() {
+  line(QStringLiteral("tx.nc = ") +
+       sq(bi(QStringLiteral(
+           "This page could not search: this browser could not open the repair data."))) +
+       QLatin1Char(';'));
+  line(QStringLiteral("tx.nd = ") +
+       sq(bi(QStringLiteral("This page could not search: the repair data did not load."))) +
+       QLatin1Char(';'));
+}
 
 void writeScriptText(const char *text) {
   for (const QString &l : QString::fromLatin1(text).split(QLatin1Char('\n'))) {
@@ -477,7 +559,7 @@ function ident() {
 
 async function search() {
   var id = ident();
-  if (!id || !sealed()) return null;
+  if (!id) return null;
   return openEntry(await master(id));
 }
 
@@ -531,14 +613,20 @@ function nomatch() {
     '<tr><td class="error" colspan="2">' + tx.nm + '<br>' + tx.ta + '</td></tr>';
 }
 
-var found = search().catch(function () { return null; });
+var problem = null;
+
+var found = search().catch(function (err) { problem = failed(err); return null; });
+
+function cannot() { return '<tr><td class="error" colspan="2">' + problem + '</td></tr>'; }
 
 function results() {
   document.write('<tbody id="mdrresults"><tr><td>&nbsp;</td></tr></tbody>');
   found.then(function (q) {
-    var t = document.getElementById('mdrresults');
-    if (q) { take(q); t.innerHTML = shown(); } else { t.innerHTML = nomatch(); }
-    t.setAttribute('data-done', q ? 'match' : 'nomatch');
+    var t = document.getElementById('mdrresults'), done = q ? 'match' : 'nomatch';
+    try {
+      if (q) { take(q); t.innerHTML = shown(); } else if (problem) { done = 'error'; t.innerHTML = cannot(); } else { t.innerHTML = nomatch(); }
+    } catch (err) { problem = failed(err); done = 'error'; t.innerHTML = cannot(); }
+    t.setAttribute('data-done', done);
   });
 }
 
@@ -548,7 +636,7 @@ function reply() {
   document.write('<span id="mdrreply"></span>');
   found.then(function (q) {
     if (!q || f != 2 || !ra) return;
-    take(q);
+    try { take(q); } catch (err) { return; }
     if (apc.indexOf(ds) < 0) return;
     document.getElementById('mdrreply').innerHTML = '<div class="hcenter"><input type="button" name="cmdApprove" value="' + tx.ap2 + '" onclick="email(0)">&nbsp;&nbsp;&nbsp;<input type="button" name="cmdRefuse" value="' + tx.rf2 + '" onclick="email(1)"></div>';
   });
@@ -617,6 +705,7 @@ void WriteSingleLookupScript(WebSiteRun &run) {
       {"rf2", bi(QStringLiteral("Refuse Estimate"))},
   };
   line(QStringLiteral("var tx = new Object();"));
+  writeCouldNotSearchTexts();
   for (const Text &t : texts) {
     line(QStringLiteral("tx.") + QLatin1String(t.key) + QStringLiteral(" = ") + sq(t.text) +
          QLatin1Char(';'));
@@ -726,6 +815,7 @@ void WriteMultipleLookupResultPage(WebSiteRun &run) {
   line(QStringLiteral("<table cellspacing=\"0\" id=\"multiTable\" style=\"display:none\">"));
   line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
   line(QStringLiteral("</table>"));
+  writeNoScriptNotice("multiResults");
   closeResultPage(QStringLiteral("Check Other Repairs"));
 }
 
@@ -742,14 +832,16 @@ function keepPassword(c, pw) { try { sessionStorage.setItem('mdrmp' + parseInt(c
 
 async function account() {
   var c = parseInt(cn, 10);
-  if (isNaN(c) || !sealed()) return null;
+  if (isNaN(c)) return null;
   var pk = 'mdrmp' + c, kk = 'mdrmk' + c, m = null, pw = sessionStorage.getItem(pk);
   if (pw != null) {
-    sessionStorage.removeItem(pk);
+    // The password goes only once its key is there: a page that could not
+    // search finds it again when it is reloaded.
     m = await master('C=' + c + '&P=' + pw);
+    sessionStorage.removeItem(pk);
     sessionStorage.setItem(kk, hx(m));
   } else if (sessionStorage.getItem(kk)) {
-    m = bh(sessionStorage.getItem(kk)).buffer;
+    m = bh(sessionStorage.getItem(kk));
   }
   if (!m) return undefined;
   return openEntry(m);
@@ -817,7 +909,10 @@ function show(q) {
 
 function multiResults() {
   document.write('<tbody id="mdrmulti"></tbody>');
-  account().catch(function () { return null; }).then(show);
+  account().then(show).catch(function (err) {
+    message('error hcenter', failed(err));
+    document.getElementById('multiTable').setAttribute('data-done', 'error');
+  });
 }
 )JS";
 
@@ -846,6 +941,8 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
   }
   line(QStringLiteral("var hd = [") + heading.join(QStringLiteral(", ")) + QStringLiteral("];"));
   line(QStringLiteral("var sts = new Object();"));
+  line(QStringLiteral("var tx = new Object();"));
+  writeCouldNotSearchTexts();
   run.CurrentSQL = QStringLiteral("SELECT StaLetter,StaPublishedCaption FROM Statuses ") +
                    gNoLockHint + QStringLiteral("WHERE StaEnabled=") + mod35General::SQLTrue() +
                    QStringLiteral(" ORDER BY StaLetter");

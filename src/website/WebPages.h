@@ -4,7 +4,8 @@
 // mdrfm.js. The pages hold no repair
 // data: mdrf.js derives the key of a record from what the visitor typed
 // (website/WebPublishFormat.h), finds the entry by its tag and opens it in
-// the browser with the Web Crypto API.
+// the browser with the Web Crypto API, or where the page has none (a site on
+// plain HTTP) with the script library mdrcrypto.js published beside it.
 
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 

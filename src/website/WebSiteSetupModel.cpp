@@ -10,6 +10,9 @@
 #include "shopenv/mod35Security.h"
 #include "website/WebDistribution.h"
 
+#include <QHostAddress>
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 
@@ -220,6 +223,27 @@ LookupAddresses LookupURLs(int n, const QString &diskFolder, const QString &ftpS
   a.single = base + QStringLiteral("mdrsearch.htm");
   a.multiple = base + QStringLiteral("mdrmultisearch.htm");
   return a;
+}
+
+QString PlainHttpLookupWarning(const QString &lookupAddress) {
+  const QUrl url(lookupAddress.trimmed());
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
+    return QString();
+  }
+  // The hosts a browser trusts as this machine even over HTTP.
+  const QString host = url.host().toLower();
+  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
+      QHostAddress(host).isLoopback()) {
+    return QString();
+  }
+  return QStringLiteral("The look-up address ") + lookupAddress.trimmed() +
+         QStringLiteral(" is a plain HTTP address, not HTTPS.") + kCrLf + kCrLf +
+         QStringLiteral("Your customers' browsers will mark the look-up pages as not secure, "
+                        "and the pages will open the repair data with their own script instead "
+                        "of the browser's, which takes a moment longer. The look-ups still work.") +
+         kCrLf + kCrLf +
+         QStringLiteral("HTTPS is preferred: when the web site can be reached with https://, "
+                        "give your customers that address.");
 }
 
 QRect LogoPreviewBox(int w0, int h0, int areaWidth, int areaHeight) {

@@ -88,6 +88,12 @@ LookupAddresses LookupURLs(int n, const QString &diskFolder, const QString &ftpS
                            const QString &ftpFolder, const QString &hostedServer,
                            qint32 accountNumber);
 
+// The warning for a look-up address that is plain HTTP (http://) on a host
+// other than this machine (localhost, a loopback address), where browsers
+// give the pages no Web Crypto; empty for any other address. The setting is
+// still right: the pages then open the data with their script library.
+QString PlainHttpLookupWarning(const QString &lookupAddress);
+
 // The logo's preview: a picture of w0 x h0 twips shown in an area of W x H,
 // scaled down to fit keeping its proportions (never enlarged) and centred;
 // the box is relative to the area.

@@ -710,6 +710,18 @@ void frmSetupRepairStatusWebSite::cmdTestFTP_Click() {
       ftpControl(), FtpTestInput(settings(), local), [] { QCoreApplication::processEvents(); });
   testBusy(false);
   modMsgBox::MsgBox(outcome.message, outcome.style);
+  warnOfPlainHttpLookup(settings());
+}
+
+void frmSetupRepairStatusWebSite::warnOfPlainHttpLookup(const WebSiteSettings &s) {
+  const LookupAddresses a = LookupURLs(s.destinationType, s.diskFolder, s.ftpServer, s.ftpFolder,
+                                       gRSHTTPServer, gHostedAccountNumber);
+  const QString warning = PlainHttpLookupWarning(a.single);
+  if (warning.isEmpty() || a.single == warnedLookupAddress_) {
+    return;
+  }
+  warnedLookupAddress_ = a.single;
+  modMsgBox::MsgBox(warning, modMsgBox::vbExclamation);
 }
 
 void frmSetupRepairStatusWebSite::cmdTestSFTP_Click() {
@@ -741,6 +753,8 @@ bool frmSetupRepairStatusWebSite::saveSettings() {
     showCheckFailure(failure->page, control, failure->message);
     return false;
   }
+  // A plain HTTP address is still saved: the warning only says what it means.
+  warnOfPlainHttpLookup(s);
   QString error;
   const bool saved = writeHidingButtons([&] {
     return setupkit::InWriteTransaction(

@@ -69,12 +69,16 @@ private:
   void folderCheck();
   bool loadLogo(const QString &path);
   void testBusy(bool busy);
+  // Once for each look-up address: the warning when it is plain HTTP on
+  // another machine.
+  void warnOfPlainHttpLookup(const websitesetup::WebSiteSettings &s);
   QWidget *focusTargetOf(int page) const;
 
   setupkit::ScheduleEditor *schedule_ = nullptr;
   QString storedFTPPassword_;
   bool diskFolderEntered_ = false;
   QSize logoPixels_;
+  QString warnedLookupAddress_;
 
   QCheckBox *chkScheduleEnabled_ = nullptr;
   setupkit::NumberEdit *numEveryXMinutes_ = nullptr, *numDays_ = nullptr;

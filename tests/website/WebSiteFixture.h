@@ -270,11 +270,13 @@ inline int logCount(const QString &like) {
   return rt::CLng(rs.value(0));
 }
 
-// A headless Chromium on the generated site, served from 127.0.0.1 (a secure
-// context, which the Web Crypto API of the page script needs).
+// A headless Chromium on the generated site, served from 127.0.0.1: a secure
+// context, where the page script has the browser's Web Crypto; or, with
+// plainHttp, under the name shop.test that the browser maps to 127.0.0.1: a
+// site on plain HTTP, where it has none and loads its script library.
 class BrowserSite {
 public:
-  explicit BrowserSite(const QString &folder) {
+  explicit BrowserSite(const QString &folder, bool plainHttp = false) : plainHttp_(plainHttp) {
     browser_ = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (browser_.isEmpty()) {
       return;
@@ -316,8 +318,13 @@ public:
   }
   bool ready() const { return !browser_.isEmpty() && port_ != 0; }
   QString url(const QString &page) const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + page;
+    return QStringLiteral("http://%1:%2/")
+               .arg(plainHttp_ ? QStringLiteral("shop.test") : QStringLiteral("127.0.0.1"))
+               .arg(port_) +
+           page;
   }
+  // The console messages of the pages of the last dom() or visit().
+  QString console() const { return console_; }
   // The page's document once its scripts have run; with a path, a
   // screenshot of it instead. A browser that ends without having shown the
   // page (it crashed or hung while starting on a loaded machine) is started
@@ -388,7 +395,10 @@ private:
                      QStringLiteral("--disable-background-networking"),
                      QStringLiteral("--user-data-dir=") + profile.path(),
                      // Only the local server: the jQuery address fails at once.
-                     QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
+                     QStringLiteral("--host-resolver-rules=MAP shop.test 127.0.0.1, MAP * "
+                                    "~NOTFOUND, EXCLUDE 127.0.0.1"),
+                     // The pages' console messages on the standard error.
+                     QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
                      QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)};
     if (screenshot.isEmpty()) {
       args << QStringLiteral("--dump-dom");
@@ -412,6 +422,13 @@ private:
       p.waitForFinished();
     }
     *out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    console_.clear();
+    for (const QString &l : err.split(QLatin1Char('\n'))) {
+      if (l.contains(QLatin1String(":CONSOLE"))) {
+        console_ += l + QLatin1Char('\n');
+      }
+    }
     if (screenshot.isEmpty() ? out->contains(QLatin1String("</html>"))
                              : QFileInfo(screenshot).size() > 0) {
       return true;
@@ -421,13 +438,15 @@ private:
                             .arg(p.exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed")
                                                                        : QString())
                       : QStringLiteral("no end within 180 s")) +
-               QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError().right(1500));
+               QStringLiteral(": ") + err.right(1500);
     return false;
   }
 
   QString browser_;
   QProcess server_;
   int port_ = 0;
+  bool plainHttp_ = false;
+  mutable QString console_;
 };
 
 inline QByteArray readBytes(const QString &path) {
@@ -484,8 +503,10 @@ private:
   quint16 port_ = 0;
 };
 
-// The installed templates, read by every run (the run never writes there).
-const char *const kInstallation = MDR_SOURCE_DIR "/data/installation/";
+// The installed templates, read by every run (the run never writes there):
+// the build's installation folder, which has the pages' script library the
+// build bundles beside the templates of the source tree.
+const char *const kInstallation = MDR_BUILD_DIR "/share/mendora/";
 
 } // namespace
 

@@ -327,6 +327,201 @@ private slots:
     QVERIFY2(opened.contains(QLatin1String("data-done=\"match\"")), qPrintable(opened));
     QVERIFY2(opened.contains(QLatin1String("10001234")), qPrintable(opened));
   }
+
+  // A site on plain HTTP under a name that is not this machine's: the
+  // browser gives the pages no Web Crypto, and they open the data with the
+  // script library published beside them. Where they still cannot search
+  // (the library, the data script or the page script missing) they say so,
+  // not "no such repair", and the console has the cause.
+  void looksUpOnAPlainHttpSite_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    const QString noMatch = QStringLiteral("NO MATCHING RECORD FOUND");
+    const QString couldNot = QStringLiteral("This page could not search");
+    const QString cannotOpen =
+        QStringLiteral("This page could not search: this browser could not open the repair data.");
+    QTest::newRow("order number and reference")
+        << QStringLiteral("mdr4search.htm?00001234??AB12C") << QStringList() << QString()
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("SMITHX"),
+                       QStringLiteral("$9.33"), QStringLiteral("cmdApprove")}
+        << QStringList{noMatch, couldNot};
+    QTest::newRow("reference and serial number")
+        << QStringLiteral("mdrsearch7.htm??SN001?AB12C") << QStringList() << QString()
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("AB12C")}
+        << QStringList{noMatch, couldNot};
+    QTest::newRow("wrong pair") << QStringLiteral("mdr4search.htm?00001234??WRONG") << QStringList()
+                                << QString()
+                                << QStringList{QStringLiteral("data-done=\"nomatch\""), noMatch}
+                                << QStringList{QStringLiteral("SMITHX"), couldNot};
+    QTest::newRow("all repairs of a customer")
+        << QStringLiteral("mdrmultisearch.htm")
+        << QStringList{QStringLiteral("doc.frmSearch.txtCustNo.value = '101';"
+                                      " doc.frmSearch.txtPassword.value = 'sesame1';"
+                                      " w.validateMulti();")}
+        << QString()
+        << QStringList{QStringLiteral("data-done=\"rows\""), QStringLiteral("ALICE SMITH"),
+                       QStringLiteral("0001238")}
+        << QStringList{couldNot};
+    QTest::newRow("script library missing")
+        << QStringLiteral("mdr4search.htm?00001234??AB12C") << QStringList()
+        << QStringLiteral("mdrcrypto.js")
+        << QStringList{QStringLiteral("data-done=\"error\""), cannotOpen,
+                       QStringLiteral("console:This page could not search"),
+                       QStringLiteral("console:mdrcrypto.js could not be loaded")}
+        << QStringList{noMatch, QStringLiteral("SMITHX")};
+    QTest::newRow("script library missing, all repairs of a customer")
+        << QStringLiteral("mdrmultisearch.htm")
+        << QStringList{QStringLiteral("doc.frmSearch.txtCustNo.value = '101';"
+                                      " doc.frmSearch.txtPassword.value = 'sesame1';"
+                                      " w.validateMulti();")}
+        << QStringLiteral("mdrcrypto.js")
+        << QStringList{QStringLiteral("data-done=\"error\""), cannotOpen}
+        << QStringList{QStringLiteral("ALICE SMITH"), QStringLiteral("There are no results")};
+    QTest::newRow("data script missing")
+        << QStringLiteral("mdr4search.htm?00001234??AB12C") << QStringList()
+        << QStringLiteral("mdrd4.js")
+        << QStringList{QStringLiteral("data-done=\"error\""),
+                       QStringLiteral("This page could not search: the repair data did not load."),
+                       QStringLiteral("console:the data script of this page did not load")}
+        << QStringList{noMatch, QStringLiteral("SMITHX")};
+    QTest::newRow("page script missing")
+        << QStringLiteral("mdr4search.htm?00001234??AB12C") << QStringList()
+        << QStringLiteral("mdrf.js")
+        << QStringList{QStringLiteral("This page could not search: its script did not run.")}
+        << QStringList{noMatch, QStringLiteral("SMITHX")};
+  }
+  void looksUpOnAPlainHttpSite() {
+    QFETCH(QString, page);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    open(QStringLiteral("access"));
+    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4 WHERE StaNumber=1"));
+    gLocationEmail = QStringLiteral("desk@shop.example");
+    // Published to a folder as a shop's web host gets it: with the static
+    // files and the script library.
+    WebSiteRun probe;
+    const QString site = target(QStringLiteral("folder"), probe);
+    const bool ran = ProcessWebSiteRepairStatus();
+    gLocationEmail.clear();
+    QVERIFY(ran);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("mdrcrypto.js")));
+    QVERIFY(readBytes(site + QStringLiteral("mdrcrypto-licence.txt")).contains("@noble/hashes"));
+    if (!removed.isEmpty()) {
+      QVERIFY(QFile::remove(site + removed));
+    }
+    BrowserSite browser(site, true);
+    if (!browser.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    // (That the page has no Web Crypto there shows where the library is
+    // missing, and in the test below.)
+    const QString dom = browser.visit(site, page, steps);
+    const QString console = browser.console();
+    QDir(site).removeRecursively();
+    QVERIFY2(dom.contains(QLatin1String("shop.test")), qPrintable(dom));
+    for (const QString &s : shown) {
+      if (s.startsWith(QLatin1String("console:"))) {
+        QVERIFY2(console.contains(s.mid(8)), qPrintable(s + QStringLiteral(" not in\n") + console));
+      } else {
+        QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
+      }
+    }
+    for (const QString &s : absent) {
+      QVERIFY2(!dom.contains(s), qPrintable(s + QStringLiteral(" in\n") + dom));
+    }
+  }
+
+  // The same published entries opened by both ways in the browser: with its
+  // Web Crypto (127.0.0.1, a secure context) and with the script library
+  // (plain HTTP, no Web Crypto): every entry that a fixture identifier opens
+  // gives the same bytes both ways.
+  void scriptLibraryOpensWhatWebCryptoOpens() {
+    open(QStringLiteral("access"));
+    WebSiteRun probe;
+    const QString site = target(QStringLiteral("folder"), probe);
+    QVERIFY(ProcessWebSiteRepairStatus());
+    QStringList ids, files;
+    for (const Candidate &c : candidates()) {
+      ids << QStringLiteral("['%1', %2]").arg(c.text).arg(c.iterations);
+    }
+    for (const QString &f : QDir(site).entryList({QStringLiteral("mdr*.js")})) {
+      if (f != QLatin1String("mdrf.js") && f != QLatin1String("mdrfm.js") &&
+          f != QLatin1String("mdrcrypto.js")) {
+        files << QLatin1Char('\'') + f + QLatin1Char('\'');
+      }
+    }
+    QVERIFY(files.size() > 10);
+    // Each data script read as the browser reads it, into the globals the
+    // page script opens entries from; each identifier derived once.
+    writeBytes(site + QStringLiteral("opencheck.htm"),
+               QStringLiteral(
+                   "<html><head><script src=\"mdrf.js\"></script></head><body>"
+                   "<pre id=\"opened\"></pre><script>"
+                   "var ids = [%1], files = [%2], done = false;"
+                   "async function run() {"
+                   " var out = ['subtle:' + !!(window.crypto && crypto.subtle)], keys = {};"
+                   " for (var f of files) {"
+                   "  var b = await (await fetch(f)).arrayBuffer();"
+                   "  var g = new Function(new TextDecoder('utf-16le').decode(b) +"
+                   "   '; return [r, n, d, w];')();"
+                   "  r = g[0]; n = g[1]; d = g[2]; w = g[3];"
+                   "  var c = await primitives();"
+                   "  for (var id of ids) {"
+                   "   if (id[1] != w.c) continue;"
+                   "   var k = keys[id[0] + w.c] || (keys[id[0] + w.c] = await master(id[0]));"
+                   "   var tg = hx((await c.hmac(k, 'mdr-tag')).slice(0, 16));"
+                   "   for (var i = 0; i < r.length; i++) {"
+                   "    if (r[i] != tg) continue;"
+                   "    var s = atob(d[i]), a = new Uint8Array(s.length);"
+                   "    for (var j = 0; j < s.length; j++) a[j] = s.charCodeAt(j);"
+                   "    var q = await c.open(await c.hmac(k, 'mdr-key'), bh(n[i]), a);"
+                   "    out.push(f + ' ' + id[0] + ' ' + hx(q));"
+                   "   }"
+                   "  }"
+                   " }"
+                   " return out;"
+                   "}"
+                   "run().catch(function (e) { return ['failed: ' + e]; }).then(function (o) {"
+                   " document.getElementById('opened').textContent = o.join('\\n'); done = true;"
+                   " });"
+                   // A request stays open until the work is done, so that the
+                   // browser's virtual clock does not end the page first.
+                   "function wait() { if (!done) fetch('mdrwait?' + Math.random()).then(wait, "
+                   "wait); } wait();"
+                   "</script></body></html>")
+                   .arg(ids.join(QLatin1Char(',')), files.join(QLatin1Char(',')))
+                   .toUtf8());
+    static const QRegularExpression opened(QStringLiteral("<pre id=\"opened\">([^<]*)</pre>"));
+    QStringList both[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      BrowserSite browser(site, plain == 1);
+      if (!browser.ready()) {
+        QDir(site).removeRecursively();
+        QSKIP("chromium or python3 not installed");
+      }
+      const QString dom = browser.dom(QStringLiteral("opencheck.htm"), QString(), 60000);
+      both[plain] = opened.match(dom)
+                        .captured(1)
+                        .replace(QLatin1String("&amp;"), QLatin1String("&"))
+                        .split(QLatin1Char('\n'));
+      // Every published entry of the fixture: three orders by their three
+      // pairs, one by its only pair, two accounts.
+      QVERIFY2(both[plain].size() == 1 + 3 * 3 + 1 + 2, qPrintable(both[plain].join('\n')));
+      QCOMPARE(both[plain].takeFirst(),
+               plain ? QStringLiteral("subtle:false") : QStringLiteral("subtle:true"));
+    }
+    QDir(site).removeRecursively();
+    QCOMPARE(both[1], both[0]);
+    // The accounts too, at their own iterations.
+    QVERIFY(!both[0]
+                 .filter(QRegularExpression(QStringLiteral("^mdrm\\.js C=101&P=sesame1 ")))
+                 .isEmpty());
+  }
 };
 
 MDR_TEST(tst_WebSiteBrowser)

@@ -393,7 +393,9 @@ private slots:
     QCOMPARE(
         logCount(QStringLiteral("Warning: The shared web files are taken only from an https%")),
         scheme == QLatin1String("http") ? 1 : 0);
-    QCOMPARE(run.TemplateFileList.size(), 7);
+    // The seven static files, then the pages' script library and its licences.
+    QCOMPARE(run.TemplateFileList.size(), 9);
+    QVERIFY(run.TemplateFileList.last().endsWith(QLatin1String("/mdrcrypto-licence.txt")));
     for (const QString &p : run.TemplateFileList) {
       QVERIFY2(QFileInfo(p).isFile(), qPrintable(p));
       // The shipped pictures are pictures.

@@ -267,6 +267,37 @@ private slots:
     QCOMPARE(locks(), 0);
   }
 
+  // An FTP destination whose look-up address is plain HTTP on another
+  // machine: Save warns once, in words, and saves it all the same.
+  void plainHttpLookupAddressIsWarnedOfOnce() {
+    QStringList seen;
+    bool shown = false;
+    window_->mnuSetup_Click();
+    whenShown(shown, [&](frmSetupRepairStatusWebSite *d) {
+      d->tabs()->setCurrentIndex(websitesetup::pgDestination);
+      child<QTabWidget>(d, "tabDestination")->setCurrentIndex(2);
+      child<QLineEdit>(d, "txtFTPServer")->setText(QStringLiteral("ftp.shop.example"));
+      child<QLineEdit>(d, "txtFTPUserID")->setText(QStringLiteral("shop"));
+      child<QLineEdit>(d, "txtFTPPassword")->setText(QStringLiteral("secret"));
+      child<QLineEdit>(d, "txtFTPFolder")->setText(QStringLiteral("status"));
+      seen << child<QLineEdit>(d, "txtSingleRecordLookup_2")->text();
+      d->cmdSave()->click();
+      seen << QString::number(d->isVisible());
+    });
+    window_->mnuSetupWebSiteRepairStatus_Click();
+    QVERIFY(shown);
+    QCOMPARE(seen, QStringList({QStringLiteral("http://www.shop.example/status/mdrsearch.htm"),
+                                QStringLiteral("0")}));
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY2(boxes_[0].startsWith(QStringLiteral(
+                 "The look-up address http://www.shop.example/status/mdrsearch.htm is a plain "
+                 "HTTP address, not HTTPS.")) &&
+                 boxes_[0].contains(QLatin1String("HTTPS is preferred")),
+             qPrintable(boxes_[0]));
+    QCOMPARE(option("DestinationType"), QStringLiteral("2"));
+    QCOMPARE(option("DestinationFTPServer"), QStringLiteral("ftp.shop.example"));
+    QCOMPARE(locks(), 0);
+  }
 };
 
 MDR_TEST(tst_WebSiteSetupDemo)

@@ -361,6 +361,36 @@ private slots:
     }
   }
 
+  // A look-up address on plain HTTP is warned of unless it is this machine
+  // (which browsers treat as secure); HTTPS, folders and empty ones never.
+  void plainHttpLookupWarning_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("FTP server's web address")
+        << "http://www.shop.example/status/mdrsearch.htm" << true;
+    QTest::newRow("upper-case scheme, port") << "HTTP://Shop.Example:8080/mdrsearch.htm" << true;
+    QTest::newRow("an address of the local network") << "http://192.168.1.20/mdrsearch.htm" << true;
+    QTest::newRow("a name ending in local") << "http://shop.local/mdrsearch.htm" << true;
+    QTest::newRow("HTTPS") << "https://www.shop.example/mdrsearch.htm" << false;
+    QTest::newRow("localhost") << "http://localhost:8000/mdrsearch.htm" << false;
+    QTest::newRow("a name under localhost") << "http://shop.localhost/mdrsearch.htm" << false;
+    QTest::newRow("loopback, any of 127/8") << "http://127.0.0.2:2121/web/mdrsearch.htm" << false;
+    QTest::newRow("IPv6 loopback") << "http://[::1]/mdrsearch.htm" << false;
+    QTest::newRow("folder") << "/srv/www/status/mdrsearch.htm" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void plainHttpLookupWarning() {
+    QFETCH(QString, address);
+    QFETCH(bool, warned);
+    const QString warning = PlainHttpLookupWarning(address);
+    QCOMPARE(!warning.isEmpty(), warned);
+    if (warned) {
+      QVERIFY2(warning.contains(address) && warning.contains(QLatin1String("not secure")) &&
+                   warning.contains(QLatin1String("HTTPS is preferred")),
+               qPrintable(warning));
+    }
+  }
+
   void logoPreview_data() {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("area");
