@@ -103,7 +103,10 @@ private slots:
     if (!site.ready()) {
       QSKIP("chromium or python3 not installed");
     }
-    const QString dom = site.dom(page);
+    // Read in the harness, which waits for the result: the page's keys are
+    // derived off the page's thread, where the browser's virtual clock
+    // would not wait for them.
+    const QString dom = site.visit(workFolder(), page, QStringList());
     for (const QString &s : shown) {
       QVERIFY2(dom.contains(s), qPrintable(s + QStringLiteral(" missing from\n") + dom));
     }

@@ -304,8 +304,9 @@ private slots:
     QVERIFY(ProcessWebSiteRepairStatus());
     const QMap<QString, QByteArray> before = snapshot(root);
     QVERIFY(before.contains(QStringLiteral("mdrsearch.htm")));
-    // Every generated file, the three shared and the seven static ones.
-    QCOMPARE(before.size(), logCount(QStringLiteral("Creating web file %")) + 3 + 7);
+    // Every generated file, the three shared and the seven static ones, and
+    // the pages' script library with its licences.
+    QCOMPARE(before.size(), logCount(QStringLiteral("Creating web file %")) + 3 + 9);
 
     const bool ftp = kind == QLatin1String("ftp");
     CuttingRelay relay(mdrtest::peerEnv(ftp ? "MDR_PEER_FTP_PORT" : "MDR_PEER_SFTP_PORT"),

@@ -572,7 +572,9 @@ void copyWebTemplates(const QString &install) {
     return;
   }
   const QString folder = QStringLiteral("Templates/Web/Repair Status Lookup");
-  const QDir source(QStringLiteral(MDR_SOURCE_DIR "/data/installation/") + folder);
+  // The build's installation folder: the templates with the script library
+  // the build bundles.
+  const QDir source(QStringLiteral(MDR_BUILD_DIR "/share/mendora/") + folder);
   const QDir target(QDir(install).filePath(folder));
   QDir().mkpath(target.path());
   for (const QString &name : source.entryList(QDir::Files)) {
