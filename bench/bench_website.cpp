@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -149,7 +150,8 @@ std::optional<LookupTimes> browserLookup(const QString &site, const QString &dat
     return QString();
   };
   const QString port = waitFor(QStringLiteral("port "), 60000);
-  QTemporaryDir profile(QDir(site).filePath(QStringLiteral("chromium-XXXXXX")));
+  QTemporaryDir profile(QDir(site).filePath(QStringLiteral("../chromium-XXXXXX")));
+  profile.setAutoRemove(false);
   QProcess chromium;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("HOME"), profile.path());
@@ -191,11 +193,21 @@ std::optional<LookupTimes> browserLookup(const QString &site, const QString &dat
     } else {
       std::fprintf(stderr, "the look-up in Chromium failed: %s\n", qPrintable(result));
     }
-    chromium.kill();
-    chromium.waitForFinished();
+    // Ended as a window is closed, so that its helper processes end with it
+    // and leave its profile alone.
+    chromium.terminate();
+    if (!chromium.waitForFinished(10000)) {
+      chromium.kill();
+      chromium.waitForFinished();
+    }
   }
   server.kill();
   server.waitForFinished();
+  // The browser's network process can write into the profile a moment after
+  // the browser ended.
+  for (int i = 0; i < 50 && !QDir(profile.path()).removeRecursively(); ++i) {
+    QThread::msleep(100);
+  }
   return times;
 }
 
