@@ -313,10 +313,15 @@ int benchWebSite(const QString &folder) {
       {"one look-up by order number and reference", "mdrd1.js", "O=10000001&R=PO10000001"},
       {"all repairs of a customer", "mdrm.js", "C=1&P=pw1x"}};
   for (const auto &l : lookups) {
-    const auto plain =
-        browserLookup(site, QLatin1String(l.data), QLatin1String(l.identifiers), true);
-    const auto secure =
-        browserLookup(site, QLatin1String(l.data), QLatin1String(l.identifiers), false);
+    // A browser that failed to start on a loaded machine is started once more.
+    auto lookup = [&](bool plainHttp) {
+      auto t = browserLookup(site, QLatin1String(l.data), QLatin1String(l.identifiers), plainHttp);
+      return t ? t
+               : browserLookup(site, QLatin1String(l.data), QLatin1String(l.identifiers),
+                               plainHttp);
+    };
+    const auto plain = lookup(true);
+    const auto secure = lookup(false);
     if (!plain || !secure) {
       if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
         std::fprintf(stderr, "chromium not installed: no look-up rows\n");
