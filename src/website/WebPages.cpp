@@ -109,9 +109,9 @@ void scriptTag(const QString &source) {
        QStringLiteral("\"></script>"));
 }
 
-// What a result page shows where its script never runs (scripts turned off,
-// the page script missing): the page script, once loaded, takes it away and
-// shows its own result.
+// What a look-up or result page shows where its script never runs (scripts
+// turned off, the page script missing): the page's script, once there (the
+// function named), takes it away.
 void writeNoScriptNotice(const char *resultFunction) {
   line(QStringLiteral("<div id=\"mdrnosearch\" class=\"error hcenter\">") +
        bi(QStringLiteral("This page could not search: its script did not run.")) +
@@ -407,6 +407,7 @@ void WriteLookupPage(WebSiteRun &run) {
        QStringLiteral("\" onclick=\"validateEntry()\"></td></tr>"));
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
+  writeNoScriptNotice("validateEntry");
   line(QStringLiteral("</div>"));
   WriteWebPageFooter();
   closePage();
@@ -797,6 +798,8 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
        QStringLiteral("\" onclick=\"validateMulti()\"></td></tr>"));
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
+  // The form hands the password on through mdrfm.js.
+  writeNoScriptNotice("keepPassword");
   line(QStringLiteral("</div>"));
   WriteWebPageFooter();
   closePage();

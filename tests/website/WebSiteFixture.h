@@ -286,14 +286,22 @@ public:
     // fill a pipe nobody reads.
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // python3's file server, with one more address: /mdrwait answers after
-    // a moment, so that a page can keep a request open while it waits.
+    // a moment, so that a page can keep a request open while it waits; and
+    // the files under /noscript/ with a policy that runs no script.
     server_.start(
         QStringLiteral("python3"),
         {QStringLiteral("-u"), QStringLiteral("-c"),
          QStringLiteral("import http.server, time\n"
                         "class H(http.server.SimpleHTTPRequestHandler):\n"
                         "    def log_message(self, *a): pass\n"
+                        "    def end_headers(self):\n"
+                        "        if getattr(self, 'noscript', False):\n"
+                        "            self.send_header('Content-Security-Policy', "
+                        "\"script-src 'none'\")\n"
+                        "        super().end_headers()\n"
                         "    def do_GET(self):\n"
+                        "        self.noscript = self.path.startswith('/noscript/')\n"
+                        "        if self.noscript: self.path = self.path[9:]\n"
                         "        if self.path.startswith('/mdrwait'):\n"
                         "            time.sleep(0.2); self.send_response(200)\n"
                         "            self.send_header('Content-Length', '0'); self.end_headers()\n"
@@ -321,10 +329,14 @@ public:
     return QStringLiteral("http://%1:%2/")
                .arg(plainHttp_ ? QStringLiteral("shop.test") : QStringLiteral("127.0.0.1"))
                .arg(port_) +
-           page;
+           (scriptsOff_ ? QStringLiteral("noscript/") : QString()) + page;
   }
   // The console messages of the pages of the last dom() or visit().
   QString console() const { return console_; }
+  // Pages whose scripts do not run, as for a visitor who turned them off:
+  // served with a policy that allows none (the browser's own reading of the
+  // document still works, which a browser without scripts would not do).
+  void setScriptsOff(bool off) { scriptsOff_ = off; }
   // The page's document once its scripts have run; with a path, a
   // screenshot of it instead. A browser that ends without having shown the
   // page (it crashed or hung while starting on a loaded machine) is started
@@ -446,6 +458,7 @@ private:
   QProcess server_;
   int port_ = 0;
   bool plainHttp_ = false;
+  bool scriptsOff_ = false;
   mutable QString console_;
 };
 

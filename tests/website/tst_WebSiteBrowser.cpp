@@ -439,6 +439,45 @@ private slots:
     }
   }
 
+  // A look-up or result page whose script cannot run (scripts turned off, or
+  // the page script missing) says so; where it runs, the notice is gone.
+  void saysSoWhereItsScriptCannotRun_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("scriptsOff");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("look-up page, scripts off") << "mdrsearch.htm" << true << "" << true;
+    QTest::newRow("result page, scripts off") << "mdr4search.htm?00001234??AB12C" << true << ""
+                                              << true;
+    QTest::newRow("multiple look-up, scripts off") << "mdrmultisearch.htm" << true << "" << true;
+    QTest::newRow("its result page, scripts off") << "mdrmulti.htm?101" << true << "" << true;
+    QTest::newRow("multiple look-up, its script missing")
+        << "mdrmultisearch.htm" << false << "mdrfm.js" << true;
+    QTest::newRow("look-up page, scripts on") << "mdrsearch.htm" << false << "" << false;
+    QTest::newRow("multiple look-up, scripts on") << "mdrmultisearch.htm" << false << "" << false;
+  }
+  void saysSoWhereItsScriptCannotRun() {
+    QFETCH(QString, page);
+    QFETCH(bool, scriptsOff);
+    QFETCH(QString, removed);
+    QFETCH(bool, notice);
+    open(QStringLiteral("access"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    if (!removed.isEmpty()) {
+      QVERIFY(QFile::remove(workFolder() + removed));
+    }
+    BrowserSite site(workFolder());
+    if (!site.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    site.setScriptsOff(scriptsOff);
+    const QString dom = site.dom(page);
+    QVERIFY2(dom.contains(QLatin1String("Fixture &amp; Sons Repairs")), qPrintable(dom));
+    QVERIFY2(dom.contains(QLatin1String("This page could not search: its script did not run.")) ==
+                 notice,
+             qPrintable(dom));
+  }
+
   // The same published entries opened by both ways in the browser: with its
   // Web Crypto (127.0.0.1, a secure context) and with the script library
   // (plain HTTP, no Web Crypto): every entry that a fixture identifier opens
