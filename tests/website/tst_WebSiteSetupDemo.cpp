@@ -16,6 +16,7 @@
 #include "website/frmSetupRepairStatusWebSite.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -274,6 +275,8 @@ private slots:
     bool shown = false;
     window_->mnuSetup_Click();
     whenShown(shown, [&](frmSetupRepairStatusWebSite *d) {
+      // Saved disabled: no run of this test reaches for that server.
+      child<QCheckBox>(d, "chkScheduleEnabled")->setChecked(false);
       d->tabs()->setCurrentIndex(websitesetup::pgDestination);
       child<QTabWidget>(d, "tabDestination")->setCurrentIndex(2);
       child<QLineEdit>(d, "txtFTPServer")->setText(QStringLiteral("ftp.shop.example"));
@@ -296,6 +299,7 @@ private slots:
              qPrintable(boxes_[0]));
     QCOMPARE(option("DestinationType"), QStringLiteral("2"));
     QCOMPARE(option("DestinationFTPServer"), QStringLiteral("ftp.shop.example"));
+    QCOMPARE(row9("IUQStatus"), QStringLiteral("2"));
     QCOMPARE(locks(), 0);
   }
 };
