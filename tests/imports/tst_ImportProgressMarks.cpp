@@ -175,17 +175,22 @@ private slots:
     QCOMPARE(seen_, (QStringList{"C2", "C3"}));
   }
 
-  // The shop template's block and the one a shop without the table gets
-  // are the same definition.
+  // The shop template's blocks and the ones a shop without the tables gets
+  // are the same definitions.
   void templateHoldsTheTable() {
     shopschema::Schema own;
     QString error;
     QVERIFY2(shopschema::parse(importprogress::TableDefinition(), &own, &error), qPrintable(error));
     const shopschema::Schema shop = shoptest::schema(QStringLiteral("shop.schema"));
-    const shopschema::TableDef *t = shop.table(QStringLiteral("ImportProgress"));
-    QVERIFY(t);
-    QCOMPARE(shopschema::createStatements(own, 3),
-             shopschema::createStatements(shopschema::Schema{{*t}}, 3));
+    QStringList names;
+    for (const shopschema::TableDef &table : own.tables) {
+      names << table.name;
+      const shopschema::TableDef *t = shop.table(table.name);
+      QVERIFY2(t, qPrintable(table.name));
+      QCOMPARE(shopschema::createStatements(shopschema::Schema{{table}}, 3),
+               shopschema::createStatements(shopschema::Schema{{*t}}, 3));
+    }
+    QCOMPARE(names, (QStringList{"ImportProgress", "ImportPending"}));
   }
 };
 
