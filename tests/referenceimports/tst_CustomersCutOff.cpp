@@ -1,11 +1,12 @@
 // A customers import cut off in its first pass, through the scheduled
-// import run on the embedded shop: the run that takes the file up again
+// import run on the embedded shop (and on MariaDB): the run that takes the file up again
 // settles in its second pass the customers that the cut-off run stored as
 // well as its own, and a second pass counts only the customers that were
 // stored, not those of a group the full disk undid.
 #include "../imports/ImportFaults.h"
 #include "app/ShopHealth.h"
 #include "database/AdoInternal.h"
+#include "database/mod35General.h"
 #include "imports/ImportProgress.h"
 #include "referenceimports/ReferenceImporters.h"
 
@@ -70,16 +71,26 @@ QString lastLineStarting(const QString &start) {
 class tst_CustomersCutOff : public QObject {
   Q_OBJECT
   Shop shop_;
+  apptest::BackendShop peerShop_;
 
-  bool open() {
-    if (!shop_.open()) {
+  // The embedded shop, or with "mariadb" a shop on the MariaDB peer.
+  bool open(const QString &backend = QStringLiteral("embedded")) {
+    if (backend == QLatin1String("mariadb")) {
+      if (!peerShop_.open(QStringLiteral("mysql"))) {
+        return false;
+      }
+      gCurrentProcessID = kProcessId;
+      gCurrentProcessLogLevel = 2;
+    } else if (!shop_.open()) {
       return false;
     }
     importprogress::ForgetTableForTests();
     gShopConnection.Execute(QStringLiteral("UPDATE Company SET NextCustNo=1000 WHERE CoKey=0"));
     // Every province takes the default row: tax 1 at 5 %, on parts.
-    gShopConnection.Execute(QStringLiteral(
-        "INSERT INTO Taxes (TaxProvince,SessionID,TaxRate1,TaxParts1) VALUES ('~',0,5,-1)"));
+    gShopConnection.Execute(
+        QStringLiteral(
+            "INSERT INTO Taxes (TaxProvince,SessionID,TaxRate1,TaxParts1) VALUES ('~',0,5,%1)")
+            .arg(mod35General::SQLTrue()));
     resetRun();
     importkinds::importers().clear();
     referenceimports::RegisterImporters(importkinds::importers());
@@ -94,18 +105,41 @@ private slots:
     mdrapp::ShopHealth::instance().reset();
     importkinds::importers().clear();
     shop_.close();
+    gCurrentProcessID = 0;
+    gCurrentProcessLogLevel = 0;
+    peerShop_.close();
   }
 
   // The run stops at record 30 with the database refusing its writes from
   // there on (the second pass of the cut-off run cannot store anything);
   // the next run takes the file up at record 30.
+  void resumedRunSettlesTheCutOffRunsCustomers_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("embedded") << QStringLiteral("embedded");
+    QTest::newRow("MariaDB") << QStringLiteral("mariadb");
+  }
   void resumedRunSettlesTheCutOffRunsCustomers() {
-    QVERIFY(open());
+    QFETCH(QString, backend);
+    const bool mariadb = backend == QLatin1String("mariadb");
+    if (mariadb && !apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    QVERIFY(open(backend));
     constexpr int kRecords = 60;
-    raw("CREATE TRIGGER cut_insert BEFORE INSERT ON Customers WHEN NEW.CustName='Cut' "
-        "BEGIN SELECT RAISE(ABORT,'cut off'); END;"
-        "CREATE TRIGGER cut_update BEFORE UPDATE ON Customers "
-        "BEGIN SELECT RAISE(ABORT,'cut off'); END;");
+    if (mariadb) {
+      gShopConnection.Execute(QStringLiteral(
+          "CREATE TRIGGER cut_insert BEFORE INSERT ON Customers FOR EACH ROW BEGIN IF "
+          "NEW.CustName='Cut' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='cut off'; END IF; "
+          "END"));
+      gShopConnection.Execute(QStringLiteral(
+          "CREATE TRIGGER cut_update BEFORE UPDATE ON Customers FOR EACH ROW SIGNAL SQLSTATE "
+          "'45000' SET MESSAGE_TEXT='cut off'"));
+    } else {
+      raw("CREATE TRIGGER cut_insert BEFORE INSERT ON Customers WHEN NEW.CustName='Cut' "
+          "BEGIN SELECT RAISE(ABORT,'cut off'); END;"
+          "CREATE TRIGGER cut_update BEFORE UPDATE ON Customers "
+          "BEGIN SELECT RAISE(ABORT,'cut off'); END;");
+    }
     prepareFolderImport(8, QStringLiteral("customers"), customersFile(kRecords, 30, "Cut"), 1);
     QVERIFY(!mod35ScheduledImports::ProcessScheduledImport(1));
     QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Cust %'")),
@@ -113,7 +147,12 @@ private slots:
     // Nothing settled yet: the cut-off run's pass stored nothing.
     QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustTax1Rate=5")), 0);
 
-    raw("DROP TRIGGER cut_insert; DROP TRIGGER cut_update;");
+    if (mariadb) {
+      gShopConnection.Execute(QStringLiteral("DROP TRIGGER cut_insert"));
+      gShopConnection.Execute(QStringLiteral("DROP TRIGGER cut_update"));
+    } else {
+      raw("DROP TRIGGER cut_insert; DROP TRIGGER cut_update;");
+    }
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(runImportUntilDone());
     QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Cust %' OR "
