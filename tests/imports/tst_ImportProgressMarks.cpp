@@ -175,6 +175,17 @@ private slots:
     QCOMPARE(seen_, (QStringList{"C2", "C3"}));
   }
 
+  // A shop made with the mark table but before the table of pending items.
+  void olderShopGetsThePendingTable() {
+    gShopConnection.Execute(QStringLiteral("DROP TABLE ImportPending"));
+    importprogress::ForgetTableForTests();
+    startImport(3);
+    failAt_ = [] { return 2; };
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
+    QCOMPARE(rows(QStringLiteral("SELECT IPRecordNumber FROM ImportProgress")), 1);
+  }
+
   // The shop template's blocks and the ones a shop without the tables gets
   // are the same definitions.
   void templateHoldsTheTable() {
