@@ -361,6 +361,35 @@ void QueueRunner::releaseQueueLock() {
   }
 }
 
+// Every run holds "IQ" from its marking to its end, so a row still marked
+// running while this copy holds it has no live run anywhere: the copy that
+// ran it ended in the middle (killed, its machine gone). Only the opener
+// would clear such a row, and only when it happens to open the database
+// outside every run; left there, the process never ran again. It goes back
+// to rest (6 to 9 become 2 to 5, as at opening) and runs when due; a
+// pending run-once request is no leftover and stays.
+void QueueRunner::resetRunsOfEndedCopies() {
+  lastSql_ = QStringLiteral("SELECT IUQID,IUQDesc FROM VavarazoRozezuvQueue ") + gNoLockHint +
+             QStringLiteral("WHERE (IUQStatus>=6) AND (IUQStatus<=9) ORDER BY IUQID");
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(lastSql_);
+  const std::optional<ShopHealth::InterruptedRun> &ownCutOff = ShopHealth::instance().interrupted;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const int id = numberOf(rs.value(QStringLiteral("IUQID")));
+    if (ownCutOff && ownCutOff->id == id) {
+      continue; // this copy's own run, ended once its database is back
+    }
+    lastSql_ =
+        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") +
+        QString::number(id) + QStringLiteral(") AND (IUQStatus>=6) AND (IUQStatus<=9)");
+    if (gShopConnection.Execute(lastSql_) > 0) {
+      services_.WriteProcessLog(QStringLiteral("Resetting Process Left Running by a Copy That "
+                                               "Ended: ") +
+                                    textOf(rs.value(QStringLiteral("IUQDesc"))),
+                                0, id, leWarning);
+    }
+  }
+}
+
 bool QueueRunner::dispatch(const ProcessRun &run) {
   auto call = [&](int type) -> int { // 1 ok, 0 failed, -1 no runner
     const ProcessRunnerFunction *fn = runners_.find(type);
@@ -478,6 +507,7 @@ bool QueueRunner::runOneRow() {
     }
     lockHeld = true;
     BookkeepingBatch before;
+    resetRunsOfEndedCopies();
     view_.SetStatusText(1, QStringLiteral("Starting Process..."));
     // Each run's elapsed and remaining times are its own.
     gProgressStarted = false;

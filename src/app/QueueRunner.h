@@ -102,6 +102,8 @@ private:
            const QString &details = QString());
   bool dispatch(const ProcessRun &run);
   void releaseQueueLock();
+  // With "IQ" held: rows left running by a copy that ended go back to rest.
+  void resetRunsOfEndedCopies();
 
   IMainWindowView &view_;
   IShopServices &services_;

@@ -18,6 +18,7 @@ namespace importprogress {
 namespace {
 
 const QString kTable = QStringLiteral("ImportProgress");
+const QString kPendingTable = QStringLiteral("ImportPending");
 
 struct Current {
   bool active = false;
@@ -54,28 +55,31 @@ int execute(const QString &sql) {
   return gShopConnection.Execute(sql);
 }
 
-// A shop made before the table was in the template is given it here, in
-// the dialect of its format, outside any transaction.
+// A shop made before the tables were in the template is given them here,
+// in the dialect of its format, outside any transaction.
 void ensureTable() {
   const void *on = gShopConnection.impl().get();
   if (on != nullptr && on == gTableSeenOn) {
     return;
   }
-  bool there = true;
-  try {
-    gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") + kTable +
-                                 QStringLiteral(" WHERE 1=0"));
-  } catch (const std::exception &) {
-    there = false;
+  shopschema::Schema schema;
+  QString error;
+  if (!shopschema::parse(TableDefinition(), &schema, &error)) {
+    throw rt::RuntimeError(5, error);
   }
-  if (!there) {
-    shopschema::Schema schema;
-    QString error;
-    if (!shopschema::parse(TableDefinition(), &schema, &error)) {
-      throw rt::RuntimeError(5, error);
+  for (const shopschema::TableDef &table : schema.tables) {
+    bool there = true;
+    try {
+      gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") + table.name +
+                                   QStringLiteral(" WHERE 1=0"));
+    } catch (const std::exception &) {
+      there = false;
     }
-    for (const QString &sql : shopschema::createStatements(schema, gShopConnection.Format())) {
-      execute(sql);
+    if (!there) {
+      for (const QString &sql :
+           shopschema::createStatements(shopschema::Schema{{table}}, gShopConnection.Format())) {
+        execute(sql);
+      }
     }
   }
   gTableSeenOn = on;
@@ -90,7 +94,14 @@ QString TableDefinition() {
                         "IPWorkFile Text(255) DEFAULT ''\n"
                         "IPFileSize Double DEFAULT 0\n"
                         "IPFileDigest Text(64) DEFAULT ''\n"
-                        "IPRecordNumber Long DEFAULT 0\n");
+                        "IPRecordNumber Long DEFAULT 0\n"
+                        "\n"
+                        "TABLE ImportPending\n"
+                        "KEY IPWorkstation,IPWorkFile,IPItem\n"
+                        "IPWorkstation Text(50) DEFAULT ''\n"
+                        "IPWorkFile Text(255) DEFAULT ''\n"
+                        "IPItem Long DEFAULT 0\n"
+                        "IPValue Long DEFAULT 0\n");
 }
 
 void ForgetTableForTests() {
@@ -198,7 +209,47 @@ void WriteMark(qint32 record) {
 
 void RemoveMark(const QString &workFileName) {
   ensureTable();
+  execute(QStringLiteral("DELETE FROM ") + kPendingTable + whereOf(workFileName));
   execute(QStringLiteral("DELETE FROM ") + kTable + whereOf(workFileName));
+}
+
+void KeepPending(qint32 item, qint32 value, bool mayBeKept) {
+  const Current &c = current();
+  if (!c.active) {
+    return;
+  }
+  const QString where =
+      whereOf(c.file.name) + QStringLiteral(" AND IPItem=") + QString::number(item);
+  if (mayBeKept && execute(QStringLiteral("UPDATE ") + kPendingTable +
+                           QStringLiteral(" SET IPValue=") + QString::number(value) + where) > 0) {
+    return;
+  }
+  execute(QStringLiteral("INSERT INTO ") + kPendingTable +
+          QStringLiteral(" (IPWorkstation,IPWorkFile,IPItem,IPValue) VALUES (") +
+          text(workstation()) + QLatin1Char(',') + text(c.file.name) + QLatin1Char(',') +
+          QString::number(item) + QLatin1Char(',') + QString::number(value) + QLatin1Char(')'));
+}
+
+std::map<qint32, qint32> PendingItems() {
+  std::map<qint32, qint32> items;
+  const Current &c = current();
+  if (!c.active) {
+    return items;
+  }
+  const QString sql =
+      QStringLiteral("SELECT IPItem,IPValue FROM ") + kPendingTable + whereOf(c.file.name);
+  mod35Import::gImportLastSQL = sql;
+  for (ado::Recordset rs = gShopConnection.OpenReadOnly(sql); !rs.Eof(); rs.MoveNext()) {
+    items[rt::CLng(rs.value(0))] = rt::CLng(rs.value(1));
+  }
+  return items;
+}
+
+void ClearPending() {
+  const Current &c = current();
+  if (c.active) {
+    execute(QStringLiteral("DELETE FROM ") + kPendingTable + whereOf(c.file.name));
+  }
 }
 
 } // namespace importprogress

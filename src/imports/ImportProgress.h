@@ -17,11 +17,12 @@
 // covers and says so in the log. The run removes the mark once the source
 // is done with (imported, set aside or dropped).
 //
-// A shop database made before the table was in the template gets it the
+// A shop database made before the tables were in the template gets them the
 // first time a mark is needed (every format).
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace importprogress {
@@ -65,12 +66,27 @@ QString SourceDisplayName();
 // for a record the mark has already passed.
 void WriteMark(qint32 record);
 
-// Removes the mark of the work file of that name (nothing when it has
-// none). Raises the database's errors.
+// Removes the mark of the work file of that name, and what its import kept
+// pending (nothing when it has none). Raises the database's errors.
 void RemoveMark(const QString &workFileName);
 
-// The table's definition in the schema file format (the block the shop
-// template holds too).
+// What an importer has still to finish once it has read the source's last
+// record (the customers' second pass): items (numbers of the importer's
+// own, each with a value), kept with the mark, inside the transaction of
+// the record they come from. A run cut off leaves them for the run that
+// takes the file up again, whose importer finishes them with its own; the
+// importer clears them once finished, and they go with the mark.
+// Keeps the item for the source being imported (nothing without a source);
+// mayBeKept: the item may be kept already, and is then given the value.
+void KeepPending(qint32 item, qint32 value, bool mayBeKept);
+// The items kept for the source being imported, by item (none without a
+// source). Raises the database's errors.
+std::map<qint32, qint32> PendingItems();
+// Removes the items kept for the source being imported.
+void ClearPending();
+
+// The tables' definitions in the schema file format (the blocks the shop
+// template holds too): the marks and the pending items.
 QString TableDefinition();
 
 // Forgets that the table was found (tests that open another shop).

@@ -3,12 +3,16 @@
 // record cannot: billing relations between customers and documents, and the
 // tax rates and rules the file left to the customer's province.
 //
-// What pass 2 must complete (the not-supplied bits of each tax of a new
-// customer) is kept in memory between the passes, never in the customer's
-// rows: other programs read the tax rates while the import runs, and a run
-// that ends early must leave only real rates behind. Rates at or above
-// 1000000 are markers an earlier program may have left; both passes still
-// read them, and pass 2 resolves them.
+// What pass 2 must complete (the customers written, with the not-supplied
+// bits of each tax of a new customer) is never kept in the customer's rows:
+// other programs read the tax rates while the import runs, and a run that
+// ends early must leave only real rates behind. It is kept in memory, and
+// with the source's progress mark (ImportPending, written in each record's
+// transaction), so that a run cut off (a crash, a full disk) leaves its
+// customers to the run that takes the file up again: that run's pass 2
+// settles them with its own. Rates at or above 1000000 are markers an
+// earlier program may have left; both passes still read them, and pass 2
+// resolves them.
 #include "referenceimports/ReferenceImportFrame.h"
 #include "referenceimports/ReferenceImporters.h"
 
@@ -21,6 +25,7 @@
 #include "database/mod35General.h"
 #include "database/mod35Series.h"
 #include "environment/clsEncryptionLegacy.h"
+#include "imports/ImportProgress.h"
 #include "imports/mod35Import.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/clsMDRGeoData.h"
@@ -28,6 +33,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 namespace mod35Import {
 
@@ -148,6 +154,14 @@ QString wordOf(int f) {
 
 using Masks = std::array<int, 3>;
 
+// The three masks as one number of the pending items (each below 256).
+qint32 packed(const Masks &m) {
+  return m[0] | (m[1] << 8) | (m[2] << 16);
+}
+Masks unpacked(qint32 v) {
+  return {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF};
+}
+
 class CustomersImport {
 public:
   explicit CustomersImport(const ImportCall &call)
@@ -155,6 +169,10 @@ public:
 
   void run() {
     frame_.begin();
+    // The customers that a run of this file cut off had still to settle.
+    for (const auto &[number, value] : importprogress::PendingItems()) {
+      earlier_[number] = unpacked(value);
+    }
     shipVia_ = rt::TextOf(
         mod35Security::GetGlobalSetting(QStringLiteral("CustAcctShipVia"), rt::Variant(QString())));
     warrantyPlan_ = rt::TextOf(mod35Security::GetGlobalSetting(
@@ -204,9 +222,14 @@ private:
   ImportCall call_;
   QString shipVia_;
   QString warrantyPlan_;
-  // The customers this run wrote, in number order, with the bits of each
-  // tax the file left to the province.
+  // The customers this run stored, in number order, with the bits of each
+  // tax the file left to the province: a record counts once its
+  // transaction (or its group's) is committed.
   std::map<qint32, Masks> written_;
+  // Those that an earlier run of the source stored and left to pass 2.
+  std::map<qint32, Masks> earlier_;
+  // Customers that may have a pending item of the source already.
+  std::set<qint32> kept_;
 };
 
 const char *const kCustomerColumns =
@@ -384,7 +407,10 @@ Outcome CustomersImport::record() {
   rs.Update();
   rs.Close();
   writeInternet(number, othersCanBill);
-  written_[number] = masks;
+  // Kept with the record, so that a cut-off run leaves it to the next.
+  importprogress::KeepPending(number, packed(masks),
+                              earlier_.count(number) > 0 || !kept_.insert(number).second);
+  frame_.afterCommit([this, number, masks] { written_[number] = masks; });
   return existing ? Outcome::Updated : Outcome::Added;
 }
 
@@ -482,16 +508,21 @@ void CustomersImport::verify() {
   ado::Recordset marked = gShopReadConnection.OpenReadOnly(
       lastSql(QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
               QStringLiteral("WHERE CustTax1Rate>=1000000 ORDER BY CustNo")));
+  // Only the customers stored: those of a record or group that was undone
+  // (a full disk) are not there to verify. This run's masks come before an
+  // earlier run's for a customer that both wrote.
+  std::map<qint32, Masks> stored = written_;
+  stored.insert(earlier_.begin(), earlier_.end());
   for (; !marked.Eof(); marked.MoveNext()) {
-    written_.try_emplace(rt::CLng(marked.value(0)), Masks{0, 0, 0});
+    stored.try_emplace(rt::CLng(marked.value(0)), Masks{0, 0, 0});
   }
   marked.Close();
   gImportRecordNumber = 0;
-  gImportRecordCount = qint32(written_.size());
+  gImportRecordCount = qint32(stored.size());
   ReferenceImportFrame::log(QStringLiteral("Pass 2: Verifying %1 Customer%2")
                                 .arg(gImportRecordCount)
                                 .arg(gImportRecordCount == 1 ? QString() : QStringLiteral("s")));
-  for (const auto &[number, masks] : written_) {
+  for (const auto &[number, masks] : stored) {
     ++gImportRecordNumber;
     // The miscellaneous account is left as it is.
     if (number != 0) {
@@ -500,6 +531,10 @@ void CustomersImport::verify() {
     ShowImportProgress(QStringLiteral("Pass 2: Verifying Record"));
     processHost().processEvents();
   }
+  // Settled: nothing is left for a later run of the source.
+  importprogress::ClearPending();
+  earlier_.clear();
+  kept_.clear();
 }
 
 void CustomersImport::verifyCustomer(qint32 number, const Masks &masks) {

@@ -47,6 +47,10 @@ struct Kind {
   QString countSql;
   // Rows the kind needs in the shop before its import (records: the count).
   std::function<void(ado::Connection &, int records)> prepare;
+  // How many rows the import left unfinished once the source is done (the
+  // work after the last record that also covers the runs cut off); empty
+  // when the kind has none.
+  QString unfinishedSql;
 };
 
 // The shop the program opens.
@@ -71,6 +75,7 @@ struct Result {
   int setAside = 0;
   int resumedLines = 0;
   int marksLeft = -1;
+  int unfinished = 0;     // Kind::unfinishedSql once the drive is over
   qint64 killPhaseMs = 0; // from the first start to the last kill
   qint64 totalMs = 0;
   QString lastResume;     // the last "Resuming the import ..." line
@@ -306,6 +311,9 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
   } catch (const std::exception &) {
     r.marksLeft = -1;
   }
+  if (!kind.unfinishedSql.isEmpty()) {
+    r.unfinished = number(db, kind.unfinishedSql);
+  }
   db.Close();
   r.setAside = int(QDir(gMDRFileFolders().UserLocalDataRoot() + QStringLiteral("Import Errors/"))
                        .entryList(QDir::Files)
@@ -403,6 +411,14 @@ inline QList<Kind> kinds() {
     k.key = [](int i) { return QString::number(100000 + i); };
     k.keysSql = QStringLiteral("SELECT CustNo FROM Customers");
     k.countSql = QStringLiteral("SELECT COUNT(*) FROM Customers");
+    // The file gives no taxes: every province takes the default row's, in
+    // the second pass, which covers the customers of the runs cut off too.
+    k.prepare = [](ado::Connection &db, int) {
+      db.Execute(
+          QStringLiteral("INSERT INTO Taxes (TaxProvince,SessionID,TaxRate1) VALUES ('~',0,5)"));
+    };
+    k.unfinishedSql =
+        QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustNo>100000 AND CustTax1Rate<>5");
     list << k;
   }
   {

@@ -175,17 +175,33 @@ private slots:
     QCOMPARE(seen_, (QStringList{"C2", "C3"}));
   }
 
-  // The shop template's block and the one a shop without the table gets
-  // are the same definition.
+  // A shop made with the mark table but before the table of pending items.
+  void olderShopGetsThePendingTable() {
+    gShopConnection.Execute(QStringLiteral("DROP TABLE ImportPending"));
+    importprogress::ForgetTableForTests();
+    startImport(3);
+    failAt_ = [] { return 2; };
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
+    QCOMPARE(rows(QStringLiteral("SELECT IPRecordNumber FROM ImportProgress")), 1);
+  }
+
+  // The shop template's blocks and the ones a shop without the tables gets
+  // are the same definitions.
   void templateHoldsTheTable() {
     shopschema::Schema own;
     QString error;
     QVERIFY2(shopschema::parse(importprogress::TableDefinition(), &own, &error), qPrintable(error));
     const shopschema::Schema shop = shoptest::schema(QStringLiteral("shop.schema"));
-    const shopschema::TableDef *t = shop.table(QStringLiteral("ImportProgress"));
-    QVERIFY(t);
-    QCOMPARE(shopschema::createStatements(own, 3),
-             shopschema::createStatements(shopschema::Schema{{*t}}, 3));
+    QStringList names;
+    for (const shopschema::TableDef &table : own.tables) {
+      names << table.name;
+      const shopschema::TableDef *t = shop.table(table.name);
+      QVERIFY2(t, qPrintable(table.name));
+      QCOMPARE(shopschema::createStatements(shopschema::Schema{{table}}, 3),
+               shopschema::createStatements(shopschema::Schema{{*t}}, 3));
+    }
+    QCOMPARE(names, (QStringList{"ImportProgress", "ImportPending"}));
   }
 };
 

@@ -2,8 +2,9 @@
 // import and started again each time, as a crash or a power loss would cut
 // it off: every record of the source reaches the shop exactly once, the
 // source is never set aside, each restart says where it takes the file up,
-// the last completion line counts only its own run's records, and no
-// progress mark is left behind. Registered by the folder's CMakeLists.txt,
+// the last completion line counts only its own run's records, no progress
+// mark is left behind, and the customers' second pass settles the
+// customers of every cut-off run. Registered by the folder's CMakeLists.txt,
 // one test a kind (they take a minute or two each: every start waits for
 // the runner's first pass).
 #include "ImportCrashDriver.h"
@@ -57,6 +58,9 @@ void verifyDrive(const importcrash::Result &r) {
   // Each copy after a cut took the file up after its last stored record.
   QVERIFY2(r.resumedLines >= r.kills, qPrintable(summary));
   QCOMPARE(r.marksLeft, 0);
+  // What the import does after the last record covers the records of the
+  // runs that were cut off too.
+  QCOMPARE(r.unfinished, 0);
   // The last run counts the records after its resume point only.
   const QRegularExpressionMatch resume =
       QRegularExpression(QStringLiteral("^Resuming the import of \"crash.csv\" after record "

@@ -9,6 +9,7 @@
 // instead: setup creates it with the shop schema when the server lacks it;
 // the program is pointed at it with "MDRINet --open-shop".
 #include "app/ScheduleComputation.h"
+#include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ConnectionText.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -256,9 +258,15 @@ void addFolderImport(ado::Connection &db, const QString &name, const QString &de
                      int importType, const QString &drop, const QString &pattern,
                      const QString &mode) {
   auto text = [](const QString &v) { return lit(v); };
-  if (!db.OpenReadOnly(QStringLiteral("SELECT ImpKey FROM ScheduledImports WHERE ImpName=") +
-                       text(name))
-           .Eof()) {
+  ado::Recordset existing = db.OpenReadOnly(
+      QStringLiteral("SELECT ImpKey FROM ScheduledImports WHERE ImpName=") + text(name));
+  if (!existing.Eof()) {
+    // A demo shop made before the interval was written ran it hourly.
+    const QString key = QString::number(rt::CLng(existing.value(0)));
+    db.Execute("DELETE FROM ImportOptions WHERE ImpKey=" + key +
+               " AND ImpProperty='TriggerEveryXMinutesInterval'");
+    db.Execute("INSERT INTO ImportOptions (ImpKey,ImpProperty,ImpValue) VALUES (" + key +
+               ",'TriggerEveryXMinutesInterval','1')");
     return;
   }
   db.Execute(QStringLiteral("INSERT INTO ScheduledImports (ImpName,ImpDesc,ImpImportProcessID) "
@@ -267,6 +275,7 @@ void addFolderImport(ado::Connection &db, const QString &name, const QString &de
                  .arg(importType));
   const int key = rt::CLng(db.OpenReadOnly("SELECT MAX(ImpKey) FROM ScheduledImports").value(0));
   QList<QPair<QString, QString>> options = {{"TriggerType", "1"},
+                                            {"TriggerEveryXMinutesInterval", "1"},
                                             {"DataSourceType", "0"},
                                             {"DataSourceDiskFolder", drop},
                                             {"ImportFileName", pattern + "*"},
@@ -583,12 +592,17 @@ void copyWebTemplates(const QString &install) {
   }
 }
 
-// The web-site process's options: a folder destination inside the demo
-// folder (rewritten on every setup, so that a moved demo folder still works).
-void setRepairStatusOptions(ado::Connection &db, const QString &folder) {
+// The options of the single-instance processes, kept in the shop's global
+// options (rewritten on every setup, so that a moved demo folder still
+// works): the web site's folder destination inside the demo folder, and
+// every minute for the web site and the e-mail queue (their default is an
+// hour), as for the demo's other processes.
+void setQueueProcessOptions(ado::Connection &db, const QString &folder) {
   const QString site = QDir(folder).absoluteFilePath("website") + "/";
   const QString rows[][2] = {{"SchedWSRepairStatusDestinationType", "1"},
-                             {"SchedWSRepairStatusDestinationDiskFolder", site}};
+                             {"SchedWSRepairStatusDestinationDiskFolder", site},
+                             {"SchedWSRepairStatusTriggerEveryXMinutesInterval", "1"},
+                             {"SchedEmailTriggerEveryXMinutesInterval", "1"}};
   for (const auto &r : rows) {
     db.Execute("DELETE FROM GlobalOptions WHERE OptProperty='" + r[0] + "'");
     db.Execute("INSERT INTO GlobalOptions (OptProperty,OptValue) VALUES ('" + r[0] + "','" +
@@ -704,7 +718,7 @@ int setup(const QString &folder, const QUrl &server) {
   addReportProcess(db, folder, install);
   makeDemoShopConsistent(db);
   addReportMailDelivery(db);
-  setRepairStatusOptions(db, folder);
+  setQueueProcessOptions(db, folder);
   copyWebTemplates(install);
   installExportCatalogue(install);
   addCustomerImport(db, folder);
@@ -729,16 +743,33 @@ int setup(const QString &folder, const QUrl &server) {
   }
   settings.setWillAutoOpenDatabase(true);
 
-  ado::Recordset rs =
-      db.OpenReadOnly("SELECT IUQID,IUQType,IUQDesc,IUQStatus FROM VavarazoRozezuvQueue "
-                      "WHERE IUQType<>0 ORDER BY IUQID");
-  std::printf("%-5s %-5s %-8s %-19s %s\n", "ID", "Type", "Status", "Next scheduled run",
+  ado::Recordset rs = db.OpenReadOnly(
+      "SELECT IUQID,IUQType,IUQDesc,IUQStatus,IUQProcessKey FROM VavarazoRozezuvQueue "
+      "WHERE IUQType<>0 ORDER BY IUQID");
+  std::printf("%-5s %-5s %-8s %-19s %s\n", "ID", "Type", "Status", "Next after a run now",
               "Description");
   for (; !rs.Eof(); rs.MoveNext()) {
     const int type = rt::CLng(rs.value("IUQType"));
-    // A new queue row has no settings rows yet: every setting takes its default.
-    const auto next = mod35Scheduler::ComputeNextRunTime(
-        type, [](const QString &, const QString &def) { return def; }, now, std::nullopt);
+    const QString key = QString::number(rt::CLng(rs.value("IUQProcessKey")));
+    // The schedule as the program reads it: the options the demo wrote,
+    // the defaults for the rest.
+    auto option = [&](const QString &name, const QString &def) {
+      QString sql;
+      if (type >= 6 && type <= 8) {
+        static const char *const tables[][2] = {
+            {"Rpt", "ReportOptions"}, {"Imp", "ImportOptions"}, {"Exp", "ExportOptions"}};
+        const QString p = QString::fromLatin1(tables[type - 6][0]);
+        sql = "SELECT " + p + "Value FROM " + QLatin1String(tables[type - 6][1]) + " WHERE " + p +
+              "Key=" + key + " AND " + p + "Property=" + lit(name);
+      } else {
+        sql = "SELECT OptValue FROM GlobalOptions WHERE OptProperty=" +
+              lit(mod35Scheduler::QueueProcessPropertyName(type, name));
+      }
+      ado::Recordset o = db.OpenReadOnly(sql);
+      return o.Eof() || o.value(0).isNull() ? def : rt::TextOf(o.value(0));
+    };
+    const double ranAt = std::floor(now * 1440) / 1440;
+    const auto next = mod35Scheduler::ComputeNextRunTime(type, option, now, ranAt);
     std::printf(
         "%-5s %-5d %-8d %-19s %s\n", qPrintable(rt::Format(rs.value("IUQID"), "000")), type,
         rt::CLng(rs.value("IUQStatus")),

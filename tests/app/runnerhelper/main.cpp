@@ -1,13 +1,21 @@
-// A second copy of the queue runner for the two-process test: opens the shop
-// file, runs passes of the queue with a runner for scheduled reports that
-// notes when each run begins and ends, and exits.
+// A second copy of the queue runner for the tests with several processes on
+// one shop: opens the shop, runs passes of the queue with a runner for
+// scheduled reports that notes when each run begins and ends, and exits.
 //   mdr_runnerhelper SHOP-FILE INSTALL-ROOT DATA-FOLDER OUT-FILE
+// The take-over test's form: each run of a report takes HOLD-MS; after the
+// opening (noted "O") the copy waits for GO-FILE to exist (when one is
+// named), then runs PASSES passes (each noted "P"). A MariaDB shop is named
+// by its database, reached with the peer's settings from the environment.
+//   mdr_runnerhelper takeover embedded|mariadb SHOP INSTALL-ROOT DATA-FOLDER
+//                    OUT-FILE HOLD-MS PASSES [GO-FILE]
 #include "app/AppGlobals.h"
 #include "app/QueueRunner.h"
 #include "app/frmMainDatabase.h"
+#include "database/ShopGlobals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 #include <cstdio>
@@ -24,14 +32,34 @@ void note(const QString &outFile, const QString &what, int id) {
                 .toUtf8());
   }
 }
+
+int usage() {
+  std::fprintf(stderr, "usage: mdr_runnerhelper SHOP-FILE INSTALL-ROOT DATA-FOLDER OUT-FILE\n"
+                       "       mdr_runnerhelper takeover embedded|mariadb SHOP INSTALL-ROOT "
+                       "DATA-FOLDER OUT-FILE HOLD-MS PASSES [GO-FILE]\n");
+  return 2;
+}
 } // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() != 5) {
-    std::fprintf(stderr, "usage: mdr_runnerhelper SHOP-FILE INSTALL-ROOT DATA-FOLDER OUT-FILE\n");
-    return 2;
+  QStringList args = app.arguments();
+  const bool takeover = args.size() > 1 && args[1] == QLatin1String("takeover");
+  QString backend = QStringLiteral("embedded");
+  int holdMs = 150;
+  int passes = 3;
+  QString goFile;
+  if (takeover) {
+    if (args.size() != 9 && args.size() != 10) {
+      return usage();
+    }
+    backend = args[2];
+    holdMs = args[7].toInt();
+    passes = args[8].toInt();
+    goFile = args.value(9);
+    args = QStringList{args[0], args[3], args[4], args[5], args[6]};
+  } else if (args.size() != 5) {
+    return usage();
   }
   gInstalledRoot = args[2];
   gDataFolder = args[3];
@@ -41,8 +69,21 @@ int main(int argc, char **argv) {
   mdrapp::HeadlessMainWindow window;
   mdrapp::DefaultShopServices services;
   mdrapp::frmMainDatabase database(window, services);
-  database.OpenRecentDatabase(args[1], dfAccess);
-  if (gDatabaseFormat != dfAccess) {
+  int format = dfAccess;
+  if (backend == QLatin1String("mariadb")) {
+    format = dfMySQL;
+    services.setMySQLDriverName(qEnvironmentVariable("MDR_PEER_MYSQL_ODBC_DRIVER"));
+    gSQLConnectionType = 1;
+    gSQLServerName = qEnvironmentVariable("MDR_PEER_MYSQL_HOST") + QLatin1Char(':') +
+                     qEnvironmentVariable("MDR_PEER_MYSQL_PORT");
+    gSQLDatabaseName = args[1];
+    gSQLUserName = qEnvironmentVariable("MDR_PEER_MYSQL_USER");
+    gSQLPassword = qEnvironmentVariable("MDR_PEER_MYSQL_PASSWORD");
+    database.OpenRecentDatabase(QString(), dfMySQL);
+  } else {
+    database.OpenRecentDatabase(args[1], dfAccess);
+  }
+  if (gDatabaseFormat != format) {
     std::fprintf(stderr, "not opened: %s\n",
                  qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
     return 1;
@@ -50,14 +91,29 @@ int main(int argc, char **argv) {
   mdrapp::ProcessRunnerTable table;
   table.registerRunner(6, [&](const mdrapp::ProcessRun &run) {
     note(out, QStringLiteral("B"), run.id);
-    QThread::msleep(150);
+    // In short steps, so that a kill lands in the run.
+    QDeadlineTimer until(holdMs);
+    while (!until.hasExpired()) {
+      QThread::msleep(20);
+    }
     note(out, QStringLiteral("E"), run.id);
     return true;
   });
   mdrapp::QueueRunner runner(window, services, table);
-  for (int pass = 0; pass < 3; ++pass) {
+  if (takeover) {
+    note(out, QStringLiteral("O"), 0);
+    // Generous, and finite: the test names the file once the other copy is gone.
+    QDeadlineTimer wait(300000);
+    while (!goFile.isEmpty() && !QFile::exists(goFile) && !wait.hasExpired()) {
+      QThread::msleep(20);
+    }
+  }
+  for (int pass = 0; pass < passes; ++pass) {
     runner.ResetLastRunMinute();
     runner.timProcess_Timer();
+    if (takeover) {
+      note(out, QStringLiteral("P"), pass + 1);
+    }
   }
   database.CloseDatabase();
   return 0;
