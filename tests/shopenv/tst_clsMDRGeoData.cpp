@@ -14,6 +14,18 @@ class tst_clsMDRGeoData : public QObject {
 
   QMap<QString, rt::Variant> options_;
 
+  // A row of the test's own in its installation's static data.
+  static void addInstalledRow(const QString &sql) {
+    gMDRStaticData();
+    resetMDRStaticData();
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") +
+               gMDRFileFolders().InstalledData() + QStringLiteral("StaticData.mdrmdb"),
+           1);
+    c.Execute(sql);
+    c.Close();
+  }
+
   void useOptions() {
     clsMDRGeoData::setOptionReader([this](bool, const QString &name, const rt::Variant &dflt) {
       return options_.contains(name) ? options_.value(name) : dflt;
@@ -24,6 +36,9 @@ private slots:
   void initTestCase() {
     qputenv("MDR_INSTALL_DIR", (mdrtest::scratchDir() + QStringLiteral("/install")).toLocal8Bit());
     QDir().mkpath(mdrtest::scratchDir() + QStringLiteral("/install"));
+    // A phrase whose translations are empty.
+    addInstalledRow(QStringLiteral(
+        "INSERT INTO [Translation] (Phrase,PhraseF,PhraseS) VALUES ('Arrived','',NULL)"));
   }
   void init() {
     options_.clear();
@@ -349,8 +364,9 @@ private slots:
     QTest::newRow("french") << "Storage Bin" << "F" << 0 << "Casier" << "Storage Bin/Casier";
     QTest::newRow("style 1") << "Storage Bin" << "F" << 1 << "Casier" << "Storage Bin/\r\nCasier";
     QTest::newRow("style 2") << "Storage Bin" << "S" << 2 << "Casillero" << "Storage Bin/<br>Casillero";
-    QTest::newRow("apostrophe") << "Customer's Vehicle" << "F" << 0 << "Vehicule du client"
-                                << "Customer's Vehicle/Vehicule du client";
+    QTest::newRow("apostrophe") << "Customer's Vehicle"
+                                << "F" << 0 << "Véhicule du client"
+                                << "Customer's Vehicle/Véhicule du client";
     QTest::newRow("empty translation") << "Arrived" << "F" << 2 << "Arrived" << "Arrived";
     QTest::newRow("missing") << "Unknown' phrase" << "F" << 2 << "Unknown' phrase" << "Unknown' phrase";
     QTest::newRow("english") << "Storage Bin" << "" << 2 << "Storage Bin" << "Storage Bin";
@@ -385,16 +401,8 @@ private slots:
     QCOMPARE(mod35Language::TranslationKey(phrase), QStringLiteral(">255-") + QString(250, QLatin1Char('a')));
     QCOMPARE(mod35Language::TranslationKey(phrase).size(), 255);
     // A row under the short key in the installed file.
-    resetMDRStaticData();
-    {
-      ado::Connection c;
-      c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + gMDRFileFolders().InstalledData() +
-                 QStringLiteral("StaticData.mdrmdb"),
-             1);
-      c.Execute(QStringLiteral("INSERT INTO [Translation] (Phrase,PhraseF) VALUES ('") +
-                mod35Language::TranslationKey(phrase) + QStringLiteral("','longue')"));
-      c.Close();
-    }
+    addInstalledRow(QStringLiteral("INSERT INTO [Translation] (Phrase,PhraseF) VALUES ('") +
+                    mod35Language::TranslationKey(phrase) + QStringLiteral("','longue')"));
     QCOMPARE(mod35Language::TranslatePhrase(phrase, QStringLiteral("F")), QStringLiteral("longue"));
     QCOMPARE(mod35Language::TranslateHTMLPhrase(phrase, 0, QStringLiteral("F")), phrase + QStringLiteral("/longue"));
   }
