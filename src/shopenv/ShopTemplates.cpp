@@ -5,6 +5,7 @@
 #include "database/clsSQL.h"
 #include "platform/ado/RowLockFile.h"
 #include "platform/files/DurableFiles.h"
+#include "shopenv/mod35Language.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,11 +53,16 @@ static void fillTable(ado::Connection &c, const QString &file, const QString &ta
       continue;
     const QStringList cells = line.split(QLatin1Char('\t'));
     QStringList values;
+    const bool translation = table == QLatin1String("Translation");
     for (int i = 0; i < columns.size(); ++i) {
-      const QString cell = i < cells.size() ? cells.at(i) : QString();
+      QString cell = i < cells.size() ? cells.at(i) : QString();
+      // The file holds each phrase as the program passes it; the table holds
+      // it under its look-up key, which shortens a phrase over 255 characters.
+      if (translation && i == 0)
+        cell = mod35Language::TranslationKey(cell);
       if (numeric.value(i))
         values << QString::number(cell.toLongLong());
-      else if (cell.isEmpty() && i > 0 && table == QLatin1String("Translation"))
+      else if (cell.isEmpty() && i > 0 && translation)
         values << QStringLiteral("NULL");
       else
         values << QLatin1Char('\'') + sql.FormatText(cell) + QLatin1Char('\'');

@@ -14,6 +14,7 @@
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
 #include "website/WebLineWriter.h"
+#include "website/WebPhrases.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,18 +33,25 @@ void line(const QString &text) {
   WriteWebLine(text);
 }
 
-// The bilingual phrase and the caption as HTML text.
-QString bi(const QString &phrase) {
-  return HtmlText(mod35Language::TranslateHTMLPhrase(phrase));
+// The pages translate only the phrases and captions of the web site's list
+// (website/WebPhrases.h), so that the translation table can be checked
+// against it. The bilingual phrase, as it stands and as HTML text; the
+// translated phrase; the caption as HTML text.
+QString biText(WebPhrase phrase) {
+  return mod35Language::TranslateHTMLPhrase(PhraseText(phrase));
 }
 
-QString tr(const QString &phrase) {
-  return mod35Language::TranslatePhrase(phrase);
+QString bi(WebPhrase phrase) {
+  return HtmlText(biText(phrase));
 }
 
-QString caption(const char *defaultText, const char *reference) {
-  return HtmlText(mod35CustomCaptions::GetCustomCaptionBilingual(QString::fromLatin1(defaultText),
-                                                                 QString::fromLatin1(reference)));
+QString tr(WebPhrase phrase) {
+  return mod35Language::TranslatePhrase(PhraseText(phrase));
+}
+
+QString caption(WebCaption c) {
+  return HtmlText(
+      mod35CustomCaptions::GetCustomCaptionBilingual(CaptionDefault(c), CaptionReference(c)));
 }
 
 QString sq(const QString &text) {
@@ -78,7 +86,7 @@ const char *const kDoctype = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Tran
 // The common head: meta elements, title and style sheets.
 // The end of a result page: the button back to the look-up with its
 // caption, the closing of the box, the footer.
-void closeResultPage(const QString &backCaption) {
+void closeResultPage(WebPhrase backCaption) {
   line(QStringLiteral("<form name=\"frmSearch\">"));
   line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
        bi(backCaption) + QStringLiteral("\" onclick=\"history.back()\"></p>"));
@@ -88,7 +96,7 @@ void closeResultPage(const QString &backCaption) {
   closePage();
 }
 
-void headStart(const QString &title, bool printStyles = true) {
+void headStart(WebPhrase title, bool printStyles = true) {
   line(QStringLiteral("<html>"));
   line(QStringLiteral("<head>"));
   line(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
@@ -114,7 +122,7 @@ void scriptTag(const QString &source) {
 // function named), takes it away.
 void writeNoScriptNotice(const char *resultFunction) {
   line(QStringLiteral("<div id=\"mdrnosearch\" class=\"error hcenter\">") +
-       bi(QStringLiteral("This page could not search: its script did not run.")) +
+       bi(WebPhrase::CouldNotSearchScriptDidNotRun) +
        QStringLiteral("</div>"));
   line(QStringLiteral("<script language=\"JavaScript\">if (typeof %1 == 'function') { var e = "
                       "document.getElementById('mdrnosearch'); e.parentNode.removeChild(e); "
@@ -129,14 +137,14 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
     line(QString::fromLatin1(kDoctype));
     line(QStringLiteral("\"http://www.w3.org/TR/html4/loose.dtd\">"));
   }
-  headStart(QStringLiteral("Repair Status Lookup"));
+  headStart(WebPhrase::RepairStatusLookup);
   scriptTag(dataScript);
   scriptTag(QStringLiteral("mdrf.js"));
   WriteLookupFormScripts(run);
   line(QStringLiteral("<style type='text/css'>"));
   WriteWebPageHead(run, false);
   line(QStringLiteral("<div class=\"boxed\">"));
-  line(QStringLiteral("<h3>") + bi(QStringLiteral("SEARCH RESULTS")) + QStringLiteral("</h3>"));
+  line(QStringLiteral("<h3>") + bi(WebPhrase::SearchResults) + QStringLiteral("</h3>"));
   line(QStringLiteral("<table class=\"resultsTable\">"));
   line(QStringLiteral("<script language=\"JavaScript\">results();</script>"));
   line(QStringLiteral("</table>"));
@@ -149,7 +157,7 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
     line(QStringLiteral("</p>"));
     line(QStringLiteral("</form>"));
   }
-  closeResultPage(QStringLiteral("Check Another Repair Status"));
+  closeResultPage(WebPhrase::CheckAnotherRepairStatus);
   WebYield();
 }
 
@@ -241,7 +249,7 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   line(QStringLiteral("<span id=\"title\" class=\"vcenter\"><h1>") + HtmlText(gBusinessName) +
        QStringLiteral("</h1><h2>Repair Status Lookup</h2></span>"));
   if (!english()) {
-    line(QStringLiteral("<h2>") + HtmlText(tr(QStringLiteral("Repair Status Lookup"))) +
+    line(QStringLiteral("<h2>") + HtmlText(tr(WebPhrase::RepairStatusLookup)) +
          QStringLiteral("</h2>"));
   }
   line(QStringLiteral("</div>"));
@@ -271,17 +279,14 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   line(QStringLiteral("  if (o) c++; if (!isEmpty(f.txtRefNo.value)) c++; if "
                       "(!isEmpty(f.txtSerNo.value)) c++;"));
   if (!run.ExtendedReferenceLookup) {
-    const QString ro = QStringLiteral("Repair Order Number");
-    const QString roRef = QStringLiteral("Field: Repair Orders: Repair Order Number");
-    line(QStringLiteral("  if (c != 2) { alert(") +
-         sq(mod35Language::TranslateHTMLPhrase(
-             QStringLiteral("Please enter ANY TWO of our Repair Order Number, your Reference "
-                            "Number, or the Serial Number of the item."))) +
+    const QString ro = CaptionDefault(WebCaption::RepairOrderNumber);
+    const QString roRef = CaptionReference(WebCaption::RepairOrderNumber);
+    line(QStringLiteral("  if (c != 2) { alert(") + sq(biText(WebPhrase::EnterAnyTwo)) +
          QStringLiteral("); f.txtRONo.focus(); return; }"));
     line(QStringLiteral("  if (o && isNaN(f.txtRONo.value)) { alert(") +
          sq(QStringLiteral("Please enter a number ") +
             rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) + QLatin1Char('/') +
-            tr(QStringLiteral("Please enter a numeric")) + QLatin1Char(' ') +
+            tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
             mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef) + QLatin1Char('.')) +
          QStringLiteral("); f.txtRONo.value = ''; f.txtRONo.focus(); return; }"));
   }
@@ -331,8 +336,8 @@ void WriteWebPageFooter() {
   const QString time = QString::number(hour12) + QLatin1Char(':') +
                        QStringLiteral("%1").arg(now.minute(), 2, 10, QLatin1Char('0')) +
                        (now.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
-  line(QStringLiteral("<p>") + bi(QStringLiteral("Last updated")) + QLatin1Char(' ') + date +
-       QLatin1Char(' ') + bi(QStringLiteral("at")) + QLatin1Char(' ') + time + QLatin1Char(' ') +
+  line(QStringLiteral("<p>") + bi(WebPhrase::LastUpdated) + QLatin1Char(' ') + date +
+       QLatin1Char(' ') + bi(WebPhrase::At) + QLatin1Char(' ') + time + QLatin1Char(' ') +
        mod35General::GetTimeZoneName() + QStringLiteral("</p>"));
   line(QStringLiteral("<p>&nbsp;</p>"));
   line(QStringLiteral("</div>"));
@@ -357,7 +362,7 @@ void WriteResultPages(WebSiteRun &run) {
 void WriteLookupPage(WebSiteRun &run) {
   openPage(run, QStringLiteral("mdrsearch.htm"));
   line(QString::fromLatin1(kDoctype) + QLatin1Char('>'));
-  headStart(QStringLiteral("Repair Status Lookup"));
+  headStart(WebPhrase::RepairStatusLookup);
   WriteLookupFormScripts(run);
   line(QStringLiteral("<style type='text/css'>"));
   line(run.ExtendedReferenceLookup ? QStringLiteral("tr#fieldRO, tr#fieldSerNo { display: none; }")
@@ -369,14 +374,10 @@ void WriteLookupPage(WebSiteRun &run) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     line(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
   } else {
-    const QString blurb = QStringLiteral(
-        "To check the current status of a repair, enter <b>any two</b> of our Repair Order "
-        "Number, your Reference Number, or the Serial Number of the item. Enter <b>only upper "
-        "case letters and numbers</b> for the Reference Number or Serial Number, ignoring any "
-        "other characters (such as spaces or hyphens).");
-    line(QStringLiteral("<p>") + blurb + QStringLiteral("</p>"));
+    line(QStringLiteral("<p>") + PhraseText(WebPhrase::LookupInstructions) +
+         QStringLiteral("</p>"));
     if (!english()) {
-      line(QStringLiteral("<p>") + tr(blurb) + QStringLiteral("</p>"));
+      line(QStringLiteral("<p>") + tr(WebPhrase::LookupInstructions) + QStringLiteral("</p>"));
     }
   }
   line(QStringLiteral("</div>"));
@@ -384,18 +385,20 @@ void WriteLookupPage(WebSiteRun &run) {
   line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateEntry(); return false;\">"));
   line(QStringLiteral("<table cellspacing=\"0\">"));
   struct Field {
-    const char *row, *label, *reference, *input;
+    const char *row;
+    WebCaption label;
+    const char *input;
     int size;
   };
   const Field fields[] = {
-      {"fieldRO", "Our Repair Order No", "Field: Repair Orders: Repair Order Number", "txtRONo", 8},
-      {"fieldRef1", "Your Reference No", "Field: Repair Orders: Reference 1", "txtRefNo", 30},
-      {"fieldRef3", "Reference No 3", "Field: Repair Orders: Reference 3", "txtRef3", 30},
-      {"fieldSerNo", "Serial No", "Field: Repair Orders: Serial Number", "txtSerNo", 40},
+      {"fieldRO", WebCaption::OurRepairOrderNo, "txtRONo", 8},
+      {"fieldRef1", WebCaption::YourReferenceNo, "txtRefNo", 30},
+      {"fieldRef3", WebCaption::ReferenceNo3, "txtRef3", 30},
+      {"fieldSerNo", WebCaption::SerialNo, "txtSerNo", 40},
   };
   for (const Field &f : fields) {
     line(QStringLiteral("<tr id=\"%1\"><td class=\"label\">").arg(QLatin1String(f.row)) +
-         caption(f.label, f.reference) +
+         caption(f.label) +
          QStringLiteral(":</td><td><input type=\"text\" name=\"%1\" maxlength=\"%2\" size=\"%2\" "
                         "onblur=\"this.value=stripField(this)\"></td></tr>")
              .arg(QLatin1String(f.input))
@@ -403,7 +406,7 @@ void WriteLookupPage(WebSiteRun &run) {
   }
   line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\"><input type=\"button\" "
                       "name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" value=\"") +
-       bi(QStringLiteral("Check Repair Status")) +
+       bi(WebPhrase::CheckRepairStatus) +
        QStringLiteral("\" onclick=\"validateEntry()\"></td></tr>"));
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
@@ -516,11 +519,10 @@ function failed(err) {
 // tx.nd), in the program language: distinct from "no such repair".
 void writeCouldNotSearchTexts() {
   line(QStringLiteral("tx.nc = ") +
-       sq(bi(QStringLiteral(
-           "This page could not search: this browser could not open the repair data."))) +
+       sq(bi(WebPhrase::CouldNotSearchBrowserCannotOpen)) +
        QLatin1Char(';'));
   line(QStringLiteral("tx.nd = ") +
-       sq(bi(QStringLiteral("This page could not search: the repair data did not load."))) +
+       sq(bi(WebPhrase::CouldNotSearchDataDidNotLoad)) +
        QLatin1Char(';'));
 }
 
@@ -675,35 +677,35 @@ void WriteSingleLookupScript(WebSiteRun &run) {
     const char *key;
     QString text;
   };
-  QString noMatch = bi(QStringLiteral("NO MATCHING RECORD FOUND"));
+  QString noMatch = bi(WebPhrase::NoMatchingRecordFound);
   const QList<Text> texts = {
-      {"ro", caption("Our Repair Order No", "Field: Repair Orders: Repair Order Number")},
-      {"rf", caption("Your Reference No", "Field: Repair Orders: Reference 1")},
-      {"r2", caption("Other Reference No", "Field: Repair Orders: Reference 2")},
-      {"r3", caption("Reference No 3", "Field: Repair Orders: Reference 3")},
-      {"cu", caption("Customer", "Field: Repair Orders: Customer Name")},
-      {"mk", caption("Make", "Field: Repair Orders: Make")},
-      {"md", caption("Model", "Field: Repair Orders: Model")},
-      {"sn", caption("Serial No", "Field: Repair Orders: Serial Number")},
-      {"st", bi(QStringLiteral("Status"))},
-      {"d0", bi(QStringLiteral("Date Received"))},
-      {"d1", bi(QStringLiteral("Date Estimate Prepared"))},
-      {"d2", bi(QStringLiteral("Date Estimate Approved"))},
-      {"d3", bi(QStringLiteral("Estimated Completion Date"))},
-      {"d4", bi(QStringLiteral("Date Repair Completed"))},
-      {"sv", caption("Shipped By", "Field: Repair Orders: Ship Via")},
-      {"ap", caption("Parts", "Global: Parts")},
-      {"al", caption("Labour", "Global: Labor")},
-      {"as", caption("Shipping", "Global: Shipping")},
-      {"ah", caption("Handling", "Global: Handling")},
-      {"av", caption("Travel", "Global: Travel")},
-      {"sb", bi(QStringLiteral("Subtotal"))},
-      {"ds", bi(QStringLiteral("Discount"))},
-      {"tt", bi(QStringLiteral("TOTAL"))},
+      {"ro", caption(WebCaption::OurRepairOrderNo)},
+      {"rf", caption(WebCaption::YourReferenceNo)},
+      {"r2", caption(WebCaption::OtherReferenceNo)},
+      {"r3", caption(WebCaption::ReferenceNo3)},
+      {"cu", caption(WebCaption::Customer)},
+      {"mk", caption(WebCaption::Make)},
+      {"md", caption(WebCaption::Model)},
+      {"sn", caption(WebCaption::SerialNo)},
+      {"st", bi(WebPhrase::Status)},
+      {"d0", bi(WebPhrase::DateReceived)},
+      {"d1", bi(WebPhrase::DateEstimatePrepared)},
+      {"d2", bi(WebPhrase::DateEstimateApproved)},
+      {"d3", bi(WebPhrase::EstimatedCompletionDate)},
+      {"d4", bi(WebPhrase::DateRepairCompleted)},
+      {"sv", caption(WebCaption::ShippedBy)},
+      {"ap", caption(WebCaption::Parts)},
+      {"al", caption(WebCaption::Labour)},
+      {"as", caption(WebCaption::Shipping)},
+      {"ah", caption(WebCaption::Handling)},
+      {"av", caption(WebCaption::Travel)},
+      {"sb", bi(WebPhrase::Subtotal)},
+      {"ds", bi(WebPhrase::Discount)},
+      {"tt", bi(WebPhrase::Total)},
       {"nm", noMatch},
-      {"ta", bi(QStringLiteral("PLEASE TRY AGAIN"))},
-      {"ap2", bi(QStringLiteral("Approve Estimate"))},
-      {"rf2", bi(QStringLiteral("Refuse Estimate"))},
+      {"ta", bi(WebPhrase::PleaseTryAgain)},
+      {"ap2", bi(WebPhrase::ApproveEstimate)},
+      {"rf2", bi(WebPhrase::RefuseEstimate)},
   };
   line(QStringLiteral("var tx = new Object();"));
   writeCouldNotSearchTexts();
@@ -751,7 +753,7 @@ namespace mod35ProcessWebSiteRepairStatus {
 void WriteMultipleLookupPage(WebSiteRun &run) {
   openPage(run, QStringLiteral("mdrmultisearch.htm"));
   line(QString::fromLatin1(kDoctype) + QLatin1Char('>'));
-  headStart(QStringLiteral("Repair Status Multiple Lookup"));
+  headStart(WebPhrase::RepairStatusMultipleLookup);
   WriteLookupFormScripts(run);
   line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">"));
   line(QStringLiteral("function validateMulti() {"));
@@ -760,8 +762,7 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
                       "('0000000' + v).slice(-Math.max(7, v.length));"));
   line(QStringLiteral("  f.txtCustNo.value = c;"));
   line(QStringLiteral("  if (c == '0000000' || isEmpty(f.txtPassword.value)) { alert(") +
-       sq(mod35Language::TranslateHTMLPhrase(
-           QStringLiteral("You must enter both your customer number and password."))) +
+       sq(biText(WebPhrase::EnterCustomerAndPassword)) +
        QStringLiteral("); f.txtCustNo.focus(); return; }"));
   // The password goes to the result page through the tab's own storage,
   // never in the address (which servers log and browsers keep).
@@ -774,27 +775,27 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
   scriptTag(QStringLiteral("md5.js"));
   line(QStringLiteral("<style type='text/css'>"));
   WriteWebPageHead(run, false);
-  const QString blurb = QStringLiteral("To check the current status of your repairs, enter your "
-                                       "Customer Number and the password you were provided.");
   line(QStringLiteral("<div id=\"blurb\" class=\"boxed\">"));
-  line(QStringLiteral("<p>") + blurb + QStringLiteral("</p>"));
+  line(QStringLiteral("<p>") + PhraseText(WebPhrase::MultipleLookupInstructions) +
+       QStringLiteral("</p>"));
   if (!english()) {
-    line(QStringLiteral("<p>") + HtmlText(tr(blurb)) + QStringLiteral("</p>"));
+    line(QStringLiteral("<p>") + HtmlText(tr(WebPhrase::MultipleLookupInstructions)) +
+         QStringLiteral("</p>"));
   }
   line(QStringLiteral("</div>"));
   line(QStringLiteral("<div id=\"form\" class=\"boxed\">"));
   line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateMulti(); return false;\">"));
   line(QStringLiteral("<table cellspacing=\"0\">"));
-  line(QStringLiteral("<tr><td class=\"label\">") + caption("Customer Number", "Customer Number") +
+  line(QStringLiteral("<tr><td class=\"label\">") + caption(WebCaption::CustomerNumber) +
        QStringLiteral(":</td><td><input type=\"text\" name=\"txtCustNo\" maxlength=\"8\" "
                       "size=\"8\" onblur=\"this.value=stripField(this)\"></td></tr>"));
   // The password is taken as typed: it may hold any character.
-  line(QStringLiteral("<tr><td class=\"label\">") + caption("Password", "Password") +
+  line(QStringLiteral("<tr><td class=\"label\">") + caption(WebCaption::Password) +
        QStringLiteral(":</td><td><input type=\"password\" name=\"txtPassword\" maxlength=\"20\" "
                       "size=\"20\"></td></tr>"));
   line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\"><input type=\"button\" "
                       "name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" value=\"") +
-       bi(QStringLiteral("Check All Repairs")) +
+       bi(WebPhrase::CheckAllRepairs) +
        QStringLiteral("\" onclick=\"validateMulti()\"></td></tr>"));
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
@@ -807,19 +808,19 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
 
 void WriteMultipleLookupResultPage(WebSiteRun &run) {
   openPage(run, QStringLiteral("mdrmulti.htm"));
-  headStart(QStringLiteral("Repair Status Lookup"), false);
+  headStart(WebPhrase::RepairStatusLookup, false);
   scriptTag(QStringLiteral("mdrm.js"));
   scriptTag(QStringLiteral("mdrfm.js"));
   line(QStringLiteral("<style type='text/css'>"));
   WriteWebPageHead(run, true);
   line(QStringLiteral("<div class=\"boxed\">"));
-  line(QStringLiteral("<h3>") + bi(QStringLiteral("SEARCH RESULTS")) + QStringLiteral("</h3>"));
+  line(QStringLiteral("<h3>") + bi(WebPhrase::SearchResults) + QStringLiteral("</h3>"));
   line(QStringLiteral("<h5 id=\"txtCustName\" style=\"display:none\">&nbsp;</h5>"));
   line(QStringLiteral("<table cellspacing=\"0\" id=\"multiTable\" style=\"display:none\">"));
   line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
   line(QStringLiteral("</table>"));
   writeNoScriptNotice("multiResults");
-  closeResultPage(QStringLiteral("Check Other Repairs"));
+  closeResultPage(WebPhrase::CheckOtherRepairs);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "shopenv/mod35Language.h"
 #include "shopenv/mod35Security.h"
 #include "website/WebDistribution.h"
+#include "website/WebPhrases.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -57,11 +58,9 @@ QString WebSiteSettings::ftpPasswordForSave() const {
 }
 
 QString OriginalMessage(const QString &languageCode) {
-  const QString english = QStringLiteral(
-      "To check the current status of a repair, enter <b>any two</b> of our Repair Order "
-      "Number, your Reference Number, or the Serial Number of the item. Enter <b>only upper "
-      "case letters and numbers</b> for the Reference Number or Serial Number, ignoring any "
-      "other characters (such as spaces or hyphens).");
+  // The look-up page's own instructions, in the web site's phrase list.
+  const QString english = mod35ProcessWebSiteRepairStatus::PhraseText(
+      mod35ProcessWebSiteRepairStatus::WebPhrase::LookupInstructions);
   if (languageCode.isEmpty()) {
     return english;
   }

@@ -20,6 +20,7 @@
 #include "website/WebLineWriter.h"
 #include "website/WebLogo.h"
 #include "website/WebPages.h"
+#include "website/WebPhrases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -702,20 +703,19 @@ void shopFacts(WebSiteRun &run) {
   gWebContactValues.clear();
   const struct {
     const char *column;
-    const char *label;
-  } contacts[] = {{"CoPhoneBusiness", "Phone"},
-                  {"CoPhoneTollFree", "Toll-Free"},
-                  {"CoFax", "Fax"},
-                  {"CoEmail", "E-mail"},
-                  {"CoWebSite", "Web Site"}};
+    WebPhrase label;
+  } contacts[] = {{"CoPhoneBusiness", WebPhrase::Phone},
+                  {"CoPhoneTollFree", WebPhrase::TollFree},
+                  {"CoFax", WebPhrase::Fax},
+                  {"CoEmail", WebPhrase::Email},
+                  {"CoWebSite", WebPhrase::WebSite}};
   for (const auto &c : contacts) {
     const QString value = field(c.column);
     if (value.isEmpty()) {
       continue;
     }
     gWebContactLabels += QStringLiteral("<br>") +
-                         mod35Language::TranslateHTMLPhrase(QString::fromLatin1(c.label)) +
-                         QLatin1Char(':');
+                         mod35Language::TranslateHTMLPhrase(PhraseText(c.label)) + QLatin1Char(':');
     const QString column = QString::fromLatin1(c.column);
     if (column == QLatin1String("CoEmail")) {
       gWebContactValues += QStringLiteral("<br><a href=\"mailto:") + value + QStringLiteral("\">") +

@@ -1,5 +1,6 @@
 #include "ShopFixture.h"
 #include "environment/clsMDRFileFolders.h"
+#include "shopenv/ShopGeoTables.h"
 #include "shopenv/clsMDRGeoData.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
@@ -13,6 +14,18 @@ class tst_clsMDRGeoData : public QObject {
 
   QMap<QString, rt::Variant> options_;
 
+  // A row of the test's own in its installation's static data.
+  static void addInstalledRow(const QString &sql) {
+    gMDRStaticData();
+    resetMDRStaticData();
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") +
+               gMDRFileFolders().InstalledData() + QStringLiteral("StaticData.mdrmdb"),
+           1);
+    c.Execute(sql);
+    c.Close();
+  }
+
   void useOptions() {
     clsMDRGeoData::setOptionReader([this](bool, const QString &name, const rt::Variant &dflt) {
       return options_.contains(name) ? options_.value(name) : dflt;
@@ -23,6 +36,9 @@ private slots:
   void initTestCase() {
     qputenv("MDR_INSTALL_DIR", (mdrtest::scratchDir() + QStringLiteral("/install")).toLocal8Bit());
     QDir().mkpath(mdrtest::scratchDir() + QStringLiteral("/install"));
+    // A phrase whose translations are empty.
+    addInstalledRow(QStringLiteral(
+        "INSERT INTO [Translation] (Phrase,PhraseF,PhraseS) VALUES ('Arrived','',NULL)"));
   }
   void init() {
     options_.clear();
@@ -45,12 +61,16 @@ private slots:
     QCOMPARE(g.SelectedProvinceGeoGroups(), QStringLiteral("02"));
     QCOMPARE(g.CitiesSQL(), QStringLiteral("SELECT PostalCode,Country AS CountryX,City AS CityX,ProvCode AS ProvCodeX "
                                            "FROM Cities WHERE INSTR('02',GeoGroup)<>0"));
+    // Canada's and the United States' cities and provinces, every country.
     ado::Recordset cities = g.CitiesRecordset();
-    QCOMPARE(cities.RecordCount(), 7);
+    QCOMPARE(cities.RecordCount(), 130);
     ado::Recordset provinces = g.ProvincesRecordset();
-    QCOMPARE(provinces.RecordCount(), 7);
-    QCOMPARE(rt::TextOf(provinces.value(3)), QStringLiteral("British Columbia"));
-    QCOMPARE(g.CountriesRecordset().RecordCount(), 5);
+    QCOMPARE(provinces.RecordCount(), 72);
+    QCOMPARE(rt::TextOf(provinces.value(3)), QStringLiteral("Alabama"));
+    provinces.MoveNext();
+    provinces.MoveNext();
+    QCOMPARE(rt::TextOf(provinces.value(3)), QStringLiteral("Alberta"));
+    QCOMPARE(g.CountriesRecordset().RecordCount(), 249);
   }
 
   void sqlPerDialect_data() {
@@ -130,11 +150,11 @@ private slots:
     ado::Recordset b = s.CitiesRecordset(sql);
     QCOMPARE(s.queryCount(), before + 1);
     a.MoveNext();
-    QCOMPARE(rt::TextOf(b.value(0)), QStringLiteral("Austin"));
-    QCOMPARE(rt::TextOf(a.value(0)), QStringLiteral("Guadalajara"));
+    QCOMPARE(rt::TextOf(b.value(0)), QStringLiteral("Acapulco"));
+    QCOMPARE(rt::TextOf(a.value(0)), QStringLiteral("Aguascalientes"));
     a.Close();
-    QCOMPARE(rt::TextOf(b.value(0)), QStringLiteral("Austin"));
-    QCOMPARE(s.CitiesRecordset(sql + QStringLiteral(" DESC")).RecordCount(), 10);
+    QCOMPARE(rt::TextOf(b.value(0)), QStringLiteral("Acapulco"));
+    QCOMPARE(s.CitiesRecordset(sql + QStringLiteral(" DESC")).RecordCount(), 171);
     QCOMPARE(s.queryCount(), before + 2);
     s.ColorsRecordset();
     s.ColorsRecordset();
@@ -196,8 +216,8 @@ private slots:
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains(QLatin1String("Provinces table is empty")),
              qPrintable(notices.first()));
-    QCOMPARE(g.ProvincesRecordset().RecordCount(), 7);
-    QCOMPARE(g.CountriesRecordset().RecordCount(), 5);
+    QCOMPARE(g.ProvincesRecordset().RecordCount(), 72);
+    QCOMPARE(g.CountriesRecordset().RecordCount(), 249);
 
     // A table that holds other provinces: its own rows answer first; a
     // province it lacks comes from the static data, named once.
@@ -220,6 +240,121 @@ private slots:
     gSQLServerName.clear();
   }
 
+  // The installation's provinces: every province and territory of Canada,
+  // every state of the United States and its district, the territories and
+  // armed forces' codes of its addresses, and every state of Mexico, each
+  // found by its code (as an import gives it) with its country.
+  void countryOfEveryProvince_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("country");
+    const struct {
+      const char *country;
+      const char *codes;
+    } lists[] = {
+        {"Canada", "AB BC MB NB NL NS NT NU ON PE QC SK YT"},
+        {"United States",
+         "AL AK AZ AR CA CO CT DE DC FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN MS MO MT "
+         "NE NV NH NJ NM NY NC ND OH OK OR PA RI SC SD TN TX UT VT VA WA WV WI WY"},
+        {"United States", "AS GU MP PR VI AA AE AP"},
+        {"Mexico",
+         "AGU BCN BCS CAM CHP CHH CMX COA COL DUR GUA GRO HID JAL MEX MIC MOR NAY NLE OAX PUE QUE "
+         "ROO SLP SIN SON TAB TAM TLA VER YUC ZAC"},
+    };
+    for (const auto &l : lists) {
+      for (const QString &code : QString::fromLatin1(l.codes).split(QLatin1Char(' '))) {
+        QTest::newRow(qPrintable(code)) << code << QString::fromLatin1(l.country);
+      }
+    }
+  }
+  void countryOfEveryProvince() {
+    QFETCH(QString, code);
+    QFETCH(QString, country);
+    shoptest::setGlobals(1);
+    QCOMPARE(gMDRStaticData().GetCountryOfProvince(code), country);
+  }
+
+  // The lists hold together: 13 Canadian, 32 Mexican rows and the United
+  // States' 59; every country of a province and of a city is in the country
+  // list, every city's province in the province list with the city's group,
+  // and every name fits its column.
+  void listsHoldTogether() {
+    shoptest::setGlobals(1);
+    clsMDRStaticData &s = gMDRStaticData();
+    QMap<QString, int> perCountry;
+    QMap<QString, QString> groupOf;
+    ado::Recordset p = s.ProvincesRecordset(
+        QStringLiteral("SELECT Country,ProvCode,ProvName,GeoGroup FROM Provinces"));
+    QStringList countries;
+    for (ado::Recordset c = s.CountriesRecordset(QStringLiteral("SELECT Country FROM Countries"));
+         !c.Eof(); c.MoveNext()) {
+      const QString name = rt::TextOf(c.value(0));
+      QVERIFY2(name.size() <= 43 && !name.trimmed().isEmpty() && name == name.trimmed(),
+               qPrintable(name));
+      countries << name;
+    }
+    QCOMPARE(countries.size(), 249);
+    QCOMPARE(QSet<QString>(countries.begin(), countries.end()).size(), 249);
+    for (; !p.Eof(); p.MoveNext()) {
+      const QString country = rt::TextOf(p.value(0));
+      QVERIFY2(countries.contains(country), qPrintable(country));
+      QVERIFY(rt::TextOf(p.value(2)).size() <= 50);
+      ++perCountry[country];
+      groupOf.insert(rt::TextOf(p.value(1)), rt::TextOf(p.value(3)));
+    }
+    QCOMPARE(perCountry, (QMap<QString, int>{{QStringLiteral("Canada"), 13},
+                                             {QStringLiteral("Mexico"), 32},
+                                             {QStringLiteral("United States"), 59}}));
+    ado::Recordset c = s.CitiesRecordset(
+        QStringLiteral("SELECT PostalCode,Country,City,ProvCode,GeoGroup FROM Cities"));
+    QVERIFY(c.RecordCount() >= 150);
+    for (; !c.Eof(); c.MoveNext()) {
+      const QString city = rt::TextOf(c.value(2));
+      const QString province = rt::TextOf(c.value(3));
+      QVERIFY2(groupOf.contains(province), qPrintable(city));
+      QCOMPARE(rt::TextOf(c.value(4)), groupOf.value(province));
+      QCOMPARE(s.GetCountryOfProvince(province), rt::TextOf(c.value(1)));
+      QVERIFY2(!rt::TextOf(c.value(0)).isEmpty() && city.size() <= 32, qPrintable(city));
+    }
+  }
+
+  // A new shop on a server gets the installation's countries and provinces
+  // in its own tables, which its look-ups then read; a table that holds
+  // rows keeps them as they are.
+  void serverShopTablesFilledFromStaticData() {
+    SHOP_OPEN(QStringLiteral("mysql"),
+              QStringList({QStringLiteral("GlobalOptions"), QStringLiteral("UserOptions"),
+                           QStringLiteral("Provinces"), QStringLiteral("Countries")}));
+    gSQLServerName = QStringLiteral("geo-filled");
+    QCOMPARE(shopgeo::FillEmptyGeoTables(gShopConnection), 249 + 104);
+    QCOMPARE(shoptest::count(QStringLiteral("SELECT COUNT(*) FROM Countries")), 249);
+    QCOMPARE(shoptest::count(QStringLiteral("SELECT COUNT(*) FROM Provinces")), 104);
+    QCOMPARE(shoptest::count(
+                 QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='Côte d''Ivoire'")),
+             1);
+    QStringList notices;
+    const auto notice = [&notices](const QString &text) { notices << text; };
+    clsMDRGeoData g;
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("YT"), notice), QStringLiteral("Canada"));
+    QCOMPARE(g.GetCountryOfProvince(QStringLiteral("NLE"), notice), QStringLiteral("Mexico"));
+    QCOMPARE(g.ListedCountryOfProvince(QStringLiteral("WY"), &gShopConnection, notice),
+             std::optional<QString>(QStringLiteral("United States")));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
+    ado::Recordset p = g.ProvincesRecordset();
+    QCOMPARE(p.RecordCount(), 72);
+    p.Close();
+    QCOMPARE(g.CountriesRecordset().RecordCount(), 249);
+
+    QCOMPARE(shopgeo::FillEmptyGeoTables(gShopConnection), 0);
+    gShopConnection.Execute(QStringLiteral("DELETE FROM Countries"));
+    gShopConnection.Execute(QStringLiteral("INSERT INTO Countries (Country) VALUES ('Kanada')"));
+    QCOMPARE(shopgeo::FillEmptyGeoTables(gShopConnection), 0);
+    QCOMPARE(shoptest::count(QStringLiteral("SELECT COUNT(*) FROM Countries")), 1);
+    gShopConnection.Execute(QStringLiteral("DELETE FROM Provinces"));
+    QCOMPARE(shopgeo::FillEmptyGeoTables(gShopConnection), 104);
+    QCOMPARE(shoptest::count(QStringLiteral("SELECT COUNT(*) FROM Countries")), 1);
+    gSQLServerName.clear();
+  }
+
   void translate_data() {
     QTest::addColumn<QString>("phrase");
     QTest::addColumn<QString>("letter");
@@ -229,8 +364,9 @@ private slots:
     QTest::newRow("french") << "Storage Bin" << "F" << 0 << "Casier" << "Storage Bin/Casier";
     QTest::newRow("style 1") << "Storage Bin" << "F" << 1 << "Casier" << "Storage Bin/\r\nCasier";
     QTest::newRow("style 2") << "Storage Bin" << "S" << 2 << "Casillero" << "Storage Bin/<br>Casillero";
-    QTest::newRow("apostrophe") << "Customer's Vehicle" << "F" << 0 << "Vehicule du client"
-                                << "Customer's Vehicle/Vehicule du client";
+    QTest::newRow("apostrophe") << "Customer's Vehicle"
+                                << "F" << 0 << "Véhicule du client"
+                                << "Customer's Vehicle/Véhicule du client";
     QTest::newRow("empty translation") << "Arrived" << "F" << 2 << "Arrived" << "Arrived";
     QTest::newRow("missing") << "Unknown' phrase" << "F" << 2 << "Unknown' phrase" << "Unknown' phrase";
     QTest::newRow("english") << "Storage Bin" << "" << 2 << "Storage Bin" << "Storage Bin";
@@ -265,16 +401,8 @@ private slots:
     QCOMPARE(mod35Language::TranslationKey(phrase), QStringLiteral(">255-") + QString(250, QLatin1Char('a')));
     QCOMPARE(mod35Language::TranslationKey(phrase).size(), 255);
     // A row under the short key in the installed file.
-    resetMDRStaticData();
-    {
-      ado::Connection c;
-      c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + gMDRFileFolders().InstalledData() +
-                 QStringLiteral("StaticData.mdrmdb"),
-             1);
-      c.Execute(QStringLiteral("INSERT INTO [Translation] (Phrase,PhraseF) VALUES ('") +
-                mod35Language::TranslationKey(phrase) + QStringLiteral("','longue')"));
-      c.Close();
-    }
+    addInstalledRow(QStringLiteral("INSERT INTO [Translation] (Phrase,PhraseF) VALUES ('") +
+                    mod35Language::TranslationKey(phrase) + QStringLiteral("','longue')"));
     QCOMPARE(mod35Language::TranslatePhrase(phrase, QStringLiteral("F")), QStringLiteral("longue"));
     QCOMPARE(mod35Language::TranslateHTMLPhrase(phrase, 0, QStringLiteral("F")), phrase + QStringLiteral("/longue"));
   }

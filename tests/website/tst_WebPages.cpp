@@ -1,9 +1,11 @@
 // The generated look-up and result pages and the two page scripts of the
-// fixture site, in English and in French (bilingual phrases, translated
-// texts, the shop's own captions, a status caption that needs escaping),
-// compared with the golden files golden/pages-en.txt and golden/pages-fr.txt.
-// Each file is there with its encoding and line ends, then its text. And a
-// translated alert in headless Chromium, whose accented letters must arrive.
+// fixture site, in English, French and Spanish (bilingual phrases,
+// translated texts, the shop's own captions, a status caption that needs
+// escaping), compared with the golden files golden/pages-en.txt,
+// golden/pages-fr.txt and golden/pages-es.txt. Each file is there with its
+// encoding and line ends, then its text. And the French and Spanish sites in
+// headless Chromium, every translated text shown as the installation's
+// translation table gives it.
 //
 // After a deliberate change to the pages, regenerate the golden files with
 //   MDR_UPDATE_GOLDEN=1 ctest --test-dir build -R website/tst_WebPages
@@ -13,6 +15,7 @@
 #include "database/mod35CustomCaptions.h"
 #include "shopenv/clsMDRStaticData.h"
 #include "shopenv/mod35Language.h"
+#include "website/WebPhrases.h"
 
 class tst_WebPages : public WebSiteTest {
   Q_OBJECT
@@ -22,51 +25,6 @@ public:
 
 private:
   QByteArray zone_;
-
-  // The translations of a French installation for the phrases the pages use.
-  // The installed static data, made on first use in this test's installation.
-  static void addFrenchTranslations() {
-    gMDRStaticData();
-    const QString path = gMDRFileFolders().InstalledData() + QStringLiteral("StaticData.mdrmdb");
-    QVERIFY2(path.startsWith(mdrtest::scratchDir()), qPrintable(path));
-    ado::Connection c;
-    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
-    const char *const phrases[][2] = {
-        {"Repair Status Lookup", "Suivi des réparations"},
-        {"SEARCH RESULTS", "RÉSULTATS DE LA RECHERCHE"},
-        {"Check Repair Status", "Vérifier l'état de la réparation"},
-        {"Check Another Repair Status", "Vérifier une autre réparation"},
-        {"NO MATCHING RECORD FOUND", "AUCUNE RÉPARATION TROUVÉE"},
-        {"Please enter ANY TWO of our Repair Order Number, your Reference Number, or the Serial "
-         "Number of the item.",
-         "Entrez DEUX des identifiants: notre numéro de bon, votre référence ou le numéro de "
-         "série de l'appareil."},
-        {"Please enter a numeric", "Entrez un nombre pour"},
-        {"To check the current status of a repair, enter <b>any two</b> of our Repair Order "
-         "Number, your Reference Number, or the Serial Number of the item. Enter <b>only upper "
-         "case letters and numbers</b> for the Reference Number or Serial Number, ignoring any "
-         "other characters (such as spaces or hyphens).",
-         "Pour suivre une réparation, entrez <b>deux</b> des identifiants ci-dessous."},
-        {"Repair Status Multiple Lookup", "Suivi de toutes vos réparations"},
-        {"To check the current status of your repairs, enter your Customer Number and the "
-         "password you were provided.",
-         "Entrez votre numéro de client et votre mot de passe."},
-        {"You must enter both your customer number and password.",
-         "Entrez le numéro de client et le mot de passe d'abord."},
-        {"Check All Repairs", "Voir toutes les réparations"},
-        {"Check Other Repairs", "Voir d'autres réparations"},
-        {"Last updated", "Dernière mise à jour"},
-        {"at", "à"},
-        {"Date Received", "Date de réception"},
-    };
-    for (const auto &p : phrases) {
-      c.Execute(QStringLiteral("INSERT INTO [Translation] (Phrase,PhraseF) VALUES (%1,%2)")
-                    .arg(q(mod35Language::TranslationKey(QString::fromUtf8(p[0]))),
-                         q(QString::fromUtf8(p[1]))));
-    }
-    c.Close();
-    resetMDRStaticData();
-  }
 
   // A generated file as golden text: its name, encoding and line ends, then
   // its lines.
@@ -91,17 +49,15 @@ private:
     return QStringLiteral("== %1 (%2, %3)\n").arg(name, kind, crlf ? "CR LF" : "not CR LF") + text;
   }
 
-  // The fixture site in a language ("" English, "F" French): the shop's own
-  // names of two fields, one in both languages; a status waiting for the
-  // customer's answer, its caption with characters to escape; a logo.
-  void publish(const QString &language) {
+  // The fixture site in a language ("" English, "F" French, "S" Spanish),
+  // with the installation's translations: the shop's own names of two
+  // fields, one in both languages; a status waiting for the customer's
+  // answer, its caption with characters to escape; a logo. Without the
+  // shop's own captions every field has its default caption; the statements
+  // run before the site is published.
+  void publish(const QString &language, bool ownCaptions = true,
+               const QStringList &statements = {}) {
     open(QStringLiteral("access"));
-    static bool translated = false;
-    if (!translated) {
-      addFrenchTranslations();
-      QVERIFY(!QTest::currentTestFailed());
-      translated = true;
-    }
     gLanguageCode = language;
     shopservices::translatePhrase = [](const QString &t) {
       return mod35Language::TranslatePhrase(t);
@@ -109,11 +65,16 @@ private:
     shopservices::translateHTMLPhrase = [](const QString &t) {
       return mod35Language::TranslateHTMLPhrase(t);
     };
-    exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption,CCCaptionF) VALUES "
-                        "('Field: Repair Orders: Serial Number','Serial Number',%1)")
-             .arg(q(QStringLiteral("N° de série"))));
-    exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES "
-                        "('Field: Repair Orders: Reference 1','Your P.O.')"));
+    if (ownCaptions) {
+      exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption,CCCaptionF) VALUES "
+                          "('Field: Repair Orders: Serial Number','Serial Number',%1)")
+               .arg(q(QStringLiteral("N° de série"))));
+      exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES "
+                          "('Field: Repair Orders: Reference 1','Your P.O.')"));
+    }
+    for (const QString &sql : statements) {
+      exec(sql);
+    }
     mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
     exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
                         "<your> answer, O''Brien' WHERE StaNumber=1"));
@@ -136,8 +97,8 @@ private slots:
     qputenv("TZ", "UTC");
     // The footer's month name is the locale's.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // An installation of this test's own, whose static data takes the
-    // translations.
+    // An installation of this test's own, whose static data is made from
+    // the installation's content files.
     qputenv("MDR_INSTALL_DIR", (mdrtest::scratchDir() + QStringLiteral("/install")).toLocal8Bit());
   }
   void cleanupTestCase() {
@@ -163,6 +124,7 @@ private slots:
     QTest::addColumn<QString>("golden");
     QTest::newRow("English") << QString() << QStringLiteral("pages-en.txt");
     QTest::newRow("French") << QStringLiteral("F") << QStringLiteral("pages-fr.txt");
+    QTest::newRow("Spanish") << QStringLiteral("S") << QStringLiteral("pages-es.txt");
   }
   void pages() {
     QFETCH(QString, language);
@@ -176,22 +138,87 @@ private slots:
     compareGolden(actual, golden);
   }
 
-  // The accented letters of a translated alert reach the visitor as letters.
-  void frenchAlertInABrowser() {
-    publish(QStringLiteral("F"));
+  // A French and a Spanish site in the browser: every text the site
+  // translates shows in the visitor's language, as the installation's table
+  // gives it, on the pages a visitor goes through (the look-up form and its
+  // refusals, a repair found with every amount, a look-up that finds
+  // nothing, all of a customer's repairs); the accented letters arrive as
+  // letters, in the pages and in the alerts.
+  void translatedPagesInABrowser_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("French") << QStringLiteral("F");
+    QTest::newRow("Spanish") << QStringLiteral("S");
+  }
+  void translatedPagesInABrowser() {
+    QFETCH(QString, language);
+    // Every contact line, and every amount of the found repair.
+    publish(language, false,
+            {QStringLiteral("UPDATE Company SET CoPhoneBusiness='555-0100',CoPhoneTollFree="
+                            "'800-555-0100',CoFax='555-0101'"),
+             QStringLiteral("UPDATE RepairOrders SET ROShipping=2,ROHandling=3,ROTravel=4 WHERE "
+                            "RONo=1234")});
     BrowserSite site(workFolder());
     if (!site.ready()) {
       QSKIP("chromium or python3 not installed");
     }
-    const QString dom =
-        site.visit(workFolder(), QStringLiteral("mdrsearch.htm"),
-                   {QStringLiteral("doc.frmSearch.txtRONo.value = '1234'; w.validateEntry();")});
-    static const QRegularExpression alerts(QStringLiteral("<p id=\"alerts\">([^<]*)</p>"));
-    QCOMPARE(alerts.match(dom).captured(1),
-             QStringLiteral("Please enter ANY TWO of our Repair Order Number, your Reference "
-                            "Number, or the Serial Number of the item./Entrez DEUX des "
-                            "identifiants: notre numéro de bon, votre référence ou le numéro de "
-                            "série de l'appareil."));
+    // Each page's title, text (hidden rows too) and button captions, as
+    // plain text after the page has come to rest.
+    const QString record = QStringLiteral(
+        "var pre = document.createElement('pre'); pre.className = 'seen';"
+        " pre.textContent = doc.title + '\\n' + doc.body.textContent + '\\n' +"
+        " Array.prototype.map.call(doc.querySelectorAll('input'), function (i) { return i.value; "
+        "}).join('\\n'); document.body.appendChild(pre);");
+    const QString dom = site.visit(
+        workFolder(), QStringLiteral("mdrsearch.htm"),
+        {record + QStringLiteral(" var f = doc.frmSearch; f.txtRONo.value = '1234'; "
+                                 "w.validateEntry(); f.txtRONo.value = '12x'; f.txtRefNo.value = "
+                                 "'AB12C'; w.validateEntry(); f.txtRONo.value = '1234'; "
+                                 "w.validateEntry();"),
+         record + QStringLiteral(" w.location.href = 'mdr4search.htm?00001234??WRONG';"),
+         record + QStringLiteral(" w.location.href = 'mdrmultisearch.htm';"),
+         record + QStringLiteral(" var f = doc.frmSearch; w.validateMulti(); f.txtCustNo.value = "
+                                 "'101'; f.txtPassword.value = 'sesame1'; w.validateMulti();"),
+         record});
+    static const QRegularExpression seenBlock(QStringLiteral("<pre class=\"seen\">([^<]*)</pre>"));
+    static const QRegularExpression alertsBlock(QStringLiteral("<p id=\"alerts\">([^<]*)</p>"));
+    QString seen;
+    for (auto m = seenBlock.globalMatch(dom); m.hasNext();) {
+      seen += m.next().captured(1) + QLatin1Char('\n');
+    }
+    seen += alertsBlock.match(dom).captured(1);
+    QVERIFY2(seen.count(QStringLiteral("SMITHX")) >= 1, qPrintable(dom));
+    // The browser's text as the visitor reads it.
+    seen.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    ado::Connection c;
+    c.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") +
+               gMDRFileFolders().InstalledData() + QStringLiteral("StaticData.mdrmdb"),
+           1);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    // The notices of a page that cannot search show on no working site
+    // (the goldens and the translation table's test hold them).
+    const QStringList failureNotices{
+        PhraseText(WebPhrase::CouldNotSearchScriptDidNotRun),
+        PhraseText(WebPhrase::CouldNotSearchBrowserCannotOpen),
+        PhraseText(WebPhrase::CouldNotSearchDataDidNotLoad)};
+    QStringList missing;
+    for (const QString &text : TranslatedWebTexts()) {
+      if (failureNotices.contains(text)) {
+        continue;
+      }
+      ado::Recordset rs = c.OpenReadOnly(
+          QStringLiteral("SELECT Phrase%1 FROM [Translation] WHERE Phrase=").arg(language) +
+          q(mod35Language::TranslationKey(text)));
+      const QString translated = rs.Eof() ? QString() : rt::TextOf(rs.value(0));
+      rs.Close();
+      if (translated.isEmpty() || !seen.contains(QString(translated).remove(tag))) {
+        missing << text + QStringLiteral(" => ") + translated;
+      }
+    }
+    c.Close();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n')) +
+                                           QStringLiteral("\n--- not among what the pages "
+                                                          "showed:\n") +
+                                           seen));
   }
 };
 

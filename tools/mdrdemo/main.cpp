@@ -23,6 +23,7 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "exports/ExportCatalogue.h"
+#include "shopenv/ShopGeoTables.h"
 #include "shopenv/ShopTemplates.h"
 
 #include <QCoreApplication>
@@ -694,6 +695,15 @@ int setup(const QString &folder, const QUrl &server) {
   if (onServer && fresh) {
     std::printf("Created the demo shop database %s on %s:%d\n", qPrintable(databaseOf(server)),
                 qPrintable(server.host()), server.port(3306));
+  }
+  if (onServer) {
+    // A server shop's address look-ups read its own Countries and Provinces
+    // tables: the demo shop gets the installation's rows (also one made
+    // before they were filled).
+    const int added = shopgeo::FillEmptyGeoTables(db);
+    if (added > 0) {
+      std::printf("Filled the shop's Countries and Provinces tables (%d rows)\n", added);
+    }
   }
   if (fresh) {
     db.Execute("UPDATE Company SET CoName='Demo Repair Shop' WHERE CoKey=0");
