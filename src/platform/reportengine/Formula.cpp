@@ -3,6 +3,7 @@
 #include "core/RegionalProvider.h"
 
 #include <QLocale>
+#include <QSet>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -336,9 +337,6 @@ struct FormulaNode {
 
 namespace {
 
-// Parentheses, calls, conditions and sign or "not" chains nest at most this
-// deep; the parser and the evaluator recurse once a level.
-constexpr int kMaxNesting = 200;
 // No text a formula builds grows beyond this many characters (a few nested
 // Replace calls would otherwise grow without end).
 constexpr qsizetype kMaxTextLength = 4 * 1024 * 1024;
@@ -353,6 +351,9 @@ class Parser {
 public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
+  // The deepest nesting met so far.
+  int deepest() const { return deepest_; }
+
   NodePtr parseAll() {
     NodePtr n = expression();
     if (peek().type != Tok::End) {
@@ -365,6 +366,7 @@ private:
   std::vector<Token> t_;
   size_t i_ = 0;
   int nesting_ = 0;
+  int deepest_ = 0;
 
   // One level of nesting for the life of the object.
   class Nest {
@@ -375,6 +377,7 @@ private:
                  .arg(kMaxNesting)
                  .arg(at(p_.peek().pos)));
       }
+      p_.deepest_ = qMax(p_.deepest_, p_.nesting_);
     }
     ~Nest() { --p_.nesting_; }
     Nest(const Nest &) = delete;
@@ -1055,7 +1058,9 @@ Formula Formula::parse(const QString &text) {
     return f; // empty or only a comment: no value
   }
   try {
-    f.root_ = Parser(std::move(tokens)).parseAll();
+    Parser parser(std::move(tokens));
+    f.root_ = parser.parseAll();
+    f.nesting_ = parser.deepest();
   } catch (const FormulaError &e) {
     f.error_ = e.message();
   }
@@ -1180,6 +1185,7 @@ QList<Formula::FieldCondition> Formula::necessaryConditions() const {
 
 Formula::Uses Formula::uses() const {
   Uses out;
+  QSet<QString> functions, formulas;
   std::vector<const FormulaNode *> todo;
   if (root_ && ok()) {
     todo.push_back(root_.get());
@@ -1187,9 +1193,11 @@ Formula::Uses Formula::uses() const {
   while (!todo.empty()) {
     const FormulaNode *n = todo.back();
     todo.pop_back();
-    if (n->type == FormulaNode::Type::Call && !out.functions.contains(n->name)) {
+    if (n->type == FormulaNode::Type::Call && !functions.contains(n->name)) {
+      functions.insert(n->name);
       out.functions << n->name;
-    } else if (n->type == FormulaNode::Type::FormulaRef && !out.formulas.contains(n->name)) {
+    } else if (n->type == FormulaNode::Type::FormulaRef && !formulas.contains(n->name)) {
+      formulas.insert(n->name);
       out.formulas << n->name;
     }
     for (const auto &k : n->kids) {

@@ -28,6 +28,11 @@ namespace reportengine {
 // nothing but zeros (and a huge count makes Qt's formatter give up).
 constexpr int kMaxDecimals = 15;
 
+// Parentheses, calls, conditions and sign or "not" chains nest at most this
+// deep in one formula, and so do formulas through the formulas they refer
+// to: the parser and the evaluator recurse once a level.
+constexpr int kMaxNesting = 200;
+
 class Value {
 public:
   enum class Kind { Null, Boolean, Number, Text, DateTime };
@@ -110,6 +115,9 @@ public:
   QString error() const { return error_; }
   bool isEmpty() const { return !root_ && ok(); }
   QString text() const { return text_; }
+  // How deep the formula nests (1 for a plain value, 0 when empty or
+  // malformed), in the levels kMaxNesting counts.
+  int nesting() const { return nesting_; }
 
   // Throws FormulaError for an error at evaluation (a malformed formula, a
   // mismatch of types, an unknown field, a division by zero).
@@ -141,6 +149,7 @@ public:
 private:
   QString text_;
   QString error_;
+  int nesting_ = 0;
   std::unique_ptr<FormulaNode> root_;
 };
 

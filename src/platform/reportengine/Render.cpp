@@ -57,12 +57,11 @@ Value ReportContext::field(const QString &table, const QString &column) {
 }
 
 Value ReportContext::formula(const QString &name) {
-  FormulaField *f = report_.formulaField(name);
+  const FormulaField *f = report_.formulaField(name);
   if (!f) {
     throw FormulaError(QStringLiteral("The report has no formula {@%1}.").arg(name));
   }
-  const QString key = f->FormulaFieldName().trimmed().toLower();
-  if (stack_.contains(key)) {
+  if (onStack_.contains(f)) {
     throw FormulaError(
         QStringLiteral("The formula {@%1} refers to itself.").arg(f->FormulaFieldName()));
   }
@@ -71,11 +70,30 @@ Value ReportContext::formula(const QString &name) {
     throw FormulaError(QStringLiteral("The formula {@%1} is not valid: %2")
                            .arg(f->FormulaFieldName(), parsed.error()));
   }
-  stack_.append(key);
+  // Each formula referred to is evaluated inside the one that refers to it:
+  // together they nest no deeper than one formula may, so that a long chain
+  // of references ends in this error and not in the stack's end.
+  if (nesting_ + parsed.nesting() > kMaxNesting) {
+    const QString outer =
+        stack_.empty() ? f->FormulaFieldName() : stack_.front()->FormulaFieldName();
+    throw FormulaError(QStringLiteral("The formula {@%1} nests deeper than %2 levels through the "
+                                      "formulas it refers to (at {@%3}).")
+                           .arg(outer)
+                           .arg(kMaxNesting)
+                           .arg(f->FormulaFieldName()));
+  }
+  stack_.push_back(f);
+  onStack_.insert(f);
+  nesting_ += parsed.nesting();
   struct Pop {
-    QStringList &s;
-    ~Pop() { s.removeLast(); }
-  } pop{stack_};
+    ReportContext &c;
+    int nesting;
+    ~Pop() {
+      c.onStack_.remove(c.stack_.back());
+      c.stack_.pop_back();
+      c.nesting_ -= nesting;
+    }
+  } pop{*this, parsed.nesting()};
   try {
     return parsed.evaluate(*this);
   } catch (const FormulaError &e) {
@@ -874,21 +892,31 @@ std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &c
 
 // The functions that formula texts call, those of the formula fields they
 // refer to included.
-QStringList functionsCalled(const Report &report, QStringList texts) {
+QStringList functionsCalled(const Report &report, const QStringList &texts) {
   QStringList functions;
-  QStringList seen; // formula fields, lower case
-  while (!texts.isEmpty()) {
-    const Formula::Uses uses = Formula::parse(texts.takeLast()).uses();
+  QSet<QString> known;
+  QSet<const FormulaField *> seen;
+  std::vector<Formula> own;
+  own.reserve(size_t(texts.size()));
+  std::vector<const Formula *> todo;
+  for (const QString &text : texts) {
+    own.push_back(Formula::parse(text));
+    todo.push_back(&own.back());
+  }
+  while (!todo.empty()) {
+    const Formula::Uses uses = todo.back()->uses();
+    todo.pop_back();
     for (const QString &f : uses.functions) {
-      if (!functions.contains(f)) {
+      if (!known.contains(f)) {
+        known.insert(f);
         functions << f;
       }
     }
     for (const QString &name : uses.formulas) {
       const FormulaField *field = report.formulaField(name);
-      if (field && !seen.contains(field->FormulaFieldName().trimmed().toLower())) {
-        seen << field->FormulaFieldName().trimmed().toLower();
-        texts << field->Text();
+      if (field && !seen.contains(field)) {
+        seen.insert(field);
+        todo.push_back(&field->parsed());
       }
     }
   }

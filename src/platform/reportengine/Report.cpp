@@ -278,13 +278,15 @@ Report::Report() = default;
 Report::~Report() = default;
 
 FormulaField *Report::formulaField(const QString &name) const {
-  const QString wanted = name.trimmed();
-  for (const auto &f : formulas_) {
-    if (f->FormulaFieldName().trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
-      return f.get();
-    }
+  return formulasByName_.value(name.trimmed().toCaseFolded(), nullptr);
+}
+
+void Report::addFormulaField(const QString &name, const QString &text) {
+  formulas_.push_back(std::make_unique<FormulaField>(this, name, text));
+  const QString key = name.trimmed().toCaseFolded();
+  if (!formulasByName_.contains(key)) {
+    formulasByName_.insert(key, formulas_.back().get());
   }
-  return nullptr;
 }
 
 Section *Report::section(const QString &name) const {

@@ -12,6 +12,7 @@
 #include "platform/reportengine/Formula.h"
 #include "platform/reportengine/ReportError.h"
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPair>
@@ -327,6 +328,11 @@ private:
   QString filePath_;
   ReportDatabase database_;
   std::vector<std::unique_ptr<FormulaField>> formulas_;
+  // The formula fields by their trimmed, case-folded names (the first of
+  // two with one name); a report's formulas refer to each other by name at
+  // every evaluation.
+  QHash<QString, FormulaField *> formulasByName_;
+  void addFormulaField(const QString &name, const QString &text);
   QString selection_;
   std::vector<std::unique_ptr<Section>> sections_;
   QList<TableLink> links_;

@@ -5,6 +5,7 @@
 #include "platform/reportengine/Formula.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -13,6 +14,7 @@
 
 namespace reportengine {
 
+class FormulaField;
 class Report;
 
 struct TableData {
@@ -65,7 +67,11 @@ private:
   Report &report_;
   const ReportData *data_;
   int row_ = -1;
-  QStringList stack_;
+  // The formula fields being evaluated, outermost first, and how deep they
+  // nest together.
+  std::vector<const FormulaField *> stack_;
+  QSet<const FormulaField *> onStack_;
+  int nesting_ = 0;
   // Table and column indexes by the names as the formulas write them.
   QHash<QString, int> tablesAsWritten_;
   std::vector<QHash<QString, int>> columnsAsWritten_;

@@ -272,7 +272,7 @@ void TemplateReader::readFormulas() {
       fail(QStringLiteral("a formula without a name"));
     }
     const QString text = xml_.readElementText();
-    r_.formulas_.push_back(std::make_unique<FormulaField>(&r_, name, text));
+    r_.addFormulaField(name, text);
   }
 }
 

@@ -707,6 +707,59 @@ INSERT INTO Items VALUES (1, 1.5), (2, 2.5), (3, 3);
     }
   }
 
+  // Formulas referring to formulas, {@f0} to {@f1} and on: a chain of any
+  // length ends in the formula error naming the formula the object shows,
+  // not in the stack's end; one within the limit gives its value, and a
+  // chain that comes back to its start is a formula referring to itself.
+  void formulaChains_data() {
+    QTest::addColumn<int>("length");       // references from f0 to the last formula
+    QTest::addColumn<bool>("loops");       // the last refers to f0 again
+    QTest::addColumn<QString>("fragment"); // of the error, empty when it evaluates
+    QTest::newRow("10000 levels") << 10000 << false
+                                  << "The formula {@f0} nests deeper than 200 levels";
+    QTest::newRow("150 levels") << 150 << false << QString();
+    QTest::newRow("150 levels back to the start")
+        << 150 << true << "The formula {@f0} refers to itself";
+    QTest::newRow("10000 levels back to the start")
+        << 10000 << true << "The formula {@f0} nests deeper than 200 levels";
+  }
+  void formulaChains() {
+    QFETCH(int, length);
+    QFETCH(bool, loops);
+    QFETCH(QString, fragment);
+    QString formulas;
+    for (int i = 0; i < length; ++i) {
+      formulas += QStringLiteral("<formula name=\"f%1\">{@f%2}</formula>\n").arg(i).arg(i + 1);
+    }
+    formulas += QStringLiteral("<formula name=\"f%1\">%2</formula>\n")
+                    .arg(length)
+                    .arg(loops ? QStringLiteral("{@f0}") : QStringLiteral("'end of chain'"));
+    const QString db =
+        itemsDatabase(dir_.path(), QStringLiteral("INSERT INTO Items VALUES (1, 0, 'x');\n"));
+    auto report =
+        openText(QStringLiteral("chain.rpt"),
+                 itemsTemplate(QStringLiteral("<field name=\"Chain\" width=\"3000\">{@f0}</field>"),
+                               QString(), formulas),
+                 db);
+    // Outside a run, and in the layout.
+    try {
+      const QVariant value = report->formulaField(QStringLiteral("F0"))->Value();
+      QVERIFY2(fragment.isEmpty(), qPrintable(value.toString()));
+      QCOMPARE(value.toString(), QStringLiteral("end of chain"));
+    } catch (const ReportError &e) {
+      QVERIFY2(!fragment.isEmpty() && e.description().contains(fragment),
+               qPrintable(e.description()));
+    }
+    try {
+      const QString text = report->render()->pageText(0).join(QLatin1Char('\n'));
+      QVERIFY2(fragment.isEmpty(), qPrintable(text));
+      QVERIFY2(text.contains(QLatin1String("end of chain")), qPrintable(text));
+    } catch (const ReportError &e) {
+      QVERIFY2(!fragment.isEmpty() && e.description().contains(fragment),
+               qPrintable(e.description()));
+    }
+  }
+
   void runFailuresAreClear_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("fragment");
