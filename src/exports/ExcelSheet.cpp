@@ -65,6 +65,22 @@ double ExcelSheet::fittedWidth(int col) const {
   return qMin(widths_[col], 100) * 1.1 + 1;
 }
 
+ColumnSpans<ColumnLook> ExcelSheet::columnLooks(int maxColumns) const {
+  ColumnSpans<ColumnLook> looks;
+  if (template_) {
+    for (const TemplateCells::Columns &c : template_->columns) {
+      looks.set(qMax(c.first, 0), qMin(c.last, maxColumns - 1), {c.width, c.hidden, false});
+    }
+  }
+  for (int c = 0; c < qMin(fittedColumns(), maxColumns); ++c) {
+    if (const double width = fittedWidth(c); width > 0) {
+      const ColumnLook *under = looks.at(c);
+      looks.set(c, c, {width, under && under->hidden, true});
+    }
+  }
+  return looks;
+}
+
 void ExcelSheet::checkCell(int row, int col, qsizetype textLength) {
   if (row >= kMaxRows) {
     throw rt::RuntimeError(

@@ -10,6 +10,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mod35ScheduledExports {
@@ -32,6 +33,7 @@ struct TemplateCells {
   struct Columns {
     int first, last; // from 0
     double width;    // in characters, as stored
+    bool hidden = false;
   };
   std::vector<Columns> columns;
   std::map<int, double> rowHeights; // points, rows from 0
@@ -39,6 +41,79 @@ struct TemplateCells {
     int firstRow, firstCol, lastRow, lastCol;
   };
   std::vector<Range> merged;
+};
+
+// The settings of a worksheet's columns as the workbook stores them: by
+// ranges. A setting given to a range holds for each of its columns until
+// another is given over part of it, and a range costs the same however many
+// columns it covers (a template that formats or hides every column up to
+// the sheet's last is one range, not 16,000 columns).
+template <typename Setting> class ColumnSpans {
+public:
+  // The setting of the columns first to last, both included.
+  void set(int first, int last, const Setting &setting) {
+    if (first > last) {
+      return;
+    }
+    std::optional<Setting> after;
+    if (const Setting *s = at(last + 1)) {
+      after = *s;
+    }
+    spans_.erase(spans_.lower_bound(first), spans_.upper_bound(last + 1));
+    spans_.emplace(first, setting);
+    spans_.emplace(last + 1, std::move(after));
+  }
+  // The setting of a column, or null when it has none.
+  const Setting *at(int col) const {
+    auto it = spans_.upper_bound(col);
+    if (it == spans_.begin()) {
+      return nullptr;
+    }
+    --it;
+    return it->second ? &*it->second : nullptr;
+  }
+  bool empty() const { return spans_.empty(); }
+  // Calls run(first, last, setting) for each run of neighbouring columns
+  // with the same setting, in the order of the columns: one column record
+  // stands for the whole run.
+  template <typename Run> void forEachRun(Run run) const {
+    std::optional<std::pair<int, int>> open; // the run not yet handed on
+    const Setting *openSetting = nullptr;
+    for (auto it = spans_.begin(); it != spans_.end(); ++it) {
+      auto next = std::next(it);
+      if (!it->second || next == spans_.end()) {
+        continue;
+      }
+      const int first = it->first;
+      const int last = next->first - 1;
+      if (open && open->second + 1 == first && *openSetting == *it->second) {
+        open->second = last;
+        continue;
+      }
+      if (open) {
+        run(open->first, open->second, *openSetting);
+      }
+      open = std::make_pair(first, last);
+      openSetting = &*it->second;
+    }
+    if (open) {
+      run(open->first, open->second, *openSetting);
+    }
+  }
+
+private:
+  // Where a setting starts, and the setting up to the next start (none:
+  // those columns have none). The last start always holds none.
+  std::map<int, std::optional<Setting>> spans_;
+};
+
+// A column's width (in characters, as stored) and whether it is hidden;
+// fitted: the width fitted to the written cells rather than the template's.
+struct ColumnLook {
+  double width = 0;
+  bool hidden = false;
+  bool fitted = false;
+  bool operator==(const ColumnLook &) const = default;
 };
 
 class ExcelSheet {
@@ -100,6 +175,10 @@ protected:
   // characters; 0 when nothing was.
   double fittedWidth(int col) const;
   int fittedColumns() const { return int(widths_.size()); }
+  // The template's column ranges (up to the sheet's last column) with the
+  // widths fitted to the written cells over them; a written column keeps
+  // the template's hidden flag.
+  ColumnSpans<ColumnLook> columnLooks(int maxColumns = kMaxColumns) const;
   // Throws the sheet's own error for a cell outside the sheet or a text
   // longer than a cell holds.
   static void checkCell(int row, int col, qsizetype textLength = 0);
@@ -119,22 +198,5 @@ private:
 std::unique_ptr<ExcelSheet> OpenXlsxSheet(const QString &path, const QString &tempFolder,
                                           const QString &sheetName = QString());
 std::unique_ptr<ExcelSheet> OpenXlsbSheet(const QString &path, const QString &tempFolder);
-
-// Calls run(first, last, value) for each run of neighbouring columns of
-// columns (column -> its setting) with the same setting: one column record
-// stands for the whole run.
-template <typename Setting, typename Run>
-void ForEachColumnRun(const std::map<int, Setting> &columns, Run run) {
-  for (auto it = columns.begin(); it != columns.end();) {
-    auto end = std::next(it);
-    int last = it->first;
-    while (end != columns.end() && end->first == last + 1 && end->second == it->second) {
-      last = end->first;
-      ++end;
-    }
-    run(it->first, last, it->second);
-    it = end;
-  }
-}
 
 } // namespace mod35ScheduledExports

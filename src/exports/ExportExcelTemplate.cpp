@@ -593,26 +593,26 @@ private:
     out_.clear();
   }
 
-  // The widths of the written columns over the template's own.
+  // The widths of the written columns over the template's own, a range of
+  // columns kept as one.
   void mergeColumns() {
     pugi::xml_node root = parts_.sheet.document_element();
     pugi::xml_node cols = child(root, "cols");
-    std::map<int, std::vector<std::pair<std::string, std::string>>> columns;
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    ColumnSpans<Attributes> columns; // columns from 1, as the part counts them
     if (cols) {
       for (pugi::xml_node c : cols.children()) {
         if (c.type() != pugi::node_element) {
           continue;
         }
-        std::vector<std::pair<std::string, std::string>> attrs;
+        Attributes attrs;
         for (pugi::xml_attribute a : c.attributes()) {
           if (std::strcmp(a.name(), "min") != 0 && std::strcmp(a.name(), "max") != 0) {
             attrs.emplace_back(a.name(), a.value());
           }
         }
-        const int last = qMin(c.attribute("max").as_int(), kMaxColumns);
-        for (int i = c.attribute("min").as_int(); i >= 1 && i <= last; ++i) {
-          columns[i] = attrs;
-        }
+        columns.set(qMax(c.attribute("min").as_int(), 1),
+                    qMin(c.attribute("max").as_int(), kMaxColumns), attrs);
       }
     }
     bool any = false;
@@ -622,12 +622,14 @@ private:
         continue;
       }
       any = true;
-      auto &attrs = columns[c + 1];
+      const Attributes *under = columns.at(c + 1);
+      Attributes attrs = under ? *under : Attributes();
       std::erase_if(attrs, [](const auto &a) {
         return a.first == "width" || a.first == "customWidth" || a.first == "bestFit";
       });
       attrs.emplace_back("width", QByteArray::number(width, 'g', 15).toStdString());
       attrs.emplace_back("customWidth", "1");
+      columns.set(c + 1, c + 1, attrs);
     }
     if (!any) {
       return;
@@ -639,7 +641,7 @@ private:
     } else {
       cols = root.insert_child_before((prefix_ + "cols").constData(), sheetData_);
     }
-    ForEachColumnRun(columns, [&](int first, int last, const auto &attributes) {
+    columns.forEachRun([&](int first, int last, const Attributes &attributes) {
       pugi::xml_node col = cols.append_child((prefix_ + "col").constData());
       col.append_attribute("min") = first;
       col.append_attribute("max") = last;
@@ -1049,12 +1051,16 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
       ++i;
     }
   }
+  // A hidden column without a width of its own has the sheet's default.
+  const pugi::xml_node sheetFormat = child(sheet, "sheetFormatPr");
+  const double defaultWidth = sheetFormat.attribute("defaultColWidth").as_double(8.43);
   for (pugi::xml_node c : child(sheet, "cols").children()) {
-    if (c.type() == pugi::node_element && c.attribute("width")) {
+    const bool hidden = c.attribute("hidden").as_bool();
+    if (c.type() == pugi::node_element && (c.attribute("width") || hidden)) {
       const int first = c.attribute("min").as_int() - 1;
       const int last = qMin(c.attribute("max").as_int(), ExcelSheet::kMaxColumns) - 1;
       if (first >= 0 && first <= last) {
-        out->columns.push_back({first, last, c.attribute("width").as_double()});
+        out->columns.push_back({first, last, c.attribute("width").as_double(defaultWidth), hidden});
       }
     }
   }

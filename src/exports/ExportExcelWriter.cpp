@@ -100,21 +100,14 @@ public:
 
   void close() override {
     finishTemplate();
-    // The template's widths, then those fitted to the written cells.
-    if (const TemplateCells *t = templateCells()) {
-      for (const TemplateCells::Columns &c : t->columns) {
-        for (int col = c.first; col <= qMin(c.last, kMaxColumns - 1); ++col) {
-          if (fittedWidth(col) <= 0) {
-            worksheet_set_column(sheet_, lxw_col_t(col), lxw_col_t(col), c.width, nullptr);
-          }
-        }
-      }
-    }
-    for (int c = 0; c < fittedColumns(); ++c) {
-      if (const double width = fittedWidth(c); width > 0) {
-        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
-      }
-    }
+    // The template's widths, then those fitted to the written cells, a
+    // range of columns as one.
+    columnLooks().forEachRun([this](int first, int last, const ColumnLook &look) {
+      lxw_row_col_options options{};
+      options.hidden = look.hidden ? 1 : 0;
+      worksheet_set_column_opt(sheet_, lxw_col_t(first), lxw_col_t(last), look.width, nullptr,
+                               &options);
+    });
     lxw_workbook *book = book_;
     book_ = nullptr;
     errno = 0;

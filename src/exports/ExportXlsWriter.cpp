@@ -34,19 +34,15 @@ public:
 
   void close() override {
     finishTemplate();
-    // The template's widths, then those fitted to the written cells.
-    if (const TemplateCells *t = templateCells()) {
-      for (const TemplateCells::Columns &c : t->columns) {
-        for (int col = c.first; col <= qMin(c.last, Biff8Workbook::kMaxColumns - 1); ++col) {
-          book_.setColumnWidth(col, int(std::lround(c.width * 256)));
-        }
-      }
-    }
-    for (int c = 0; c < fittedColumns(); ++c) {
-      if (const double width = fittedWidth(c); width > 0) {
-        book_.setColumnWidth(c, widthOf(width));
-      }
-    }
+    // The template's widths, then those fitted to the written cells, as
+    // far as the format's columns reach.
+    columnLooks(Biff8Workbook::kMaxColumns)
+        .forEachRun([this](int first, int last, const ColumnLook &look) {
+          const int width = look.fitted ? widthOf(look.width) : int(std::lround(look.width * 256));
+          for (int col = first; col <= last; ++col) {
+            book_.setColumnWidth(col, width, look.hidden);
+          }
+        });
     if (!book_.close()) {
       throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") +
                                      book_.errorString());

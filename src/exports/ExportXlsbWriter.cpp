@@ -331,30 +331,20 @@ private:
     head.u32(quint32(qMax(lastRow_, 0)));
     head.u32(quint32(qMax(firstCol_, 0)));
     head.u32(quint32(qMax(lastCol_, 0)));
-    // The template's widths, then those fitted to the written cells.
-    std::map<int, double> columns;
-    if (const TemplateCells *t = templateCells()) {
-      for (const TemplateCells::Columns &c : t->columns) {
-        for (int col = c.first; col <= qMin(c.last, kMaxColumns - 1); ++col) {
-          columns[col] = c.width;
-        }
-      }
-    }
-    for (int c = 0; c < fittedColumns(); ++c) {
-      if (const double width = fittedWidth(c); width > 0) {
-        columns[c] = width;
-      }
-    }
+    // The template's widths, then those fitted to the written cells, a
+    // range of columns as one record.
+    const ColumnSpans<ColumnLook> columns = columnLooks();
     if (!columns.empty()) {
       head.empty(BeginColInfos);
     }
-    ForEachColumnRun(columns, [&](int first, int last, double width) {
+    columns.forEachRun([&](int first, int last, const ColumnLook &look) {
       head.begin(ColInfo, 18);
       head.u32(quint32(first));
       head.u32(quint32(last));
-      head.u32(quint32(width * 256)); // in 1/256 of a character
+      head.u32(quint32(look.width * 256)); // in 1/256 of a character
       head.u32(0);
-      head.u16(0x0002); // set by the writer, not Excel's default
+      // Set by the writer, not Excel's default; and hidden.
+      head.u16(look.hidden ? 0x0003 : 0x0002);
     });
     if (!columns.empty()) {
       head.empty(EndColInfos);

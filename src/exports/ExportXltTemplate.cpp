@@ -465,7 +465,9 @@ private:
       case rtColInfo: {
         const int last = qMin<int>(u16(d, 2), Biff8Columns - 1);
         if (row <= last) {
-          out.columns.push_back({row, last, u16(d, 4) / 256.0});
+          // The options' lowest bit: hidden.
+          const bool hidden = (u16(d, 8) & 0x0001) != 0;
+          out.columns.push_back({row, last, u16(d, 4) / 256.0, hidden});
         }
         break;
       }

@@ -46,6 +46,12 @@ lxw_error(worksheet_set_column)(lxw_worksheet *worksheet, lxw_col_t first, lxw_c
   MDR_LAZY_CALL(kXlsx, worksheet_set_column)(worksheet, first, last, width, format);
 }
 
+lxw_error(worksheet_set_column_opt)(lxw_worksheet *worksheet, lxw_col_t first, lxw_col_t last,
+                                    double width, lxw_format *format,
+                                    lxw_row_col_options *options) {
+  MDR_LAZY_CALL(kXlsx, worksheet_set_column_opt)(worksheet, first, last, width, format, options);
+}
+
 lxw_error(worksheet_write_boolean)(lxw_worksheet *worksheet, lxw_row_t row, lxw_col_t col,
                                    int value, lxw_format *format) {
   MDR_LAZY_CALL(kXlsx, worksheet_write_boolean)(worksheet, row, col, value, format);

@@ -265,6 +265,18 @@ private slots:
                    .toString(),
                custom + QLatin1String(name));
     }
+    // A template that hides the columns right of its form, up to the
+    // sheet's last.
+    QCOMPARE(runReader({QStringLiteral("template"), custom + QLatin1String("Hidden.xltx"),
+                        QStringLiteral("hidden")})
+                 .value(QLatin1String("written"))
+                 .toString(),
+             custom + QLatin1String("Hidden.xltx"));
+    QCOMPARE(runReader({QStringLiteral("xlt"), custom + QLatin1String("Hidden.xltx"),
+                        custom + QLatin1String("Hidden.xlt")})
+                 .value(QLatin1String("written"))
+                 .toString(),
+             custom + QLatin1String("Hidden.xlt"));
     // The same as an Excel 97-2003 template, and one whose records cannot
     // be read.
     QCOMPARE(runReader({QStringLiteral("xlt"), custom + QLatin1String("Quote.xltx"),
@@ -426,6 +438,49 @@ private slots:
     for (const QStringList &line : logLines()) {
       QVERIFY2(!line.first().startsWith(QLatin1String("Warning")), qPrintable(line.first()));
     }
+  }
+
+  // A template whose columns from I to the sheet's last are hidden, in one
+  // range: the workbook keeps them hidden, as one range beside the fitted
+  // columns A to F and the template's width of H, in each form.
+  void hiddenColumnRangeStaysOneRange_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("hidden");
+    QTest::addColumn<int>("columnRecords"); // -1: not counted
+    QTest::newRow("xlsx") << 5 << "Hidden.xltx"
+                          << "I:XFD" << 8;
+    QTest::newRow("xlsb") << 4 << "Hidden.xltx"
+                          << "I:XFD" << 8;
+    // The older formats end at column IV.
+    QTest::newRow("xls") << 3 << "Hidden.xltx"
+                         << "I:IV" << -1;
+    // The .xlt made by LibreOffice gives column G a width of its own.
+    QTest::newRow("xlsx from xlt") << 5 << "Hidden.xlt"
+                                   << "I:IV" << 9;
+  }
+  void hiddenColumnRangeStaysOneRange() {
+    QFETCH(int, fileType);
+    QFETCH(QString, templateFile);
+    QFETCH(QString, hidden);
+    QFETCH(int, columnRecords);
+    const QString form = formName(fileType);
+    ExportRunState &s = prepare(fileType, '.' + form);
+    s.gExportXLSTemplateFile = templateFile;
+    s.gExportTopSpacing = 2;
+    QVERIFY(writeWorkbook());
+    const QJsonObject book = runReader({QStringLiteral("read"), out_, form});
+    QVERIFY2(!book.isEmpty() && !book.contains(QLatin1String("error")),
+             qPrintable(book.value(QLatin1String("error")).toString()));
+    QCOMPARE(book.value(QLatin1String("hidden")).toArray(), QJsonArray{hidden});
+    if (columnRecords >= 0) {
+      QCOMPARE(book.value(QLatin1String("columnRecords")).toInt(), columnRecords);
+    }
+    const QJsonObject widths = book.value(QLatin1String("widths")).toObject();
+    QVERIFY2(qAbs(widths.value(QLatin1String("A")).toDouble() - (11 * 1.1 + 1)) < 0.8,
+             qPrintable(QString::number(widths.value(QLatin1String("A")).toDouble())));
+    QVERIFY2(qAbs(widths.value(QLatin1String("H")).toDouble() - 30.0) < 0.8,
+             qPrintable(QString::number(widths.value(QLatin1String("H")).toDouble())));
   }
 
   // A negative spacing counts as none, as in the text files: no row is

@@ -6,7 +6,7 @@ one, and openpyxl reads the cells; xlrd reads an Excel 97-2003 workbook.
 Prints JSON.
 
   workbook_reader.py read <path> <xlsx|xlsb|xls> [password]
-  workbook_reader.py template <path.xltx|path.xltm>
+  workbook_reader.py template <path.xltx|path.xltm> [hidden]
   workbook_reader.py xlt <path.xltx> <path.xlt>
 """
 import datetime
@@ -88,12 +88,53 @@ def read_xls(path):
             if look != [False, None, None]:
                 looks[ref] = look
     widths = {openpyxl_ref(0, c)[:-1]: info.width / 256.0 for c, info in sheet.colinfo_map.items()}
+    hidden = [c for c, info in sorted(sheet.colinfo_map.items()) if info.hidden]
+    hidden_ranges = []
+    for c in hidden:
+        if hidden_ranges and hidden_ranges[-1][1] == c - 1:
+            hidden_ranges[-1][1] = c
+        else:
+            hidden_ranges.append([c, c])
     heights = {str(r + 1): info.height / 20.0 for r, info in sheet.rowinfo_map.items()
                if info.has_default_height == 0 and info.height_mismatch}
     merged = sorted(openpyxl_ref(r1, c1) + ":" + openpyxl_ref(r2 - 1, c2 - 1)
                     for r1, r2, c1, c2 in sheet.merged_cells)
     return {"cells": cells, "widths": widths, "sheets": book.sheet_names(), "fill": fill,
-            "looks": looks, "heights": heights, "merged": merged}
+            "looks": looks, "heights": heights, "merged": merged,
+            "hidden": sorted(openpyxl_ref(0, a)[:-1] + ":" + openpyxl_ref(0, b)[:-1]
+                             for a, b in hidden_ranges)}
+
+
+def column_records(z, form):
+    """How many column records the first worksheet part holds: <col>
+    elements of an Open XML sheet, BrtColInfo records (type 60) of a binary
+    one."""
+    name = "xl/worksheets/sheet1." + ("bin" if form == "xlsb" else "xml")
+    if name not in z.namelist():
+        return None
+    data = z.read(name)
+    if form != "xlsb":
+        import xml.etree.ElementTree as ET
+        return sum(1 for e in ET.fromstring(data).iter() if e.tag.split("}")[-1] == "col")
+    count, i = 0, 0
+    while i < len(data):
+        kind = data[i] & 0x7F
+        if data[i] & 0x80:
+            i += 1
+            kind |= (data[i] & 0x7F) << 7
+        i += 1
+        size, shift = 0, 0
+        for _ in range(4):
+            b = data[i]
+            i += 1
+            size |= (b & 0x7F) << shift
+            shift += 7
+            if not b & 0x80:
+                break
+        if kind == 60:
+            count += 1
+        i += size
+    return count
 
 
 def openpyxl_ref(r, c):
@@ -119,9 +160,11 @@ def read(path, form, password):
             types = z.read("[Content_Types].xml").decode("utf-8")
             result["macroTypes"] = "macroEnabled.main" in types and form == "xlsx"
             result["templateType"] = "template.main" in types
+            result["columnRecords"] = column_records(z, form)
         if form == "xlsb":
             path = convert(path, work)
         import openpyxl
+        from openpyxl.utils import get_column_letter
         book = openpyxl.load_workbook(path)
         sheet = book.active
         cells = {}
@@ -134,6 +177,9 @@ def read(path, form, password):
         result["cells"] = cells
         result["widths"] = {k: d.width for k, d in sheet.column_dimensions.items()
                             if d.customWidth or d.width}
+        result["hidden"] = sorted(
+            "%s:%s" % (get_column_letter(d.min), get_column_letter(d.max))
+            for d in sheet.column_dimensions.values() if d.hidden and d.min and d.max)
         result["sheets"] = book.sheetnames
         result["fill"] = {c.coordinate: c.fill.fgColor.rgb for row in sheet.iter_rows()
                           for c in row if c.fill.fill_type == "solid"}
@@ -149,7 +195,7 @@ def read(path, form, password):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def template(path):
+def template(path, hidden=False):
     """A template: a bold, filled title, a formatted number, cells the export
     writes over (B5, C6: its format stays under a plain number), cells it
     leaves (A4, H4, A30), an italic, centred, underlined title over merged
@@ -178,6 +224,10 @@ def template(path):
     sheet["D1"].border = Border(bottom=Side(style="thin"))
     sheet.merge_cells("D1:F1")
     sheet.row_dimensions[1].height = 30
+    if hidden:
+        # As a spreadsheet program hides the columns right of a form: one
+        # range up to the sheet's last column.
+        sheet.column_dimensions.group("I", "XFD", hidden=True, outline_level=0)
     book.create_sheet("Notes")["A1"] = "notes"
     book.template = True
     data = io.BytesIO()
@@ -233,6 +283,6 @@ if __name__ == "__main__":
         print(json.dumps(read(sys.argv[2], sys.argv[3],
                               sys.argv[4] if len(sys.argv) > 4 else None)))
     elif sys.argv[1] == "template":
-        print(json.dumps(template(sys.argv[2])))
+        print(json.dumps(template(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "hidden")))
     elif sys.argv[1] == "xlt":
         print(json.dumps(xlt(sys.argv[2], sys.argv[3])))

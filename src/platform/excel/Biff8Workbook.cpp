@@ -762,14 +762,16 @@ void Biff8Workbook::setSheetName(const QString &name) {
   }
 }
 
-void Biff8Workbook::setColumnWidth(int col, int width) {
+void Biff8Workbook::setColumnWidth(int col, int width, bool hidden) {
   if (col < 0 || col >= kMaxColumns) {
     return;
   }
   if (size_t(col) >= widths_.size()) {
     widths_.resize(size_t(col) + 1, 0);
+    hiddenColumns_.resize(size_t(col) + 1, false);
   }
   widths_[size_t(col)] = quint16(qBound(0, width, 0xFFFF));
+  hiddenColumns_[size_t(col)] = hidden;
 }
 
 // The rows of the block, each with a ROW record, then their cells, then the
@@ -992,13 +994,15 @@ bool Biff8Workbook::close() {
   const size_t defColWidth = head.size();
   head.push_back(u16Record(rtDefColWidth, 8));
   for (size_t c = 0; c < widths_.size(); ++c) {
-    if (widths_[c] > 0) {
+    if (widths_[c] > 0 || hiddenColumns_[c]) {
+      // Set by the program; and hidden.
+      const quint16 options = hiddenColumns_[c] ? 0x0003 : 0x0002;
       head.push_back(record(rtColInfo, Bytes()
                                            .u16(quint16(c))
                                            .u16(quint16(c))
                                            .u16(widths_[c])
                                            .u16(kDefaultXf)
-                                           .u16(0x0002) // set by the program
+                                           .u16(options)
                                            .u16(0)
                                            .b));
     }

@@ -55,8 +55,8 @@ public:
   // An error value by its code (0x07 #DIV/0!, 0x2A #N/A...).
   bool error(int row, int col, quint8 code, Style style = General);
   // A column's width in 1/256 of the width of the digit zero, padding
-  // included; 0 leaves the default width.
-  void setColumnWidth(int col, int width);
+  // included; 0 leaves the default width. A hidden column is not shown.
+  void setColumnWidth(int col, int width, bool hidden = false);
 
   // A cell format of the workbook's own (a template's, say): the Style to
   // write cells with, or General when the workbook holds no more formats.
@@ -99,6 +99,7 @@ private:
   std::vector<quint32> dbcells_; // offsets in the sheet spool
   int firstRow_ = -1, lastRow_ = -1, firstCol_ = -1, lastCol_ = -1;
   std::vector<quint16> widths_;
+  std::vector<bool> hiddenColumns_;
   std::vector<CellFormat> formats_;
   std::map<int, quint16> heights_;
   std::vector<std::array<quint16, 4>> merged_;
