@@ -40,12 +40,14 @@ function(mdr_use_pch target holder headers)
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
-# mdr_add_tests(<folder-name> [DEPS <targets>...])
+# mdr_add_tests(<folder-name> [DEPS <targets>...] [OWN_TESTS <classes>...])
 # One test executable per test folder from every tst_*.cpp there plus the
 # shared runner; one CTest test per test class (file tst_Foo.cpp holds class
-# tst_Foo), so a failure names its class.
+# tst_Foo), so a failure names its class. The classes named in OWN_TESTS are
+# built in but get no test here: the folder adds its own for them (a long
+# class in parts that run side by side, say).
 function(mdr_add_tests folder)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;OWN_TESTS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" _exe "tests_${folder}")
   if(NOT TARGET mdr_testsupport)
@@ -72,6 +74,9 @@ function(mdr_add_tests folder)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(_t IN LISTS _tests)
     get_filename_component(_cls ${_t} NAME_WE)
+    if(_cls IN_LIST A_OWN_TESTS)
+      continue()
+    endif()
     add_test(NAME ${folder}/${_cls} COMMAND ${_exe} ${_cls})
     set_tests_properties(${folder}/${_cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   endforeach()

@@ -16,7 +16,11 @@ struct Registrar {
 };
 
 // A fresh folder under the system temp root that lives until the process ends;
-// the XDG and product folder roots can be pointed at it.
+// the XDG and product folder roots can be pointed at it. A test that syncs
+// many small files (a fault sweep of some hundred runs) may ask for it in
+// memory with MDR_TEST_SCRATCH_IN_MEMORY=1: there a sync costs nothing,
+// where on a busy machine's disk each one waits for the disk. Without a
+// memory file system with room the temp root serves.
 QString scratchDir();
 
 // Value of an environment variable that the test script sets for the peers;

@@ -22,11 +22,22 @@ inline void endFaultTests() {
 }
 
 // The rows of a sweep: the disk full from the chosen write on, or that
-// write alone failing.
-inline void fullDiskRows() {
+// write alone failing; with more than one part, each of them in that many
+// parts (columns part and parts), which a test runner can run side by side.
+inline void fullDiskRows(int parts = 1) {
   QTest::addColumn<bool>("onward");
-  QTest::newRow("full from that write on") << true;
-  QTest::newRow("that write alone") << false;
+  QTest::addColumn<int>("part");
+  QTest::addColumn<int>("parts");
+  for (const bool onward : {true, false}) {
+    const char *what = onward ? "full from that write on" : "that write alone";
+    for (int part = 1; part <= parts; ++part) {
+      if (parts == 1) {
+        QTest::newRow(what) << onward << 1 << 1;
+      } else {
+        QTest::addRow("%s, part %d of %d", what, part, parts) << onward << part << parts;
+      }
+    }
+  }
 }
 
 // From the run's next call of the importer: the n-th write to the file and,
@@ -49,10 +60,12 @@ inline void endFullDisk() {
 // of the run, then with the disk full at each of them in turn, the run made
 // again after each until the source is done with. `wrong` says what is
 // wrong with what the import stored ("" when nothing); the database is put
-// back with `forget` before each try. A failure is the test's.
+// back with `forget` before each try. Part p of n tries the writes p, p + n,
+// p + 2n and on, so that the n parts together try every write. A failure is
+// the test's.
 inline void sweepFullDisk(const QString &file, bool onward, const std::function<void()> &start,
                           const std::function<QString()> &wrong,
-                          const std::function<void()> &forget) {
+                          const std::function<void()> &forget, int part = 1, int parts = 1) {
   // The syncs of some hundred runs left out: a sync is no write.
   sqlite3_exec(gShopConnection.impl()->handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   start();
@@ -62,7 +75,7 @@ inline void sweepFullDisk(const QString &file, bool onward, const std::function<
   endFullDisk();
   QCOMPARE(wrong(), QString());
   QVERIFY(writes > 10);
-  for (int n = 1; n <= writes; ++n) {
+  for (int n = part; n <= writes; n += parts) {
     forget();
     start();
     fullDiskAtImporter(file, n, onward);

@@ -4,6 +4,13 @@
 // that write alone failing), and a real small file system filled during the
 // import and freed. After the fault the run is started again until the file
 // is done with: every record is stored exactly once and its mark is gone.
+//
+// The sweep is some hundred and eighty import runs for each way of
+// failing; its rows come in parts that CTest runs side by side
+// (CMakeLists.txt), each on a copy of one prepared shop file, in a scratch
+// folder in memory: the runs sync the files around the shop (the source
+// list, the work copy, the print file), and on a busy machine's disk each
+// sync waits for the disk.
 #include "../imports/ImportFaults.h"
 #include "SmallDisk.h"
 #include "app/ShopHealth.h"
@@ -12,11 +19,15 @@
 #include "referenceimports/ReferenceImporters.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
 #include <sqlite3.h>
 
 using namespace importtest;
 
 namespace {
+
+// The sweep's parts; CMakeLists.txt runs each of them as a test of its own.
+constexpr int kSweepParts = 4;
 
 // Each record logs a warning inside its transaction (terms below 0), and a
 // blank row is logged between two records: those lines share the shop
@@ -38,13 +49,27 @@ int number(const QString &sql) {
   return rs.Eof() ? 0 : rt::CLng(rs.value(0));
 }
 
+// A new shop file at path, a copy of one made once for the process: the
+// shop's tables are built once however many rows run.
+bool copyOfPreparedShop(const QString &path) {
+  static const QString prepared = apptest::newShopFile();
+  return QFile::copy(prepared, path);
+}
+
+QString newShopPath() {
+  return QDir(mdrtest::scratchDir())
+      .filePath(QStringLiteral("shop_%1.kvq").arg(QUuid::createUuid().toString(QUuid::Id128)));
+}
+
 } // namespace
 
 class tst_ImportFullDisk : public QObject {
   Q_OBJECT
   Shop shop_;
+  // The source files are whole before the run starts: no settle time.
+  importtest::SettleTime settle_{0};
 
-  bool open(const QString &path = QString()) {
+  bool open(const QString &path) {
     if (!shop_.open(path)) {
       return false;
     }
@@ -56,7 +81,7 @@ class tst_ImportFullDisk : public QObject {
     return true;
   }
 
-  static void startImport(int records, int noteLength = 10) {
+  static void startImport(int records, int noteLength = 1) {
     prepareFolderImport(8, QStringLiteral("customers"), customersFile(records, noteLength), 1);
   }
 
@@ -98,16 +123,20 @@ private slots:
   // Every write of the run in turn: the records of the group, their marks,
   // the lines logged inside them and the commit. Pages leave SQLite's small
   // cache inside the records' statements, so that writes fall there too.
-  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(); }
+  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(kSweepParts); }
   void fullDiskAtEveryWrite() {
     QFETCH(bool, onward);
-    QVERIFY(open());
+    QFETCH(int, part);
+    QFETCH(int, parts);
+    const QString path = newShopPath();
+    QVERIFY(copyOfPreparedShop(path));
+    QVERIFY(open(path));
     constexpr int kRecords = 3;
     // Pages leave the small cache inside the records' statements.
     sqlite3_exec(gShopConnection.impl()->handle, "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
     importtest::sweepFullDisk(
         shop_.path(), onward, [] { startImport(kRecords); }, [] { return stored(kRecords); },
-        [] { forgetImport(); });
+        [] { forgetImport(); }, part, parts);
   }
 
   // The shop file on a small tmpfs that the import fills, freed once the
@@ -127,7 +156,7 @@ private slots:
     }
     const auto closeFirst = qScopeGuard([&] { shop_.close(); });
     const QString file = mountPoint.filePath(QStringLiteral("shop.kvq"));
-    QVERIFY(QFile::copy(apptest::newShopFile(), file));
+    QVERIFY(copyOfPreparedShop(file));
     QVERIFY(open(file));
     // A small cache, as for an import whose groups outgrow SQLite's: pages
     // are written inside the records' statements.
