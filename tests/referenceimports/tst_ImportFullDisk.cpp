@@ -7,7 +7,8 @@
 //
 // The sweep is some hundred and eighty import runs for each way of
 // failing; its rows come in parts that CTest runs side by side
-// (CMakeLists.txt), each on a copy of one prepared shop file, in a scratch
+// (CMakeLists.txt, which names each function of the class: a new one needs
+// a test there too), each on a copy of one prepared shop file, in a scratch
 // folder in memory: the runs sync the files around the shop (the source
 // list, the work copy, the print file), and on a busy machine's disk each
 // sync waits for the disk.
