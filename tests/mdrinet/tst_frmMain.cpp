@@ -613,6 +613,56 @@ private slots:
     QCOMPARE(env_->endProgramCalls, 0);
   }
 
+  // A file that is no shop database, opened from the desktop: one plain
+  // box, no error report or question to end the program, the status bar
+  // back at rest and nothing left beside the file.
+  void wrongFileGetsThePlainMessage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("not a database") << "junk";
+    QTest::newRow("database of another program") << "foreign";
+  }
+  void wrongFileGetsThePlainMessage() {
+    QFETCH(QString, kind);
+    const QString folder =
+        QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Chosen.mdr");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      if (kind == QLatin1String("junk")) {
+        f.write(QByteArray(4096, 'x'));
+      }
+    }
+    if (kind == QLatin1String("foreign")) {
+      ado::Connection other;
+      other.Open(ConnectionText::jetConnectionText(path, gJetDatabasePassword), dfAccess);
+      other.Execute(QStringLiteral("CREATE TABLE Notes (NoteKey INTEGER, NoteText TEXT)"));
+      other.Close();
+      QFile::remove(path + QStringLiteral(".locks"));
+    }
+    const QByteArray before = [&] {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    }();
+    frm_->OpenRecentDatabase(path, dfAccess);
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QCOMPARE(
+        env_->boxes,
+        QStringList{QStringLiteral("The file '%1' is not a database or is damaged.").arg(path)});
+    QCOMPARE(env_->styles, QList<int>{modMsgBox::vbExclamation});
+    QCOMPARE(env_->endProgramCalls, 0);
+    QCOMPARE(frm_->statusText(1), QStringLiteral("Stopped"));
+    QCOMPARE(frm_->databaseLabel(), QStringLiteral("None"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Chosen.mdr"});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    // A shop database opens afterwards as ever.
+    openShop();
+  }
+
   void stopDuringAPassEndsAfterIt() {
     gRunningAsService = true;
     const QString file = mwtest::newShopFile();
