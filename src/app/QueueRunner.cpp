@@ -592,11 +592,9 @@ bool QueueRunner::runOneRow() {
                  (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
                  QStringLiteral(" WHERE IUQID=") + id;
       gShopConnection.Execute(lastSql_);
-    } else {
-      // The row shows the failure (as after a critical error) until the log is seen.
-      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=1 WHERE IUQID=") + id;
-      gShopConnection.Execute(lastSql_);
     }
+    // A failed run alone does not mark the row: only a critical line the log
+    // writer stores does, so a queue that is merely not set up stays plain.
     if (!ok && processHost().RetryMinutes() != 0) {
       log(QStringLiteral("Rescheduling Failed Process: ") + run.description, 0);
       const double retryAt =

@@ -3,19 +3,22 @@
 #include "app/AppGlobals.h"
 #include "app/ShopHealth.h"
 #include "app/ShopReconnect.h"
-#include "database/SessionResume.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "database/AdoError.h"
 #include "database/ConnectionText.h"
+#include "database/JetCatalog.h"
+#include "database/SessionResume.h"
 #include "database/ShopSchema.h"
 #include "database/clsSQL.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 #include "dbservers/SQLServerConnection.h"
+#include "platform/ado/RowLockFile.h"
 #include "shopenv/ShopConnections.h"
 #include "shopenv/mod35Security.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -156,7 +159,8 @@ void openShopConnection(ado::Connection &c, const QString &text, int format, boo
   }
   if (format == dfMySQL && gSQLConnectionType == 2) {
     ado::Recordset rs = c.OpenReadOnly(QStringLiteral("SELECT VERSION()"));
-    const QString reopen = frmMainDatabase::dataSourceReopenText(rs.Eof() ? QString() : rt::CStr(rs.value(0)));
+    const QString reopen =
+        frmMainDatabase::dataSourceReopenText(rs.Eof() ? QString() : rt::CStr(rs.value(0)));
     rs.Close();
     if (!reopen.isEmpty()) {
       c.Close();
@@ -180,7 +184,24 @@ void frmMainDatabase::openConnection(ado::Connection &c, const QString &text, in
   openShopConnection(c, text, format, primary);
 }
 
-bool frmMainDatabase::runStep(const QString &label, int format, const std::function<void()> &step) {
+// The file itself is no shop database: not one at all (an empty file, or
+// one of another kind), or a database without the shop's Version table.
+bool frmMainDatabase::isNotAShopFile(int number) {
+  if (number == ado::ErrUnrecognizedFormat) {
+    return true;
+  }
+  if (number != ado::ErrNoSuchTable || !gShopConnection.IsOpen()) {
+    return false;
+  }
+  try {
+    return !jetcat::tableExists(gShopConnection, QStringLiteral("Version"));
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool frmMainDatabase::runStep(const QString &label, int format, const std::function<void()> &step,
+                              bool shopFileStep) {
   step_ = label;
   for (;;) {
     int number = 0;
@@ -194,6 +215,19 @@ bool frmMainDatabase::runStep(const QString &label, int format, const std::funct
     } catch (const std::exception &e) {
       number = 5;
       description = QString::fromUtf8(e.what());
+    }
+    if (shopFileStep && format == dfAccess && isNotAShopFile(number)) {
+      // A wrong file chosen is the user's slip, not a fault of the
+      // program: said plainly, with no error report and no question to
+      // end the program, and nothing of the attempt is left beside it.
+      const QString path = gDatabasePath;
+      lastFailure_ = QStringLiteral("The file '%1' is not a database or is damaged.").arg(path);
+      failOpen();
+      if (!hadLockFile_) {
+        QFile::remove(adoplat::RowLockFile::sidePath(path));
+      }
+      view_.ReportProblem(lastFailure_);
+      return false;
     }
     lastFailure_ =
         QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description;
@@ -229,6 +263,9 @@ void frmMainDatabase::failOpen() {
   ado::CloseAndRelease(gShopConnection);
   ado::CloseAndRelease(gShopReadConnection);
   ado::CloseAndRelease(gSemaphoreConnection);
+  // No database is open: the status bar says so rather than that one is
+  // still being opened.
+  view_.SetStatusText(1, QStringLiteral("Stopped"));
 }
 
 void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
@@ -240,28 +277,35 @@ void frmMainDatabase::OpenDatabase2(const QString &path, int format) {
   gDatabasePath = path;
   gDatabaseFormat = format;
   gSQL().setDatabaseFormat(format);
+  hadLockFile_ = format == dfAccess && QFileInfo::exists(adoplat::RowLockFile::sidePath(path));
   QString text;
-  if (!runStep(openLabel, format, [&] {
-        QString error;
-        text = connectionText(path, format, &error);
-        if (text.isEmpty()) {
-          // Nothing is opened; the first query of the version check fails.
-          gShopConnection = ado::Connection();
-          throw ado::Error(
-              3709, error.isEmpty()
-                        ? QStringLiteral("The connection cannot be used to perform this operation.")
-                        : error);
-        }
-        openConnection(gShopConnection, text, format, true);
-        if (format == dfSQLServer) {
-          ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT @@VERSION"));
-          gSQLServerVersion = mod35General::SQLServerMajorVersionFromText(rt::CStr(rs.value(0)));
-        }
-      })) {
+  if (!runStep(
+          openLabel, format,
+          [&] {
+            QString error;
+            text = connectionText(path, format, &error);
+            if (text.isEmpty()) {
+              // Nothing is opened; the first query of the version check fails.
+              gShopConnection = ado::Connection();
+              throw ado::Error(
+                  3709,
+                  error.isEmpty()
+                      ? QStringLiteral("The connection cannot be used to perform this operation.")
+                      : error);
+            }
+            openConnection(gShopConnection, text, format, true);
+            if (format == dfSQLServer) {
+              ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral("SELECT @@VERSION"));
+              gSQLServerVersion =
+                  mod35General::SQLServerMajorVersionFromText(rt::CStr(rs.value(0)));
+            }
+          },
+          true)) {
     return;
   }
   bool accepted = false;
-  if (!runStep(openLabel, format, [&] { accepted = services_.CheckDatabaseVersion(); })) {
+  if (!runStep(
+          openLabel, format, [&] { accepted = services_.CheckDatabaseVersion(); }, true)) {
     return;
   }
   if (!accepted) {
@@ -337,8 +381,8 @@ bool ReopenShopConnections(const frmMainDatabase &opener, QString *why) {
       gShopReadConnection = gShopConnection;
       gSemaphoreConnection = gShopConnection;
     }
-    gShopReadConnection.OpenReadOnly(
-        QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue") + gNoLockHint);
+    gShopReadConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue") +
+                                     gNoLockHint);
     mod35Session::ResumeSession(1);
     ok = true;
   } catch (const rt::RuntimeError &e) {

@@ -53,7 +53,11 @@ public:
   static QString dataSourceReopenText(const QString &serverVersion);
 
 private:
-  bool runStep(const QString &label, int format, const std::function<void()> &step);
+  // shopFileStep: a failure that shows the file to be no shop database is
+  // told plainly instead of going to the error routine.
+  bool runStep(const QString &label, int format, const std::function<void()> &step,
+               bool shopFileStep = false);
+  static bool isNotAShopFile(int number);
   void failOpen();
   static void clearDatabaseGlobals();
   void readShopFacts();
@@ -66,6 +70,8 @@ private:
   int autoDeletePeriod_ = 4;
   QString step_;
   QString lastFailure_;
+  // The Access file's lock file was there before this open.
+  bool hadLockFile_ = false;
 };
 
 } // namespace mdrapp

@@ -110,6 +110,10 @@ public:
   // busy file); 0 waits as long as it takes. 30 by default.
   void setCommandTimeout(int seconds);
   int CommandTimeout() const;
+  // Seconds a server connection may take to be made before Open gives up
+  // (the servers only; 0 waits as long as the driver does). 15 by default.
+  void setConnectionTimeout(int seconds);
+  int ConnectionTimeout() const;
   // The Jet provider properties of a connection: "Jet OLEDB:Lock Retry",
   // "Jet OLEDB:Lock Delay" (milliseconds between retries of a locked row)
   // and "Jet OLEDB:Transaction Commit Mode"; other names are kept and read

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "database/ConnectionText.h"
 #include "database/DatabaseGlobals.h"
+#include "database/OdbcConnectProbe.h"
 #include "database/mod35General.h"
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetDate.h"
@@ -209,7 +210,23 @@ QString odbcText(int format, const QList<TextItem> &items, const QString &user,
       break;
     }
   }
-  return odbcplat::qtDatabaseName(out.join(QLatin1Char(';')));
+  return out.join(QLatin1Char(';'));
+}
+
+// The MariaDB and MySQL drivers wait for a server that accepts the
+// connection but never greets for as long as it takes; their own connect
+// time-out (CONN_TIMEOUT), which the log-in time-out does not set, bounds
+// that wait. A text or data source that names one keeps its own.
+QString withConnectTimeout(int format, const QList<TextItem> &items, const QString &text,
+                           int seconds) {
+  if (format != 3 || seconds <= 0 || hasItem(items, "CONN_TIMEOUT")) {
+    return text;
+  }
+  const QString dsn = itemValue(items, "DSN");
+  if (!dsn.isEmpty() && !odbcplat::dataSourceValue(dsn, QStringLiteral("CONN_TIMEOUT")).isEmpty()) {
+    return text;
+  }
+  return text + QStringLiteral(";CONN_TIMEOUT=") + QString::number(seconds);
 }
 
 } // namespace
@@ -867,13 +884,26 @@ void Connection::Open(const QString &connectionString, int format, const QString
     return;
   }
 
+  const int loginSeconds = d_->connectionTimeout;
+  const QString text =
+      withConnectTimeout(format, items, odbcText(format, items, user, password), loginSeconds);
+  // QtSql's connect would hold this thread (and the window) while the
+  // driver waits: the server is asked first from a worker.
+  const OdbcProbeResult probe = probeOdbcConnect(text, loginSeconds);
+  if (!probe.connected) {
+    const QString description =
+        probe.message.isEmpty() ? QStringLiteral("The server cannot be reached.") : probe.message;
+    throw Error(errorNumberFor(format, probe.native, probe.state, description), description,
+                QString::number(probe.native) + QLatin1Char(';') + probe.state);
+  }
   std::optional<Error> failure;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-    db.setDatabaseName(odbcText(format, items, user, password));
+    db.setDatabaseName(odbcplat::qtDatabaseName(text));
     QStringList options;
-    options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1")
-                   .arg(d_->commandTimeout > 0 ? d_->commandTimeout : 30);
+    if (loginSeconds > 0) {
+      options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginSeconds);
+    }
     if (d_->mode == adModeRead) {
       options << QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
     }
@@ -967,6 +997,13 @@ void Connection::setCommandTimeout(int seconds) {
 }
 int Connection::CommandTimeout() const {
   return d_->commandTimeout;
+}
+
+void Connection::setConnectionTimeout(int seconds) {
+  d_->connectionTimeout = qMax(0, seconds);
+}
+int Connection::ConnectionTimeout() const {
+  return d_->connectionTimeout;
 }
 
 void Connection::setProperty(const QString &name, const rt::Variant &value) {

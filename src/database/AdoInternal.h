@@ -111,6 +111,7 @@ struct Connection::Impl {
   QString defaultDatabase;
   int mode = adModeReadWrite;
   int commandTimeout = 30;
+  int connectionTimeout = 15;
   int lockRetry = 1;
   int lockDelay = 0;
   QHash<QString, rt::Variant> properties;

@@ -116,13 +116,28 @@ void frmSQLOpen::build() {
   grid->addWidget(lblServerName_, 1, 0);
   grid->addWidget(cmbServerName_, 1, 1);
   grid->addWidget(cmdServerName_, 1, 2);
-  grid->addWidget(lblDSN_, 2, 0);
-  grid->addWidget(cmbDSN_, 2, 1, 1, 2);
+  // The data-source row takes the server row's place; only one is shown.
+  grid->addWidget(lblDSN_, 1, 0);
+  grid->addWidget(cmbDSN_, 1, 1, 1, 2);
   grid->addWidget(lblUserID_, 3, 0);
   grid->addWidget(txtUserID_, 3, 1, 1, 2);
   grid->addWidget(lblPassword_, 4, 0);
   grid->addWidget(txtPassword_, 4, 1, 1, 2);
   grid->addWidget(chkRemember_, 5, 1, 1, 2);
+  // The window keeps one size for every connection type: a row that a type
+  // hides keeps its room, so the size worked out once fits every row, and a
+  // server name with its port shows whole.
+  for (QComboBox *box : {cmbServerName_, cmbDSN_}) {
+    box->setMinimumContentsLength(36);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  }
+  for (QWidget *w : std::initializer_list<QWidget *>{lblServerName_, cmbServerName_, cmdServerName_,
+                                                     lblDSN_, cmbDSN_, lblUserID_, txtUserID_,
+                                                     lblPassword_, txtPassword_, chkRemember_}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
   fraServerButtons_ = new QFrame(serverPage);
   fraServerButtons_->setObjectName(QStringLiteral("fraServerButtons"));
   auto *serverButtons = new QHBoxLayout(fraServerButtons_);

@@ -168,25 +168,37 @@ private slots:
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), status);
     QCOMPARE(nextOf(1), nextMinutes < 0 ? at(9, 0) : at(10, nextMinutes));
     QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), 1).isNull());
-    // The row and the status bar show that it ran and failed.
-    QCOMPARE(apptest::queueInt(QStringLiteral("IUQLogStatus"), 1), 1);
+    // Only a logged critical error marks the row; the status bar shows every failure.
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQLogStatus"), 1), critical ? 1 : 0);
     QCOMPARE(w_->lastRunTexts.size(), 1);
     QVERIFY2(w_->lastRunTexts.first().endsWith(QStringLiteral(", failed (see the log)")),
              qPrintable(w_->lastRunTexts.first()));
   }
 
+  void unsetChannelIsDisabled_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("e-mail") << 1
+                            << "Disabling Process: E-mail Message Queue (E-mail not configured)";
+    QTest::newRow("SMS") << 2 << "Disabling Process: SMS Message Queue (SMS not configured)";
+    QTest::newRow("fax") << 3 << "Disabling Process: Fax Message Queue (Fax not configured)";
+  }
   void unsetChannelIsDisabled() {
+    QFETCH(int, type);
+    QFETCH(QString, line);
     gEmailMethod = 0;
-    addRow(1, 1, 5, at(9, 0));
-    recordingRunner(1);
+    gSMSMethod = 0;
+    gFaxMethod = 0;
+    addRow(1, type, 5, at(9, 0));
+    recordingRunner(type);
     QueueRunner runner(*w_, *s_, table_);
     runner.timProcess_Timer();
     QVERIFY(ran_.isEmpty());
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 2);
     QCOMPARE(nextOf(1), at(10, 5));
-    QCOMPARE(
-        logCount(QStringLiteral("Disabling Process: E-mail Message Queue (E-mail not configured)")),
-        1);
+    QCOMPARE(logCount(line), 1);
+    // A queue that is merely not set up has no critical error to show.
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQLogStatus"), 1), 0);
   }
 
   void unknownTypeLeftWaitingWithWarning_data() {

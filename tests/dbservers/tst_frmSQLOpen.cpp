@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,19 +20,85 @@ class tst_frmSQLOpen : public QObject {
 
   mariadbpeer::Peer peer_;
 
-private slots:
-  void initTestCase() {
-    peer_ = mariadbpeer::peer();
-    if (!peer_.valid()) {
-      QSKIP("MariaDB test peer not running (MDR_PEER_MYSQL_* unset)");
+  bool peerDatabasesMade_ = false;
+  // The peer's two shop databases, made once.
+  void makePeerDatabases() {
+    if (!peerDatabasesMade_) {
+      ado::Connection c;
+      c.Open(mysqltext::sqlAuthenticationText(peer_.driver, peer_.database, peer_.server(), peer_.user,
+                                              peer_.password),
+             3);
+      c.Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `MDR_Main`"));
+      c.Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `MDR_Branch`"));
+      peerDatabasesMade_ = true;
     }
-    ado::Connection c;
-    c.Open(mysqltext::sqlAuthenticationText(peer_.driver, peer_.database, peer_.server(), peer_.user, peer_.password), 3);
-    c.Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `MDR_Main`"));
-    c.Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `MDR_Branch`"));
+  }
+
+private slots:
+  void initTestCase() { peer_ = mariadbpeer::peer(); }
+
+  // Whatever connection type the dialog starts with, every row it can show
+  // fits: no label or check box is cut, and a server address with its port
+  // shows whole in the server box.
+  void everyRowFits_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("savedType");
+    for (int mode : {2, 3}) {
+      for (int type : {0, 1, 2}) {
+        if (mode == 3 && type == 0) {
+          continue;
+        }
+        QTest::addRow("%s, saved type %d", mode == 2 ? "SQL Server" : "MySQL", type) << mode << type;
+      }
+    }
+  }
+  void everyRowFits() {
+    QFETCH(int, mode);
+    QFETCH(int, savedType);
+    SQLOpenMemoryEnvironment env;
+    env.msSqlType = savedType;
+    env.mySqlType = savedType;
+    frmSQLOpen dialog(env);
+    mode == 2 ? dialog.Form_LoadMSSQL() : dialog.Form_LoadMySQL();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cmbConnType"));
+    auto *server = dialog.findChild<QComboBox *>(QStringLiteral("cmbServerName"));
+    auto *dsn = dialog.findChild<QComboBox *>(QStringLiteral("cmbDSN"));
+    QVERIFY(type && server && dsn);
+    const QSize size = dialog.size();
+    const QString address = QStringLiteral("mariadb.shop-office.example:3306");
+    for (int i = 0; i < type->count(); ++i) {
+      type->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      server->setEditText(address);
+      dsn->setEditText(address);
+      QCoreApplication::processEvents();
+      const QString row = type->currentText();
+      QCOMPARE(dialog.size(), size);
+      for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w) ||
+                                 qobject_cast<QPushButton *>(w))) {
+          continue;
+        }
+        QVERIFY2(w->width() >= w->sizeHint().width(),
+                 qPrintable(row + QStringLiteral(": ") + w->objectName() + QStringLiteral(" cut")));
+      }
+      for (QComboBox *box : {server, dsn}) {
+        if (box->isVisible()) {
+          QLineEdit *edit = box->lineEdit();
+          QVERIFY2(edit->fontMetrics().horizontalAdvance(address) < edit->contentsRect().width(),
+                   qPrintable(row + QStringLiteral(": the address is cut in ") + box->objectName()));
+        }
+      }
+    }
   }
 
   void logInAndOpen() {
+    if (!peer_.valid()) {
+      QSKIP("MariaDB test peer not running (MDR_PEER_MYSQL_* unset)");
+    }
+    makePeerDatabases();
     SQLOpenMemoryEnvironment env;
     env.mySqlType = 1;
     frmSQLOpen dialog(env);
@@ -86,6 +153,10 @@ private slots:
   }
 
   void cancelHandsNothingOver() {
+    if (!peer_.valid()) {
+      QSKIP("MariaDB test peer not running (MDR_PEER_MYSQL_* unset)");
+    }
+    makePeerDatabases();
     SQLOpenMemoryEnvironment env;
     env.mySqlType = 1;
     env.remembered.insert(peer_.server(), qMakePair(peer_.user, peer_.password));

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 
 using mwtest::QueueRow;
@@ -610,6 +612,128 @@ private slots:
     QVERIFY(!frm_->timDatabaseRetry().isActive());
     QVERIFY(frm_->timProcess().isActive());
     QVERIFY(env_->events.filter(QStringLiteral("4|110|The database was opened")).size() == 1);
+    QCOMPARE(env_->endProgramCalls, 0);
+  }
+
+  // A file that is no shop database, opened from the desktop: one plain
+  // box, no error report or question to end the program, the status bar
+  // back at rest and nothing left beside the file.
+  void wrongFileGetsThePlainMessage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("not a database") << "junk";
+    QTest::newRow("database of another program") << "foreign";
+  }
+  void wrongFileGetsThePlainMessage() {
+    QFETCH(QString, kind);
+    const QString folder =
+        QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Chosen.mdr");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      if (kind == QLatin1String("junk")) {
+        f.write(QByteArray(4096, 'x'));
+      }
+    }
+    if (kind == QLatin1String("foreign")) {
+      ado::Connection other;
+      other.Open(ConnectionText::jetConnectionText(path, gJetDatabasePassword), dfAccess);
+      other.Execute(QStringLiteral("CREATE TABLE Notes (NoteKey INTEGER, NoteText TEXT)"));
+      other.Close();
+      QFile::remove(path + QStringLiteral(".locks"));
+    }
+    const QByteArray before = [&] {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    }();
+    frm_->OpenRecentDatabase(path, dfAccess);
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QCOMPARE(
+        env_->boxes,
+        QStringList{QStringLiteral("The file '%1' is not a database or is damaged.").arg(path)});
+    QCOMPARE(env_->styles, QList<int>{modMsgBox::vbExclamation});
+    QCOMPARE(env_->endProgramCalls, 0);
+    QCOMPARE(frm_->statusText(1), QStringLiteral("Stopped"));
+    QCOMPARE(frm_->databaseLabel(), QStringLiteral("None"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Chosen.mdr"});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    // A shop database opens afterwards as ever.
+    openShop();
+  }
+
+  // A MySQL shop whose server accepts the connection and never answers: the
+  // open gives up after the data source's own connect time-out, the window
+  // is painted and its timers run meanwhile, and the status bar does not
+  // stay at "Opening Database...".
+  void serverThatDoesNotAnswer() {
+    const QString driver = mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER");
+    if (driver.isEmpty()) {
+      QSKIP("No MySQL ODBC driver named (MDR_PEER_MYSQL_ODBC_DRIVER unset)");
+    }
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    silent.pauseAccepting();
+    const QString folder =
+        QDir(mdrtest::scratchDir()).filePath(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    QVERIFY(QDir().mkpath(folder));
+    {
+      QFile ini(folder + QStringLiteral("/odbc.ini"));
+      QVERIFY(ini.open(QIODevice::WriteOnly));
+      ini.write(QStringLiteral("[SilentShop]\nDriver=%1\nServer=127.0.0.1\nPort=%2\n"
+                               "CONN_TIMEOUT=2\n")
+                    .arg(driver)
+                    .arg(silent.serverPort())
+                    .toUtf8());
+    }
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    const auto restore = qScopeGuard(
+        [&] { oldIni.isNull() ? qunsetenv("ODBCINI") : qputenv("ODBCINI", oldIni); });
+    qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toLocal8Bit());
+    // As the program's own services tell the error routine.
+    desktop::hooks().databaseFormat = [] { return gDatabaseFormat; };
+    frm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
+    frm_->SetStatusText(1, QStringLiteral("Stopped"));
+
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject *, QEvent *e) override {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+      }
+    } counter;
+    frm_->installEventFilter(&counter);
+    QStringList seen;
+    QTimer timer;
+    timer.setInterval(50);
+    connect(&timer, &QTimer::timeout, this, [&] {
+      seen << frm_->statusText(1);
+      frm_->update();
+    });
+    timer.start();
+    gSQLConnectionType = 2;
+    gSQLServerName = QStringLiteral("SilentShop");
+    gSQLDatabaseName = QStringLiteral("MDR_Shop");
+    gSQLUserName.clear();
+    gSQLPassword.clear();
+    counter.paints = 0;
+    frm_->OpenRecentDatabase(QString(), dfMySQL);
+    timer.stop();
+    frm_->removeEventFilter(&counter);
+
+    QCOMPARE(gDatabaseFormat, int(dfNone));
+    QVERIFY2(seen.contains(QStringLiteral("Opening Database...")), qPrintable(seen.join('|')));
+    QVERIFY(counter.paints > 0);
+    QCOMPARE(frm_->statusText(1), QStringLiteral("Stopped"));
+    // Said as a server that cannot be reached, once: no retries of their own.
+    QCOMPARE(env_->boxes.size(), 1);
+    QVERIFY2(env_->boxes.first().startsWith(QStringLiteral("The specified SQL server and database "
+                                                           "could not be found")),
+             qPrintable(env_->boxes.first()));
     QCOMPARE(env_->endProgramCalls, 0);
   }
 
