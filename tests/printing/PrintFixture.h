@@ -6,6 +6,7 @@
 #include "../../tools/formrender/DemoShop.h"
 #include "../app/AppFixture.h"
 #include "../database/SessionFixture.h"
+#include "CupsPeer.h"
 #include "ShopFiles.h"
 #include "app/AppGlobals.h"
 #include "database/ConnectionText.h"
@@ -145,12 +146,6 @@ struct Shop {
   }
 };
 
-// pdftotext of a whole file, layout kept.
-inline QString pdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  p.waitForFinished(60000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using cupspeer::pdfText;
 
 } // namespace printtest
