@@ -29,6 +29,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace mod35ProcessWebSiteRepairStatus;
 
@@ -399,8 +400,7 @@ private:
   bool launch(const QString &page, const QString &screenshot, int budgetMs, QString *out,
               QString *problem) const {
     QTemporaryDir profile(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("chromium-XXXXXX")));
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
                      // Shared memory in /tmp: /dev/shm is small in containers.
                      QStringLiteral("--disable-dev-shm-usage"),
                      QStringLiteral("--disable-extensions"),
@@ -412,6 +412,10 @@ private:
                      // The pages' console messages on the standard error.
                      QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
                      QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)};
+    if (::geteuid() == 0) {
+      // The browser's sandbox does not start as root; a user keeps it.
+      args << QStringLiteral("--no-sandbox");
+    }
     if (screenshot.isEmpty()) {
       args << QStringLiteral("--dump-dom");
     } else {
