@@ -56,7 +56,11 @@ int currentNumber(mdr::mail::Pop3Mail &pop, const Check &found, int *code) {
   }
   for (int n = 1; n <= count; ++n) {
     mdr::mail::ParsedMail headers;
-    if (const int r = pop.downloadHeaders(n, headers); r < 0) {
+    const int r = pop.downloadHeaders(n, headers);
+    if (r == -mdr::mail::Pop3Mail::ParseError) {
+      continue; // not the trigger e-mail, which was read before
+    }
+    if (r < 0) {
       *code = -r;
       return 0;
     }
@@ -143,6 +147,19 @@ Check FindTrigger(const Settings &s) {
   for (int i = 1; i <= n; ++i) {
     log(QStringLiteral("Processing e-mail message %1 of %2").arg(i).arg(n));
     const int p = pop.downloadSingleMessage(i);
+    if (p == -mdr::mail::Pop3Mail::ParseError) {
+      // A message that is no mail message at all is no trigger e-mail. It
+      // holds up none of the messages behind it and goes, or stays, as an
+      // invalid one does; failing the check on it would fail every check.
+      log(QStringLiteral("Data Error: E-mail message %1 is no mail message and cannot be read")
+              .arg(i));
+      if (s.rules.autoDelete) {
+        log(QStringLiteral("Deleting invalid e-mail"), 1);
+        pop.deleteSingleMessage(i);
+      }
+      processHost().processEvents();
+      continue;
+    }
     if (p <= 0) {
       pop.disconnect();
       c.errorCode = -p;

@@ -10,6 +10,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace mod35ScheduledExports;
 using namespace exporttest;
@@ -25,13 +26,17 @@ class tst_ExportTriggered : public QObject {
   }
 
   void drop(const QString &from, const QString &subject) {
+    dropRaw([&](const QString &name) {
+      return "From: " + from.toUtf8() + "\r\nTo: shop@example.com\r\nSubject: " + subject.toUtf8() +
+             "\r\nMessage-ID: <" + name.toUtf8() + "@example.com>\r\n\r\nplease\r\n";
+    });
+  }
+  // A message of the bytes that raw makes of its file name.
+  void dropRaw(const std::function<QByteArray(const QString &)> &raw) {
     static int n = 0;
     const QString name =
         QStringLiteral("%1.M%2.exp").arg(QDateTime::currentSecsSinceEpoch()).arg(++n);
-    const QByteArray raw = "From: " + from.toUtf8() +
-                           "\r\nTo: shop@example.com\r\nSubject: " + subject.toUtf8() +
-                           "\r\nMessage-ID: <" + name.toUtf8() + "@example.com>\r\n\r\nplease\r\n";
-    writeFile(maildir_ + QStringLiteral("/tmp/") + name, raw);
+    writeFile(maildir_ + QStringLiteral("/tmp/") + name, raw(name));
     QVERIFY(QFile::rename(maildir_ + QStringLiteral("/tmp/") + name,
                           maildir_ + QStringLiteral("/new/") + name));
   }
@@ -124,6 +129,20 @@ class tst_ExportTriggered : public QObject {
     return ok;
   }
 
+  // The SMTP peer as the e-mail destination.
+  void sendBySmtp() {
+    gEmailMethod = 2;
+    gEmailSMTPServers = QStringLiteral("127.0.0.1");
+    gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+    gEmailSSLType = 0;
+    gEmailESMTPAuthentication = false;
+    gEmailSMTPReplyEmail = QStringLiteral("shop@example.com");
+    option(QStringLiteral("DestinationEmailTo"), QStringLiteral("a@example.com; ;b@example.com"));
+    option(QStringLiteral("DestinationEmailCC"), QStringLiteral("c@example.com"));
+    option(QStringLiteral("DestinationEmailSubject"), QStringLiteral("Customers for you"));
+    memo(QStringLiteral("DestinationEmailBody"), QStringLiteral("Attached."));
+  }
+
 private slots:
   void initTestCase() {
     maildir_ = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
@@ -191,16 +210,7 @@ private slots:
 
   void byEmail() {
     setUpExport(2);
-    gEmailMethod = 2;
-    gEmailSMTPServers = QStringLiteral("127.0.0.1");
-    gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
-    gEmailSSLType = 0;
-    gEmailESMTPAuthentication = false;
-    gEmailSMTPReplyEmail = QStringLiteral("shop@example.com");
-    option(QStringLiteral("DestinationEmailTo"), QStringLiteral("a@example.com; ;b@example.com"));
-    option(QStringLiteral("DestinationEmailCC"), QStringLiteral("c@example.com"));
-    option(QStringLiteral("DestinationEmailSubject"), QStringLiteral("Customers for you"));
-    memo(QStringLiteral("DestinationEmailBody"), QStringLiteral("Attached."));
+    sendBySmtp();
     const int before = sentMail().size();
     drop(QStringLiteral("boss@other.org"), QStringLiteral("run export"));
     drop(QStringLiteral("x@example.com"), QStringLiteral("RUN EXPORT please"));
@@ -224,6 +234,30 @@ private slots:
     QVERIFY(logLines().contains(QStringLiteral(
         "Sending export file Cust_004.zip via e-mail To: a@example.com; ;b@example.com; CC: "
         "c@example.com")));
+  }
+
+  // A message that is no mail message at all, ahead of the trigger e-mail,
+  // is passed over as an invalid one: the trigger behind it is found and
+  // consumed, and the unreadable one goes only when invalid e-mails do.
+  void unreadableMessageIsNoTrigger_data() {
+    QTest::addColumn<bool>("autoDelete");
+    QTest::newRow("kept") << false;
+    QTest::newRow("deleted") << true;
+  }
+  void unreadableMessageIsNoTrigger() {
+    QFETCH(bool, autoDelete);
+    setUpExport(2);
+    sendBySmtp();
+    option(QStringLiteral("TriggerPOP3AutoDelete"),
+           autoDelete ? QStringLiteral("True") : QStringLiteral("False"));
+    dropRaw([](const QString &) { return QByteArray("no header line at all\r\n"); });
+    drop(QStringLiteral("x@example.com"), QStringLiteral("run export"));
+    const int before = sentMail().size();
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QVERIFY(logLines().contains(
+        QStringLiteral("Data Error: E-mail message 1 is no mail message and cannot be read")));
+    QCOMPARE(sentMail().size(), before + 1);
+    QCOMPARE(mailbox(), autoDelete ? QStringList() : QStringList{QString()});
   }
 
   // Without an e-mail method nothing is sent, the trigger e-mail stays, and
