@@ -1,16 +1,28 @@
 #pragma once
 // What the export tests share: statements and look-ups on the open shop,
 // the process log, the export's options and memos, files.
+#include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "environment/clsMDRFileFolders.h"
+#include "mdrtest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
 namespace exporttest {
+
+// The SMTP peer as the program's e-mail method, without encryption or log-in.
+inline void useSmtpPeer() {
+  gEmailMethod = 2;
+  gEmailSMTPServers = QStringLiteral("127.0.0.1");
+  gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+  gEmailSSLType = 0;
+  gEmailESMTPAuthentication = false;
+  gEmailSMTPReplyEmail = QStringLiteral("shop@example.com");
+}
 
 inline const int kKey = 3;
 

@@ -131,12 +131,7 @@ class tst_ExportTriggered : public QObject {
 
   // The SMTP peer as the e-mail destination.
   void sendBySmtp() {
-    gEmailMethod = 2;
-    gEmailSMTPServers = QStringLiteral("127.0.0.1");
-    gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
-    gEmailSSLType = 0;
-    gEmailESMTPAuthentication = false;
-    gEmailSMTPReplyEmail = QStringLiteral("shop@example.com");
+    useSmtpPeer();
     option(QStringLiteral("DestinationEmailTo"), QStringLiteral("a@example.com; ;b@example.com"));
     option(QStringLiteral("DestinationEmailCC"), QStringLiteral("c@example.com"));
     option(QStringLiteral("DestinationEmailSubject"), QStringLiteral("Customers for you"));

@@ -68,15 +68,6 @@ QList<mdr::mail::ParsedMail> supportMail() {
   return all;
 }
 
-void useSmtpPeer() {
-  gEmailMethod = 2;
-  gEmailSMTPServers = QStringLiteral("127.0.0.1");
-  gEmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
-  gEmailSSLType = 0;
-  gEmailESMTPAuthentication = false;
-  gEmailSMTPReplyEmail = QStringLiteral("shop@example.com");
-}
-
 } // namespace
 
 class tst_LogExport : public QObject {
