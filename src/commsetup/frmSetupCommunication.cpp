@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,9 +151,15 @@ frmSetupCommunication::frmSetupCommunication(QWidget *parent) : QDialog(parent) 
   setModal(true);
   build();
   connectHandlers();
+  windowkeys::installKeyGuard();
+  // The window sees its key presses before its controls: a drop-down list
+  // would take Alt+PgUp / Alt+PgDn as its own keys and change its value.
+  qApp->installEventFilter(this);
 }
 
-frmSetupCommunication::~frmSetupCommunication() = default;
+frmSetupCommunication::~frmSetupCommunication() {
+  qApp->removeEventFilter(this);
+}
 
 void frmSetupCommunication::ShowModal(QWidget *parent) {
   // Level 0: no row for the user; the window would show the accounts and
@@ -210,7 +217,9 @@ void frmSetupCommunication::build() {
   pages_[5] = buildSFTPPage();
   pages_[6] = buildCameraPage();
   pages_[7] = buildAttachmentsPage();
-  const char *const captions[] = {"&E-mail", "Fa&x",  "&SMS Text &Messaging",    "&Printer",
+  // "Fax" takes its F (the X is the proxy page's), the SMS page its M (the
+  // S is Save's).
+  const char *const captions[] = {"&E-mail", "&Fax",  "SMS Text &Messaging",     "&Printer",
                                   "Pro&xy",  "S&FTP", "&Digital Camera/Scanner", "A&ttachments"};
   for (int i = 0; i < 8; ++i) {
     tabMethod->addTab(pages_[i], QString::fromLatin1(captions[i]));
@@ -850,6 +859,12 @@ void frmSetupCommunication::changeEvent(QEvent *event) {
 }
 
 bool frmSetupCommunication::eventFilter(QObject *watched, QEvent *event) {
+  if (QWidget *w = windowkeys::windowKeyTarget(this, watched, event)) {
+    if (windowkeys::pageKeyPress(pageKeys_, tabMethod, w, static_cast<QKeyEvent *>(event),
+                                 /*settle=*/true)) {
+      return true;
+    }
+  }
   if (watched == txtProxyAddress) {
     if (event->type() == QEvent::FocusIn && !isFormLoading_) {
       willCheckProxyAddress_ = true;

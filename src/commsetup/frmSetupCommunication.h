@@ -9,6 +9,7 @@
 
 #include "commsetup/CommunicationValues.h"
 #include "commsetup/SendingTests.h"
+#include "environment/WindowPageKeys.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -179,4 +180,6 @@ private:
   // the passwords here instead of in its boxes.
   commsetup::CommunicationValues loaded_;
   QWidget *pages_[8] = {};
+  // Alt+PgUp / Alt+PgDn between the pages, whatever control has the focus.
+  windowkeys::PageKeys pageKeys_;
 };

@@ -75,6 +75,7 @@ const Row kTable[] = {
     {2, 102, nullptr, nullptr, ErrSyntax},
     {2, 156, nullptr, nullptr, ErrSyntax},
     // --- ODBC states on either server.
+    {0, 0, "HY008", nullptr, ErrCancelled},
     {0, 0, "HYT00", nullptr, ErrTimeout},
     {0, 0, "HYT01", nullptr, ErrTimeout},
     {0, 0, "28000", nullptr, ErrLoginFailed},

@@ -35,6 +35,7 @@ enum ErrorNumber : int {
   ErrServerLocked = -2147217997,    // records locked on a server (80040DB3)
   ErrTimeout = -2147217871,         // query time-out (80040E31)
   ErrLoginFailed = -2147217843,     // log-in failed (80040E4D)
+  ErrCancelled = -2147217842,       // the operation was cancelled (80040E4E)
   ErrServerNotFound = -2147467259,  // E_FAIL: the server cannot be reached (80004005)
   ErrMySqlDataSource = -2147189166, // MySQL data source name not found (80047E52)
   ErrIntegrity = -2147217873,       // integrity violation on a server (80040E2F)

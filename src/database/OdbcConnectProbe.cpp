@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace ado {
 
@@ -87,6 +88,12 @@ OdbcProbeResult connectOnce(const QString &connectionText, int seconds) {
   return r;
 }
 
+// The turn of this thread's waits, when a ScopedServerWait is set.
+std::function<bool()> &waitTurn() {
+  thread_local std::function<bool()> turn;
+  return turn;
+}
+
 bool onEventThread() {
   const QCoreApplication *app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
@@ -110,6 +117,7 @@ OdbcProbeResult probeOdbcConnect(const QString &connectionText, int seconds) {
   if (seconds > 0) {
     deadline.setRemainingTime(qint64(seconds) * 1000 + 1500);
   }
+  const std::function<bool()> turn = waitTurn();
   const bool pumpEvents = onEventThread();
   std::unique_lock<std::mutex> lock(state->mutex);
   while (!state->done) {
@@ -122,7 +130,20 @@ OdbcProbeResult probeOdbcConnect(const QString &connectionText, int seconds) {
       r.message = QStringLiteral("The server did not answer within %1 seconds.").arg(seconds);
       return r;
     }
-    if (pumpEvents) {
+    if (turn) {
+      lock.unlock();
+      const bool goOn = turn();
+      lock.lock();
+      if (!goOn && !state->done) {
+        // The worker finishes on its own; what it finds is dropped.
+        OdbcProbeResult r;
+        r.cancelled = true;
+        r.state = QStringLiteral("HY008");
+        r.message = QStringLiteral("The connection attempt was cancelled.");
+        return r;
+      }
+      state->finished.wait_for(lock, std::chrono::milliseconds(10));
+    } else if (pumpEvents) {
       lock.unlock();
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       lock.lock();
@@ -132,6 +153,13 @@ OdbcProbeResult probeOdbcConnect(const QString &connectionText, int seconds) {
     }
   }
   return state->result;
+}
+
+ScopedServerWait::ScopedServerWait(std::function<bool()> turn)
+    : previous_(std::exchange(waitTurn(), std::move(turn))) {}
+
+ScopedServerWait::~ScopedServerWait() {
+  waitTurn() = std::move(previous_);
 }
 
 } // namespace ado

@@ -1,6 +1,8 @@
 #include "dbservers/frmSQLOpen.h"
 
+#include "database/OdbcConnectProbe.h"
 #include "dbservers/SQLGlobals.h"
+#include "environment/WindowPageKeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -46,6 +48,7 @@ frmSQLOpen::frmSQLOpen(SQLOpenEnvironment &environment, QWidget *parent) : QDial
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   build();
+  windowkeys::installKeyGuard();
   logic_.handleError = [this](const QString &context, int number, const QString &description, const QString &source) {
     const auto answer = QMessageBox::critical(
         this, windowTitle(),
@@ -384,8 +387,37 @@ void frmSQLOpen::sync() {
 void frmSQLOpen::onLogin() {
   frmSQLOpenLogic::LoginOutcome outcome;
   {
-    WaitCursor wait;
+    // While the server is waited for, Cancel (or Esc, or the close box)
+    // ends the wait at once; the rest of the window waits with it.
+    struct Waiting {
+      frmSQLOpen *w;
+      explicit Waiting(frmSQLOpen *window) : w(window) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        w->waiting_ = true;
+        w->cancelRequested_ = false;
+        w->tabDetails_->setEnabled(false);
+      }
+      ~Waiting() {
+        w->tabDetails_->setEnabled(true);
+        w->waiting_ = false;
+        QApplication::restoreOverrideCursor();
+      }
+    } waiting(this);
+    const ado::ScopedServerWait wait([this] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      return !cancelRequested_;
+    });
     outcome = logic_.login();
+  }
+  if (outcome.cancelled) {
+    // Everything as it was before Login, what was typed included.
+    sync();
+    if (logic_.connectionType() == 2) {
+      cmbDSN_->setFocus();
+    } else {
+      cmbServerName_->setFocus();
+    }
+    return;
   }
   sync();
   if (!outcome.message.isEmpty()) {
@@ -418,6 +450,14 @@ void frmSQLOpen::onServerButton() {
   if (!message.isEmpty()) {
     QMessageBox::warning(this, windowTitle(), message);
   }
+}
+
+void frmSQLOpen::reject() {
+  if (waiting_) {
+    cancelRequested_ = true; // the log-in's wait ends; the window stays
+    return;
+  }
+  QDialog::reject();
 }
 
 bool frmSQLOpen::eventFilter(QObject *watched, QEvent *event) {

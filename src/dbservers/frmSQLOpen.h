@@ -33,6 +33,11 @@ public:
   // The central error routine and the help; the program installs its own.
   std::function<void()> showHelp;
 
+public slots:
+  // Cancel, Esc and the close box: while Login waits for the server, they
+  // end the wait and the window stays; otherwise the window closes.
+  void reject() override;
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
@@ -50,6 +55,8 @@ private:
   frmSQLOpenLogic logic_;
   SQLOpenSelection selection_;
   bool syncing_ = false;
+  bool waiting_ = false;         // Login waits for the server
+  bool cancelRequested_ = false; // Cancel came during that wait
 
   QTabWidget *tabDetails_ = nullptr;
   QFrame *fraServer_ = nullptr, *fraServerButtons_ = nullptr, *fraDatabase_ = nullptr,

@@ -268,6 +268,10 @@ frmSQLOpenLogic::LoginOutcome frmSQLOpenLogic::login() {
       found = env_.listShopDatabases(mode_, type, server, dsn, user, password);
       break;
     } catch (const ado::Error &e) {
+      if (e.number() == ado::ErrCancelled) {
+        outcome.cancelled = true;
+        return outcome;
+      }
       if (e.number() == ado::ErrServerNotFound) {
         outcome.message = QStringLiteral("The specified SQL server could not be found.") + QLatin1Char('\n') +
                           QStringLiteral("Please ensure that the specified SQL server exists and are available.");

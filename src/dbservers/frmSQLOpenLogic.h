@@ -120,6 +120,7 @@ public:
   // --- Log-in. A message for the user when it fails or finds nothing.
   struct LoginOutcome {
     bool listed = false;
+    bool cancelled = false; // the wait for the server was given up: nothing changed
     QString message;       // shown with the exclamation icon
     int errorNumber = 0;   // other errors go to the central error routine
     QString errorText;

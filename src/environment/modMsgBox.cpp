@@ -3,9 +3,49 @@
 #include "environment/DesktopHooks.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace modMsgBox {
+
+std::unique_ptr<QMessageBox> newMessageBox(const QString &prompt, int style, const QString &title) {
+  auto box = std::make_unique<QMessageBox>(iconForStyle(style), title, prompt,
+                                           QMessageBox::NoButton, QApplication::activeWindow());
+  box->setTextFormat(Qt::PlainText);
+  const QList<int> answers = buttonsForStyle(style);
+  for (int a : answers) {
+    box->addButton(standardButtonFor(a));
+  }
+  box->setDefaultButton(standardButtonFor(defaultButtonForStyle(style)));
+  if (const int escape = escapeButtonForStyle(style)) {
+    box->setEscapeButton(standardButtonFor(escape));
+  }
+  // The box wraps its text to its width, and wraps an address or a path
+  // wherever a '/', '-' or '.' allows: a line without a space (which is
+  // what a message puts an address or path on) keeps its width, as far as
+  // the screen allows.
+  if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+    // The box's own limit (as QMessageBox works it out), less its icon and
+    // margins.
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
+    const int limit = screen.width() <= 1024 ? screen.width() : qMin(screen.width() - 480, 1000);
+    const int most = qMax(200, limit - 120);
+    int widest = 0;
+    for (const QString &line : prompt.split(QLatin1Char('\n'))) {
+      const QString t = line.trimmed();
+      if (!t.isEmpty() && !t.contains(QLatin1Char(' '))) {
+        widest = qMax(widest, label->fontMetrics().horizontalAdvance(t) + 2);
+      }
+    }
+    if (widest > 0) {
+      label->setMinimumWidth(qMin(widest, most));
+    }
+  }
+  return box;
+}
 
 namespace {
 Presenter &currentPresenter() {
@@ -14,18 +54,9 @@ Presenter &currentPresenter() {
 }
 
 int showRealBox(const QString &prompt, int style, const QString &title) {
-  QMessageBox box(iconForStyle(style), title, prompt, QMessageBox::NoButton,
-                  QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);
-  const QList<int> answers = buttonsForStyle(style);
-  for (int a : answers) {
-    box.addButton(standardButtonFor(a));
-  }
-  box.setDefaultButton(standardButtonFor(defaultButtonForStyle(style)));
-  int escape = escapeButtonForStyle(style);
-  if (escape) {
-    box.setEscapeButton(standardButtonFor(escape));
-  }
+  const std::unique_ptr<QMessageBox> shown = newMessageBox(prompt, style, title);
+  QMessageBox &box = *shown;
+  const int escape = escapeButtonForStyle(style);
   box.exec();
   QAbstractButton *clicked = box.clickedButton();
   if (clicked) {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace modMsgBox {
 
@@ -42,6 +43,9 @@ enum Style : int {
 };
 
 int MsgBox(const QString &prompt, int buttons = vbOKOnly);
+// The window that MsgBox shows (not shown yet): its text, buttons, icon and
+// the width its lines need.
+std::unique_ptr<QMessageBox> newMessageBox(const QString &prompt, int style, const QString &title);
 int MessageBoxUnicode(const QString &prompt, int style);
 QString MessageBoxTitle();
 

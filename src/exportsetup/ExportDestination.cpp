@@ -123,6 +123,19 @@ std::optional<SaveFailure> CheckDestination(Destination &d) {
   return std::nullopt;
 }
 
+bool DestinationKindOffered(int kind) {
+  return kind >= 0 && kind <= 2;
+}
+
+std::optional<SaveFailure> CheckDestinationKind(const Destination &d) {
+  if (DestinationKindOffered(d.kind)) {
+    return std::nullopt;
+  }
+  return SaveFailure{3, QStringLiteral("tabDestination"),
+                     QStringLiteral("Please choose a Local Network Folder, an FTP Folder or "
+                                    "E-mail as the destination.")};
+}
+
 QList<setupkit::OptionWrite> DestinationWrites(const Destination &d) {
   QList<setupkit::OptionWrite> w = {
       {QStringLiteral("DestinationType"), rt::Variant(d.kind)},

@@ -40,6 +40,12 @@ Destination LoadDestination(const setupkit::OptionAccess &store);
 QString NormaliseFolder(const QString &folder);
 // The checks of a save, in their order (the boxes trimmed).
 std::optional<SaveFailure> CheckDestination(Destination &d);
+// Whatever the Enabled box: the kind is one the page offers (folder, FTP
+// folder or e-mail), so that no save stores a destination the export run
+// cannot deliver to.
+std::optional<SaveFailure> CheckDestinationKind(const Destination &d);
+// Whether the page offers the kind.
+bool DestinationKindOffered(int kind);
 // DestinationType, SkipEmptyExport and the keys of the chosen kind only.
 QList<setupkit::OptionWrite> DestinationWrites(const Destination &d);
 

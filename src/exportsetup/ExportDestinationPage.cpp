@@ -196,6 +196,9 @@ int ExportDestinationPage::kind() const {
 }
 
 void ExportDestinationPage::setKind(int kind) {
+  if (!DestinationKindOffered(kind)) {
+    kind = dkFolder; // the web service and SQL Server tabs are not offered
+  }
   if (tabDestination_->currentIndex() == kind) {
     tabDestination_Click();
   } else {

@@ -39,6 +39,7 @@ frmSetupScheduledExports::frmSetupScheduledExports(QWidget *parent) : QDialog(pa
   buildWindow();
   setupkit::connectBrowseRefresh(timBrowse_, this, [this] { RefreshBrowseGrid(); });
   qApp->installEventFilter(this);
+  windowkeys::installKeyGuard();
   RefreshBrowseGrid();
   browseMode();
 }
@@ -622,6 +623,9 @@ void frmSetupScheduledExports::cmdSave_Click() {
   auto failure = CheckExport(edit_);
   txtExportDesc_->setText(edit_.description);
   if (!failure) {
+    failure = CheckDestinationKind(destination);
+  }
+  if (!failure) {
     failure = CheckFilePasswords(file, destination.kind);
   }
   if (!failure && edit_.enabled) {
@@ -646,9 +650,7 @@ void frmSetupScheduledExports::cmdSave_Click() {
   // order the settings are indexed.
   auto pageWrites = [&](const setupkit::OptionAccess &store) {
     setupkit::apply(store, DestinationWrites(destination));
-    if (destination.kind >= 0 && destination.kind <= 2) {
-      setupkit::apply(store, FileOptionWrites(file));
-    }
+    setupkit::apply(store, FileOptionWrites(file));
     setupkit::apply(store, fieldWrites);
     setupkit::apply(store, ScriptWrites(sc));
     if (customShown) {

@@ -1,6 +1,7 @@
 #include "importsetup/frmSetupScheduledImports.h"
 
 #include "environment/MakerAddresses.h"
+#include "environment/WindowPageKeys.h"
 #include "environment/cls35Folders.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/mod35General.h"
@@ -125,6 +126,7 @@ frmSetupScheduledImports::frmSetupScheduledImports(QWidget *parent) : QDialog(pa
   buildWindow();
   setupkit::connectBrowseRefresh(timBrowse_, this, [this] { RefreshBrowseGrid(); });
   qApp->installEventFilter(this);
+  windowkeys::installKeyGuard();
   RefreshBrowseGrid();
   browseMode();
 }

@@ -257,6 +257,7 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   // The window sees its key presses before its controls do (a drop-down
   // list would take Alt+PgUp / Alt+PgDn as its own keys).
   qApp->installEventFilter(this);
+  windowkeys::installKeyGuard();
 }
 
 void frmLogViewer::guarded(const char *handler, const std::function<void()> &work) {

@@ -5,6 +5,7 @@
 #include "app/ShopReconnect.h"
 #include "database/clsSQL.h"
 #include "environment/DesktopHooks.h"
+#include "environment/WindowPageKeys.h"
 #include "environment/clsMDRRegistry.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "environment/clsNTService.h"
@@ -32,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -91,6 +93,7 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
       database_(*this, *services_), runner_(*this, *services_) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Mendora - Vavarazo Rozezuv"));
+  windowkeys::installKeyGuard();
   isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // The service's window is never shown: its pictures are painted when the
   // window first needs them (painting pulls in the raster engine).
@@ -200,6 +203,7 @@ void frmMain::buildGrid(QWidget *central, QVBoxLayout *layout) {
   dbgQueue_->hide();
   layout->addWidget(dbgQueue_, 1);
   dbgQueue_->installEventFilter(this);
+  dbgQueue_->viewport()->installEventFilter(this);
   connect(dbgQueue_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
     mod35Error::GuardEventHandler(QStringLiteral("frmMain.dbgQueue_RowColChange"),
                                   [this] { dbgQueue_RowColChange(); });
@@ -546,6 +550,30 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
   // The grid gets its new size after the window's own resize event.
   if (watched == dbgQueue_ && event->type() == QEvent::Resize) {
     LayoutWindow();
+  }
+  if (dbgQueue_ && watched == dbgQueue_->viewport()) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      gridButtonHeld_ = true;
+      gridRedrawnUnderButton_ = false;
+      break;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+        gridButtonHeld_ = false;
+        gridRedrawnUnderButton_ = false;
+      }
+      break;
+    case QEvent::MouseMove:
+      // The rows moved under the held button: the view would select the
+      // row now under the pointer, another process than the one pressed.
+      if (gridRedrawnUnderButton_ && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton) {
+        return true;
+      }
+      break;
+    default:
+      break;
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

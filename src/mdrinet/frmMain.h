@@ -304,4 +304,9 @@ private:
   QString selectedProcessDesc_;
   int menuProcessID_ = 0;
   QString menuProcessDesc_;
+  // A mouse button is held on the grid, and the grid was redrawn since it
+  // went down: the row under the pointer may hold another process now, so
+  // dragging no longer moves the selection (it stays on the pressed process).
+  bool gridButtonHeld_ = false;
+  bool gridRedrawnUnderButton_ = false;
 };

@@ -368,6 +368,9 @@ void frmMain::DrawProcessQueue() {
   const int scroll = dbgQueue_->verticalScrollBar()->value();
   const int selected = selectedProcessID_;
   model_->refresh();
+  if (gridButtonHeld_) {
+    gridRedrawnUnderButton_ = true;
+  }
   for (int c = 0; c < QueueGridModel::colCount; ++c) {
     const int twips = QueueGridModel::ColumnWidthTwips(c);
     if (twips > 0) {
@@ -497,6 +500,9 @@ void frmMain::dbgQueue_RightClick(int row, bool showPopup) {
     SetMenuItemCheckBitmap(mnuPopupLogMode_[i], found && i == level);
   }
   if (showPopup) {
+    // The pop-up takes the button's release.
+    gridButtonHeld_ = false;
+    gridRedrawnUnderButton_ = false;
     mnuPopup_->exec(QCursor::pos());
   }
 }

@@ -93,6 +93,7 @@ frmSetupScheduledReports::frmSetupScheduledReports(QWidget *parent) : QDialog(pa
   // The window sees its key presses before its controls: a drop-down list
   // would take Alt+PgUp / Alt+PgDn as its own keys.
   qApp->installEventFilter(this);
+  windowkeys::installKeyGuard();
   auto *v = new QVBoxLayout(this);
   auto *fraTitle = new QFrame(this);
   fraTitle->setObjectName(QStringLiteral("fraTitle"));
@@ -435,6 +436,7 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
   for (QPlainTextEdit *b : {txtEmailMessage_, txtFaxMessage_}) {
     connect(b, &QPlainTextEdit::textChanged, this, &frmSetupScheduledReports::Form_Dirty);
   }
+  connect(cmbPrinter_, &QComboBox::activated, this, &frmSetupScheduledReports::Form_Dirty);
   connect(numPrinterCopies_, &QSpinBox::valueChanged, this, &frmSetupScheduledReports::Form_Dirty);
   connect(tabDestination_, &QTabWidget::currentChanged, this, [this](int current) {
     Form_Dirty();

@@ -86,6 +86,7 @@ ProcessDialogFrame::ProcessDialogFrame(const QString &caption, const QString &ta
   connect(cmdHelp_, &QPushButton::clicked, this, [] { mod35General::ShowHelp(); });
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { tabSwitch(); });
   qApp->installEventFilter(this);
+  windowkeys::installKeyGuard();
 }
 
 ProcessDialogFrame::~ProcessDialogFrame() {

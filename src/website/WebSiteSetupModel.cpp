@@ -235,8 +235,10 @@ QString PlainHttpLookupWarning(const QString &lookupAddress) {
       QHostAddress(host).isLoopback()) {
     return QString();
   }
-  return QStringLiteral("The look-up address ") + lookupAddress.trimmed() +
-         QStringLiteral(" is a plain HTTP address, not HTTPS.") + kCrLf + kCrLf +
+  // The address on a line of its own: the message box keeps such a line
+  // whole, where inside a sentence it would be broken at a '/' or '-'.
+  return QStringLiteral("The look-up address") + kCrLf + lookupAddress.trimmed() + kCrLf +
+         QStringLiteral("is a plain HTTP address, not HTTPS.") + kCrLf + kCrLf +
          QStringLiteral("Your customers' browsers will mark the look-up pages as not secure, "
                         "and the pages will open the repair data with their own script instead "
                         "of the browser's, which takes a moment longer. The look-ups still work.") +

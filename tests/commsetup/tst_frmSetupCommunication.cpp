@@ -9,6 +9,7 @@
 #include "environment/clsEncryption.h"
 #include "environment/clsEncryptionLegacy.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -468,6 +469,67 @@ private slots:
     QVERIFY(w->IsFormDirty());
     commtest::closeShop();
     QVERIFY(w->cmdSave_Click()); // no shop database: not checked
+  }
+
+  // Alt+PgUp and Alt+PgDn with the focus in the e-mail gateway list move
+  // between the pages as in the other setup windows: the list keeps SMTP and
+  // the SMTP port its number (a gateway changed to MAPI and back would have
+  // put the port back to 25). Only the shown pages are visited.
+  void pageKeysLeaveTheGatewayList() {
+    commtest::Boxes boxes;
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QCOMPARE(w->cmbEmailMethod->currentIndex(), 2); // SMTP
+    w->numSMTPPort[0]->setValue(41509);
+    // From page 0: Alt+PgUp one page on, Alt+PgDn back round to the last
+    // page shown (Proxy), never to a hidden one.
+    const QList<QPair<Qt::Key, int>> steps = {{Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 4}};
+    for (const auto &[k, page] : steps) {
+      w->tabMethod->setCurrentIndex(0);
+      w->cmbEmailMethod->setFocus();
+      QTest::keyClick(w->cmbEmailMethod, k, Qt::AltModifier);
+      QCOMPARE(w->tabMethod->currentIndex(), page);
+      QCOMPARE(w->cmbEmailMethod->currentIndex(), 2);
+      QCOMPARE(w->numSMTPPort[0]->value(), 41509);
+    }
+    // Walking on from page to page reaches each shown page once a round.
+    w->tabMethod->setCurrentIndex(0);
+    QStringList round;
+    for (int i = 0; i < 5; ++i) {
+      QWidget *f = QApplication::focusWidget();
+      QTest::keyClick(f ? f : w.get(), Qt::Key_PageUp, Qt::AltModifier);
+      round << QString::number(w->tabMethod->currentIndex());
+    }
+    QCOMPARE(round, (QStringList{"1", "2", "3", "4", "0"}));
+    QCOMPARE(w->cmbEmailMethod->currentIndex(), 2);
+    QCOMPARE(w->numSMTPPort[0]->value(), 41509);
+    boxes.answer = modMsgBox::IDYES;
+    w->reject();
+  }
+
+  // Alt+S saves once the window is changed, though the SMS page's tab
+  // takes the S too: the window's button goes before a page tab. Alt+M
+  // shows the SMS page, Alt+X the proxy page.
+  void altSSavesAlthoughATabTakesTheS() {
+    commtest::Boxes boxes;
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->txtSMTPServer[0]->setFocus();
+    QTest::keyClicks(w->txtSMTPServer[0], QStringLiteral(".example"));
+    QVERIFY(w->cmdSave->isEnabled());
+    const QString servers = w->txtSMTPServer[0]->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+    QCOMPARE(w->tabMethod->currentIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+    QCOMPARE(w->tabMethod->currentIndex(), 4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+    QCOMPARE(gEmailSMTPServers, servers.trimmed());
   }
 
   void closingAsksWhenChanged() {

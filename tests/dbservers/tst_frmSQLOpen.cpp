@@ -6,13 +6,18 @@
 #include "dbservers/SQLGlobals.h"
 #include "dbservers/frmSQLOpen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 class tst_frmSQLOpen : public QObject {
@@ -150,6 +155,122 @@ private slots:
     QCOMPARE(gSQLUserName, peer_.user);
     QCOMPARE(gSQLPassword, peer_.password);
     QCOMPARE(env.mySqlType, 1);
+  }
+
+  // Cancel while Login waits for a server that never answers ends the wait
+  // at once; the window stays with everything typed, Login can be tried
+  // again, and a second Cancel closes it.
+  void cancelEndsTheWaitForASilentServer() {
+    if (peer_.driver.isEmpty()) {
+      QSKIP("No MySQL ODBC driver named (MDR_PEER_MYSQL_ODBC_DRIVER unset)");
+    }
+    QTcpServer silent; // the kernel completes the handshake; nothing is ever sent
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    silent.pauseAccepting();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    SQLOpenMemoryEnvironment env;
+    env.mySqlType = 1;
+    frmSQLOpen dialog(env);
+    dialog.Form_LoadMySQL();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *server = dialog.findChild<QComboBox *>(QStringLiteral("cmbServerName"));
+    auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("txtUserID"));
+    auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+    auto *login = dialog.findChild<QPushButton *>(QStringLiteral("cmdLogin"));
+    auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabDetails"));
+    QVERIFY(server && user && password && login && cancel && tabs);
+    QTest::keyClicks(server->lineEdit(), address);
+    QTest::keyClicks(user, QStringLiteral("someone"));
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QVERIFY(login->isEnabled());
+
+    // A message box shown meanwhile is noted and closed.
+    QStringList boxes;
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, [&] {
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        boxes << box->text();
+        box->done(QMessageBox::Ok);
+      }
+    });
+    watch.start();
+    QElapsedTimer elapsed;
+    qint64 cancelledAt = -1;
+    bool shownDuringWait = false;
+    QTimer::singleShot(500, &dialog, [&] {
+      cancelledAt = elapsed.elapsed();
+      shownDuringWait = dialog.isVisible();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    elapsed.start();
+    QTest::mouseClick(login, Qt::LeftButton);
+    const qint64 ended = elapsed.elapsed();
+    watch.stop();
+    QVERIFY2(cancelledAt >= 0, "Login did not wait");
+    QVERIFY(shownDuringWait);
+    QVERIFY2(
+        ended - cancelledAt < 2000,
+        qPrintable(
+            QStringLiteral("the wait went on for %1 ms after Cancel").arg(ended - cancelledAt)));
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(server->currentText(), address);
+    QCOMPARE(user->text(), QStringLiteral("someone"));
+    QCOMPARE(password->text(), QStringLiteral("secret"));
+    QVERIFY(login->isEnabled());
+    QVERIFY(!tabs->isTabEnabled(1));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+  }
+
+  // Alt with a letter whose control is disabled (Login, while no user is
+  // typed) types nothing into the server box.
+  void altLetterOfADisabledButtonTypesNothing() {
+    SQLOpenMemoryEnvironment env;
+    env.mySqlType = 1;
+    frmSQLOpen dialog(env);
+    dialog.Form_LoadMySQL();
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *server = dialog.findChild<QComboBox *>(QStringLiteral("cmbServerName"));
+    auto *login = dialog.findChild<QPushButton *>(QStringLiteral("cmdLogin"));
+    QVERIFY(server && login);
+    server->setFocus();
+    QTest::keyClicks(server->lineEdit(), QStringLiteral("127.0.0.1:55585"));
+    QVERIFY(!login->isEnabled());
+    QTest::keyClick(server->lineEdit(), Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(server->lineEdit(), Qt::Key_Q, Qt::AltModifier);
+    QCOMPARE(server->currentText(), QStringLiteral("127.0.0.1:55585"));
+  }
+
+  // Before a log-in the database page is shown disabled: no key reaches it.
+  void disabledDatabasePageIsReachedByNoKey() {
+    SQLOpenMemoryEnvironment env;
+    env.mySqlType = 1;
+    frmSQLOpen dialog(env);
+    dialog.Form_LoadMySQL();
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabDetails"));
+    auto *server = dialog.findChild<QComboBox *>(QStringLiteral("cmbServerName"));
+    QVERIFY(tabs && server);
+    QVERIFY(!tabs->isTabEnabled(1));
+    server->setFocus();
+    QTest::keyClicks(server->lineEdit(), QStringLiteral("db.example"));
+    QTest::keyClick(server->lineEdit(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(server->currentText(), QStringLiteral("db.example"));
   }
 
   void cancelHandsNothingOver() {

@@ -391,6 +391,32 @@ private slots:
     QCOMPARE(f ? f->control : QString(), control);
   }
 
+  // Whatever the Enabled box, a save stores only a kind that the page
+  // offers: the web service and SQL Server kinds (built, never shown) and
+  // any other number are refused on the destination page.
+  void destinationKindOffered_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("refused");
+    for (int kind : {0, 1, 2}) {
+      QTest::addRow("kind %d", kind) << kind << false;
+    }
+    for (int kind : {int(dkWeb), int(dkSQL), 5, -1}) {
+      QTest::addRow("kind %d", kind) << kind << true;
+    }
+  }
+  void destinationKindOffered() {
+    QFETCH(int, kind);
+    QFETCH(bool, refused);
+    Destination d;
+    d.kind = kind;
+    const auto f = CheckDestinationKind(d);
+    QCOMPARE(bool(f), refused);
+    if (f) {
+      QCOMPARE(f->page, 3);
+      QCOMPARE(f->control, QStringLiteral("tabDestination"));
+    }
+  }
+
   // Only the chosen kind's keys are written; the others keep their rows.
   void destinationStored() {
     MemoryStore m;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -474,6 +475,100 @@ private slots:
              QString::fromUtf8("Müller-2026"));
     // The demo's own password again for the tests after this one.
     mod35Scheduler::SaveExportOption(expKey, "ExportFilePassword", rt::Variant(before));
+  }
+
+  // The Destination page offers a folder, an FTP folder and e-mail. No key
+  // reaches its hidden web service and SQL Server tabs: not their
+  // Alt+letters, not Ctrl+Tab round the tabs, not the arrows on the tab bar.
+  // An Alt+letter that no caption takes types nothing into the folder box,
+  // and Save keeps the folder destination with what was typed.
+  void hiddenDestinationsAreReachedByNoKey() {
+    boxes_.clear();
+    const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
+    const QString folderBefore =
+        rt::TextOf(mod35Scheduler::GetExportOption(expKey, "DestinationDiskFolder", ""));
+    const QString fileTypeBefore =
+        rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFileType", ""));
+    const QString nameBefore =
+        rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFileName", ""));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "DestinationType", "0")),
+             QString("0"));
+    const QString typed = QDir(demoshop::folder()).filePath(QStringLiteral("exports-by-key"));
+    QDir().mkpath(typed);
+    QStringList visited;
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(dialog));
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      // A failed check leaves no edit open behind it.
+      struct Leave {
+        tst_frmSetupScheduledExports *t;
+        frmSetupScheduledExports *d;
+        ~Leave() {
+          if (d->isEditing()) {
+            t->answerYes_ = true;
+            d->cmdCancel_Click();
+            t->answerYes_ = false;
+          }
+        }
+      } leave{this, dialog};
+      auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"));
+      auto *kinds = dialog->findChild<QTabWidget *>(QStringLiteral("tabDestination"));
+      auto *folder = dialog->findChild<QLineEdit *>(QStringLiteral("txtDiskFolder"));
+      QVERIFY(tabs && kinds && folder);
+      tabs->setCurrentIndex(frmSetupScheduledExports::pgDestination);
+      QCoreApplication::processEvents();
+      QCOMPARE(kinds->currentIndex(), int(exportsetup::dkFolder));
+      folder->setFocus();
+      folder->setText(typed);
+      auto key = [](Qt::Key k, Qt::KeyboardModifiers m) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QCoreApplication::processEvents();
+      };
+      auto where = [&] {
+        return QStringLiteral("%1/%2").arg(tabs->currentIndex()).arg(kinds->currentIndex());
+      };
+      // "S&QL Server", "&Web Service"; no caption of the page has an M.
+      for (Qt::Key k : {Qt::Key_Q, Qt::Key_W, Qt::Key_M, Qt::Key_M}) {
+        key(k, Qt::AltModifier);
+        visited << where();
+      }
+      QCOMPARE(folder->text(), typed);
+      for (int i = 0; i < 4; ++i) {
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        visited << where();
+      }
+      for (int i = 0; i < 4; ++i) {
+        key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        visited << where();
+      }
+      // The arrows on the tab bar (a page shown may take the focus into
+      // one of its boxes: the keys go to the bar each time).
+      for (Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+        kinds->tabBar()->setFocus();
+        QTest::keyClick(kinds->tabBar(), k);
+        QCoreApplication::processEvents();
+        visited << where();
+      }
+      QCOMPARE(kinds->currentIndex(), int(exportsetup::dkFolder));
+      dialog->cmdSave_Click();
+      QVERIFY2(!dialog->isEditing(), qPrintable(boxes_.join('\n')));
+    });
+    QCOMPARE(visited, (QStringList{"3/0", "3/0", "3/0", "3/0",           // the Alt+letters
+                                   "3/1", "3/2", "3/0", "3/1",           // Ctrl+Tab
+                                   "3/0", "3/2", "3/1", "3/0",           // Ctrl+Shift+Tab
+                                   "3/1", "3/2", "3/2", "3/1", "3/0"})); // the arrows
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "DestinationType", "")),
+             QString("0"));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "DestinationDiskFolder", "")),
+             typed);
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFileType", "")),
+             fileTypeBefore);
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "ExportFileName", "")), nameBefore);
+    mod35Scheduler::SaveExportOption(expKey, "DestinationDiskFolder", rt::Variant(folderBefore));
   }
 
   // The e-mail body goes back as stored when unchanged; a changed one keeps

@@ -193,6 +193,81 @@ private slots:
     QCOMPARE(frm_->SelectedProcessID(), frm_->queueModel()->rows().at(0).processID);
   }
 
+  // The rows move while the button is down on one of them: dragging on
+  // does not carry the selection to the process now under the pointer, and
+  // the Queue menu acts on the process pressed.
+  void pressedProcessStaysSelectedWhileTheGridResorts() {
+    openShop();
+    mwtest::setQueue({{3, 5, QStringLiteral("PO"), 5, 1, 0},
+                      {7, 8, QStringLiteral("Export"), 4, 1, 0},
+                      {9, 9, QStringLiteral("Web"), 2, 1, 0}});
+    frm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
+    frm_->DrawProcessQueue();
+    QTableView *grid = frm_->dbgQueue();
+    QueueGridModel *model = frm_->queueModel();
+    const int row = model->rowOfProcess(7);
+    const QPoint at = grid->visualRect(model->index(row, QueueGridModel::colDescription)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(frm_->SelectedProcessID(), 7);
+    // Run once: process 7 goes to the top, process 3 takes its row.
+    mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=11 WHERE IUQID=7"));
+    frm_->DrawProcessQueue();
+    QCOMPARE(model->rows().at(row).processID, 3);
+    QCOMPARE(frm_->SelectedProcessID(), 7);
+    QTest::mouseMove(grid->viewport(), at + QPoint(4, 1));
+    QTest::mouseMove(grid->viewport(), at + QPoint(8, 2));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at + QPoint(8, 2));
+    QCOMPARE(frm_->SelectedProcessID(), 7);
+    QCOMPARE(grid->currentIndex().row(), model->rowOfProcess(7));
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(grid->selectionModel()->selectedRows().at(0).row(), model->rowOfProcess(7));
+    frm_->mnuQue_Click();
+    QCOMPARE(frm_->MenuProcessID(), 7);
+    // A new press selects what is under the pointer, as ever.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(frm_->SelectedProcessID(), 3);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(grid->viewport(),
+                     grid->visualRect(model->index(model->rowOfProcess(9), 2)).center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(model->index(model->rowOfProcess(9), 2)).center());
+    QCOMPARE(frm_->SelectedProcessID(), 9);
+  }
+
+  // The pop-up's commands act on the process it was opened on, however the
+  // grid re-sorts while it is open.
+  void popupActsOnItsProcessWhileTheGridResorts() {
+    openShop();
+    mwtest::setQueue({{3, 5, QStringLiteral("PO"), 5, 1, 0},
+                      {7, 8, QStringLiteral("Export"), 4, 1, 0},
+                      {9, 9, QStringLiteral("Web"), 5, 1, 0}});
+    frm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
+    frm_->DrawProcessQueue();
+    QueueGridModel *model = frm_->queueModel();
+    const int row = model->rowOfProcess(7);
+    bool chosen = false;
+    QTimer::singleShot(100, frm_.get(), [&] {
+      QMenu *popup = frm_->popupMenu();
+      QVERIFY(popup->isVisible());
+      // Process 3 is disabled: the rows move under the menu.
+      mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE IUQID=3"));
+      frm_->DrawProcessQueue();
+      const bool moved = model->rows().at(row).processID != 7;
+      action("mnuPopupRunNow")->trigger();
+      popup->close();
+      chosen = moved;
+    });
+    frm_->dbgQueue_RightClick(row, true);
+    QVERIFY(chosen);
+    QCOMPARE(frm_->MenuProcessID(), 7);
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 10);
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 3), 2);
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 9), 5);
+    QCOMPARE(frm_->SelectedProcessID(), 7);
+  }
+
   void menuStatesForTheSelectedRow_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("runNow");

@@ -241,6 +241,48 @@ private slots:
              QStringLiteral("Morning summary"));
   }
 
+  // The printer alone chosen anew marks the edit changed: Save is offered,
+  // closing asks before the choice is dropped, and Save keeps it.
+  void printerAloneMarksTheEditChanged() {
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue WHERE IUQType=6"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQProcessKey,IUQDesc,"
+                       "IUQLogLevel,IUQStatus) VALUES (41,6,41,'Morning summary',1,5)"));
+    option(QStringLiteral("DestinationPrinterWhen"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationPrinter"), QStringLiteral("Windows Default Printer"));
+    openDialog();
+    d_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d_.get()));
+    QVERIFY(d_->selectReport(kKey));
+    d_->cmdEdit_Click();
+    QVERIFY(d_->isEditing());
+    auto *save = w<QPushButton>("cmdSave");
+    QVERIFY(!save->isEnabled());
+    tabs()->setCurrentIndex(pgDestination);
+    destinations()->setCurrentIndex(dpPrinter);
+    auto *printer = w<QComboBox>("cmbPrinter");
+    QVERIFY2(printer->isVisible() && printer->isEnabled(),
+             qPrintable(QStringLiteral("visible %1 enabled %2 page %3/%4 when %5")
+                            .arg(printer->isVisible())
+                            .arg(printer->isEnabled())
+                            .arg(tabs()->currentIndex())
+                            .arg(destinations()->currentIndex())
+                            .arg(w<QComboBox>("cmbPrinterWhen")->currentIndex())));
+    QCOMPARE(printer->currentText(), QStringLiteral("Windows Default Printer"));
+    printer->setFocus();
+    QTest::keyClick(printer, Qt::Key_Down);
+    QCOMPARE(printer->currentText(), QStringLiteral("Office Laser"));
+    QVERIFY(d_->isDirty());
+    QVERIFY(save->isEnabled());
+    d_->close(); // No, the default answer
+    QCOMPARE(boxes_.last(), QStringLiteral("Do you want to discard all changes to this Report?"));
+    QVERIFY(d_->isEditing());
+    save->click();
+    QVERIFY2(!d_->isEditing(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='DestinationPrinter'")),
+             QStringLiteral("Office Laser"));
+  }
+
   // The running number shows as many digits as the name's counter
   // pattern, zero-padded: {####} with 21 reads 0021.
   void counterShowsItsDigits_data() {

@@ -8,6 +8,7 @@
 #include "core/RegionalProvider.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRRegistrySettings.h"
+#include "environment/modMsgBox.h"
 #include "mdrtest.h"
 #include "setupkit/ProcessDialogSession.h"
 #include "setupkit/ScheduleModel.h"
@@ -16,7 +17,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -389,6 +393,32 @@ private slots:
                    warning.contains(QLatin1String("HTTPS is preferred")),
                qPrintable(warning));
     }
+  }
+
+  // The warning as its message box shows it: the address, however long,
+  // stands whole on a line of its own.
+  void plainHttpWarningShowsTheAddressOnOneLine() {
+    const QString address = QStringLiteral(
+        "http://repair-status.branch-office.shop-network.example/status/customers/mdrsearch.htm");
+    const QString warning = PlainHttpLookupWarning(address);
+    QStringList lines = warning.split(QLatin1Char('\n'));
+    for (QString &l : lines) {
+      l = l.trimmed();
+    }
+    QVERIFY2(lines.contains(address), qPrintable(warning));
+    const std::unique_ptr<QMessageBox> box =
+        modMsgBox::newMessageBox(warning, modMsgBox::vbExclamation, QStringLiteral("Mendora"));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    const int needed = label->fontMetrics().horizontalAdvance(address);
+    QVERIFY2(label->contentsRect().width() >= needed,
+             qPrintable(QStringLiteral("%1 wide, the address needs %2")
+                            .arg(label->contentsRect().width())
+                            .arg(needed)));
+    QVERIFY(box->frameGeometry().width() <= box->screen()->availableGeometry().width());
+    box->close();
   }
 
   void logoPreview_data() {
