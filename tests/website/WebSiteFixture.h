@@ -677,6 +677,17 @@ protected:
   // and gives the local folder where its files land; empty when the kind's
   // peer is not running. A port other than 0 is the port to reach the peer
   // by (a relay's).
+  // Why target(kind, ...) found no destination: the peer is not running, or
+  // the SFTP peer has no password log-in (the peers' own reason).
+  static QString missingPeer(const QString &kind) {
+    if (kind != QLatin1String("folder") && kind != QLatin1String("ftp") &&
+        !mdrtest::peerEnv("MDR_PEER_SFTP_PORT").isEmpty() &&
+        mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD").isEmpty()) {
+      return mdrtest::peerEnv("MDR_PEER_SFTP_NO_PASSWORD");
+    }
+    return QStringLiteral("the peer of this destination is not running (start scripts/peers-start)");
+  }
+
   QString target(const QString &kind, WebSiteRun &run, quint16 port = 0) {
     if (kind == QLatin1String("folder")) {
       // Another file system than the work folder's when the machine has one.
