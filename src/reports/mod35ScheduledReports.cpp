@@ -396,6 +396,8 @@ void printReport(Run &run) {
     mod35Print::SetReportPrinterNamed(run.printerName, true);
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
+  } catch (const reportengine::ReportStopped &) {
+    throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
     int number = 0;
     QString description;
@@ -907,6 +909,13 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
   } catch (const mdr::mail::MapiError &e) {
     log(QStringLiteral("Critical Error: ") + e.description(), 0, mod35Scheduler::LogCriticalError,
         e.number(), run.lastSql);
+  } catch (const reportengine::ReportStopped &) {
+    // Asked to end in the middle of a long report: no fault of the report,
+    // so no error action; the unfinished file is not delivered, and the
+    // report is still due when the program starts again.
+    log(QStringLiteral("WARNING: The report was stopped before it was finished because the "
+                       "program is ending; nothing was delivered"),
+        1, mod35Scheduler::LogWarning);
   } catch (...) {
     int number = 0;
     QString description;
