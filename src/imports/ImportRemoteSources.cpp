@@ -507,28 +507,15 @@ QString lastComponent(const QString &stored) {
   return n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Glob characters in a stored name stand for themselves.
-QString literalPattern(const QString &stored) {
-  QString out;
-  for (const QChar c : stored) {
-    if (c == u'*' || c == u'?' || c == u'[') {
-      out += QLatin1Char('[') + c + QLatin1Char(']');
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 struct Unzipped {
   enum Status { Done, Invalid, Failed } status = Done;
   QString why; // an archive refused in the middle
   QList<DataSourceEntry> replacement;
 };
 
-// Extracts the matching entries of one archive. Each is written into a
-// folder of its own under its last path component and then given its
-// stamped name, so no stored name decides where data is written.
+// Extracts the matching entries of one archive. Each is written under its
+// stamped name made of its last path component, so no stored name decides
+// where data is written or what the file is called.
 Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, int> &depths) {
   using detail::q;
   detail::ModuleState &s = detail::st();
@@ -561,11 +548,7 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
                                          ? QString()
                                          : QLatin1Char('.') + s.mImportFileExtension)) +
               QStringLiteral(" in ") + q(archiveName));
-  const QString scratch = detail::newWorkPath(QStringLiteral(".unzip/"));
   QStringList extracted;
-  auto cleanUp = [&] { QDir(scratch).removeRecursively(); };
-  zip.setUnzipToFolder(scratch);
-  zip.setPreservePaths(false);
   zip.setMaxEntrySize(gMaxUnzippedEntry);
   bool found = false;
   for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -577,12 +560,12 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
         entryMatches(base, ext, s.mImportFileName, s.mImportFileExtension)) {
       found = true;
       detail::log(QStringLiteral("Found import file ") + q(name));
+      // The entry is written straight under its stamped name, shortened
+      // where the work folder needs it, as attachments are saved.
       const QString target = detail::newWorkPath(name);
-      zip.setFilesToProcess(literalPattern(entries[i].filename));
       detail::log(QStringLiteral("Unzipping file ") + q(name) + QStringLiteral(" to ") + q(target));
-      const int code = zip.unzip();
+      const int code = zip.unzipEntry(entries[i].index, target);
       if (code != 0) {
-        cleanUp();
         for (const QString &f : std::as_const(extracted)) {
           QFile::remove(f);
         }
@@ -600,11 +583,6 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
         result.replacement.clear();
         return result;
       }
-      detail::yieldNow();
-      if (!durable::renameInto(scratch + name, target)) {
-        cleanUp();
-        detail::fileError(QStringLiteral("cannot move to"), target);
-      }
       extracted << target;
       DataSourceEntry e;
       e.importKey = key;
@@ -616,7 +594,6 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
     }
     detail::yieldNow();
   }
-  cleanUp();
   if (!found) {
     detail::log(QStringLiteral("No import files found in ") + q(archiveName), 1);
   }
@@ -739,69 +716,84 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
 bool UnzipDataSources(int key) {
   ModuleState &s = st();
   QHash<QString, int> depths;
+  // Archives that could not be unzipped in this run: they wait for the
+  // next one, and the other sources go on without them.
+  QSet<QString> waiting;
   for (;;) {
     restartClock();
     qsizetype at = -1;
     for (qsizetype i = 0; i < s.mDataSourceList.size() && at < 0; ++i) {
-      if (s.mDataSourceList[i].importKey == key && isZipEntry(s.mDataSourceList[i])) {
+      const DataSourceEntry &e = s.mDataSourceList[i];
+      if (e.importKey == key && isZipEntry(e) && !waiting.contains(e.path)) {
         at = i;
       } else {
         yieldNow();
       }
     }
     if (at < 0) {
-      return true;
+      return waiting.isEmpty();
     }
     DataSourceEntry archive = s.mDataSourceList[at];
-    log(QStringLiteral("Preparing to unzip file ") + q(archive.path));
-    const int depth = depths.value(archive.path, 0);
-    if (depth > kMaxArchiveDepth) {
-      moveToErrorFolder(archive, QStringLiteral("The archive ") + q(archive.path) +
-                                     QStringLiteral(" lies deeper in other archives than %1 "
-                                                    "levels and is not unzipped")
-                                         .arg(kMaxArchiveDepth));
-      continue;
-    }
-    // An archive that cannot be unzipped time after time is given up, so
-    // that it does not hold up every other source.
-    if (archive.attempts >= kMaximumAttempts) {
-      moveToErrorFolder(
-          archive, QStringLiteral("The archive ") + q(archive.path) +
-                       QStringLiteral(" could not be unzipped %1 times").arg(archive.attempts));
-      continue;
-    }
-    ++archive.attempts;
-    s.mDataSourceList[at] = archive;
-    store();
-    if (!QFileInfo::exists(archive.path)) {
-      s.mDataSourceList.removeAt(at);
+    // A failure with this archive (a file that cannot be moved or written)
+    // is logged, and the archive waits for the next run.
+    try {
+      log(QStringLiteral("Preparing to unzip file ") + q(archive.path));
+      const int depth = depths.value(archive.path, 0);
+      if (depth > kMaxArchiveDepth) {
+        moveToErrorFolder(archive, QStringLiteral("The archive ") + q(archive.path) +
+                                       QStringLiteral(" lies deeper in other archives than %1 "
+                                                      "levels and is not unzipped")
+                                           .arg(kMaxArchiveDepth));
+        continue;
+      }
+      // An archive that cannot be unzipped time after time is given up.
+      if (archive.attempts >= kMaximumAttempts) {
+        moveToErrorFolder(
+            archive, QStringLiteral("The archive ") + q(archive.path) +
+                         QStringLiteral(" could not be unzipped %1 times").arg(archive.attempts));
+        continue;
+      }
+      ++archive.attempts;
+      s.mDataSourceList[at] = archive;
       store();
+      if (!QFileInfo::exists(archive.path)) {
+        s.mDataSourceList.removeAt(at);
+        store();
+        continue;
+      }
+      const Unzipped u = unzipArchive(archive, depth, depths);
+      if (u.status == Unzipped::Failed) {
+        waiting.insert(archive.path);
+        continue;
+      }
+      if (u.status == Unzipped::Invalid) {
+        // It may be the only copy of the data (a wrong password, a broken
+        // download): it is kept, not deleted.
+        moveToErrorFolder(archive,
+                          q(archive.path) + (u.why.isEmpty()
+                                                 ? QStringLiteral(" is not a valid zip file")
+                                                 : QStringLiteral(" cannot be unzipped: ") + u.why));
+        continue;
+      }
+      s.mDataSourceList.remove(at);
+      s.mDataSourceList.insert(at, u.replacement.size(), DataSourceEntry());
+      for (qsizetype i = 0; i < u.replacement.size(); ++i) {
+        s.mDataSourceList[at + i] = u.replacement[i];
+      }
+      store();
+      log(QStringLiteral("Deleting file ") + q(archive.path));
+      QFile f(archive.path);
+      f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
+      if (!f.remove()) {
+        // Its files are queued: left behind, the archive is only a stray file.
+        log(QStringLiteral("Warning: The unzipped file ") + q(archive.path) +
+                QStringLiteral(" could not be deleted"),
+            1);
+      }
+    } catch (const rt::RuntimeError &e) {
+      critical(QStringLiteral("Critical Error: ") + e.description(), e.number());
+      waiting.insert(archive.path);
       continue;
-    }
-    const Unzipped u = unzipArchive(archive, depth, depths);
-    if (u.status == Unzipped::Failed) {
-      return false;
-    }
-    if (u.status == Unzipped::Invalid) {
-      // It may be the only copy of the data (a wrong password, a broken
-      // download): it is kept, not deleted.
-      moveToErrorFolder(archive,
-                        q(archive.path) + (u.why.isEmpty()
-                                               ? QStringLiteral(" is not a valid zip file")
-                                               : QStringLiteral(" cannot be unzipped: ") + u.why));
-      continue;
-    }
-    s.mDataSourceList.remove(at);
-    s.mDataSourceList.insert(at, u.replacement.size(), DataSourceEntry());
-    for (qsizetype i = 0; i < u.replacement.size(); ++i) {
-      s.mDataSourceList[at + i] = u.replacement[i];
-    }
-    store();
-    log(QStringLiteral("Deleting file ") + q(archive.path));
-    QFile f(archive.path);
-    f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
-    if (!f.remove()) {
-      fileError(QStringLiteral("cannot delete"), archive.path);
     }
     yieldNow();
   }

@@ -411,6 +411,58 @@ private slots:
     }
   }
 
+  // An entry whose name is too long for a file of the work folder is
+  // unzipped under the shortened name that the log gives it, in the first
+  // run, like the entry of the archive beside it.
+  void longEntryNames() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    const QString longName = QStringLiteral("orders") + QString(260, QLatin1Char('x')) + ".csv";
+    makeZip(folder + QStringLiteral("a.zip"), {{"deep/" + longName, "1,Ann\r\n"}});
+    makeZip(folder + QStringLiteral("b.zip"), {{"orders2.csv", "2,Bob\r\n"}});
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_.size(), 2);
+    QVERIFY(imported_.contains(QStringLiteral("orders2.csv: 2|Bob")));
+    const QStringList named =
+        logLines().filter(QStringLiteral("The name \"") + longName +
+                          QStringLiteral("\" is too long for the work folder; its copy there is "
+                                         "named \""));
+    QCOMPARE(named.size(), 1);
+    const QString shortName = named[0].section(QLatin1Char('"'), 3, 3);
+    QVERIFY2(shortName.endsWith(QLatin1String("~.csv")), qPrintable(shortName));
+    QVERIFY(imported_.contains(shortName + QStringLiteral(": 1|Ann")));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(filesIn(imp::ErrorFolder()).isEmpty());
+  }
+
+  // An archive that cannot be unzipped in this run (its entry does not fit
+  // on the work folder's disk) waits for the next run; the archive beside
+  // it is unzipped and imported all the same, and the run counts as failed.
+  void archiveThatCannotBeUnzippedNowHoldsBackNoOther() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    const QString work = QFileInfo(imp::DataSourceListFile()).path();
+    imp::ForgetDataSourcesForTests();
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(work, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    makeZip(folder + QStringLiteral("big.zip"), {{"orders1.csv", QByteArray(4 << 20, '1')}});
+    makeZip(folder + QStringLiteral("small.zip"), {{"orders2.csv", "2,Bob\r\n"}});
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bob"});
+    verifyLog(QStringLiteral("Critical Zip Error: An extracted file could not be written. "
+                             "(\"orders1.csv\" in \"") +
+              QFileInfo(imp::PendingDataSources().value(0).path).fileName() +
+              QStringLiteral("\")"));
+    const QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(pending[0].path.endsWith(QLatin1String("big.zip")));
+    QCOMPARE(pending[0].attempts, 1);
+    // No part of the entry is left to be taken for the whole of it.
+    QCOMPARE(QDir(work).entryList({QStringLiteral("*orders1*")}, QDir::Files), QStringList());
+  }
+
   // --- POP3 mailbox -------------------------------------------------------------
 
   void senderAndSubjectRules_data() {
