@@ -678,6 +678,7 @@ bool takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAtt
         paths << e.path;
       }
       taken.begin(id, paths);
+      detail::observe("mail recorded", paths.first());
       s.mDataSourceList << queued;
       try {
         detail::store();

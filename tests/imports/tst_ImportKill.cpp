@@ -248,6 +248,7 @@ private slots:
   void mailKilledAndStartedAgain_data() {
     QTest::addColumn<bool>("uidl");
     QTest::addColumn<QString>("step");
+    QTest::newRow("unique ids, take recorded, sources not queued") << true << "mail recorded";
     QTest::newRow("unique ids, sources queued") << true << "mail queued";
     QTest::newRow("unique ids, message taken") << true << "mail taken";
     QTest::newRow("no unique ids, sources queued") << false << "mail queued";
