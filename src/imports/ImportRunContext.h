@@ -109,7 +109,8 @@ bool CollectFTPDataSources(int key);
 // not be taken (logged; the check went on with the other messages).
 std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageFailed);
 // Replaces every zip entry of the import's by the files extracted from it.
-// False after an extraction error (logged).
+// False when some archive could not be unzipped (logged): it stays queued
+// for the next run, and the others were unzipped all the same.
 bool UnzipDataSources(int key);
 
 } // namespace mod35ScheduledImports::detail

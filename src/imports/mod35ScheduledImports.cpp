@@ -1087,13 +1087,19 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   return Outcome::Imported;
 }
 
+bool isQueuedArchive(const DataSourceEntry &e) {
+  return e.kind == SourceKind::File && e.path.right(4).toLower() == QLatin1String(".zip");
+}
+
 // True when every entry of the import was imported. The entries of other
 // imports wait for their own import's runs.
 bool importAll(int key) {
   ModuleState &s = st();
   QList<DataSourceEntry> entries;
   for (const DataSourceEntry &e : std::as_const(s.mDataSourceList)) {
-    if (e.importKey == key) {
+    // An archive still queued could not be unzipped in this run; it waits
+    // for the next one.
+    if (e.importKey == key && !isQueuedArchive(e)) {
       entries << e;
     }
   }
@@ -1261,10 +1267,12 @@ bool ProcessScheduledImport(int ImpKey) {
       return !messageFailed;
     }
     log(QStringLiteral("Determining configured source options"));
-    if (!collectSources(ImpKey, dataSourceType) || !UnzipDataSources(ImpKey)) {
+    if (!collectSources(ImpKey, dataSourceType)) {
       return false;
     }
-    return importAll(ImpKey) && !messageFailed;
+    // An archive that cannot be unzipped now holds back none of the others.
+    const bool unzipped = UnzipDataSources(ImpKey);
+    return importAll(ImpKey) && unzipped && !messageFailed;
   } catch (const rt::RuntimeError &e) {
     critical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
              mod35Import::gImportLastSQL);

@@ -411,6 +411,58 @@ private slots:
     }
   }
 
+  // An entry whose name is too long for a file of the work folder is
+  // unzipped under the shortened name that the log gives it, in the first
+  // run, like the entry of the archive beside it.
+  void longEntryNames() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    const QString longName = QStringLiteral("orders") + QString(260, QLatin1Char('x')) + ".csv";
+    makeZip(folder + QStringLiteral("a.zip"), {{"deep/" + longName, "1,Ann\r\n"}});
+    makeZip(folder + QStringLiteral("b.zip"), {{"orders2.csv", "2,Bob\r\n"}});
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_.size(), 2);
+    QVERIFY(imported_.contains(QStringLiteral("orders2.csv: 2|Bob")));
+    const QStringList named =
+        logLines().filter(QStringLiteral("The name \"") + longName +
+                          QStringLiteral("\" is too long for the work folder; its copy there is "
+                                         "named \""));
+    QCOMPARE(named.size(), 1);
+    const QString shortName = named[0].section(QLatin1Char('"'), 3, 3);
+    QVERIFY2(shortName.endsWith(QLatin1String("~.csv")), qPrintable(shortName));
+    QVERIFY(imported_.contains(shortName + QStringLiteral(": 1|Ann")));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(filesIn(imp::ErrorFolder()).isEmpty());
+  }
+
+  // An archive that cannot be unzipped in this run (its entry does not fit
+  // on the work folder's disk) waits for the next run; the archive beside
+  // it is unzipped and imported all the same, and the run counts as failed.
+  void archiveThatCannotBeUnzippedNowHoldsBackNoOther() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    const QString work = QFileInfo(imp::DataSourceListFile()).path();
+    imp::ForgetDataSourcesForTests();
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(work, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    makeZip(folder + QStringLiteral("big.zip"), {{"orders1.csv", QByteArray(4 << 20, '1')}});
+    makeZip(folder + QStringLiteral("small.zip"), {{"orders2.csv", "2,Bob\r\n"}});
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bob"});
+    verifyLog(QStringLiteral("Critical Zip Error: An extracted file could not be written. "
+                             "(\"orders1.csv\" in \"") +
+              QFileInfo(imp::PendingDataSources().value(0).path).fileName() +
+              QStringLiteral("\")"));
+    const QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(pending[0].path.endsWith(QLatin1String("big.zip")));
+    QCOMPARE(pending[0].attempts, 1);
+    // No part of the entry is left to be taken for the whole of it.
+    QCOMPARE(QDir(work).entryList({QStringLiteral("*orders1*")}, QDir::Files), QStringList());
+  }
+
   // --- POP3 mailbox -------------------------------------------------------------
 
   void senderAndSubjectRules_data() {
@@ -630,30 +682,50 @@ private slots:
     QVERIFY(imp::PendingDataSources().isEmpty());
   }
 
-  // A message that is no mail message at all holds up none of the
-  // messages behind it, and is set aside after its attempts.
+  // A message that is no mail message at all cannot become readable by
+  // waiting: it is set aside whole at once as a data error, holds up none of
+  // the messages behind it, and goes or stays in the mailbox as an invalid
+  // e-mail does; one that stays is not set aside again, and later messages
+  // are read as ever (also with the error action "Pause", as the run does
+  // not fail).
+  void unreadableMessageSetAside_data() {
+    QTest::addColumn<bool>("autoDelete");
+    QTest::newRow("stays") << false;
+    QTest::newRow("deleted") << true;
+  }
   void unreadableMessageSetAside() {
     if (maildir_.isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    mailImport();
+    QFETCH(bool, autoDelete);
+    mailImport({{"TriggerPOP3AutoDelete", autoDelete ? "True" : "False"}});
     drop("no header line at all\r\n");
     drop(message("a@b.c", "one", "text", {{"orders1.csv", "1,Ann\r\n"}}));
-    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
-      clearLog();
-      QVERIFY(!imp::ProcessScheduledImport(1));
-      const QStringList log = logLines();
-      QVERIFY2(log.filter(QStringLiteral("is no mail message and cannot be read; the e-mail "
-                                         "message 1 of the mailbox stays in the mailbox"))
-                       .size() == 1,
-               qPrintable(log.join('\n')));
-      QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
-      QCOMPARE(mailboxSize(), run < imp::kMaximumAttempts ? 1 : 0);
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
+    const QStringList errors = filesIn(imp::ErrorFolder());
+    QCOMPARE(errors.size(), 1);
+    QFile eml(imp::ErrorFolder() + errors[0]);
+    QVERIFY(eml.open(QIODevice::ReadOnly));
+    QCOMPARE(eml.readAll(), QByteArray("no header line at all\r\n"));
+    verifyLog(QStringLiteral("Data Error: The e-mail message 1 is no mail message and cannot be "
+                             "read; it was set aside as \"") +
+              imp::ErrorFolder() + errors[0] + QLatin1Char('"'));
+    QVERIFY(logLines().filter(QStringLiteral("Critical")).isEmpty());
+    QCOMPARE(mailboxSize(), autoDelete ? 0 : 1);
+
+    clearLog();
+    imported_.clear();
+    drop(message("a@b.c", "two", "text", {{"orders2.csv", "2,Bo\r\n"}}));
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
+    QCOMPARE(filesIn(imp::ErrorFolder()).size(), 1);
+    QCOMPARE(mailboxSize(), autoDelete ? 0 : 1);
+    QVERIFY(logLines().filter(QStringLiteral("Data Error")).isEmpty());
+    if (!autoDelete) {
+      verifyLog(QStringLiteral("The e-mail message 1 of the mailbox is no mail message and was "
+                               "set aside before"));
     }
-    verifyLog(QStringLiteral("Critical Error: The e-mail message 1 of the mailbox could not be "
-                             "handled 3 times; the message was moved to \"") +
-              imp::ErrorFolder() + filesIn(imp::ErrorFolder()).value(0) + QLatin1Char('"'));
-    QVERIFY(imp::ProcessScheduledImport(1));
   }
 
   void wrongMailboxPassword() {

@@ -105,6 +105,84 @@ private slots:
     again.disconnect();
   }
 
+  // A message downloaded into a file and read from there: the same headers,
+  // texts and attachments (a forwarded message among them) as the message
+  // read in memory, the attachments decoded into their files.
+  void messageStreamedToAFile() {
+    QByteArray binary(3 << 20, '\0');
+    for (qsizetype i = 0; i < binary.size(); ++i) {
+      binary[i] = char((i * 7919) % 251);
+    }
+    QFile att(tmp.filePath("parts.bin"));
+    QVERIFY(att.open(QIODevice::WriteOnly));
+    att.write(binary);
+    att.close();
+    OutgoingMail inner;
+    inner.from = {QString(), QStringLiteral("boss@vendor.example")};
+    inner.to = {{QString(), QStringLiteral("orders@vendor.example")}};
+    inner.subject = QStringLiteral("Forwarded");
+    inner.body = QStringLiteral("inner text");
+    const QByteArray innerRaw = composeMail(inner);
+    const QByteArray forwarded =
+        "From: orders@vendor.example\r\nTo: shop@example.com\r\nSubject: Big one\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+        "--b0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee attached.\r\n"
+        "--b0\r\nContent-Type: message/rfc822\r\n\r\n" +
+        innerRaw + "\r\n--b0--\r\n";
+    OutgoingMail outer;
+    outer.from = {QStringLiteral("Vendor"), QStringLiteral("orders@vendor.example")};
+    outer.to = {{QString(), QStringLiteral("shop@example.com")}};
+    outer.subject = QStringLiteral("Parts");
+    outer.body = QStringLiteral("Binary attached.");
+    outer.attachments = {att.fileName()};
+    drop(1, composeMail(outer));
+    drop(2, forwarded);
+    drop(3, "no header line at all\r\n");
+
+    Pop3Mail p;
+    setUp(p);
+    QCOMPARE(p.connect(), 0);
+    QCOMPARE(p.getMessageCount(), 3);
+    const QString file = tmp.filePath("message.eml");
+    QCOMPARE(p.downloadMessageToFile(1, file), 0);
+    MailFile m;
+    QVERIFY(m.open(file));
+    QCOMPARE(m.headers().fromAddr, QStringLiteral("orders@vendor.example"));
+    QCOMPARE(m.headers().subject, QStringLiteral("Parts"));
+    QCOMPARE(m.headers().bodyText.trimmed(), QStringLiteral("Binary attached."));
+    QCOMPARE(m.attachmentCount(), 1);
+    QCOMPARE(m.attachmentName(1), QStringLiteral("parts.bin"));
+    QVERIFY(m.saveAttachment(1, tmp.filePath("parts.out")));
+    QFile out(tmp.filePath("parts.out"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QVERIFY(out.readAll() == binary);
+    QVERIFY(!m.saveAttachment(2, tmp.filePath("none.out")));
+    QVERIFY(!m.saveAttachment(1, tmp.filePath("no/such/folder/x")));
+
+    QCOMPARE(p.downloadMessageToFile(2, file), 0);
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    ParsedMail inMemory;
+    QVERIFY(parseMail(raw.readAll(), inMemory));
+    QVERIFY(m.open(file));
+    QCOMPARE(m.headers().subject, QStringLiteral("Big one"));
+    QCOMPARE(m.attachmentCount(), 1);
+    QCOMPARE(m.attachmentName(1), inMemory.attachments.value(0).filename);
+    QVERIFY(m.saveAttachment(1, tmp.filePath("forwarded.eml")));
+    QFile fw(tmp.filePath("forwarded.eml"));
+    QVERIFY(fw.open(QIODevice::ReadOnly));
+    ParsedMail innerParsed;
+    QVERIFY(parseMail(fw.readAll(), innerParsed));
+    QCOMPARE(innerParsed.subject, QStringLiteral("Forwarded"));
+    QCOMPARE(innerParsed.bodyText.trimmed(), QStringLiteral("inner text"));
+
+    QCOMPARE(p.downloadMessageToFile(3, file), 0);
+    QVERIFY(!m.open(file));
+    QCOMPARE(p.downloadMessageToFile(9, file), int(Pop3Mail::InvalidResponse));
+    QVERIFY(!QFile::exists(file));
+    p.disconnect();
+  }
+
   void failuresGiveTheirCodes_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("code");
