@@ -67,6 +67,7 @@ QList<KeptFile> rowsWhere(const QString &where) {
     f.originModified = f.origin.isEmpty() ? 0 : whole(rs.value(11));
     f.size = whole(rs.value(12));
     f.complete = rt::CLng(rs.value(13)) >= 0;
+    f.superseded = rt::CLng(rs.value(13)) == -2;
     files << f;
   }
   return files;
@@ -189,6 +190,13 @@ void Forget(qint32 key) {
     }
     throw;
   }
+}
+
+void Supersede(qint32 key) {
+  execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWParts=-2 WHERE IWKey=") +
+          QString::number(key));
+  execute(QStringLiteral("DELETE FROM ") + kParts + QStringLiteral(" WHERE IWKey=") +
+          QString::number(key));
 }
 
 void SetSession(const Holder &holder, qint32 sessionID) {

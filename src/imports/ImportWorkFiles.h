@@ -53,6 +53,9 @@ struct KeptFile {
   qint64 size = -1;
   // All its bytes are kept (false while they are being stored).
   bool complete = false;
+  // Its keeping was cut off with its copy, and another copy has collected
+  // its source again: the file is no longer the holder's.
+  bool superseded = false;
   // What a copy updates of its own row as its list changes.
   bool sameState(const KeptFile &o) const {
     return sessionID == o.sessionID && importKey == o.importKey && attempts == o.attempts &&
@@ -75,6 +78,10 @@ qint32 Keep(const KeptFile &file, const QString &path, const std::function<void(
 void Update(const KeptFile &file);
 // Removes the row and its bytes.
 void Forget(qint32 key);
+// Marks the row of a keeping that was cut off with its copy (which had not
+// yet removed the source) as superseded, and removes its bytes: the source
+// is collected anew, and the holder, should it come back, leaves the file.
+void Supersede(qint32 key);
 // Gives every row of the holder that session.
 void SetSession(const Holder &holder, qint32 sessionID);
 

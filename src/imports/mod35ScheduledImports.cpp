@@ -462,7 +462,10 @@ void matchKeptFiles() {
     }
     const QString name = workFileOf(e);
     const auto it = mine.find(name);
-    if (it != mine.end()) {
+    // Superseded: another copy collected its source anew (the row goes
+    // below, with the rows this copy has done with).
+    const bool superseded = it != mine.end() && it->superseded;
+    if (it != mine.end() && !superseded) {
       if (it->complete) {
         KeptFile k = *it;
         k.sessionID = gSessionID;
@@ -480,7 +483,7 @@ void matchKeptFiles() {
       ++i;
       continue;
     }
-    if (!e.kept) {
+    if (!e.kept && !superseded) {
       ++i;
       continue;
     }
@@ -568,10 +571,14 @@ void takeOverKeptFiles(int key, int dataSourceType) {
       continue;
     }
     const QString sourceName = k.workFile.mid(18);
+    if (k.superseded) {
+      continue;
+    }
     if (!k.complete) {
-      // The ended copy was still keeping it, so its source had not gone yet.
+      // The ended copy was still keeping it, so its source had not gone
+      // yet: it is collected anew, and the row tells the ended copy so.
       try {
-        importworkfiles::Forget(k.key);
+        importworkfiles::Supersede(k.key);
       } catch (const std::exception &) {
       }
       continue;

@@ -221,7 +221,7 @@ private slots:
     QVERIFY(first.waitForFinished(60000));
     QVERIFY(filesIn(drop).isEmpty());
     const int before = number(kImported);
-    QVERIFY2(before > 0 && before < total, qPrintable(QString::number(before)));
+    QVERIFY2(before >= kStopAt && before < total, qPrintable(QString::number(before)));
     QVERIFY(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress WHERE "
                                   "IPWorkstation='WORKSTATION-A'")) == 1);
 

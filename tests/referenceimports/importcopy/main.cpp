@@ -4,14 +4,17 @@
 // importers of reference records.
 // Its folders (the work folder among them) come from its environment.
 //   mdr_importcopy embedded|mariadb SHOP INSTALL-ROOT DATA-FOLDER COMPUTER PASSES [STOP-AT]
-// With STOP-AT it stops once an import has reached that record of a file:
-// it says "STOPPED" on its output and waits to be killed. A MariaDB shop is
+// With STOP-AT it stops once the shop holds the progress mark of a file at
+// or past that record (stored, committed): it says "STOPPED" on its output
+// and waits to be killed. A MariaDB shop is
 // named by its database, reached with the peer's settings from the
 // environment.
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/QueueRunner.h"
 #include "app/frmMainDatabase.h"
+#include "core/Variant.h"
+#include "database/Ado.h"
 #include "database/ShopGlobals.h"
 #include "imports/mod35Import.h"
 #include "imports/mod35ScheduledImports.h"
@@ -23,12 +26,15 @@
 
 namespace {
 
-// Stops the copy in the middle of an import, where it yields between records.
+// Stops the copy in the middle of an import, where it yields between
+// records, once the mark that the shop holds (read on a connection of its
+// own: what is committed) has reached the record.
 class StoppingHost : public ProcessHost {
 public:
-  explicit StoppingHost(int stopAt) : stopAt_(stopAt) {}
+  StoppingHost(int stopAt, const QString &shopText, int format)
+      : stopAt_(stopAt), shopText_(shopText), format_(format) {}
   void processEvents() override {
-    if (stopAt_ > 0 && mod35Import::gImportRecordNumber >= stopAt_) {
+    if (stopAt_ > 0 && mod35Import::gImportRecordNumber >= stopAt_ && marked() >= stopAt_) {
       std::printf("STOPPED\n");
       std::fflush(stdout);
       for (;;) {
@@ -39,7 +45,23 @@ public:
   }
 
 private:
+  int marked() {
+    try {
+      if (!watch_.IsOpen()) {
+        watch_.Open(shopText_, format_);
+      }
+      ado::Recordset rs =
+          watch_.OpenReadOnly(QStringLiteral("SELECT MAX(IPRecordNumber) FROM ImportProgress"));
+      return rs.Eof() || rs.value(0).isNull() ? 0 : rt::CLng(rs.value(0));
+    } catch (const std::exception &) {
+      return 0; // busy: asked again
+    }
+  }
+
   int stopAt_;
+  QString shopText_;
+  int format_;
+  ado::Connection watch_;
 };
 
 } // namespace
@@ -58,7 +80,16 @@ int main(int argc, char **argv) {
   const QString computer = args[5];
   shopservices::computerName = [computer] { return computer; };
   const int passes = args[6].toInt();
-  StoppingHost host(args.value(7).toInt());
+  const bool mariadb = backend == QLatin1String("mariadb");
+  const QString shopText =
+      mariadb ? QStringLiteral("DRIVER=") + qEnvironmentVariable("MDR_PEER_MYSQL_ODBC_DRIVER") +
+                    QStringLiteral(";DATABASE=") + args[2] + QStringLiteral(";SERVER=") +
+                    qEnvironmentVariable("MDR_PEER_MYSQL_HOST") + QStringLiteral(";PORT=") +
+                    qEnvironmentVariable("MDR_PEER_MYSQL_PORT") + QStringLiteral(";USER=") +
+                    qEnvironmentVariable("MDR_PEER_MYSQL_USER") + QStringLiteral(";Password=") +
+                    qEnvironmentVariable("MDR_PEER_MYSQL_PASSWORD") + QStringLiteral(";OPTION=3")
+              : QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + args[2];
+  StoppingHost host(args.value(7).toInt(), shopText, mariadb ? dfMySQL : dfAccess);
   setProcessHost(&host);
   gRunningAsService = true; // no warm-up ticks
 
@@ -70,7 +101,7 @@ int main(int argc, char **argv) {
   mdrapp::DefaultShopServices services;
   mdrapp::frmMainDatabase database(window, services);
   int format = dfAccess;
-  if (backend == QLatin1String("mariadb")) {
+  if (mariadb) {
     format = dfMySQL;
     services.setMySQLDriverName(qEnvironmentVariable("MDR_PEER_MYSQL_ODBC_DRIVER"));
     gSQLConnectionType = 1;
