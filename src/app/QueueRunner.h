@@ -102,8 +102,12 @@ private:
            const QString &details = QString());
   bool dispatch(const ProcessRun &run);
   void releaseQueueLock();
-  // With "IQ" held: rows left running by a copy that ended go back to rest.
-  void resetRunsOfEndedCopies();
+  // With "IQ" held: rows left running by a copy that ended go back to rest;
+  // how many.
+  int resetRunsOfEndedCopies();
+  // Nothing due, but a row marked running: "IQ" is asked for to learn
+  // whether the copy that runs it lives. True when rows were reset.
+  bool takeOverRunsOfEndedCopies();
 
   IMainWindowView &view_;
   IShopServices &services_;

@@ -1295,27 +1295,43 @@ QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
     if (const auto known = c.primaryKeys.constFind(cacheKey); known != c.primaryKeys.cend()) {
       return *known;
     }
+    // A look-up that fails (the file busy beyond the connection's wait, say)
+    // raises: taken for "no key", it would have found rows by all their
+    // values and locked a row by a value shared with other rows (the
+    // liveness lock of one session on the byte of another's).
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table, 1)).toUtf8();
-    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+      c.raiseSqlite();
+    }
+    {
       StatementGuard g{st};
       QMap<int, QString> ordered;
-      while (sqlite3_step(st) == SQLITE_ROW) {
+      int rc;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const int pk = sqlite3_column_int(st, 5);
         if (pk > 0) {
           ordered.insert(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
         }
+      }
+      if (rc != SQLITE_DONE) {
+        c.raiseSqlite();
       }
       keys = ordered.values();
     }
     if (keys.isEmpty()) {
       // A key of several columns is the unique index "PrimaryKey".
       const QByteArray ix = QStringLiteral("PRAGMA index_info(%1)").arg(quoteName(table + QStringLiteral(".PrimaryKey"), 1)).toUtf8();
-      if (sqlite3_prepare_v2(c.handle, ix.constData(), -1, &st, nullptr) == SQLITE_OK) {
-        StatementGuard g{st};
-        while (sqlite3_step(st) == SQLITE_ROW) {
-          keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
-        }
+      if (sqlite3_prepare_v2(c.handle, ix.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        c.raiseSqlite();
+      }
+      StatementGuard g{st};
+      int rc;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+      }
+      if (rc != SQLITE_DONE) {
+        c.raiseSqlite();
       }
     }
     if (schema >= 0) {

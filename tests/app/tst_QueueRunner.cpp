@@ -3,6 +3,7 @@
 #include "app/ProcessQueue.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
+#include "database/AdoError.h"
 #include "database/mod35General.h"
 
 #include "app/ProcessHost.h"
@@ -268,6 +269,50 @@ private slots:
     runner.timProcess_Timer();
     QCOMPARE(w_->waits, 3);
     QCOMPARE(ran_, QList<int>{1});
+  }
+
+  // A shop database too busy to answer (another copy writing the file, a
+  // program reading it) is waited for as a lock held elsewhere is: no
+  // critical line, and the row runs once the database answers; one that
+  // stays busy ends the pass with an information line, and the next pass
+  // runs the row.
+  void busyDatabaseIsWaitedFor_data() {
+    QTest::addColumn<int>("busyTries");
+    QTest::addColumn<int>("number");
+    QTest::newRow("file busy") << 3 << int(ado::ErrCouldNotUpdateLocked);
+    QTest::newRow("server lock wait") << 2 << int(ado::ErrServerLocked);
+    QTest::newRow("time-out") << 1 << int(ado::ErrTimeout);
+    QTest::newRow("busy all pass") << 20 << int(ado::ErrCouldNotUpdateLocked);
+  }
+  void busyDatabaseIsWaitedFor() {
+    QFETCH(int, busyTries);
+    QFETCH(int, number);
+    addRow(1, 6, 5, at(9, 0));
+    recordingRunner(6);
+    int busy = busyTries;
+    s_->lockHook = [&](const QString &code, int) {
+      if (code == QLatin1String("IQ") && busy-- > 0) {
+        throw ado::Error(number, QStringLiteral("database is locked"));
+      }
+      return -1;
+    };
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(logCount(QStringLiteral("Critical Error in Queue%")), 0);
+    QCOMPARE(logCount(QStringLiteral("%database is locked%")), busyTries >= 20 ? 1 : 0);
+    if (busyTries >= 20) {
+      QVERIFY(ran_.isEmpty());
+      QCOMPARE(w_->waits, 19);
+      QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+      clock_->advanceMs(60000);
+      runner.timProcess_Timer();
+    } else {
+      QCOMPARE(w_->waits, busyTries);
+    }
+    QCOMPARE(ran_, QList<int>{1});
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    QCOMPARE(s_->SetRecordLock(QStringLiteral("IQ"), 0), int(rlObtained));
+    s_->ReleaseRecordLock(QStringLiteral("IQ"), 0);
   }
 
   // Mended: a lock that stays refused ends the pass after a bounded number
