@@ -3,6 +3,7 @@
 #include "ProcessQueue.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "app/ShopHealth.h"
 #include "core/Clock.h"
 #include "database/AdoError.h"
@@ -300,9 +301,15 @@ void QueueRunner::showLastRun(const ProcessRun &run, bool ok) {
              (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
 }
 
+bool QueueRunner::stopping() const {
+  return isStopRequested_ || processstop::requested();
+}
+
 void QueueRunner::runPass() {
   lockTries_ = 0;
-  while (runOneRow()) {
+  // A stop ends the pass after the process it is running: the rest of the
+  // pass waits for the next start.
+  while (!stopping() && runOneRow()) {
   }
   emit passFinished();
 }
@@ -480,6 +487,11 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
     result = call(run.type);
     view_.DoEvents();
     while (result == 1 && gReportRunAgain) {
+      if (stopping()) {
+        // The trigger messages left wait for the next start's run.
+        processstop::noteStoppedEarly();
+        break;
+      }
       result = call(run.type);
     }
     break;
@@ -493,6 +505,10 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
     result = call(run.type);
     view_.DoEvents();
     while (result == 1 && gExportRunAgain) {
+      if (stopping()) {
+        processstop::noteStoppedEarly();
+        break;
+      }
       result = call(run.type);
     }
     break;
@@ -554,7 +570,7 @@ bool QueueRunner::runOneRow() {
       // A lock that stays refused must not hold the pass, and with it Close
       // Database and the service's stop, for ever: after a bounded number of
       // tries the pass ends and the next minute's pass asks again.
-      if (++lockTries_ >= kLockTriesPerPass || isStopRequested_) {
+      if (++lockTries_ >= kLockTriesPerPass || stopping()) {
         view_.DoEvents();
         return false;
       }
@@ -602,7 +618,13 @@ bool QueueRunner::runOneRow() {
     log(QStringLiteral("Starting Process: ") + run.description, 1);
     before.commit();
     const qint64 startMs = subSecondMs();
-    const bool ok = dispatch(run);
+    processstop::clearStoppedEarly();
+    bool ok = false;
+    try {
+      ok = dispatch(run);
+    } catch (const processstop::Stopped &) {
+      processstop::noteStoppedEarly();
+    }
     if (!ok) {
       // A run that failed may have failed on a full or unwritable folder of
       // the program's own: that is said once, with the folder.
@@ -624,6 +646,29 @@ bool QueueRunner::runOneRow() {
       // The database failed under the run: nothing more of it can be
       // written now. It ends as a failed run once the database is back.
       noteInterrupted(view_, run);
+      return false;
+    }
+    if (processstop::stoppedEarly() || (!ok && stopping())) {
+      // The process left its work at a safe point on the program's stop (or
+      // ended on it): what it did is kept and the rest is its next run's. No
+      // run and no retry time are stored: the row goes back to wait, still
+      // due, so that the next start runs it first.
+      processstop::clearStoppedEarly();
+      BookkeepingBatch after;
+      log(QStringLiteral("Process Stopped as the Program Ends, to Run Again at the Next Start: ") +
+              run.description,
+          0);
+      lastSql_ =
+          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") +
+          id + QStringLiteral(") AND (IUQStatus>=6)");
+      gShopConnection.Execute(lastSql_);
+      view_.DrawProcessQueue();
+      releaseQueueLock();
+      after.commit();
+      view_.SetStatusText(1, QStringLiteral("Idle..."));
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      emit processFinished(run.id, false);
       return false;
     }
     double lastRun = 0;

@@ -1,6 +1,7 @@
 #include "exports/ExportWriterFrame.h"
 
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "environment/AnsiText.h"
@@ -314,6 +315,10 @@ int RecordWalk::repeatQuantity() const {
 }
 
 void RecordWalk::finishRecord() {
+  // Between two records of the work file, on the program's stop: the run
+  // leaves it as a crash here would (the work file is removed, nothing is
+  // delivered) and the next start's run writes the export again.
+  processstop::throwIfRequested();
   ++completed;
   // The progress display asks the server's clock: a few times a second is
   // enough for it, and the last record is always shown. The clock is asked

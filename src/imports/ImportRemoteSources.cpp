@@ -8,6 +8,7 @@
 // only after that.
 #include "app/AppGlobals.h"
 #include "app/Pop3Trigger.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "environment/Paths.h"
@@ -964,6 +965,10 @@ bool CollectFTPDataSources(int key) {
     log(QStringLiteral("Disconnecting from FTP server"));
     ftp.disconnectFromServer();
     return true;
+  } catch (const processstop::Stopped &) {
+    // Stopped between two items: the connection goes with the run.
+    abortFTP(ftp);
+    throw;
   } catch (const mdr::net::FtpError &e) {
     critical(QStringLiteral("Critical FTP Error: ") + e.description(), e.number());
   } catch (const rt::RuntimeError &e) {

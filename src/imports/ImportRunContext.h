@@ -116,6 +116,15 @@ public:
 void WalkSourceFolder(int key, SourceFolder &folder);
 // How long a file must stay the same before it is collected (milliseconds).
 qint64 SettleTime();
+// The walk's monotonic clock (milliseconds) and its pause between looks at
+// a file that has not settled yet; tests put their own in place (members
+// left empty give back the real ones).
+struct WalkClock {
+  std::function<qint64()> now;
+  std::function<void(qint64)> pause;
+};
+WalkClock &walkClock();
+void SetWalkClockForTests(WalkClock clock);
 
 bool CollectFTPDataSources(int key);
 // Whether a trigger message was found; nothing after a POP3 failure, which

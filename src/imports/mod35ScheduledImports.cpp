@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
@@ -697,8 +698,11 @@ public:
       lastTest_ = false;
       log(QStringLiteral("Reading file list from ") + q(folder_.display()));
       const QList<SourceFolder::Item> items = folder_.list();
-      listed_.start();
+      listedAt_ = walkClock().now();
       for (qsizetype i = 0; i < items.size(); ++i) {
+        // Between two files: what is collected is listed, the rest stays
+        // in its folder for the next start.
+        processstop::throwIfRequested();
         examine(mode, items, i);
         yieldNow();
       }
@@ -812,9 +816,19 @@ private:
   // way to say that they are complete.
   bool stillBeingWritten(const SourceFolder::Item &item) {
     const qint64 settle = SettleTime();
-    while (listed_.elapsed() < settle) {
+    const WalkClock &clock = walkClock();
+    for (;;) {
       yieldNow();
-      QThread::msleep(quint64(qMin<qint64>(20, settle - listed_.elapsed() + 1)));
+      // One reading of the clock for the test and the pause: read twice,
+      // time that passed in between could make the pause negative, which
+      // as an unsigned count of milliseconds is an endless sleep.
+      const qint64 left = settle - (clock.now() - listedAt_);
+      if (left <= 0) {
+        break;
+      }
+      // The file stays where it is for the next start.
+      processstop::throwIfRequested();
+      clock.pause(qMin<qint64>(20, left));
     }
     const std::optional<SourceFolder::Item> now = folder_.current(item.name);
     if (now && now->size == item.size && now->changed == item.changed &&
@@ -916,7 +930,7 @@ private:
   int key_;
   SourceFolder &folder_;
   ModuleState &s_;
-  QElapsedTimer listed_;
+  qint64 listedAt_ = 0;
   bool triggerFound_ = false;
   bool importFound_ = false;
   bool lastTest_ = false;
@@ -987,6 +1001,32 @@ private:
 } // namespace
 
 namespace detail {
+WalkClock &walkClock() {
+  static WalkClock clock = [] {
+    WalkClock c;
+    c.now = [] {
+      static QElapsedTimer since;
+      if (!since.isValid()) {
+        since.start();
+      }
+      return since.elapsed();
+    };
+    c.pause = [](qint64 ms) {
+      if (ms > 0) {
+        QThread::msleep(quint64(ms));
+      }
+    };
+    return c;
+  }();
+  return clock;
+}
+
+void SetWalkClockForTests(WalkClock clock) {
+  static const WalkClock real = walkClock();
+  walkClock().now = clock.now ? std::move(clock.now) : real.now;
+  walkClock().pause = clock.pause ? std::move(clock.pause) : real.pause;
+}
+
 void WalkSourceFolder(int key, SourceFolder &folder) {
   Walker(key, folder).run();
 }
@@ -1315,6 +1355,7 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   if (!e.intermediate.isEmpty()) {
     QFile::remove(e.intermediate);
   }
+  const int attemptsBefore = e.attempts;
   ++e.attempts;
   e.intermediate = newWorkPath(QStringLiteral(".tab"));
   s.mDataSourceList[at] = e;
@@ -1404,6 +1445,18 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     }
     importer->import(call);
     importprogress::EndSource();
+  } catch (const processstop::Stopped &) {
+    // Left between two records on the program's stop, as a crash there
+    // would leave it: the records stored are counted by the work file's
+    // mark, and the next run takes the file up after them. The attempt
+    // was no failure and does not count.
+    importprogress::EndSource();
+    QFile::remove(e.intermediate);
+    e.intermediate.clear();
+    e.attempts = attemptsBefore;
+    s.mDataSourceList[at] = e;
+    store();
+    throw;
   } catch (const rt::RuntimeError &err) {
     importprogress::EndSource();
     critical(QStringLiteral("Critical Error: ") + err.description(), err.number(),
@@ -1461,6 +1514,8 @@ bool importAll(int key) {
     if (indexOfEntry(e) < 0) {
       continue;
     }
+    // Between two sources: the sources left wait for the next start.
+    processstop::throwIfRequested();
     if (processEntry(e, n, m) != Outcome::Imported) {
       allImported = false;
     }
@@ -1625,6 +1680,12 @@ bool ProcessScheduledImport(int ImpKey) {
     // An archive that cannot be unzipped now holds back none of the others.
     const bool unzipped = UnzipDataSources(ImpKey);
     return importAll(ImpKey) && unzipped && !messageFailed;
+  } catch (const processstop::Stopped &) {
+    log(QStringLiteral("The import stops here as the program ends; the next run imports what "
+                       "is left"),
+        1);
+    processstop::noteStoppedEarly();
+    return false;
   } catch (const rt::RuntimeError &e) {
     critical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
              mod35Import::gImportLastSQL);
