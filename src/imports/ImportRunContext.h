@@ -5,9 +5,12 @@
 #include "core/Variant.h"
 #include "imports/ImportDataSources.h"
 #include "imports/ImportKinds.h"
+#include "imports/ImportWorkFiles.h"
 #include "imports/mod35ScheduledImports.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -33,6 +36,13 @@ struct ModuleState {
   int stampCounter = 0;
   mdr::net::FtpControl *ftp = nullptr;
   std::function<void(const QString &, const QString &)> observer;
+  // The list's files kept in the shop for the other copies of the program,
+  // by name in the work folder, once a run has matched the list with the
+  // shop it has open (keptOn); every store() brings them up to date.
+  const void *keptOn = nullptr;
+  QHash<QString, importworkfiles::KeptFile> kept;
+  // The files that could not be kept (said once).
+  QSet<QString> keepFailed;
 };
 
 ModuleState &st();
@@ -55,6 +65,10 @@ QString passwordOption(int key, const char *name);
 [[noreturn]] void fileError(const QString &what, const QString &path);
 // The server time as yyyymmddhhnnss.
 QString stamp14(double serverTime);
+// Stores the list, and brings the files kept in the shop up to date with it
+// (new files kept, the state of kept ones, files no longer listed dropped).
+// A file that cannot be kept is said once and stays in the work folder
+// only.
 void store();
 // A stamp and name that no file in the work folder and no entry holds yet.
 QString newWorkPath(const QString &name);

@@ -59,7 +59,7 @@ private slots:
 
   void createsACompleteEmptyShopDatabase() {
     const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
-    QCOMPARE(schema.tables.size(), 76);
+    QCOMPARE(schema.tables.size(), 78);
     const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("newshop.kvq"));
     shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
     Connection c;
@@ -68,7 +68,7 @@ private slots:
     for (const jetcat::TableEntry &t : jetcat::tables(c)) {
       tables += t.type == QLatin1String("TABLE") ? 1 : 0;
     }
-    QCOMPARE(tables, 76);
+    QCOMPARE(tables, 78);
     // Every column with its type and size.
     for (const shopschema::TableDef &t : schema.tables) {
       const QList<jetcat::Column> cols = jetcat::columns(c, t.name);

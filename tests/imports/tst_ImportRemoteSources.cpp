@@ -203,6 +203,8 @@ class tst_ImportRemoteSources : public QObject {
   Shop shop_;
   QStringList imported_; // "name: rows" of every imported source, in order
   QString maildir_, ftpRoot_, ftpFolder_;
+  // "name: bytes" of what the shop keeps of each source while it is imported.
+  QStringList kept_;
 
   void registerImporter() {
     importkinds::Importer importer;
@@ -222,8 +224,25 @@ class tst_ImportRemoteSources : public QObject {
       }
       QString label = imp::DataSourceLabel();
       label = label.mid(label.indexOf(QLatin1Char('"')));
-      imported_ << label.section(QLatin1Char('"'), 1, 1) + QStringLiteral(": ") +
-                       rows.join(QLatin1Char(';'));
+      const QString name = label.section(QLatin1Char('"'), 1, 1);
+      imported_ << name + QStringLiteral(": ") + rows.join(QLatin1Char(';'));
+      // A message body has no name of its own.
+      ado::Recordset keptRows = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT IWKey,IWWorkFile,IWKind FROM ImportWorkFiles ORDER BY IWKey"));
+      for (; !keptRows.Eof(); keptRows.MoveNext()) {
+        const QString file = rt::TextOf(keptRows.value(1)).mid(18);
+        if (file != name && !(name.isEmpty() && rt::CLng(keptRows.value(2)) == 1)) {
+          continue;
+        }
+        QByteArray bytes;
+        ado::Recordset parts = gShopConnection.OpenReadOnly(
+            QStringLiteral("SELECT IWData FROM ImportWorkFileParts WHERE IWKey=%1 ORDER BY IWPart")
+                .arg(rt::CLng(keptRows.value(0))));
+        for (; !parts.Eof(); parts.MoveNext()) {
+          bytes += QByteArray::fromBase64(rt::TextOf(parts.value(0)).toLatin1());
+        }
+        kept_ << file + QStringLiteral(": ") + QString::fromUtf8(bytes);
+      }
     };
     importkinds::importers().registerImporter(8, importer);
   }
@@ -314,6 +333,7 @@ private slots:
     importkinds::importers().clear();
     registerImporter();
     imported_.clear();
+    kept_.clear();
     imp::SetUnzipLimitForTests(qint64(2) << 30);
     if (!maildir_.isEmpty()) {
       clearMailbox();
@@ -687,6 +707,51 @@ private slots:
     QCOMPARE(filesIn(ftpDir()), QStringList{"other.txt"});
     QCOMPARE(filesIn(archive).size(), 2);
     verifyLog(QStringLiteral("Disconnecting from FTP server"));
+  }
+
+  // What an FTP folder or a mailbox gave is gone from there once it is
+  // collected: until it is imported, the shop keeps it for the other copies
+  // of the program, whole, and drops it once it is imported.
+  void collectedFilesKeptInTheShop_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("FTP folder") << QStringLiteral("ftp");
+    QTest::newRow("POP3 attachments") << QStringLiteral("attachments");
+    QTest::newRow("POP3 message body") << QStringLiteral("body");
+  }
+  void collectedFilesKeptInTheShop() {
+    QFETCH(QString, source);
+    QStringList expected{QStringLiteral("orders1.csv: 1,Ann\r\n"),
+                         QStringLiteral("orders2.csv: 2,Bob\r\n")};
+    if (source == QLatin1String("ftp")) {
+      if (ftpRoot_.isEmpty()) {
+        QSKIP("FTP test peer not running (MDR_PEER_FTP_* not set; start scripts/peers-start)");
+      }
+      ftpImport(ftpServer());
+      writeFile(ftpDir() + QStringLiteral("orders1.csv"), "1,Ann\r\n");
+      writeFile(ftpDir() + QStringLiteral("orders2.csv"), "2,Bob\r\n");
+    } else {
+      if (maildir_.isEmpty()) {
+        QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+      }
+      if (source == QLatin1String("body")) {
+        mailImport({{"DataSourcePOP3Source", "1"}});
+        drop(message("a@b.c", "one", "Customer No: 12\r\nName: Eve"));
+        expected = QStringList{QStringLiteral("message.txt: Customer No: 12\r\nName: Eve")};
+      } else {
+        mailImport({{"ImportFileCompression", "0"}});
+        drop(message("a@b.c", "one", "text",
+                     {{"orders1.csv", "1,Ann\r\n"}, {"orders2.csv", "2,Bob\r\n"}}));
+      }
+    }
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_.size(), expected.size());
+    QCOMPARE(sorted(kept_), expected);
+    QCOMPARE(rt::CLng(gShopConnection.OpenReadOnly(
+                          QStringLiteral("SELECT COUNT(*) FROM ImportWorkFiles")).value(0)),
+             0);
+    QCOMPARE(rt::CLng(gShopConnection.OpenReadOnly(
+                          QStringLiteral("SELECT COUNT(*) FROM ImportWorkFileParts")).value(0)),
+             0);
   }
 
   // A file still growing on the server stays there until it has stopped
