@@ -237,7 +237,10 @@ private slots:
     const auto closeShop = qScopeGuard([&] {
       mdrapp::ShopHealth::instance().reconnect = nullptr;
       mdrapp::ShopHealth::instance().reset();
-      shop.close();
+      try {
+        shop.close(); // after a failure the connection may still be the cut one
+      } catch (const std::exception &) {
+      }
       gRunningAsService = false;
       qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
     });

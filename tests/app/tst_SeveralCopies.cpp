@@ -553,8 +553,10 @@ private slots:
     }
     QCOMPARE(importResets, 1);
     QCOMPARE(emailResets, mariadb ? 1 : 0);
-    QCOMPARE(takenOver, mariadb ? 1 : 0);
+    // The copy cut off ends nothing of the run another copy took over: no
+    // critical line, no error action of its own on the row.
     QCOMPARE(cutOffCritical, 0);
+    QCOMPARE(takenOver, mariadb ? 1 : 0);
     for (const QString &line : critical) {
       const QString upper = line.toUpper();
       const bool lostConnection = mariadb && (upper.contains(QLatin1String("LOST CONNECTION")) ||

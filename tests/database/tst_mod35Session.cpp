@@ -261,10 +261,13 @@ private slots:
       }
       return ids;
     };
-    // A request reads the file a few times; the busy moment is put at each.
+    // A request reads the file a few times; the busy moment, one to three
+    // reads long, is put at each.
     int attempts = 0;
-    for (int n = 1; n <= 12; ++n) {
-      faultvfs::armBusy(path, n);
+    QStringList wrong;
+    for (int length = 1; length <= 3; ++length)
+    for (int n = 1; n <= 20; ++n) {
+      faultvfs::armBusy(path, n, length);
       qint32 result = -1;
       QString error;
       try {
@@ -274,14 +277,30 @@ private slots:
       }
       attempts = faultvfs::lockAttempts();
       faultvfs::disarm();
-      QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("busy at read %1: %2").arg(n).arg(error)));
-      QVERIFY2(result == rlrInUse, qPrintable(QStringLiteral("busy at read %1: %2").arg(n).arg(result)));
-      QCOMPARE(holders(), QList<qint32>{other});
-      QVERIFY(mod35Session::IsSessionAlive(other));
+      if (!error.isEmpty()) {
+        wrong << QStringLiteral("busy at read %1 (%2): %3").arg(n).arg(length).arg(error);
+      } else if (result != rlrInUse) {
+        wrong << QStringLiteral("busy at read %1 (%2): granted, the live holder's lock taken")
+                     .arg(n)
+                     .arg(length);
+      }
+      if (holders() != QList<qint32>{other}) {
+        // Put back as it was, for the next moment.
+        execute(QStringLiteral("DELETE FROM RecordLocks"));
+        QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 2"));
+      }
+      if (!mod35Session::IsSessionAlive(other)) {
+        wrong << QStringLiteral("after busy at read %1 (%2): the live holder counts as ended")
+                     .arg(n)
+                     .arg(length);
+        length = 3;
+        break;
+      }
       if (n > attempts) {
         break; // every read of the request has been busy once
       }
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     QVERIFY(attempts >= 3);
     // The holder still has its lock.
     QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 0"));
