@@ -6,6 +6,7 @@
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
+#include "environment/clsComputer.h"
 #include "imports/mod35Import.h"
 
 #include <QCryptographicHash>
@@ -31,6 +32,9 @@ Current &current() {
   static Current c;
   return c;
 }
+
+// The computer name a test gives the copy in place of the host's.
+QString gWorkstationForTests;
 
 // The connection whose shop has been seen to hold the table.
 const void *gTableSeenOn = nullptr;
@@ -87,7 +91,12 @@ void ensureTables() {
 } // namespace
 
 QString Workstation() {
-  return shopservices::computerName().left(50);
+  return (gWorkstationForTests.isEmpty() ? gComputer().ComputerName() : gWorkstationForTests)
+      .left(50);
+}
+
+void SetWorkstationForTests(const QString &name) {
+  gWorkstationForTests = name;
 }
 
 void EnsureTables() {

@@ -48,9 +48,11 @@ struct Mark {
 // Raises rt::RuntimeError 75 when the file cannot be read.
 WorkFile IdentifyWorkFile(const QString &path, const std::function<void()> &yield = {});
 
-// The computer name that marks (and the kept work files) carry: this copy's,
-// as its session row gives it.
+// The computer name that marks (and the kept work files) carry: this copy's.
 QString Workstation();
+// Gives this copy another computer name (tests of copies on several
+// workstations run on one host); empty: the host's again.
+void SetWorkstationForTests(const QString &name);
 // Gives a shop made before the tables were in the template the tables of
 // the marks and of the kept work files. Raises the database's errors.
 void EnsureTables();

@@ -16,6 +16,7 @@
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ShopGlobals.h"
+#include "imports/ImportProgress.h"
 #include "imports/mod35Import.h"
 #include "imports/mod35ScheduledImports.h"
 #include "referenceimports/ReferenceImporters.h"
@@ -79,6 +80,7 @@ int main(int argc, char **argv) {
   gDataFolder = args[4];
   const QString computer = args[5];
   shopservices::computerName = [computer] { return computer; };
+  importprogress::SetWorkstationForTests(computer);
   const int passes = args[6].toInt();
   const bool mariadb = backend == QLatin1String("mariadb");
   const QString shopText =
