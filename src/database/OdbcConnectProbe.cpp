@@ -124,8 +124,9 @@ OdbcProbeResult probeOdbcConnect(const QString &connectionText, int seconds) {
       // Not reached, as a refused connection is: a time-out state would
       // have the error routine retry the whole wait on its own.
       r.state = QStringLiteral("08001");
-      r.message = stopping ? QStringLiteral("The server did not answer before the program stopped.")
-                           : QStringLiteral("The server did not answer within %1 seconds.").arg(seconds);
+      r.message = stopping
+                      ? QStringLiteral("The server did not answer before the program stopped.")
+                      : QStringLiteral("The server did not answer within %1 seconds.").arg(seconds);
       return r;
     }
     if (pumpEvents) {

@@ -259,12 +259,11 @@ private slots:
     const SettleTime settle(10);
     qint64 now = 0;
     QList<qint64> pauses;
-    imp::detail::SetWalkClockForTests(
-        {[&] { return now += 7; },
-         [&](qint64 ms) {
-           pauses << ms;
-           now += std::clamp<qint64>(ms, 0, 1000);
-         }});
+    imp::detail::SetWalkClockForTests({[&] { return now += 7; },
+                                       [&](qint64 ms) {
+                                         pauses << ms;
+                                         now += std::clamp<qint64>(ms, 0, 1000);
+                                       }});
     const auto restore = qScopeGuard([] { imp::detail::SetWalkClockForTests({}); });
     QVERIFY(imp::ProcessScheduledImport(1));
     QCOMPARE(recorded_.size(), 1);

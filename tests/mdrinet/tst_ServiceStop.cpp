@@ -29,10 +29,9 @@ QString newWork(const QString &name) {
 }
 
 QString newShop() {
-  const QString path =
-      QDir(mdrtest::scratchDir())
-          .filePath(QStringLiteral("stop_%1.kvq")
-                        .arg(QUuid::createUuid().toString(QUuid::Id128).left(10)));
+  const QString path = QDir(mdrtest::scratchDir())
+                           .filePath(QStringLiteral("stop_%1.kvq")
+                                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(10)));
   shopschema::createAccessDatabase(path, shoptest::schema(QStringLiteral("shop.schema")),
                                    QStringLiteral("shop"));
   return path;
@@ -232,8 +231,7 @@ private slots:
     {
       ado::Connection db = importcrash::openShop(importcrash::Shop{1, shop});
       // The rest waits in the queue, none marked as being sent.
-      const int left =
-          importcrash::number(db, QStringLiteral("SELECT COUNT(*) FROM EmailQueue"));
+      const int left = importcrash::number(db, QStringLiteral("SELECT COUNT(*) FROM EmailQueue"));
       QVERIFY2(left > 0, "the first copy sent every message");
       QCOMPARE(importcrash::number(
                    db, QStringLiteral("SELECT COUNT(*) FROM EmailQueue WHERE QueStatus<>1")),
@@ -243,7 +241,9 @@ private slots:
       QCOMPARE(logCount(db, QStringLiteral("Process Stopped as the Program Ends, to Run Again "
                                            "at the Next Start: E-mail Message Queue")),
                1);
-      QCOMPARE(logCount(db, QStringLiteral("% e-mail messages processed; the rest wait in the e-mail message queue as the program ends")), 1);
+      QCOMPARE(logCount(db, QStringLiteral("% e-mail messages processed; the rest wait in the "
+                                           "e-mail message queue as the program ends")),
+               1);
       // Back to wait and still due: the next start runs it first.
       QCOMPARE(importcrash::number(db, QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue "
                                                       "WHERE IUQID=1")),
@@ -275,14 +275,13 @@ private slots:
   // copy takes the file up after the last record stored; every record
   // reaches the shop once and the source is not set aside.
   void importStoppedMidRun() {
-    const importcrash::Kind kind =
-        importcrash::kindNamed(QStringLiteral("New Repair Orders"));
+    const importcrash::Kind kind = importcrash::kindNamed(QStringLiteral("New Repair Orders"));
     constexpr int kRecords = 2000;
     const QString shopPath = newShop();
     const importcrash::Shop shop{1, shopPath};
-    const QString drop = QDir(newWork(QStringLiteral("stop"))).absoluteFilePath(
-                             QStringLiteral("drop")) +
-                         QLatin1Char('/');
+    const QString drop =
+        QDir(newWork(QStringLiteral("stop"))).absoluteFilePath(QStringLiteral("drop")) +
+        QLatin1Char('/');
     QDir().mkpath(drop);
     {
       ado::Connection db = importcrash::openShop(shop);
@@ -300,7 +299,8 @@ private slots:
       QFile f(drop + QStringLiteral("crash.part"));
       QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
       f.close();
-      QVERIFY(QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv")));
+      QVERIFY(
+          QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv")));
     }
     pointAt(shopPath);
     ado::Connection watch = importcrash::openShop(shop);
@@ -325,8 +325,8 @@ private slots:
                qPrintable(QStringLiteral("ended after %1 ms\n").arg(took) + copy.output()));
       QVERIFY2(copy.endedNormally(), qPrintable(copy.output()));
       beforeStop = count();
-      qInfo("%d of %d records imported before the stop, which took %lld ms", beforeStop,
-            kRecords, took);
+      qInfo("%d of %d records imported before the stop, which took %lld ms", beforeStop, kRecords,
+            took);
     }
     {
       ado::Connection db = importcrash::openShop(shop);

@@ -234,8 +234,8 @@ private slots:
                                    "message queue as the program ends")),
              qPrintable(shop_.log().join(QLatin1Char('\n'))));
     QCOMPARE(rt::CLng(gShopConnection
-                          .OpenReadOnly(QStringLiteral(
-                              "SELECT COUNT(*) FROM EmailQueue WHERE QueStatus=1"))
+                          .OpenReadOnly(
+                              QStringLiteral("SELECT COUNT(*) FROM EmailQueue WHERE QueStatus=1"))
                           .value(0)),
              7);
     service::onStopRequest([] {});
