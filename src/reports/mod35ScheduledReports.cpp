@@ -906,13 +906,22 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     log(e.line, 0, mod35Scheduler::LogCriticalError, e.code, e.details);
   } catch (const mdr::mail::MapiError &e) {
     log(QStringLiteral("Critical Error: ") + e.description(), 0, mod35Scheduler::LogCriticalError,
-        e.number(), run.lastSql);
+        e.number());
   } catch (...) {
     int number = 0;
     QString description;
     mod35Print::DescribeError(std::current_exception(), &number, &description);
+    // The last statement is the details of a database error only: a
+    // formula's, a printer's or a file's error has nothing to do with it.
+    bool database = false;
+    try {
+      throw;
+    } catch (const ado::Error &) {
+      database = true;
+    } catch (...) {
+    }
     log(QStringLiteral("Critical Error: ") + description, 0, mod35Scheduler::LogCriticalError,
-        number, run.lastSql);
+        number, database ? run.lastSql : QString());
   }
   try {
     deleteRunFiles(run);
