@@ -232,6 +232,36 @@ private slots:
     QVERIFY(critical[0].startsWith(QLatin1String("Critical Error: ")));
   }
 
+  // A report whose formula cannot be read fails with the formula's error,
+  // and the statement that ran last is not given as its details: it has
+  // nothing to do with it.
+  void formulaErrorCarriesNoStatement() {
+    QVERIFY(open(dfAccess));
+    QFile source(gInstalledRoot + QStringLiteral("/Print/ReportOpenRepairOrders.rpt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray text = source.readAll();
+    const QByteArray formula = "<formula name=\"StatusName\">";
+    QVERIFY(text.contains(formula));
+    text.replace(formula, formula + "Left({Statuses.StaLetter}, ");
+    QFile broken(gInstalledRoot + QStringLiteral("/Print/ReportBrokenFormula.rpt"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(text);
+    broken.close();
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportBrokenFormula"));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog WHERE LogErrType=3"));
+    QVERIFY(!rs.Eof());
+    const QString message = rt::TextOf(rs.value(0));
+    QVERIFY2(message.startsWith(QLatin1String("Critical Error: ")) &&
+                 message.contains(QLatin1String("StatusName")),
+             qPrintable(message));
+    const QString details = rt::TextOf(rs.value(1));
+    QVERIFY2(!details.contains(QLatin1String("SELECT"), Qt::CaseInsensitive), qPrintable(details));
+    rs.MoveNext();
+    QVERIFY(rs.Eof());
+  }
+
   void missingTemplateFailsWithOneLine() {
     QVERIFY(open(dfAccess));
     option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("NoSuchReport"));
