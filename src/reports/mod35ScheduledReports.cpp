@@ -1,11 +1,10 @@
 #include "reports/mod35ScheduledReports.h"
 
-#include "app/ProcessStop.h"
-
 #include "app/AppGlobals.h"
 #include "app/Pop3Trigger.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
 #include "app/ShopServices.h"
 #include "app/mod35Scheduler.h"
