@@ -6,6 +6,7 @@
 #include "core/clsMath.h"
 #include "environment/AnsiText.h"
 #include "environment/FolderHealth.h"
+#include "platform/jet/JetText.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -176,7 +177,7 @@ void ExportTextFile::putUtf8(const char *text, qsizetype n) {
         }
       }
       used_ = start;
-      write(QString::fromUtf8(text, n));
+      write(jet::storedText(text, n));
       return;
     }
     used_ = start + o;
@@ -184,7 +185,7 @@ void ExportTextFile::putUtf8(const char *text, qsizetype n) {
   }
   for (qsizetype i = 0; i < n; ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      write(QString::fromUtf8(text, n));
+      write(jet::storedText(text, n));
       return;
     }
   }

@@ -737,7 +737,9 @@ private slots:
     QCOMPARE(env_->endProgramCalls, 0);
   }
 
-  void stopDuringAPassEndsAfterIt() {
+  // The stop ends the pass after the running process: the rest of the pass
+  // waits for the next start.
+  void stopDuringAPassEndsAfterTheRunningProcess() {
     gRunningAsService = true;
     const QString file = mwtest::newShopFile();
     gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + file);
@@ -749,7 +751,7 @@ private slots:
       ran << run.description;
       if (ran.size() == 1) {
         frm_->NTService_Stop();
-        // Nothing ends while the pass is running.
+        // Nothing ends while the process is running.
         if (frm_->IsUnloaded()) {
           ran << QStringLiteral("ended too early");
         }
@@ -758,7 +760,7 @@ private slots:
     });
     frm_->queueRunner().timProcess_Timer();
     mdrapp::processRunners().unregisterRunner(8);
-    QCOMPARE(ran, QStringList({QStringLiteral("Export"), QStringLiteral("Second")}));
+    QCOMPARE(ran, QStringList({QStringLiteral("Export")}));
     QVERIFY(frm_->IsUnloaded());
     QCOMPARE(env_->endProgramCalls, 1);
   }
