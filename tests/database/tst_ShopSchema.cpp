@@ -311,7 +311,7 @@ private slots:
       QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
                                           .arg(name))
                             .value(0)),
-               76);
+               78);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT Condition_ FROM Conditions")).FieldCount(), 1);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(), 5);
