@@ -340,7 +340,7 @@ double sharedFormulas(const QString &folder, int levels, int records, QString *s
     table->ConnectionProperties().Add(QStringLiteral("DATA SOURCE"), db);
   }
   const double ms = bench::timeMs([&] { report->ExportToPdf(pdf); });
-  *shown = report->render()->pageText(0).value(0);
+  *shown = report->render()->pageText(0).join(QLatin1Char(' '));
   return ms;
 }
 
@@ -349,9 +349,17 @@ int formulas(const QString &folder) {
   QString deep, shallow;
   try {
     QList<double> ours, reference, ratios;
+    sharedFormulas(folder, 20, records, &shallow); // the fonts and the PDF writer once, unmeasured
     for (int round = 0; round < bench::rounds(3); ++round) {
-      const double a = sharedFormulas(folder, 40, records, &deep);
-      const double b = sharedFormulas(folder, 20, records, &shallow);
+      // A, B, then B, A: neither goes first every time.
+      double a = 0, b = 0;
+      if (round % 2 == 0) {
+        a = sharedFormulas(folder, 40, records, &deep);
+        b = sharedFormulas(folder, 20, records, &shallow);
+      } else {
+        b = sharedFormulas(folder, 20, records, &shallow);
+        a = sharedFormulas(folder, 40, records, &deep);
+      }
       ours << a;
       reference << b;
       ratios << a / b;

@@ -857,10 +857,11 @@ INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
   // one is left beside it.
   void stopEndsTheReportUnfinished() {
     service::onStopRequest([] {});
-    QString rows;
+    QString rows = QStringLiteral("BEGIN;\n");
     for (int i = 1; i <= 300; ++i) {
       rows += QStringLiteral("INSERT INTO Items VALUES (%1, 0, 'x');\n").arg(i);
     }
+    rows += QStringLiteral("COMMIT;\n");
     const QString db = itemsDatabase(dir_.path(), rows);
     auto report = openText(QStringLiteral("stop.rpt"),
                            itemsTemplate(QStringLiteral("<field width=\"3000\">{Items.ItemNo}</field>")),
