@@ -737,7 +737,8 @@ private slots:
     QCOMPARE(env_->endProgramCalls, 0);
   }
 
-  // The stop ends the pass after the running process: the rest of the pass
+  // The service's stop during a pass ends the program after the process it
+  // is running (nothing ends while that process runs); the rest of the pass
   // waits for the next start.
   void stopDuringAPassEndsAfterTheRunningProcess() {
     gRunningAsService = true;
@@ -751,7 +752,7 @@ private slots:
       ran << run.description;
       if (ran.size() == 1) {
         frm_->NTService_Stop();
-        // Nothing ends while the process is running.
+        // Nothing ends while the pass is running.
         if (frm_->IsUnloaded()) {
           ran << QStringLiteral("ended too early");
         }
