@@ -25,6 +25,17 @@ class tst_Pop3Mail : public QObject {
     f.close();
     QVERIFY(QFile::rename(f.fileName(), maildir + "/new/" + name));
   }
+  // The server numbers the messages in an order of its own; find one by its
+  // subject (an empty subject finds the message with no header at all).
+  static int numberOf(Pop3Mail &p, const QString &subject) {
+    for (int i = 1; i <= p.getMessageCount(); ++i) {
+      ParsedMail h;
+      if (p.downloadHeaders(i, h) == 0 && h.subject == subject) {
+        return i;
+      }
+    }
+    return -1;
+  }
   void clearMailbox() {
     for (const char *sub : {"new", "cur", "tmp"}) {
       QDir d(maildir + '/' + sub);
@@ -70,14 +81,13 @@ private slots:
     QCOMPARE(p.connect(), 6);
     QCOMPARE(p.getMessageCount(), 2);
     QVERIFY(p.getMailboxSize() > 0);
-    QVERIFY(p.getMessageSize(1) > p.getMessageSize(2));
+    const int first = numberOf(p, QStringLiteral("Import Orders"));
+    const int second = numberOf(p, QStringLiteral("Second"));
+    QVERIFY(first > 0 && second > 0 && first != second);
+    QVERIFY(p.getMessageSize(first) > p.getMessageSize(second));
 
-    ParsedMail headers;
-    QCOMPARE(p.downloadHeaders(2, headers), 0);
-    QCOMPARE(headers.subject, QStringLiteral("Second"));
-
-    const int pos = p.downloadSingleMessage(1);
-    QCOMPARE(pos, 1);
+    const int pos = p.downloadSingleMessage(first);
+    QVERIFY(pos > 0);
     const Pop3Message &msg = p.message(pos);
     QCOMPARE(msg.FromAddr(), QStringLiteral("orders@vendor.example"));
     QCOMPARE(msg.Subject(), QStringLiteral("Import Orders"));
@@ -92,7 +102,7 @@ private slots:
     QCOMPARE(msg.Attachment(1).Save(saved, false), 256);
 
     QVERIFY(p.downloadSingleMessage(99) < 0);
-    QCOMPARE(p.deleteSingleMessage(1), 0);
+    QCOMPARE(p.deleteSingleMessage(first), 0);
     QCOMPARE(p.disconnect(), 0);
 
     Pop3Mail again;
@@ -143,8 +153,12 @@ private slots:
     setUp(p);
     QCOMPARE(p.connect(), 0);
     QCOMPARE(p.getMessageCount(), 3);
+    const int parts = numberOf(p, QStringLiteral("Parts"));
+    const int bigOne = numberOf(p, QStringLiteral("Big one"));
+    const int noHeader = 6 - parts - bigOne;
+    QVERIFY(parts > 0 && bigOne > 0 && parts != bigOne);
     const QString file = tmp.filePath("message.eml");
-    QCOMPARE(p.downloadMessageToFile(1, file), 0);
+    QCOMPARE(p.downloadMessageToFile(parts, file), 0);
     MailFile m;
     QVERIFY(m.open(file));
     QCOMPARE(m.headers().fromAddr, QStringLiteral("orders@vendor.example"));
@@ -159,7 +173,7 @@ private slots:
     QVERIFY(!m.saveAttachment(2, tmp.filePath("none.out")));
     QVERIFY(!m.saveAttachment(1, tmp.filePath("no/such/folder/x")));
 
-    QCOMPARE(p.downloadMessageToFile(2, file), 0);
+    QCOMPARE(p.downloadMessageToFile(bigOne, file), 0);
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     ParsedMail inMemory;
@@ -176,7 +190,7 @@ private slots:
     QCOMPARE(innerParsed.subject, QStringLiteral("Forwarded"));
     QCOMPARE(innerParsed.bodyText.trimmed(), QStringLiteral("inner text"));
 
-    QCOMPARE(p.downloadMessageToFile(3, file), 0);
+    QCOMPARE(p.downloadMessageToFile(noHeader, file), 0);
     QVERIFY(!m.open(file));
     QCOMPARE(p.downloadMessageToFile(9, file), int(Pop3Mail::InvalidResponse));
     QVERIFY(!QFile::exists(file));
