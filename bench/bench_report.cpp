@@ -6,7 +6,22 @@
 //   mdr_bench_report --render DATABASE TEMPLATE PDF   (the measured side)
 //   mdr_bench_report --painter DATABASE PDF   (the least any Qt report does:
 //       the same query, the same lines drawn with QPainter into QPdfWriter)
+//
+// The grouped report of a large shop: the installed "Open Repair Orders by
+// Status" (grouped by a formula of the status, sorted by order number, with
+// group and report totals and "Page N of M") over a shop database of N open
+// repair orders and N/10 invoiced ones that its selection leaves out, in a
+// process of its own: time per 1,000 orders and peak resident memory,
+// against the same report over the first size (10,000 orders).
+//   mdr_bench_report --grouped FOLDER [ORDERS ...]   (default 10000 100000 1000000)
+// A template of shared formulas: each of 40 formulas refers twice to the
+// next (a formula worked out at each reference would take 2^40 steps), shown
+// for each of 100 records; against the same with 20 levels.
+//   mdr_bench_report --formulas FOLDER
 #include "BenchCommon.h"
+#include "database/ShopSchema.h"
+#include "platform/jet/Jet.h"
+#include "platform/reportengine/Document.h"
 #include "platform/reportengine/Report.h"
 
 #include <QDir>
@@ -15,7 +30,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
 #include <fcntl.h>
@@ -194,6 +211,176 @@ int painter(const QString &database, const QString &pdf) {
   return result;
 }
 
+// A shop database of the shop schema with the demo's statuses, `orders`
+// open repair orders and a tenth as many invoiced ones.
+QString makeShop(const QString &folder, int orders) {
+  const QString path = QDir(folder).filePath(QStringLiteral("shop-%1.kvq").arg(orders));
+  QFile::remove(path);
+  shopschema::Schema schema;
+  if (!bench::loadSchema(QStringLiteral("shop.schema"), &schema)) {
+    return QString();
+  }
+  shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
+  bool ok = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shop"));
+    db.setDatabaseName(path);
+    QString why;
+    ok = db.open() && jet::prepareConnection(db, &why);
+    QSqlQuery q(db);
+    const QStringList statements = {
+        QStringLiteral("INSERT INTO Statuses (StaNumber,StaLetter,StaEquivalent,StaEnabled,StaOrder,"
+                       "StaCustomCaption) VALUES (1,'A',1,-1,1,'Received'),"
+                       "(2,'E',4,-1,2,'Estimate ready for approval'),(10,'B',2,-1,3,'Being repaired'),"
+                       "(11,'W',5,-1,4,'Waiting for parts'),(12,'I',18,-1,9,'Invoiced')"),
+        QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustNo,ROCustName,RODesc,"
+                       "ROGrandTotal,RODate) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                       "FROM n WHERE i < %1) SELECT 10000000 + i, CASE i % 4 WHEN 0 THEN 1 WHEN 1 "
+                       "THEN 2 WHEN 2 THEN 10 ELSE 11 END, 1000 + i % 5000, 'Customer ' || (i % 5000), "
+                       "'Unit of model ' || (i % 300), (i % 2000) * 1.25, 45000 + i % 365 FROM n")
+            .arg(orders),
+        QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustNo,ROCustName,RODesc,"
+                       "ROGrandTotal,RODate) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                       "FROM n WHERE i < %1) SELECT 30000000 + i, 12, 1000 + i % 5000, 'Customer ' || "
+                       "(i % 5000), 'Invoiced unit', 99.5, 45000 + i % 365 FROM n")
+            .arg(qMax(1, orders / 10))};
+    if (ok) {
+      db.transaction();
+      for (const QString &sql : statements) {
+        if (!q.exec(sql)) {
+          std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+          ok = false;
+          break;
+        }
+      }
+      db.commit();
+    } else {
+      std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(why + db.lastError().text()));
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("shop"));
+  return ok ? path : QString();
+}
+
+int grouped(const QString &self, const QString &folder, QList<int> counts) {
+  const QString templatePath =
+      qEnvironmentVariable("MDR_INSTALL_DIR") + QStringLiteral("/Print/ReportOpenRepairOrders.rpt");
+  if (!QFileInfo::exists(templatePath)) {
+    std::fprintf(stderr, "%s: no such template\n", qPrintable(templatePath));
+    return 1;
+  }
+  if (counts.isEmpty()) {
+    counts = bench::sizes({10000, 100000, 1000000}, {200, 400});
+  }
+  Measured first;
+  for (int i = 0; i < counts.size(); ++i) {
+    const int orders = counts[i];
+    const QString db = makeShop(folder, orders);
+    if (db.isEmpty()) {
+      return 1;
+    }
+    const QString pdf = QDir(folder).filePath(QStringLiteral("grouped-%1.pdf").arg(orders));
+    const Measured m =
+        measure({self, QStringLiteral("--render"), db, templatePath, pdf}, QStringLiteral("/dev/null"));
+    QFile::remove(db);
+    if (!m.ok) {
+      std::fprintf(stderr, "the grouped report failed for %d orders\n", orders);
+      return 1;
+    }
+    QFile::remove(pdf);
+    if (i == 0) {
+      first = m;
+    }
+    const QString name = QStringLiteral("grouped report to PDF, %1 open orders (%2 left out); vs %3")
+                             .arg(bench::number(orders), bench::number(qMax(1, orders / 10)),
+                                  bench::number(counts[0]));
+    const double per = m.ms / orders * 1000;
+    const double firstPer = first.ms / counts[0] * 1000;
+    bench::result(name + QStringLiteral(": time per 1,000 orders"), per, firstPer, per / firstPer,
+                  QStringLiteral("ms"));
+    bench::result(name + QStringLiteral(": peak memory; goal 200 MB"), m.peakMB, first.peakMB,
+                  m.peakMB / first.peakMB, QStringLiteral("MB"));
+  }
+  return 0;
+}
+
+// The shared formulas: `levels` formulas, each the next one twice over, the
+// last the record's number, shown in the details of `records` records.
+double sharedFormulas(const QString &folder, int levels, int records, QString *shown) {
+  QString formulas;
+  for (int i = 1; i < levels; ++i) {
+    formulas += QStringLiteral("<formula name=\"f%1\">{@f%2} + {@f%2}</formula>").arg(i).arg(i + 1);
+  }
+  formulas += QStringLiteral("<formula name=\"f%1\">RecordNumber</formula>").arg(levels);
+  const QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1">
+  <tables><table name="Items"/></tables>
+  <formulas>%1</formulas>
+  <sections>
+    <section kind="details" name="Details" height="240">
+      <field name="No" width="1400">{Items.ItemNo}</field>
+      <field name="Shared" left="1500" width="5000">{@f1}</field>
+    </section>
+  </sections>
+</report>)")
+                          .arg(formulas);
+  const QString templatePath = QDir(folder).filePath(QStringLiteral("shared-%1.rpt").arg(levels));
+  QFile t(templatePath);
+  t.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  t.write(xml.toUtf8());
+  t.close();
+  const QString db = makeDatabase(folder, records);
+  const QString pdf = QDir(folder).filePath(QStringLiteral("shared-%1.pdf").arg(levels));
+  reportengine::Application app;
+  auto report = app.OpenReport(templatePath);
+  for (const auto &table : report->Database().Tables()) {
+    table->ConnectionProperties().Add(QStringLiteral("PROVIDER"),
+                                      QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    table->ConnectionProperties().Add(QStringLiteral("DATA SOURCE"), db);
+  }
+  const double ms = bench::timeMs([&] { report->ExportToPdf(pdf); });
+  *shown = report->render()->pageText(0).join(QLatin1Char(' '));
+  return ms;
+}
+
+int formulas(const QString &folder) {
+  const int records = bench::size(100, 10);
+  QString deep, shallow;
+  try {
+    QList<double> ours, reference, ratios;
+    sharedFormulas(folder, 20, records, &shallow); // the fonts and the PDF writer once, unmeasured
+    for (int round = 0; round < bench::rounds(3); ++round) {
+      // A, B, then B, A: neither goes first every time.
+      double a = 0, b = 0;
+      if (round % 2 == 0) {
+        a = sharedFormulas(folder, 40, records, &deep);
+        b = sharedFormulas(folder, 20, records, &shallow);
+      } else {
+        b = sharedFormulas(folder, 20, records, &shallow);
+        a = sharedFormulas(folder, 40, records, &deep);
+      }
+      ours << a;
+      reference << b;
+      ratios << a / b;
+    }
+    // Record 1 shows 2^39.
+    if (!deep.contains(QLatin1String("549755813888"))) {
+      std::fprintf(stderr, "the shared formulas show %s\n", qPrintable(deep));
+      return 1;
+    }
+    bench::result(QStringLiteral("shared formulas: 40 levels, each referring twice to the next, "
+                                 "%1 records to PDF; vs 20 levels; goal 1000 ms")
+                      .arg(records),
+                  bench::median(ours), bench::median(reference), bench::median(ratios),
+                  QStringLiteral("ms"));
+  } catch (const reportengine::ReportError &e) {
+    std::fprintf(stderr, "%s\n", qPrintable(e.description()));
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -205,6 +392,18 @@ int main(int argc, char **argv) {
   }
   if (args.size() == 4 && args[1] == QLatin1String("--painter")) {
     return painter(args[2], args[3]);
+  }
+  if (args.size() >= 3 && args[1] == QLatin1String("--grouped")) {
+    QDir().mkpath(args[2]);
+    QList<int> counts;
+    for (int i = 3; i < args.size(); ++i) {
+      counts << args[i].toInt();
+    }
+    return grouped(app.applicationFilePath(), args[2], counts);
+  }
+  if (args.size() == 3 && args[1] == QLatin1String("--formulas")) {
+    QDir().mkpath(args[2]);
+    return formulas(args[2]);
   }
   if (args.size() < 2) {
     std::fprintf(stderr, "usage: mdr_bench_report FOLDER [ROWS ...]\n");

@@ -6,7 +6,7 @@
 #     Resources/Database Version Templates/MDRDatabaseTemplate_Current.mdrdbtv,
 #     Print/reports.kvq and the report and form templates (Print/, PrintF/,
 #     PrintS/), Export/exports.kvq, Templates/Web/ (with the pages' script
-#     library, cmake/webcrypto.cmake), Documents/, Help/, schema/,
+#     library, third_party/mdrcrypto/), Documents/, Help/, schema/,
 #     config/registry/HKEY_LOCAL_MACHINE.xml (the installation values)
 #   lib/systemd/system/MDRVavarazoRozezuv.service
 # Everything the program writes lives in the machine-wide state folder

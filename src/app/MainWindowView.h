@@ -3,6 +3,8 @@
 // window. The window implements it; HeadlessMainWindow is the default for
 // the service and the tests: it keeps the texts and does nothing visible.
 
+#include "platform/service/StopSignal.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
@@ -23,10 +25,10 @@ public:
   // Lets pending window events run.
   virtual void DoEvents() { QCoreApplication::processEvents(); }
   // About a second with events running, between tries of a lock held by
-  // another workstation.
+  // another workstation; less when the program is told to stop.
   virtual void WaitBetweenLockTries() {
     QDeadlineTimer until(1000);
-    while (!until.hasExpired()) {
+    while (!until.hasExpired() && !service::stopRequested()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
   }

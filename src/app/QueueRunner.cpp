@@ -3,10 +3,12 @@
 #include "ProcessQueue.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "app/ShopHealth.h"
 #include "core/Clock.h"
 #include "database/AdoError.h"
 #include "database/mod35General.h"
+#include "database/mod35Session.h"
 #include "environment/FolderHealth.h"
 
 #include <QLocale>
@@ -117,23 +119,42 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
   const QString id = QString::number(run.id);
   try {
     BookkeepingBatch after;
-    services.WriteProcessLog(
-        QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
-        0, -1, 0, 0, QString());
-    if (processHost().RetryMinutes() != 0) {
-      services.WriteProcessLog(QStringLiteral("Rescheduling Failed Process: ") + run.description,
-                               0, -1, 0, 0, QString());
-      const double retryAt =
-          double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
-      gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
-                              dateLiteral(retryAt) + QStringLiteral(" WHERE IUQID=") + id);
-    }
-    gShopConnection.Execute(
-        QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") + id +
-        QStringLiteral(") AND (IUQStatus>=6)"));
-    try {
-      services.ReleaseRecordLock(QStringLiteral("IQ"), 0);
-    } catch (const std::exception &) {
+    if (!services.HoldsRecordLock(QStringLiteral("IQ"), 0)) {
+      // While this copy was cut off, another one found its session ended
+      // (the liveness lock went with the connection), took "IQ" and with it
+      // the row, which it has put back to rest and may be running now. The
+      // row is that copy's: neither the error action, nor a next time, nor
+      // a status of this copy's may land on it.
+      services.WriteProcessLog(
+          QStringLiteral("WARNING: The run was cut off by a database fault and another copy has "
+                         "taken the queue over: ") +
+              run.words,
+          0, -1, 0, 0, QString());
+    } else {
+      services.WriteProcessLog(
+          QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
+          0, -1, 0, 0, QString());
+      // Each change of the row holds only while this copy still holds
+      // "IQ", in the statement itself: a copy that has just found this one
+      // ended may take the lock at any moment.
+      const QString stillHeld =
+          QStringLiteral(" AND ") + mod35Session::HeldLockCondition(QStringLiteral("IQ"), 0);
+      if (processHost().RetryMinutes() != 0) {
+        services.WriteProcessLog(QStringLiteral("Rescheduling Failed Process: ") + run.description,
+                                 0, -1, 0, 0, QString());
+        const double retryAt =
+            double(minuteNumber(serverNow()) + processHost().RetryMinutes()) / 1440.0;
+        gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                                dateLiteral(retryAt) + QStringLiteral(" WHERE (IUQID=") + id +
+                                QStringLiteral(") AND (IUQStatus>=6)") + stillHeld);
+      }
+      gShopConnection.Execute(
+          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") +
+          id + QStringLiteral(") AND (IUQStatus>=6)") + stillHeld);
+      try {
+        services.ReleaseRecordLock(QStringLiteral("IQ"), 0);
+      } catch (const std::exception &) {
+      }
     }
     after.commit();
   } catch (const std::exception &e) {
@@ -280,9 +301,15 @@ void QueueRunner::showLastRun(const ProcessRun &run, bool ok) {
              (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
 }
 
+bool QueueRunner::stopping() const {
+  return isStopRequested_ || processstop::requested();
+}
+
 void QueueRunner::runPass() {
   lockTries_ = 0;
-  while (runOneRow()) {
+  // A stop ends the pass after the process it is running: the rest of the
+  // pass waits for the next start.
+  while (!stopping() && runOneRow()) {
   }
   emit passFinished();
 }
@@ -368,7 +395,8 @@ void QueueRunner::releaseQueueLock() {
 // outside every run; left there, the process never ran again. It goes back
 // to rest (6 to 9 become 2 to 5, as at opening) and runs when due; a
 // pending run-once request is no leftover and stays.
-void QueueRunner::resetRunsOfEndedCopies() {
+int QueueRunner::resetRunsOfEndedCopies() {
+  int reset = 0;
   lastSql_ = QStringLiteral("SELECT IUQID,IUQDesc FROM VavarazoRozezuvQueue ") + gNoLockHint +
              QStringLiteral("WHERE (IUQStatus>=6) AND (IUQStatus<=9) ORDER BY IUQID");
   ado::Recordset rs = gShopReadConnection.OpenReadOnly(lastSql_);
@@ -382,12 +410,46 @@ void QueueRunner::resetRunsOfEndedCopies() {
         QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") +
         QString::number(id) + QStringLiteral(") AND (IUQStatus>=6) AND (IUQStatus<=9)");
     if (gShopConnection.Execute(lastSql_) > 0) {
+      ++reset;
       services_.WriteProcessLog(QStringLiteral("Resetting Process Left Running by a Copy That "
                                                "Ended: ") +
                                     textOf(rs.value(QStringLiteral("IUQDesc"))),
                                 0, id, leWarning);
     }
   }
+  return reset;
+}
+
+// The reset above comes with a run, and a run only with a due row: a copy
+// that ended in the middle of the shop's one due process (the e-mail queue,
+// say) left nothing due, and its row would stay running for good. So when
+// nothing is due but a row is marked running, "IQ" is asked for: a live
+// copy that runs the row holds it and the request is refused at once (a
+// busy database refuses it too); granted, the lock proves that nobody runs
+// anything, and the rows go back to rest to run when due.
+bool QueueRunner::takeOverRunsOfEndedCopies() {
+  lastSql_ = QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue ") + gNoLockHint +
+             QStringLiteral("WHERE (IUQStatus>=6) AND (IUQStatus<=9)");
+  ado::Recordset rs = gShopReadConnection.OpenReadOnly(lastSql_);
+  const std::optional<ShopHealth::InterruptedRun> &ownCutOff = ShopHealth::instance().interrupted;
+  bool others = false;
+  for (; !rs.Eof() && !others; rs.MoveNext()) {
+    others = !ownCutOff || ownCutOff->id != numberOf(rs.value(0));
+  }
+  if (!others || services_.SetRecordLock(QStringLiteral("IQ"), 0) != rlObtained) {
+    return false;
+  }
+  int reset = 0;
+  try {
+    BookkeepingBatch batch;
+    reset = resetRunsOfEndedCopies();
+    batch.commit();
+  } catch (...) {
+    releaseQueueLock();
+    throw;
+  }
+  releaseQueueLock();
+  return reset > 0;
 }
 
 bool QueueRunner::dispatch(const ProcessRun &run) {
@@ -425,6 +487,11 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
     result = call(run.type);
     view_.DoEvents();
     while (result == 1 && gReportRunAgain) {
+      if (stopping()) {
+        // The trigger messages left wait for the next start's run.
+        processstop::noteStoppedEarly();
+        break;
+      }
       result = call(run.type);
     }
     break;
@@ -438,6 +505,10 @@ bool QueueRunner::dispatch(const ProcessRun &run) {
     result = call(run.type);
     view_.DoEvents();
     while (result == 1 && gExportRunAgain) {
+      if (stopping()) {
+        processstop::noteStoppedEarly();
+        break;
+      }
       result = call(run.type);
     }
     break;
@@ -477,6 +548,9 @@ bool QueueRunner::runOneRow() {
     if (rs.Eof()) {
       gCurrentProcessID = 0;
       gCurrentProcessLogLevel = 0;
+      if (takeOverRunsOfEndedCopies()) {
+        return true; // the rows it reset run now when due
+      }
       view_.DoEvents();
       return false;
     }
@@ -496,7 +570,7 @@ bool QueueRunner::runOneRow() {
       // A lock that stays refused must not hold the pass, and with it Close
       // Database and the service's stop, for ever: after a bounded number of
       // tries the pass ends and the next minute's pass asks again.
-      if (++lockTries_ >= kLockTriesPerPass || isStopRequested_) {
+      if (++lockTries_ >= kLockTriesPerPass || stopping()) {
         view_.DoEvents();
         return false;
       }
@@ -544,7 +618,13 @@ bool QueueRunner::runOneRow() {
     log(QStringLiteral("Starting Process: ") + run.description, 1);
     before.commit();
     const qint64 startMs = subSecondMs();
-    const bool ok = dispatch(run);
+    processstop::clearStoppedEarly();
+    bool ok = false;
+    try {
+      ok = dispatch(run);
+    } catch (const processstop::Stopped &) {
+      processstop::noteStoppedEarly();
+    }
     if (!ok) {
       // A run that failed may have failed on a full or unwritable folder of
       // the program's own: that is said once, with the folder.
@@ -566,6 +646,29 @@ bool QueueRunner::runOneRow() {
       // The database failed under the run: nothing more of it can be
       // written now. It ends as a failed run once the database is back.
       noteInterrupted(view_, run);
+      return false;
+    }
+    if (processstop::stoppedEarly() || (!ok && stopping())) {
+      // The process left its work at a safe point on the program's stop (or
+      // ended on it): what it did is kept and the rest is its next run's. No
+      // run and no retry time are stored: the row goes back to wait, still
+      // due, so that the next start runs it first.
+      processstop::clearStoppedEarly();
+      BookkeepingBatch after;
+      log(QStringLiteral("Process Stopped as the Program Ends, to Run Again at the Next Start: ") +
+              run.description,
+          0);
+      lastSql_ =
+          QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE (IUQID=") +
+          id + QStringLiteral(") AND (IUQStatus>=6)");
+      gShopConnection.Execute(lastSql_);
+      view_.DrawProcessQueue();
+      releaseQueueLock();
+      after.commit();
+      view_.SetStatusText(1, QStringLiteral("Idle..."));
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      emit processFinished(run.id, false);
       return false;
     }
     double lastRun = 0;
@@ -630,6 +733,30 @@ bool QueueRunner::runOneRow() {
       gCurrentProcessLogLevel = 0;
       view_.SetStatusText(1, ShopHealth::instance().statusText());
       return false;
+    }
+    if (auto *a = dynamic_cast<const ado::Error *>(&e); a && !marked && ado::isBusy(*a)) {
+      // The shop database was too busy to answer (another copy writing it,
+      // a program reading it): no error of the queue's. Nothing of a row has
+      // changed yet; the pass tries again in a moment, as for a lock held
+      // elsewhere, or ends and the next pass does.
+      if (lockHeld) {
+        releaseQueueLock();
+      }
+      gCurrentProcessID = 0;
+      gCurrentProcessLogLevel = 0;
+      view_.SetStatusText(1, QStringLiteral("Idle..."));
+      if (++lockTries_ >= kLockTriesPerPass || isStopRequested_) {
+        try {
+          log(QStringLiteral("The shop database stayed busy; the queue waits for the next pass: ") +
+                  a->description(),
+              0);
+        } catch (const std::exception &) {
+        }
+        view_.DoEvents();
+        return false;
+      }
+      view_.WaitBetweenLockTries();
+      return true;
     }
     int number = 5;
     QString description = QString::fromUtf8(e.what());

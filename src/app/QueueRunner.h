@@ -69,7 +69,11 @@ public:
 
   bool IsProcessing() const { return isProcessing_; }
   bool IsStopRequested() const { return isStopRequested_; }
-  // The service's stop event: the program ends after the current pass.
+  // The stop request, or the program's stop signal that it has not seen yet.
+  bool stopping() const;
+  // The service's stop event: the program ends after the process it is
+  // running (which leaves its work at its next safe point, see
+  // ProcessStop.h); the rest of the pass waits for the next start.
   void RequestStop() { isStopRequested_ = true; }
   int AutoDeletePeriod() const { return autoDeletePeriod_; }
   void setAutoDeletePeriod(int period) { autoDeletePeriod_ = period; }
@@ -102,8 +106,12 @@ private:
            const QString &details = QString());
   bool dispatch(const ProcessRun &run);
   void releaseQueueLock();
-  // With "IQ" held: rows left running by a copy that ended go back to rest.
-  void resetRunsOfEndedCopies();
+  // With "IQ" held: rows left running by a copy that ended go back to rest;
+  // how many.
+  int resetRunsOfEndedCopies();
+  // Nothing due, but a row marked running: "IQ" is asked for to learn
+  // whether the copy that runs it lives. True when rows were reset.
+  bool takeOverRunsOfEndedCopies();
 
   IMainWindowView &view_;
   IShopServices &services_;

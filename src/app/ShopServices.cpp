@@ -34,6 +34,10 @@ void DefaultShopServices::ReleaseRecordLock(const QString &moduleCode, int recor
   mod35Session::ReleaseRecordLock(moduleCode, recordKey);
 }
 
+bool DefaultShopServices::HoldsRecordLock(const QString &moduleCode, int recordKey) {
+  return mod35Session::HoldsRecordLock(moduleCode, recordKey);
+}
+
 void DefaultShopServices::WriteProcessLog(const QString &message, int level, int processId,
                                           int logType, int errorNumber, const QString &details) {
   mod35Scheduler::WriteProcessLog(message, level, processId, logType < 0 ? 0 : logType, errorNumber,

@@ -32,6 +32,8 @@ public:
   // Cross-process record lock by module code and record key.
   virtual int SetRecordLock(const QString &moduleCode, int recordKey) = 0;
   virtual void ReleaseRecordLock(const QString &moduleCode, int recordKey) = 0;
+  // Whether this session's lock is still its own (see mod35Session).
+  virtual bool HoldsRecordLock(const QString &moduleCode, int recordKey) = 0;
   // The process log writer. processId -1: the override or the running process.
   virtual void WriteProcessLog(const QString &message, int level, int processId, int logType = -1,
                                int errorNumber = 0, const QString &details = QString()) = 0;
@@ -63,6 +65,7 @@ public:
   int SessionID() const override;
   int SetRecordLock(const QString &moduleCode, int recordKey) override;
   void ReleaseRecordLock(const QString &moduleCode, int recordKey) override;
+  bool HoldsRecordLock(const QString &moduleCode, int recordKey) override;
   void WriteProcessLog(const QString &message, int level, int processId, int logType = -1,
                        int errorNumber = 0, const QString &details = QString()) override;
   std::optional<double> GetNextRunTime(int processType, int processKey, double lastRun,

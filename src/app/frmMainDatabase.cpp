@@ -547,10 +547,22 @@ void frmMainDatabase::RepairProcessQueue() {
   c.Execute(QStringLiteral(
       "UPDATE VavarazoRozezuvQueue SET IUQStatus=2 WHERE (IUQStatus=0) AND (IUQType=9)"));
   if (services_.SetRecordLock(QStringLiteral("IQ"), 0) == rlObtained) {
+    // Nobody runs a process while this copy holds "IQ": a row marked
+    // running was left so by a copy that ended in the middle of its run,
+    // and is said in the log as the queue runner says the rows it resets.
+    ado::Recordset left = c.OpenReadOnly(
+        QStringLiteral("SELECT IUQID,IUQDesc FROM VavarazoRozezuvQueue WHERE (IUQStatus>=6) AND "
+                       "(IUQStatus<=9) ORDER BY IUQID"));
     c.Execute(QStringLiteral(
         "UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-6 WHERE IUQStatus>=10"));
     c.Execute(
         QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus-4 WHERE IUQStatus>=6"));
+    for (; !left.Eof(); left.MoveNext()) {
+      services_.WriteProcessLog(
+          QStringLiteral("Resetting Process Left Running by a Copy That Ended: ") +
+              textOf(left.value(QStringLiteral("IUQDesc"))),
+          0, rt::CLng(left.value(QStringLiteral("IUQID"))), leWarning);
+    }
     services_.ReleaseRecordLock(QStringLiteral("IQ"), 0);
   }
   ado::Recordset rs = c.OpenReadOnly(QStringLiteral(

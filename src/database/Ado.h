@@ -225,7 +225,7 @@ public:
   struct RawValue {
     enum Kind { Variant, Null, Text, Whole, Real, Currency };
     Kind kind = Variant;
-    const char *utf8 = nullptr; // Text: value() is QString::fromUtf8(utf8, size)
+    const char *utf8 = nullptr; // Text: value() is these bytes as UTF-8 text
     qsizetype size = 0;
     qint64 whole = 0; // Whole: a Long or LongLong value(); Currency: the scaled value
     double real = 0;  // Real: a Double value()

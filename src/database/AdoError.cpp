@@ -15,6 +15,18 @@ void raise(int number, const QString &description) {
   throw Error(number, description);
 }
 
+bool isBusy(const Error &error) {
+  switch (error.number()) {
+  case ErrRecordLocked:
+  case ErrCouldNotUpdateLocked:
+  case ErrServerLocked:
+  case ErrTimeout:
+    return true;
+  default:
+    return false;
+  }
+}
+
 namespace {
 
 struct Row {

@@ -70,4 +70,11 @@ Error errorFrom(int format, const QSqlError &error);
 
 [[noreturn]] void raise(int number, const QString &description);
 
+// The database was too busy to do what was asked: the file locked by
+// another connection beyond the wait, a row lock held, a lock wait or a
+// statement time-out on a server. Such a failure says nothing about the
+// other side (that a lock's holder has ended, say); asked again later, the
+// same request may pass.
+bool isBusy(const Error &error);
+
 } // namespace ado

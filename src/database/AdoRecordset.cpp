@@ -6,6 +6,7 @@
 #include "platform/jet/Jet.h"
 #include "platform/jet/JetConvert.h"
 #include "platform/jet/JetDate.h"
+#include "platform/jet/JetText.h"
 #include "platform/jet/JetTokenizer.h"
 
 #include <QSqlError>
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <optional>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -154,7 +156,7 @@ rt::Variant readSqlite(sqlite3_stmt *st, int col, int adoType) {
   case RawValue::Null:
     return rt::Variant::null();
   case RawValue::Text:
-    return rt::Variant(QString::fromUtf8(raw.utf8, raw.size));
+    return rt::Variant(jet::storedText(raw.utf8, raw.size));
   case RawValue::Whole:
     return integerVariant(raw.whole);
   case RawValue::Real:
@@ -166,8 +168,8 @@ rt::Variant readSqlite(sqlite3_stmt *st, int col, int adoType) {
   }
   const int storage = sqlite3_column_type(st, col);
   auto text = [&] {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                             sqlite3_column_bytes(st, col));
+    return jet::storedText(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                           sqlite3_column_bytes(st, col));
   };
   auto number = [&]() -> double {
     if (storage == SQLITE_TEXT) {
@@ -484,6 +486,43 @@ QString odbcColumnText(SQLHSTMT stmt, int column, SQLUSMALLINT field) {
                             qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 511));
 }
 
+bool isOdbcTextType(int adoType) {
+  return adoType == adChar || adoType == adWChar || adoType == adVarChar ||
+         adoType == adLongVarChar || adoType == adVarWChar || adoType == adLongVarWChar;
+}
+
+// The current row's value of a text column, read from the driver as UTF-16
+// and kept as it comes. Qt's ODBC driver turns each piece it reads with
+// QString::fromUtf16, which takes a leading U+FEFF for a byte order mark and
+// drops it: a stored text that begins with one (or a long text with one at
+// the start of a piece) would lose it. Called before Qt reads the column;
+// nothing when the driver gives nothing (then Qt's value stands).
+std::optional<QVariant> odbcText(SQLHSTMT stmt, int column) {
+  constexpr qsizetype kRoom = 4096; // characters a piece, the terminator besides
+  SQLWCHAR buffer[kRoom + 1];
+  QString text = QStringLiteral("");
+  for (bool first = true;; first = false) {
+    SQLLEN length = 0;
+    const SQLRETURN r = SQLGetData(stmt, SQLUSMALLINT(column + 1), SQL_C_WCHAR, buffer,
+                                   SQLLEN(sizeof buffer), &length);
+    if (r == SQL_NO_DATA) {
+      return first ? std::nullopt : std::optional<QVariant>(QVariant(text));
+    }
+    if (!SQL_SUCCEEDED(r)) {
+      return std::nullopt;
+    }
+    if (length == SQL_NULL_DATA) {
+      return QVariant(QMetaType(QMetaType::QString));
+    }
+    const bool more = length == SQL_NO_TOTAL || length / qsizetype(sizeof(SQLWCHAR)) > kRoom;
+    const qsizetype got = more ? kRoom : qsizetype(length / qsizetype(sizeof(SQLWCHAR)));
+    text.append(reinterpret_cast<const QChar *>(buffer), got);
+    if (!more) {
+      return QVariant(text);
+    }
+  }
+}
+
 } // namespace
 
 // --- Conversions -------------------------------------------------------------
@@ -626,7 +665,8 @@ rt::Variant fromQVariant(const QVariant &v, int adoType) {
     return rt::Variant(latin1Of(v.toByteArray()));
   default:
     if (v.typeId() == QMetaType::QByteArray) {
-      return rt::Variant(QString::fromUtf8(v.toByteArray()));
+      const QByteArray bytes = v.toByteArray();
+      return rt::Variant(jet::storedText(bytes.constData(), bytes.size()));
     }
     return rt::Variant(v.toString());
   }
@@ -1247,7 +1287,12 @@ void readOdbc(Connection::Impl &c, const QString &sql, RecordsetData &data, cons
     QList<rt::Variant> row;
     row.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i) {
-      row << fromQVariant(q.value(i), data.fields[i].type);
+      const int type = data.fields[i].type;
+      std::optional<QVariant> text;
+      if (stmt && isOdbcTextType(type)) {
+        text = odbcText(stmt, i);
+      }
+      row << fromQVariant(text ? *text : q.value(i), type);
     }
     data.rows << row;
   }
@@ -1295,27 +1340,43 @@ QStringList primaryKeyOf(Connection::Impl &c, const QString &table) {
     if (const auto known = c.primaryKeys.constFind(cacheKey); known != c.primaryKeys.cend()) {
       return *known;
     }
+    // A look-up that fails (the file busy beyond the connection's wait, say)
+    // raises: taken for "no key", it would have found rows by all their
+    // values and locked a row by a value shared with other rows (the
+    // liveness lock of one session on the byte of another's).
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table, 1)).toUtf8();
-    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(c.handle, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+      c.raiseSqlite();
+    }
+    {
       StatementGuard g{st};
       QMap<int, QString> ordered;
-      while (sqlite3_step(st) == SQLITE_ROW) {
+      int rc;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const int pk = sqlite3_column_int(st, 5);
         if (pk > 0) {
           ordered.insert(pk, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
         }
+      }
+      if (rc != SQLITE_DONE) {
+        c.raiseSqlite();
       }
       keys = ordered.values();
     }
     if (keys.isEmpty()) {
       // A key of several columns is the unique index "PrimaryKey".
       const QByteArray ix = QStringLiteral("PRAGMA index_info(%1)").arg(quoteName(table + QStringLiteral(".PrimaryKey"), 1)).toUtf8();
-      if (sqlite3_prepare_v2(c.handle, ix.constData(), -1, &st, nullptr) == SQLITE_OK) {
-        StatementGuard g{st};
-        while (sqlite3_step(st) == SQLITE_ROW) {
-          keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
-        }
+      if (sqlite3_prepare_v2(c.handle, ix.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        c.raiseSqlite();
+      }
+      StatementGuard g{st};
+      int rc;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+      }
+      if (rc != SQLITE_DONE) {
+        c.raiseSqlite();
       }
     }
     if (schema >= 0) {

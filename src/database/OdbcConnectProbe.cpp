@@ -1,5 +1,7 @@
 #include "database/OdbcConnectProbe.h"
 
+#include "platform/service/StopSignal.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -121,13 +123,18 @@ OdbcProbeResult probeOdbcConnect(const QString &connectionText, int seconds) {
   const bool pumpEvents = onEventThread();
   std::unique_lock<std::mutex> lock(state->mutex);
   while (!state->done) {
-    if (deadline.hasExpired()) {
+    // The program's stop does not wait for a server that does not answer
+    // (a time-out of 0 waits for ever).
+    const bool stopping = service::stopRequested();
+    if (deadline.hasExpired() || stopping) {
       OdbcProbeResult r;
       r.timedOut = true;
       // Not reached, as a refused connection is: a time-out state would
       // have the error routine retry the whole wait on its own.
       r.state = QStringLiteral("08001");
-      r.message = QStringLiteral("The server did not answer within %1 seconds.").arg(seconds);
+      r.message = stopping
+                      ? QStringLiteral("The server did not answer before the program stopped.")
+                      : QStringLiteral("The server did not answer within %1 seconds.").arg(seconds);
       return r;
     }
     if (turn) {

@@ -54,36 +54,41 @@ QString templatePath() {
 }
 
 // The Access liveness test: the owner's pending edit keeps the row locked,
-// so our own write to it fails at once while the owner lives. The edit is
-// always cancelled, never saved; no transaction is begun, because one on
-// the shop connection could be the caller's.
+// so our own write to it fails at once while the owner lives. The row (and
+// with it the key its lock is named by) is read with the connection's usual
+// wait for a busy file: a file another copy is writing says nothing about
+// the owner, and a read cut short by it must never pass for a missing row.
+// Only the lock try itself must not wait. The edit is always cancelled,
+// never saved; no transaction is begun, because one on the shop connection
+// could be the caller's.
 bool accessRowLocked(qint32 sessionID) {
+  ado::Recordset rs = gShopConnection.OpenKeyset(
+      QStringLiteral("SELECT SessionID,SessionDummy FROM ") + sessionTable() +
+          QStringLiteral(" WHERE SessionID=") + QString::number(sessionID),
+      ado::adLockPessimistic);
+  if (rs.Eof()) {
+    rs.Close();
+    return false;
+  }
   const rt::Variant retry = gShopConnection.property(QStringLiteral("Jet OLEDB:Lock Retry"));
+  const auto restore = [&retry] {
+    gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"),
+                                retry.isEmpty() ? rt::Variant(1) : retry);
+  };
   gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), rt::Variant(0));
   bool alive = false;
   try {
-    ado::Recordset rs = gShopConnection.OpenKeyset(
-        QStringLiteral("SELECT SessionDummy FROM ") + sessionTable() +
-            QStringLiteral(" WHERE SessionID=") + QString::number(sessionID),
-        ado::adLockPessimistic);
-    if (!rs.Eof()) {
-      try {
-        rs.setValue(0, rt::Variant(1));
-        rs.CancelUpdate();
-      } catch (const ado::Error &e) {
-        if (e.number() != ado::ErrRecordLocked && e.number() != ado::ErrCouldNotUpdateLocked) {
-          throw;
-        }
-        alive = true;
-      }
+    rs.setValue(QStringLiteral("SessionDummy"), rt::Variant(1));
+    rs.CancelUpdate();
+  } catch (const ado::Error &e) {
+    if (e.number() != ado::ErrRecordLocked && e.number() != ado::ErrCouldNotUpdateLocked) {
+      restore();
+      throw;
     }
-    rs.Close();
-  } catch (...) {
-    gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"),
-                                retry.isEmpty() ? rt::Variant(1) : retry);
-    throw;
+    alive = true;
   }
-  gShopConnection.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), rt::Variant(1));
+  restore();
+  rs.Close();
   return alive;
 }
 
@@ -156,7 +161,10 @@ bool IsSessionAlive(qint32 sessionID) {
   case dfMySQL: {
     ado::Recordset rs =
         gShopConnection.OpenReadOnly(LivenessTestStatement(dfMySQL, sessionID, gSQLDatabaseName));
-    return !rs.Eof() && !rs.value(0).isNull() && rt::CLng(rs.value(0)) == 0;
+    // 1 is a free name: the holder's connection is gone. 0 is a held one,
+    // and NULL (or no answer) a name the server could not tell about, which
+    // proves nothing either.
+    return rs.Eof() || rs.value(0).isNull() || rt::CLng(rs.value(0)) != 1;
   }
   default:
     return false;

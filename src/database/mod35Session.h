@@ -54,6 +54,14 @@ void ClearPrintFile();
 qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey,
                      const QString &caption = QString(), bool offerReadOnly = false);
 void ReleaseRecordLock(const QString &moduleCode, qint32 recordKey);
+// Whether this session's row of the lock is still there. A holder that was
+// cut off from the database (its liveness lock gone with the connection)
+// may have lost the lock meanwhile: the copy that found it ended deleted
+// the row before it took the lock.
+bool HoldsRecordLock(const QString &moduleCode, qint32 recordKey);
+// The same as a condition of a statement ("EXISTS (...)"), for a change
+// that may be made only while the lock is held, decided with the change.
+QString HeldLockCondition(const QString &moduleCode, qint32 recordKey);
 
 // Whether the session still holds its liveness lock (a missing row on
 // Access counts as dead).

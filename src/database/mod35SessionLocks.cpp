@@ -96,12 +96,23 @@ qint32 refuse(qint32 newKey, qint32 holder, const QString &caption, bool offerRe
 qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString &caption,
                      bool offerReadOnly) {
   const QString conditions = lockConditions(moduleCode, recordKey);
-  gShopConnection.Execute(
-      QStringLiteral(
-          "INSERT INTO RecordLocks (LockDateTime,LockModule,LockRecKey,SessionID) VALUES (") +
-      mod35General::SQLNow() + QStringLiteral(",'") + mod35General::QuoteSQLText(moduleCode) +
-      QStringLiteral("',") + QString::number(recordKey) + QLatin1Char(',') +
-      QString::number(gSessionID) + QLatin1Char(')'));
+  // A database too busy to take or answer the request refuses it, as a
+  // live holder would: the caller asks again later (the queue runner after a
+  // moment, or at its next pass), and no holder is ever taken for ended on
+  // the strength of a busy database.
+  try {
+    gShopConnection.Execute(
+        QStringLiteral(
+            "INSERT INTO RecordLocks (LockDateTime,LockModule,LockRecKey,SessionID) VALUES (") +
+        mod35General::SQLNow() + QStringLiteral(",'") + mod35General::QuoteSQLText(moduleCode) +
+        QStringLiteral("',") + QString::number(recordKey) + QLatin1Char(',') +
+        QString::number(gSessionID) + QLatin1Char(')'));
+  } catch (const ado::Error &e) {
+    if (ado::isBusy(e)) {
+      return rlrInUse;
+    }
+    throw;
+  }
   const QString own = QStringLiteral("WHERE (SessionID=") + QString::number(gSessionID) +
                       QStringLiteral(") AND ") + conditions;
   const QString readBack = gDatabaseFormat == dfMySQL
@@ -109,7 +120,17 @@ qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString 
                                      QStringLiteral(" ORDER BY LockKey DESC LIMIT 1")
                                : QStringLiteral("SELECT TOP 1 LockKey FROM RecordLocks ") +
                                      gNoLockHint + own + QStringLiteral(" ORDER BY LockKey DESC");
-  ado::Recordset mine = gShopReadConnection.OpenReadOnly(readBack);
+  ado::Recordset mine;
+  try {
+    mine = gShopReadConnection.OpenReadOnly(readBack);
+  } catch (const ado::Error &e) {
+    // The new row stays; as a row of this session that nobody here holds it
+    // goes at this program's next request.
+    if (ado::isBusy(e)) {
+      return rlrInUse;
+    }
+    throw;
+  }
   if (mine.Eof()) {
     throw ado::Error(ado::ErrNoCurrentRecord,
                      QStringLiteral("The new record lock could not be read back."));
@@ -135,10 +156,13 @@ qint32 SetRecordLock(const QString &moduleCode, qint32 recordKey, const QString 
       }
       deleteLock(key);
     }
-  } catch (const ado::Error &) {
+  } catch (const ado::Error &e) {
     try {
       deleteLock(newKey);
     } catch (const ado::Error &) {
+    }
+    if (ado::isBusy(e)) {
+      return rlrInUse;
     }
     throw;
   }
@@ -152,6 +176,20 @@ void ReleaseRecordLock(const QString &moduleCode, qint32 recordKey) {
   gShopConnection.Execute(QStringLiteral("DELETE FROM RecordLocks WHERE (SessionID=") +
                           QString::number(gSessionID) + QStringLiteral(") AND ") +
                           lockConditions(moduleCode, recordKey));
+}
+
+QString HeldLockCondition(const QString &moduleCode, qint32 recordKey) {
+  return QStringLiteral("EXISTS (SELECT LockKey FROM RecordLocks WHERE (SessionID=") +
+         QString::number(gSessionID) + QStringLiteral(") AND ") +
+         lockConditions(moduleCode, recordKey) + QLatin1Char(')');
+}
+
+bool HoldsRecordLock(const QString &moduleCode, qint32 recordKey) {
+  return !gShopReadConnection
+              .OpenReadOnly(QStringLiteral("SELECT LockKey FROM RecordLocks ") + gNoLockHint +
+                            QStringLiteral("WHERE (SessionID=") + QString::number(gSessionID) +
+                            QStringLiteral(") AND ") + lockConditions(moduleCode, recordKey))
+              .Eof();
 }
 
 } // namespace mod35Session

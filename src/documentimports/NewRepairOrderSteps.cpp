@@ -211,7 +211,9 @@ Refusal CheckRecord(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrd
   b.locationText = r.readText(fBusinessLocation, 20, QString());
   b.locationKey = -1;
   b.statusText = CleanStatusText(r.readText(fStatus, 2, QString()));
-  log(run, QStringLiteral("sStatus=") + b.statusText);
+  log(run, b.statusText.isEmpty()
+               ? QStringLiteral("The record gives no status letter")
+               : QStringLiteral("The record gives the status letter ") + b.statusText);
 
   b.statusEquivalence = 0;
   if (!b.statusText.isEmpty()) {
@@ -221,7 +223,8 @@ Refusal CheckRecord(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepairOrd
                         QStringLiteral("WHERE StaLetter='") + b.statusText + QStringLiteral("' "));
     if (!rs.Eof()) {
       b.statusEquivalence = rt::CLng(rs.value(0));
-      log(run, QStringLiteral("nStatus1=") + b.statusText);
+      log(run, QStringLiteral("The status letter ") + b.statusText +
+                   QStringLiteral(" is one of the shop's statuses"));
     }
   }
   b.customerNumber = 0;
@@ -307,7 +310,8 @@ Refusal CreateOrderRow(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepair
                           QuoteSQLText(b.locationText) + QStringLiteral("') AND (CoKey<>0)"));
       if (!rs.Eof()) {
         b.locationKey = rt::CLng(rs.value(0));
-        log(run, QStringLiteral("nLocationID=") + number(b.locationKey));
+        log(run, QStringLiteral("The business location ") + b.locationText +
+                     QStringLiteral(" is location number ") + number(b.locationKey));
       }
     }
     b.orderNumber = mod35Series::GetRONo(b.customerNumber, b.locationKey);
@@ -316,7 +320,8 @@ Refusal CreateOrderRow(NewRepairOrderRun &run, NewRepairOrderBuild &b, NewRepair
       throw rt::RuntimeError(
           5, QStringLiteral("No repair order number could be taken from the number series"));
     }
-    log(run, QStringLiteral("nRONo=") + number(b.orderNumber));
+    log(run, QStringLiteral("The new repair order takes the number ") + number(b.orderNumber) +
+                 QStringLiteral(" from the number series"));
   }
 
   const rt::Variant now = rt::Variant::fromDate(mod35General::GetServerNow());
@@ -402,7 +407,9 @@ void ApplyInitialStatus(NewRepairOrderRun &run, NewRepairOrderBuild &b) {
   };
   if (b.statusText.isEmpty()) {
     defaultStatus();
-    log(run, QStringLiteral("nStatus2=") + number(b.statusEquivalence));
+    log(run, QStringLiteral("Without a status letter the order takes the default status for "
+                            "new orders (equivalent status ") +
+                 number(b.statusEquivalence) + QLatin1Char(')'));
   } else {
     ado::Recordset rs =
         lookUp(run, QStringLiteral("SELECT StaNumber,StaEquivalent FROM Statuses ") + gNoLockHint +
@@ -410,10 +417,16 @@ void ApplyInitialStatus(NewRepairOrderRun &run, NewRepairOrderBuild &b) {
     if (!rs.Eof()) {
       b.order.setValue(QStringLiteral("ROStatus"), rs.value(0));
       b.statusEquivalence = rt::CLng(rs.value(1));
+      log(run, QStringLiteral("The order takes the status of the letter ") + b.statusText +
+                   QStringLiteral(" (equivalent status ") + number(b.statusEquivalence) +
+                   QLatin1Char(')'));
     } else {
       defaultStatus();
+      log(run, QStringLiteral("The status letter ") + b.statusText +
+                   QStringLiteral(" names no status: the order takes the default status for "
+                                  "new orders (equivalent status ") +
+                   number(b.statusEquivalence) + QLatin1Char(')'));
     }
-    log(run, QStringLiteral("nStatus3=") + number(b.statusEquivalence));
   }
   b.keptStatus = rt::CLng(b.order.value(QStringLiteral("ROStatus")));
 }

@@ -61,17 +61,22 @@ QString clsEncryptionLegacy::EncryptText(const QString &text, int n) const {
   return out;
 }
 
+bool clsEncryptionLegacy::DatesMonthFirst() {
+  if (monthOfFirstFeb_ == 0) {
+    monthOfFirstFeb_ = rt::Month(rt::CDate(rt::Variant(QStringLiteral("01/02/2001"))));
+  }
+  return monthOfFirstFeb_ == 1;
+}
+
 QString clsEncryptionLegacy::EncryptDate(const rt::Variant &value) {
   if (value.isEmpty() || value.isNull() || (value.isString() && value.stringValue().isEmpty())) {
     return QStringLiteral("0");
   }
-  if (monthOfFirstFeb_ == 0) {
-    monthOfFirstFeb_ = rt::Month(rt::CDate(rt::Variant(QStringLiteral("01/02/2001"))));
-  }
+  const bool monthFirst = DatesMonthFirst();
   const double d = rt::CDate(value);
   const int year = rt::Year(d);
-  const int first = monthOfFirstFeb_ == 1 ? rt::Month(d) : rt::Day(d);
-  const int second = monthOfFirstFeb_ == 1 ? rt::Day(d) : rt::Month(d);
+  const int first = monthFirst ? rt::Month(d) : rt::Day(d);
+  const int second = monthFirst ? rt::Day(d) : rt::Month(d);
   // The digits of day, month (in the regional order) and year, two, two and
   // four of them, read as one number; counted rather than written for a
   // year of four digits (runs publish tens of thousands of dates).

@@ -30,6 +30,9 @@ public:
   QString DecryptPassword(const QString &text) const;
   QString DecryptText(const QString &text, int n) const { return EncryptText(text, n); }
   QString EncryptDate(const rt::Variant &value);
+  // Whether EncryptDate writes the month first (the regional settings read
+  // "01/02/2001" as the second of January) or the day first.
+  bool DatesMonthFirst();
   QString EncryptNumber(double number) const;
   QString EncryptPassword(const QString &plain) const;
   // Whether DecryptPassword gives plain back from EncryptPassword(plain):

@@ -1,6 +1,7 @@
 #include "environment/clsShell.h"
 
 #include "environment/modMsgBox.h"
+#include "platform/service/StopSignal.h"
 #include "platform/shell/MimeAssociations.h"
 
 #include <QCoreApplication>
@@ -174,8 +175,9 @@ bool clsShell::RunCommandLineAndWait(const QStringList &command, bool visible, i
       delete p;
       return true;
     }
-    if (limit > 0 && watch.elapsed() > qint64(limit) * 1000) {
-      // Left running; the object goes once the program ends.
+    if ((limit > 0 && watch.elapsed() > qint64(limit) * 1000) || service::stopRequested()) {
+      // Left running (also when the program is told to stop); the object goes
+      // once the program ends.
       QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
       return false;
     }

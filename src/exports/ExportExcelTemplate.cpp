@@ -289,6 +289,30 @@ struct Written {
   int style; // the writer's style, or -1 to keep the template's
 };
 
+// The template's bytes as a new file at path: the workbook gets the mode
+// every delivered file gets under the program's umask (the service's group
+// reads it), not the template's own, which may be read-only.
+void copyAsNewFile(const QString &from, const QString &path) {
+  QFile in(from);
+  QFile out(path);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
+  }
+  QByteArray block;
+  while (!(block = in.read(1 << 16)).isEmpty()) {
+    if (out.write(block) != block.size()) {
+      out.close();
+      QFile::remove(path);
+      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + path);
+    }
+  }
+  if (in.error() != QFileDevice::NoError || !out.flush()) {
+    out.close();
+    QFile::remove(path);
+    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + path);
+  }
+}
+
 class TemplateSheet : public ExcelSheet {
 public:
   TemplateSheet(const QString &templatePath, const QString &path, const QString &tempFolder)
@@ -332,10 +356,7 @@ public:
     }
     writeSheetPart();
     QFile::remove(path_);
-    if (!QFile::copy(templatePath_, path_)) {
-      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path_);
-    }
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    copyAsNewFile(templatePath_, path_);
     try {
       ExcelPackage package(path_, ExcelPackage::Modify);
       package.putFile(parts_.sheetPart, sheetFile_.fileName());
@@ -769,7 +790,7 @@ public:
         f.indent = quint8(qBound(0, a.attribute("indent").as_int(), 15));
         f.rotation = quint8(qBound(0, a.attribute("textRotation").as_int(), 255));
       }
-      out.push_back(f);
+      out.push_back(mdr::excel::Bounded(f));
     }
     return out;
   }
@@ -969,7 +990,7 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
     }
   }
   auto out = std::make_shared<TemplateCells>();
-  out->sheetName = parts.sheetName;
+  out->sheetName = mdr::excel::BoundedSheetName(parts.sheetName);
   out->formats = TemplateStyles(parts.styles.document_element(), theme).formats();
   std::vector<QString> shared;
   for (pugi::xml_node si : strings.document_element().children()) {
@@ -990,7 +1011,9 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
       continue;
     }
     if (r.attribute("customHeight").as_bool() && r.attribute("ht")) {
-      out->rowHeights[row] = r.attribute("ht").as_double();
+      if (const auto height = mdr::excel::BoundedRowHeight(r.attribute("ht").as_double())) {
+        out->rowHeights[row] = *height;
+      }
     }
     int nextCol = 0;
     for (pugi::xml_node c : r.children()) {
@@ -1035,6 +1058,7 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
       if (cell.kind == TemplateCell::Blank && cell.format == 0) {
         continue;
       }
+      cell.text.truncate(ExcelSheet::kMaxTextLength);
       out->cells.push_back(std::move(cell));
     }
   }
@@ -1059,8 +1083,10 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
     if (c.type() == pugi::node_element && (c.attribute("width") || hidden)) {
       const int first = c.attribute("min").as_int() - 1;
       const int last = qMin(c.attribute("max").as_int(), ExcelSheet::kMaxColumns) - 1;
-      if (first >= 0 && first <= last) {
-        out->columns.push_back({first, last, c.attribute("width").as_double(defaultWidth), hidden});
+      const auto width =
+          mdr::excel::BoundedColumnWidth(c.attribute("width").as_double(defaultWidth));
+      if (first >= 0 && first <= last && width) {
+        out->columns.push_back({first, last, *width, hidden});
       }
     }
   }

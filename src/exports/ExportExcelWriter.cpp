@@ -73,6 +73,16 @@ public:
     }
     sheet_ = workbook_add_worksheet(
         book_, sheetName.isEmpty() ? nullptr : sheetName.left(31).toUtf8().constData());
+    if (!sheet_) {
+      // A name the library refuses (a template's): the sheet keeps its own.
+      sheet_ = workbook_add_worksheet(book_, nullptr);
+    }
+    if (!sheet_) {
+      workbook_close(book_);
+      book_ = nullptr;
+      QFile::remove(QFile::decodeName(path_));
+      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
+    }
     formats_[Bold] = workbook_add_format(book_);
     format_set_bold(formats_[Bold]);
     formats_[Text] = workbook_add_format(book_);
@@ -174,6 +184,12 @@ private:
                                                  : formats_[style];
   }
 
+  // A colour as the library takes it: its 0 means no colour, so black has
+  // a code of its own.
+  static lxw_color_t color(const mdr::excel::CellColor &c) {
+    return c.rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(c.rgb);
+  }
+
   // The template's format as one of the workbook's, added when first used;
   // under General with the number format General.
   lxw_format *ownFormat(int index) {
@@ -184,7 +200,9 @@ private:
     if (format) {
       return format;
     }
-    const mdr::excel::CellFormat &f = templateCells()->formats[size_t(index)];
+    // The readers bound what a template holds; the library indexes its own
+    // tables by these codes unchecked, so they are bounded here once more.
+    const mdr::excel::CellFormat f = mdr::excel::Bounded(templateCells()->formats[size_t(index)]);
     format = workbook_add_format(book_);
     if (!general && !f.numberFormat.isEmpty() && f.numberFormatId >= 164) {
       format_set_num_format(format, f.numberFormat.toUtf8().constData());
@@ -211,7 +229,7 @@ private:
       format_set_underline(format, underline);
     }
     if (!f.fontColor.automatic) {
-      format_set_font_color(format, lxw_color_t(f.fontColor.rgb));
+      format_set_font_color(format, color(f.fontColor));
     }
     if (f.pattern) {
       format_set_pattern(format, f.pattern);
@@ -219,14 +237,14 @@ private:
       // background colour.
       if (f.pattern == 1) {
         if (!f.patternColor.automatic) {
-          format_set_bg_color(format, lxw_color_t(f.patternColor.rgb));
+          format_set_bg_color(format, color(f.patternColor));
         }
       } else {
         if (!f.patternColor.automatic) {
-          format_set_fg_color(format, lxw_color_t(f.patternColor.rgb));
+          format_set_fg_color(format, color(f.patternColor));
         }
         if (!f.backgroundColor.automatic) {
-          format_set_bg_color(format, lxw_color_t(f.backgroundColor.rgb));
+          format_set_bg_color(format, color(f.backgroundColor));
         }
       }
     }
@@ -242,7 +260,7 @@ private:
       if (side.border.style) {
         side.style(format, side.border.style);
         if (!side.border.color.automatic) {
-          side.color(format, lxw_color_t(side.border.color.rgb));
+          side.color(format, color(side.border.color));
         }
       }
     }

@@ -1,10 +1,12 @@
 #include "exports/ExportWriterFrame.h"
 
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "environment/AnsiText.h"
 #include "environment/FolderHealth.h"
+#include "platform/jet/JetText.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -175,7 +177,7 @@ void ExportTextFile::putUtf8(const char *text, qsizetype n) {
         }
       }
       used_ = start;
-      write(QString::fromUtf8(text, n));
+      write(jet::storedText(text, n));
       return;
     }
     used_ = start + o;
@@ -183,7 +185,7 @@ void ExportTextFile::putUtf8(const char *text, qsizetype n) {
   }
   for (qsizetype i = 0; i < n; ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      write(QString::fromUtf8(text, n));
+      write(jet::storedText(text, n));
       return;
     }
   }
@@ -314,6 +316,10 @@ int RecordWalk::repeatQuantity() const {
 }
 
 void RecordWalk::finishRecord() {
+  // Between two records of the work file, on the program's stop: the run
+  // leaves it as a crash here would (the work file is removed, nothing is
+  // delivered) and the next start's run writes the export again.
+  processstop::throwIfRequested();
   ++completed;
   // The progress display asks the server's clock: a few times a second is
   // enough for it, and the last record is always shown. The clock is asked

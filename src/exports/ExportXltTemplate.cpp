@@ -140,7 +140,11 @@ public:
     t.reserve(cch);
     while (int(t.size()) < cch && ok()) {
       if (at_ >= part().size()) {
-        ++index_;
+        // The characters go on in the next CONTINUE record that holds
+        // anything: an empty one does not even hold their width.
+        do {
+          ++index_;
+        } while (ok() && part().isEmpty());
         at_ = 0;
         if (!ok()) {
           break;
@@ -199,9 +203,9 @@ public:
       why = QStringLiteral("no worksheet");
       return false;
     }
-    out.sheetName = sheet->name;
+    out.sheetName = mdr::excel::BoundedSheetName(sheet->name);
     for (const Xf &x : xfs_) {
-      out.formats.push_back(format(x));
+      out.formats.push_back(mdr::excel::Bounded(format(x)));
     }
     return cells(sheet->at, out, why);
   }
@@ -373,7 +377,8 @@ private:
     if (col >= Biff8Columns || (kind == TemplateCell::Blank && format == 0)) {
       return;
     }
-    out.cells.push_back({row, col, kind, number, text, format});
+    // A BIFF8 text may be longer than a cell holds.
+    out.cells.push_back({row, col, kind, number, text.left(ExcelSheet::kMaxTextLength), format});
   }
 
   bool cells(quint32 at, TemplateCells &out, QString &why) {
@@ -459,7 +464,7 @@ private:
         break;
       case rtRow:
         if (u32(d, 12) & 0x40) {
-          out.rowHeights[row] = (u16(d, 6) & 0x7FFF) / 20.0;
+          out.rowHeights[row] = *mdr::excel::BoundedRowHeight((u16(d, 6) & 0x7FFF) / 20.0);
         }
         break;
       case rtColInfo: {
@@ -467,7 +472,8 @@ private:
         if (row <= last) {
           // The options' lowest bit: hidden.
           const bool hidden = (u16(d, 8) & 0x0001) != 0;
-          out.columns.push_back({row, last, u16(d, 4) / 256.0, hidden});
+          out.columns.push_back(
+              {row, last, *mdr::excel::BoundedColumnWidth(u16(d, 4) / 256.0), hidden});
         }
         break;
       }

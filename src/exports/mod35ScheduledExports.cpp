@@ -4,6 +4,7 @@
 #include "app/Pop3Trigger.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
 #include "app/ShopServices.h"
 #include "app/mod35Scheduler.h"
@@ -950,6 +951,11 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
   bool keepFiles = false;
   try {
     return exportRun(logProcessID, logFileType, logFolder);
+  } catch (const processstop::Stopped &) {
+    log(QStringLiteral("The export stops here as the program ends; the next run writes it "
+                       "again"),
+        1);
+    processstop::noteStoppedEarly();
   } catch (const KnownFailure &f) {
     keepFiles = f.keepFiles;
   } catch (const rt::RuntimeError &e) {

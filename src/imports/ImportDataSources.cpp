@@ -63,6 +63,7 @@ QList<DataSourceEntry> Load(const QString &file) {
     e.originSize = qint64(o.value(QStringLiteral("originSize")).toDouble(-1));
     e.originModified = qint64(o.value(QStringLiteral("originModified")).toDouble());
     e.intermediate = o.value(QStringLiteral("intermediate")).toString();
+    e.kept = o.value(QStringLiteral("kept")).toBool();
     entries << e;
   }
   return entries;
@@ -88,6 +89,9 @@ void Save(const QString &file, const QList<DataSourceEntry> &entries) {
     }
     if (!e.intermediate.isEmpty()) {
       o.insert(QStringLiteral("intermediate"), e.intermediate);
+    }
+    if (e.kept) {
+      o.insert(QStringLiteral("kept"), true);
     }
     list.append(o);
   }

@@ -32,7 +32,17 @@ struct DataSourceEntry {
   qint64 originModified = 0;
   // The intermediate file of the import in progress.
   QString intermediate;
-  bool operator==(const DataSourceEntry &) const = default;
+  // The file has been kept in the shop database for the other copies of the
+  // program (see ImportWorkFiles.h); a copy that finds it no longer kept
+  // under its own name knows that another copy took it over.
+  bool kept = false;
+  // The same source; whether it is kept yet does not tell them apart.
+  bool operator==(const DataSourceEntry &o) const {
+    return importKey == o.importKey && kind == o.kind && path == o.path &&
+           attempts == o.attempts && progress == o.progress && origin == o.origin &&
+           originSize == o.originSize && originModified == o.originModified &&
+           intermediate == o.intermediate;
+  }
 };
 
 // The list stored at `file`; empty when there is none. A file that cannot

@@ -33,6 +33,9 @@ Current &current() {
   return c;
 }
 
+// The computer name a test gives the copy in place of the host's.
+QString gWorkstationForTests;
+
 // The connection whose shop has been seen to hold the table.
 const void *gTableSeenOn = nullptr;
 
@@ -42,7 +45,7 @@ QString text(const QString &value) {
 }
 
 QString workstation() {
-  return gComputer().ComputerName().left(50);
+  return Workstation();
 }
 
 QString whereOf(const QString &workFileName) {
@@ -57,7 +60,7 @@ int execute(const QString &sql) {
 
 // A shop made before the tables were in the template is given them here,
 // in the dialect of its format, outside any transaction.
-void ensureTable() {
+void ensureTables() {
   const void *on = gShopConnection.impl().get();
   if (on != nullptr && on == gTableSeenOn) {
     return;
@@ -87,6 +90,19 @@ void ensureTable() {
 
 } // namespace
 
+QString Workstation() {
+  return (gWorkstationForTests.isEmpty() ? gComputer().ComputerName() : gWorkstationForTests)
+      .left(50);
+}
+
+void SetWorkstationForTests(const QString &name) {
+  gWorkstationForTests = name;
+}
+
+void EnsureTables() {
+  ensureTables();
+}
+
 QString TableDefinition() {
   return QStringLiteral("TABLE ImportProgress\n"
                         "KEY IPWorkstation,IPWorkFile\n"
@@ -101,7 +117,30 @@ QString TableDefinition() {
                         "IPWorkstation Text(50) DEFAULT ''\n"
                         "IPWorkFile Text(255) DEFAULT ''\n"
                         "IPItem Long DEFAULT 0\n"
-                        "IPValue Long DEFAULT 0\n");
+                        "IPValue Long DEFAULT 0\n"
+                        "\n"
+                        "TABLE ImportWorkFiles\n"
+                        "KEY IWKey\n"
+                        "IWKey AutoNumber\n"
+                        "IWWorkstation Text(50) DEFAULT ''\n"
+                        "IWWorkFolder Text(255) DEFAULT ''\n"
+                        "IWSessionID Long DEFAULT 0\n"
+                        "IWImportKey Long DEFAULT 0\n"
+                        "IWKind Long DEFAULT 0\n"
+                        "IWWorkFile Text(255) DEFAULT ''\n"
+                        "IWAttempts Long DEFAULT 0\n"
+                        "IWProgress Long DEFAULT 0\n"
+                        "IWOrigin Memo\n"
+                        "IWOriginSize Double DEFAULT 0\n"
+                        "IWOriginModified Double DEFAULT 0\n"
+                        "IWFileSize Double DEFAULT 0\n"
+                        "IWParts Long DEFAULT 0\n"
+                        "\n"
+                        "TABLE ImportWorkFileParts\n"
+                        "KEY IWKey,IWPart\n"
+                        "IWKey Long DEFAULT 0\n"
+                        "IWPart Long DEFAULT 0\n"
+                        "IWData Memo\n");
 }
 
 void ForgetTableForTests() {
@@ -140,7 +179,7 @@ WorkFile IdentifyWorkFile(const QString &path, const std::function<void()> &yiel
 }
 
 std::optional<Mark> FindMark(const QString &workFileName) {
-  ensureTable();
+  ensureTables();
   const QString sql = QStringLiteral("SELECT IPRecordNumber,IPFileSize,IPFileDigest FROM ") +
                       kTable + whereOf(workFileName);
   mod35Import::gImportLastSQL = sql;
@@ -156,7 +195,7 @@ std::optional<Mark> FindMark(const QString &workFileName) {
 }
 
 void BeginSource(const WorkFile &file, qint32 resumeAfter, const QString &displayName) {
-  ensureTable();
+  ensureTables();
   const QString set = QStringLiteral("IPFileSize=") + QString::number(file.size) +
                       QStringLiteral(",IPFileDigest=") + text(file.digest) +
                       QStringLiteral(",IPRecordNumber=") + QString::number(resumeAfter);
@@ -201,14 +240,23 @@ void WriteMark(qint32 record) {
     return;
   }
   // Not the import's last SQL: a failing record is named by its own.
-  gShopConnection.Execute(QStringLiteral("UPDATE ") + kTable +
-                          QStringLiteral(" SET IPRecordNumber=") + QString::number(record) +
-                          whereOf(c.file.name));
+  const int marked = gShopConnection.Execute(QStringLiteral("UPDATE ") + kTable +
+                                             QStringLiteral(" SET IPRecordNumber=") +
+                                             QString::number(record) + whereOf(c.file.name));
+  // The mark names another copy of the program now: that copy has taken
+  // the file over (this one was taken for ended) and imports the rest. The
+  // records of the caller's transaction must not be stored as well.
+  if (marked == 0) {
+    throw rt::RuntimeError(
+        5, QStringLiteral("The import of \"") + c.displayName +
+               QStringLiteral("\" was taken over by another copy of the program, which "
+                              "imports the rest of it"));
+  }
   c.written = record;
 }
 
 void RemoveMark(const QString &workFileName) {
-  ensureTable();
+  ensureTables();
   execute(QStringLiteral("DELETE FROM ") + kPendingTable + whereOf(workFileName));
   execute(QStringLiteral("DELETE FROM ") + kTable + whereOf(workFileName));
 }

@@ -4,9 +4,12 @@
 // import (a crash, SIGKILL, a power loss) takes the file up again after the
 // last record it stored, instead of importing its first records twice.
 //
-// A mark names the work file (this computer and the file's name in the work
-// folder), its size and a digest of its bytes, and the number of the last
-// record stored. The mark is written inside the transaction that stores
+// A mark names the work file (the computer of the copy of the program that
+// imports it and the file's name in its work folder), its size and a digest
+// of its bytes, and the number of the last record stored. A copy that takes
+// over a file another copy left behind (ImportWorkFiles.h) gives the mark
+// its own name; the copy that lost it then stores no more records of it:
+// its next mark finds no row and raises. The mark is written inside the transaction that stores
 // the records it covers (ImportRecordTransaction and the record groups of
 // the reference import frame call WriteMark just before their commit), so
 // the mark and the records it counts are stored together or not at all.
@@ -45,6 +48,15 @@ struct Mark {
 // Raises rt::RuntimeError 75 when the file cannot be read.
 WorkFile IdentifyWorkFile(const QString &path, const std::function<void()> &yield = {});
 
+// The computer name that marks (and the kept work files) carry: this copy's.
+QString Workstation();
+// Gives this copy another computer name (tests of copies on several
+// workstations run on one host); empty: the host's again.
+void SetWorkstationForTests(const QString &name);
+// Gives a shop made before the tables were in the template the tables of
+// the marks and of the kept work files. Raises the database's errors.
+void EnsureTables();
+
 // The mark of the work file of that name, made by this computer; none when
 // there is none. Raises the database's errors.
 std::optional<Mark> FindMark(const QString &workFileName);
@@ -63,7 +75,9 @@ QString SourceDisplayName();
 
 // Sets the mark of the source being imported to `record` on the shop
 // connection, inside the caller's transaction. Nothing without a source, or
-// for a record the mark has already passed.
+// for a record the mark has already passed. Raises (so that the caller's
+// transaction is undone) when the mark no longer names this computer: the
+// file was taken over by another copy.
 void WriteMark(qint32 record);
 
 // Removes the mark of the work file of that name, and what its import kept
@@ -86,7 +100,8 @@ std::map<qint32, qint32> PendingItems();
 void ClearPending();
 
 // The tables' definitions in the schema file format (the blocks the shop
-// template holds too): the marks and the pending items.
+// template holds too): the marks, the pending items, and the work files
+// kept for the other copies of the program (ImportWorkFiles.h).
 QString TableDefinition();
 
 // Forgets that the table was found (tests that open another shop).

@@ -8,6 +8,7 @@
 // only after that.
 #include "app/AppGlobals.h"
 #include "app/Pop3Trigger.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "environment/Paths.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -193,23 +195,74 @@ MailOptions readMailOptions(int key, int dataSourceType) {
   return o;
 }
 
+// A message of the mailbox, downloaded into a file of its own and read from
+// there: one message at a time is on hand, and none is ever held whole in
+// memory. The file goes with the object.
+class MailboxMessage {
+public:
+  MailboxMessage(int number, const QString &file) : number_(number), file_(file) {
+    readable_ = mail_.open(file);
+  }
+  ~MailboxMessage() {
+    mail_.close();
+    QFile::remove(file_);
+  }
+  MailboxMessage(const MailboxMessage &) = delete;
+  MailboxMessage &operator=(const MailboxMessage &) = delete;
+
+  int number() const { return number_; }
+  // False for a message that is no mail message.
+  bool readable() const { return readable_; }
+  QString fromAddr() const { return mail_.headers().fromAddr; }
+  QString subject() const { return mail_.headers().subject; }
+  // The plain text, or the HTML text when the message has no plain part.
+  QString bodyText() const {
+    const mdr::mail::ParsedMail &h = mail_.headers();
+    return h.bodyText.isEmpty() ? h.htmlBody : h.bodyText;
+  }
+  int attachmentCount() const { return mail_.attachmentCount(); }
+  QString attachmentName(int j) const { return mail_.attachmentName(j); }
+  bool saveAttachment(int j, const QString &path) const { return mail_.saveAttachment(j, path); }
+  // The digest of the message's bytes as they came (SHA-256, hex).
+  const QString &digest() const {
+    if (digest_.isEmpty()) {
+      QFile f(file_);
+      QCryptographicHash hash(QCryptographicHash::Sha256);
+      if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) {
+        detail::fileError(QStringLiteral("cannot read"), file_);
+      }
+      digest_ = QString::fromLatin1(hash.result().toHex());
+    }
+    return digest_;
+  }
+  const QString &file() const { return file_; }
+
+private:
+  int number_;
+  QString file_;
+  mdr::mail::MailFile mail_;
+  bool readable_ = false;
+  mutable QString digest_;
+};
+
 // Every file made for the message is listed in `made` before it is
 // written, so that a message whose sources are not all taken leaves none.
-void saveAttachment(const mdr::mail::Pop3Attachment &a, const QString &path, QStringList &made) {
+// A saved copy is on disk before its entry can be stored.
+void saveAttachment(const MailboxMessage &m, int j, const QString &path, QStringList &made) {
   made << path;
-  if (a.Save(path, true) != 0) {
+  if (!m.saveAttachment(j, path) || !durable::syncFile(path)) {
     detail::fileError(QStringLiteral("cannot save attachment to"), path);
   }
 }
 
-void takeAttachments(int key, const mdr::mail::Pop3Message &m, QStringList &made) {
+void takeAttachments(int key, const MailboxMessage &m, QStringList &made,
+                     QList<DataSourceEntry> &queued) {
   using detail::q;
   detail::ModuleState &s = detail::st();
-  const int count = m.AttachmentCount();
+  const int count = m.attachmentCount();
   for (int j = 1; j <= count; ++j) {
     detail::log(QStringLiteral("Processing attachment %1 of %2").arg(j).arg(count));
-    const mdr::mail::Pop3Attachment &a = m.Attachment(j);
-    QString n = a.Filename();
+    QString n = m.attachmentName(j);
     n = n.mid(qMax(n.lastIndexOf(QLatin1Char('/')), n.lastIndexOf(QLatin1Char('\\'))) + 1);
     QString base, ext;
     detail::splitName(n, base, ext);
@@ -232,25 +285,34 @@ void takeAttachments(int key, const mdr::mail::Pop3Message &m, QStringList &made
     if (!MatchesFilePattern(base, s.mImportFileName)) {
       continue;
     }
-    const QString workPath = detail::newWorkPath(n);
+    QString workPath = detail::newWorkPath(n);
+    // Not yet in the list: the next path must differ from this one too.
+    while (std::any_of(queued.begin(), queued.end(),
+                       [&](const DataSourceEntry &e) { return e.path == workPath; })) {
+      workPath = detail::newWorkPath(n);
+    }
     if (!s.mArchiveFolder.isEmpty()) {
       const QString target = detail::newArchivePath(n);
       detail::log(QStringLiteral("Archiving attachment ") + q(n) + QStringLiteral(" to ") +
                   q(target));
-      saveAttachment(a, target, made);
+      saveAttachment(m, j, target, made);
     }
     detail::log(QStringLiteral("Copying attachment ") + q(n) + QStringLiteral(" to ") +
                 q(s.mWorkFolder));
-    saveAttachment(a, workPath, made);
-    appendFileEntry(key, SourceKind::File, workPath);
+    saveAttachment(m, j, workPath, made);
+    DataSourceEntry e;
+    e.importKey = key;
+    e.path = workPath;
+    queued << e;
     detail::yieldNow();
   }
 }
 
 // The body is kept as a file of its own beside the other sources, so that
 // entry and data stay together also across a restart.
-void takeBody(int key, const mdr::mail::Pop3Message &m, QStringList &made) {
-  const QString body = m.BodyText().trimmed();
+void takeBody(int key, const MailboxMessage &m, QStringList &made,
+              QList<DataSourceEntry> &queued) {
+  const QString body = m.bodyText().trimmed();
   if (body.isEmpty()) {
     detail::log(QStringLiteral("Data Error: No data in e-mail message body"), 1);
     return;
@@ -263,13 +325,19 @@ void takeBody(int key, const mdr::mail::Pop3Message &m, QStringList &made) {
       !durable::syncFolder(QFileInfo(path).absolutePath())) {
     detail::fileError(QStringLiteral("cannot create"), path);
   }
-  appendFileEntry(key, SourceKind::Body, path);
+  DataSourceEntry e;
+  e.importKey = key;
+  e.kind = SourceKind::Body;
+  e.path = path;
+  queued << e;
 }
 
 // The checks that could not take a message's sources, by import and
 // message, kept beside the work files: a message that can never be taken is
 // set aside after its attempts, as a source file that keeps failing is,
-// instead of being tried again at every check for good.
+// instead of being tried again at every check for good. The messages that
+// are no mail messages and were set aside at once are kept here too, so that
+// one left in the mailbox is not set aside again at every check.
 class MailAttempts {
 public:
   explicit MailAttempts(int key)
@@ -283,10 +351,7 @@ public:
   }
 
   // A message as it came: the same message is met again at every check.
-  static QString idOf(const mdr::mail::Pop3Message &m) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(m.Raw(), QCryptographicHash::Sha256).toHex());
-  }
+  static QString idOf(const MailboxMessage &m) { return m.digest(); }
 
   // One more check failed on the message: the number of them so far.
   int failed(const QString &id) {
@@ -301,12 +366,19 @@ public:
       save();
     }
   }
+  bool wasSetAside(const QString &id) const { return counts_.contains(asideKey(id)); }
+  void setAside(const QString &id) {
+    counts_.remove(id);
+    counts_.insert(asideKey(id), 1);
+    save();
+  }
   // Forgets the messages no longer in the mailbox.
   void keepOnly(const QSet<QString> &ids) {
     bool changed = false;
-    for (const QString &id : counts_.keys()) {
+    for (const QString &key : counts_.keys()) {
+      const QString id = key.startsWith(kAside) ? key.mid(kAside.size()) : key;
       if (!ids.contains(id)) {
-        counts_.remove(id);
+        counts_.remove(key);
         changed = true;
       }
     }
@@ -316,6 +388,9 @@ public:
   }
 
 private:
+  static inline const QString kAside = QStringLiteral("set aside ");
+  static QString asideKey(const QString &id) { return kAside + id; }
+
   void save() {
     if (counts_.isEmpty()) {
       all_.remove(key_);
@@ -338,27 +413,210 @@ private:
   QJsonObject all_, counts_;
 };
 
-// How the lines name a message (n: its number in this check).
-QString messageTitle(const mdr::mail::Pop3Message &m, int n) {
-  using detail::q;
-  if (!m.Readable()) {
-    return QStringLiteral("the e-mail message %1 of the mailbox").arg(n);
+// The messages that checks have taken and the server may not have deleted
+// yet. A POP3 server deletes messages only when the session ends well
+// (QUIT), so a check that is cut off (the program killed, the connection
+// lost) leaves every message it took in the mailbox. A message taken is
+// remembered in the step that queues its sources, and until a later check
+// no longer finds it in the mailbox it is only deleted again, never taken
+// again. A message is known by the server's unique id (UIDL) where the
+// server gives one, else by the digest of its bytes, counted: two messages
+// of the same bytes are two.
+//
+// Kept per import and mailbox in the work folder beside the data-source
+// list. Queuing a message's sources is one store of the list, so the take
+// is first recorded as pending with the files it queues; a program stopped
+// between the two finds out at the next check which of them happened.
+class MailTaken {
+public:
+  MailTaken(int key, const QString &mailbox)
+      : key_(QString::number(key)), mailbox_(mailbox),
+        file_(detail::st().mWorkFolder + QStringLiteral("ImportMailTaken.json")) {
+    QFile f(file_);
+    if (f.exists()) {
+      QJsonParseError error;
+      if (f.open(QIODevice::ReadOnly)) {
+        all_ = QJsonDocument::fromJson(f.readAll(), &error).object();
+      }
+      if (!f.isOpen() || error.error != QJsonParseError::NoError) {
+        detail::log(QStringLiteral("Warning: The e-mail messages taken before could not be read "
+                                   "from ") +
+                        detail::q(file_) +
+                        QStringLiteral("; messages of a check that was cut off may be taken "
+                                       "again"),
+                    1);
+        all_ = QJsonObject();
+      }
+    }
+    const QJsonObject mine = all_.value(key_).toObject().value(mailbox_).toObject();
+    const QJsonObject counts = mine.value(QStringLiteral("taken")).toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+      counts_.insert(it.key(), it.value().toInt());
+    }
+    const QJsonObject pending = mine.value(QStringLiteral("pending")).toObject();
+    pendingId_ = pending.value(QStringLiteral("id")).toString();
+    for (const QJsonValue &v : pending.value(QStringLiteral("paths")).toArray()) {
+      pendingPaths_ << v.toString();
+    }
+    settle();
   }
-  return QStringLiteral("the e-mail message ") + q(m.Subject()) + QStringLiteral(" from ") +
-         q(m.FromAddr());
+
+  int count(const QString &id) const { return counts_.value(id); }
+  QHash<QString, int> counts() const { return counts_; }
+
+  // The message's sources are about to be queued as these files. Raises
+  // rt::RuntimeError when that cannot be recorded: the message must not be
+  // taken then.
+  void begin(const QString &id, const QStringList &paths) {
+    if (broken_ || !pendingId_.isEmpty()) {
+      detail::fileError(QStringLiteral("cannot record the e-mail messages taken in"), file_);
+    }
+    pendingId_ = id;
+    pendingPaths_ = paths;
+    if (!save()) {
+      pendingId_.clear();
+      pendingPaths_.clear();
+      detail::fileError(QStringLiteral("cannot record the e-mail messages taken in"), file_);
+    }
+  }
+  // The sources are queued: the message counts as taken.
+  void taken(const QString &id) {
+    ++counts_[id];
+    pendingId_.clear();
+    pendingPaths_.clear();
+    if (!save()) {
+      // The stored pending take says the same to the next check, which
+      // finds the sources queued; no other take may replace it before.
+      broken_ = true;
+    }
+  }
+  // The sources were not queued after all.
+  void abandon() {
+    if (!pendingId_.isEmpty()) {
+      pendingId_.clear();
+      pendingPaths_.clear();
+      // A pending take left stored is settled as not taken: its files are
+      // not in the list.
+      save();
+    }
+  }
+  // Forgets what the mailbox no longer holds: `seen` counts each message
+  // of the whole mailbox by its id.
+  void keepOnly(const QHash<QString, int> &seen) {
+    bool changed = false;
+    for (auto it = counts_.begin(); it != counts_.end();) {
+      const int now = qMin(it.value(), seen.value(it.key()));
+      if (now != it.value()) {
+        changed = true;
+      }
+      if (now <= 0) {
+        it = counts_.erase(it);
+      } else {
+        it.value() = now;
+        ++it;
+      }
+    }
+    if (changed) {
+      save();
+    }
+  }
+
+private:
+  // A take recorded as pending by a program that stopped: it happened when
+  // its files are in the list; otherwise the files it left go.
+  void settle() {
+    if (pendingId_.isEmpty()) {
+      return;
+    }
+    bool queued = false;
+    for (const DataSourceEntry &e : std::as_const(detail::st().mDataSourceList)) {
+      queued = queued || pendingPaths_.contains(e.path);
+    }
+    if (queued) {
+      ++counts_[pendingId_];
+    } else {
+      for (const QString &path : std::as_const(pendingPaths_)) {
+        QFile::remove(path);
+      }
+    }
+    pendingId_.clear();
+    pendingPaths_.clear();
+    if (!save()) {
+      broken_ = true;
+    }
+  }
+
+  bool save() {
+    QJsonObject counts;
+    for (auto it = counts_.begin(); it != counts_.end(); ++it) {
+      counts.insert(it.key(), it.value());
+    }
+    QJsonObject mine;
+    if (!counts.isEmpty()) {
+      mine.insert(QStringLiteral("taken"), counts);
+    }
+    if (!pendingId_.isEmpty()) {
+      QJsonObject pending;
+      pending.insert(QStringLiteral("id"), pendingId_);
+      pending.insert(QStringLiteral("paths"), QJsonArray::fromStringList(pendingPaths_));
+      mine.insert(QStringLiteral("pending"), pending);
+    }
+    QJsonObject ofKey = all_.value(key_).toObject();
+    if (mine.isEmpty()) {
+      ofKey.remove(mailbox_);
+    } else {
+      ofKey.insert(mailbox_, mine);
+    }
+    if (ofKey.isEmpty()) {
+      all_.remove(key_);
+    } else {
+      all_.insert(key_, ofKey);
+    }
+    QSaveFile f(file_);
+    if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
+        durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath())) {
+      return true;
+    }
+    detail::log(QStringLiteral("Warning: The e-mail messages taken could not be recorded in ") +
+                    detail::q(file_) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'),
+                1);
+    return false;
+  }
+
+  QString key_, mailbox_, file_;
+  QJsonObject all_;
+  QHash<QString, int> counts_;
+  QString pendingId_;
+  QStringList pendingPaths_;
+  bool broken_ = false;
+};
+
+// How the lines name a message (n: its number in this check).
+QString messageTitle(const MailboxMessage &m) {
+  using detail::q;
+  if (!m.readable()) {
+    return QStringLiteral("the e-mail message %1 of the mailbox").arg(m.number());
+  }
+  return QStringLiteral("the e-mail message ") + q(m.subject()) + QStringLiteral(" from ") +
+         q(m.fromAddr());
 }
 
 // Keeps the message whole in the error folder; the path it got there.
-QString setAside(const mdr::mail::Pop3Message &m) {
+QString setAside(const MailboxMessage &m) {
   const QString folder = ErrorFolder();
   mod35General::CreateFolderPath(folder);
   const QString target =
       folder + mdrpath::nonClashingName(folder, QStringLiteral("E-mail message ") +
                                                     detail::stamp14(mdrapp::serverNow()) +
                                                     QStringLiteral(".eml"));
+  QFile in(m.file());
   QSaveFile f(target);
-  if (!f.open(QIODevice::WriteOnly) || f.write(m.Raw()) != m.Raw().size() ||
-      !durable::commitWhole(f) || !durable::syncFolder(folder)) {
+  bool ok = in.open(QIODevice::ReadOnly) && f.open(QIODevice::WriteOnly);
+  while (ok && !in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    ok = !chunk.isEmpty() && f.write(chunk) == chunk.size();
+  }
+  if (!ok || !durable::commitWhole(f) || !durable::syncFolder(folder)) {
     detail::fileError(QStringLiteral("cannot create"), target);
   }
   return target;
@@ -368,9 +626,10 @@ QString setAside(const mdr::mail::Pop3Message &m) {
 // words, logged with the message's title). It stays in the mailbox for the
 // next check; after its last attempt it is set aside, and true says that
 // it is to be deleted from the mailbox.
-bool messageFailed(const mdr::mail::Pop3Message &m, const QString &title, MailAttempts &attempts,
-                   const QString &why, int number) {
+bool messageFailed(const MailboxMessage &m, MailAttempts &attempts, const QString &why,
+                   int number) {
   using detail::q;
+  const QString title = messageTitle(m);
   detail::critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; ") + title +
                        QStringLiteral(" stays in the mailbox for the next check"),
                    number);
@@ -397,20 +656,41 @@ bool messageFailed(const mdr::mail::Pop3Message &m, const QString &title, MailAt
   return false;
 }
 
-// Takes the trigger message's sources; false when that failed: what was
-// taken of it is dropped again (messageFailed says what follows).
-bool takeSources(int key, const MailOptions &o, const mdr::mail::Pop3Message &m, int n,
-                 MailAttempts &attempts, bool &setAsideNow) {
+// Takes the trigger message's sources and queues them in one step with the
+// record that the message was taken (id); false when that failed: what
+// was taken of it is dropped again (messageFailed says what follows).
+bool takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAttempts &attempts,
+                 MailTaken &taken, const QString &id, bool &setAsideNow) {
   detail::ModuleState &s = detail::st();
   const qsizetype listed = s.mDataSourceList.size();
   QStringList made;
+  QList<DataSourceEntry> queued;
   QString why;
   int number = 5;
   try {
     if (o.source == 0) {
-      takeAttachments(key, m, made);
+      takeAttachments(key, m, made, queued);
     } else if (o.source == 1) {
-      takeBody(key, m, made);
+      takeBody(key, m, made, queued);
+    }
+    if (!queued.isEmpty()) {
+      QStringList paths;
+      for (const DataSourceEntry &e : std::as_const(queued)) {
+        paths << e.path;
+      }
+      taken.begin(id, paths);
+      detail::observe("mail recorded", paths.first());
+      s.mDataSourceList << queued;
+      try {
+        detail::store();
+      } catch (...) {
+        s.mDataSourceList.resize(listed);
+        throw;
+      }
+      // Queued: from here on nothing of it is undone.
+      detail::observe("mail queued", paths.first());
+      taken.taken(id);
+      detail::observe("mail taken", paths.first());
     }
     attempts.taken(MailAttempts::idOf(m));
     return true;
@@ -420,57 +700,81 @@ bool takeSources(int key, const MailOptions &o, const mdr::mail::Pop3Message &m,
   } catch (const std::exception &e) {
     why = QString::fromUtf8(e.what());
   }
-  if (s.mDataSourceList.size() > listed) {
-    s.mDataSourceList.resize(listed);
-    try {
-      detail::store();
-    } catch (const std::exception &) {
-      // The stored list never held them, or holds them until the next save.
-    }
-  }
+  taken.abandon();
   for (const QString &path : std::as_const(made)) {
     QFile::remove(path);
   }
-  setAsideNow = messageFailed(m, messageTitle(m, n), attempts, why, number);
+  setAsideNow = messageFailed(m, attempts, why, number);
   return false;
+}
+
+// A message that is no mail message cannot become readable by waiting: it
+// is set aside at once, as a data error, and goes or stays in the mailbox
+// as an invalid e-mail does. `failed` is set when it could not be set aside.
+void setAsideUnreadable(const MailOptions &o, mdr::mail::Pop3Mail &pop, const MailboxMessage &m,
+                        MailAttempts &attempts, bool &failed) {
+  using detail::q;
+  const QString id = MailAttempts::idOf(m);
+  if (attempts.wasSetAside(id)) {
+    detail::log(QStringLiteral("The e-mail message %1 of the mailbox is no mail message and was "
+                               "set aside before")
+                    .arg(m.number()));
+  } else {
+    try {
+      const QString target = setAside(m);
+      attempts.setAside(id);
+      detail::log(QStringLiteral("Data Error: The e-mail message %1 is no mail message and cannot "
+                                 "be read; it was set aside as ")
+                          .arg(m.number()) +
+                      q(target),
+                  1);
+    } catch (const rt::RuntimeError &e) {
+      failed = true;
+      detail::critical(QStringLiteral("Critical Error: ") + e.description() +
+                           QStringLiteral("; the e-mail message %1 of the mailbox is no mail "
+                                          "message and could not be set aside; it stays in the "
+                                          "mailbox for the next check")
+                               .arg(m.number()),
+                       e.number());
+      return;
+    }
+  }
+  if (o.mailbox.rules.autoDelete) {
+    detail::log(QStringLiteral("Deleting invalid e-mail"), 1);
+    pop.deleteSingleMessage(m.number());
+  }
 }
 
 // Whether the message is a trigger message; `failed` is set when it could
 // not be handled (logged).
-bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n, int count,
-                  MailAttempts &attempts, bool &failed) {
+bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop,
+                  const MailboxMessage &m, MailAttempts &attempts, MailTaken &taken,
+                  const QString &id, bool &failed) {
   using detail::q;
-  detail::log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
-  const mdr::mail::Pop3Message &m = pop.message(n);
-  if (!m.Readable()) {
-    failed = true;
-    if (messageFailed(
-            m, messageTitle(m, n), attempts,
-            QStringLiteral("The e-mail message %1 is no mail message and cannot be read").arg(n),
-            mdr::mail::Pop3Mail::ParseError)) {
-      pop.deleteSingleMessage(n);
-    }
+  const int n = m.number();
+  if (!m.readable()) {
+    setAsideUnreadable(o, pop, m, attempts, failed);
     detail::yieldNow();
     return false;
   }
-  const bool sender = o.mailbox.rules.senderPasses(m.FromAddr());
-  detail::log(sender ? QStringLiteral("From e-mail address ") + q(m.FromAddr()) +
+  const bool sender = o.mailbox.rules.senderPasses(m.fromAddr());
+  detail::log(sender ? QStringLiteral("From e-mail address ") + q(m.fromAddr()) +
                            QStringLiteral(" is valid")
-                     : QStringLiteral("Data Error: From e-mail address ") + q(m.FromAddr()) +
+                     : QStringLiteral("Data Error: From e-mail address ") + q(m.fromAddr()) +
                            QStringLiteral(" is not valid"),
               sender ? 2 : 1);
   bool trigger = false;
   if (sender) {
-    trigger = o.mailbox.rules.subjectPasses(m.Subject());
-    detail::log(trigger ? QStringLiteral("E-mail subject line ") + q(m.Subject()) +
+    trigger = o.mailbox.rules.subjectPasses(m.subject());
+    detail::log(trigger ? QStringLiteral("E-mail subject line ") + q(m.subject()) +
                               QStringLiteral(" is valid")
-                        : QStringLiteral("Data Error: E-mail subject line ") + q(m.Subject()) +
+                        : QStringLiteral("Data Error: E-mail subject line ") + q(m.subject()) +
                               QStringLiteral(" is not valid"),
                 trigger ? 2 : 1);
   }
   if (trigger) {
     bool setAsideNow = false;
-    if (takeSources(key, o, m, n, attempts, setAsideNow)) {
+    if (takeSources(key, o, m, attempts, taken, id, setAsideNow)) {
       detail::log(QStringLiteral("Deleting trigger e-mail"));
       pop.deleteSingleMessage(n);
     } else {
@@ -485,6 +789,17 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, int n
   }
   detail::yieldNow();
   return trigger;
+}
+
+// A message taken by a check that was cut off before the server deleted it.
+void deleteTakenAgain(mdr::mail::Pop3Mail &pop, int n) {
+  detail::log(QStringLiteral("The e-mail message %1 was taken by an earlier check that was cut "
+                             "off before the server deleted it; it is not taken again")
+                  .arg(n),
+              1);
+  detail::log(QStringLiteral("Deleting trigger e-mail"));
+  pop.deleteSingleMessage(n);
+  detail::yieldNow();
 }
 
 // --- Unzipping ------------------------------------------------------------------
@@ -507,28 +822,15 @@ QString lastComponent(const QString &stored) {
   return n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Glob characters in a stored name stand for themselves.
-QString literalPattern(const QString &stored) {
-  QString out;
-  for (const QChar c : stored) {
-    if (c == u'*' || c == u'?' || c == u'[') {
-      out += QLatin1Char('[') + c + QLatin1Char(']');
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 struct Unzipped {
   enum Status { Done, Invalid, Failed } status = Done;
   QString why; // an archive refused in the middle
   QList<DataSourceEntry> replacement;
 };
 
-// Extracts the matching entries of one archive. Each is written into a
-// folder of its own under its last path component and then given its
-// stamped name, so no stored name decides where data is written.
+// Extracts the matching entries of one archive. Each is written under its
+// stamped name made of its last path component, so no stored name decides
+// where data is written or what the file is called.
 Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, int> &depths) {
   using detail::q;
   detail::ModuleState &s = detail::st();
@@ -561,11 +863,7 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
                                          ? QString()
                                          : QLatin1Char('.') + s.mImportFileExtension)) +
               QStringLiteral(" in ") + q(archiveName));
-  const QString scratch = detail::newWorkPath(QStringLiteral(".unzip/"));
   QStringList extracted;
-  auto cleanUp = [&] { QDir(scratch).removeRecursively(); };
-  zip.setUnzipToFolder(scratch);
-  zip.setPreservePaths(false);
   zip.setMaxEntrySize(gMaxUnzippedEntry);
   bool found = false;
   for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -577,12 +875,12 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
         entryMatches(base, ext, s.mImportFileName, s.mImportFileExtension)) {
       found = true;
       detail::log(QStringLiteral("Found import file ") + q(name));
+      // The entry is written straight under its stamped name, shortened
+      // where the work folder needs it, as attachments are saved.
       const QString target = detail::newWorkPath(name);
-      zip.setFilesToProcess(literalPattern(entries[i].filename));
       detail::log(QStringLiteral("Unzipping file ") + q(name) + QStringLiteral(" to ") + q(target));
-      const int code = zip.unzip();
+      const int code = zip.unzipEntry(entries[i].index, target);
       if (code != 0) {
-        cleanUp();
         for (const QString &f : std::as_const(extracted)) {
           QFile::remove(f);
         }
@@ -600,11 +898,6 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
         result.replacement.clear();
         return result;
       }
-      detail::yieldNow();
-      if (!durable::renameInto(scratch + name, target)) {
-        cleanUp();
-        detail::fileError(QStringLiteral("cannot move to"), target);
-      }
       extracted << target;
       DataSourceEntry e;
       e.importKey = key;
@@ -616,7 +909,6 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
     }
     detail::yieldNow();
   }
-  cleanUp();
   if (!found) {
     detail::log(QStringLiteral("No import files found in ") + q(archiveName), 1);
   }
@@ -673,6 +965,10 @@ bool CollectFTPDataSources(int key) {
     log(QStringLiteral("Disconnecting from FTP server"));
     ftp.disconnectFromServer();
     return true;
+  } catch (const processstop::Stopped &) {
+    // Stopped between two items: the connection goes with the run.
+    abortFTP(ftp);
+    throw;
   } catch (const mdr::net::FtpError &e) {
     critical(QStringLiteral("Critical FTP Error: ") + e.description(), e.number());
   } catch (const rt::RuntimeError &e) {
@@ -711,25 +1007,76 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
   log(QString::number(count) + QStringLiteral(" message") +
       (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" found"));
   bool trigger = false;
-  if (count > 0) {
+  const QString mailbox = o.mailbox.user + QLatin1Char('@') + o.mailbox.server +
+                          QLatin1Char(':') + QString::number(o.mailbox.port);
+  MailTaken taken(key, mailbox);
+  if (count == 0) {
+    taken.keepOnly({});
+  } else {
     log(QStringLiteral("Downloading %1 bytes").arg(pop.getMailboxSize()));
-    if (const int r = pop.download(1); r != 0) {
+    QMap<int, QString> uids;
+    const int listed = pop.listUniqueIds(uids);
+    if (listed != 0 && listed != mdr::mail::Pop3Mail::InvalidResponse) {
       pop.disconnect();
-      return failed(r);
+      return failed(listed);
     }
+    const bool byUid = listed == 0 && uids.size() == count;
+    if (!byUid) {
+      log(QStringLiteral("The POP3 server gives no unique id for each message; the messages are "
+                         "told apart by their contents"));
+    }
+    // What the whole mailbox holds, by the ids that the records of taken
+    // messages use; known at once from the unique ids, else once every
+    // message has been read.
+    QHash<QString, int> inMailbox;
+    if (byUid) {
+      for (const QString &uid : std::as_const(uids)) {
+        ++inMailbox[QStringLiteral("uidl ") + uid];
+      }
+      taken.keepOnly(inMailbox);
+    }
+    const QHash<QString, int> takenBefore = taken.counts();
     // A message whose sources cannot be taken stops none of the others.
     MailAttempts attempts(key);
     QSet<QString> seen;
+    // Each message is downloaded into this file in turn.
+    const QString file = st().mWorkFolder + QStringLiteral("ImportMessage%1.eml").arg(key);
     try {
       for (int n = 1; n <= count; ++n) {
-        seen.insert(MailAttempts::idOf(pop.message(n)));
-        trigger = checkMessage(key, o, pop, n, count, attempts, messageFailed) || trigger;
+        log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
+        QString id;
+        if (byUid) {
+          id = QStringLiteral("uidl ") + uids.value(n);
+          if (takenBefore.value(id) > 0) {
+            deleteTakenAgain(pop, n);
+            continue;
+          }
+        }
+        if (const int r = pop.downloadMessageToFile(n, file); r != 0) {
+          pop.disconnect();
+          return failed(r);
+        }
+        const MailboxMessage m(n, file);
+        seen.insert(MailAttempts::idOf(m));
+        if (!byUid) {
+          id = QStringLiteral("sha256 ") + m.digest();
+          // Messages of the same bytes are told apart by their order.
+          if (++inMailbox[id] <= takenBefore.value(id)) {
+            deleteTakenAgain(pop, n);
+            continue;
+          }
+        }
+        trigger = checkMessage(key, o, pop, m, attempts, taken, id, messageFailed) || trigger;
       }
     } catch (...) {
+      QFile::remove(file);
       pop.disconnect();
       throw;
     }
     attempts.keepOnly(seen);
+    if (!byUid) {
+      taken.keepOnly(inMailbox);
+    }
   }
   log(QStringLiteral("Disconnecting from POP3 server"));
   pop.disconnect();
@@ -739,69 +1086,84 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
 bool UnzipDataSources(int key) {
   ModuleState &s = st();
   QHash<QString, int> depths;
+  // Archives that could not be unzipped in this run: they wait for the
+  // next one, and the other sources go on without them.
+  QSet<QString> waiting;
   for (;;) {
     restartClock();
     qsizetype at = -1;
     for (qsizetype i = 0; i < s.mDataSourceList.size() && at < 0; ++i) {
-      if (s.mDataSourceList[i].importKey == key && isZipEntry(s.mDataSourceList[i])) {
+      const DataSourceEntry &e = s.mDataSourceList[i];
+      if (e.importKey == key && isZipEntry(e) && !waiting.contains(e.path)) {
         at = i;
       } else {
         yieldNow();
       }
     }
     if (at < 0) {
-      return true;
+      return waiting.isEmpty();
     }
     DataSourceEntry archive = s.mDataSourceList[at];
-    log(QStringLiteral("Preparing to unzip file ") + q(archive.path));
-    const int depth = depths.value(archive.path, 0);
-    if (depth > kMaxArchiveDepth) {
-      moveToErrorFolder(archive, QStringLiteral("The archive ") + q(archive.path) +
-                                     QStringLiteral(" lies deeper in other archives than %1 "
-                                                    "levels and is not unzipped")
-                                         .arg(kMaxArchiveDepth));
-      continue;
-    }
-    // An archive that cannot be unzipped time after time is given up, so
-    // that it does not hold up every other source.
-    if (archive.attempts >= kMaximumAttempts) {
-      moveToErrorFolder(
-          archive, QStringLiteral("The archive ") + q(archive.path) +
-                       QStringLiteral(" could not be unzipped %1 times").arg(archive.attempts));
-      continue;
-    }
-    ++archive.attempts;
-    s.mDataSourceList[at] = archive;
-    store();
-    if (!QFileInfo::exists(archive.path)) {
-      s.mDataSourceList.removeAt(at);
+    // A failure with this archive (a file that cannot be moved or written)
+    // is logged, and the archive waits for the next run.
+    try {
+      log(QStringLiteral("Preparing to unzip file ") + q(archive.path));
+      const int depth = depths.value(archive.path, 0);
+      if (depth > kMaxArchiveDepth) {
+        moveToErrorFolder(archive, QStringLiteral("The archive ") + q(archive.path) +
+                                       QStringLiteral(" lies deeper in other archives than %1 "
+                                                      "levels and is not unzipped")
+                                           .arg(kMaxArchiveDepth));
+        continue;
+      }
+      // An archive that cannot be unzipped time after time is given up.
+      if (archive.attempts >= kMaximumAttempts) {
+        moveToErrorFolder(
+            archive, QStringLiteral("The archive ") + q(archive.path) +
+                         QStringLiteral(" could not be unzipped %1 times").arg(archive.attempts));
+        continue;
+      }
+      ++archive.attempts;
+      s.mDataSourceList[at] = archive;
       store();
+      if (!QFileInfo::exists(archive.path)) {
+        s.mDataSourceList.removeAt(at);
+        store();
+        continue;
+      }
+      const Unzipped u = unzipArchive(archive, depth, depths);
+      if (u.status == Unzipped::Failed) {
+        waiting.insert(archive.path);
+        continue;
+      }
+      if (u.status == Unzipped::Invalid) {
+        // It may be the only copy of the data (a wrong password, a broken
+        // download): it is kept, not deleted.
+        moveToErrorFolder(archive,
+                          q(archive.path) + (u.why.isEmpty()
+                                                 ? QStringLiteral(" is not a valid zip file")
+                                                 : QStringLiteral(" cannot be unzipped: ") + u.why));
+        continue;
+      }
+      s.mDataSourceList.remove(at);
+      s.mDataSourceList.insert(at, u.replacement.size(), DataSourceEntry());
+      for (qsizetype i = 0; i < u.replacement.size(); ++i) {
+        s.mDataSourceList[at + i] = u.replacement[i];
+      }
+      store();
+      log(QStringLiteral("Deleting file ") + q(archive.path));
+      QFile f(archive.path);
+      f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
+      if (!f.remove()) {
+        // Its files are queued: left behind, the archive is only a stray file.
+        log(QStringLiteral("Warning: The unzipped file ") + q(archive.path) +
+                QStringLiteral(" could not be deleted"),
+            1);
+      }
+    } catch (const rt::RuntimeError &e) {
+      critical(QStringLiteral("Critical Error: ") + e.description(), e.number());
+      waiting.insert(archive.path);
       continue;
-    }
-    const Unzipped u = unzipArchive(archive, depth, depths);
-    if (u.status == Unzipped::Failed) {
-      return false;
-    }
-    if (u.status == Unzipped::Invalid) {
-      // It may be the only copy of the data (a wrong password, a broken
-      // download): it is kept, not deleted.
-      moveToErrorFolder(archive,
-                        q(archive.path) + (u.why.isEmpty()
-                                               ? QStringLiteral(" is not a valid zip file")
-                                               : QStringLiteral(" cannot be unzipped: ") + u.why));
-      continue;
-    }
-    s.mDataSourceList.remove(at);
-    s.mDataSourceList.insert(at, u.replacement.size(), DataSourceEntry());
-    for (qsizetype i = 0; i < u.replacement.size(); ++i) {
-      s.mDataSourceList[at + i] = u.replacement[i];
-    }
-    store();
-    log(QStringLiteral("Deleting file ") + q(archive.path));
-    QFile f(archive.path);
-    f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
-    if (!f.remove()) {
-      fileError(QStringLiteral("cannot delete"), archive.path);
     }
     yieldNow();
   }

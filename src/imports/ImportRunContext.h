@@ -5,9 +5,12 @@
 #include "core/Variant.h"
 #include "imports/ImportDataSources.h"
 #include "imports/ImportKinds.h"
+#include "imports/ImportWorkFiles.h"
 #include "imports/mod35ScheduledImports.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -33,6 +36,13 @@ struct ModuleState {
   int stampCounter = 0;
   mdr::net::FtpControl *ftp = nullptr;
   std::function<void(const QString &, const QString &)> observer;
+  // The list's files kept in the shop for the other copies of the program,
+  // by name in the work folder, once a run has matched the list with the
+  // shop it has open (keptOn); every store() brings them up to date.
+  const void *keptOn = nullptr;
+  QHash<QString, importworkfiles::KeptFile> kept;
+  // The files that could not be kept (said once).
+  QSet<QString> keepFailed;
 };
 
 ModuleState &st();
@@ -55,6 +65,10 @@ QString passwordOption(int key, const char *name);
 [[noreturn]] void fileError(const QString &what, const QString &path);
 // The server time as yyyymmddhhnnss.
 QString stamp14(double serverTime);
+// Stores the list, and brings the files kept in the shop up to date with it
+// (new files kept, the state of kept ones, files no longer listed dropped).
+// A file that cannot be kept is said once and stays in the work folder
+// only.
 void store();
 // A stamp and name that no file in the work folder and no entry holds yet.
 QString newWorkPath(const QString &name);
@@ -102,6 +116,15 @@ public:
 void WalkSourceFolder(int key, SourceFolder &folder);
 // How long a file must stay the same before it is collected (milliseconds).
 qint64 SettleTime();
+// The walk's monotonic clock (milliseconds) and its pause between looks at
+// a file that has not settled yet; tests put their own in place (members
+// left empty give back the real ones).
+struct WalkClock {
+  std::function<qint64()> now;
+  std::function<void(qint64)> pause;
+};
+WalkClock &walkClock();
+void SetWalkClockForTests(WalkClock clock);
 
 bool CollectFTPDataSources(int key);
 // Whether a trigger message was found; nothing after a POP3 failure, which
@@ -109,7 +132,8 @@ bool CollectFTPDataSources(int key);
 // not be taken (logged; the check went on with the other messages).
 std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageFailed);
 // Replaces every zip entry of the import's by the files extracted from it.
-// False after an extraction error (logged).
+// False when some archive could not be unzipped (logged): it stays queued
+// for the next run, and the others were unzipped all the same.
 bool UnzipDataSources(int key);
 
 } // namespace mod35ScheduledImports::detail

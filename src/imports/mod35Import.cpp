@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
 #include "core/clsMath.h"
@@ -175,6 +176,10 @@ ImportRecordWalk::ImportRecordWalk(const ImportCall &call) : map_(call.fieldMap)
 }
 
 bool ImportRecordWalk::next() {
+  // Between two records, where a crash leaves the records stored so far
+  // and the mark that counts them: on the program's stop the import leaves
+  // here, and the next run takes the file up after the last record stored.
+  processstop::throwIfRequested();
   if (reader_.atEnd()) {
     reader_.close();
     return false;

@@ -4,11 +4,14 @@
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "core/clsMath.h"
+#include "database/ShopGlobals.h"
+#include "database/mod35Session.h"
 #include "environment/Paths.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
@@ -18,6 +21,7 @@
 #include "imports/ImportIntermediateFile.h"
 #include "imports/ImportProgress.h"
 #include "imports/ImportRunContext.h"
+#include "imports/ImportWorkFiles.h"
 #include "platform/files/DurableFiles.h"
 #include "platform/files/OpenFiles.h"
 
@@ -111,8 +115,118 @@ QString listFile() {
   return st().mWorkFolder + QStringLiteral("ImportDataSources.json");
 }
 
+namespace {
+
+using importworkfiles::KeptFile;
+
+bool holdsFile(const DataSourceEntry &e) {
+  return e.kind != SourceKind::Sql && !e.path.isEmpty();
+}
+
+QString workFileOf(const DataSourceEntry &e) {
+  return QFileInfo(e.path).fileName();
+}
+
+importworkfiles::Holder thisCopy() {
+  return importworkfiles::ThisCopy(st().mWorkFolder);
+}
+
+// Whether the list has been matched with the shop that is open now.
+bool keepingFiles() {
+  const ModuleState &s = st();
+  return s.keptOn != nullptr && gShopConnection.IsOpen() &&
+         s.keptOn == gShopConnection.impl().get();
+}
+
+KeptFile keptState(const DataSourceEntry &e, KeptFile k) {
+  k.sessionID = gSessionID;
+  k.importKey = e.importKey;
+  k.kind = int(e.kind);
+  k.attempts = e.attempts;
+  k.progress = e.progress;
+  k.origin = e.origin;
+  k.originSize = e.origin.isEmpty() ? -1 : e.originSize;
+  k.originModified = e.origin.isEmpty() ? 0 : e.originModified;
+  return k;
+}
+
+// True when an entry is newly kept (the list is to be stored again).
+bool keepFiles() {
+  ModuleState &s = st();
+  if (!keepingFiles()) {
+    return false;
+  }
+  bool newlyKept = false;
+  QSet<QString> listed;
+  for (DataSourceEntry &e : s.mDataSourceList) {
+    if (!holdsFile(e)) {
+      continue;
+    }
+    const QString name = workFileOf(e);
+    listed << name;
+    const auto it = s.kept.find(name);
+    if (it == s.kept.end()) {
+      // Not whole in the work folder yet: kept once it is.
+      if (e.kept || s.keepFailed.contains(name) || !QFileInfo::exists(e.path)) {
+        continue;
+      }
+      KeptFile k;
+      k.holder = thisCopy();
+      k.workFile = name;
+      k = keptState(e, k);
+      try {
+        k.key = importworkfiles::Keep(k, e.path, yieldNow);
+        k.size = QFileInfo(e.path).size();
+        k.complete = true;
+        s.kept.insert(name, k);
+        e.kept = true;
+        newlyKept = true;
+      } catch (const std::exception &err) {
+        s.keepFailed << name;
+        log(QStringLiteral("Warning: The collected file ") + q(name.mid(18)) +
+                QStringLiteral(" could not be kept in the shop database for the other copies of "
+                               "the program; only this copy can import it: ") +
+                QString::fromUtf8(err.what()),
+            1);
+      }
+      continue;
+    }
+    const KeptFile now = keptState(e, *it);
+    if (!now.sameState(*it)) {
+      try {
+        importworkfiles::Update(now);
+        *it = now;
+      } catch (const std::exception &) {
+        // Written at the next save.
+      }
+    }
+    if (!e.kept) {
+      e.kept = true;
+      newlyKept = true;
+    }
+  }
+  for (auto it = s.kept.begin(); it != s.kept.end();) {
+    if (listed.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    try {
+      importworkfiles::Forget(it->key);
+      it = s.kept.erase(it);
+    } catch (const std::exception &) {
+      ++it; // removed at the next save
+    }
+  }
+  return newlyKept;
+}
+
+} // namespace
+
 void store() {
   importsources::Save(listFile(), st().mDataSourceList);
+  if (keepFiles()) {
+    importsources::Save(listFile(), st().mDataSourceList);
+  }
 }
 
 } // namespace detail
@@ -243,6 +357,8 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath)
     QFile::remove(workPath);
     return false;
   }
+  // Kept in the shop for the other copies before the source goes.
+  store();
   if (!QFile::remove(source)) {
     // Left at its source it would be collected again: the copy goes.
     s.mDataSourceList.removeLast();
@@ -310,6 +426,223 @@ void ensureLoaded() {
   }
 }
 
+// --- Files kept for the other copies ----------------------------------------------
+
+// Matches the list with the files the shop keeps under this copy's name, at
+// the start of a run: a file that the shop no longer keeps for this copy
+// was taken over by another copy (this one was taken for ended) and leaves
+// the list; a kept file that the list no longer holds is dropped; the files
+// not yet kept are kept. Until this has run on the open shop, store() keeps
+// nothing. A shop that cannot be asked leaves the files to this copy alone.
+void matchKeptFiles() {
+  ModuleState &s = st();
+  s.keptOn = nullptr;
+  s.kept.clear();
+  s.keepFailed.clear();
+  if (!gShopConnection.IsOpen()) {
+    return;
+  }
+  const importworkfiles::Holder me = thisCopy();
+  QHash<QString, KeptFile> mine;
+  try {
+    for (const KeptFile &k : importworkfiles::KeptBy(me)) {
+      mine.insert(k.workFile, k);
+    }
+    importworkfiles::SetSession(me, gSessionID);
+  } catch (const std::exception &err) {
+    log(QStringLiteral("Warning: The collected files kept in the shop database cannot be read: ") +
+            QString::fromUtf8(err.what()),
+        1);
+    return;
+  }
+  for (qsizetype i = 0; i < s.mDataSourceList.size();) {
+    DataSourceEntry &e = s.mDataSourceList[i];
+    if (!holdsFile(e)) {
+      ++i;
+      continue;
+    }
+    const QString name = workFileOf(e);
+    const auto it = mine.find(name);
+    // Superseded: another copy collected its source anew (the row goes
+    // below, with the rows this copy has done with).
+    const bool superseded = it != mine.end() && it->superseded;
+    if (it != mine.end() && !superseded) {
+      if (it->complete) {
+        KeptFile k = *it;
+        k.sessionID = gSessionID;
+        s.kept.insert(name, k);
+        e.kept = true;
+      } else {
+        // Its keeping was cut off: kept again below.
+        try {
+          importworkfiles::Forget(it->key);
+        } catch (const std::exception &) {
+        }
+        e.kept = false;
+      }
+      mine.erase(it);
+      ++i;
+      continue;
+    }
+    if (!e.kept && !superseded) {
+      ++i;
+      continue;
+    }
+    log(QStringLiteral("The collected file ") + q(name.mid(18)) +
+            QStringLiteral(" was taken over by another copy of the program, which imports it; "
+                           "this copy leaves it"),
+        1);
+    if (!e.intermediate.isEmpty()) {
+      QFile::remove(e.intermediate);
+    }
+    QFile::remove(e.path);
+    s.mDataSourceList.removeAt(i);
+  }
+  // Kept for entries that this copy has done with.
+  for (const KeptFile &k : std::as_const(mine)) {
+    try {
+      importworkfiles::Forget(k.key);
+    } catch (const std::exception &) {
+    }
+  }
+  s.keptOn = gShopConnection.impl().get();
+  // Also keeps the files not kept yet.
+  store();
+}
+
+// Whether a work path is in use in this copy's work folder or list.
+bool workPathTaken(const QString &path) {
+  for (const DataSourceEntry &e : std::as_const(st().mDataSourceList)) {
+    if (e.path == path || e.intermediate == path) {
+      return true;
+    }
+  }
+  return QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part"));
+}
+
+// The source file that an ended copy was moving in from this import's local
+// folder, as this copy finds it: in the folder as this copy reaches it, or
+// where the ended copy found it.
+QString originHere(int key, int dataSourceType, const QString &origin) {
+  if (dataSourceType == mod35ScheduledImports::dsDiskFolder) {
+    const QString folder = mdrpath::withEndSlash(
+        mdrpath::toInternal(textOption(key, "DataSourceDiskFolder").trimmed()));
+    const QString here = folder + QFileInfo(origin).fileName();
+    if (QFileInfo::exists(here)) {
+      return here;
+    }
+  }
+  return origin;
+}
+
+// Takes over the files of the import that copies whose session has ended
+// left in the shop: each is fetched into this copy's work folder and
+// queued, oldest first, before this run collects its own sources, and its
+// row and progress mark are given this copy's name, so that its import
+// goes on after the last record the ended copy stored.
+void takeOverKeptFiles(int key, int dataSourceType) {
+  ModuleState &s = st();
+  if (!keepingFiles()) {
+    return;
+  }
+  const importworkfiles::Holder me = thisCopy();
+  QList<KeptFile> others;
+  try {
+    others = importworkfiles::KeptByOthers(key, me);
+  } catch (const std::exception &err) {
+    log(QStringLiteral("Warning: The collected files kept in the shop database cannot be read: ") +
+            QString::fromUtf8(err.what()),
+        1);
+    return;
+  }
+  QHash<qint32, bool> alive;
+  bool moving = false;
+  for (const KeptFile &k : std::as_const(others)) {
+    auto live = alive.find(k.sessionID);
+    if (live == alive.end()) {
+      bool isAlive = true;
+      try {
+        isAlive = k.sessionID != 0 && mod35Session::IsSessionAlive(k.sessionID);
+      } catch (const std::exception &) {
+        // Not known: left to its copy.
+      }
+      live = alive.insert(k.sessionID, isAlive);
+    }
+    if (live.value()) {
+      continue;
+    }
+    const QString sourceName = k.workFile.mid(18);
+    if (k.superseded) {
+      continue;
+    }
+    if (!k.complete) {
+      // The ended copy was still keeping it, so its source had not gone
+      // yet: it is collected anew, and the row tells the ended copy so.
+      try {
+        importworkfiles::Supersede(k.key);
+      } catch (const std::exception &) {
+      }
+      continue;
+    }
+    log(QStringLiteral("Taking over the collected file ") + q(sourceName) +
+            QStringLiteral(" from the copy of the program on ") + q(k.holder.workstation) +
+            QStringLiteral(", which has ended"),
+        1);
+    QString path = s.mWorkFolder + k.workFile;
+    if (k.workFile.size() <= 18 || !isPlainFileName(k.workFile) || workPathTaken(path)) {
+      path = newWorkPath(sourceName.isEmpty() ? QStringLiteral(".csv") : sourceName);
+    }
+    try {
+      importworkfiles::Fetch(k, path, yieldNow);
+    } catch (const std::exception &err) {
+      critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(err.what()) +
+               QStringLiteral(": ") + q(sourceName) + QStringLiteral(" is kept for a later run"));
+      continue;
+    }
+    DataSourceEntry e;
+    e.importKey = k.importKey;
+    e.kind = k.kind == int(SourceKind::Body) ? SourceKind::Body : SourceKind::File;
+    e.path = path;
+    e.attempts = k.attempts;
+    e.progress = k.progress;
+    e.kept = true;
+    if (!k.origin.isEmpty()) {
+      e.origin = originHere(key, dataSourceType, k.origin);
+      e.originSize = k.originSize;
+      e.originModified = k.originModified;
+    }
+    // Queued before the row is taken: a copy stopped in between finds the
+    // entry no longer kept for it and leaves the file to the next taker.
+    s.mDataSourceList << e;
+    importsources::Save(listFile(), s.mDataSourceList);
+    bool taken = false;
+    try {
+      taken = importworkfiles::TakeOver(k, me, gSessionID, workFileOf(e));
+    } catch (const std::exception &err) {
+      log(QStringLiteral("Warning: The collected file ") + q(sourceName) +
+              QStringLiteral(" could not be taken over: ") + QString::fromUtf8(err.what()),
+          1);
+    }
+    if (!taken) {
+      s.mDataSourceList.removeLast();
+      importsources::Save(listFile(), s.mDataSourceList);
+      QFile::remove(path);
+      continue;
+    }
+    KeptFile mineNow = k;
+    mineNow.holder = me;
+    mineNow.sessionID = gSessionID;
+    mineNow.workFile = workFileOf(e);
+    s.kept.insert(mineNow.workFile, mineNow);
+    moving = moving || !e.origin.isEmpty();
+  }
+  // The ended copy had not yet removed a source it had moved in.
+  if (moving) {
+    finishInterruptedWork();
+  }
+  store();
+}
+
 // --- Local folder ---------------------------------------------------------------
 
 // The "drive" of a folder: the mount point of an absolute path, the share of
@@ -365,8 +698,11 @@ public:
       lastTest_ = false;
       log(QStringLiteral("Reading file list from ") + q(folder_.display()));
       const QList<SourceFolder::Item> items = folder_.list();
-      listed_.start();
+      listedAt_ = walkClock().now();
       for (qsizetype i = 0; i < items.size(); ++i) {
+        // Between two files: what is collected is listed, the rest stays
+        // in its folder for the next start.
+        processstop::throwIfRequested();
         examine(mode, items, i);
         yieldNow();
       }
@@ -480,9 +816,19 @@ private:
   // way to say that they are complete.
   bool stillBeingWritten(const SourceFolder::Item &item) {
     const qint64 settle = SettleTime();
-    while (listed_.elapsed() < settle) {
+    const WalkClock &clock = walkClock();
+    for (;;) {
       yieldNow();
-      QThread::msleep(quint64(qMin<qint64>(20, settle - listed_.elapsed() + 1)));
+      // One reading of the clock for the test and the pause: read twice,
+      // time that passed in between could make the pause negative, which
+      // as an unsigned count of milliseconds is an endless sleep.
+      const qint64 left = settle - (clock.now() - listedAt_);
+      if (left <= 0) {
+        break;
+      }
+      // The file stays where it is for the next start.
+      processstop::throwIfRequested();
+      clock.pause(qMin<qint64>(20, left));
     }
     const std::optional<SourceFolder::Item> now = folder_.current(item.name);
     if (now && now->size == item.size && now->changed == item.changed &&
@@ -584,7 +930,7 @@ private:
   int key_;
   SourceFolder &folder_;
   ModuleState &s_;
-  QElapsedTimer listed_;
+  qint64 listedAt_ = 0;
   bool triggerFound_ = false;
   bool importFound_ = false;
   bool lastTest_ = false;
@@ -655,6 +1001,32 @@ private:
 } // namespace
 
 namespace detail {
+WalkClock &walkClock() {
+  static WalkClock clock = [] {
+    WalkClock c;
+    c.now = [] {
+      static QElapsedTimer since;
+      if (!since.isValid()) {
+        since.start();
+      }
+      return since.elapsed();
+    };
+    c.pause = [](qint64 ms) {
+      if (ms > 0) {
+        QThread::msleep(quint64(ms));
+      }
+    };
+    return c;
+  }();
+  return clock;
+}
+
+void SetWalkClockForTests(WalkClock clock) {
+  static const WalkClock real = walkClock();
+  walkClock().now = clock.now ? std::move(clock.now) : real.now;
+  walkClock().pause = clock.pause ? std::move(clock.pause) : real.pause;
+}
+
 void WalkSourceFolder(int key, SourceFolder &folder) {
   Walker(key, folder).run();
 }
@@ -764,6 +1136,24 @@ QString fileTypeName(int fileType) {
 void forgetProgress(const DataSourceEntry &e) {
   if (e.kind == SourceKind::Sql || e.path.isEmpty()) {
     return;
+  }
+  // Its kept copy goes first: a copy left in the shop without its mark
+  // would be taken over and imported again from record 1, should this copy
+  // end now.
+  ModuleState &s = st();
+  const auto kept = s.kept.find(QFileInfo(e.path).fileName());
+  if (kept != s.kept.end()) {
+    try {
+      importworkfiles::Forget(kept->key);
+      s.kept.erase(kept);
+    } catch (const std::exception &err) {
+      log(QStringLiteral("Warning: The progress mark of ") + q(sourceNameOf(e)) +
+              QStringLiteral(" is kept with its copy in the shop database, which was not "
+                             "removed: ") +
+              QString::fromUtf8(err.what()),
+          1);
+      return;
+    }
   }
   try {
     importprogress::RemoveMark(QFileInfo(e.path).fileName());
@@ -965,6 +1355,7 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   if (!e.intermediate.isEmpty()) {
     QFile::remove(e.intermediate);
   }
+  const int attemptsBefore = e.attempts;
   ++e.attempts;
   e.intermediate = newWorkPath(QStringLiteral(".tab"));
   s.mDataSourceList[at] = e;
@@ -1054,6 +1445,18 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
     }
     importer->import(call);
     importprogress::EndSource();
+  } catch (const processstop::Stopped &) {
+    // Left between two records on the program's stop, as a crash there
+    // would leave it: the records stored are counted by the work file's
+    // mark, and the next run takes the file up after them. The attempt
+    // was no failure and does not count.
+    importprogress::EndSource();
+    QFile::remove(e.intermediate);
+    e.intermediate.clear();
+    e.attempts = attemptsBefore;
+    s.mDataSourceList[at] = e;
+    store();
+    throw;
   } catch (const rt::RuntimeError &err) {
     importprogress::EndSource();
     critical(QStringLiteral("Critical Error: ") + err.description(), err.number(),
@@ -1087,13 +1490,19 @@ Outcome processEntry(DataSourceEntry e, int n, int m) {
   return Outcome::Imported;
 }
 
+bool isQueuedArchive(const DataSourceEntry &e) {
+  return e.kind == SourceKind::File && e.path.right(4).toLower() == QLatin1String(".zip");
+}
+
 // True when every entry of the import was imported. The entries of other
 // imports wait for their own import's runs.
 bool importAll(int key) {
   ModuleState &s = st();
   QList<DataSourceEntry> entries;
   for (const DataSourceEntry &e : std::as_const(s.mDataSourceList)) {
-    if (e.importKey == key) {
+    // An archive still queued could not be unzipped in this run; it waits
+    // for the next one.
+    if (e.importKey == key && !isQueuedArchive(e)) {
       entries << e;
     }
   }
@@ -1105,6 +1514,8 @@ bool importAll(int key) {
     if (indexOfEntry(e) < 0) {
       continue;
     }
+    // Between two sources: the sources left wait for the next start.
+    processstop::throwIfRequested();
     if (processEntry(e, n, m) != Outcome::Imported) {
       allImported = false;
     }
@@ -1242,6 +1653,8 @@ bool ProcessScheduledImport(int ImpKey) {
     }
     s.mWorkFolder = mdrpath::withEndSlash(gMDRFileFolders().TempRoot());
     ensureLoaded();
+    matchKeptFiles();
+    takeOverKeptFiles(ImpKey, dataSourceType);
 
     bool triggerFound = false;
     // A message that could not be taken fails the run, after the others.
@@ -1261,10 +1674,18 @@ bool ProcessScheduledImport(int ImpKey) {
       return !messageFailed;
     }
     log(QStringLiteral("Determining configured source options"));
-    if (!collectSources(ImpKey, dataSourceType) || !UnzipDataSources(ImpKey)) {
+    if (!collectSources(ImpKey, dataSourceType)) {
       return false;
     }
-    return importAll(ImpKey) && !messageFailed;
+    // An archive that cannot be unzipped now holds back none of the others.
+    const bool unzipped = UnzipDataSources(ImpKey);
+    return importAll(ImpKey) && unzipped && !messageFailed;
+  } catch (const processstop::Stopped &) {
+    log(QStringLiteral("The import stops here as the program ends; the next run imports what "
+                       "is left"),
+        1);
+    processstop::noteStoppedEarly();
+    return false;
   } catch (const rt::RuntimeError &e) {
     critical(QStringLiteral("Critical Error: ") + e.description(), e.number(),
              mod35Import::gImportLastSQL);
@@ -1304,6 +1725,9 @@ void ForgetDataSourcesForTests() {
   s.loaded = false;
   s.mDataSourceList.clear();
   s.mWorkFolder.clear();
+  s.keptOn = nullptr;
+  s.kept.clear();
+  s.keepFailed.clear();
 }
 
 QString DataSourceListFile() {

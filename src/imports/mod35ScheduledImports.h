@@ -92,8 +92,10 @@ void SetUnzipLimitForTests(qint64 bytes);
 // Appends a collected source and stores the list at once.
 void AppendDataSource(const importsources::DataSourceEntry &entry);
 
-// Observes the run's steps ("moving", "moved", "converted", "importing")
-// with the entry's source path; for the tests that stop a program there.
+// Observes the run's steps ("moving", "moved", "converted", "importing";
+// for an e-mail message taken: "mail recorded", "mail queued", "mail taken"
+// with its first work file) with the entry's source path; for the tests
+// that stop a program there.
 void SetStepObserver(std::function<void(const QString &step, const QString &path)> observer);
 
 // The file-name pattern match of every import source: both texts upper

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
 #include "database/AdoError.h"
@@ -257,6 +258,19 @@ bool RunQueue(QueueChannel &channel) {
         m.language = text(rs.value(QStringLiteral("QueLanguage")));
         m.workFolder = workFolder;
         channel.read(rs, m);
+      }
+      if (processstop::requested()) {
+        // Between two messages, on the program's stop: every message so far
+        // has gone or is back in the queue, and the rest wait there for the
+        // next start's run.
+        const int done = index - 1;
+        logLine(QString::number(done) + c.countWord +
+                    (done == 1 ? QString() : QStringLiteral("s")) +
+                    QStringLiteral(" processed; the rest wait in the") + c.queueWords.mid(5) +
+                    QStringLiteral(" as the program ends"),
+                0);
+        processstop::noteStoppedEarly();
+        return true;
       }
 
       const QString key = QString::number(m.key);

@@ -182,10 +182,13 @@ template <typename F> void guarded(F &&f) {
       int number = 0;
       QString description;
       describe(std::current_exception(), &number, &description);
+      // The routine and its step for the error report; the log line is
+      // for the shop's users and says what failed in words.
       const QString source =
           QStringLiteral("modPrintForms.PrintFormsRO (") + gFormStep + QLatin1Char(')');
-      mod35Scheduler::WriteProcessLog(QStringLiteral("PrintForm Error: ") + source +
-                                          QStringLiteral(" - ") + description,
+      mod35Scheduler::WriteProcessLog(QStringLiteral("Unable to print the repair form at the step "
+                                                     "\"") +
+                                          gFormStep + QStringLiteral("\": ") + description,
                                       0, -1, mod35Scheduler::LogWarning, number);
       if (!mod35Error::HandleError(QStringLiteral("Unable to print the repair form"), number,
                                    description, source)) {
@@ -787,7 +790,8 @@ bool PrintFormsRO(int formType, qint32 roNo, int &destination, const QString &la
     }
     guarded([&] { CopyRecordsToPrintFile(roNo, info); });
     info.record = ado::Recordset();
-    setStep(QStringLiteral("Flush last written data so that Crystal Reports does not miss data"));
+    setStep(QStringLiteral("Make the rows just copied to the print file visible to the report "
+                           "engine"));
     guarded([&] { FlushPrintFile(); });
     setStep(QStringLiteral("Arrange to print attached photo"));
     QStringList photos;
@@ -867,8 +871,9 @@ void PrintFormsForStatus(qint32 roNo, const rt::Variant &statusNo, int action,
     QString description;
     describe(error, &number, &description);
     const QString source = QStringLiteral("PrintRepairFormByStatus (") + step + QLatin1Char(')');
-    mod35Scheduler::WriteProcessLog(QStringLiteral("PrintForm Error: ") + source +
-                                        QStringLiteral(" - ") + description,
+    mod35Scheduler::WriteProcessLog(QStringLiteral("Unable to print the repair forms of the "
+                                                   "order's status at the step \"") +
+                                        step + QStringLiteral("\": ") + description,
                                     0, -1, mod35Scheduler::LogWarning, number);
     return mod35Error::HandleError(QStringLiteral("Unable to print the repair form by status"),
                                    number, description, source);

@@ -4,6 +4,7 @@
 #include "app/Pop3Trigger.h"
 #include "app/ProcessHost.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
 #include "app/ShopServices.h"
 #include "app/mod35Scheduler.h"
@@ -396,6 +397,8 @@ void printReport(Run &run) {
     mod35Print::SetReportPrinterNamed(run.printerName, true);
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
+  } catch (const reportengine::ReportStopped &) {
+    throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
     int number = 0;
     QString description;
@@ -906,13 +909,30 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     log(e.line, 0, mod35Scheduler::LogCriticalError, e.code, e.details);
   } catch (const mdr::mail::MapiError &e) {
     log(QStringLiteral("Critical Error: ") + e.description(), 0, mod35Scheduler::LogCriticalError,
-        e.number(), run.lastSql);
+        e.number());
+  } catch (const reportengine::ReportStopped &) {
+    // Asked to end in the middle of a long report: no fault of the report,
+    // so no error action; the unfinished file is not delivered, and the
+    // report is still due when the program starts again.
+    log(QStringLiteral("WARNING: The report was stopped before it was finished because the "
+                       "program is ending; nothing was delivered"),
+        1, mod35Scheduler::LogWarning);
+    processstop::noteStoppedEarly();
   } catch (...) {
     int number = 0;
     QString description;
     mod35Print::DescribeError(std::current_exception(), &number, &description);
+    // The last statement is the details of a database error only: a
+    // formula's, a printer's or a file's error has nothing to do with it.
+    bool database = false;
+    try {
+      throw;
+    } catch (const ado::Error &) {
+      database = true;
+    } catch (...) {
+    }
     log(QStringLiteral("Critical Error: ") + description, 0, mod35Scheduler::LogCriticalError,
-        number, run.lastSql);
+        number, database ? run.lastSql : QString());
   }
   try {
     deleteRunFiles(run);

@@ -45,6 +45,14 @@ QString bi(WebPhrase phrase) {
   return HtmlText(biText(phrase));
 }
 
+// The bilingual phrase as HTML text with its bold tags kept.
+QString biWithBold(WebPhrase phrase) {
+  QString text = bi(phrase);
+  text.replace(QStringLiteral("&lt;b&gt;"), QStringLiteral("<b>"));
+  text.replace(QStringLiteral("&lt;/b&gt;"), QStringLiteral("</b>"));
+  return text;
+}
+
 QString tr(WebPhrase phrase) {
   return mod35Language::TranslatePhrase(PhraseText(phrase));
 }
@@ -274,6 +282,15 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   line(QStringLiteral("function stripField(fld) { var s = fld.value, t = ''; for (var i = 0; i < "
                       "s.length; i++) { var c = s.charAt(i); if (isAlpha(c) || isDigit(c)) t += "
                       "c; } return t; }"));
+  // Enter in a field of a look-up form searches as its button does (the
+  // forms have no submit button: a form submitted without its script would
+  // put what was typed, the password too, into the address). The field
+  // loses the focus first, so that it is cleaned as by a click.
+  line(QStringLiteral("function enterSearches(e, search) { e = e || window.event; var t = e.target "
+                      "|| e.srcElement; if ((e.key == 'Enter' || e.keyCode == 13) && "
+                      "!e.isComposing && t && t.tagName == 'INPUT' && (t.type == 'text' || "
+                      "t.type == 'password')) { t.blur(); search(); return false; } return true; "
+                      "}"));
   line(QStringLiteral("function validateEntry() {"));
   line(QStringLiteral("  var f = document.frmSearch, c = 0, o = !isEmpty(f.txtRONo.value);"));
   line(QStringLiteral("  if (o) c++; if (!isEmpty(f.txtRefNo.value)) c++; if "
@@ -316,6 +333,46 @@ void WriteSharedScriptTags() {
   scriptTag(QStringLiteral("custom.js"));
 }
 
+QString UpdateIntervalSentence(int minutes) {
+  // In whole hours where it is, as the schedule was most likely set.
+  const bool hours = minutes % 60 == 0;
+  const int count = hours ? minutes / 60 : minutes;
+  WebPhrase phrase;
+  if (hours) {
+    phrase = count == 1 ? WebPhrase::DataUpdatedEveryHour : WebPhrase::DataUpdatedEveryHours;
+  } else {
+    phrase = count == 1 ? WebPhrase::DataUpdatedEveryMinute : WebPhrase::DataUpdatedEveryMinutes;
+  }
+  QString text = biText(phrase);
+  text.replace(QStringLiteral("%1"), QString::number(count));
+  return text;
+}
+
+QString LastUpdatedText(const QDate &day, const QTime &time) {
+  // The month names and the order are the site's language's, not those of
+  // the machine the run happens on.
+  const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  if (gLanguageCode == QLatin1String("F")) {
+    // The first of the month is "1er".
+    return (day.day() == 1 ? QStringLiteral("1er") : QString::number(day.day())) +
+           QLatin1Char(' ') + QLocale(QLocale::French, QLocale::France).monthName(day.month()) +
+           QLatin1Char(' ') + QString::number(day.year()) + QStringLiteral(", ") +
+           QString::number(time.hour()) + QStringLiteral(" h ") + two(time.minute());
+  }
+  if (gLanguageCode == QLatin1String("S")) {
+    return QString::number(day.day()) + QStringLiteral(" de ") +
+           QLocale(QLocale::Spanish, QLocale::Spain).monthName(day.month()) +
+           QStringLiteral(" de ") + QString::number(day.year()) + QStringLiteral(", ") +
+           QString::number(time.hour()) + QLatin1Char(':') + two(time.minute());
+  }
+  const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+  return QLocale(QLocale::English, QLocale::UnitedStates).monthName(day.month()) +
+         QLatin1Char(' ') + QString::number(day.day()) + QStringLiteral(", ") +
+         QString::number(day.year()) + QStringLiteral(" at ") + QString::number(hour12) +
+         QLatin1Char(':') + two(time.minute()) +
+         (time.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+
 void WriteWebPageFooter() {
   line(QStringLiteral("<div id=\"mdrblurb\">"));
   // The program's own version (major.minor and the revision in three digits).
@@ -324,21 +381,12 @@ void WriteWebPageFooter() {
                               .arg(MDR_VERSION_MINOR)
                               .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0'));
   line(QStringLiteral("<p style=\"margin-bottom:2px\">Version ") + version +
-       QStringLiteral("&nbsp;&nbsp;The on-line data is updated every ") + gWebUpdateInterval +
+       QStringLiteral("&nbsp;&nbsp;") + HtmlText(UpdateIntervalSentence(gWebUpdateMinutes)) +
        QStringLiteral("</p>"));
-  const QDate day = rt::ToQDateTime(mod35General::GetServerDate()).date();
-  const QTime now = rt::ToQDateTime(mod35General::GetServerNow()).time();
-  const QLocale locale;
-  const QString date = locale.monthName(day.month()) + QLatin1Char(' ') +
-                       QString::number(day.day()) + QStringLiteral(", ") +
-                       QString::number(day.year());
-  const int hour12 = now.hour() % 12 == 0 ? 12 : now.hour() % 12;
-  const QString time = QString::number(hour12) + QLatin1Char(':') +
-                       QStringLiteral("%1").arg(now.minute(), 2, 10, QLatin1Char('0')) +
-                       (now.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
-  line(QStringLiteral("<p>") + bi(WebPhrase::LastUpdated) + QLatin1Char(' ') + date +
-       QLatin1Char(' ') + bi(WebPhrase::At) + QLatin1Char(' ') + time + QLatin1Char(' ') +
-       mod35General::GetTimeZoneName() + QStringLiteral("</p>"));
+  line(QStringLiteral("<p>") + bi(WebPhrase::LastUpdated) + QLatin1Char(' ') +
+       HtmlText(LastUpdatedText(rt::ToQDateTime(mod35General::GetServerDate()).date(),
+                                rt::ToQDateTime(mod35General::GetServerNow()).time())) +
+       QLatin1Char(' ') + mod35General::GetTimeZoneName() + QStringLiteral("</p>"));
   line(QStringLiteral("<p>&nbsp;</p>"));
   line(QStringLiteral("</div>"));
   line(QStringLiteral("<div id=\"roundbottom\"><div id=\"mdrlinks\">&nbsp;</div></div>"));
@@ -382,7 +430,8 @@ void WriteLookupPage(WebSiteRun &run) {
   }
   line(QStringLiteral("</div>"));
   line(QStringLiteral("<div id=\"form\" class=\"boxed\">"));
-  line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateEntry(); return false;\">"));
+  line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateEntry(); return false;\" "
+                      "onkeydown=\"return enterSearches(event, validateEntry)\">"));
   line(QStringLiteral("<table cellspacing=\"0\">"));
   struct Field {
     const char *row;
@@ -605,7 +654,7 @@ function shown() {
     for (var j = 0; j < tn.length; j++) if (tv[j]) s += amount(tn[j], tv[j]);
     if (any) s += amount(tx.tt, at, 1);
   }
-  if (only1RefOk) s += '<tr><td>Notes:&nbsp;</td><td colspan="2"><div class="wrap">' + nt + '</div></td></tr>';
+  if (only1RefOk) s += '<tr><td>' + tx.no + ':&nbsp;</td><td colspan="2"><div class="wrap">' + nt + '</div></td></tr>';
   return s;
 }
 
@@ -706,6 +755,7 @@ void WriteSingleLookupScript(WebSiteRun &run) {
       {"ta", bi(WebPhrase::PleaseTryAgain)},
       {"ap2", bi(WebPhrase::ApproveEstimate)},
       {"rf2", bi(WebPhrase::RefuseEstimate)},
+      {"no", bi(WebPhrase::Notes)},
   };
   line(QStringLiteral("var tx = new Object();"));
   writeCouldNotSearchTexts();
@@ -784,7 +834,8 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
   }
   line(QStringLiteral("</div>"));
   line(QStringLiteral("<div id=\"form\" class=\"boxed\">"));
-  line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateMulti(); return false;\">"));
+  line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateMulti(); return false;\" "
+                      "onkeydown=\"return enterSearches(event, validateMulti)\">"));
   line(QStringLiteral("<table cellspacing=\"0\">"));
   line(QStringLiteral("<tr><td class=\"label\">") + caption(WebCaption::CustomerNumber) +
        QStringLiteral(":</td><td><input type=\"text\" name=\"txtCustNo\" maxlength=\"8\" "
@@ -836,7 +887,7 @@ function keepPassword(c, pw) { try { sessionStorage.setItem('mdrmp' + parseInt(c
 
 async function account() {
   var c = parseInt(cn, 10);
-  if (isNaN(c)) return null;
+  if (isNaN(c)) return undefined;
   var pk = 'mdrmp' + c, kk = 'mdrmk' + c, m = null, pw = sessionStorage.getItem(pk);
   if (pw != null) {
     // The password goes only once its key is there: a page that could not
@@ -871,12 +922,25 @@ function message(cls, html) {
   tb.parentNode.insertBefore(m, tb.nextSibling);
 }
 
+// The button back to the look-up where there is no look-up to go back to.
+function backToSearch() {
+  var b = document.getElementsByName('cmdSearch')[0];
+  if (b) b.onclick = function () { location.href = 'mdrmultisearch.htm'; };
+}
+
 function show(q) {
   var t = document.getElementById('mdrmulti'), tb = document.getElementById('multiTable');
-  if (q === undefined) { tb.setAttribute('data-done', 'nokey'); return; }
+  if (q === undefined) {
+    // Opened without the look-up (a bookmark, a link, a new tab): the
+    // password reaches this page only through the tab that searched.
+    message('error hcenter', tx.nk + '<br><b><a href="mdrmultisearch.htm">' + tx.ml + '</a></b>');
+    if (document.readyState == 'loading') document.addEventListener('DOMContentLoaded', backToSearch); else backToSearch();
+    tb.setAttribute('data-done', 'nokey');
+    return;
+  }
   var lines = q || [];
   if (isNaN(pl) || pl <= 0) pl = Math.max(lines.length, 1);
-  rv = '<tr class="heading"><td>' + hd.join('</td><td>') + '</td><td>Requested</td><td>Completed</td><td>&nbsp;</td></tr>';
+  rv = '<tr class="heading"><td>' + hd.join('</td><td>') + '</td><td>' + tx.rq + '</td><td>' + tx.cp + '</td><td>&nbsp;</td></tr>';
   nm = '';
   for (i = ps; i < lines.length && cl < pl; i++) {
     ff2 = true;
@@ -891,22 +955,23 @@ function show(q) {
     y++;
     var c = y % 2 == 0 ? 'rowAlt' : 'row';
     rv += '<tr class="' + c + '"><td>' + rn + '</td><td>' + h(da[1]) + '</td><td>' + h(da[5]) + '</td><td>' + h(da[6]) + '</td><td>' + h(da[2]) + '</td><td>' + h(da[7]) + '</td><td>' + h(da[8]) +
-      '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> more info </a></td></tr>';
+      '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> ' + tx.mi + ' </a></td></tr>';
     rv += '<tr class="' + c + '"><td colspan="2"></td><td colspan="6">' + (st || '') + '</td></tr>';
     cl++; cs = i;
   }
-  rv += '<tr class="pagingRow"><td colspan="7">' + (ps > 0 ? '<a href="' + page(Math.max(0, ps - pl)) + '">&lt; Previous</a>' : '') +
-    '</td><td style="text-align:right;">&nbsp;' + (ps + pl < lines.length ? '<a href="' + page(cs + 1) + '">Next &gt;</a>' : '') + '</td></tr>';
+  rv += '<tr class="pagingRow"><td colspan="7">' + (ps > 0 ? '<a href="' + page(Math.max(0, ps - pl)) + '">&lt; ' + tx.pv + '</a>' : '') +
+    '</td><td style="text-align:right;">&nbsp;' + (ps + pl < lines.length ? '<a href="' + page(cs + 1) + '">' + tx.nx + ' &gt;</a>' : '') + '</td></tr>';
   t.innerHTML = rv;
   if (y) {
     tb.style.display = '';
   } else if (ff2) {
     t.innerHTML = '';
-    message('hcenter', '<b>There are no open Repair Orders for the provided Customer Number.</b>');
+    message('hcenter', '<b>' + tx.no + '</b>');
   } else if (ps > 0) {
-    message('hcenter', 'There are no more records for this customer<br>Click back on your browser or <b><a href="' + page(0) + '">here</a></b> to review from the beginning.');
+    var here = '<b><a href="' + page(0) + '">';
+    message('hcenter', tx.nm + '<br>' + tx.rb.replace(/<b>/g, here).replace(/<\/b>/g, '</a></b>'));
   } else {
-    message('error hcenter', 'There are no results for the provided Customer Number and Password combination.<br>Please recheck your information and try again.');
+    message('error hcenter', tx.nr + '<br>' + tx.rc);
   }
   tb.setAttribute('data-done', y ? 'rows' : ff2 ? 'none' : ps > 0 ? 'nomore' : 'nomatch');
 }
@@ -929,23 +994,38 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
   line(QStringLiteral("var cn = alnum(p[1]), hs = p[2], nm, rv, ps = parseInt(p[3], 10), pl = "
                       "parseInt(p[4], 10), cl = 0, cs = 0;"));
   line(QStringLiteral("if (isNaN(ps) || ps < 0) ps = 0;"));
-  // The heading captions, as the shop named the fields.
+  // The heading captions, as the shop named the fields, and the list's
+  // texts, in the site's languages.
   QStringList heading;
-  const struct {
-    const char *text, *field;
-  } columns[] = {{"Our Reference", "Repair Order Number"},
-                 {"Your Reference", "Reference 1"},
-                 {"Make", "Make"},
-                 {"Model", "Model"},
-                 {"Serial No.", "Serial Number"}};
-  for (const auto &c : columns) {
-    heading << sq(HtmlText(rt::CStr(mod35CustomCaptions::GetCustomCaption(
-        QString::fromLatin1(c.text),
-        QStringLiteral("Field: Repair Orders: ") + QString::fromLatin1(c.field)))));
+  for (const WebCaption c : {WebCaption::OurReference, WebCaption::YourReference, WebCaption::Make,
+                             WebCaption::Model, WebCaption::SerialNumberHeading}) {
+    heading << sq(caption(c));
   }
   line(QStringLiteral("var hd = [") + heading.join(QStringLiteral(", ")) + QStringLiteral("];"));
   line(QStringLiteral("var sts = new Object();"));
   line(QStringLiteral("var tx = new Object();"));
+  const struct {
+    const char *key;
+    QString text;
+  } texts[] = {
+      {"rq", bi(WebPhrase::Requested)},
+      {"cp", bi(WebPhrase::Completed)},
+      {"mi", bi(WebPhrase::MoreInfo)},
+      {"pv", bi(WebPhrase::Previous)},
+      {"nx", bi(WebPhrase::Next)},
+      {"nr", bi(WebPhrase::NoResultsForCustomer)},
+      {"rc", bi(WebPhrase::PleaseRecheck)},
+      {"no", bi(WebPhrase::NoOpenRepairOrders)},
+      {"nm", bi(WebPhrase::NoMoreRecords)},
+      // Its words in bold become the link to the first page.
+      {"rb", biWithBold(WebPhrase::ReviewFromTheBeginning)},
+      {"nk", bi(WebPhrase::CouldNotSearchNeedsCustomer)},
+      {"ml", bi(WebPhrase::RepairStatusMultipleLookup)},
+  };
+  for (const auto &t : texts) {
+    line(QStringLiteral("tx.") + QLatin1String(t.key) + QStringLiteral(" = ") + sq(t.text) +
+         QLatin1Char(';'));
+  }
   writeCouldNotSearchTexts();
   run.CurrentSQL = QStringLiteral("SELECT StaLetter,StaPublishedCaption FROM Statuses ") +
                    gNoLockHint + QStringLiteral("WHERE StaEnabled=") + mod35General::SQLTrue() +

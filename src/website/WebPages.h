@@ -9,7 +9,9 @@
 
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 namespace mod35ProcessWebSiteRepairStatus {
 
@@ -17,6 +19,13 @@ namespace mod35ProcessWebSiteRepairStatus {
 QString HtmlText(const QString &text);
 // Text for the inside of a single-quoted script string.
 QString ScriptText(const QString &text);
+
+// The footer's texts in the site's language (gLanguageCode): the update
+// interval's sentence, in bilingual form, and the date and time of the
+// update, in the language's own order and month names whatever the
+// machine's regional settings.
+QString UpdateIntervalSentence(int minutes);
+QString LastUpdatedText(const QDate &day, const QTime &time);
 
 // The page writers, each writing to CurrentWebFile.
 void WriteWebPageHead(const WebSiteRun &run, bool wide);

@@ -41,7 +41,22 @@ enum class WebPhrase {
   ApproveEstimate,
   RefuseEstimate,
   LastUpdated,
-  At,
+  DataUpdatedEveryMinute,
+  DataUpdatedEveryMinutes,
+  DataUpdatedEveryHour,
+  DataUpdatedEveryHours,
+  Notes,
+  Requested,
+  Completed,
+  MoreInfo,
+  Previous,
+  Next,
+  NoResultsForCustomer,
+  PleaseRecheck,
+  NoOpenRepairOrders,
+  NoMoreRecords,
+  ReviewFromTheBeginning,
+  CouldNotSearchNeedsCustomer,
   Phone,
   TollFree,
   Fax,
@@ -70,10 +85,14 @@ enum class WebCaption {
   Travel,
   CustomerNumber,
   Password,
+  OurReference,
+  YourReference,
+  SerialNumberHeading,
   Count
 };
 
-// The English phrase.
+// The English phrase. The phrases of the update interval hold "%1" for the
+// number of minutes or hours, put in after the translation.
 QString PhraseText(WebPhrase phrase);
 QString CaptionDefault(WebCaption caption);
 QString CaptionReference(WebCaption caption);

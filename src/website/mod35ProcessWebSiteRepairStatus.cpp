@@ -38,6 +38,7 @@ namespace mod35ProcessWebSiteRepairStatus {
 
 int gWebDestinationType = 0;
 QString gWebUpdateInterval;
+int gWebUpdateMinutes = 60;
 QString gWebLogoFileName;
 int gWebLogoWidth = 0;
 QString gWebAddressBlock;
@@ -140,6 +141,22 @@ void appendAccountField(QString *line, const rt::Variant &v) {
   const qsizetype from = line->size();
   appendCleaned(line, v, false);
   dropLineBreaks(line, from);
+}
+
+// A date of the list of a customer's repairs in the one form the result
+// pages show dates in (mdrf.js): two digits, "/", two digits, "/", the
+// year, day and month in the order the data scripts carry them; empty for
+// none.
+QString PageDateText(const rt::Variant &v) {
+  if (v.isNull() || v.isEmpty() || (v.isString() && v.stringValue().trimmed().isEmpty())) {
+    return QString();
+  }
+  const double d = rt::CDate(v);
+  const bool monthFirst = gEncryptionLegacy().DatesMonthFirst();
+  return QStringLiteral("%1/%2/%3")
+      .arg(monthFirst ? rt::Month(d) : rt::Day(d), 2, 10, QLatin1Char('0'))
+      .arg(monthFirst ? rt::Day(d) : rt::Month(d), 2, 10, QLatin1Char('0'))
+      .arg(rt::Year(d), 4, 10, QLatin1Char('0'));
 }
 
 QString statusCode(const rt::Variant &letter) {
@@ -530,9 +547,14 @@ void WriteAccountsScript(WebSiteRun &run, webpublish::KeyDeriver &keys) {
       }
       QString line =
           statusCode(orders.value(statusColumn)) + base32(rt::CLng(orders.value(orderColumn)));
-      for (const int column : textColumns) {
+      for (int k = 0; k < 8; ++k) {
         line += QLatin1Char('|');
-        appendAccountField(&line, orders.value(column));
+        // The two dates (the last columns) as the result pages show theirs.
+        if (k >= 6) {
+          line += PageDateText(orders.value(textColumns[k]));
+        } else {
+          appendAccountField(&line, orders.value(textColumns[k]));
+        }
       }
       line += QLatin1Char('|');
       found->second.lines << line;
@@ -569,6 +591,7 @@ void readSettings(WebSiteRun &run) {
       mdrapp::ptWebSite, QStringLiteral("RepairStatusInstructions"), rt::Variant(QString()));
   run.UpdateIntervalMinutes = wholeOption("TriggerEveryXMinutesInterval", 60);
   gWebUpdateInterval = UpdateIntervalText(run.UpdateIntervalMinutes);
+  gWebUpdateMinutes = run.UpdateIntervalMinutes;
   run.ExtendedReferenceLookup = boolOf(option("ExtendedReferenceLookup", rt::Variant(false)));
 
   // The site's salt is made once and kept: the derived keys of unchanged

@@ -29,6 +29,9 @@ enum WebSiteDestinationTypeCode : int {
 // the page writers and the delivery.
 extern int gWebDestinationType;
 extern QString gWebUpdateInterval;
+// The same interval in minutes, from which the footer says it in the
+// site's language.
+extern int gWebUpdateMinutes;
 extern QString gWebLogoFileName;
 extern int gWebLogoWidth;
 extern QString gWebAddressBlock;

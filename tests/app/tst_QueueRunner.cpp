@@ -1,8 +1,10 @@
 // The queue runner on the Access stand-in with a fixed clock.
 #include "AppFixture.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
+#include "database/AdoError.h"
 #include "database/mod35General.h"
 
 #include "app/ProcessHost.h"
@@ -270,6 +272,50 @@ private slots:
     QCOMPARE(ran_, QList<int>{1});
   }
 
+  // A shop database too busy to answer (another copy writing the file, a
+  // program reading it) is waited for as a lock held elsewhere is: no
+  // critical line, and the row runs once the database answers; one that
+  // stays busy ends the pass with an information line, and the next pass
+  // runs the row.
+  void busyDatabaseIsWaitedFor_data() {
+    QTest::addColumn<int>("busyTries");
+    QTest::addColumn<int>("number");
+    QTest::newRow("file busy") << 3 << int(ado::ErrCouldNotUpdateLocked);
+    QTest::newRow("server lock wait") << 2 << int(ado::ErrServerLocked);
+    QTest::newRow("time-out") << 1 << int(ado::ErrTimeout);
+    QTest::newRow("busy all pass") << 20 << int(ado::ErrCouldNotUpdateLocked);
+  }
+  void busyDatabaseIsWaitedFor() {
+    QFETCH(int, busyTries);
+    QFETCH(int, number);
+    addRow(1, 6, 5, at(9, 0));
+    recordingRunner(6);
+    int busy = busyTries;
+    s_->lockHook = [&](const QString &code, int) {
+      if (code == QLatin1String("IQ") && busy-- > 0) {
+        throw ado::Error(number, QStringLiteral("database is locked"));
+      }
+      return -1;
+    };
+    QueueRunner runner(*w_, *s_, table_);
+    runner.timProcess_Timer();
+    QCOMPARE(logCount(QStringLiteral("Critical Error in Queue%")), 0);
+    QCOMPARE(logCount(QStringLiteral("%database is locked%")), busyTries >= 20 ? 1 : 0);
+    if (busyTries >= 20) {
+      QVERIFY(ran_.isEmpty());
+      QCOMPARE(w_->waits, 19);
+      QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+      clock_->advanceMs(60000);
+      runner.timProcess_Timer();
+    } else {
+      QCOMPARE(w_->waits, busyTries);
+    }
+    QCOMPARE(ran_, QList<int>{1});
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    QCOMPARE(s_->SetRecordLock(QStringLiteral("IQ"), 0), int(rlObtained));
+    s_->ReleaseRecordLock(QStringLiteral("IQ"), 0);
+  }
+
   // Mended: a lock that stays refused ends the pass after a bounded number
   // of tries, so Close Database and the service's stop stay possible.
   void refusedLockEndsPassAfterBoundedTries() {
@@ -362,22 +408,92 @@ private slots:
                           QStringLiteral(" 1 of 10... (10%)")}));
   }
 
-  void stopRequestEndsAfterPass() {
+  // The service told to stop during a pass ends after the process it is
+  // running: the rest of the pass waits for the next start. A process that
+  // left its work on the stop (it says so, or it ended on the stop as a
+  // failure, or its stop reached the runner) goes back to wait, still due,
+  // with no run and no retry stored, so that the next start runs it first;
+  // one that had finished is stored as any run.
+  void stopRequestEndsAfterRunningProcess_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stoppedEarly");
+    QTest::newRow("finished") << QStringLiteral("finished") << false;
+    QTest::newRow("said it stopped") << QStringLiteral("noted") << true;
+    QTest::newRow("failed on the stop") << QStringLiteral("failed") << true;
+    QTest::newRow("stop thrown") << QStringLiteral("thrown") << true;
+  }
+  void stopRequestEndsAfterRunningProcess() {
+    QFETCH(QString, how);
+    QFETCH(bool, stoppedEarly);
     addRow(1, 6, 5, at(9, 0));
     addRow(2, 6, 5, at(9, 1));
+    addRow(3, 5, 11, at(9, 2));
     QueueRunner runner(*w_, *s_, table_);
-    table_.registerRunner(6, [&](const ProcessRun &r) {
+    const auto runnerFunction = [&](const ProcessRun &r) {
       ran_ << r.id;
       runner.RequestStop();
-      return true;
-    });
+      clock_->advanceMs(2000);
+      if (how == QLatin1String("noted")) {
+        processstop::noteStoppedEarly();
+      } else if (how == QLatin1String("thrown")) {
+        throw processstop::Stopped();
+      }
+      return how != QLatin1String("failed");
+    };
+    table_.registerRunner(5, runnerFunction);
+    table_.registerRunner(6, runnerFunction);
     QSignalSpy ending(&runner, &QueueRunner::programEnding);
     runner.start();
     runner.timProcess_Timer();
-    QCOMPARE(ran_, (QList<int>{1, 2}));
+    QCOMPARE(ran_, QList<int>{3});
     QCOMPARE(ending.count(), 1);
     QVERIFY(w_->exited);
     QVERIFY(!runner.isActive());
+    // The rest of the pass is untouched.
+    for (int id : {1, 2}) {
+      QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), id), 5);
+      QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), id).isNull());
+    }
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 3), 5);
+    QCOMPARE(logCount(QStringLiteral("Critical Error in Queue%")), 0);
+    QCOMPARE(logCount(QStringLiteral("Rescheduling Failed Process%")), 0);
+    QCOMPARE(logCount(QStringLiteral("Process Stopped as the Program Ends, to Run Again at the "
+                                     "Next Start: P3")),
+             stoppedEarly ? 1 : 0);
+    QCOMPARE(logCount(QStringLiteral("Process Completed Successfully: P3")), stoppedEarly ? 0 : 1);
+    if (stoppedEarly) {
+      QCOMPARE(nextOf(3), at(9, 2));
+      QVERIFY(apptest::queueValue(QStringLiteral("IUQLastTime"), 3).isNull());
+    } else {
+      QVERIFY(!apptest::queueValue(QStringLiteral("IUQLastTime"), 3).isNull());
+      QVERIFY(nextOf(3) > at(10, 0));
+    }
+    QVERIFY(!processstop::stoppedEarly());
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral(
+                              "SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IQ'"))
+                          .value(0)),
+             0);
+  }
+
+  // A process asked to run again (more trigger messages wait) is not run
+  // again once the stop is asked for: the messages left are the next
+  // start's.
+  void stopEndsRepeatsOfARun() {
+    addRow(1, 8, 5, at(9, 0));
+    QueueRunner runner(*w_, *s_, table_);
+    table_.registerRunner(8, [&](const ProcessRun &r) {
+      ran_ << r.id;
+      gExportRunAgain = true;
+      runner.RequestStop();
+      return true;
+    });
+    runner.timProcess_Timer();
+    QCOMPARE(ran_, QList<int>{1});
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 1), 5);
+    QCOMPARE(nextOf(1), at(9, 0));
+    QCOMPARE(logCount(QStringLiteral("Process Stopped as the Program Ends%")), 1);
+    gExportRunAgain = false;
   }
 
   // Before each run the log loses the entries at least one period old, and

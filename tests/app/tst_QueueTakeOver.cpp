@@ -2,9 +2,14 @@
 // running a long process is killed (SIGKILL) in the middle of the run. The
 // other copy, which opened the shop while that run held "IQ" (so its opening
 // left the row alone), finds the row still marked running when it takes
-// "IQ" itself, puts it back to rest with one log line and runs it, within
+// "IQ" itself (for its next due row, or for that row alone when nothing
+// else is due), puts it back to rest with one log line and runs it, within
 // two passes; nothing else runs twice. On the embedded shop and on MariaDB.
+// And a copy cut off from MariaDB in the middle of a run leaves the row
+// alone that another copy took over meanwhile.
 #include "AppFixture.h"
+#include "app/ShopHealth.h"
+#include "app/ShopReconnect.h"
 #include "database/ConnectionText.h"
 #include "database/mod35General.h"
 
@@ -61,13 +66,19 @@ bool waitFor(const QString &path, const char *what, int id, const QProcess &copy
 class tst_QueueTakeOver : public QObject {
   Q_OBJECT
 private slots:
+  // due: the queue's due rows; with one, the killed copy's run is all
+  // there is to run, and the other copy takes "IQ" for it alone.
   void killedCopysRunIsTakenOver_data() {
     QTest::addColumn<QString>("backend");
-    QTest::newRow("embedded") << QStringLiteral("embedded");
-    QTest::newRow("MariaDB") << QStringLiteral("mariadb");
+    QTest::addColumn<int>("due");
+    QTest::newRow("embedded") << QStringLiteral("embedded") << 3;
+    QTest::newRow("MariaDB") << QStringLiteral("mariadb") << 3;
+    QTest::newRow("embedded, its only process") << QStringLiteral("embedded") << 1;
+    QTest::newRow("MariaDB, its only process") << QStringLiteral("mariadb") << 1;
   }
   void killedCopysRunIsTakenOver() {
     QFETCH(QString, backend);
+    QFETCH(int, due);
     const bool mariadb = backend == QLatin1String("mariadb");
     if (mariadb && !apptest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
@@ -100,15 +111,15 @@ private slots:
       // Due for days (whatever the server's zone), the long report first.
       const QStringList names = {QStringLiteral("Long Report"), QStringLiteral("Second Report"),
                                  QStringLiteral("Third Report")};
-      for (int id = 1; id <= 3; ++id) {
-        const QString due =
+      for (int id = 1; id <= due; ++id) {
+        const QString when =
             mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 4 + id), format);
         c.Execute(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,"
                                  "IUQDesc,IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES "
                                  "(%1,6,5,'%2',%1,1,")
                       .arg(id)
                       .arg(names[id - 1]) +
-                  due + QStringLiteral(")"));
+                  when + QStringLiteral(")"));
       }
       c.Close();
     }
@@ -178,7 +189,7 @@ private slots:
     QCOMPARE(count("B", 1, secondPid), 1);
     QCOMPARE(count("E", 1, secondPid), 1);
     // The others ran once, in the second copy.
-    for (int id = 2; id <= 3; ++id) {
+    for (int id = 2; id <= due; ++id) {
       QCOMPARE(count("B", id, firstPid), 0);
       QCOMPARE(count("B", id, secondPid), 1);
       QCOMPARE(count("E", id, secondPid), 1);
@@ -194,7 +205,7 @@ private slots:
       QVERIFY2(rt::CLng(rows.value(1)) == 5, qPrintable(QStringLiteral("row %1").arg(id)));
       QVERIFY2(!rows.value(2).isNull(), qPrintable(QStringLiteral("row %1").arg(id)));
     }
-    QCOMPARE(seen, 3);
+    QCOMPARE(seen, due);
     // One line for the row that the ended copy left running, filed under it.
     ado::Recordset log =
         c.OpenReadOnly(QStringLiteral("SELECT LogIUQID,LogMessage FROM VavarazoRozezuvLog"));
@@ -208,6 +219,128 @@ private slots:
     QCOMPARE(resets, QStringList{QStringLiteral(
                          "1 Resetting Process Left Running by a Copy That Ended: Long Report")});
     c.Close();
+  }
+
+  // A copy on a MariaDB shop whose connection is cut in the middle of a run
+  // (KILL CONNECTION): its liveness lock goes with the connection, so another
+  // copy takes "IQ", puts the row back to rest and runs it. When the first
+  // copy's connection is back it finds that it no longer holds "IQ" and
+  // leaves the row, now the other copy's run, alone: no status, no next
+  // time, no error action of its own lands on it.
+  void cutOffCopyLeavesTheTakenRunAlone() {
+    if (!apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "200");
+    apptest::BackendShop shop;
+    QVERIFY(shop.open(QStringLiteral("mysql")));
+    const auto closeShop = qScopeGuard([&] {
+      mdrapp::ShopHealth::instance().reconnect = nullptr;
+      mdrapp::ShopHealth::instance().reset();
+      try {
+        shop.close(); // after a failure the connection may still be the cut one
+      } catch (const std::exception &) {
+      }
+      gRunningAsService = false;
+      qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+    });
+    mdrapp::ShopHealth::instance().reset();
+    mdrapp::ShopHealth::instance().reconnect = [&](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop.database, why);
+    };
+    gRunningAsService = true;
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    // The long report first; the second only makes the other copy take "IQ".
+    for (int id = 1; id <= 2; ++id) {
+      gShopConnection.Execute(
+          QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                         "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Report %1',%1,1,")
+              .arg(id) +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 3 + id)) +
+          QStringLiteral(")"));
+    }
+    const QString connectionId =
+        rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
+    ado::Connection watch;
+    watch.Open(apptest::peerText(shop.peerDatabase), dfMySQL);
+    auto queueValue = [&](const char *column, int id) {
+      ado::Recordset rs = watch.OpenReadOnly(
+          QStringLiteral("SELECT %1 FROM VavarazoRozezuvQueue WHERE IUQID=%2")
+              .arg(QLatin1String(column))
+              .arg(id));
+      return rs.Eof() ? rt::Variant() : rs.value(0);
+    };
+    auto logCount = [&](const QString &like) {
+      return rt::CLng(watch
+                          .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog "
+                                                       "WHERE LogMessage LIKE '") +
+                                        like + QLatin1Char('\''))
+                          .value(0));
+    };
+
+    // This copy's run: its connection is cut in the middle.
+    mdrapp::ProcessRunnerTable table;
+    table.registerRunner(6, [&](const mdrapp::ProcessRun &) {
+      watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
+      try {
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM EmailQueue"));
+      } catch (const std::exception &) {
+      }
+      return true;
+    });
+    mdrapp::QueueRunner runner(*shop.window, *shop.services, table);
+    runner.ResetLastRunMinute();
+    runner.timProcess_Timer();
+    QVERIFY(mdrapp::ShopHealth::instance().faulted());
+    QVERIFY(mdrapp::ShopHealth::instance().interrupted.has_value());
+    QCOMPARE(rt::CLng(queueValue("IUQStatus", 1)), 9);
+
+    // The other copy finds this session ended, takes "IQ", runs the short
+    // report, puts the long one back to rest and stays in its run.
+    const QString out = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("cutoff.txt"));
+    QFile::remove(out);
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(QStringLiteral(MDR_RUNNERHELPER),
+                {QStringLiteral("takeover"), QStringLiteral("mariadb"), shop.peerDatabase,
+                 gInstalledRoot, gDataFolder, out, QStringLiteral("600000"), QStringLiteral("1"),
+                 QStringLiteral("-"), QStringLiteral("1")});
+    QVERIFY(other.waitForStarted());
+    const auto endOther = qScopeGuard([&] {
+      if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished();
+      }
+    });
+    QVERIFY2(waitFor(out, "B", 1, other), "the other copy did not take the run over");
+    QCOMPARE(rt::CLng(queueValue("IUQStatus", 1)), 9);
+    const rt::Variant next = queueValue("IUQNextTime", 1);
+    QCOMPARE(logCount(QStringLiteral("Resetting Process Left Running by a Copy That Ended: "
+                                     "Report 1")),
+             1);
+
+    // This copy's connection is back.
+    QDeadlineTimer until(60000);
+    while (!until.hasExpired() && (mdrapp::ShopHealth::instance().faulted() ||
+                                   mdrapp::ShopHealth::instance().interrupted.has_value())) {
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+      QTest::qWait(100);
+    }
+    QVERIFY(!mdrapp::ShopHealth::instance().faulted());
+    QVERIFY(!mdrapp::ShopHealth::instance().interrupted.has_value());
+    QCOMPARE(other.state(), QProcess::Running);
+    // The row is still the other copy's run, as it left it.
+    QCOMPARE(rt::CLng(queueValue("IUQStatus", 1)), 9);
+    QCOMPARE(rt::CDate(queueValue("IUQNextTime", 1)), rt::CDate(next));
+    QCOMPARE(logCount(QStringLiteral("CRITICAL ERROR: The run was cut off%")), 0);
+    QCOMPARE(logCount(QStringLiteral("Rescheduling Failed Process%")), 0);
+    QCOMPARE(logCount(QStringLiteral("WARNING: The run was cut off by a database fault and another "
+                                     "copy has taken the queue over%")),
+             1);
+    // And "IQ" is the other copy's still.
+    QCOMPARE(shop.services->SetRecordLock(QStringLiteral("IQ"), 0), int(mdrapp::rlInUse));
+    watch.Close();
   }
 };
 

@@ -536,6 +536,20 @@ private slots:
       QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 2), 9);
       QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 3), 6);
     }
+    // Each row a copy that ended left running is said in the log, filed
+    // under it; a pending run-once request is no such row.
+    QList<int> resets;
+    ado::Recordset log = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogIUQID,LogMessage,LogErrType FROM VavarazoRozezuvLog "
+                       "ORDER BY LogKey"));
+    for (; !log.Eof(); log.MoveNext()) {
+      if (rt::CStr(log.value(1)) ==
+          QLatin1String("Resetting Process Left Running by a Copy That Ended: x")) {
+        resets << rt::CLng(log.value(0));
+        QCOMPARE(rt::CLng(log.value(2)), int(leWarning));
+      }
+    }
+    QCOMPARE(resets, iqFree ? (QList<int>{2, 3, 5}) : QList<int>());
     // A crashed dialog's Configuring row, the outdated type, a template row.
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), 6), 2);
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQType"), 7), 3);

@@ -18,6 +18,11 @@ struct Armed {
   bool onward = true; // and every later one
   std::atomic<int> refused{0};
   std::atomic<int> writes{0};
+  // Busy answers to shared lock attempts.
+  QByteArray busyPrefix;
+  int busyFrom = 0;
+  int busyCount = 0;
+  std::atomic<int> lockAttempts{0};
 };
 Armed &armed() {
   static Armed a;
@@ -75,7 +80,21 @@ int xSync(sqlite3_file *f, int flags) {
 int xFileSize(sqlite3_file *f, sqlite3_int64 *size) {
   return self(f)->real->pMethods->xFileSize(self(f)->real, size);
 }
+bool busyFor(const File *f) {
+  Armed &a = armed();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  if (a.busyPrefix.isEmpty() ||
+      std::strncmp(f->path, a.busyPrefix.constData(), size_t(a.busyPrefix.size())) != 0) {
+    return false;
+  }
+  const int n = ++a.lockAttempts;
+  return n >= a.busyFrom && n < a.busyFrom + a.busyCount;
+}
+
 int xLock(sqlite3_file *f, int l) {
+  if (l == SQLITE_LOCK_SHARED && busyFor(self(f))) {
+    return SQLITE_BUSY;
+  }
   return self(f)->real->pMethods->xLock(self(f)->real, l);
 }
 int xUnlock(sqlite3_file *f, int l) {
@@ -218,6 +237,20 @@ void disarm() {
   std::lock_guard<std::mutex> lock(a.mutex);
   a.code = SQLITE_OK;
   a.prefix.clear();
+  a.busyPrefix.clear();
+}
+
+void armBusy(const QString &pathPrefix, int n, int count) {
+  Armed &a = armed();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  a.busyPrefix = pathPrefix.toUtf8();
+  a.busyFrom = n;
+  a.busyCount = count;
+  a.lockAttempts = 0;
+}
+
+int lockAttempts() {
+  return armed().lockAttempts;
 }
 
 int refused() {

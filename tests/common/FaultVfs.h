@@ -21,6 +21,14 @@ void arm(const QString &pathPrefix, int code);
 // until disarmed.
 void armAt(const QString &pathPrefix, int n, int code, bool onward = true);
 void disarm();
+// Answers SQLITE_BUSY, as another connection's lock on the file would, to
+// `count` attempts to take the shared (reading) lock of a file below
+// `pathPrefix`, from the n-th attempt after arming on; later attempts pass.
+// A connection that waits for a busy file (its busy handler) tries again
+// and gets the lock; one that does not fails with "database is locked".
+void armBusy(const QString &pathPrefix, int n, int count = 1);
+// Shared lock attempts below the prefix since the last armBusy.
+int lockAttempts();
 // Writes refused since the last arm.
 int refused();
 // Writes below the prefix tried since the last arm, refused or not.

@@ -77,6 +77,59 @@ class tst_AdoRecordset : public QObject {
 private slots:
   void cleanup() { tearDown(); }
 
+  // A stored text that begins with U+FEFF (the database holds EF BB BF
+  // first) comes back with it, by every kind of recordset; on the embedded
+  // database it also compares unequal to the text without it.
+  void leadingByteOrderMarkComesBack_data() { backends(); }
+  void leadingByteOrderMarkComesBack() {
+    setUpTable();
+    if (!c_.IsOpen()) {
+      return; // skipped
+    }
+    const QString bom(QChar(0xFEFF));
+    const QString written = bom + QStringLiteral("ab\u00E9");
+    const QString twice = bom + bom + QStringLiteral("x");
+    // One through a statement's literal, one through the bound values of an
+    // added row; a long text, read in pieces, with the mark where the
+    // second piece begins.
+    const QString longText = QString(4096, QLatin1Char('y')) + bom + QStringLiteral("z") +
+                             QString(3000, QLatin1Char('w'));
+    c_.Execute(
+        QStringLiteral("INSERT INTO %1 (PartNo, Notes) VALUES ('C-3', '%2')").arg(t(), written));
+    Recordset add = c_.OpenKeyset(QStringLiteral("SELECT * FROM %1 WHERE PartKey=0").arg(t()));
+    add.AddNew();
+    add.setValue(QStringLiteral("PartNo"), rt::Variant(twice));
+    add.setValue(QStringLiteral("Notes"), rt::Variant(longText));
+    add.Update();
+    add.Close();
+    const QString length =
+        backend_ == QLatin1String("mysql") ? QStringLiteral("CHAR_LENGTH") : QStringLiteral("LEN");
+    Recordset stored = c_.OpenReadOnly(
+        QStringLiteral("SELECT %2(Notes) FROM %1 WHERE PartNo='C-3'").arg(t(), length));
+    QCOMPARE(rt::CLng(stored.value(0)), 4);
+    auto check = [&](Recordset rs, const char *kind) {
+      QVERIFY2(!rs.Eof(), kind);
+      QCOMPARE(rt::TextOf(rs.value(QStringLiteral("Notes"))) + ' ' + kind, written + ' ' + kind);
+      rs.MoveNext();
+      QVERIFY2(!rs.Eof(), kind);
+      QCOMPARE(rt::TextOf(rs.value(QStringLiteral("PartNo"))) + ' ' + kind, twice + ' ' + kind);
+      QCOMPARE(rt::TextOf(rs.value(QStringLiteral("Notes"))).size(), longText.size());
+      QVERIFY2(rt::TextOf(rs.value(QStringLiteral("Notes"))) == longText, kind);
+    };
+    const QString select =
+        QStringLiteral("SELECT PartNo, Notes FROM %1 WHERE PartNo<>'A-1' AND PartNo<>'B-2' "
+                       "ORDER BY PartKey")
+            .arg(t());
+    check(c_.OpenReadOnly(select), "read-only");
+    check(c_.OpenForwardOnly(select), "forward-only");
+    check(c_.OpenKeyset(select), "keyset");
+    if (backend_ == QLatin1String("access")) {
+      Recordset same = c_.OpenReadOnly(
+          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Notes='ab\u00E9'").arg(t()));
+      QCOMPARE(rt::CLng(same.value(0)), 0);
+    }
+  }
+
   void readsFieldsValuesAndTypes_data() { backends(); }
   void readsFieldsValuesAndTypes() {
     setUpTable();

@@ -1,6 +1,7 @@
 // Sessions, record locks, number series and captions, with a second copy of
 // the program (sessionhelper) on the Access stand-in and on MariaDB.
 #include "DbFixture.h"
+#include "FaultVfs.h"
 #include "SessionFixture.h"
 
 #include "database/ShopSchema.h"
@@ -120,7 +121,10 @@ class tst_mod35Session : public QObject {
   void execute(const QString &sql) { gShopConnection.Execute(sql); }
 
 private slots:
+  void initTestCase() { faultvfs::install(); }
+
   void cleanup() {
+    faultvfs::disarm();
     if (gSessionID != 0 && gShopConnection.IsOpen()) {
       try {
         mod35Session::EndSession(false);
@@ -232,6 +236,80 @@ private slots:
         !QFileInfo::exists(print + QStringLiteral(".locks"))); // nothing left in the print folder
     QCOMPARE(gSessionID, 0);
     QCOMPARE(rows(), 0);
+  }
+
+  // The embedded file busy (another copy writing it, a program reading it)
+  // at any one moment of a request while a live copy holds the lock: the
+  // request waits for the file and is refused; it neither takes the holder
+  // for ended (and its lock away) nor fails. Once the holder has ended the
+  // request gets the lock, busy file or not.
+  void busyFileNeverEndsALiveHolder() {
+    openDatabase(QStringLiteral("access"));
+    mod35Session::StartSession(1);
+    const QString path = text_.section(QStringLiteral("DATA SOURCE="), 1).section(QLatin1Char(';'), 0, 0);
+    QVERIFY(QFileInfo::exists(path));
+    qint32 other = 0;
+    auto helper = startHelper(&other);
+    QVERIFY2(other != 0, "helper did not start its session");
+    QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 2"));
+    const auto holders = [] {
+      QList<qint32> ids;
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT SessionID FROM RecordLocks WHERE LockModule='IQ'"));
+      for (; !rs.Eof(); rs.MoveNext()) {
+        ids << rt::CLng(rs.value(0));
+      }
+      return ids;
+    };
+    // A request reads the file a few times; the busy moment, one to three
+    // reads long, is put at each.
+    int attempts = 0;
+    QStringList wrong;
+    for (int length = 1; length <= 3; ++length)
+    for (int n = 1; n <= 20; ++n) {
+      faultvfs::armBusy(path, n, length);
+      qint32 result = -1;
+      QString error;
+      try {
+        result = mod35Session::SetRecordLock(QStringLiteral("IQ"), 0);
+      } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+      }
+      attempts = faultvfs::lockAttempts();
+      faultvfs::disarm();
+      if (!error.isEmpty()) {
+        wrong << QStringLiteral("busy at read %1 (%2): %3").arg(n).arg(length).arg(error);
+      } else if (result != rlrInUse) {
+        wrong << QStringLiteral("busy at read %1 (%2): granted, the live holder's lock taken")
+                     .arg(n)
+                     .arg(length);
+      }
+      if (holders() != QList<qint32>{other}) {
+        // Put back as it was, for the next moment.
+        execute(QStringLiteral("DELETE FROM RecordLocks"));
+        QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 2"));
+      }
+      if (!mod35Session::IsSessionAlive(other)) {
+        wrong << QStringLiteral("after busy at read %1 (%2): the live holder counts as ended")
+                     .arg(n)
+                     .arg(length);
+        length = 3;
+        break;
+      }
+      if (n > attempts) {
+        break; // every read of the request has been busy once
+      }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    QVERIFY(attempts >= 3);
+    // The holder still has its lock.
+    QCOMPARE(ask(*helper, "lock IQ 0"), QByteArray("result 0"));
+    kill(*helper);
+    faultvfs::armBusy(path, 2);
+    QCOMPARE(mod35Session::SetRecordLock(QStringLiteral("IQ"), 0), qint32(rlrObtained));
+    faultvfs::disarm();
+    QCOMPARE(holders(), QList<qint32>{gSessionID});
+    mod35Session::ReleaseRecordLock(QStringLiteral("IQ"), 0);
   }
 
   // A row of this session that this program no longer holds (its release

@@ -10,6 +10,8 @@
 #include "database/AdoInternal.h"
 #include "documentimports/mod35ImportNewRepairOrders.h"
 
+#include <QRegularExpression>
+
 using namespace nrotest;
 
 class tst_ImportNewRepairOrders : public QObject {
@@ -335,8 +337,16 @@ private slots:
     QCOMPARE(printed, QStringList{"10000100:2:0"});
     QCOMPARE(linesWith(QStringLiteral("Critical Error")).size(), 1);
     // What the undone record logged is still in the log.
-    QCOMPARE(linesWith(QStringLiteral("nRONo=")),
-             (QStringList{"nRONo=10000100", "nRONo=10000101"}));
+    QCOMPARE(
+        linesWith(QStringLiteral("takes the number")),
+        (QStringList{"The new repair order takes the number 10000100 from the number series",
+                     "The new repair order takes the number 10000101 from the number series"}));
+    // The verbose lines say what happens, not which variable holds what.
+    const QStringList dumps =
+        importtest::logLines().filter(QRegularExpression(QStringLiteral("^[a-z]+[A-Z]\\w*=")));
+    QVERIFY2(dumps.isEmpty(), qPrintable(dumps.join(QLatin1Char('\n'))));
+    QCOMPARE(linesWith(QStringLiteral("The record gives the status letter N")).size(), 1);
+    QCOMPARE(linesWith(QStringLiteral("The record gives no status letter")).size(), 1);
     QVERIFY(linesWith(QStringLiteral("Completed importing")).isEmpty());
   }
 };

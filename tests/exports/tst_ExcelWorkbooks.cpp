@@ -10,6 +10,7 @@
 #include "environment/DesktopHooks.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/modMsgBox.h"
+#include "exports/ExcelPackage.h"
 #include "exports/ExportWriterFrame.h"
 #include "exports/mod35ScheduledExports.h"
 
@@ -17,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QXmlStreamReader>
+#include <sys/stat.h>
 
 using namespace mod35ScheduledExports;
 
@@ -284,6 +287,12 @@ private slots:
                  .value(QLatin1String("written"))
                  .toString(),
              custom + QLatin1String("Quote.xlt"));
+    // Templates from outside with values no writer takes.
+    for (const char *name : {"FillPattern19.xlt", "SstEmptyContinue.xlt"}) {
+      QFile::remove(custom + QLatin1String(name));
+      QVERIFY(QFile::copy(QStringLiteral(MDR_FIXTURES "/exports/") + QLatin1String(name),
+                          custom + QLatin1String(name)));
+    }
     for (const char *name : {"Old.xlt", "Quote.xls", "NoExtension", "Broken.xltx"}) {
       QFile f(custom + QLatin1String(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -543,6 +552,116 @@ private slots:
       e.remove(QStringLiteral("F1"));
     }
     compareCells(book, e, ignore, false);
+  }
+
+  // A .xlt template is input from outside: a cell format's codes outside
+  // their ranges (a fill pattern of 19, border styles 14 and 15, ...) and
+  // a shared string table that ends in an empty CONTINUE record give a
+  // workbook of what the template holds, in every form, with codes the
+  // workbook knows; black stays black.
+  void hostileXltTemplates_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("templateFile");
+    for (const int fileType : {5, 3, 4}) {
+      for (const char *name : {"FillPattern19.xlt", "SstEmptyContinue.xlt"}) {
+        QTest::addRow("%s from %s", qPrintable(formName(fileType)), name)
+            << fileType << QString::fromLatin1(name);
+      }
+    }
+  }
+  void hostileXltTemplates() {
+    QFETCH(int, fileType);
+    QFETCH(QString, templateFile);
+    const QString form = formName(fileType);
+    ExportRunState &s = prepare(fileType, '.' + form);
+    s.gExportXLSTemplateFile = templateFile;
+    s.gExportTopSpacing = 3; // the captions below the template's cells
+    QVERIFY(writeWorkbook());
+    const QJsonObject book = runReader({QStringLiteral("read"), out_, form});
+    QVERIFY2(!book.isEmpty() && !book.contains(QLatin1String("error")),
+             qPrintable(book.value(QLatin1String("error")).toString()));
+    const QJsonObject cells = book.value(QLatin1String("cells")).toObject();
+    QCOMPARE(cells.value(QLatin1String("A4")).toArray().at(1).toString(), QStringLiteral("PartNo"));
+    if (templateFile.startsWith(QLatin1String("Fill"))) {
+      QCOMPARE(cells.value(QLatin1String("A1")).toArray().at(1).toString(),
+               QStringLiteral("Filled"));
+      QCOMPARE(cells.value(QLatin1String("C1")).toArray().at(1).toDouble(), 5.0);
+      QCOMPARE(cells.value(QLatin1String("D1")).toArray().at(1).toDouble(), 7.0);
+    } else {
+      QCOMPARE(cells.value(QLatin1String("A1")).toArray().at(1).toString(),
+               QStringLiteral("Title"));
+      QCOMPARE(cells.value(QLatin1String("A2")).toArray().at(1).toString(), QStringLiteral("Te"));
+    }
+    if (fileType != 5 || !templateFile.startsWith(QLatin1String("Fill"))) {
+      return;
+    }
+    // The styles name only patterns and border styles of the workbook's.
+    const QByteArray styles =
+        ExcelPackage(out_, ExcelPackage::Read).read(QStringLiteral("xl/styles.xml"));
+    static const QStringList patterns = {
+        "none",           "solid",           "mediumGray",    "darkGray",  "lightGray",
+        "darkHorizontal", "darkVertical",    "darkDown",      "darkUp",    "darkGrid",
+        "darkTrellis",    "lightHorizontal", "lightVertical", "lightDown", "lightUp",
+        "lightGrid",      "lightTrellis",    "gray125",       "gray0625"};
+    static const QStringList borders = {
+        "thin",        "medium",       "dashed",  "dotted",        "thick",      "double",
+        "hair",        "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot",
+        "slantDashDot"};
+    QXmlStreamReader xml(styles);
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement) {
+        continue;
+      }
+      const QXmlStreamAttributes a = xml.attributes();
+      if (xml.name() == QLatin1String("patternFill")) {
+        QVERIFY2(patterns.contains(a.value(QLatin1String("patternType")).toString()),
+                 styles.constData());
+      } else if (a.hasAttribute(QLatin1String("style"))) {
+        QVERIFY2(borders.contains(a.value(QLatin1String("style")).toString()), styles.constData());
+      }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(book.value(QLatin1String("fill")).toObject().value(QLatin1String("D1")).toString(),
+             QStringLiteral("FF000000"));
+    QCOMPARE(
+        book.value(QLatin1String("fontColors")).toObject().value(QLatin1String("D1")).toString(),
+        QStringLiteral("FF000000"));
+  }
+
+  // A workbook gets the mode every delivered file gets under the
+  // program's umask (the service's group reads it), on a template too, and
+  // whatever the mode of the template.
+  void workbookHasTheModeOfTheUmask_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("templateFile");
+    QTest::newRow("xlsx") << 5 << QString();
+    QTest::newRow("xlsx from xltx") << 5 << "Quote.xltx";
+    QTest::newRow("xlsx from xlt") << 5 << "Quote.xlt";
+    QTest::newRow("xlsb from xltx") << 4 << "Quote.xltx";
+    QTest::newRow("xls from xltx") << 3 << "Quote.xltx";
+  }
+  void workbookHasTheModeOfTheUmask() {
+    QFETCH(int, fileType);
+    QFETCH(QString, templateFile);
+    const QString custom = gMDRFileFolders().InstalledRoot() + QStringLiteral("Custom/");
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup;
+    if (!templateFile.isEmpty()) {
+      QVERIFY(QFile::setPermissions(custom + templateFile, readOnly));
+    }
+    const mode_t before = ::umask(S_IRWXO); // the program's own
+    ExportRunState &s = prepare(fileType, '.' + formName(fileType));
+    s.gExportXLSTemplateFile = templateFile;
+    const bool written = writeWorkbook();
+    ::umask(before);
+    if (!templateFile.isEmpty()) {
+      QFile::setPermissions(custom + templateFile,
+                            readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    }
+    QVERIFY(written);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(out_).constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 0777, 8), QStringLiteral("660"));
   }
 
   // A template that cannot be used: the message as a warning line, no box

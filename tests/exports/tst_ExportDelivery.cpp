@@ -5,13 +5,17 @@
 // once its run has succeeded.
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
+#include "app/ProcessStop.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "exports/mod35ScheduledExports.h"
 #include "platform/mail/MimeMessage.h"
+#include "platform/service/StopSignal.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <csignal>
 
 using namespace mod35ScheduledExports;
 using namespace exporttest;
@@ -192,6 +196,48 @@ private slots:
       QCOMPARE(QFileInfo(out_ + QLatin1Char('/') + filesIn(out_).last()).size(), 0);
     }
     QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
+  }
+
+  // The program's stop while the file is written: the run leaves between
+  // two records as a crash there would (nothing delivered, no post-export
+  // query, the work file removed) and says that it stopped early, with no
+  // critical line; the next run writes and delivers the export whole.
+  void stopWhileWritingTheFile() {
+    openShop();
+    memo(QStringLiteral("ScriptPostExportQueries"),
+         QStringLiteral("EXECUTE=INSERT INTO Countries (Country) VALUES ('POST')"));
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    ::raise(SIGTERM);
+    processstop::clearStoppedEarly();
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    QVERIFY(processstop::stoppedEarly());
+    QVERIFY(filesIn(out_).isEmpty());
+    QVERIFY2(tempFiles().isEmpty(), qPrintable(tempFiles().join(' ')));
+    auto posts = [] {
+      return rt::CLng(
+          gShopConnection
+              .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country='POST'"))
+              .value(0));
+    };
+    QCOMPARE(posts(), 0);
+    const QString missing =
+        verifyLogHas(QStringLiteral("The export stops here as the program ends; the next run "
+                                    "writes it again"));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    for (const QString &l : logLines()) {
+      QVERIFY2(!l.contains(QLatin1String("Critical")), qPrintable(l));
+    }
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
+    QVERIFY(ProcessScheduledExport(kKey, -1, 0, QString()));
+    QVERIFY(!processstop::stoppedEarly());
+    QCOMPARE(filesIn(out_), QStringList{"Out.csv"});
+    QVERIFY(readAll(out_ + QStringLiteral("/Out.csv")).contains("Brown"));
+    QCOMPARE(posts(), 1);
   }
 
   void compressedDelivery() {

@@ -183,6 +183,9 @@ def read(path, form, password):
         result["sheets"] = book.sheetnames
         result["fill"] = {c.coordinate: c.fill.fgColor.rgb for row in sheet.iter_rows()
                           for c in row if c.fill.fill_type == "solid"}
+        result["fontColors"] = {c.coordinate: c.font.color.rgb for row in sheet.iter_rows()
+                                for c in row
+                                if c.font.color is not None and c.font.color.type == "rgb"}
         result["looks"] = {c.coordinate: [bool(c.font.i), c.border.bottom.style,
                                           c.alignment.horizontal]
                            for row in sheet.iter_rows() for c in row

@@ -61,6 +61,10 @@ inline void option(int key, const QString &name, const QString &value) {
 
 // Forgets the data-source list, in memory and in its file.
 inline void resetRun() {
+  const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
+  for (const QString &f : QDir(work).entryList({QStringLiteral("ImportMail*.json")}, QDir::Files)) {
+    QFile::remove(work + QLatin1Char('/') + f);
+  }
   QFile::remove(mod35ScheduledImports::DataSourceListFile());
   mod35ScheduledImports::ForgetDataSourcesForTests();
   QDir(mod35ScheduledImports::ErrorFolder()).removeRecursively();

@@ -2,11 +2,196 @@
 // started again: every record of the folder is imported, none twice, and
 // nothing is left in the source folder or the data-source list.
 #include "ImportFixture.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 #include <QProcess>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace importtest;
+
+namespace {
+
+// A POP3 server of a few lines that knows no UIDL, as some servers do. As
+// any POP3 server, it deletes messages only when the session ends with
+// QUIT; a session that breaks off deletes nothing.
+class ScriptedPop3 {
+public:
+  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(listen_, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ScriptedPop3() {
+    stop_ = true;
+    ::shutdown(listen_, SHUT_RDWR);
+    ::close(listen_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+  QList<QByteArray> messages() const {
+    QMutexLocker lock(&mutex_);
+    return messages_;
+  }
+
+private:
+  static void say(int c, const QByteArray &text) {
+    ::send(c, text.constData(), size_t(text.size()), MSG_NOSIGNAL);
+  }
+  static QByteArray readLine(int c) {
+    QByteArray line;
+    char ch;
+    while (::recv(c, &ch, 1, 0) == 1) {
+      if (ch == '\n') {
+        return line.trimmed().isEmpty() ? QByteArray(" ") : line.trimmed();
+      }
+      line += ch;
+    }
+    return QByteArray();
+  }
+  void serve() {
+    while (!stop_) {
+      const int c = ::accept(listen_, nullptr, nullptr);
+      if (c < 0) {
+        return;
+      }
+      session(c);
+      ::close(c);
+    }
+  }
+  void session(int c) {
+    say(c, "+OK ready\r\n");
+    const QList<QByteArray> box = messages();
+    QSet<int> deleted;
+    for (;;) {
+      const QByteArray line = readLine(c);
+      if (line.isEmpty()) {
+        return; // broken off: nothing is deleted
+      }
+      const QByteArray cmd = line.split(' ').value(0).toUpper();
+      const int n = line.split(' ').value(1).toInt();
+      const bool valid = n >= 1 && n <= box.size() && !deleted.contains(n);
+      if (cmd == "CAPA") {
+        say(c, "+OK\r\nUSER\r\n.\r\n");
+      } else if (cmd == "USER" || cmd == "PASS" || cmd == "NOOP") {
+        say(c, "+OK\r\n");
+      } else if (cmd == "STAT") {
+        say(c, "+OK " + QByteArray::number(box.size() - deleted.size()) + " 0\r\n");
+      } else if (cmd == "LIST" && line.contains(' ')) {
+        say(c, valid ? "+OK " + QByteArray::number(n) + ' ' +
+                           QByteArray::number(box[n - 1].size()) + "\r\n"
+                     : QByteArray("-ERR no such message\r\n"));
+      } else if (cmd == "LIST") {
+        QByteArray out = "+OK\r\n";
+        for (int i = 1; i <= box.size(); ++i) {
+          if (!deleted.contains(i)) {
+            out += QByteArray::number(i) + ' ' + QByteArray::number(box[i - 1].size()) + "\r\n";
+          }
+        }
+        say(c, out + ".\r\n");
+      } else if (cmd == "RETR" && valid) {
+        say(c, "+OK\r\n" + box[n - 1] + ".\r\n");
+      } else if (cmd == "DELE" && valid) {
+        deleted.insert(n);
+        say(c, "+OK deleted\r\n");
+      } else if (cmd == "RSET") {
+        deleted.clear();
+        say(c, "+OK\r\n");
+      } else if (cmd == "QUIT") {
+        QMutexLocker lock(&mutex_);
+        QList<QByteArray> kept;
+        for (int i = 1; i <= box.size(); ++i) {
+          if (!deleted.contains(i)) {
+            kept << box[i - 1];
+          }
+        }
+        messages_ = kept;
+        say(c, "+OK bye\r\n");
+        return;
+      } else {
+        say(c, "-ERR not understood\r\n");
+      }
+    }
+  }
+
+  mutable QMutex mutex_;
+  QList<QByteArray> messages_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// One customer a message, as an attachment.
+QByteArray customerMessage(int n) {
+  const QByteArray name = "orders" + QByteArray::number(n) + ".csv";
+  return "From: a@b.c\r\nTo: shop@example.com\r\nSubject: orders " + QByteArray::number(n) +
+         "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+         "--b0\r\nContent-Type: text/plain\r\n\r\nhere\r\n--b0\r\n"
+         "Content-Type: text/csv; name=\"" +
+         name + "\"\r\nContent-Disposition: attachment; filename=\"" + name +
+         "\"\r\n\r\n" + QByteArray::number(n) + ",customer " + QByteArray::number(n) +
+         "\r\n--b0--\r\n";
+}
+
+QStringList recordsIn(const QString &out) {
+  QFile f(out);
+  if (!f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QStringList records = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (QString &r : records) {
+    r = r.section(QStringLiteral(": "), -1); // the label's count changes between runs
+    r = r.section(QStringLiteral(" - "), -1);
+  }
+  records.sort();
+  return records;
+}
+
+// Starts the helper and kills it (SIGKILL) once it has reached the step.
+bool killAt(const QStringList &args) {
+  QProcess first;
+  first.start(QStringLiteral(MDR_IMPORTHELPER), args);
+  if (!first.waitForStarted()) {
+    return false;
+  }
+  QByteArray said;
+  while (!said.contains("STOPPED")) {
+    if (!first.waitForReadyRead(60000)) {
+      qWarning("%s", first.readAllStandardError().constData());
+      return false;
+    }
+    said += first.readAllStandardOutput();
+  }
+  first.kill();
+  return first.waitForFinished();
+}
+
+int runToTheEnd(const QStringList &args) {
+  QProcess p;
+  p.start(QStringLiteral(MDR_IMPORTHELPER), args);
+  if (!p.waitForFinished(120000)) {
+    return -1;
+  }
+  return p.exitCode();
+}
+
+} // namespace
 
 class tst_ImportKill : public QObject {
   Q_OBJECT
@@ -40,30 +225,9 @@ private slots:
     const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
     const QStringList base{path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
 
-    QProcess first;
-    first.start(QStringLiteral(MDR_IMPORTHELPER), base + QStringList{step, QString::number(nth)});
-    QVERIFY(first.waitForStarted());
-    while (!first.readAllStandardOutput().contains("STOPPED")) {
-      QVERIFY2(first.waitForReadyRead(60000), first.readAllStandardError().constData());
-    }
-    first.kill(); // SIGKILL
-    QVERIFY(first.waitForFinished());
-
-    QProcess second;
-    second.start(QStringLiteral(MDR_IMPORTHELPER), base);
-    QVERIFY(second.waitForFinished(120000));
-    QCOMPARE(second.exitCode(), 0);
-
-    QFile f(out);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QStringList records =
-        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString &r : records) {
-      r = r.section(QStringLiteral(": "), -1); // the label's count changes between runs
-      r = r.section(QStringLiteral(" - "), -1);
-    }
-    records.sort();
-    QCOMPARE(records,
+    QVERIFY(killAt(base + QStringList{step, QString::number(nth)}));
+    QCOMPARE(runToTheEnd(base), 0);
+    QCOMPARE(recordsIn(out),
              (QStringList{"a|customer a", "b|customer b", "c|customer c", "d|customer d"}));
     QVERIFY(filesIn(folder).isEmpty());
     mod35ScheduledImports::ForgetDataSourcesForTests();
@@ -73,6 +237,107 @@ private slots:
     QStringList left =
         QDir(work).entryList({QStringLiteral("*.csv*"), QStringLiteral("*.tab")}, QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+  }
+
+  // A program killed in the middle of a POP3 check, after it has taken some
+  // messages (their deletions not yet final: the server deletes them at the
+  // end of the session), then started again: every customer of the mailbox
+  // is imported once, the mailbox is emptied, and once the server has
+  // deleted the messages nothing of them is remembered. On the real POP3
+  // peer, which gives unique ids, and on a server that gives none.
+  void mailKilledAndStartedAgain_data() {
+    QTest::addColumn<bool>("uidl");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("unique ids, take recorded, sources not queued") << true << "mail recorded";
+    QTest::newRow("unique ids, sources queued") << true << "mail queued";
+    QTest::newRow("unique ids, message taken") << true << "mail taken";
+    QTest::newRow("no unique ids, sources queued") << false << "mail queued";
+    QTest::newRow("no unique ids, message taken") << false << "mail taken";
+  }
+  void mailKilledAndStartedAgain() {
+    QFETCH(bool, uidl);
+    QFETCH(QString, step);
+    constexpr int kMessages = 12;
+    constexpr int kKilledAt = 5;
+    QList<QByteArray> messages;
+    QStringList expected;
+    for (int n = 1; n <= kMessages; ++n) {
+      messages << customerMessage(n);
+      expected << QStringLiteral("%1|customer %1").arg(n);
+    }
+    expected.sort();
+    const QString maildir = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
+    std::unique_ptr<ScriptedPop3> scripted;
+    QString port, user, password;
+    if (uidl) {
+      if (maildir.isEmpty()) {
+        QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+      }
+      for (const char *sub : {"new", "cur", "tmp"}) {
+        QDir d(maildir + QLatin1Char('/') + QLatin1String(sub));
+        for (const QString &f : d.entryList(QDir::Files)) {
+          d.remove(f);
+        }
+      }
+      for (int n = 0; n < kMessages; ++n) {
+        const QString name = QStringLiteral("%1.M%2.kill").arg(QDateTime::currentSecsSinceEpoch()).arg(n, 3, 10, QChar(u'0'));
+        writeFile(maildir + QStringLiteral("/tmp/") + name, messages[n]);
+        QVERIFY(QFile::rename(maildir + QStringLiteral("/tmp/") + name,
+                              maildir + QStringLiteral("/new/") + name));
+      }
+      port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
+      user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
+      password = mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2");
+    } else {
+      scripted = std::make_unique<ScriptedPop3>(messages);
+      port = QString::number(scripted->port());
+      user = password = QStringLiteral("shop");
+    }
+    const auto left = [&] {
+      if (scripted) {
+        return int(scripted->messages().size());
+      }
+      return int(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
+                 QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
+    };
+
+    Shop shop;
+    QVERIFY(shop.open());
+    resetRun();
+    const QList<std::pair<const char *, QString>> options{
+        {"TriggerType", "2"},
+        {"DataSourceType", "2"},
+        {"TriggerPOP3Server", "127.0.0.1"},
+        {"TriggerPOP3Port", port},
+        {"TriggerPOP3UserID", user},
+        {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword(password)},
+        {"ImportProcessID", "8"},
+        {"ImportFileName", "orders*"},
+        {"ImportFileExtension", "csv"}};
+    for (const auto &[name, value] : options) {
+      option(1, QLatin1String(name), value);
+    }
+    const QString path = shop.path();
+    shop.close();
+    const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
+    const QStringList base{path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+
+    QVERIFY(killAt(base + QStringList{step, QString::number(kKilledAt)}));
+    QCOMPARE(left(), kMessages); // the server deleted none of them
+    QCOMPARE(runToTheEnd(base), 0);
+    QCOMPARE(recordsIn(out), expected);
+    QCOMPARE(left(), 0);
+
+    // A check of the empty mailbox: nothing more, nothing remembered.
+    QCOMPARE(runToTheEnd(base), 0);
+    QCOMPARE(recordsIn(out), expected);
+    const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
+    QFile taken(work + QStringLiteral("/ImportMailTaken.json"));
+    QVERIFY(taken.open(QIODevice::ReadOnly));
+    const QJsonObject all = QJsonDocument::fromJson(taken.readAll()).object();
+    QVERIFY2(!all.contains(QStringLiteral("1")), QJsonDocument(all).toJson().constData());
+    QVERIFY(QDir(work).entryList({QStringLiteral("*.csv*"), QStringLiteral("*.eml")}, QDir::Files)
+                .isEmpty());
   }
 };
 

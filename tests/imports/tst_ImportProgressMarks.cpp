@@ -2,7 +2,8 @@
 // taken up after the last record stored, a changed file starts again from
 // record 1, only attempts that stored nothing count towards setting a file
 // aside (and the line names the record), the mark goes once the file is
-// done with, and a shop made before the mark table gets it.
+// done with, a copy whose file another copy took over stores no more of it,
+// and a shop made before the mark table gets it.
 #include "ImportFixture.h"
 #include "database/ShopGlobals.h"
 #include "imports/ImportProgress.h"
@@ -17,6 +18,7 @@ class tst_ImportProgressMarks : public QObject {
   Shop shop_;
   QStringList seen_;            // the first cells of the records the importer was given
   std::function<int()> failAt_; // the record that fails at this attempt (0: none)
+  int takenAt_ = 0; // the record before which another copy takes the file over
 
   // An importer that stores each record in its own transaction with the
   // mark, as the program's importers do, and fails at a chosen record.
@@ -37,12 +39,21 @@ class tst_ImportProgressMarks : public QObject {
           throw rt::RuntimeError(3021, QStringLiteral("No current record."));
         }
         const QString value = mod35Import::gImportRecordFields.value(0);
+        if (mod35Import::gImportRecordNumber == takenAt_) {
+          gShopConnection.Execute(
+              QStringLiteral("UPDATE ImportProgress SET IPWorkstation='ELSEWHERE'"));
+        }
         seen_ << value;
         gShopConnection.BeginWriteTrans();
-        gShopConnection.Execute(QStringLiteral("INSERT INTO Conditions (Condition) VALUES ('") +
-                                value + QStringLiteral("')"));
-        importprogress::WriteMark(mod35Import::gImportRecordNumber);
-        gShopConnection.CommitTrans();
+        try {
+          gShopConnection.Execute(QStringLiteral("INSERT INTO Conditions (Condition) VALUES ('") +
+                                  value + QStringLiteral("')"));
+          importprogress::WriteMark(mod35Import::gImportRecordNumber);
+          gShopConnection.CommitTrans();
+        } catch (...) {
+          gShopConnection.RollbackTrans();
+          throw;
+        }
       }
       mod35Scheduler::WriteProcessLog(QStringLiteral("Completed importing Conditions: ") +
                                           mod35Import::ImportCountsText(qint32(seen_.size()), 0, 0),
@@ -85,6 +96,7 @@ private slots:
     importkinds::importers().clear();
     seen_.clear();
     failAt_ = nullptr;
+    takenAt_ = 0;
     registerImporter();
   }
   void cleanup() {
@@ -161,6 +173,22 @@ private slots:
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM Conditions WHERE Condition LIKE 'C%'")), 6);
   }
 
+  // Another copy of the program took the file over in the middle of the
+  // import (this copy was taken for ended): the mark names that copy now,
+  // so this copy's next record is undone and its import stops.
+  void fileTakenOverStoresNoMoreRecords() {
+    startImport(5);
+    takenAt_ = 3;
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM Conditions WHERE Condition LIKE 'C%'")), 2);
+    QCOMPARE(rows(QStringLiteral("SELECT IPRecordNumber FROM ImportProgress WHERE "
+                                 "IPWorkstation='ELSEWHERE'")),
+             2);
+    const QString line = lineStarting(QStringLiteral("Critical Error: The import of"));
+    QCOMPARE(line, QStringLiteral("Critical Error: The import of \"in.csv\" was taken over by "
+                                  "another copy of the program, which imports the rest of it"));
+  }
+
   // A shop file made before the mark table was in the template.
   void olderShopGetsTheTable() {
     gShopConnection.Execute(QStringLiteral("DROP TABLE ImportProgress"));
@@ -201,7 +229,8 @@ private slots:
       QCOMPARE(shopschema::createStatements(shopschema::Schema{{table}}, 3),
                shopschema::createStatements(shopschema::Schema{{*t}}, 3));
     }
-    QCOMPARE(names, (QStringList{"ImportProgress", "ImportPending"}));
+    QCOMPARE(names, (QStringList{"ImportProgress", "ImportPending", "ImportWorkFiles",
+                         "ImportWorkFileParts"}));
   }
 };
 

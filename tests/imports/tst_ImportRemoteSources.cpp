@@ -203,6 +203,8 @@ class tst_ImportRemoteSources : public QObject {
   Shop shop_;
   QStringList imported_; // "name: rows" of every imported source, in order
   QString maildir_, ftpRoot_, ftpFolder_;
+  // "name: bytes" of what the shop keeps of each source while it is imported.
+  QStringList kept_;
 
   void registerImporter() {
     importkinds::Importer importer;
@@ -222,8 +224,25 @@ class tst_ImportRemoteSources : public QObject {
       }
       QString label = imp::DataSourceLabel();
       label = label.mid(label.indexOf(QLatin1Char('"')));
-      imported_ << label.section(QLatin1Char('"'), 1, 1) + QStringLiteral(": ") +
-                       rows.join(QLatin1Char(';'));
+      const QString name = label.section(QLatin1Char('"'), 1, 1);
+      imported_ << name + QStringLiteral(": ") + rows.join(QLatin1Char(';'));
+      // A message body has no name of its own.
+      ado::Recordset keptRows = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT IWKey,IWWorkFile,IWKind FROM ImportWorkFiles ORDER BY IWKey"));
+      for (; !keptRows.Eof(); keptRows.MoveNext()) {
+        const QString file = rt::TextOf(keptRows.value(1)).mid(18);
+        if (file != name && !(name.isEmpty() && rt::CLng(keptRows.value(2)) == 1)) {
+          continue;
+        }
+        QByteArray bytes;
+        ado::Recordset parts = gShopConnection.OpenReadOnly(
+            QStringLiteral("SELECT IWData FROM ImportWorkFileParts WHERE IWKey=%1 ORDER BY IWPart")
+                .arg(rt::CLng(keptRows.value(0))));
+        for (; !parts.Eof(); parts.MoveNext()) {
+          bytes += QByteArray::fromBase64(rt::TextOf(parts.value(0)).toLatin1());
+        }
+        kept_ << file + QStringLiteral(": ") + QString::fromUtf8(bytes);
+      }
     };
     importkinds::importers().registerImporter(8, importer);
   }
@@ -314,6 +333,7 @@ private slots:
     importkinds::importers().clear();
     registerImporter();
     imported_.clear();
+    kept_.clear();
     imp::SetUnzipLimitForTests(qint64(2) << 30);
     if (!maildir_.isEmpty()) {
       clearMailbox();
@@ -409,6 +429,58 @@ private slots:
       QCOMPARE(imported_, QStringList{"fine.csv: 8|Ok"});
       QVERIFY(QFileInfo::exists(imp::ErrorFolder() + QStringLiteral("bad.zip")));
     }
+  }
+
+  // An entry whose name is too long for a file of the work folder is
+  // unzipped under the shortened name that the log gives it, in the first
+  // run, like the entry of the archive beside it.
+  void longEntryNames() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    const QString longName = QStringLiteral("orders") + QString(260, QLatin1Char('x')) + ".csv";
+    makeZip(folder + QStringLiteral("a.zip"), {{"deep/" + longName, "1,Ann\r\n"}});
+    makeZip(folder + QStringLiteral("b.zip"), {{"orders2.csv", "2,Bob\r\n"}});
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_.size(), 2);
+    QVERIFY(imported_.contains(QStringLiteral("orders2.csv: 2|Bob")));
+    const QStringList named =
+        logLines().filter(QStringLiteral("The name \"") + longName +
+                          QStringLiteral("\" is too long for the work folder; its copy there is "
+                                         "named \""));
+    QCOMPARE(named.size(), 1);
+    const QString shortName = named[0].section(QLatin1Char('"'), 3, 3);
+    QVERIFY2(shortName.endsWith(QLatin1String("~.csv")), qPrintable(shortName));
+    QVERIFY(imported_.contains(shortName + QStringLiteral(": 1|Ann")));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(filesIn(imp::ErrorFolder()).isEmpty());
+  }
+
+  // An archive that cannot be unzipped in this run (its entry does not fit
+  // on the work folder's disk) waits for the next run; the archive beside
+  // it is unzipped and imported all the same, and the run counts as failed.
+  void archiveThatCannotBeUnzippedNowHoldsBackNoOther() {
+    const QString folder =
+        zipFolderImport({{"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}});
+    const QString work = QFileInfo(imp::DataSourceListFile()).path();
+    imp::ForgetDataSourcesForTests();
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(work, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    makeZip(folder + QStringLiteral("big.zip"), {{"orders1.csv", QByteArray(4 << 20, '1')}});
+    makeZip(folder + QStringLiteral("small.zip"), {{"orders2.csv", "2,Bob\r\n"}});
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bob"});
+    verifyLog(QStringLiteral("Critical Zip Error: An extracted file could not be written. "
+                             "(\"orders1.csv\" in \"") +
+              QFileInfo(imp::PendingDataSources().value(0).path).fileName() +
+              QStringLiteral("\")"));
+    const QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(pending[0].path.endsWith(QLatin1String("big.zip")));
+    QCOMPARE(pending[0].attempts, 1);
+    // No part of the entry is left to be taken for the whole of it.
+    QCOMPARE(QDir(work).entryList({QStringLiteral("*orders1*")}, QDir::Files), QStringList());
   }
 
   // --- POP3 mailbox -------------------------------------------------------------
@@ -630,30 +702,50 @@ private slots:
     QVERIFY(imp::PendingDataSources().isEmpty());
   }
 
-  // A message that is no mail message at all holds up none of the
-  // messages behind it, and is set aside after its attempts.
+  // A message that is no mail message at all cannot become readable by
+  // waiting: it is set aside whole at once as a data error, holds up none of
+  // the messages behind it, and goes or stays in the mailbox as an invalid
+  // e-mail does; one that stays is not set aside again, and later messages
+  // are read as ever (also with the error action "Pause", as the run does
+  // not fail).
+  void unreadableMessageSetAside_data() {
+    QTest::addColumn<bool>("autoDelete");
+    QTest::newRow("stays") << false;
+    QTest::newRow("deleted") << true;
+  }
   void unreadableMessageSetAside() {
     if (maildir_.isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    mailImport();
+    QFETCH(bool, autoDelete);
+    mailImport({{"TriggerPOP3AutoDelete", autoDelete ? "True" : "False"}});
     drop("no header line at all\r\n");
     drop(message("a@b.c", "one", "text", {{"orders1.csv", "1,Ann\r\n"}}));
-    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
-      clearLog();
-      QVERIFY(!imp::ProcessScheduledImport(1));
-      const QStringList log = logLines();
-      QVERIFY2(log.filter(QStringLiteral("is no mail message and cannot be read; the e-mail "
-                                         "message 1 of the mailbox stays in the mailbox"))
-                       .size() == 1,
-               qPrintable(log.join('\n')));
-      QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
-      QCOMPARE(mailboxSize(), run < imp::kMaximumAttempts ? 1 : 0);
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_, QStringList{"orders1.csv: 1|Ann"});
+    const QStringList errors = filesIn(imp::ErrorFolder());
+    QCOMPARE(errors.size(), 1);
+    QFile eml(imp::ErrorFolder() + errors[0]);
+    QVERIFY(eml.open(QIODevice::ReadOnly));
+    QCOMPARE(eml.readAll(), QByteArray("no header line at all\r\n"));
+    verifyLog(QStringLiteral("Data Error: The e-mail message 1 is no mail message and cannot be "
+                             "read; it was set aside as \"") +
+              imp::ErrorFolder() + errors[0] + QLatin1Char('"'));
+    QVERIFY(logLines().filter(QStringLiteral("Critical")).isEmpty());
+    QCOMPARE(mailboxSize(), autoDelete ? 0 : 1);
+
+    clearLog();
+    imported_.clear();
+    drop(message("a@b.c", "two", "text", {{"orders2.csv", "2,Bo\r\n"}}));
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
+    QCOMPARE(filesIn(imp::ErrorFolder()).size(), 1);
+    QCOMPARE(mailboxSize(), autoDelete ? 0 : 1);
+    QVERIFY(logLines().filter(QStringLiteral("Data Error")).isEmpty());
+    if (!autoDelete) {
+      verifyLog(QStringLiteral("The e-mail message 1 of the mailbox is no mail message and was "
+                               "set aside before"));
     }
-    verifyLog(QStringLiteral("Critical Error: The e-mail message 1 of the mailbox could not be "
-                             "handled 3 times; the message was moved to \"") +
-              imp::ErrorFolder() + filesIn(imp::ErrorFolder()).value(0) + QLatin1Char('"'));
-    QVERIFY(imp::ProcessScheduledImport(1));
   }
 
   void wrongMailboxPassword() {
@@ -687,6 +779,51 @@ private slots:
     QCOMPARE(filesIn(ftpDir()), QStringList{"other.txt"});
     QCOMPARE(filesIn(archive).size(), 2);
     verifyLog(QStringLiteral("Disconnecting from FTP server"));
+  }
+
+  // What an FTP folder or a mailbox gave is gone from there once it is
+  // collected: until it is imported, the shop keeps it for the other copies
+  // of the program, whole, and drops it once it is imported.
+  void collectedFilesKeptInTheShop_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("FTP folder") << QStringLiteral("ftp");
+    QTest::newRow("POP3 attachments") << QStringLiteral("attachments");
+    QTest::newRow("POP3 message body") << QStringLiteral("body");
+  }
+  void collectedFilesKeptInTheShop() {
+    QFETCH(QString, source);
+    QStringList expected{QStringLiteral("orders1.csv: 1,Ann\r\n"),
+                         QStringLiteral("orders2.csv: 2,Bob\r\n")};
+    if (source == QLatin1String("ftp")) {
+      if (ftpRoot_.isEmpty()) {
+        QSKIP("FTP test peer not running (MDR_PEER_FTP_* not set; start scripts/peers-start)");
+      }
+      ftpImport(ftpServer());
+      writeFile(ftpDir() + QStringLiteral("orders1.csv"), "1,Ann\r\n");
+      writeFile(ftpDir() + QStringLiteral("orders2.csv"), "2,Bob\r\n");
+    } else {
+      if (maildir_.isEmpty()) {
+        QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+      }
+      if (source == QLatin1String("body")) {
+        mailImport({{"DataSourcePOP3Source", "1"}});
+        drop(message("a@b.c", "one", "Customer No: 12\r\nName: Eve"));
+        expected = QStringList{QStringLiteral("message.txt: Customer No: 12\r\nName: Eve")};
+      } else {
+        mailImport({{"ImportFileCompression", "0"}});
+        drop(message("a@b.c", "one", "text",
+                     {{"orders1.csv", "1,Ann\r\n"}, {"orders2.csv", "2,Bob\r\n"}}));
+      }
+    }
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_.size(), expected.size());
+    QCOMPARE(sorted(kept_), expected);
+    QCOMPARE(rt::CLng(gShopConnection.OpenReadOnly(
+                          QStringLiteral("SELECT COUNT(*) FROM ImportWorkFiles")).value(0)),
+             0);
+    QCOMPARE(rt::CLng(gShopConnection.OpenReadOnly(
+                          QStringLiteral("SELECT COUNT(*) FROM ImportWorkFileParts")).value(0)),
+             0);
   }
 
   // A file still growing on the server stays there until it has stopped

@@ -5,10 +5,18 @@
 #include "ImportFixture.h"
 #include "SmallDisk.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "database/mod35General.h"
 #include "imports/ImportDataSources.h"
 #include "imports/ImportIntermediateFile.h"
+#include "imports/ImportRunContext.h"
 #include "imports/mod35Import.h"
+#include "platform/service/StopSignal.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <algorithm>
+#include <csignal>
 
 using namespace importtest;
 namespace imp = mod35ScheduledImports;
@@ -235,6 +243,142 @@ private slots:
     QCOMPARE(recorded_.first().lines.size(), 3000);
     QCOMPARE(recorded_.first().lines.last(), QStringLiteral("3000|Name 3000"));
     QVERIFY(filesIn(folder).isEmpty());
+  }
+
+  // Mended: the settle wait read the clock twice, for its test and for its
+  // pause. Time that passed between the two readings made the pause
+  // negative, an endless sleep as an unsigned count of milliseconds, and the
+  // run held the queue lock "IQ" for good. A clock that moves on at every
+  // reading shows it: every pause stays within 0 to 20 ms and the file is
+  // collected.
+  void settleWaitWithAClockThatMoves() {
+    registerImporter(8);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "customers"}, {"ImportFileExtension", "csv"}});
+    writeFile(folder + QStringLiteral("customers.csv"), "1,Ann,Oslo\r\n");
+    const SettleTime settle(10);
+    qint64 now = 0;
+    QList<qint64> pauses;
+    imp::detail::SetWalkClockForTests({[&] { return now += 7; },
+                                       [&](qint64 ms) {
+                                         pauses << ms;
+                                         now += std::clamp<qint64>(ms, 0, 1000);
+                                       }});
+    const auto restore = qScopeGuard([] { imp::detail::SetWalkClockForTests({}); });
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    QVERIFY(!pauses.isEmpty());
+    for (const qint64 ms : std::as_const(pauses)) {
+      QVERIFY2(ms >= 0 && ms <= 20, qPrintable(QString::number(ms)));
+    }
+  }
+
+  // The program's stop while a file settles: the run ends at once and says
+  // so, the file stays in its folder (nothing collected, no "still being
+  // written" line), and the next run takes it.
+  void stopWhileAFileSettles() {
+    registerImporter(8);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "customers"}, {"ImportFileExtension", "csv"}});
+    writeFile(folder + QStringLiteral("customers.csv"), "1,Ann,Oslo\r\n");
+    const SettleTime settle(60000);
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    qint64 now = 0;
+    int pauses = 0;
+    imp::detail::SetWalkClockForTests({[&] { return now; },
+                                       [&](qint64 ms) {
+                                         now += ms;
+                                         if (++pauses == 3) {
+                                           ::raise(SIGTERM);
+                                         }
+                                       }});
+    const auto restore = qScopeGuard([] { imp::detail::SetWalkClockForTests({}); });
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(pauses, 3);
+    QVERIFY(processstop::stoppedEarly());
+    QVERIFY(recorded_.isEmpty());
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QCOMPARE(filesIn(folder), QStringList{"customers.csv"});
+    const QStringList log = logLines();
+    QVERIFY2(log.contains(QStringLiteral("The import stops here as the program ends; the next "
+                                         "run imports what is left")),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY(lineContaining(log, QStringLiteral("still being written")).isEmpty());
+    QVERIFY(lineContaining(log, QStringLiteral("Critical")).isEmpty());
+    service::onStopRequest([] {});
+    imp::detail::SetWalkClockForTests({});
+    const SettleTime quick(0);
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), 1);
+    QVERIFY(filesIn(folder).isEmpty());
+  }
+
+  // The program's stop between two records: the import leaves the source
+  // in the work list as a crash there would, the attempt does not count
+  // (however often it is stopped, the source is never set aside for it),
+  // and the next run imports it.
+  void stopBetweenRecords() {
+    QStringList seen;
+    bool stopAtThird = true;
+    importkinds::Importer importer;
+    importer.loadFields = [] {
+      ImportFieldCatalogue c;
+      c.captions = {QStringLiteral("Customer No*"), QStringLiteral("Name")};
+      c.aliases = {QStringLiteral("Customer No"), QStringLiteral("Name")};
+      c.helpTexts = {QString(), QString()};
+      return c;
+    };
+    importer.import = [&](const ImportCall &call) {
+      mod35Import::ImportRecordWalk walk(call);
+      while (walk.next()) {
+        seen << mod35Import::gImportRecordFields.join(QLatin1Char('|'));
+        if (stopAtThird && mod35Import::gImportRecordNumber == 3) {
+          ::raise(SIGTERM);
+        }
+      }
+    };
+    importkinds::importers().registerImporter(8, importer);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "customers"}, {"ImportFileExtension", "csv"}});
+    const SettleTime settle(0);
+    const auto reset = qScopeGuard([] {
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    for (int stop = 0; stop < 5; ++stop) {
+      service::onStopRequest([] {});
+      if (stop == 0) {
+        writeFile(folder + QStringLiteral("customers.csv"),
+                  "1,Ann\r\n2,Bo\r\n3,Cy\r\n4,Di\r\n5,Ed\r\n");
+      }
+      seen.clear();
+      processstop::clearStoppedEarly();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      QVERIFY(processstop::stoppedEarly());
+      QCOMPARE(seen.size(), 3);
+      const QList<importsources::DataSourceEntry> pending = imp::PendingDataSources();
+      QCOMPARE(pending.size(), 1);
+      QCOMPARE(pending.first().attempts, 0);
+      QVERIFY(pending.first().intermediate.isEmpty());
+      QVERIFY(QFileInfo::exists(pending.first().path));
+    }
+    QVERIFY(lineContaining(logLines(), QStringLiteral("Critical")).isEmpty());
+    service::onStopRequest([] {});
+    stopAtThird = false;
+    seen.clear();
+    processstop::clearStoppedEarly();
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QVERIFY(!processstop::stoppedEarly());
+    QCOMPARE(seen.size(), 5);
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QVERIFY(QDir(imp::ErrorFolder()).entryList(QDir::Files).isEmpty());
   }
 
   void folderChecks() {

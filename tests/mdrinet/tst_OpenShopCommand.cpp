@@ -8,6 +8,7 @@
 #include "mdrinet/ProgramServices.h"
 #include "mdrinet/frmMain.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
+#include "platform/service/StopSignal.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -243,6 +244,9 @@ private slots:
     QCOMPARE(gDatabaseFormat, int(dfNone));
     window.reset();
     gProgramEndRequested = false;
+    // The test goes on after the program's stop, which a real program does
+    // not: its waits for a server would give up at once.
+    service::onStopRequest([] {});
     {
       ado::Connection admin;
       admin.Open(serverText(peer("MDR_PEER_MYSQL_DATABASE")), dfMySQL);

@@ -812,7 +812,10 @@ private slots:
     QCOMPARE(env_->endProgramCalls, 0);
   }
 
-  void stopDuringAPassEndsAfterIt() {
+  // The service's stop during a pass ends the program after the process it
+  // is running (nothing ends while that process runs); the rest of the pass
+  // waits for the next start.
+  void stopDuringAPassEndsAfterTheRunningProcess() {
     gRunningAsService = true;
     const QString file = mwtest::newShopFile();
     gMDRRegistrySettings().setRecentFile(0, QStringLiteral("MDR|") + file);
@@ -833,7 +836,7 @@ private slots:
     });
     frm_->queueRunner().timProcess_Timer();
     mdrapp::processRunners().unregisterRunner(8);
-    QCOMPARE(ran, QStringList({QStringLiteral("Export"), QStringLiteral("Second")}));
+    QCOMPARE(ran, QStringList({QStringLiteral("Export")}));
     QVERIFY(frm_->IsUnloaded());
     QCOMPARE(env_->endProgramCalls, 1);
   }

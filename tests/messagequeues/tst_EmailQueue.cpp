@@ -3,14 +3,18 @@
 // the queue asked again before each message, the notes and log lines, and
 // the failures that never lose a message nor call it sent.
 #include "QueueFixture.h"
+#include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
 #include "environment/clsMDRFileFolders.h"
 #include "messagequeues/EmailQueueChannel.h"
 #include "messagequeues/MessageQueueFrame.h"
 #include "platform/mail/MapiControls.h"
+#include "platform/service/StopSignal.h"
 
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -195,6 +199,55 @@ private slots:
         QStringLiteral("SELECT QueEmailSubject FROM EmailQueue WHERE QueStatus=1"));
     QCOMPARE(rt::TextOf(left.value(0)), t + QStringLiteral(" late-normal"));
     QCOMPARE(received(t).size(), 6);
+  }
+
+  // The program's stop during a run: the run ends between two messages,
+  // says so, and notes that it stopped early; every message so far has gone
+  // once, the rest wait in the queue, none marked as being sent, and the
+  // next run sends them, each once.
+  void stopBetweenMessages() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    for (int i = 1; i <= 12; ++i) {
+      Row r;
+      r.to = QStringLiteral("customer@customer.example");
+      r.subject = t + QStringLiteral(" %1").arg(i);
+      addRow(r);
+    }
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    host_.hook = [&] {
+      if (!service::stopRequested() && received(t).size() >= 5) {
+        ::raise(SIGTERM);
+      }
+    };
+    processstop::clearStoppedEarly();
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    host_.hook = nullptr;
+    QVERIFY(processstop::stoppedEarly());
+    const int sent = int(received(t).size());
+    QCOMPARE(sent, 5);
+    QVERIFY2(logHas(QStringLiteral("5 e-mail messages processed; the rest wait in the e-mail "
+                                   "message queue as the program ends")),
+             qPrintable(shop_.log().join(QLatin1Char('\n'))));
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(
+                              QStringLiteral("SELECT COUNT(*) FROM EmailQueue WHERE QueStatus=1"))
+                          .value(0)),
+             7);
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QVERIFY(!processstop::stoppedEarly());
+    QSet<QString> subjects;
+    for (const auto &m : received(t)) {
+      QVERIFY2(!subjects.contains(m.subject), qPrintable(m.subject));
+      subjects.insert(m.subject);
+    }
+    QCOMPARE(subjects.size(), 12);
   }
 
   void emptyQueueAndNoRecipient() {

@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace printtest {
@@ -147,5 +149,56 @@ struct Shop {
 };
 
 using cupspeer::pdfText;
+
+// The words of a PDF file with their boxes (points, from the page's top
+// left), as pdftotext places them.
+struct PdfWord {
+  int page;
+  QRectF box;
+  QString text;
+};
+
+inline QList<PdfWord> pdfWords(const QString &pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  p.waitForFinished(60000);
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  static const QRegularExpression item(
+      QStringLiteral("<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+                     "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+  QList<PdfWord> words;
+  int page = 0;
+  for (auto it = item.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.captured(0).startsWith(QLatin1String("<page"))) {
+      ++page;
+      continue;
+    }
+    const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+    const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+    words.append({page, QRectF(topLeft, bottomRight), m.captured(5)});
+  }
+  return words;
+}
+
+// The pairs of words printed over each other: boxes that share more than a
+// sliver (a quarter of the lower one's height, a point across).
+inline QStringList overlappingWords(const QList<PdfWord> &words) {
+  QStringList found;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    for (qsizetype j = i + 1; j < words.size(); ++j) {
+      const PdfWord &a = words[i];
+      const PdfWord &b = words[j];
+      if (a.page != b.page) {
+        continue;
+      }
+      const QRectF shared = a.box.intersected(b.box);
+      if (shared.width() > 1 && shared.height() > 0.25 * qMin(a.box.height(), b.box.height())) {
+        found << QStringLiteral("\"%1\" and \"%2\" on page %3").arg(a.text, b.text).arg(a.page);
+      }
+    }
+  }
+  return found;
+}
 
 } // namespace printtest

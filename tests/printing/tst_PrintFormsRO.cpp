@@ -68,6 +68,12 @@ class tst_PrintFormsRO : public QObject {
       QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
     QVERIFY(!text.contains(QStringLiteral("SHOULD-NOT")));
+    // The verbose steps name what this program does.
+    const QStringList steps = shop_.log();
+    QVERIFY2(steps.contains(QStringLiteral(
+                 "Make the rows just copied to the print file visible to the report engine")),
+             qPrintable(steps.join(QLatin1Char('\n'))));
+    QVERIFY(steps.filter(QStringLiteral("Crystal")).isEmpty());
 
     const QString png = QDir(shop_.folder).filePath(QStringLiteral("page"));
     QProcess render;
@@ -272,9 +278,68 @@ private slots:
     QVERIFY(!mod35PrintForms::PrintFormsRO(rftRepairOrder, kOrder, destination, QString()));
     const QStringList warnings = shop_.log(1);
     QCOMPARE(warnings.size(), 1);
+    // What failed, in words: no routine of the program.
     QVERIFY2(warnings.first().startsWith(QStringLiteral(
-                 "PrintForm Error: modPrintForms.PrintFormsRO (Print Repair Order)")),
+                 "Unable to print the repair form at the step \"Print Repair Order\": ")),
              qPrintable(warnings.first()));
+    QVERIFY2(!warnings.first().contains(QLatin1String("modPrintForms")),
+             qPrintable(warnings.first()));
+  }
+
+  // Whichever blocks of a form are empty (an order without lines or
+  // payments, one with both), no block is printed over another: no two
+  // words of the exported form share their place. Every form in each
+  // language, one shop.
+  void blocksDoNotOverlap() {
+    shop_.open(dfAccess);
+    const QList<QPair<const char *, int>> forms = {
+        {"repair order", rftRepairOrder},
+        {"estimate", rftRepairEstimate},
+        {"assignment", rftRepairAssignment},
+        {"subcontract", rftRepairSubcontract},
+        {"subcontract packing slip", rftRepairSubcontractPackingSlip},
+        {"customer invoice", rftRepairInvoiceCustomer},
+        {"billing invoice", rftRepairInvoiceBilling},
+        {"invoice packing slip", rftRepairInvoicePackingSlip}};
+    QStringList overlaps;
+    for (const QString &language : {QString(), QStringLiteral("F"), QStringLiteral("S")}) {
+      for (const auto &[name, formType] : forms) {
+        for (const qint32 order : {kBareOrder, kOrder}) {
+          int destination = 0;
+          QVERIFY2(mod35PrintForms::PrintFormsRO(formType, order, destination, language), name);
+          const QList<PdfWord> words = pdfWords(shop_.exportPdf(QStringLiteral("form.pdf")));
+          QVERIFY2(words.size() > 20, name);
+          for (const QString &o : overlappingWords(words)) {
+            overlaps << QStringLiteral("%1 %2 of %3: %4")
+                            .arg(language, QLatin1String(name))
+                            .arg(order)
+                            .arg(o);
+          }
+          if (formType != rftRepairOrder || !language.isEmpty()) {
+            continue;
+          }
+          // The balance due, then the terms below it.
+          auto box = [&words](const QString &text) {
+            for (const PdfWord &w : words) {
+              if (w.text == text) {
+                return w.box;
+              }
+            }
+            return QRectF();
+          };
+          const QRectF balance = box(QStringLiteral("Balance"));
+          const QRectF terms = box(QStringLiteral("authorize"));
+          QVERIFY(!balance.isNull() && !terms.isNull());
+          QVERIFY2(balance.bottom() <= terms.top(),
+                   qPrintable(QStringLiteral("order %1: balance %2..%3, terms from %4")
+                                  .arg(order)
+                                  .arg(balance.top())
+                                  .arg(balance.bottom())
+                                  .arg(terms.top())));
+        }
+      }
+    }
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral("; "))));
   }
 
   void logoLaysOutTheSameOnEveryPageAndRender() {

@@ -8,11 +8,13 @@
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
 #include "environment/clsMDRFileFolders.h"
+#include "platform/service/StopSignal.h"
 #include "reports/ReportFileName.h"
 #include "reports/mod35ScheduledReports.h"
 #include "shopenv/ShopTemplates.h"
 
 #include <QtTest>
+#include <csignal>
 
 using namespace reporttest;
 
@@ -230,12 +232,69 @@ private slots:
     QVERIFY(critical[0].startsWith(QLatin1String("Critical Error: ")));
   }
 
+  // A report whose formula cannot be read fails with the formula's error,
+  // and the statement that ran last is not given as its details: it has
+  // nothing to do with it.
+  void formulaErrorCarriesNoStatement() {
+    QVERIFY(open(dfAccess));
+    QFile source(gInstalledRoot + QStringLiteral("/Print/ReportOpenRepairOrders.rpt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray text = source.readAll();
+    const QByteArray formula = "<formula name=\"StatusName\">";
+    QVERIFY(text.contains(formula));
+    text.replace(formula, formula + "Left({Statuses.StaLetter}, ");
+    QFile broken(gInstalledRoot + QStringLiteral("/Print/ReportBrokenFormula.rpt"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(text);
+    broken.close();
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportBrokenFormula"));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog WHERE LogErrType=3"));
+    QVERIFY(!rs.Eof());
+    const QString message = rt::TextOf(rs.value(0));
+    QVERIFY2(message.startsWith(QLatin1String("Critical Error: ")) &&
+                 message.contains(QLatin1String("StatusName")),
+             qPrintable(message));
+    const QString details = rt::TextOf(rs.value(1));
+    QVERIFY2(!details.contains(QLatin1String("SELECT"), Qt::CaseInsensitive), qPrintable(details));
+    rs.MoveNext();
+    QVERIFY(rs.Eof());
+  }
+
   void missingTemplateFailsWithOneLine() {
     QVERIFY(open(dfAccess));
     option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("NoSuchReport"));
     QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
     QCOMPARE(shop_.log(3).size(), 1);
     QVERIFY(!QFileInfo::exists(gReportFilePath));
+  }
+
+  // Asked to end while the report is written (the service's stop), the run
+  // ends with the report unfinished: one warning, no critical line (no error
+  // action), no report file in the temporary folder or in the disk folder,
+  // and the counter stays.
+  void aStopRequestEndsTheRunUnfinished() {
+    QVERIFY(open(dfAccess));
+    service::onStopRequest([] {});
+    std::raise(SIGTERM);
+    const bool ok = mod35ScheduledReports::ProcessScheduledReport(kKey);
+    service::onStopRequest([] {}); // the request is answered
+    QVERIFY(!ok);
+    QCOMPARE(shop_.log(3), QStringList());
+    const QStringList warnings = shop_.log(1);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(QLatin1String("stopped before it was finished")),
+             qPrintable(warnings[0]));
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+    QVERIFY(!QFileInfo::exists(gReportFilePath + QStringLiteral(".partial")));
+    QVERIFY(!QFileInfo::exists(target()));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='ReportNextFileNumber'")),
+             QStringLiteral("7"));
+    // Once answered, the report runs again.
+    QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QVERIFY(QFileInfo::exists(target()));
   }
 
   void placeholders_data() {

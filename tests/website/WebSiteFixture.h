@@ -22,13 +22,19 @@
 #include "website/mod35ProcessWebSiteRepairStatus.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 using namespace mod35ProcessWebSiteRepairStatus;
@@ -466,6 +472,219 @@ private:
   mutable QString console_;
 };
 
+// A browser driven as a visitor drives it: tabs opened on addresses of the
+// site, fields focused and typed into, keys pressed as the keyboard presses
+// them, and what a tab shows read back. It speaks Chromium's DevTools
+// protocol over the pipe that the browser reads on its descriptor 3 and
+// writes on 4 (JSON messages, each ended by a NUL).
+class BrowserDriver {
+public:
+  explicit BrowserDriver(const BrowserSite &site) : site_(site), profile_(profileTemplate()) {
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty() || !site.ready()) {
+      return;
+    }
+    int toBrowser[2], fromBrowser[2];
+    if (::pipe(toBrowser) != 0 || ::pipe(fromBrowser) != 0) {
+      return;
+    }
+    // Above 4, so that putting them at 3 and 4 in the browser moves them
+    // rather than leaving one where it is, closed when the browser starts.
+    const auto high = [](int fd) {
+      const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+      ::close(fd);
+      return moved;
+    };
+    const int browserIn = high(toBrowser[0]);
+    const int browserOut = high(fromBrowser[1]);
+    write_ = high(toBrowser[1]);
+    read_ = high(fromBrowser[0]);
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--no-first-run"),
+                     QStringLiteral("--disable-dev-shm-usage"),
+                     QStringLiteral("--disable-extensions"),
+                     QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--user-data-dir=") + profile_.path(),
+                     QStringLiteral("--host-resolver-rules=MAP shop.test 127.0.0.1, MAP * "
+                                    "~NOTFOUND, EXCLUDE 127.0.0.1"),
+                     QStringLiteral("--remote-debugging-pipe")};
+    if (::geteuid() == 0) {
+      args << QStringLiteral("--no-sandbox");
+    }
+    args << QStringLiteral("about:blank");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+      env.insert(QLatin1String(name), profile_.path());
+    }
+    process_.setProcessEnvironment(env);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.setChildProcessModifier([browserIn, browserOut]() {
+      ::dup2(browserIn, 3);
+      ::dup2(browserOut, 4);
+    });
+    process_.start(browser, args);
+    ::close(browserIn);
+    ::close(browserOut);
+    if (!process_.waitForStarted(60000)) {
+      return;
+    }
+    // Answers once the browser has started (slowly on a loaded machine).
+    started_ = !call(QStringLiteral("Target.getTargets"), {}, QString(), 120000).isEmpty();
+  }
+  ~BrowserDriver() {
+    // Asked to end, the browser ends its helper processes with it, before
+    // its profile goes.
+    if (started_) {
+      call(QStringLiteral("Browser.close"), {}, QString(), 10000);
+      process_.waitForFinished(30000);
+    }
+    if (write_ >= 0) {
+      ::close(write_);
+    }
+    if (read_ >= 0) {
+      ::close(read_);
+    }
+    process_.kill();
+    process_.waitForFinished();
+  }
+  bool ready() const { return started_; }
+
+  // A new tab (with its own storage, as a bookmark or a link opened in a
+  // new tab has) on a page of the site; the tab's session.
+  QString openTab(const QString &page) {
+    const QJsonObject target =
+        call(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), site_.url(page)}});
+    const QJsonObject attached =
+        call(QStringLiteral("Target.attachToTarget"),
+             {{QStringLiteral("targetId"), target.value(QStringLiteral("targetId"))},
+              {QStringLiteral("flatten"), true}});
+    const QString tab = attached.value(QStringLiteral("sessionId")).toString();
+    // A headless tab has no window focus of its own: without it a page
+    // neither keeps the focus in a field nor gets its keys.
+    call(QStringLiteral("Emulation.setFocusEmulationEnabled"), {{QStringLiteral("enabled"), true}},
+         tab);
+    return tab;
+  }
+
+  // The value of a script in the tab's page as it is now; undefined while
+  // the tab is between pages or the script fails.
+  QJsonValue eval(const QString &tab, const QString &script) {
+    const QJsonObject r = call(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"), script}, {QStringLiteral("returnByValue"), true}}, tab);
+    if (r.contains(QStringLiteral("exceptionDetails"))) {
+      return QJsonValue(QJsonValue::Undefined);
+    }
+    return r.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+  }
+
+  // Waits until the condition holds in the tab, which may go from page to
+  // page meanwhile.
+  bool waitUntil(const QString &tab, const QString &condition, int ms = 120000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      if (eval(tab, QStringLiteral("!!(") + condition + QLatin1Char(')')).toBool()) {
+        return true;
+      }
+      QThread::msleep(100);
+    }
+    return false;
+  }
+
+  // Text typed into the field that has the focus, as a keyboard types it.
+  void type(const QString &tab, const QString &text) {
+    for (const QChar c : text) {
+      const QString key(c);
+      call(QStringLiteral("Input.dispatchKeyEvent"),
+           {{QStringLiteral("type"), QStringLiteral("keyDown")},
+            {QStringLiteral("key"), key},
+            {QStringLiteral("text"), key},
+            {QStringLiteral("unmodifiedText"), key}},
+           tab);
+      call(QStringLiteral("Input.dispatchKeyEvent"),
+           {{QStringLiteral("type"), QStringLiteral("keyUp")}, {QStringLiteral("key"), key}}, tab);
+    }
+  }
+
+  // The Enter key pressed and let go.
+  void pressEnter(const QString &tab) {
+    const QJsonObject enter{{QStringLiteral("key"), QStringLiteral("Enter")},
+                            {QStringLiteral("code"), QStringLiteral("Enter")},
+                            {QStringLiteral("windowsVirtualKeyCode"), 13},
+                            {QStringLiteral("nativeVirtualKeyCode"), 13}};
+    QJsonObject down = enter, up = enter;
+    down.insert(QStringLiteral("type"), QStringLiteral("keyDown"));
+    down.insert(QStringLiteral("text"), QStringLiteral("\r"));
+    down.insert(QStringLiteral("unmodifiedText"), QStringLiteral("\r"));
+    up.insert(QStringLiteral("type"), QStringLiteral("keyUp"));
+    call(QStringLiteral("Input.dispatchKeyEvent"), down, tab);
+    call(QStringLiteral("Input.dispatchKeyEvent"), up, tab);
+  }
+
+private:
+  static QString profileTemplate() {
+    return QDir(mdrtest::scratchDir()).filePath(QStringLiteral("chromium-XXXXXX"));
+  }
+
+  // One command and its result; empty when it failed or got no answer.
+  QJsonObject call(const QString &method, const QJsonObject &params,
+                   const QString &session = QString(), int ms = 60000) {
+    if (write_ < 0 || read_ < 0) {
+      return {};
+    }
+    QJsonObject message{{QStringLiteral("id"), ++id_},
+                        {QStringLiteral("method"), method},
+                        {QStringLiteral("params"), params}};
+    if (!session.isEmpty()) {
+      message.insert(QStringLiteral("sessionId"), session);
+    }
+    const QByteArray out = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
+    for (qsizetype done = 0; done < out.size();) {
+      const ssize_t n = ::write(write_, out.constData() + done, size_t(out.size() - done));
+      if (n <= 0) {
+        return {};
+      }
+      done += n;
+    }
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      // The browser's own messages (events) in between are passed over.
+      for (qsizetype end; (end = buffer_.indexOf('\0')) >= 0;) {
+        const QJsonObject reply = QJsonDocument::fromJson(buffer_.left(end)).object();
+        buffer_.remove(0, end + 1);
+        if (reply.value(QStringLiteral("id")).toInt() == id_) {
+          return reply.value(QStringLiteral("result")).toObject();
+        }
+      }
+      const qint64 left = ms - t.elapsed();
+      if (left <= 0) {
+        return {};
+      }
+      pollfd p{read_, POLLIN, 0};
+      if (::poll(&p, 1, int(left)) <= 0) {
+        return {};
+      }
+      char chunk[65536];
+      const ssize_t n = ::read(read_, chunk, sizeof chunk);
+      if (n <= 0) {
+        return {};
+      }
+      buffer_.append(chunk, n);
+    }
+  }
+
+  const BrowserSite &site_;
+  QTemporaryDir profile_;
+  QProcess process_;
+  int write_ = -1, read_ = -1, id_ = 0;
+  QByteArray buffer_;
+  bool started_ = false;
+};
+
 inline QByteArray readBytes(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
@@ -677,6 +896,17 @@ protected:
   // and gives the local folder where its files land; empty when the kind's
   // peer is not running. A port other than 0 is the port to reach the peer
   // by (a relay's).
+  // Why target(kind, ...) found no destination: the peer is not running, or
+  // the SFTP peer has no password log-in (the peers' own reason).
+  static QString missingPeer(const QString &kind) {
+    if (kind != QLatin1String("folder") && kind != QLatin1String("ftp") &&
+        !mdrtest::peerEnv("MDR_PEER_SFTP_PORT").isEmpty() &&
+        mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD").isEmpty()) {
+      return mdrtest::peerEnv("MDR_PEER_SFTP_NO_PASSWORD");
+    }
+    return QStringLiteral("the peer of this destination is not running (start scripts/peers-start)");
+  }
+
   QString target(const QString &kind, WebSiteRun &run, quint16 port = 0) {
     if (kind == QLatin1String("folder")) {
       // Another file system than the work folder's when the machine has one.

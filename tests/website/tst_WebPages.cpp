@@ -25,6 +25,8 @@ public:
 
 private:
   QByteArray zone_;
+  // Options of the web-site process that publish() sets, for one row.
+  QList<QPair<QString, QString>> options_;
 
   // A generated file as golden text: its name, encoding and line ends, then
   // its lines.
@@ -47,6 +49,21 @@ private:
                      .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0')),
                  QStringLiteral("Version <this program>&nbsp;"));
     return QStringLiteral("== %1 (%2, %3)\n").arg(name, kind, crlf ? "CR LF" : "not CR LF") + text;
+  }
+
+  // A page's text with its numeric character references read back.
+  static QString unreferenced(QString text) {
+    static const QRegularExpression ref(QStringLiteral("&#(\\d+);"));
+    for (auto m = ref.match(text); m.hasMatch(); m = ref.match(text, m.capturedStart() + 1)) {
+      text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toInt()));
+    }
+    return text;
+  }
+
+  // The bilingual form of a phrase of the list, as the translation table
+  // gives it in the language.
+  static QString bilingual(WebPhrase phrase, const QString &language) {
+    return mod35Language::TranslateHTMLPhrase(PhraseText(phrase), 0, language);
   }
 
   // The fixture site in a language ("" English, "F" French, "S" Spanish),
@@ -74,6 +91,9 @@ private:
     }
     for (const QString &sql : statements) {
       exec(sql);
+    }
+    for (const auto &o : options_) {
+      option(o.first, o.second);
     }
     mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
     exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
@@ -112,6 +132,9 @@ private slots:
     }
   }
   void cleanup() {
+    options_.clear();
+    startClock();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     gLanguageCode.clear();
     gLocationEmail.clear();
     shopservices::translatePhrase = [](const QString &t) { return t; };
@@ -138,6 +161,153 @@ private slots:
     compareGolden(actual, golden);
   }
 
+  // The footer in the site's language whatever the machine's: the update
+  // interval's sentence in bilingual form, and the time of the update in
+  // the language's order, month names and clock.
+  void footerInTheSiteLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QLocale>("machine");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("updated");
+    const QLocale frCA(QLocale::French, QLocale::Canada),
+        enUS(QLocale::English, QLocale::UnitedStates);
+    const QDateTime evening(QDate(2026, 12, 17), QTime(21, 15));
+    QTest::newRow("English on a French Canadian machine")
+        << QString() << frCA << 1 << evening
+        << QStringLiteral("The on-line data is updated every minute")
+        << QStringLiteral("Last updated December 17, 2026 at 9:15 PM ");
+    QTest::newRow("English, every 5 minutes, just after midnight")
+        << QString() << enUS << 5 << QDateTime(QDate(2026, 1, 2), QTime(0, 7))
+        << QStringLiteral("The on-line data is updated every 5 minutes")
+        << QStringLiteral("Last updated January 2, 2026 at 12:07 AM ");
+    QTest::newRow("French on an American machine")
+        << QStringLiteral("F") << enUS << 5 << evening
+        << QStringLiteral("The on-line data is updated every 5 minutes/Les données en ligne "
+                          "sont mises à jour toutes les 5 minutes")
+        << QStringLiteral("Last updated/Dernière mise à jour 17 décembre 2026, 21 h 15 ");
+    QTest::newRow("French, the first of the month, every hour")
+        << QStringLiteral("F") << frCA << 60 << QDateTime(QDate(2026, 3, 1), QTime(9, 5))
+        << QStringLiteral("The on-line data is updated every hour/Les données en ligne sont "
+                          "mises à jour toutes les heures")
+        << QStringLiteral("Last updated/Dernière mise à jour 1er mars 2026, 9 h 05 ");
+    QTest::newRow("Spanish on a French Canadian machine")
+        << QStringLiteral("S") << frCA << 120 << evening
+        << QStringLiteral("The on-line data is updated every 2 hours/Los datos en línea se "
+                          "actualizan cada 2 horas")
+        << QStringLiteral("Last updated/Última actualización 17 de diciembre de 2026, 21:15 ");
+    QTest::newRow("Spanish, every 90 minutes")
+        << QStringLiteral("S") << enUS << 90 << QDateTime(QDate(2026, 1, 2), QTime(0, 30))
+        << QStringLiteral("The on-line data is updated every 90 minutes/Los datos en línea se "
+                          "actualizan cada 90 minutos")
+        << QStringLiteral("Last updated/Última actualización 2 de enero de 2026, 0:30 ");
+  }
+  void footerInTheSiteLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QLocale, machine);
+    QFETCH(int, minutes);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, interval);
+    QFETCH(QString, updated);
+    QLocale::setDefault(machine);
+    rt::setClockProvider(std::make_shared<rt::FixedClock>(now));
+    options_ << qMakePair(QStringLiteral("TriggerEveryXMinutesInterval"), QString::number(minutes));
+    publish(language);
+    static const QRegularExpression version(
+        QStringLiteral("<p style=\"margin-bottom:2px\">Version [0-9.]+&nbsp;&nbsp;([^<]*)</p>\r\n"
+                       "<p>([^<]*)</p>"));
+    // Every page has the one footer.
+    for (const char *page :
+         {"mdrsearch.htm", "mdr4search.htm", "mdrmultisearch.htm", "mdrmulti.htm"}) {
+      const QString text = QString::fromLatin1(readBytes(workFolder() + QLatin1String(page)));
+      const auto m = version.match(text);
+      QVERIFY2(m.hasMatch(), qPrintable(text.right(800)));
+      QCOMPARE(unreferenced(m.captured(1)), interval);
+      QCOMPARE(unreferenced(m.captured(2)), updated);
+    }
+  }
+
+  // A visitor at the keyboard: Enter in the last field of the look-up form
+  // and of the multiple look-up searches as the button does (the field
+  // cleaned as when it loses the focus); the list opened in a new tab,
+  // which has not searched, says what it needs and leads to the search,
+  // its link and its button alike; the tab that searched keeps its list.
+  void searchesOnEnterAndLeadsANewTabToTheSearch_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QString();
+    QTest::newRow("French") << QStringLiteral("F");
+    QTest::newRow("Spanish") << QStringLiteral("S");
+  }
+  void searchesOnEnterAndLeadsANewTabToTheSearch() {
+    QFETCH(QString, language);
+    publish(language);
+    BrowserSite site(workFolder());
+    BrowserDriver browser(site);
+    if (!browser.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString where = QStringLiteral("location.href + '\\n' + document.body.innerHTML");
+    const QString tab = browser.openTab(QStringLiteral("mdrsearch.htm"));
+    QVERIFY(browser.waitUntil(tab, QStringLiteral("document.readyState == 'complete' && "
+                                                  "document.frmSearch")));
+    browser.eval(tab, QStringLiteral("document.frmSearch.txtRONo.focus()"));
+    browser.type(tab, QStringLiteral("1234"));
+    browser.eval(tab, QStringLiteral("document.frmSearch.txtSerNo.focus()"));
+    browser.type(tab, QStringLiteral("sn-001"));
+    QCOMPARE(browser.eval(tab, QStringLiteral("document.activeElement.name")).toString(),
+             QStringLiteral("txtSerNo"));
+    browser.pressEnter(tab);
+    QVERIFY2(browser.waitUntil(tab, QStringLiteral("location.href.indexOf('/mdr4search.htm?"
+                                                   "00001234?SN001?') > 0 && "
+                                                   "document.querySelector('[data-done=match]')")),
+             qPrintable(browser.eval(tab, where).toString()));
+
+    browser.eval(tab, QStringLiteral("location.href = 'mdrmultisearch.htm'"));
+    QVERIFY(browser.waitUntil(tab, QStringLiteral("document.readyState == 'complete' && "
+                                                  "document.frmSearch && "
+                                                  "document.frmSearch.txtCustNo")));
+    browser.eval(tab, QStringLiteral("document.frmSearch.txtCustNo.focus()"));
+    browser.type(tab, QStringLiteral("101"));
+    browser.eval(tab, QStringLiteral("document.frmSearch.txtPassword.focus()"));
+    browser.type(tab, QStringLiteral("sesame1"));
+    browser.pressEnter(tab);
+    const QString rows = QStringLiteral("location.href.indexOf('/mdrmulti.htm?0000101') > 0 && "
+                                        "document.querySelector('#multiTable[data-done=rows]') && "
+                                        "document.body.textContent.indexOf('0001234') >= 0");
+    QVERIFY2(browser.waitUntil(tab, rows), qPrintable(browser.eval(tab, where).toString()));
+
+    const QString fresh = browser.openTab(QStringLiteral("mdrmulti.htm?0000101"));
+    QVERIFY2(browser.waitUntil(fresh, QStringLiteral("document.readyState == 'complete' && "
+                                                     "document.querySelector('[data-done]')")),
+             qPrintable(browser.eval(fresh, where).toString()));
+    QCOMPARE(browser
+                 .eval(fresh, QStringLiteral("document.querySelector('[data-done]')"
+                                             ".getAttribute('data-done')"))
+                 .toString(),
+             QStringLiteral("nokey"));
+    const QString notice = QStringLiteral("document.querySelector('div.error.hcenter')");
+    QCOMPARE(browser.eval(fresh, notice + QStringLiteral(".textContent")).toString(),
+             bilingual(WebPhrase::CouldNotSearchNeedsCustomer, language) +
+                 bilingual(WebPhrase::RepairStatusMultipleLookup, language));
+    QCOMPARE(browser.eval(fresh, notice + QStringLiteral(".querySelector('a').href")).toString(),
+             site.url(QStringLiteral("mdrmultisearch.htm")));
+    QVERIFY(!browser
+                 .eval(fresh, QStringLiteral("document.body.textContent.indexOf('0001234') "
+                                             ">= 0"))
+                 .toBool());
+    browser.eval(fresh, QStringLiteral("document.getElementsByName('cmdSearch')[0].click()"));
+    QVERIFY2(browser.waitUntil(fresh, QStringLiteral("location.pathname == '/mdrmultisearch.htm' "
+                                                     "&& document.frmSearch && "
+                                                     "document.frmSearch.txtCustNo")),
+             qPrintable(browser.eval(fresh, where).toString()));
+
+    // (The mark goes with the page that is reloaded.)
+    browser.eval(tab, QStringLiteral("window.mdrOld = true; location.reload()"));
+    QVERIFY2(browser.waitUntil(tab, QStringLiteral("!window.mdrOld && ") + rows),
+             qPrintable(browser.eval(tab, where).toString()));
+  }
+
   // A French and a Spanish site in the browser: every text the site
   // translates shows in the visitor's language, as the installation's table
   // gives it, on the pages a visitor goes through (the look-up form and its
@@ -151,12 +321,17 @@ private slots:
   }
   void translatedPagesInABrowser() {
     QFETCH(QString, language);
-    // Every contact line, and every amount of the found repair.
+    // Every contact line, every amount of the found repair, and a customer
+    // without repairs.
     publish(language, false,
             {QStringLiteral("UPDATE Company SET CoPhoneBusiness='555-0100',CoPhoneTollFree="
                             "'800-555-0100',CoFax='555-0101'"),
              QStringLiteral("UPDATE RepairOrders SET ROShipping=2,ROHandling=3,ROTravel=4 WHERE "
-                            "RONo=1234")});
+                            "RONo=1234"),
+             QStringLiteral("INSERT INTO Customers (CustNo,CustName) VALUES (107,'Gail Noorders')"),
+             QStringLiteral("INSERT INTO CustInternet (CustNo,CustPassword,"
+                            "CustNoAutoWebSiteRepairStatus) VALUES (107,%1,0)")
+                 .arg(q(gEncryptionLegacy().EncryptPassword(QStringLiteral("no-repairs #1"))))});
     BrowserSite site(workFolder());
     if (!site.ready()) {
       QSKIP("chromium or python3 not installed");
@@ -178,14 +353,37 @@ private slots:
          record + QStringLiteral(" w.location.href = 'mdrmultisearch.htm';"),
          record + QStringLiteral(" var f = doc.frmSearch; w.validateMulti(); f.txtCustNo.value = "
                                  "'101'; f.txtPassword.value = 'sesame1'; w.validateMulti();"),
+         // The list a repair a page, its paging, and its messages: beyond
+         // the last repair, opened without the look-up (a customer this tab
+         // never looked up), a wrong password, a customer without repairs.
+         record + QStringLiteral(" w.location.href = 'mdrmulti.htm?0000101??0?1';"),
+         record + QStringLiteral(" w.location.href = 'mdrmulti.htm?0000101??1?1';"),
+         record + QStringLiteral(" w.location.href = 'mdrmulti.htm?0000101??9?2';"),
+         record + QStringLiteral(" w.location.href = 'mdrmulti.htm?0000999';"),
+         record + QStringLiteral(" w.location.href = 'mdrmultisearch.htm';"),
+         record + QStringLiteral(" var f = doc.frmSearch; f.txtCustNo.value = '101'; "
+                                 "f.txtPassword.value = 'wrong'; w.validateMulti();"),
+         record + QStringLiteral(" w.location.href = 'mdrmultisearch.htm';"),
+         record + QStringLiteral(" var f = doc.frmSearch; f.txtCustNo.value = '107'; "
+                                 "f.txtPassword.value = 'no-repairs #1'; w.validateMulti();"),
          record});
+    // The extended look-up, by the third reference alone, with its notes.
+    option(QStringLiteral("ExtendedReferenceLookup"), QStringLiteral("1"));
+    QVERIFY(ProcessWebSiteRepairStatus());
+    const QString extended = site.visit(
+        workFolder(), QStringLiteral("mdrsearch.htm"),
+        {record + QStringLiteral(" doc.frmSearch.txtRef3.value = 'R37'; w.validateEntry();"),
+         record});
+    QVERIFY2(extended.contains(QLatin1String("mdrsearch15.htm")), qPrintable(extended));
     static const QRegularExpression seenBlock(QStringLiteral("<pre class=\"seen\">([^<]*)</pre>"));
     static const QRegularExpression alertsBlock(QStringLiteral("<p id=\"alerts\">([^<]*)</p>"));
     QString seen;
-    for (auto m = seenBlock.globalMatch(dom); m.hasNext();) {
-      seen += m.next().captured(1) + QLatin1Char('\n');
+    for (const QString &d : {dom, extended}) {
+      for (auto m = seenBlock.globalMatch(d); m.hasNext();) {
+        seen += m.next().captured(1) + QLatin1Char('\n');
+      }
+      seen += alertsBlock.match(d).captured(1) + QLatin1Char('\n');
     }
-    seen += alertsBlock.match(dom).captured(1);
     QVERIFY2(seen.count(QStringLiteral("SMITHX")) >= 1, qPrintable(dom));
     // The browser's text as the visitor reads it.
     seen.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
@@ -196,10 +394,14 @@ private slots:
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     // The notices of a page that cannot search show on no working site
     // (the goldens and the translation table's test hold them).
-    const QStringList failureNotices{
-        PhraseText(WebPhrase::CouldNotSearchScriptDidNotRun),
-        PhraseText(WebPhrase::CouldNotSearchBrowserCannotOpen),
-        PhraseText(WebPhrase::CouldNotSearchDataDidNotLoad)};
+    const QStringList failureNotices{PhraseText(WebPhrase::CouldNotSearchScriptDidNotRun),
+                                     PhraseText(WebPhrase::CouldNotSearchBrowserCannotOpen),
+                                     PhraseText(WebPhrase::CouldNotSearchDataDidNotLoad),
+                                     // The fixture's site is updated every hour (the footer's test
+                                     // has the other intervals).
+                                     PhraseText(WebPhrase::DataUpdatedEveryMinute),
+                                     PhraseText(WebPhrase::DataUpdatedEveryMinutes),
+                                     PhraseText(WebPhrase::DataUpdatedEveryHours)};
     QStringList missing;
     for (const QString &text : TranslatedWebTexts()) {
       if (failureNotices.contains(text)) {

@@ -185,9 +185,11 @@ private slots:
                        QStringLiteral("Our Reference"),
                        QStringLiteral("Awaiting &lt;your&gt; answer"),
                        QStringLiteral("<tr class=\"row\">"),
-                       QStringLiteral("<tr class=\"rowAlt\">")}
+                       QStringLiteral("<tr class=\"rowAlt\">"),
+                       // Its dates in the form of the result page's.
+                       QStringLiteral("<td>02/10/2024</td><td>02/20/2024</td>")}
         << QStringList{QStringLiteral("Next &gt;"), QStringLiteral("0001237"),
-                       QStringLiteral("row Alt")};
+                       QStringLiteral("row Alt"), QStringLiteral("<td>2/10/2024</td>")};
     QTest::newRow("billed to the customer")
         << QStringLiteral("102") << QStringLiteral("opensesame") << QStringList()
         << QStringList{rows, QStringLiteral("0001235"), QStringLiteral("Q-55")}

@@ -245,7 +245,7 @@ private slots:
     WebSiteRun run = fixtureSite();
     const QString root = target(kind, run);
     if (root.isEmpty()) {
-      QSKIP("the peer of this destination is not running (start scripts/peers-start)");
+      QSKIP(qPrintable(missingPeer(kind)));
     }
     for (const QString &n : QDir(root).entryList(QDir::Files)) {
       QFile::remove(root + n);
@@ -296,7 +296,7 @@ private slots:
     const QString root =
         target(kind.left(4) == QLatin1String("sftp") ? QStringLiteral("sftp") : kind, probe);
     if (root.isEmpty()) {
-      QSKIP("the peer of this destination is not running (start scripts/peers-start)");
+      QSKIP(qPrintable(missingPeer(kind)));
     }
     for (const QString &n : QDir(root).entryList(QDir::Files)) {
       QFile::remove(root + n);

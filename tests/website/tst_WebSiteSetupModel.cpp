@@ -526,8 +526,11 @@ private slots:
     QFETCH(bool, knownKey);
     const QString port = mdrtest::peerEnv("MDR_PEER_SFTP_PORT");
     const QString password = mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD");
-    if (port.isEmpty() || password.isEmpty()) {
+    if (port.isEmpty()) {
       QSKIP("SFTP test peer not running (start scripts/peers-start)");
+    }
+    if (password.isEmpty()) {
+      QSKIP(qPrintable(mdrtest::peerEnv("MDR_PEER_SFTP_NO_PASSWORD")));
     }
     gRSFTPServer = QStringLiteral("127.0.0.1:") + port;
     gRSUserName = mdrtest::peerEnv("MDR_PEER_SFTP_USER");

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace mdr::excel {
 
@@ -45,6 +46,30 @@ struct CellFormat {
   quint8 indent = 0;
   quint8 rotation = 0; // 0-90 up, 91-180 down, 255 stacked
 };
+
+// The last codes the workbook forms know: border line styles 0 (none) to
+// 13 (slanted dash-dot), fill patterns 0 (none) to 18 (6.25% grey).
+constexpr quint8 kLastBorderStyle = 13;
+constexpr quint8 kLastPattern = 18;
+constexpr double kMinFontSize = 1, kMaxFontSize = 409;
+constexpr qsizetype kMaxFontNameLength = 31, kMaxNumberFormatLength = 255;
+
+// The format with every value inside what the workbook writers take: a
+// template from outside may hold any bytes, and a code outside its range
+// (a fill pattern of 19, a border style of 15, a font of no size) reads as
+// its default, a text loses its control characters and is cut to its
+// length. The readers of templates hand on only bounded formats.
+CellFormat Bounded(const CellFormat &format);
+
+// The same for the rest of a template's worksheet: a row height in points
+// (0 to 409) and a column width in characters (0 to 255), held at the
+// bounds, or none for what is no number; a sheet name as a workbook takes
+// it (cut to 31 characters; none of []:*?/\, no apostrophe first or
+// last), or empty for the writer's own name.
+std::optional<double> BoundedRowHeight(double points);
+std::optional<double> BoundedColumnWidth(double characters);
+QString BoundedSheetName(const QString &name);
+constexpr qsizetype kMaxSheetNameLength = 31;
 
 // The 56 colours of a workbook's default palette (indexes 8 to 63), as
 // 0xRRGGBB.

@@ -513,8 +513,8 @@ int collateJetTextUtf8(void *, int n1, const void *p1, int n2, const void *p2) {
       return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
     }
   }
-  const QString x = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
-  const QString y = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
+  const QString x = storedText(reinterpret_cast<const char *>(a), n1);
+  const QString y = storedText(reinterpret_cast<const char *>(b), n2);
   const int c = x.compare(y, Qt::CaseInsensitive);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

@@ -1,5 +1,8 @@
 #include "platform/jet/JetText.h"
 
+#include <QStringDecoder>
+#include <cstring>
+
 namespace jet {
 
 namespace {
@@ -33,6 +36,15 @@ int ansiCode(QChar c) {
     }
   }
   return 63;
+}
+
+QString storedText(const char *utf8, qsizetype size) {
+  if (size >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, size));
+  }
+  return QString::fromUtf8(utf8, size);
 }
 
 } // namespace jet

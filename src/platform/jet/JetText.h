@@ -11,4 +11,9 @@ QChar ansiChar(int code);
 // The Windows-1252 code of a character; 63 ("?") for one outside it.
 int ansiCode(QChar c);
 
+// Stored UTF-8 text as it was written. QString::fromUtf8 takes a leading
+// byte order mark (EF BB BF) for a mark of the encoding and drops it; in a
+// stored value it is the text's first character.
+QString storedText(const char *utf8, qsizetype size);
+
 } // namespace jet

@@ -1,5 +1,8 @@
 #include "platform/mail/MapiControls.h"
 
+#include "platform/service/StopSignal.h"
+#include "platform/transfer/CurlPump.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -184,7 +187,16 @@ void MAPIMessages::Send(bool) {
   proc.closeWriteChannel();
   QElapsedTimer t;
   t.start();
+  // On the program's stop the submission has as long as a transfer has
+  // (CurlPump::kStopGraceMs) to end by itself.
+  QElapsedTimer sinceStop;
   while (proc.state() != QProcess::NotRunning && t.elapsed() < 120000) {
+    if (!sinceStop.isValid() && service::stopRequested()) {
+      sinceStop.start();
+    }
+    if (sinceStop.isValid() && sinceStop.elapsed() >= mdr::net::CurlPump::kStopGraceMs) {
+      break;
+    }
     proc.waitForFinished(50);
     QCoreApplication::processEvents();
   }

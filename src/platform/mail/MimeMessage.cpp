@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <fcntl.h>
+#include <unistd.h>
 
 // GLib names a struct member "signals", which Qt defines as a macro.
 #pragma push_macro("signals")
@@ -67,18 +69,17 @@ void readAddresses(InternetAddressList *list, QList<MailAddress> &out) {
   }
 }
 
-void collectParts(GMimeObject *parent, GMimeObject *part, gpointer ud) {
-  auto *out = static_cast<ParsedMail *>(ud);
-  (void)parent;
+// What a part of a message is to its reader: an attachment (a forwarded
+// message too, which travels as an attachment of its own), or one of the
+// message's texts. `attachment` gets the part, its file name and type.
+template <typename Attachment>
+void readPart(GMimeObject *part, ParsedMail &out, const Attachment &attachment) {
   if (GMIME_IS_MESSAGE_PART(part)) {
-    // A forwarded message travels as an attachment of its own.
     GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
     if (inner) {
-      char *text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
       const char *subj = g_mime_message_get_subject(inner);
-      out->attachments.append({QString::fromUtf8(subj ? subj : "message") + QStringLiteral(".eml"),
-                               QStringLiteral("message/rfc822"), QByteArray(text)});
-      g_free(text);
+      attachment(part, QString::fromUtf8(subj ? subj : "message") + QStringLiteral(".eml"),
+                 QStringLiteral("message/rfc822"));
     }
     return;
   }
@@ -92,19 +93,51 @@ void collectParts(GMimeObject *parent, GMimeObject *part, gpointer ud) {
   g_free(mimeType);
   const char *fn = g_mime_part_get_filename(p);
   if (g_mime_part_is_attachment(p) || (fn && *fn) || !type.startsWith(QLatin1String("text/"))) {
-    out->attachments.append({QString::fromUtf8(fn ? fn : "attachment"), type, partContent(p)});
+    attachment(part, QString::fromUtf8(fn ? fn : "attachment"), type);
     return;
   }
   char *text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
   const QString t = QString::fromUtf8(text ? text : "");
   g_free(text);
   if (type == QLatin1String("text/html")) {
-    if (out->htmlBody.isEmpty()) {
-      out->htmlBody = t;
+    if (out.htmlBody.isEmpty()) {
+      out.htmlBody = t;
     }
-  } else if (out->bodyText.isEmpty()) {
-    out->bodyText = t;
+  } else if (out.bodyText.isEmpty()) {
+    out.bodyText = t;
   }
+}
+
+void collectParts(GMimeObject *, GMimeObject *part, gpointer ud) {
+  auto *out = static_cast<ParsedMail *>(ud);
+  readPart(part, *out, [out](GMimeObject *p, const QString &name, const QString &type) {
+    QByteArray data;
+    if (GMIME_IS_MESSAGE_PART(p)) {
+      char *text = g_mime_object_to_string(
+          GMIME_OBJECT(g_mime_message_part_get_message(GMIME_MESSAGE_PART(p))), nullptr);
+      data = QByteArray(text);
+      g_free(text);
+    } else {
+      data = partContent(GMIME_PART(p));
+    }
+    out->attachments.append({name, type, data});
+  });
+}
+
+// The headers every reader of a message takes.
+void readHeaders(GMimeMessage *msg, ParsedMail &out) {
+  QList<MailAddress> from;
+  readAddresses(g_mime_message_get_from(msg), from);
+  if (!from.isEmpty()) {
+    out.fromAddr = from.first().address;
+    out.fromName = from.first().name;
+  }
+  readAddresses(g_mime_message_get_to(msg), out.to);
+  readAddresses(g_mime_message_get_cc(msg), out.cc);
+  const char *subject = g_mime_message_get_subject(msg);
+  out.subject = QString::fromUtf8(subject ? subject : "");
+  const char *mid = g_mime_message_get_message_id(msg);
+  out.messageId = QString::fromUtf8(mid ? mid : "");
 }
 } // namespace
 
@@ -242,21 +275,111 @@ bool parseMail(const QByteArray &raw, ParsedMail &out) {
   if (!msg) {
     return false;
   }
-  QList<MailAddress> from;
-  readAddresses(g_mime_message_get_from(msg), from);
-  if (!from.isEmpty()) {
-    out.fromAddr = from.first().address;
-    out.fromName = from.first().name;
-  }
-  readAddresses(g_mime_message_get_to(msg), out.to);
-  readAddresses(g_mime_message_get_cc(msg), out.cc);
-  const char *subject = g_mime_message_get_subject(msg);
-  out.subject = QString::fromUtf8(subject ? subject : "");
-  const char *mid = g_mime_message_get_message_id(msg);
-  out.messageId = QString::fromUtf8(mid ? mid : "");
+  readHeaders(msg, out);
   g_mime_message_foreach(msg, &collectParts, &out);
   g_object_unref(msg);
   return true;
+}
+
+// --- A message read from its file ---------------------------------------------
+
+struct MailFile::Parts {
+  GMimeMessage *message = nullptr;
+  QList<GMimeObject *> attachments; // references of our own
+  QStringList names, types;
+};
+
+MailFile::MailFile() : m_parts(new Parts) {}
+
+MailFile::~MailFile() {
+  close();
+  delete m_parts;
+}
+
+void MailFile::close() {
+  for (GMimeObject *o : std::as_const(m_parts->attachments)) {
+    g_object_unref(o);
+  }
+  if (m_parts->message) {
+    g_object_unref(m_parts->message);
+  }
+  *m_parts = Parts();
+  m_headers = ParsedMail();
+}
+
+bool MailFile::open(const QString &path) {
+  ensureInit();
+  close();
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  GMimeStream *stream = g_mime_stream_fs_new(fd); // closes the file with the stream
+  GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+  // The parts' contents stay in the file; the parser keeps only where they are.
+  g_mime_parser_set_persist_stream(parser, TRUE);
+  g_object_unref(stream);
+  GMimeMessage *msg = g_mime_parser_construct_message(parser, nullptr);
+  g_object_unref(parser);
+  if (!msg) {
+    return false;
+  }
+  m_parts->message = msg;
+  readHeaders(msg, m_headers);
+  struct Walk {
+    Parts *parts;
+    ParsedMail *headers;
+  } walk{m_parts, &m_headers};
+  g_mime_message_foreach(
+      msg,
+      [](GMimeObject *, GMimeObject *part, gpointer ud) {
+        auto *w = static_cast<Walk *>(ud);
+        readPart(part, *w->headers, [w](GMimeObject *p, const QString &name, const QString &type) {
+          g_object_ref(p);
+          w->parts->attachments << p;
+          w->parts->names << name;
+          w->parts->types << type;
+          w->headers->attachments.append({name, type, QByteArray()});
+        });
+      },
+      &walk);
+  return true;
+}
+
+int MailFile::attachmentCount() const {
+  return int(m_parts->attachments.size());
+}
+
+QString MailFile::attachmentName(int n) const {
+  return m_parts->names.value(n - 1);
+}
+
+bool MailFile::saveAttachment(int n, const QString &path) const {
+  if (n < 1 || n > m_parts->attachments.size()) {
+    return false;
+  }
+  GMimeObject *part = m_parts->attachments[n - 1];
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  GMimeStream *out = g_mime_stream_fs_new(fd);
+  bool ok = true;
+  if (GMIME_IS_MESSAGE_PART(part)) {
+    GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    ok = inner && g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out) >= 0;
+  } else if (GMimeDataWrapper *w = g_mime_part_get_content(GMIME_PART(part))) {
+    // Decoded as it is copied: the content is never held whole.
+    ok = g_mime_data_wrapper_write_to_stream(w, out) >= 0;
+  }
+  ok = g_mime_stream_flush(out) == 0 && ok;
+  ok = g_mime_stream_close(out) == 0 && ok;
+  g_object_unref(out);
+  if (!ok) {
+    QFile::remove(path);
+  }
+  return ok;
 }
 
 } // namespace mdr::mail

@@ -43,6 +43,34 @@ struct ParsedMail {
   QByteArray raw;
 };
 
+// A message read from its file: its headers and texts are read when it is
+// opened, its attachments stay in the file until they are saved, so that a
+// message is never held whole in memory however large it is. The file must
+// stay as it is while the object is open.
+class MailFile {
+public:
+  MailFile();
+  ~MailFile();
+  MailFile(const MailFile &) = delete;
+  MailFile &operator=(const MailFile &) = delete;
+  // False when the file cannot be read or is no mail message.
+  bool open(const QString &path);
+  void close();
+  // The headers and texts; attachments by name and type only (no data).
+  const ParsedMail &headers() const { return m_headers; }
+  int attachmentCount() const;
+  // Attachments by number from 1.
+  QString attachmentName(int n) const;
+  // Writes the attachment's decoded content to a new file at path; false,
+  // with no file left, when that fails.
+  bool saveAttachment(int n, const QString &path) const;
+
+private:
+  struct Parts;
+  Parts *m_parts;
+  ParsedMail m_headers;
+};
+
 // The finished message (CR LF line ends). Fails (empty result, error set)
 // when an attachment cannot be read.
 QByteArray composeMail(const OutgoingMail &mail, QString *error = nullptr);

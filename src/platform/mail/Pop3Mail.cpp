@@ -209,6 +209,32 @@ int Pop3Mail::downloadSingleMessage(int number) {
   return int(m_messages.size());
 }
 
+int Pop3Mail::downloadMessageToFile(int number, const QString &path) {
+  if (!m_connected) {
+    return NotConnected;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_errorDesc = file.errorString();
+    return FileError;
+  }
+  CURL *e = prepare(QString::number(number));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToFile);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &file);
+  int r = run(nullptr);
+  const bool written = file.flush() && file.error() == QFileDevice::NoError;
+  file.close();
+  if (!written) {
+    // A file that could not be written also breaks the transfer off.
+    m_errorDesc = file.errorString();
+    r = FileError;
+  }
+  if (r != Ok) {
+    QFile::remove(path);
+  }
+  return r;
+}
+
 int Pop3Mail::download(int) {
   const int count = getMessageCount();
   if (count < 0) {

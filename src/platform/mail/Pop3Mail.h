@@ -94,6 +94,10 @@ public:
   qint64 getMessageSize(int number);
   // Position (from 1) of the downloaded message in messages(), or a negated code.
   int downloadSingleMessage(int number);
+  // Downloads the message as it is into a new file at path (RETR), without
+  // holding it in memory; 0 or a code (FileError when the file cannot be
+  // written, and then no file is left).
+  int downloadMessageToFile(int number, const QString &path);
   // Downloads every message of the mailbox into messages(); 0 or a code. A
   // message that cannot be parsed is there too, not Readable().
   int download(int flags = 1);

@@ -2,6 +2,7 @@
 #include "platform/reportengine/PrintBackend.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace reportengine {
 
@@ -21,6 +22,26 @@ void FakePrintBackend::print(const PrintRequest &request, const RenderedDocument
   if (!folder_.isEmpty()) {
     job.pdfPath = QDir(folder_).filePath(QStringLiteral("job%1.pdf").arg(jobs_.size() + 1));
     writePdf(document, job.pdfPath, request.documentName);
+  }
+  jobs_.append(job);
+}
+
+void FakePrintBackend::printPdf(const PrintRequest &request, const RenderedDocument &layout,
+                                const QString &pdfPath) {
+  if (!failure_.isEmpty()) {
+    const QString why = failure_;
+    failure_.clear();
+    throw ReportError(why);
+  }
+  Job job;
+  job.request = request;
+  job.pageCount = layout.pageCount();
+  if (!folder_.isEmpty()) {
+    job.pdfPath = QDir(folder_).filePath(QStringLiteral("job%1.pdf").arg(jobs_.size() + 1));
+    QFile::remove(job.pdfPath);
+    if (!QFile::copy(pdfPath, job.pdfPath)) {
+      throw ReportError(QStringLiteral("Unable to keep the print job %1.").arg(job.pdfPath));
+    }
   }
   jobs_.append(job);
 }

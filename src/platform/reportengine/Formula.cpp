@@ -333,6 +333,11 @@ struct FormulaNode {
   // evaluated, nor destroyed by recursion.
   std::vector<QString> ops;
   std::vector<int> opPos;
+  // Call: the position of its closing parenthesis (0 without one); a Sum or
+  // Count call of one argument also keeps its text as written, by which a
+  // context knows it (FormulaContext::knownSummary).
+  int end = 0;
+  QString key;
 };
 
 namespace {
@@ -600,7 +605,7 @@ private:
           fail(QStringLiteral("')' is missing after the arguments of %1 %2.")
                    .arg(t.text, at(peek().pos)));
         }
-        take();
+        n->end = take().pos;
       }
       return n;
     }
@@ -865,23 +870,31 @@ private:
     return v.toText();
   }
 
+public:
   // Null values are left out of both summaries, as the forms' totals expect.
+  void addToSummary(const FormulaNode &n, bool count, double *total, qint64 *records) {
+    const Value v = eval(*n.kids[0]);
+    if (v.isNull()) {
+      return;
+    }
+    ++*records;
+    if (!count) {
+      *total += numberArg(n, v);
+    }
+  }
+
+private:
   Value summary(const FormulaNode &n) {
     arity(n, 1, 1);
     const bool count = n.name == QLatin1String("count");
+    Value known;
+    if (!n.key.isEmpty() && c_.knownSummary(n.key, count, &known)) {
+      return known;
+    }
     double total = 0;
-    int records = 0;
-    c_.forEachSummaryRecord([&] {
-      const Value v = eval(*n.kids[0]);
-      if (v.isNull()) {
-        return;
-      }
-      ++records;
-      if (!count) {
-        total += numberArg(n, v);
-      }
-    });
-    return count ? Value::number(records, true) : Value::number(total);
+    qint64 records = 0;
+    c_.forEachSummaryRecord([&] { addToSummary(n, count, &total, &records); });
+    return count ? Value::number(double(records), true) : Value::number(total);
   }
 
   Value call(const FormulaNode &n) {
@@ -1063,6 +1076,19 @@ Formula Formula::parse(const QString &text) {
     f.nesting_ = parser.deepest();
   } catch (const FormulaError &e) {
     f.error_ = e.message();
+    return f;
+  }
+  std::vector<FormulaNode *> todo{f.root_.get()};
+  while (!todo.empty()) {
+    FormulaNode *n = todo.back();
+    todo.pop_back();
+    if (n->type == FormulaNode::Type::Call && n->kids.size() == 1 && n->end >= n->pos &&
+        (n->name == QLatin1String("sum") || n->name == QLatin1String("count"))) {
+      n->key = text.mid(n->pos - 1, n->end - n->pos + 1);
+    }
+    for (const auto &k : n->kids) {
+      todo.push_back(k.get());
+    }
   }
   return f;
 }
@@ -1117,6 +1143,35 @@ bool isNumberLiteral(const FormulaNode &n) {
   return n.type == FormulaNode::Type::Literal && n.literal.kind() == Value::Kind::Number;
 }
 
+bool sameField(const FormulaNode &a, const FormulaNode &b) {
+  return a.type == FormulaNode::Type::Field && b.type == FormulaNode::Type::Field &&
+         a.name.compare(b.name, Qt::CaseInsensitive) == 0 &&
+         a.name2.compare(b.name2, Qt::CaseInsensitive) == 0;
+}
+
+// A field, or IIf(IsNull(field), number, field): the field with the number
+// in place of Null.
+bool fieldOrDefault(const FormulaNode &n, const FormulaNode **field, bool *nullAs,
+                    double *nullValue) {
+  if (n.type == FormulaNode::Type::Field) {
+    *field = &n;
+    *nullAs = false;
+    return true;
+  }
+  if (n.type == FormulaNode::Type::Call && n.name == QLatin1String("iif") && n.kids.size() == 3) {
+    const FormulaNode &test = *n.kids[0];
+    if (test.type == FormulaNode::Type::Call && test.name == QLatin1String("isnull") &&
+        test.kids.size() == 1 && isNumberLiteral(*n.kids[1]) &&
+        sameField(*test.kids[0], *n.kids[2])) {
+      *field = n.kids[2].get();
+      *nullAs = true;
+      *nullValue = n.kids[1]->literal.toNumber();
+      return true;
+    }
+  }
+  return false;
+}
+
 void conditionsOf(const FormulaNode &n, QList<Formula::FieldCondition> &out);
 
 // The first m + 1 kids of a left-to-right chain with their m operators.
@@ -1135,19 +1190,18 @@ void chainConditions(const FormulaNode &n, size_t m, QList<Formula::FieldConditi
     const FormulaNode &l = *n.kids[0];
     const FormulaNode &r = *n.kids[1];
     Formula::FieldCondition c;
-    if (l.type == FormulaNode::Type::Field && isNumberLiteral(r)) {
-      c.table = l.name;
-      c.column = l.name2;
+    const FormulaNode *field = nullptr;
+    if (fieldOrDefault(l, &field, &c.nullAs, &c.nullValue) && isNumberLiteral(r)) {
       c.op = op;
       c.number = r.literal.toNumber();
-    } else if (r.type == FormulaNode::Type::Field && isNumberLiteral(l)) {
-      c.table = r.name;
-      c.column = r.name2;
+    } else if (fieldOrDefault(r, &field, &c.nullAs, &c.nullValue) && isNumberLiteral(l)) {
       c.op = mirrored(op);
       c.number = l.literal.toNumber();
     } else {
       return;
     }
+    c.table = field->name;
+    c.column = field->name2;
     out.append(c);
   }
 }
@@ -1183,12 +1237,14 @@ QList<Formula::FieldCondition> Formula::necessaryConditions() const {
   return out;
 }
 
-Formula::Uses Formula::uses() const {
-  Uses out;
-  QSet<QString> functions, formulas;
+namespace {
+
+Formula::Uses usesOf(const FormulaNode *root) {
+  Formula::Uses out;
+  QSet<QString> functions, formulas, fields;
   std::vector<const FormulaNode *> todo;
-  if (root_ && ok()) {
-    todo.push_back(root_.get());
+  if (root) {
+    todo.push_back(root);
   }
   while (!todo.empty()) {
     const FormulaNode *n = todo.back();
@@ -1199,12 +1255,71 @@ Formula::Uses Formula::uses() const {
     } else if (n->type == FormulaNode::Type::FormulaRef && !formulas.contains(n->name)) {
       formulas.insert(n->name);
       out.formulas << n->name;
+    } else if (n->type == FormulaNode::Type::Field) {
+      const QString field = n->name + QLatin1Char('.') + n->name2;
+      if (!fields.contains(field)) {
+        fields.insert(field);
+        out.fields << field;
+      }
     }
     for (const auto &k : n->kids) {
       todo.push_back(k.get());
     }
   }
   return out;
+}
+
+} // namespace
+
+Formula::Uses Formula::uses() const {
+  return usesOf(root_ && ok() ? root_.get() : nullptr);
+}
+
+bool Formula::isField(QString *table, QString *column) const {
+  if (!root_ || !ok() || root_->type != FormulaNode::Type::Field) {
+    return false;
+  }
+  *table = root_->name;
+  *column = root_->name2;
+  return true;
+}
+
+bool Formula::isFormulaReference(QString *name) const {
+  if (!root_ || !ok() || root_->type != FormulaNode::Type::FormulaRef) {
+    return false;
+  }
+  *name = root_->name;
+  return true;
+}
+
+QList<Formula::SummaryCall> Formula::summaryCalls() const {
+  QList<SummaryCall> out;
+  std::vector<const FormulaNode *> todo;
+  if (root_ && ok()) {
+    todo.push_back(root_.get());
+  }
+  while (!todo.empty()) {
+    const FormulaNode *n = todo.back();
+    todo.pop_back();
+    if (!n->key.isEmpty()) {
+      SummaryCall call;
+      call.key = n->key;
+      call.count = n->name == QLatin1String("count");
+      call.argumentUses = usesOf(n->kids[0].get());
+      call.node = n;
+      out.append(call);
+      continue; // a summary inside its argument is the argument's own
+    }
+    for (const auto &k : n->kids) {
+      todo.push_back(k.get());
+    }
+  }
+  return out;
+}
+
+void Formula::addToSummary(const SummaryCall &call, FormulaContext &context, double *total,
+                           qint64 *records) {
+  Evaluator(context).addToSummary(*call.node, call.count, total, records);
 }
 
 } // namespace reportengine

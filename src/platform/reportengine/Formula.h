@@ -84,6 +84,16 @@ public:
   // Runs `each` once for every record that a summary covers, with that
   // record current; without records of its own, once for the current state.
   virtual void forEachSummaryRecord(const std::function<void()> &each) { each(); }
+  // A summary the context worked out before, over the records it covers
+  // now (`key` is the call as written, "Sum({Items.Amount})"): true with its
+  // value, false when it has none and the summary is to read its records.
+  // Throws the FormulaError that working it out met.
+  virtual bool knownSummary(const QString &key, bool count, Value *value) {
+    Q_UNUSED(key)
+    Q_UNUSED(count)
+    Q_UNUSED(value)
+    return false;
+  }
 };
 
 class FormulaError : public std::runtime_error {
@@ -128,23 +138,49 @@ public:
 
   // A test of one field that every record meets for which this formula is
   // True: the field compared with a number, or the field being (not) Null.
+  // With `nullAs`, the field stands for IIf(IsNull(field), nullValue, field).
   struct FieldCondition {
     enum Kind { Compare, IsNull, NotNull };
     Kind kind = Compare;
     QString table, column;
     QString op; // = <> < > <= >=, with the field on the left
     double number = 0;
+    bool nullAs = false;
+    double nullValue = 0;
   };
   // The field tests of the parts of a top-level "and" chain; a database may
   // use them to read fewer records, while the formula stays the judge.
   QList<FieldCondition> necessaryConditions() const;
 
-  // The functions the formula calls (lower case) and the formula fields it
-  // refers to (as written), each once.
+  // The functions the formula calls (lower case), the formula fields it
+  // refers to (as written) and the fields it reads ("Table.Column" as
+  // written), each once.
   struct Uses {
-    QStringList functions, formulas;
+    QStringList functions, formulas, fields;
   };
   Uses uses() const;
+
+  // The formula is nothing but one field ({Table.Column}) or one formula
+  // field ({@Name}): its table and column, or its name.
+  bool isField(QString *table, QString *column) const;
+  bool isFormulaReference(QString *name) const;
+
+  // The Sum and Count calls of one argument that are not inside the
+  // argument of another: each with its text as written (the key by which a
+  // context knows it, see FormulaContext::knownSummary) and what its
+  // argument uses.
+  struct SummaryCall {
+    QString key;
+    bool count = false;
+    Uses argumentUses;
+    const FormulaNode *node = nullptr; // owned by the formula
+  };
+  QList<SummaryCall> summaryCalls() const;
+  // Adds the call's argument for the context's current record to a running
+  // summary as the call itself does (a Null left out); throws the
+  // FormulaError that the call would. The formula must outlive `call`.
+  static void addToSummary(const SummaryCall &call, FormulaContext &context, double *total,
+                           qint64 *records);
 
 private:
   QString text_;

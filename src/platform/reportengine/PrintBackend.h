@@ -36,6 +36,11 @@ public:
   virtual int resolution(const QString &printerName) const = 0;
   // Prints the document; throws ReportError when it cannot be handed on.
   virtual void print(const PrintRequest &request, const RenderedDocument &document) = 0;
+  // Prints a PDF file of a laid-out document (its pages written there as
+  // they were laid out; `layout` gives their size and count); throws
+  // ReportError when it cannot be handed on.
+  virtual void printPdf(const PrintRequest &request, const RenderedDocument &layout,
+                        const QString &pdfPath) = 0;
 };
 
 // The system's CUPS queues.
@@ -57,6 +62,8 @@ public:
   QString defaultPrinterName() const override { return defaultPrinter_; }
   int resolution(const QString &) const override { return resolution_; }
   void print(const PrintRequest &request, const RenderedDocument &document) override;
+  void printPdf(const PrintRequest &request, const RenderedDocument &layout,
+                const QString &pdfPath) override;
   // When set, the next job fails with this description.
   void failNextJob(const QString &description) { failure_ = description; }
 

@@ -2,18 +2,28 @@
 // records, and laying the sections out on pages (Format events included).
 #include "platform/reportengine/Document.h"
 #include "platform/reportengine/QrCode.h"
+#include "platform/reportengine/RecordSort.h"
 #include "platform/reportengine/Report.h"
 #include "platform/reportengine/ReportContext.h"
 #include "platform/reportengine/RowSource.h"
+#include "platform/service/StopSignal.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace reportengine {
+
+void stopWhenAsked() {
+  if (service::stopRequested()) {
+    throw ReportStopped();
+  }
+}
 
 // ---------------------------------------------------------------- context
 
@@ -42,6 +52,13 @@ Value ReportContext::field(const QString &table, const QString &column) {
   if (c < 0) {
     c = td.columns.value(column.toLower(), -1);
     if (c < 0) {
+      if (td.unread.contains(column.toLower())) {
+        // Only a formula set while the report is laid out can name a column
+        // that none of its formulas named when its records were read.
+        throw FormulaError(QStringLiteral("The column %2 of the table %1 was not read for this "
+                                          "report: no formula named it when it began.")
+                               .arg(td.name, column));
+      }
       throw FormulaError(QStringLiteral("The table %1 has no column %2.").arg(td.name, column));
     }
     columnsAsWritten_[size_t(t)].insert(column, c);
@@ -56,10 +73,22 @@ Value ReportContext::field(const QString &table, const QString &column) {
   return Value::fromVariant(td.rows[r].value(c));
 }
 
+ReportContext::State ReportContext::state() const {
+  return State{row_,   rowVersion_, epoch_, report_.formulaGeneration(), record, group, page,
+               totalPages, summaryLevel};
+}
+
 Value ReportContext::formula(const QString &name) {
+  stopWhenAsked();
   const FormulaField *f = report_.formulaField(name);
   if (!f) {
     throw FormulaError(QStringLiteral("The report has no formula {@%1}.").arg(name));
+  }
+  // A formula that others refer to many times over (each referring to the
+  // next twice, say) is worked out once for the state at hand.
+  const auto known = known_.constFind(f);
+  if (known != known_.constEnd() && known->state == state()) {
+    return known->value;
   }
   if (onStack_.contains(f)) {
     throw FormulaError(
@@ -95,7 +124,9 @@ Value ReportContext::formula(const QString &name) {
     }
   } pop{*this, parsed.nesting()};
   try {
-    return parsed.evaluate(*this);
+    Value value = parsed.evaluate(*this);
+    known_.insert(f, Known{state(), value});
+    return value;
   } catch (const FormulaError &e) {
     if (e.message().startsWith(QLatin1String("The formula {@"))) {
       throw;
@@ -114,7 +145,7 @@ void ReportContext::forEachSummaryRecord(const std::function<void()> &each) {
     ReportContext &c;
     int row, record;
     ~Restore() {
-      c.row_ = row;
+      c.setRow(row);
       c.record = record;
     }
   } restore{*this, row_, record};
@@ -184,17 +215,28 @@ struct JoinedQuery {
   std::unique_ptr<RowSource> source;
   std::vector<int> widths; // each table's columns in a row of the statement
   QString sql;
+  bool ordered = false; // the statement's ORDER BY gives the groups' and sort fields' order
+  RenderStats *stats = nullptr;
 
   // Runs the statement, each row to `row`. A failing database is reported as
   // the report's tables that cannot be read; what `row` throws passes as it is.
   void run(const std::function<void(const QVariantList &)> &row) const {
     bool inRow = false;
+    if (stats) {
+      stats->statements << sql;
+    }
     try {
       source->query(sql, [&](const QVariantList &values) {
         inRow = true;
+        stopWhenAsked();
+        if (stats) {
+          ++stats->recordsRead;
+        }
         row(values);
         inRow = false;
       });
+    } catch (const ReportStopped &) {
+      throw;
     } catch (const ReportError &e) {
       if (inRow) {
         throw;
@@ -221,10 +263,21 @@ struct JoinedQuery {
   }
 };
 
+// What the statement is to read and in which order.
+struct QueryShape {
+  // The columns the report's formulas name, "table.column" in lower case;
+  // null: every column.
+  const QSet<QString> *wanted = nullptr;
+  // The group and sort formulas, for an ORDER BY when they all are number
+  // columns (or formula fields that are nothing but one).
+  const std::vector<Formula> *keys = nullptr;
+  const std::vector<bool> *descending = nullptr;
+};
+
 // The statement, with the tables' names and columns set up in `data`; empty
 // when the report is read table by table instead.
-std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory,
-                                       ReportData &data) {
+std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory, ReportData &data,
+                                       const QueryShape &shape = QueryShape()) {
   const auto &tables = report.Database().Tables();
   if (tables.empty()) {
     return std::nullopt;
@@ -248,25 +301,43 @@ std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory
     for (const auto &table : tables) {
       shapes.push_back(source->describeTable(table->Location()));
     }
+  } catch (const ReportStopped &) {
+    throw;
   } catch (const ReportError &) {
     return std::nullopt; // the table-by-table reading tells which table fails
   }
+  auto alias = [](size_t t) { return QStringLiteral("t") + QString::number(t); };
+  // Each table's columns as the database names them, by their lower-case names.
+  std::vector<QHash<QString, int>> shapeColumns(tables.size());
+  QStringList select;
+  JoinedQuery joined;
   for (size_t t = 0; t < tables.size(); ++t) {
     TableData td;
     td.name = tables[t]->Name();
+    const QString prefix = td.name.toLower() + QLatin1Char('.');
+    int width = 0;
     for (int i = 0; i < shapes[t].columns.size(); ++i) {
-      td.columns.insert(shapes[t].columns[i].toLower(), i);
+      const QString lower = shapes[t].columns[i].toLower();
+      shapeColumns[t].insert(lower, i);
+      if (shape.wanted && !shape.wanted->contains(prefix + lower)) {
+        td.unread.insert(lower);
+        continue;
+      }
+      // The database's names were read from it; each is still quoted as an
+      // identifier, so that no name can become part of the statement.
+      td.columns.insert(lower, width++);
+      select << alias(t) + QLatin1Char('.') + source->quoteName(shapes[t].columns[i]);
     }
+    joined.widths.push_back(width);
     data.tableIndex.insert(td.name.toLower(), int(t));
     data.tables.push_back(std::move(td));
   }
-  auto alias = [](size_t t) { return QStringLiteral("t") + QString::number(t); };
   auto numericColumn = [&](const QString &table, const QString &column, QString *sql) {
     const int t = data.tableIndex.value(table.toLower(), -1);
     if (t < 0) {
       return false;
     }
-    const int c = data.tables[size_t(t)].columns.value(column.toLower(), -1);
+    const int c = shapeColumns[size_t(t)].value(column.toLower(), -1);
     if (c < 0 || !shapes[size_t(t)].numeric.value(c)) {
       return false;
     }
@@ -274,12 +345,6 @@ std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory
     return true;
   };
 
-  QStringList select;
-  for (size_t t = 0; t < tables.size(); ++t) {
-    for (const QString &c : shapes[t].columns) {
-      select << alias(t) + QLatin1Char('.') + source->quoteName(c);
-    }
-  }
   QString from = source->quoteName(tables[0]->Location()) + QStringLiteral(" ") + alias(0);
   for (size_t t = 1; t < tables.size(); ++t) {
     const TableLink *link = nullptr;
@@ -296,6 +361,7 @@ std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory
       if (fromTable < 0 || size_t(fromTable) >= t ||
           !numericColumn(link->fromTable, link->fromColumn, &fromColumn) ||
           !numericColumn(tables[t]->Name(), link->toColumn, &toColumn)) {
+        data = ReportData();
         return std::nullopt; // text keys match without case in the engine's own join
       }
       on = toColumn + QStringLiteral("=") + fromColumn;
@@ -304,6 +370,9 @@ std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory
             source->quoteName(tables[t]->Location()) + QLatin1Char(' ') + alias(t) +
             QStringLiteral(" ON ") + on;
   }
+  // The selection's tests of number columns against numbers (a Null read
+  // as a number where the formula says so) go to the database: it hands over
+  // only records that can be selected, and the formula still judges each.
   QStringList where;
   for (const Formula::FieldCondition &c :
        Formula::parse(report.RecordSelectionFormula()).necessaryConditions()) {
@@ -319,31 +388,53 @@ std::optional<JoinedQuery> joinedQuery(Report &report, RowSourceFactory &factory
       where << column + QStringLiteral(" IS NOT NULL");
       break;
     case Formula::FieldCondition::Compare:
+      if (!std::isfinite(c.number) || (c.nullAs && !std::isfinite(c.nullValue))) {
+        break;
+      }
+      if (c.nullAs) {
+        column = QStringLiteral("COALESCE(") + column + QLatin1Char(',') + sqlNumber(c.nullValue) +
+                 QLatin1Char(')');
+      }
       where << column + c.op + sqlNumber(c.number);
       break;
     }
   }
-  QString sql =
-      QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from;
+  // The order of the groups and sort fields, when the database sorts as the
+  // engine does: number columns (Null first, as here) and nothing else.
+  QStringList order;
+  if (shape.keys && !shape.keys->empty()) {
+    for (size_t k = 0; k < shape.keys->size(); ++k) {
+      const Formula *key = &(*shape.keys)[k];
+      QString table, column, name, sql;
+      bool found = false;
+      for (int depth = 0; depth < 32 && key; ++depth) {
+        if (key->isField(&table, &column)) {
+          found = numericColumn(table, column, &sql);
+          break;
+        }
+        const FormulaField *f = key->isFormulaReference(&name) ? report.formulaField(name) : nullptr;
+        key = f ? &f->parsed() : nullptr;
+      }
+      if (!found) {
+        order.clear();
+        break;
+      }
+      order << sql + ((*shape.descending)[k] ? QStringLiteral(" DESC") : QString());
+    }
+  }
+  QString sql = QStringLiteral("SELECT ") +
+                (select.isEmpty() ? QStringLiteral("0") : select.join(QLatin1Char(','))) +
+                QStringLiteral(" FROM ") + from;
   if (!where.isEmpty()) {
     sql += QStringLiteral(" WHERE (") + where.join(QStringLiteral(") AND (")) + QLatin1Char(')');
   }
-  JoinedQuery joined;
-  joined.source = std::move(source);
-  for (const TableShape &shape : shapes) {
-    joined.widths.push_back(int(shape.columns.size()));
+  if (!order.isEmpty()) {
+    sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
+    joined.ordered = true;
   }
+  joined.source = std::move(source);
   joined.sql = sql;
   return joined;
-}
-
-void readJoined(const JoinedQuery &joined, ReportData &data) {
-  const size_t n = data.tables.size();
-  joined.run([&](const QVariantList &values) {
-    const int index = int(data.rows.size());
-    joined.store(data, values, index);
-    data.rows.emplace_back(n, index);
-  });
 }
 
 // The tables read one by one and joined by the engine.
@@ -452,6 +543,8 @@ ReportData loadTables(Report &report, RowSourceFactory &factory) {
   return data;
 }
 
+} // namespace
+
 int compareValues(const Value &a, const Value &b) {
   if (a.kind() != b.kind()) {
     return int(a.kind()) < int(b.kind()) ? -1 : 1; // Null first
@@ -470,6 +563,8 @@ int compareValues(const Value &a, const Value &b) {
   }
   return 0;
 }
+
+namespace {
 
 Formula parseOrFail(const QString &text, const QString &what) {
   Formula f = Formula::parse(text);
@@ -603,6 +698,7 @@ private:
   }
 
   void startPage(bool withHeaders = true) {
+    stopWhenAsked();
     doc_->pages.append(RenderedPage());
     ctx_.page = doc_->pageCount();
     pageOpen_ = true;
@@ -890,21 +986,14 @@ std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &c
                                                 const std::vector<std::vector<Value>> &keyValues,
                                                 const PageSink *sink);
 
-// The functions that formula texts call, those of the formula fields they
-// refer to included.
-QStringList functionsCalled(const Report &report, const QStringList &texts) {
+// The functions that formulas call, those of the formula fields they refer
+// to included.
+QStringList functionsUsed(const Report &report, std::vector<Formula::Uses> todo) {
   QStringList functions;
   QSet<QString> known;
   QSet<const FormulaField *> seen;
-  std::vector<Formula> own;
-  own.reserve(size_t(texts.size()));
-  std::vector<const Formula *> todo;
-  for (const QString &text : texts) {
-    own.push_back(Formula::parse(text));
-    todo.push_back(&own.back());
-  }
   while (!todo.empty()) {
-    const Formula::Uses uses = todo.back()->uses();
+    const Formula::Uses uses = todo.back();
     todo.pop_back();
     for (const QString &f : uses.functions) {
       if (!known.contains(f)) {
@@ -916,11 +1005,19 @@ QStringList functionsCalled(const Report &report, const QStringList &texts) {
       const FormulaField *field = report.formulaField(name);
       if (field && !seen.contains(field)) {
         seen.insert(field);
-        todo.push_back(&field->parsed());
+        todo.push_back(field->parsed().uses());
       }
     }
   }
   return functions;
+}
+
+QStringList functionsCalled(const Report &report, const QStringList &texts) {
+  std::vector<Formula::Uses> todo;
+  for (const QString &text : texts) {
+    todo.push_back(Formula::parse(text).uses());
+  }
+  return functionsUsed(report, std::move(todo));
 }
 
 bool callsAny(const QStringList &functions, std::initializer_list<const char *> names) {
@@ -932,40 +1029,37 @@ bool callsAny(const QStringList &functions, std::initializer_list<const char *> 
   return false;
 }
 
-// Whether the report can be laid out while its records are read, holding
-// only the current one and the last selected: no groups or sorting, a
-// selection that reads nothing but its record, and summaries (which run
-// over all the records) only in the report footer, after the records.
-bool readsAsItGoes(const Report &report) {
-  if (!report.groupFormulas().isEmpty() || !report.sortFields().isEmpty()) {
-    return false;
+// Every formula text of the report: its formula fields, selection, groups,
+// sort fields, and the sections' and objects' formulas.
+QStringList formulaTexts(const Report &report) {
+  QStringList texts;
+  for (const auto &f : report.FormulaFields()) {
+    texts << f->Text();
   }
-  // Over the whole set the selection runs before the layout (on the first
-  // page, in the first group, its summaries over the records not yet
-  // selected), and a malformed one is reported after the reading.
-  const QString selection = report.RecordSelectionFormula();
-  if (!Formula::parse(selection).ok() ||
-      callsAny(functionsCalled(report, {selection}),
-               {"sum", "count", "pagenumber", "totalpagecount", "groupnumber"})) {
-    return false;
+  texts << report.RecordSelectionFormula() << report.groupFormulas();
+  for (const SortField &s : report.sortFields()) {
+    texts << s.formula;
   }
-  QStringList before; // the formulas of the sections laid out with the records
   for (const auto &s : report.Sections()) {
-    switch (s->kind()) {
-    case SectionKind::ReportHeader:
-    case SectionKind::PageHeader:
-    case SectionKind::Details:
-    case SectionKind::PageFooter:
-      break;
-    default:
-      continue; // the report footer, and group sections without groups
-    }
-    before << s->suppressIf();
+    texts << s->suppressIf();
     for (const auto &o : s->ReportObjects()) {
-      before << o->source() << o->suppressIf();
+      texts << o->source() << o->suppressIf();
     }
   }
-  return !callsAny(functionsCalled(report, before), {"sum", "count"});
+  return texts;
+}
+
+// The columns that the report's formulas name: "table.column" in lower case.
+QSet<QString> namedColumns(const QStringList &texts) {
+  QSet<QString> columns;
+  for (const QString &text : texts) {
+    for (const QString &field : Formula::parse(text).uses().fields) {
+      const int dot = int(field.indexOf(QLatin1Char('.')));
+      columns.insert(field.left(dot).trimmed().toLower() + QLatin1Char('.') +
+                     field.mid(dot + 1).trimmed().toLower());
+    }
+  }
+  return columns;
 }
 
 bool selects(ReportContext &ctx, const Formula &selection) {
@@ -973,53 +1067,441 @@ bool selects(ReportContext &ctx, const Formula &selection) {
                                         [&] { return selection.test(ctx); });
 }
 
-// The records of the statement as they come, two at a time: rows 0 and 1 of
-// the tables take turns for the current record and the last selected one.
-// A summary reads the records again, into a row of its own.
-std::shared_ptr<RenderedDocument> layoutStreamed(Report &report, ReportContext &ctx,
-                                                 ReportData &data, const JoinedQuery &joined,
-                                                 const Formula &selection, const PageSink *sink) {
+// The Sum and Count calls of the report's formulas, each worked out once
+// for every group and the report before the layout, when their arguments
+// read nothing but the record at hand.
+struct SummaryPlan {
+  std::vector<Formula> formulas; // owners of the calls' nodes
+  std::vector<Formula::SummaryCall> calls;
+  QHash<QString, int> index; // by key
+  bool ok = true;            // every summary can be worked out so
+  quint64 generation = 0;    // of the formula fields the plan was made with
+};
+
+SummaryPlan planSummaries(const Report &report, const QStringList &texts) {
+  SummaryPlan plan;
+  plan.generation = report.formulaGeneration();
+  for (const QString &text : texts) {
+    Formula f = Formula::parse(text);
+    const QList<Formula::SummaryCall> calls = f.summaryCalls();
+    if (calls.isEmpty()) {
+      continue;
+    }
+    for (const Formula::SummaryCall &call : calls) {
+      if (plan.index.contains(call.key)) {
+        continue;
+      }
+      if (callsAny(functionsUsed(report, {call.argumentUses}),
+                   {"sum", "count", "pagenumber", "totalpagecount", "groupnumber"})) {
+        plan.ok = false;
+        return plan;
+      }
+      plan.index.insert(call.key, int(plan.calls.size()));
+      plan.calls.push_back(call);
+    }
+    plan.formulas.push_back(std::move(f));
+  }
+  return plan;
+}
+
+// One summary over the records of a group or of the report, as far as read.
+struct Tally {
+  double total = 0;
+  qint64 records = 0;
+  QString error; // the first error met working it out
+  bool failed = false;
+};
+
+// The summaries of every group, per group level in the groups' order, and
+// of the whole report: worked out over the records before the layout, and
+// read back group by group as the layout meets the groups.
+class SummaryTables {
+public:
+  SummaryTables(const SummaryPlan &plan, int groupCount)
+      : plan_(plan), groupCount_(groupCount), levels_(size_t(groupCount) + 1),
+        current_(size_t(groupCount) + 1, std::vector<Tally>(plan.calls.size())),
+        readers_(size_t(groupCount) + 1) {
+    for (auto &level : levels_) {
+      level = std::make_unique<SpillFile>();
+    }
+  }
+
+  // The summaries read over the records in the report's order.
+  void workOut(ReportContext &ctx,
+               const std::function<void(const std::function<void(qint64, const std::vector<Value> &)>
+                                            &)> &readRecords) {
+    const size_t n = plan_.calls.size();
+    std::vector<std::vector<Tally>> open(size_t(groupCount_) + 1, std::vector<Tally>(n));
+    std::vector<Value> previous;
+    bool first = true;
+    readRecords([&](qint64, const std::vector<Value> &keys) {
+      int changed = groupCount_;
+      if (first) {
+        changed = 0;
+      } else {
+        for (int g = 0; g < groupCount_; ++g) {
+          if (compareValues(keys[size_t(g)], previous[size_t(g)]) != 0) {
+            changed = g;
+            break;
+          }
+        }
+      }
+      if (!first) {
+        for (int level = groupCount_; level > changed; --level) {
+          close(level, open[size_t(level)]);
+        }
+      }
+      first = false;
+      for (size_t s = 0; s < n; ++s) {
+        // The record's part of the summary, the same for each level; an
+        // error stays the summary's from the first record that met it.
+        double part = 0;
+        qint64 counted = 0;
+        bool failed = false;
+        QString error;
+        try {
+          Formula::addToSummary(plan_.calls[s], ctx, &part, &counted);
+        } catch (const FormulaError &e) {
+          failed = true;
+          error = e.message();
+        }
+        for (auto &level : open) {
+          Tally &t = level[s];
+          if (t.failed) {
+            continue;
+          }
+          if (failed) {
+            t.failed = true;
+            t.error = error;
+            continue;
+          }
+          t.total += part;
+          t.records += counted;
+        }
+      }
+      previous.assign(keys.begin(), keys.begin() + groupCount_);
+    });
+    if (!first) {
+      for (int level = groupCount_; level > 0; --level) {
+        close(level, open[size_t(level)]);
+      }
+    }
+    current_[0] = open[0];
+    for (auto &level : levels_) {
+      level->close();
+    }
+  }
+
+  // A layout pass begins with the first group of every level.
+  void rewind() {
+    for (int level = 1; level <= groupCount_; ++level) {
+      readers_[size_t(level)] = std::make_unique<SpillFile::Reader>(*levels_[size_t(level)]);
+    }
+  }
+
+  // The layout meets the next group of a level.
+  void nextGroup(int level) {
+    QByteArray entry;
+    if (!readers_[size_t(level)] || !readers_[size_t(level)]->next(&entry)) {
+      throw ReportError(QStringLiteral("The summaries of the report's groups are out of step "
+                                       "with its records."));
+    }
+    const char *p = entry.constData();
+    const char *end = p + entry.size();
+    for (Tally &t : current_[size_t(level)]) {
+      t.total = recordcodec::takeNumber(p, end);
+      t.records = recordcodec::takeCount(p, end);
+      const Value error = recordcodec::takeValue(p, end);
+      t.failed = !error.isNull();
+      t.error = error.toText();
+    }
+  }
+
+  // The summary of the current group of a level (0: of the report).
+  bool value(const QString &key, bool count, int level, Value *out) const {
+    const auto it = plan_.index.constFind(key);
+    if (it == plan_.index.constEnd() || plan_.calls[size_t(*it)].count != count) {
+      return false;
+    }
+    const Tally &t = current_[size_t(level)][size_t(*it)];
+    if (t.failed) {
+      throw FormulaError(t.error);
+    }
+    *out = count ? Value::number(double(t.records), true) : Value::number(t.total);
+    return true;
+  }
+
+private:
+  const SummaryPlan &plan_;
+  int groupCount_;
+  std::vector<std::unique_ptr<SpillFile>> levels_; // [0] unused: the report's stay in current_[0]
+  std::vector<std::vector<Tally>> current_;
+  std::vector<std::unique_ptr<SpillFile::Reader>> readers_;
+
+  void close(int level, std::vector<Tally> &tallies) {
+    QByteArray entry;
+    for (Tally &t : tallies) {
+      recordcodec::putNumber(entry, t.total);
+      recordcodec::putCount(entry, t.records);
+      recordcodec::putValue(entry, t.failed ? Value::text(t.error) : Value());
+      t = Tally();
+    }
+    levels_[size_t(level)]->append(entry);
+  }
+};
+
+// The selected records of a streamed report in its order, read again for
+// each use: each record's values go into a row of the tables, which is made
+// current with the record's number, and its group and sort keys are handed on.
+using RecordVisitor = std::function<void(qint64 index, const std::vector<Value> &keys)>;
+
+class RecordStream {
+public:
+  RecordStream(ReportContext &ctx, ReportData &data, const JoinedQuery &joined,
+               const Formula &selection, const std::vector<Formula> &keys)
+      : ctx_(ctx), data_(data), joined_(joined), selection_(selection), keys_(keys) {}
+  virtual ~RecordStream() = default;
+
+  // `slot`: the row of the tables for the next record.
+  virtual void forEach(const std::function<int()> &slot, const RecordVisitor &each) = 0;
+
+protected:
+  ReportContext &ctx_;
+  ReportData &data_;
+  const JoinedQuery &joined_;
+  const Formula &selection_;
+  const std::vector<Formula> &keys_;
+
+  void place(const QVariantList &values, int slot) {
+    if (data_.rows.size() <= size_t(slot)) {
+      for (size_t r = data_.rows.size(); r <= size_t(slot); ++r) {
+        data_.rows.emplace_back(data_.tables.size(), int(r));
+      }
+    }
+    joined_.store(data_, values, slot);
+    ctx_.setRow(slot);
+  }
+
+  std::vector<Value> keyValues() {
+    std::vector<Value> values;
+    values.reserve(keys_.size());
+    for (const Formula &k : keys_) {
+      values.push_back(guarded(QStringLiteral("The group or sort formula %1").arg(k.text()),
+                               [&] { return k.evaluate(ctx_); }));
+    }
+    return values;
+  }
+};
+
+// The statement's own order (its ORDER BY, or none to keep): each reading
+// runs it again and selects on the way.
+class QueryStream : public RecordStream {
+public:
+  using RecordStream::RecordStream;
+  qint64 selected = 0;
+
+  void forEach(const std::function<int()> &slot, const RecordVisitor &each) override {
+    qint64 count = 0;
+    joined_.run([&](const QVariantList &values) {
+      place(values, slot());
+      ctx_.record = int(qMin<qint64>(count + 1, std::numeric_limits<int>::max()));
+      if (!selects(ctx_, selection_)) {
+        return;
+      }
+      const std::vector<Value> keys = keyValues();
+      each(count++, keys);
+    });
+    selected = count;
+  }
+};
+
+// Sorted by the engine: the selected records are read once into the
+// sorter, then handed over from it.
+class SortedStream : public RecordStream {
+public:
+  SortedStream(ReportContext &ctx, ReportData &data, const JoinedQuery &joined,
+               const Formula &selection, const std::vector<Formula> &keys,
+               std::vector<bool> descending, qint64 memory)
+      : RecordStream(ctx, data, joined, selection, keys), sorter_(std::move(descending), memory) {
+    qint64 count = 0;
+    joined_.run([&](const QVariantList &values) {
+      place(values, 0);
+      ctx_.record = int(qMin<qint64>(count + 1, std::numeric_limits<int>::max()));
+      if (!selects(ctx_, selection_)) {
+        return;
+      }
+      ++count;
+      sorter_.add(keyValues(), values);
+    });
+    sorter_.finish();
+  }
+
+  const RecordSorter &sorter() const { return sorter_; }
+
+  void forEach(const std::function<int()> &slot, const RecordVisitor &each) override {
+    qint64 index = 0;
+    sorter_.forEach([&](const std::vector<Value> &keys, const QVariantList &values) {
+      stopWhenAsked();
+      place(values, slot());
+      ctx_.record = int(qMin<qint64>(index + 1, std::numeric_limits<int>::max()));
+      each(index++, keys);
+    });
+  }
+
+private:
+  RecordSorter sorter_;
+};
+
+// Where the streamed layout is: the first record of the current group of
+// each level and that group's keys, for a summary that reads its records
+// again.
+struct GroupPosition {
+  std::vector<qint64> start;
+  std::vector<Value> keys;
+  bool hasRecord = false;
+};
+
+struct EndOfGroup {};
+
+// Lays the report out from its records as they come, two at a time: rows 0
+// and 1 of the tables take turns for the current record and the one before,
+// whose group footers are laid out when the next one starts a new group.
+std::shared_ptr<RenderedDocument> layoutStream(Report &report, ReportContext &ctx,
+                                               RecordStream &stream, int groupCount,
+                                               SummaryTables *summaries, GroupPosition &position,
+                                               const PageSink *sink) {
   Layout layout(report, ctx);
   layout.setPageSink(sink ? &sink->page : nullptr);
   ctx.record = 1;
   ctx.group = 1;
   ctx.page = 1;
-  int count = 0;
-  int slot = 0;
-  joined.run([&](const QVariantList &values) {
-    joined.store(data, values, slot);
-    ctx.setRow(slot);
-    ctx.record = count + 1;
-    if (!selects(ctx, selection)) {
-      return;
+  if (summaries) {
+    summaries->rewind();
+  }
+  position.start.assign(size_t(groupCount), 0);
+  position.keys.clear();
+  position.hasRecord = false;
+  int current = 0;
+  int previous = -1;
+  qint64 count = 0;
+  int groupNumber = 0;
+  std::vector<Value> previousKeys;
+  const auto recordNumber = [](qint64 n) {
+    return int(qMin<qint64>(n, std::numeric_limits<int>::max()));
+  };
+  stream.forEach([&] { return current; },
+                 [&](qint64 index, const std::vector<Value> &keys) {
+                   int changed = groupCount; // first group level whose value changes here
+                   if (count == 0) {
+                     changed = 0;
+                     position.hasRecord = true;
+                     layout.begin(); // the report and page headers see the first record
+                   } else {
+                     for (int g = 0; g < groupCount; ++g) {
+                       if (compareValues(keys[size_t(g)], previousKeys[size_t(g)]) != 0) {
+                         changed = g;
+                         break;
+                       }
+                     }
+                     if (changed < groupCount) {
+                       ctx.setRow(previous);
+                       ctx.record = recordNumber(index);
+                       for (int g = groupCount - 1; g >= changed; --g) {
+                         layout.sectionsOf(SectionKind::GroupFooter, g + 1);
+                       }
+                       ctx.setRow(current);
+                       ctx.record = recordNumber(index + 1);
+                     }
+                   }
+                   for (int g = changed; g < groupCount; ++g) {
+                     if (summaries) {
+                       summaries->nextGroup(g + 1);
+                     }
+                     position.start[size_t(g)] = index;
+                   }
+                   if (changed < groupCount) {
+                     position.keys.assign(keys.begin(), keys.begin() + groupCount);
+                   }
+                   if (changed < groupCount || (count == 0 && groupCount == 0)) {
+                     ctx.group = ++groupNumber;
+                   }
+                   for (int g = changed; g < groupCount; ++g) {
+                     layout.sectionsOf(SectionKind::GroupHeader, g + 1);
+                   }
+                   layout.sectionsOf(SectionKind::Details);
+                   previousKeys.assign(keys.begin(), keys.begin() + groupCount);
+                   previous = current;
+                   current = 1 - current;
+                   ++count;
+                 });
+  if (count > 0) {
+    ctx.setRow(previous);
+    ctx.record = recordNumber(count);
+    for (int g = groupCount - 1; g >= 0; --g) {
+      layout.sectionsOf(SectionKind::GroupFooter, g + 1);
     }
-    if (++count == 1) {
-      layout.begin(); // the report and page headers see the first record
-    }
-    layout.sectionsOf(SectionKind::Details);
-    slot = 1 - slot;
-  });
-  ctx.setRow(count > 0 ? 1 - slot : -1);
-  ctx.record = qMax(1, count);
-  if (count == 0) {
+  } else {
+    ctx.setRow(-1);
+    ctx.record = 1;
     layout.begin();
   }
   layout.sectionsOf(SectionKind::ReportFooter);
   return layout.finish();
 }
 
+// A first layout that only counts the pages keeps a few of them: a report
+// of so few pages is done in one layout when its count was right.
+constexpr size_t kPagesKeptWhileCounting = 8;
+
 // Lays the report out; one that shows the page count is laid out again with
-// the count of the layout before (its Format receivers see each section again).
+// the count of the layout before (its Format receivers see each section
+// again). When the report names the page count anywhere, the first layout of
+// a long report draws nothing: its pages are dropped once there are more
+// than a few, since the count they show is not yet known.
 std::shared_ptr<RenderedDocument>
-layoutPasses(ReportContext &ctx, const PageSink *sink,
-             const std::function<std::shared_ptr<RenderedDocument>()> &layoutOnce) {
+layoutPasses(ReportContext &ctx, const PageSink *sink, bool namesPageCount,
+             const std::function<std::shared_ptr<RenderedDocument>(const PageSink *)> &layoutOnce) {
   std::shared_ptr<RenderedDocument> document;
   for (int pass = 0; pass < 3; ++pass) {
     ctx.totalPagesAsked = false;
+    ctx.forgetFormulaValues();
     if (sink && pass > 0) {
       sink->restart();
     }
-    document = layoutOnce();
+    if (pass == 0 && namesPageCount) {
+      std::vector<RenderedPage> kept;
+      bool dropping = false;
+      const PageSink counting{[&](RenderedPage &&page) {
+                                if (dropping) {
+                                  return;
+                                }
+                                kept.push_back(std::move(page));
+                                if (kept.size() > kPagesKeptWhileCounting) {
+                                  dropping = true;
+                                  kept.clear();
+                                }
+                              },
+                              [] {}};
+      document = layoutOnce(&counting);
+      if (dropping) {
+        // Not asked after all (a suppressed or untaken part names it): the
+        // pages are laid out once more to be kept.
+        ctx.totalPages = document->pageCount();
+        continue;
+      }
+      if (sink) {
+        for (RenderedPage &page : kept) {
+          sink->page(std::move(page));
+        }
+      } else {
+        document->pagesHandedOver = 0;
+        for (RenderedPage &page : kept) {
+          document->pages.append(std::move(page));
+        }
+      }
+    } else {
+      document = layoutOnce(sink);
+    }
     if (!ctx.totalPagesAsked || document->pageCount() == ctx.totalPages) {
       break;
     }
@@ -1028,72 +1510,157 @@ layoutPasses(ReportContext &ctx, const PageSink *sink,
   return document;
 }
 
-} // namespace
+struct ActiveContext {
+  Report &report;
+  ActiveContext(Report &r, ReportContext &ctx) : report(r) { report.setActiveContext(&ctx); }
+  ~ActiveContext() { report.setActiveContext(nullptr); }
+};
 
-std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory,
-                                               const PageSink *sink, bool stream) {
-  stream = stream && readsAsItGoes(report);
-  ReportData data;
-  const std::optional<JoinedQuery> joined = joinedQuery(report, factory, data);
-  stream = stream && joined;
-  if (!stream) {
-    if (joined) {
-      readJoined(*joined, data);
-    } else {
-      data = loadTables(report, factory);
-    }
-  }
+struct ConsistentRead {
+  RowSource &source;
+  explicit ConsistentRead(RowSource &s) : source(s) { source.beginConsistentRead(); }
+  ~ConsistentRead() { source.endConsistentRead(); }
+};
+
+std::shared_ptr<RenderedDocument> renderStreamed(Report &report, ReportData &data,
+                                                 const JoinedQuery &joined,
+                                                 const Formula &selection,
+                                                 const std::vector<Formula> &keys,
+                                                 const std::vector<bool> &descending,
+                                                 int groupCount, const SummaryPlan &plan,
+                                                 bool namesPageCount, const PageSink *sink,
+                                                 RenderStats &stats, qint64 sortMemory) {
   ReportContext ctx(report, &data);
+  ActiveContext active(report, ctx);
+  // Every reading of the records (the summaries' and each layout's) sees the
+  // same records, even while the shop writes on.
+  ConsistentRead consistent{*joined.source};
 
-  struct ActiveGuard {
-    Report &r;
-    ~ActiveGuard() { r.setActiveContext(nullptr); }
-  } guard{report};
-  report.setActiveContext(&ctx);
+  std::unique_ptr<RecordStream> stream;
+  SortedStream *sorted = nullptr;
+  if (joined.ordered || keys.empty()) {
+    stream = std::make_unique<QueryStream>(ctx, data, joined, selection, keys);
+  } else {
+    auto s = std::make_unique<SortedStream>(ctx, data, joined, selection, keys, descending,
+                                            sortMemory);
+    sorted = s.get();
+    stream = std::move(s);
+  }
 
-  if (stream) {
-    struct ConsistentRead {
-      RowSource &source;
-      explicit ConsistentRead(RowSource &s) : source(s) { source.beginConsistentRead(); }
-      ~ConsistentRead() { source.endConsistentRead(); }
-    } consistent{*joined->source};
-    const Formula selection = Formula::parse(report.RecordSelectionFormula());
-    // Rows 0 and 1 are the streamed records; each summary under way reads
-    // into the next row.
-    int summaryRow = 2;
-    ctx.summaryRecords = [&](const std::function<void()> &each) {
-      const int row = summaryRow++;
-      struct Release {
-        int &next;
-        ~Release() { --next; }
-      } release{summaryRow};
-      if (data.rows.size() <= size_t(row)) {
-        data.rows.resize(size_t(row) + 1, std::vector<int>(data.tables.size(), row));
+  GroupPosition position;
+  // A summary that was not worked out before (a formula set while the report
+  // is laid out) reads its records again, into a row of its own.
+  int spareRow = 2;
+  ctx.summaryRecords = [&](const std::function<void()> &each) {
+    const int row = spareRow++;
+    struct Release {
+      int &next;
+      ~Release() { --next; }
+    } release{spareRow};
+    const int level = ctx.summaryLevel >= 1 && ctx.summaryLevel <= groupCount && position.hasRecord
+                          ? ctx.summaryLevel
+                          : 0;
+    const qint64 first = level > 0 ? position.start[size_t(level - 1)] : 0;
+    const std::vector<Value> groupKeys = position.keys;
+    try {
+      stream->forEach([row] { return row; },
+                      [&](qint64 index, const std::vector<Value> &recordKeys) {
+                        if (index < first) {
+                          return;
+                        }
+                        for (int g = 0; g < level; ++g) {
+                          if (compareValues(recordKeys[size_t(g)], groupKeys[size_t(g)]) != 0) {
+                            throw EndOfGroup();
+                          }
+                        }
+                        each();
+                      });
+    } catch (const EndOfGroup &) {
+    }
+  };
+
+  std::unique_ptr<SummaryTables> summaries;
+  if (!plan.calls.empty()) {
+    summaries = std::make_unique<SummaryTables>(plan, groupCount);
+    summaries->workOut(ctx, [&](const RecordVisitor &each) { stream->forEach([] { return 0; }, each); });
+    ctx.knownSummaries = [&](const QString &key, bool count, Value *value) {
+      if (report.formulaGeneration() != plan.generation) {
+        return false; // a formula field changed: its summaries read their records
       }
-      int selected = 0;
-      joined->run([&](const QVariantList &values) {
-        joined->store(data, values, row);
-        ctx.setRow(row);
-        ctx.record = selected + 1;
-        if (selects(ctx, selection)) {
-          ++selected;
-          each();
-        }
-      });
+      const int level =
+          ctx.summaryLevel >= 1 && ctx.summaryLevel <= groupCount && position.hasRecord &&
+                  ctx.row() >= 0
+              ? ctx.summaryLevel
+              : 0;
+      return summaries->value(key, count, level, value);
     };
-    data.rows = {std::vector<int>(data.tables.size(), 0), std::vector<int>(data.tables.size(), 1)};
-    return layoutPasses(
-        ctx, sink, [&] { return layoutStreamed(report, ctx, data, *joined, selection, sink); });
+  }
+
+  std::shared_ptr<RenderedDocument> document =
+      layoutPasses(ctx, sink, namesPageCount, [&](const PageSink *pages) {
+        return layoutStream(report, ctx, *stream, groupCount, summaries.get(), position, pages);
+      });
+  stats.streamed = true;
+  stats.orderedByDatabase = joined.ordered;
+  if (sorted) {
+    stats.recordsSelected = sorted->sorter().count();
+    stats.mostRecordsHeld = sorted->sorter().mostHeld() + 2;
+    stats.sortRuns = sorted->sorter().runs();
+  } else {
+    stats.recordsSelected = static_cast<QueryStream *>(stream.get())->selected;
+    stats.mostRecordsHeld = qMin<qint64>(2, stats.recordsSelected);
+  }
+  return document;
+}
+
+// Every record read first: the report's tables held in memory, then
+// selected, grouped and sorted (what any report's layout can do).
+std::shared_ptr<RenderedDocument> renderHeld(Report &report, RowSourceFactory &factory,
+                                             ReportData &data,
+                                             const std::optional<JoinedQuery> &joined,
+                                             bool selectionReadsItsRecord, bool namesPageCount,
+                                             const PageSink *sink, RenderStats &stats) {
+  ReportContext ctx(report, &data);
+  ActiveContext active(report, ctx);
+  // A selection that reads nothing but its record drops the records it
+  // leaves out as they are read.
+  const bool selectAsRead = joined && selectionReadsItsRecord;
+  const Formula early = Formula::parse(report.RecordSelectionFormula());
+  if (joined) {
+    const size_t n = data.tables.size();
+    joined->run([&](const QVariantList &values) {
+      const int index = int(data.rows.size());
+      joined->store(data, values, index);
+      data.rows.emplace_back(n, index);
+      if (selectAsRead) {
+        ctx.setRow(index);
+        ctx.record = index + 1;
+        if (!selects(ctx, early)) {
+          data.rows.pop_back();
+        }
+      }
+    });
+    for (TableData &t : data.tables) {
+      t.rows.resize(qsizetype(data.rows.size()));
+    }
+    stats.mostRecordsHeld = qint64(data.rows.size()) + 1;
+  } else {
+    data = loadTables(report, factory);
+    qint64 held = qint64(data.rows.size());
+    for (const TableData &t : data.tables) {
+      held = qMax(held, qint64(t.rows.size()));
+    }
+    stats.mostRecordsHeld = held;
+    stats.recordsRead = qint64(data.rows.size());
   }
 
   // Record selection.
   const Formula selection =
       parseOrFail(report.RecordSelectionFormula(), QStringLiteral("The record selection formula"));
-  std::vector<std::vector<int>> selected;
-  if (report.Database().Tables().empty()) {
-    selected = data.rows;
-  } else {
+  if (!selectAsRead && !report.Database().Tables().empty()) {
+    std::vector<std::vector<int>> selected;
     for (size_t i = 0; i < data.rows.size(); ++i) {
+      stopWhenAsked();
       ctx.setRow(int(i));
       ctx.record = int(selected.size()) + 1;
       if (selection.isEmpty() || guarded(QStringLiteral("The record selection formula"),
@@ -1101,8 +1668,9 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
         selected.push_back(data.rows[i]);
       }
     }
+    data.rows = std::move(selected);
   }
-  data.rows = std::move(selected);
+  stats.recordsSelected = qint64(data.rows.size());
 
   // Groups, then the sort fields.
   const int groupCount = int(report.groupFormulas().size());
@@ -1119,6 +1687,7 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   }
   std::vector<std::vector<Value>> keyValues(data.rows.size());
   for (size_t i = 0; i < data.rows.size(); ++i) {
+    stopWhenAsked();
     ctx.setRow(int(i));
     for (size_t k = 0; k < keys.size(); ++k) {
       keyValues[i].push_back(
@@ -1173,8 +1742,78 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     }
   }
 
-  return layoutPasses(
-      ctx, sink, [&] { return layoutRecords(report, ctx, count, groupCount, keyValues, sink); });
+  return layoutPasses(ctx, sink, namesPageCount, [&](const PageSink *pages) {
+    return layoutRecords(report, ctx, count, groupCount, keyValues, pages);
+  });
+}
+
+} // namespace
+
+std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory &factory,
+                                               const PageSink *sink, bool stream,
+                                               RenderStats *statsOut, qint64 sortMemory) {
+  RenderStats ownStats;
+  RenderStats &stats = statsOut ? *statsOut : ownStats;
+  stats = RenderStats();
+  const QStringList texts = formulaTexts(report);
+  const bool namesPageCount = functionsCalled(report, texts).contains(QLatin1String("totalpagecount"));
+
+  // Over the whole set the selection runs before the layout (on the first
+  // page, in the first group, its summaries over the records not yet
+  // selected), and a malformed one is reported after the reading.
+  const QString selectionText = report.RecordSelectionFormula();
+  const Formula selection = Formula::parse(selectionText);
+  const QStringList selectionCalls = functionsCalled(report, {selectionText});
+  const bool selectionReadsItsRecord =
+      selection.ok() &&
+      !callsAny(selectionCalls, {"sum", "count", "pagenumber", "totalpagecount", "groupnumber"});
+
+  const int groupCount = int(report.groupFormulas().size());
+  std::vector<Formula> keys;
+  std::vector<bool> descending;
+  QStringList keyTexts;
+  bool keysOk = true;
+  for (const QString &g : report.groupFormulas()) {
+    keys.push_back(Formula::parse(g));
+    descending.push_back(false);
+    keyTexts << g;
+  }
+  for (const SortField &s : report.sortFields()) {
+    keys.push_back(Formula::parse(s.formula));
+    descending.push_back(s.descending);
+    keyTexts << s.formula;
+  }
+  for (const Formula &k : keys) {
+    keysOk = keysOk && k.ok();
+  }
+  // The keys of a streamed report are worked out once a record, wherever it
+  // is in the layout: they may read nothing but the record.
+  keysOk = keysOk && !callsAny(functionsCalled(report, keyTexts),
+                               {"sum", "count", "pagenumber", "totalpagecount", "groupnumber",
+                                "recordnumber"});
+  const SummaryPlan plan = planSummaries(report, texts);
+  stream = stream && selectionReadsItsRecord && keysOk && plan.ok;
+
+  const QSet<QString> wanted = namedColumns(texts);
+  QueryShape shape;
+  shape.wanted = &wanted;
+  // A selection that counts the records it selects sees them in the order
+  // the database hands them over unsorted, so only the engine sorts then.
+  if (stream && !callsAny(selectionCalls, {"recordnumber"})) {
+    shape.keys = &keys;
+    shape.descending = &descending;
+  }
+  ReportData data;
+  std::optional<JoinedQuery> joined = joinedQuery(report, factory, data, shape);
+  if (joined) {
+    joined->stats = &stats;
+  }
+  if (stream && joined) {
+    return renderStreamed(report, data, *joined, selection, keys, descending, groupCount, plan,
+                          namesPageCount, sink, stats, sortMemory);
+  }
+  return renderHeld(report, factory, data, joined, selectionReadsItsRecord, namesPageCount, sink,
+                    stats);
 }
 
 namespace {
@@ -1192,6 +1831,7 @@ std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &c
   layout.begin();
   int groupNumber = 0;
   for (int i = 0; i < count; ++i) {
+    stopWhenAsked();
     int changed = groupCount; // first group level whose value changes here
     if (i == 0) {
       changed = 0;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 
 namespace reportengine {
 
@@ -39,6 +40,7 @@ Table *ReportDatabase::table(const QString &name) const {
 void FormulaField::SetText(const QString &text) {
   text_ = text;
   parsed_.reset();
+  ++report_->formulaGeneration_;
 }
 
 const Formula &FormulaField::parsed() const {
@@ -351,31 +353,6 @@ std::shared_ptr<RenderedDocument> Report::render() {
   return renderReport(*this, *rowSources_);
 }
 
-void Report::PrintOut(bool promptUser, int copies) {
-  Q_UNUSED(promptUser) // unattended: never a dialog
-  if (copies < 1) {
-    throw ReportError(
-        QStringLiteral("The number of copies must be 1 or more, not %1.").arg(copies));
-  }
-  if (!backend_) {
-    throw ReportError(QStringLiteral("No printing is set up for reports."));
-  }
-  const std::shared_ptr<RenderedDocument> document = render();
-  PrintRequest request;
-  request.printerName = PrinterName();
-  request.driverName = driverName_;
-  request.portName = portName_;
-  request.paperSource = paperSource_;
-  request.paperSize = paperSize_;
-  request.orientation = orientation_;
-  request.userPaperLength = userLength_;
-  request.userPaperWidth = userWidth_;
-  request.duplex = duplex_;
-  request.copies = copies;
-  request.documentName = QFileInfo(filePath_).completeBaseName();
-  backend_->print(request, *document);
-}
-
 // ---------------------------------------------------------------- PDF
 
 namespace {
@@ -460,6 +437,48 @@ private:
 };
 
 } // namespace
+
+void Report::PrintOut(bool promptUser, int copies) {
+  Q_UNUSED(promptUser) // unattended: never a dialog
+  if (copies < 1) {
+    throw ReportError(
+        QStringLiteral("The number of copies must be 1 or more, not %1.").arg(copies));
+  }
+  if (!backend_) {
+    throw ReportError(QStringLiteral("No printing is set up for reports."));
+  }
+  if (!rowSources_) {
+    rowSources_ = makeQtSqlRowSourceFactory();
+  }
+  // The pages go into a PDF file as they are laid out, and the file to the
+  // printer: a long report is never held whole.
+  QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("mdr-print-XXXXXX")));
+  if (!folder.isValid()) {
+    throw ReportError(QStringLiteral("Unable to lay out the pages for the printer: %1")
+                          .arg(folder.errorString()));
+  }
+  const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
+  std::shared_ptr<RenderedDocument> document;
+  {
+    PdfStream stream(pdf, QFileInfo(filePath_).completeBaseName(), pageSizeTwips());
+    PageSink sink{[&](RenderedPage &&page) { stream.page(page); }, [&] { stream.restart(); }};
+    document = renderReport(*this, *rowSources_, &sink);
+    stream.finish(*document, true);
+  }
+  PrintRequest request;
+  request.printerName = PrinterName();
+  request.driverName = driverName_;
+  request.portName = portName_;
+  request.paperSource = paperSource_;
+  request.paperSize = paperSize_;
+  request.orientation = orientation_;
+  request.userPaperLength = userLength_;
+  request.userPaperWidth = userWidth_;
+  request.duplex = duplex_;
+  request.copies = copies;
+  request.documentName = QFileInfo(filePath_).completeBaseName();
+  backend_->printPdf(request, *document, pdf);
+}
 
 // The pages go into the file as they are laid out, so that a long report
 // does not hold all of them at once.

@@ -321,10 +321,15 @@ public:
   // The evaluation context of the layout under way (null outside of it).
   FormulaContext *activeContext() const { return active_; }
   void setActiveContext(FormulaContext *context) { active_ = context; }
+  // Counts the changes of formula field texts: a value worked out before a
+  // change is not used after it.
+  quint64 formulaGeneration() const { return formulaGeneration_; }
 
 private:
   friend class TemplateReader;
   friend class Application;
+  friend class FormulaField;
+  quint64 formulaGeneration_ = 0;
   QString filePath_;
   ReportDatabase database_;
   std::vector<std::unique_ptr<FormulaField>> formulas_;

@@ -17,4 +17,18 @@ private:
   QString description_;
 };
 
+// The report was stopped before it was finished because the program is
+// asked to end (the service's stop, SIGTERM or SIGINT): nothing it would
+// have written is left behind as if complete.
+class ReportStopped : public ReportError {
+public:
+  ReportStopped()
+      : ReportError(QStringLiteral(
+            "The report was stopped before it was finished: the program is ending.")) {}
+};
+
+// Throws ReportStopped once the program is asked to end; the report engine
+// asks at every record, page and formula.
+void stopWhenAsked();
+
 } // namespace reportengine

@@ -9,6 +9,7 @@
 #include "platform/reportengine/PrintBackend.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 
 #include <cups/cups.h>
 
+#include <functional>
 #include <memory>
 
 namespace reportengine {
@@ -147,6 +149,36 @@ public:
   }
 
   void print(const PrintRequest &request, const RenderedDocument &document) override {
+    const QByteArray pdf = pdfOf(document, request.documentName);
+    send(request, document, [&](const std::function<bool(const char *, size_t)> &write) {
+      return write(pdf.constData(), size_t(pdf.size()));
+    });
+  }
+
+  void printPdf(const PrintRequest &request, const RenderedDocument &layout,
+                const QString &pdfPath) override {
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw ReportError(QStringLiteral("Unable to read the pages for the printer: %1")
+                            .arg(file.errorString()));
+    }
+    // The file goes to the queue a piece at a time, however long the report.
+    send(request, layout, [&](const std::function<bool(const char *, size_t)> &write) {
+      QByteArray chunk;
+      while (!(chunk = file.read(1 << 20)).isEmpty()) {
+        if (!write(chunk.constData(), size_t(chunk.size()))) {
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+
+private:
+  // Hands a PDF document to the queue: `body` writes it with the function it
+  // is given, which answers false when the queue did not take a piece.
+  void send(const PrintRequest &request, const RenderedDocument &document,
+            const std::function<bool(const std::function<bool(const char *, size_t)> &)> &body) {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
       throw ReportError(QStringLiteral("No printer is installed."));
     }
@@ -190,7 +222,6 @@ public:
                                                  : QStringLiteral("one-sided"));
     }
 
-    const QByteArray pdf = pdfOf(document, request.documentName);
     const QByteArray queueName = QByteArray(queue.dest->name);
     const QByteArray title = request.documentName.toUtf8();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queueName.constData(), title.constData(),
@@ -208,10 +239,13 @@ public:
                           CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
       throw failed(lastCupsError());
     }
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) !=
-        HTTP_STATUS_CONTINUE) {
+    const bool written = body([](const char *data, size_t size) {
+      return cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE;
+    });
+    if (!written) {
+      const QString why = lastCupsError();
       cupsFinishDocument(CUPS_HTTP_DEFAULT, queueName.constData());
-      throw failed(lastCupsError());
+      throw failed(why);
     }
     if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queueName.constData()) >
         IPP_STATUS_OK_EVENTS_COMPLETE) {

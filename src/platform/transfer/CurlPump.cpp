@@ -1,6 +1,9 @@
 #include "platform/transfer/CurlPump.h"
 
+#include "platform/service/StopSignal.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QUrl>
 
 namespace mdr::net {
@@ -86,7 +89,17 @@ CURLcode CurlPump::perform() {
   curl_multi_add_handle(m_multi, m_easy);
   CURLcode result = CURLE_OK;
   bool done = false;
+  // Once the program is told to stop, a transfer has a few seconds more to
+  // end by itself (a message that is being sent goes out whole); one that
+  // still runs then, on a slow or silent server, is cut off.
+  QElapsedTimer sinceStop;
   while (!done) {
+    if (!sinceStop.isValid() && service::stopRequested()) {
+      sinceStop.start();
+    }
+    if (sinceStop.isValid() && sinceStop.elapsed() >= kStopGraceMs) {
+      m_abort = true;
+    }
     int running = 0;
     CURLMcode mc = curl_multi_perform(m_multi, &running);
     if (mc != CURLM_OK) {

@@ -42,6 +42,10 @@ public:
   // when abort() was asked for meanwhile, CURLE_AGAIN when a transfer already runs.
   CURLcode perform();
 
+  // How long a transfer may still run after the program was told to stop
+  // (SIGTERM) before it is ended as abort() ends it.
+  static constexpr qint64 kStopGraceMs = 5000;
+
   // Ends the running transfer (safe to call from an event handler while it
   // waits, or from another thread).
   void abort() { m_abort = true; }

@@ -201,6 +201,7 @@ int ZipArchive::listZipContents(QList<ZipEntry> &entries) {
     e.compressedSize = qint64(st.comp_size);
     e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     e.isFolder = e.filename.endsWith(QLatin1Char('/'));
+    e.index = qint64(i);
     entries << e;
   }
   zip_close(za);
@@ -284,10 +285,8 @@ int ZipArchive::unzip() {
     zip_close(za);
     return fail(NothingToDo, m_files);
   }
-  qint64 done = 0;
-  int files = 0;
+  Progress progress{int(chosen.size()), 0, total, 0};
   int result = Success;
-  char buf[65536];
   for (zip_int64_t i : chosen) {
     if (m_abort) {
       result = Aborted;
@@ -310,70 +309,115 @@ int ZipArchive::unzip() {
       result = fail(UnsafeEntryName, name);
       break;
     }
-    zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-    if (!zf) {
-      const int ze = zip_error_code_zip(zip_get_error(za));
-      result = fail(ze == ZIP_ER_WRONGPASSWD || ze == ZIP_ER_NOPASSWD ? WrongPassword : InvalidArchive, name);
+    result = extract(za, i, dest, progress);
+    if (result != Success) {
       break;
     }
-    const QString part = dest + QStringLiteral(".part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly)) {
-      zip_fclose(zf);
-      result = fail(CannotWriteFile, dest);
-      break;
-    }
-    if (m_maxEntrySize > 0 && qint64(st.size) > m_maxEntrySize) {
-      zip_fclose(zf);
-      out.close();
-      out.remove();
-      result = fail(EntryTooLarge, name);
-      break;
-    }
-    zip_int64_t got;
-    qint64 written = 0;
-    bool tooLarge = false;
-    while ((got = zip_fread(zf, buf, sizeof buf)) > 0) {
-      written += got;
-      if (m_maxEntrySize > 0 && written > m_maxEntrySize) {
-        tooLarge = true;
-        break;
-      }
-      out.write(buf, got);
-      done += got;
-      emit globalStatus(int(chosen.size()), files, total, done);
-      QCoreApplication::processEvents();
-      if (m_abort) {
-        break;
-      }
-    }
-    const int ze = got < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
-    zip_fclose(zf);
-    out.close();
-    if (tooLarge) {
-      out.remove();
-      result = fail(EntryTooLarge, name);
-      break;
-    }
-    if (got < 0 || m_abort) {
-      out.remove();
-      result = m_abort ? Aborted : fail(ze == ZIP_ER_WRONGPASSWD ? WrongPassword : InvalidArchive, name);
-      break;
-    }
-    // The entry is on disk before it takes its name: after a power loss
-    // the name holds the whole entry or nothing.
-    if (!durable::renameInto(part, dest)) {
-      out.remove();
-      result = fail(CannotWriteFile, dest);
-      break;
-    }
-    ++files;
+    ++progress.files;
   }
   zip_close(za);
   if (result == Success) {
-    emit globalStatus(int(chosen.size()), files, total, total);
+    emit globalStatus(progress.filesTotal, progress.files, total, total);
   }
   return result;
+}
+
+int ZipArchive::unzipEntry(qint64 index, const QString &destFile) {
+  m_abort = false;
+  m_detail.clear();
+  int err = 0;
+  zip_t *za = zip_open(QFile::encodeName(m_zip).constData(), ZIP_RDONLY, &err);
+  if (!za) {
+    return fail(QFileInfo::exists(m_zip) ? InvalidArchive : CannotOpenArchive, m_zip);
+  }
+  if (!m_password.isEmpty()) {
+    zip_set_default_password(za, m_password.toUtf8().constData());
+  }
+  zip_stat_t st;
+  if (index < 0 || zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 ||
+      QByteArray(st.name).endsWith('/')) {
+    zip_close(za);
+    return fail(NothingToDo, QString::number(index));
+  }
+  Progress progress{1, 0, qint64(st.size), 0};
+  const int result = extract(za, index, destFile, progress);
+  zip_close(za);
+  if (result == Success) {
+    emit globalStatus(1, 1, progress.bytesTotal, progress.bytesTotal);
+  }
+  return result;
+}
+
+// Writes the entry's data to dest + ".part" and gives it the name dest once
+// it is whole and on disk.
+int ZipArchive::extract(zip_t *za, qint64 index, const QString &dest, Progress &progress) {
+  zip_stat_t st;
+  zip_stat_index(za, zip_uint64_t(index), 0, &st);
+  const QString name = QString::fromUtf8(st.name);
+  zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(index), 0);
+  if (!zf) {
+    const int ze = zip_error_code_zip(zip_get_error(za));
+    return fail(ze == ZIP_ER_WRONGPASSWD || ze == ZIP_ER_NOPASSWD ? WrongPassword : InvalidArchive,
+                name);
+  }
+  const QString part = dest + QStringLiteral(".part");
+  QFile out(part);
+  if (!out.open(QIODevice::WriteOnly)) {
+    zip_fclose(zf);
+    return fail(CannotWriteFile, dest);
+  }
+  if (m_maxEntrySize > 0 && qint64(st.size) > m_maxEntrySize) {
+    zip_fclose(zf);
+    out.close();
+    out.remove();
+    return fail(EntryTooLarge, name);
+  }
+  char buf[65536];
+  zip_int64_t got;
+  qint64 written = 0;
+  bool tooLarge = false;
+  bool writeFailed = false;
+  while ((got = zip_fread(zf, buf, sizeof buf)) > 0) {
+    written += got;
+    if (m_maxEntrySize > 0 && written > m_maxEntrySize) {
+      tooLarge = true;
+      break;
+    }
+    if (out.write(buf, got) != got) {
+      writeFailed = true;
+      break;
+    }
+    progress.bytesDone += got;
+    emit globalStatus(progress.filesTotal, progress.files, progress.bytesTotal,
+                      progress.bytesDone);
+    QCoreApplication::processEvents();
+    if (m_abort) {
+      break;
+    }
+  }
+  const int ze = got < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
+  zip_fclose(zf);
+  out.close();
+  if (tooLarge) {
+    out.remove();
+    return fail(EntryTooLarge, name);
+  }
+  if (writeFailed || out.error() != QFileDevice::NoError) {
+    out.remove();
+    return fail(CannotWriteFile, dest);
+  }
+  if (got < 0 || m_abort) {
+    out.remove();
+    return m_abort ? Aborted
+                   : fail(ze == ZIP_ER_WRONGPASSWD ? WrongPassword : InvalidArchive, name);
+  }
+  // The entry is on disk before it takes its name: after a power loss
+  // the name holds the whole entry or nothing.
+  if (!durable::renameInto(part, dest)) {
+    out.remove();
+    return fail(CannotWriteFile, dest);
+  }
+  return Success;
 }
 
 int zipSingleFile(ZipArchive &zip, const QString &archive, const QString &file,

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct zip; // libzip's archive (zip_t)
+
 namespace mdr::zip {
 
 struct ZipEntry {
@@ -17,6 +19,7 @@ struct ZipEntry {
   qint64 compressedSize = 0;
   bool encrypted = false;
   bool isFolder = false;
+  qint64 index = -1; // its place in the archive, for unzipEntry
 };
 
 class ZipArchive : public QObject {
@@ -58,6 +61,10 @@ public:
 
   int zip();
   int unzip();
+  // Extracts the one entry at `index` (of listZipContents) into destFile,
+  // whatever its stored name: the caller chooses the name, so a stored name
+  // too long for the file system, or with a folder path, decides nothing.
+  int unzipEntry(qint64 index, const QString &destFile);
   int testZipFile();
   int listZipContents(QList<ZipEntry> &entries);
   // Kind 0: the text of a result code.
@@ -69,7 +76,14 @@ signals:
   void globalStatus(int filesTotal, int filesProcessed, qint64 bytesTotal, qint64 bytesProcessed);
 
 private:
+  struct Progress {
+    int filesTotal = 0;
+    int files = 0;
+    qint64 bytesTotal = 0;
+    qint64 bytesDone = 0;
+  };
   int fail(int code, const QString &detail);
+  int extract(::zip *za, qint64 index, const QString &dest, Progress &progress);
   QStringList collectFiles(QString &baseOfFirst) const;
 
   QString m_zip, m_files, m_password, m_unzipTo, m_detail;

@@ -6,8 +6,10 @@
 // opening (noted "O") the copy waits for GO-FILE to exist (when one is
 // named), then runs PASSES passes (each noted "P"). A MariaDB shop is named
 // by its database, reached with the peer's settings from the environment.
+// With LONG-ID only the runs of that row take HOLD-MS, the others 100 ms;
+// GO-FILE "-" names none.
 //   mdr_runnerhelper takeover embedded|mariadb SHOP INSTALL-ROOT DATA-FOLDER
-//                    OUT-FILE HOLD-MS PASSES [GO-FILE]
+//                    OUT-FILE HOLD-MS PASSES [GO-FILE [LONG-ID]]
 #include "app/AppGlobals.h"
 #include "app/QueueRunner.h"
 #include "app/frmMainDatabase.h"
@@ -36,7 +38,7 @@ void note(const QString &outFile, const QString &what, int id) {
 int usage() {
   std::fprintf(stderr, "usage: mdr_runnerhelper SHOP-FILE INSTALL-ROOT DATA-FOLDER OUT-FILE\n"
                        "       mdr_runnerhelper takeover embedded|mariadb SHOP INSTALL-ROOT "
-                       "DATA-FOLDER OUT-FILE HOLD-MS PASSES [GO-FILE]\n");
+                       "DATA-FOLDER OUT-FILE HOLD-MS PASSES [GO-FILE [LONG-ID]]\n");
   return 2;
 }
 } // namespace
@@ -49,14 +51,19 @@ int main(int argc, char **argv) {
   int holdMs = 150;
   int passes = 3;
   QString goFile;
+  int longId = 0;
   if (takeover) {
-    if (args.size() != 9 && args.size() != 10) {
+    if (args.size() < 9 || args.size() > 11) {
       return usage();
     }
     backend = args[2];
     holdMs = args[7].toInt();
     passes = args[8].toInt();
     goFile = args.value(9);
+    if (goFile == QLatin1String("-")) {
+      goFile.clear();
+    }
+    longId = args.value(10).toInt();
     args = QStringList{args[0], args[3], args[4], args[5], args[6]};
   } else if (args.size() != 5) {
     return usage();
@@ -92,7 +99,7 @@ int main(int argc, char **argv) {
   table.registerRunner(6, [&](const mdrapp::ProcessRun &run) {
     note(out, QStringLiteral("B"), run.id);
     // In short steps, so that a kill lands in the run.
-    QDeadlineTimer until(holdMs);
+    QDeadlineTimer until(longId == 0 || run.id == longId ? holdMs : 100);
     while (!until.hasExpired()) {
       QThread::msleep(20);
     }

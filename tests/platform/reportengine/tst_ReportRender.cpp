@@ -7,11 +7,13 @@
 #include "platform/reportengine/Report.h"
 #include "platform/reportengine/ReportContext.h"
 #include "platform/reportengine/RowSource.h"
+#include "platform/service/StopSignal.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <csignal>
 
 using namespace reportengine;
 using namespace reporttest;
@@ -418,26 +420,27 @@ private slots:
   void streamedLayoutMatchesTheWholeSet_data() {
     QTest::addColumn<QString>("selection");
     QTest::addColumn<QString>("extra");
-    QTest::addColumn<int>("statements"); // read as the records are laid out: one a pass, one a summary
+    // Read as the records are laid out: once for the summaries, once a pass.
+    QTest::addColumn<int>("statements");
     const QString footer = QStringLiteral(R"(<section kind="reportFooter" name="Total" height="240">
       <field width="9000">'Last ' + ToText({Items.ItemNo}, 0) + ' of ' + ToText(RecordNumber, 0) + ': ' + ToText(Sum({Items.Amount}), 2) + ' in ' + ToText(Count({Items.Amount}), 0)</field>
     </section>)");
     // Qty > 0 goes to the database; the text test drops the last row it hands over.
     QTest::newRow("selection and total")
-        << "{Items.Qty} > 0 and {Items.Descr} <> 'Item 119'" << footer << 3;
+        << "{Items.Qty} > 0 and {Items.Descr} <> 'Item 119'" << footer << 2;
     QTest::newRow("page count")
         << "{Items.Qty} > 0"
         << R"(<section kind="pageFooter" name="Pages" height="240">
       <field width="4000">'Page ' + ToText(PageNumber, 0) + ' of ' + ToText(TotalPageCount, 0)</field>
     </section>)" << 2;
-    QTest::newRow("empty result") << "{Items.Qty} > 100" << footer << 3;
-    QTest::newRow("every row dropped") << "{Items.Descr} = 'none'" << footer << 3;
+    QTest::newRow("empty result") << "{Items.Qty} > 100" << footer << 2;
+    QTest::newRow("every row dropped") << "{Items.Descr} = 'none'" << footer << 2;
     QTest::newRow("group") << "{Items.Qty} > 0"
                            << R"(<section kind="groupFooter" group="1" name="G" height="240">
       <field width="4000">Sum({Items.Amount})</field>
     </section>)" + footer
-                           << 1;
-    QTest::newRow("sort") << "{Items.Qty} > 0" << footer << 1;
+                           << 2;
+    QTest::newRow("sort") << "{Items.Qty} > 0" << footer << 2;
   }
 
   void streamedLayoutMatchesTheWholeSet() {
@@ -711,6 +714,187 @@ INSERT INTO Items VALUES (1, 1.5), (2, 2.5), (3, 3);
   // length ends in the formula error naming the formula the object shows,
   // not in the stack's end; one within the limit gives its value, and a
   // chain that comes back to its start is a formula referring to itself.
+  // A grouped, sorted report laid out as its records come (ordered by the
+  // database, or sorted by the engine in memory or in runs on disk) prints
+  // what it printed when it held every record: the groups in their order,
+  // the group totals in headers and footers, the page and report totals,
+  // the running record and group numbers and "Page N of M".
+  void groupedReportsPrintAsBefore_data() {
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("expected"); // the text the report printed before it streamed
+    QTest::addColumn<bool>("databaseSorts");
+    QTest::newRow("open repair orders by status")
+        << QStringLiteral(MDR_SOURCE_DIR "/data/Print/ReportOpenRepairOrders.rpt")
+        << "OpenRepairOrders.expected.txt" << false;
+    QTest::newRow("customer name and stage") << fixture("OrdersByCustomerAndStage.rpt")
+                                             << "OrdersByCustomerAndStage.expected.txt" << false;
+    QTest::newRow("customer and status numbers") << fixture("OrdersByCustomerNumber.rpt")
+                                                 << "OrdersByCustomerNumber.expected.txt" << true;
+  }
+  void groupedReportsPrintAsBefore() {
+    QFETCH(QString, templateFile);
+    QFETCH(QString, expected);
+    QFETCH(bool, databaseSorts);
+    QFile script(fixture(QStringLiteral("grouped-orders.sql")));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("grouped.kvq"),
+                                    QString::fromUtf8(script.readAll()));
+    auto report = app_.OpenReport(templateFile);
+    connectEmbedded(*report, db);
+    QFile before(fixture(expected));
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QString text = pdfText(exportPdf(*report, QStringLiteral("grouped.pdf")));
+    QCOMPARE(text, QString::fromUtf8(before.readAll()));
+
+    RecordingFactory factory;
+    RenderStats stats;
+    const auto streamed = renderReport(*report, factory, nullptr, true, &stats);
+    QVERIFY(stats.streamed);
+    QCOMPARE(stats.orderedByDatabase, databaseSorts);
+    QCOMPARE(stats.statements.first().contains(QLatin1String(" ORDER BY ")), databaseSorts);
+    QCOMPARE(stats.sortRuns, 0);
+    const auto held = renderReport(*report, factory, nullptr, false);
+    QVERIFY(held->pageCount() > 10);
+    QCOMPARE(drawn(streamed->pages), drawn(held->pages));
+    // One record a run: more runs than one merge reads, merged in steps.
+    RenderStats spilled;
+    const auto onDisk = renderReport(*report, factory, nullptr, true, &spilled, 1);
+    if (!databaseSorts) {
+      QVERIFY2(spilled.sortRuns > 64, qPrintable(QString::number(spilled.sortRuns)));
+      QVERIFY(spilled.mostRecordsHeld <= 3);
+    }
+    QCOMPARE(drawn(onDisk->pages), drawn(held->pages));
+  }
+
+  // The records a selection leaves out are dropped as they are read: only
+  // the selected ones are sorted, and those beyond the sort's memory wait in
+  // runs on disk; a Null read as a number goes to the database's test.
+  void recordsLeftOutAreNotHeld() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("left-out.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Kind TEXT, Grp TEXT, Qty INTEGER, Amount REAL);
+INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+  SELECT i, CASE WHEN i % 10 = 0 THEN 'new' ELSE 'old' END, 'Group ' || (i % 7),
+    CASE WHEN i % 3 = 0 THEN NULL ELSE i % 5 END, i * 0.5 FROM n
+)"));
+    auto report = openText(QStringLiteral("left-out.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <selection>{Items.Kind} &lt;&gt; 'old' and IIf(IsNull({Items.Qty}), 0, {Items.Qty}) &lt; 9</selection>
+  <groups><group>{Items.Grp}</group></groups>
+  <sort><by order="descending">{Items.ItemNo}</by></sort>
+  <sections>
+    <section kind="details" name="Details" height="240"><field width="1400">{Items.ItemNo}</field></section>
+    <section kind="groupFooter" group="1" name="Total" height="240">
+      <field width="4000">{Items.Grp} + ' ' + ToText(Sum({Items.Amount}), 2)</field>
+    </section>
+    <section kind="reportFooter" name="All" height="240"><field width="4000">'All ' + ToText(Count({Items.ItemNo}), 0)</field></section>
+  </sections>
+</report>)"),
+                           db);
+    RecordingFactory factory;
+    RenderStats stats;
+    const auto streamed = renderReport(*report, factory, nullptr, true, &stats);
+    QCOMPARE(stats.recordsSelected, 200);
+    QCOMPARE(stats.mostRecordsHeld, 202); // the selected records and the two laid out
+    QVERIFY(stats.statements.first().contains(QLatin1String("COALESCE(")));
+    QCOMPARE(stats.recordsRead, 2000); // the text test is the engine's
+    RenderStats small;
+    const auto spilled = renderReport(*report, factory, nullptr, true, &small, 4096);
+    QVERIFY(small.sortRuns > 1);
+    QVERIFY2(small.mostRecordsHeld < 100, qPrintable(QString::number(small.mostRecordsHeld)));
+    RenderStats heldStats;
+    const auto held = renderReport(*report, factory, nullptr, false, &heldStats);
+    QVERIFY(heldStats.mostRecordsHeld <= 201);
+    QCOMPARE(drawn(streamed->pages), drawn(held->pages));
+    QCOMPARE(drawn(spilled->pages), drawn(held->pages));
+    QCOMPARE(drawn(held->pages).filter(QStringLiteral("All 200")).size(), 1);
+  }
+
+  // A formula that refers to another twice over, forty levels deep, is
+  // worked out once a level for each record, group and page: a formula
+  // worked out again at each reference would take 2^40 steps. Its value
+  // follows the record and the page it is printed for.
+  void sharedFormulasAreWorkedOutOnce() {
+    QString formulas;
+    for (const QChar chain : {QLatin1Char('r'), QLatin1Char('p')}) {
+      for (int i = 1; i < 40; ++i) {
+        formulas += QStringLiteral("<formula name=\"%1%2\">{@%1%3} + {@%1%3}</formula>\n")
+                        .arg(chain)
+                        .arg(i)
+                        .arg(i + 1);
+      }
+    }
+    formulas += QStringLiteral("<formula name=\"r40\">RecordNumber</formula>\n"
+                               "<formula name=\"p40\">PageNumber</formula>\n");
+    QString rows;
+    for (int i = 1; i <= 60; ++i) {
+      rows += QStringLiteral("INSERT INTO Items VALUES (%1, 0, 'x');\n").arg(i);
+    }
+    const QString db = itemsDatabase(dir_.path(), rows);
+    auto report = openText(
+        QStringLiteral("diamond.rpt"),
+        itemsTemplate(QStringLiteral("<field name=\"R\" width=\"3000\">'r ' + ToText({@r1}, 0)</field>"),
+                      QStringLiteral(R"(<section kind="pageHeader" name="Top" height="300">
+      <field width="4000">'p ' + ToText({@p1}, 0)</field></section>)"),
+                      formulas),
+        db);
+    QCOMPARE(report->formulaField(QStringLiteral("r1"))->Value().toDouble(), std::ldexp(1.0, 39));
+    const auto document = report->render();
+    QVERIFY(document->pageCount() > 1);
+    const QString first = document->pageText(0).join(QLatin1Char('\n'));
+    const QString second = document->pageText(1).join(QLatin1Char('\n'));
+    QVERIFY2(first.contains(QStringLiteral("r 549,755,813,888")), qPrintable(first));
+    QVERIFY(first.contains(QStringLiteral("r 1,099,511,627,776"))); // record 2
+    QVERIFY(first.contains(QStringLiteral("p 549,755,813,888")));
+    QVERIFY2(second.contains(QStringLiteral("p 1,099,511,627,776")), qPrintable(second));
+    const QString last = document->pageText(document->pageCount() - 1).join(QLatin1Char('\n'));
+    QVERIFY(last.contains(QStringLiteral("r 32,985,348,833,280"))); // record 60
+  }
+
+  // Asked to end (the service's stop) in the middle of a long report, the
+  // export ends at its next record or page, failing as stopped: the PDF of
+  // that name is still the one from before, and nothing of the unfinished
+  // one is left beside it.
+  void stopEndsTheReportUnfinished() {
+    service::onStopRequest([] {});
+    QString rows = QStringLiteral("BEGIN;\n");
+    for (int i = 1; i <= 300; ++i) {
+      rows += QStringLiteral("INSERT INTO Items VALUES (%1, 0, 'x');\n").arg(i);
+    }
+    rows += QStringLiteral("COMMIT;\n");
+    const QString db = itemsDatabase(dir_.path(), rows);
+    auto report = openText(QStringLiteral("stop.rpt"),
+                           itemsTemplate(QStringLiteral("<field width=\"3000\">{Items.ItemNo}</field>")),
+                           db);
+    int formatted = 0;
+    for (const auto &section : report->Sections()) {
+      if (section->Name() == QLatin1String("Details")) {
+        connect(section.get(), &Section::Format, this, [&](Section *) {
+          if (++formatted == 50) {
+            std::raise(SIGTERM);
+          }
+        });
+      }
+    }
+    const QString pdf = writeFile(dir_.path(), QStringLiteral("stop.pdf"), QStringLiteral("before"));
+    bool stopped = false;
+    try {
+      report->ExportToPdf(pdf);
+    } catch (const ReportStopped &) {
+      stopped = true;
+    }
+    service::onStopRequest([] {}); // the request is answered
+    QVERIFY(stopped);
+    QCOMPARE(formatted, 50);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("before"));
+    QVERIFY(!QFileInfo::exists(pdf + QStringLiteral(".partial")));
+    // The next report runs as before.
+    report->ExportToPdf(pdf);
+    QCOMPARE(pdfPageCount(pdf), report->render()->pageCount());
+  }
+
   void formulaChains_data() {
     QTest::addColumn<int>("length");       // references from f0 to the last formula
     QTest::addColumn<bool>("loops");       // the last refers to f0 again

@@ -120,7 +120,7 @@ private slots:
 
   void passwordLogin() {
     if (password.isEmpty()) {
-      QSKIP("the SFTP peer has no password account (not started as root)");
+      QSKIP(qPrintable(mdrtest::peerEnv("MDR_PEER_SFTP_NO_PASSWORD")));
     }
     cls35SFTP s;
     setUp(s);

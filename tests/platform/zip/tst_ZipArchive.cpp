@@ -162,6 +162,37 @@ private slots:
     QCOMPARE(z.unzip(), 0);
     QVERIFY(QFile::exists(tmp.filePath("evil-out/escaped.txt")));
   }
+
+  // One entry written under the name the caller gives, also when its own
+  // stored name could never be a file name here (longer than 255 bytes).
+  void oneEntryUnderAGivenName() {
+    const QString archive = tmp.filePath("long.zip");
+    const QByteArray longName = "sub/" + QByteArray(300, 'x') + ".csv";
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_file_add(za, "first.txt", zip_source_buffer(za, "1", 1, 0), 0);
+    zip_dir_add(za, "sub/", 0);
+    zip_file_add(za, longName.constData(), zip_source_buffer(za, "2,Bo\r\n", 6, 0), 0);
+    QCOMPARE(zip_close(za), 0);
+    ZipArchive z;
+    z.setZipFilename(archive);
+    QList<ZipEntry> entries;
+    QCOMPARE(z.listZipContents(entries), 0);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[2].filename, QString::fromLatin1(longName));
+    const QString dest = tmp.filePath("given/short~.csv");
+    QDir().mkpath(tmp.filePath("given"));
+    QCOMPARE(z.unzipEntry(entries[2].index, dest), 0);
+    QCOMPARE(read(dest), QByteArray("2,Bo\r\n"));
+    QCOMPARE(QDir(tmp.filePath("given")).entryList(QDir::Files), QStringList{"short~.csv"});
+    // A folder entry or an index past the end is nothing to extract.
+    QCOMPARE(z.unzipEntry(entries[1].index, dest), int(ZipArchive::NothingToDo));
+    QCOMPARE(z.unzipEntry(7, dest), int(ZipArchive::NothingToDo));
+    // Under its own name the entry cannot be written at all.
+    z.setUnzipToFolder(tmp.filePath("own"));
+    z.setFilesToProcess(QStringLiteral("sub/x*"));
+    QCOMPARE(z.unzip(), int(ZipArchive::CannotWriteFile));
+  }
 };
 
 MDR_TEST(tst_ZipArchive)
