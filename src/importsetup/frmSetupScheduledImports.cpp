@@ -427,7 +427,7 @@ QWidget *frmSetupScheduledImports::buildOptionsPage() {
   chkUpdateRecordChanged_->setToolTip(
       QStringLiteral("Check this box if the record change flags should be set for each imported "
                      "record"));
-  sf->addRow(QStringLiteral("Import &Mode:"), cmbImportMode_);
+  sf->addRow(QStringLiteral("Import Mo&de:"), cmbImportMode_);
   sf->addRow(QStringLiteral("Update Record Changed Flags:"), chkUpdateRecordChanged_);
   v->addWidget(fraStandardOptions);
 
@@ -458,7 +458,7 @@ QWidget *frmSetupScheduledImports::buildOptionsPage() {
   txtArchiveFolder_ = lineEdit(fraOptionsFile_, "txtArchiveFolder", 240);
   auto *cmdArchiveFolder = new QPushButton(QStringLiteral("..."), fraOptionsFile_);
   cmdArchiveFolder->setObjectName(QStringLiteral("cmdArchiveFolder"));
-  auto *cmdOpenSample = new QPushButton(QStringLiteral("Open &Sample..."), fraOptionsFile_);
+  auto *cmdOpenSample = new QPushButton(QStringLiteral("Open Sam&ple..."), fraOptionsFile_);
   cmdOpenSample->setObjectName(QStringLiteral("cmdOpenSample"));
   cmdOpenSample->setToolTip(QStringLiteral("Click here to open a sample import file"));
   int r = 0;

@@ -315,7 +315,8 @@ QWidget *ScheduleEditor::buildDayAndTime() {
   ml->addWidget(m1, 1, 0);
   ml->addWidget(cmbMonthlyDetermineWeek_, 1, 1);
   ml->addWidget(cmbMonthlyDetermineDay_, 1, 2);
-  ml->addWidget(around(fraMonthly_, QStringLiteral("&of Every                  Month(s)"),
+  // Each row's interval box its own letter: Alt+O for the first, Alt+F here.
+  ml->addWidget(around(fraMonthly_, QStringLiteral("o&f Every                  Month(s)"),
                        numMonthlyDetermineInterval_),
                 1, 3);
 

@@ -287,6 +287,9 @@ class tst_SetupDialogKeys : public SetupDialogWalk {
     return out;
   }
   // An input the user can change now.
+  // Boxes that only feed a test of the settings (a test message's number)
+  // and are stored nowhere.
+  inline static const QStringList kNoSetting = {QStringLiteral("txtTestPhone")};
   static bool changeable(QWidget *w) {
     if (!w->isVisible() || !w->isEnabled()) {
       return false;
@@ -456,7 +459,7 @@ private slots:
           return;
         }
         showPageOf(w);
-        if (!changeable(w) || saveEnabled(d)) {
+        if (!changeable(w) || saveEnabled(d) || kNoSetting.contains(w->objectName())) {
           return; // not to be changed in this opening, or Save offered already
         }
         const QString before = valueOf(w);

@@ -293,8 +293,8 @@ private slots:
                                 QStringLiteral("0")}));
     QCOMPARE(boxes_.size(), 1);
     QVERIFY2(boxes_[0].startsWith(QStringLiteral(
-                 "The look-up address http://www.shop.example/status/mdrsearch.htm is a plain "
-                 "HTTP address, not HTTPS.")) &&
+                 "The look-up address\r\nhttp://www.shop.example/status/mdrsearch.htm\r\nis a "
+                 "plain HTTP address, not HTTPS.")) &&
                  boxes_[0].contains(QLatin1String("HTTPS is preferred")),
              qPrintable(boxes_[0]));
     QCOMPARE(option("DestinationType"), QStringLiteral("2"));
