@@ -404,6 +404,30 @@ protected:
     std::function<bool(const std::function<void(QDialog *)> &)> open;
     std::function<bool(QDialog *)> save;
   };
+  // The places, among listed(d), of the widgets that some page of the
+  // edit shows and keep accepts; names gets the name of every listed one
+  // (to find each again in an opening of its own).
+  static QList<int> shownOnSomePage(const EditSession &edit,
+                                    const std::function<QList<QWidget *>(QDialog *)> &listed,
+                                    const std::function<bool(QWidget *)> &keep,
+                                    QStringList *names) {
+    QList<int> shown;
+    const bool opened = edit.open([&](QDialog *d) {
+      const QList<QWidget *> all = listed(d);
+      for (QWidget *w : all) {
+        *names << named(w, QString());
+      }
+      everyPageOf(d, [&] {
+        for (int i = 0; i < all.size(); ++i) {
+          if (!shown.contains(i) && keep(all.at(i))) {
+            shown << i;
+          }
+        }
+      });
+    });
+    return opened ? shown : QList<int>();
+  }
+
   EditSession editSession(const QString &dialog) {
     auto clickSave = [](QDialog *d) {
       auto *save = d->findChild<QPushButton *>(QStringLiteral("cmdSave"));

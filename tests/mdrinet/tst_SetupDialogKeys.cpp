@@ -433,21 +433,8 @@ private slots:
       return (style & 7) == modMsgBox::vbYesNo ? int(modMsgBox::IDYES)
                                                : modMsgBox::defaultButtonForStyle(style);
     });
-    QList<int> shown;
     QStringList names;
-    QVERIFY(edit.open([&](QDialog *d) {
-      const QList<QWidget *> all = inputs(d);
-      for (QWidget *w : all) {
-        names << named(w, QString());
-      }
-      everyPageOf(d, [&] {
-        for (int i = 0; i < all.size(); ++i) {
-          if (!shown.contains(i) && changeable(all.at(i))) {
-            shown << i;
-          }
-        }
-      });
-    }));
+    const QList<int> shown = shownOnSomePage(edit, inputs, changeable, &names);
     QVERIFY(!shown.isEmpty());
     QStringList faults, tried;
     for (int i : shown) {

@@ -748,21 +748,8 @@ private slots:
                                                : modMsgBox::defaultButtonForStyle(style);
     });
     // The lists shown on some page, by their place among the dialog's lists.
-    QList<int> shown;
     QStringList names;
-    QVERIFY(edit.open([&](QDialog *d) {
-      const QList<QWidget *> all = choosers(d);
-      for (QWidget *w : all) {
-        names << named(w, QString());
-      }
-      everyPageOf(d, [&] {
-        for (int i = 0; i < all.size(); ++i) {
-          if (!shown.contains(i) && choosable(all.at(i))) {
-            shown << i;
-          }
-        }
-      });
-    }));
+    const QList<int> shown = shownOnSomePage(edit, choosers, choosable, &names);
     QVERIFY(!shown.isEmpty());
     QStringList faults, tried;
     for (int i : shown) {
