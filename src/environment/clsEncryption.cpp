@@ -1,5 +1,6 @@
 #include "environment/clsEncryption.h"
 
+#include "core/GcryptInit.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/files/DurableFiles.h"
 #include "platform/knownfolders/KnownFolders.h"
@@ -24,14 +25,7 @@ constexpr int kBlock = 16;
 } // namespace
 
 void InitGcrypt() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      gcry_check_version(nullptr);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-  });
+  gcryptinit::ensureReady();
 }
 
 namespace {

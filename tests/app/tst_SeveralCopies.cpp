@@ -33,12 +33,6 @@ constexpr int kMessagesMariaDB = 1200;
 constexpr int kRecordsPerFile = 1500;
 constexpr int kFiles = 2;
 
-// Whether the records of a run cut off with its copy are imported by the
-// copy that takes the run over. The rest of such a run's file lies in the
-// work folder of the copy that ended, which no other copy reads yet; until
-// the import takes it up from there, records after the cut are missing.
-constexpr bool kImportOfAnEndedCopyIsTakenUp = false;
-
 struct Note {
   QByteArray what;
   int id = 0;
@@ -516,11 +510,9 @@ private slots:
       duplicates += n > 1 ? n - 1 : 0;
     }
     QCOMPARE(duplicates, 0);
-    if (kImportOfAnEndedCopyIsTakenUp) {
-      QCOMPARE(missing, 0);
-    } else if (missing != 0) {
-      qInfo("%d records of the import cut off with its copy are not in the shop", missing);
-    }
+    // The records after the cut too: the copy that runs the import next
+    // takes over the files the killed copy had collected.
+    QCOMPARE(missing, 0);
     // No process left running, and every one at rest again.
     QCOMPARE(importcrash::number(c, QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue "
                                                    "WHERE IUQStatus<>5")),

@@ -1,5 +1,6 @@
 #include "platform/excel/AgileEncryption.h"
 
+#include "core/GcryptInit.h"
 #include "core/Variant.h"
 #include "platform/excel/CompoundFile.h"
 
@@ -27,14 +28,6 @@ const char kHmacValueBlock[] = "\xa0\x67\x7f\x02\xb2\x2c\x84\x33";
 
 [[noreturn]] void fail(const QString &what) {
   throw rt::RuntimeError(5, QStringLiteral("The workbook cannot be encrypted: ") + what);
-}
-
-void initialise() {
-  if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-  }
 }
 
 QByteArray randomBytes(int n) {
@@ -213,7 +206,7 @@ QByteArray encryptionInfo(const QByteArray &keySalt, const QByteArray &passwordS
 
 void EncryptOpenXmlPackage(const QString &plainPath, const QString &encryptedPath,
                            const QString &password) {
-  initialise();
+  gcryptinit::ensureReady();
   QFile plain(plainPath);
   if (!plain.open(QIODevice::ReadOnly)) {
     fail(plainPath + QStringLiteral(": ") + plain.errorString());

@@ -1,5 +1,6 @@
 #include "platform/excel/Biff8Workbook.h"
 
+#include "core/GcryptInit.h"
 #include "platform/excel/CompoundFile.h"
 #include "platform/excel/Rc4CryptoApi.h"
 
@@ -90,17 +91,6 @@ constexpr int kMaxXfs = 4050;         // what a reader takes
 
 enum CellKind : quint8 { ckNumber, ckText, ckBoolean, ckBlank, ckError };
 
-void initGcrypt() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      gcry_check_version(nullptr);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-  });
-}
-
 // Little-endian record data.
 struct Bytes {
   QByteArray b;
@@ -188,7 +178,7 @@ bool needsHighBytes(const QString &t) {
 // holds of the workbook is of no use to anyone who finds it.
 class Biff8Workbook::Spool {
 public:
-  Spool() { initGcrypt(); }
+  Spool() { gcryptinit::ensureReady(); }
   ~Spool() {
     if (cipher_) {
       gcry_cipher_close(cipher_);

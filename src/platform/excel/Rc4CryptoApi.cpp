@@ -1,5 +1,7 @@
 #include "platform/excel/Rc4CryptoApi.h"
 
+#include "core/GcryptInit.h"
+
 #include <QtEndian>
 #include <gcrypt.h>
 #include <mutex>
@@ -12,17 +14,6 @@ constexpr qsizetype kBlock = 1024;
 constexpr int kKeyBytes = 16; // 128-bit keys
 // The cryptographic provider Excel names for these keys.
 constexpr char16_t kProvider[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
-
-void initGcrypt() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      gcry_check_version(nullptr);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-  });
-}
 
 QByteArray sha1(const QByteArray &data) {
   QByteArray out(20, '\0');
@@ -48,7 +39,7 @@ void wipe(QByteArray &b) {
 } // namespace
 
 Rc4CryptoApi::Rc4CryptoApi(const QString &password) {
-  initGcrypt();
+  gcryptinit::ensureReady();
   salt_.resize(16);
   gcry_randomize(salt_.data(), size_t(salt_.size()), GCRY_STRONG_RANDOM);
   QByteArray key = salt_;
