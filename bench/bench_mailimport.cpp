@@ -9,6 +9,7 @@
 //   mdr_bench_mailimport FOLDER [MB]
 #include "BenchCommon.h"
 #include "BenchImport.h"
+#include "LoopbackServer.h"
 
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
@@ -22,13 +23,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <arpa/inet.h>
-#include <atomic>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -36,25 +31,7 @@ namespace {
 // as message 1 of every session; the deletions of a session change nothing.
 class OneMessagePop3 {
 public:
-  OneMessagePop3() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::listen(listen_, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~OneMessagePop3() {
-    stop_ = true;
-    ::shutdown(listen_, SHUT_RDWR);
-    ::close(listen_);
-    thread_.join();
-  }
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   void setMessage(const QString &file, const QByteArray &uid) {
     QMutexLocker lock(&mutex_);
     file_ = file;
@@ -62,30 +39,8 @@ public:
   }
 
 private:
-  static void say(int c, const QByteArray &text) {
-    ::send(c, text.constData(), size_t(text.size()), MSG_NOSIGNAL);
-  }
-  static QByteArray readLine(int c) {
-    QByteArray line;
-    char ch;
-    while (::recv(c, &ch, 1, 0) == 1) {
-      if (ch == '\n') {
-        return line.trimmed().isEmpty() ? QByteArray(" ") : line.trimmed();
-      }
-      line += ch;
-    }
-    return QByteArray();
-  }
-  void serve() {
-    while (!stop_) {
-      const int c = ::accept(listen_, nullptr, nullptr);
-      if (c < 0) {
-        return;
-      }
-      session(c);
-      ::close(c);
-    }
-  }
+  static void say(int c, const QByteArray &text) { LoopbackServer::say(c, text); }
+  static QByteArray readLine(int c) { return LoopbackServer::readLine(c); }
   void session(int c) {
     QString file;
     QByteArray uid;
@@ -131,10 +86,7 @@ private:
   QMutex mutex_;
   QString file_;
   QByteArray uid_;
-  int listen_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  LoopbackServer server_{[this](int c) { session(c); }};
 };
 
 // A message of about `mb` megabytes: one comma file of customers as its

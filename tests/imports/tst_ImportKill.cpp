@@ -2,6 +2,7 @@
 // started again: every record of the folder is imported, none twice, and
 // nothing is left in the source folder or the data-source list.
 #include "ImportFixture.h"
+#include "LoopbackServer.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
 
@@ -9,12 +10,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
-#include <arpa/inet.h>
-#include <atomic>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace importtest;
 
@@ -25,55 +20,16 @@ namespace {
 // QUIT; a session that breaks off deletes nothing.
 class ScriptedPop3 {
 public:
-  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::listen(listen_, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ScriptedPop3() {
-    stop_ = true;
-    ::shutdown(listen_, SHUT_RDWR);
-    ::close(listen_);
-    thread_.join();
-  }
-  int port() const { return port_; }
+  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {}
+  int port() const { return server_.port(); }
   QList<QByteArray> messages() const {
     QMutexLocker lock(&mutex_);
     return messages_;
   }
 
 private:
-  static void say(int c, const QByteArray &text) {
-    ::send(c, text.constData(), size_t(text.size()), MSG_NOSIGNAL);
-  }
-  static QByteArray readLine(int c) {
-    QByteArray line;
-    char ch;
-    while (::recv(c, &ch, 1, 0) == 1) {
-      if (ch == '\n') {
-        return line.trimmed().isEmpty() ? QByteArray(" ") : line.trimmed();
-      }
-      line += ch;
-    }
-    return QByteArray();
-  }
-  void serve() {
-    while (!stop_) {
-      const int c = ::accept(listen_, nullptr, nullptr);
-      if (c < 0) {
-        return;
-      }
-      session(c);
-      ::close(c);
-    }
-  }
+  static void say(int c, const QByteArray &text) { LoopbackServer::say(c, text); }
+  static QByteArray readLine(int c) { return LoopbackServer::readLine(c); }
   void session(int c) {
     say(c, "+OK ready\r\n");
     const QList<QByteArray> box = messages();
@@ -131,10 +87,7 @@ private:
 
   mutable QMutex mutex_;
   QList<QByteArray> messages_;
-  int listen_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  LoopbackServer server_{[this](int c) { session(c); }};
 };
 
 // One customer a message, as an attachment.
