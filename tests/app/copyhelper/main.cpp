@@ -12,6 +12,7 @@
 // The reader form reads the embedded shop's queue every half second, as a
 // window showing it does, until STOP-FILE exists.
 //   mdr_copyhelper reader SHOP STOP-FILE
+#include "HelperShop.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
@@ -99,23 +100,8 @@ int main(int argc, char **argv) {
   mdrapp::HeadlessMainWindow window;
   mdrapp::DefaultShopServices services;
   mdrapp::frmMainDatabase database(window, services);
-  int format = dfAccess;
-  if (backend == QLatin1String("mariadb")) {
-    format = dfMySQL;
-    services.setMySQLDriverName(qEnvironmentVariable("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    gSQLConnectionType = 1;
-    gSQLServerName = qEnvironmentVariable("MDR_PEER_MYSQL_HOST") + QLatin1Char(':') +
-                     qEnvironmentVariable("MDR_PEER_MYSQL_PORT");
-    gSQLDatabaseName = args[3];
-    gSQLUserName = qEnvironmentVariable("MDR_PEER_MYSQL_USER");
-    gSQLPassword = qEnvironmentVariable("MDR_PEER_MYSQL_PASSWORD");
-    database.OpenRecentDatabase(QString(), dfMySQL);
-  } else {
-    database.OpenRecentDatabase(args[3], dfAccess);
-  }
-  if (gDatabaseFormat != format) {
-    std::fprintf(stderr, "not opened: %s\n",
-                 qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
+  const bool mariadb = backend == QLatin1String("mariadb");
+  if (!helpershop::open(database, services, window, mariadb, args[3])) {
     return 1;
   }
   mdrapp::ShopHealth::instance().reconnect = [&database](QString *why) {
@@ -137,9 +123,9 @@ int main(int argc, char **argv) {
   mdrapp::ProcessRunnerTable table;
   for (int type : {int(mdrapp::ptEmailQueue), int(mdrapp::ptImport)}) {
     const mdrapp::ProcessRunnerFunction fn = *real.find(type);
-    table.registerRunner(type, [fn, out, format](const mdrapp::ProcessRun &run) {
+    table.registerRunner(type, [fn, out, mariadb](const mdrapp::ProcessRun &run) {
       QString connection = QStringLiteral("0");
-      if (format == dfMySQL) {
+      if (mariadb) {
         try {
           connection = rt::CStr(
               gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));

@@ -10,6 +10,7 @@
 // GO-FILE "-" names none.
 //   mdr_runnerhelper takeover embedded|mariadb SHOP INSTALL-ROOT DATA-FOLDER
 //                    OUT-FILE HOLD-MS PASSES [GO-FILE [LONG-ID]]
+#include "HelperShop.h"
 #include "app/AppGlobals.h"
 #include "app/QueueRunner.h"
 #include "app/frmMainDatabase.h"
@@ -76,23 +77,7 @@ int main(int argc, char **argv) {
   mdrapp::HeadlessMainWindow window;
   mdrapp::DefaultShopServices services;
   mdrapp::frmMainDatabase database(window, services);
-  int format = dfAccess;
-  if (backend == QLatin1String("mariadb")) {
-    format = dfMySQL;
-    services.setMySQLDriverName(qEnvironmentVariable("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    gSQLConnectionType = 1;
-    gSQLServerName = qEnvironmentVariable("MDR_PEER_MYSQL_HOST") + QLatin1Char(':') +
-                     qEnvironmentVariable("MDR_PEER_MYSQL_PORT");
-    gSQLDatabaseName = args[1];
-    gSQLUserName = qEnvironmentVariable("MDR_PEER_MYSQL_USER");
-    gSQLPassword = qEnvironmentVariable("MDR_PEER_MYSQL_PASSWORD");
-    database.OpenRecentDatabase(QString(), dfMySQL);
-  } else {
-    database.OpenRecentDatabase(args[1], dfAccess);
-  }
-  if (gDatabaseFormat != format) {
-    std::fprintf(stderr, "not opened: %s\n",
-                 qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
+  if (!helpershop::open(database, services, window, backend == QLatin1String("mariadb"), args[1])) {
     return 1;
   }
   mdrapp::ProcessRunnerTable table;

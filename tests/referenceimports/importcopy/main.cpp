@@ -9,6 +9,7 @@
 // and waits to be killed. A MariaDB shop is
 // named by its database, reached with the peer's settings from the
 // environment.
+#include "HelperShop.h"
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/QueueRunner.h"
@@ -102,23 +103,7 @@ int main(int argc, char **argv) {
   mdrapp::HeadlessMainWindow window;
   mdrapp::DefaultShopServices services;
   mdrapp::frmMainDatabase database(window, services);
-  int format = dfAccess;
-  if (mariadb) {
-    format = dfMySQL;
-    services.setMySQLDriverName(qEnvironmentVariable("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    gSQLConnectionType = 1;
-    gSQLServerName = qEnvironmentVariable("MDR_PEER_MYSQL_HOST") + QLatin1Char(':') +
-                     qEnvironmentVariable("MDR_PEER_MYSQL_PORT");
-    gSQLDatabaseName = args[2];
-    gSQLUserName = qEnvironmentVariable("MDR_PEER_MYSQL_USER");
-    gSQLPassword = qEnvironmentVariable("MDR_PEER_MYSQL_PASSWORD");
-    database.OpenRecentDatabase(QString(), dfMySQL);
-  } else {
-    database.OpenRecentDatabase(args[2], dfAccess);
-  }
-  if (gDatabaseFormat != format) {
-    std::fprintf(stderr, "not opened: %s\n",
-                 qPrintable((window.problems + window.errors).join(QLatin1Char(' '))));
+  if (!helpershop::open(database, services, window, mariadb, args[2])) {
     return 1;
   }
   mdrapp::QueueRunner runner(window, services, table);
