@@ -180,10 +180,19 @@ void queueMessages(ado::Connection &c, int format, const QString &token, int fir
     return;
   }
   c.BeginTrans();
-  for (const QString &v : values) {
-    c.Execute(head + v);
+  try {
+    for (const QString &v : values) {
+      c.Execute(head + v);
+    }
+    c.CommitTrans();
+  } catch (...) {
+    // Busy: nothing of these is queued, and the next try begins afresh.
+    try {
+      c.RollbackTrans();
+    } catch (...) {
+    }
+    throw;
   }
-  c.CommitTrans();
 }
 
 // The copies of one test and the reader of the embedded shop: each copy a

@@ -83,9 +83,7 @@ QList<QStringList> logLines() {
 class tst_ExcelWorkbooks : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<apptest::CountingWindow> w_;
-  std::unique_ptr<apptest::TestServices> s_;
-  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  apptest::BackendShop shop_;
   std::unique_ptr<rt::ScopedRegionalProvider> regional_;
   QString out_;
   QStringList boxes_;
@@ -229,12 +227,7 @@ class tst_ExcelWorkbooks : public QObject {
 private slots:
   void initTestCase() {
     regional_ = std::make_unique<rt::ScopedRegionalProvider>(QStringLiteral("en-US"));
-    w_ = std::make_unique<apptest::CountingWindow>();
-    s_ = std::make_unique<apptest::TestServices>();
-    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
-    shoptest::prepareProgramFolders();
-    db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    QVERIFY(gDatabaseFormat == dfAccess);
+    QVERIFY(shop_.open(QStringLiteral("access")));
     gCurrentProcessID = kProcessId;
     gCurrentProcessLogLevel = 2;
     gShopConnection.Execute(QStringLiteral(
@@ -304,7 +297,7 @@ private slots:
     modMsgBox::setPresenter(nullptr);
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
-    db_->CloseDatabase();
+    shop_.close();
   }
 
   void init() { gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvLog")); }

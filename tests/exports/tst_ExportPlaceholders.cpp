@@ -15,9 +15,7 @@ const int kKey = 5;
 class tst_ExportPlaceholders : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<apptest::CountingWindow> w_;
-  std::unique_ptr<apptest::TestServices> s_;
-  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  apptest::BackendShop shop_;
   std::unique_ptr<rt::ScopedRegionalProvider> regional_;
 
   static void clearOptions() {
@@ -48,14 +46,9 @@ class tst_ExportPlaceholders : public QObject {
 private slots:
   void initTestCase() {
     regional_ = std::make_unique<rt::ScopedRegionalProvider>(QStringLiteral("en-US"));
-    w_ = std::make_unique<apptest::CountingWindow>();
-    s_ = std::make_unique<apptest::TestServices>();
-    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
-    shoptest::prepareProgramFolders();
-    db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    QVERIFY(gDatabaseFormat == dfAccess);
+    QVERIFY(shop_.open(QStringLiteral("access")));
   }
-  void cleanupTestCase() { db_->CloseDatabase(); }
+  void cleanupTestCase() { shop_.close(); }
 
   void dialects_data() {
     QTest::addColumn<QString>("property"); // empty: no option stored

@@ -92,9 +92,7 @@ QString fileText(const QString &path, bool *bom = nullptr) {
 class tst_ExportWriters : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<apptest::CountingWindow> w_;
-  std::unique_ptr<apptest::TestServices> s_;
-  std::unique_ptr<mdrapp::frmMainDatabase> db_;
+  apptest::BackendShop shop_;
   std::unique_ptr<rt::ScopedRegionalProvider> regional_;
   QString path_;
 
@@ -193,12 +191,7 @@ class tst_ExportWriters : public QObject {
 private slots:
   void initTestCase() {
     regional_ = std::make_unique<rt::ScopedRegionalProvider>(QStringLiteral("en-US"));
-    w_ = std::make_unique<apptest::CountingWindow>();
-    s_ = std::make_unique<apptest::TestServices>();
-    db_ = std::make_unique<mdrapp::frmMainDatabase>(*w_, *s_);
-    shoptest::prepareProgramFolders();
-    db_->OpenRecentDatabase(apptest::newShopFile(), dfAccess);
-    QVERIFY(gDatabaseFormat == dfAccess);
+    QVERIFY(shop_.open(QStringLiteral("access")));
     gCurrentProcessID = kProcessId;
     gCurrentProcessLogLevel = 2;
     gShopConnection.Execute(
@@ -209,7 +202,7 @@ private slots:
   void cleanupTestCase() {
     gCurrentProcessID = 0;
     gCurrentProcessLogLevel = 0;
-    db_->CloseDatabase();
+    shop_.close();
   }
 
   // One value of each class and option, per writer: the data line written.
