@@ -116,6 +116,17 @@ QHash<int, QList<QByteArray>> mailsOf(const QString &token) {
   return mails;
 }
 
+// The test's messages taken off the peer again at its end: thousands of
+// them would slow every later test that reads the peer's inbox.
+void removeMailsOf(const QString &token) {
+  QDir inbox(mdrtest::peerEnv("MDR_PEER_SMTP_MAILDIR") + QStringLiteral("/new"));
+  for (const QString &name : inbox.entryList(QDir::Files)) {
+    if (headersOf(inbox.filePath(name)).value("subject").startsWith(token.toLatin1() + ' ')) {
+      inbox.remove(name);
+    }
+  }
+}
+
 struct Run {
   qint64 begin = 0, end = 0, pid = 0;
   int id = 0;
@@ -343,6 +354,7 @@ private slots:
     const QString drop = work.filePath(QStringLiteral("drop")) + QLatin1Char('/');
     QDir().mkpath(drop);
     const QString token = QStringLiteral("SC") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const auto removeMails = qScopeGuard([&] { removeMailsOf(token); });
 
     // The shop: the import of the customers first, then the e-mail queue.
     const importcrash::Kind customers = importcrash::kindNamed(QStringLiteral("Customers"));
@@ -616,6 +628,7 @@ private slots:
     const QDir work(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("long")));
     QDir().mkpath(work.path());
     const QString token = QStringLiteral("LR") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const auto removeMails = qScopeGuard([&] { removeMailsOf(token); });
     ado::Connection c = connect();
     c.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
     c.Execute(QStringLiteral("DELETE FROM EmailQueue"));
