@@ -743,8 +743,18 @@ INSERT INTO Items VALUES (1, 1.5), (2, 2.5), (3, 3);
     connectEmbedded(*report, db);
     QFile before(fixture(expected));
     QVERIFY(before.open(QIODevice::ReadOnly));
+    // The words and lines as printed; the spaces between them are the text
+    // extractor's guess from the glyph positions, which move with the fonts
+    // the machine has.
+    const auto words = [](const QString &t) {
+      QStringList lines = t.split(QLatin1Char('\n'));
+      for (QString &line : lines) {
+        line = line.simplified();
+      }
+      return lines;
+    };
     const QString text = pdfText(exportPdf(*report, QStringLiteral("grouped.pdf")));
-    QCOMPARE(text, QString::fromUtf8(before.readAll()));
+    QCOMPARE(words(text), words(QString::fromUtf8(before.readAll())));
 
     RecordingFactory factory;
     RenderStats stats;
