@@ -14,6 +14,7 @@
 #include "database/ShopSchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QList>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace bench {
 
@@ -104,6 +106,34 @@ inline void result(const QString &name, double ours, double reference, double ra
 
 inline void result(const QString &name, const Pair &p, const QString &unit) {
   result(name, p.ours, p.reference, p.ratio, unit);
+}
+
+// A line of /proc/self/status in MB: "VmHWM" (the resident peak) or
+// "VmRSS" (resident now); 0 where it cannot be read.
+inline double statusMb(const char *field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  const QByteArray key = QByteArray(field) + ':';
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    if (line.startsWith(key)) {
+      return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+  }
+  return 0;
+}
+inline double peakMb() { return statusMb("VmHWM"); }
+inline double residentMb() { return statusMb("VmRSS"); }
+
+// Lowers the peak to what the process holds now, so that the next peak is
+// that of the work after it alone; false where the kernel does not allow it.
+// Free heap pages go back to the system first, so that what is held is
+// the live memory and the run's own peak shows above it.
+inline bool resetPeak() {
+  malloc_trim(0);
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 // One of the shipped schema files (shop.schema, printfile.schema); false,

@@ -12,37 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <malloc.h>
 
 QString prepareExportShop(const QString &folder, int rows);
-
-namespace {
-
-// The process's resident memory peak (VmHWM) in MB.
-double peakMb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-  }
-  return 0;
-}
-
-// Lowers the peak to what the process holds now, so that the next peak is
-// that of the work after it alone; false where the kernel does not allow it.
-// Free heap pages go back to the system first, so that what is held is
-// the live memory and the run's own peak shows above it.
-bool resetPeak() {
-  malloc_trim(0);
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
-} // namespace
 
 int benchExcel(const QString &folder, int rows) {
   if (prepareExportShop(folder, rows).isEmpty()) {
@@ -116,10 +87,10 @@ int benchExcel(const QString &folder, int rows) {
     ok = true;
     for (int i = 0; i < 2; ++i) {
       query(i == 0 ? full / 4 : full);
-      const bool reset = resetPeak();
-      held[i] = peakMb();
+      const bool reset = bench::resetPeak();
+      held[i] = bench::peakMb();
       run(f.fileType, f.extension, f.password);
-      peak[i] = reset ? peakMb() : 0;
+      peak[i] = reset ? bench::peakMb() : 0;
     }
     if (!ok || peak[0] <= 0) {
       bench::result(QStringLiteral("excel: memory peak of %1: %2")

@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <malloc.h>
 
 namespace {
 
@@ -130,40 +129,6 @@ bool writeMessage(const QString &path, int mb) {
   return f.error() == QFileDevice::NoError;
 }
 
-double peakMb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-  }
-  return 0;
-}
-
-double residentMb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) {
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-  }
-  return 0;
-}
-
-// Lowers the peak to what the process holds now; false where the kernel
-// does not allow it.
-bool resetPeak() {
-  malloc_trim(0);
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 int benchMailImport(const QString &folder, int mb) {
   bench::useUserFoldersBelow(folder);
   shopschema::Schema schema;
@@ -223,10 +188,10 @@ int benchMailImport(const QString &folder, int mb) {
     }
     server.setMessage(message, "message" + QByteArray::number(i));
     records = 0;
-    measured = resetPeak() && measured;
-    held[i] = residentMb();
+    measured = bench::resetPeak() && measured;
+    held[i] = bench::residentMb();
     const bool ok = mod35ScheduledImports::ProcessScheduledImport(1);
-    peak[i] = peakMb();
+    peak[i] = bench::peakMb();
     QFile::remove(message);
     if (!ok || records == 0) {
       std::fprintf(stderr, "the import of the %d MB message failed (%lld records)\n", sizes[i],

@@ -70,6 +70,10 @@ public:
   const QList<Job> &jobs() const { return jobs_; }
 
 private:
+  // The job of a request, its PDF's place in the folder named (empty when
+  // no folder is kept); the failure asked for by failNextJob is thrown here.
+  Job newJob(const PrintRequest &request, int pageCount);
+
   QString folder_;
   QString defaultPrinter_;
   int resolution_;

@@ -208,15 +208,25 @@ int ZipArchive::listZipContents(QList<ZipEntry> &entries) {
   return Success;
 }
 
-int ZipArchive::testZipFile() {
-  m_detail.clear();
+::zip *ZipArchive::openToRead(int flags, int *code) {
   int err = 0;
-  zip_t *za = zip_open(QFile::encodeName(m_zip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  zip_t *za = zip_open(QFile::encodeName(m_zip).constData(), flags, &err);
   if (!za) {
-    return fail(QFileInfo::exists(m_zip) ? InvalidArchive : CannotOpenArchive, m_zip);
+    *code = fail(QFileInfo::exists(m_zip) ? InvalidArchive : CannotOpenArchive, m_zip);
+    return nullptr;
   }
   if (!m_password.isEmpty()) {
     zip_set_default_password(za, m_password.toUtf8().constData());
+  }
+  return za;
+}
+
+int ZipArchive::testZipFile() {
+  m_detail.clear();
+  int code = Success;
+  zip_t *za = openToRead(ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!za) {
+    return code;
   }
   int result = Success;
   const zip_int64_t n = zip_get_num_entries(za, 0);
@@ -244,13 +254,10 @@ int ZipArchive::testZipFile() {
 int ZipArchive::unzip() {
   m_abort = false;
   m_detail.clear();
-  int err = 0;
-  zip_t *za = zip_open(QFile::encodeName(m_zip).constData(), ZIP_RDONLY, &err);
+  int code = Success;
+  zip_t *za = openToRead(ZIP_RDONLY, &code);
   if (!za) {
-    return fail(QFileInfo::exists(m_zip) ? InvalidArchive : CannotOpenArchive, m_zip);
-  }
-  if (!m_password.isEmpty()) {
-    zip_set_default_password(za, m_password.toUtf8().constData());
+    return code;
   }
   QList<QRegularExpression> wanted;
   for (const QString &w : m_files.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -325,13 +332,10 @@ int ZipArchive::unzip() {
 int ZipArchive::unzipEntry(qint64 index, const QString &destFile) {
   m_abort = false;
   m_detail.clear();
-  int err = 0;
-  zip_t *za = zip_open(QFile::encodeName(m_zip).constData(), ZIP_RDONLY, &err);
+  int code = Success;
+  zip_t *za = openToRead(ZIP_RDONLY, &code);
   if (!za) {
-    return fail(QFileInfo::exists(m_zip) ? InvalidArchive : CannotOpenArchive, m_zip);
-  }
-  if (!m_password.isEmpty()) {
-    zip_set_default_password(za, m_password.toUtf8().constData());
+    return code;
   }
   zip_stat_t st;
   if (index < 0 || zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 ||

@@ -83,6 +83,9 @@ private:
     qint64 bytesDone = 0;
   };
   int fail(int code, const QString &detail);
+  // The archive opened to be read with libzip's flags, its password set;
+  // null with *code the failure's (already recorded) when it cannot be.
+  ::zip *openToRead(int flags, int *code);
   int extract(::zip *za, qint64 index, const QString &dest, Progress &progress);
   QStringList collectFiles(QString &baseOfFirst) const;
 
