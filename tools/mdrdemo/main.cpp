@@ -790,14 +790,16 @@ int setup(const QString &folder, const QUrl &server) {
   return 0;
 }
 
+ado::Connection openServerLog(const QUrl &server) {
+  ado::Connection db;
+  db.Open(mysqlText(server, databaseOf(server)), dfMySQL);
+  return db;
+}
+
 int followLog(const QString &path, const QUrl &server) {
   gDatabaseFormat = server.isValid() ? dfMySQL : dfAccess;
   ado::Connection db;
-  if (server.isValid()) {
-    db.Open(mysqlText(server, databaseOf(server)), dfMySQL);
-  } else {
-    db = openDatabase(path);
-  }
+  db = server.isValid() ? openServerLog(server) : openDatabase(path);
   // Only what is written from now on: the lines of earlier runs of the demo
   // stay in the log but are not printed again.
   qint64 last = 0;
@@ -810,19 +812,37 @@ int followLog(const QString &path, const QUrl &server) {
   std::printf("Following the process log of %s\n",
               qPrintable(server.isValid() ? databaseOf(server) : path));
   std::fflush(stdout);
+  // A shop that cannot be read for a while (its file away, read-only, the
+  // server gone) is said once and followed again when it can be read.
+  QString fault;
   for (;;) {
-    ado::Recordset rs =
-        db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "
-                        "WHERE LogKey>" +
-                        QString::number(last) + " ORDER BY LogKey");
-    for (; !rs.Eof(); rs.MoveNext()) {
-      last = rt::CLng(rs.value("LogKey"));
-      std::printf("%s  %s  %s\n",
-                  qPrintable(rt::Format(rs.value("LogDateTime"), "yyyy-mm-dd hh:nn:ss")),
-                  qPrintable(rt::Format(rs.value("LogIUQID"), "000")),
-                  qPrintable(rt::TextOf(rs.value("LogMessage"))));
+    try {
+      if (!db.IsOpen()) {
+        db = server.isValid() ? openServerLog(server) : openDatabase(path);
+      }
+      ado::Recordset rs =
+          db.OpenReadOnly("SELECT LogKey,LogIUQID,LogDateTime,LogMessage FROM VavarazoRozezuvLog "
+                          "WHERE LogKey>" +
+                          QString::number(last) + " ORDER BY LogKey");
+      if (!fault.isEmpty()) {
+        std::printf("(the process log can be read again)\n");
+        fault.clear();
+      }
+      for (; !rs.Eof(); rs.MoveNext()) {
+        last = rt::CLng(rs.value("LogKey"));
+        std::printf("%s  %s  %s\n",
+                    qPrintable(rt::Format(rs.value("LogDateTime"), "yyyy-mm-dd hh:nn:ss")),
+                    qPrintable(rt::Format(rs.value("LogIUQID"), "000")),
+                    qPrintable(rt::TextOf(rs.value("LogMessage"))));
+      }
+      rs.Close();
+    } catch (const std::exception &e) {
+      if (fault.isEmpty()) {
+        fault = QString::fromLocal8Bit(e.what());
+        std::printf("(the process log cannot be read now: %s)\n", qPrintable(fault));
+      }
+      db = ado::Connection();
     }
-    rs.Close();
     std::fflush(stdout);
     QThread::msleep(1000);
   }
