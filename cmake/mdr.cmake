@@ -31,7 +31,9 @@ endfunction()
 # Qt header is over 100 MB, and one per target fills the disk of a build.
 function(mdr_use_pch target holder headers)
   if(NOT TARGET ${holder})
-    file(WRITE ${CMAKE_BINARY_DIR}/${holder}.cpp "// holds the shared precompiled header\n")
+    # Written only when its text changes: a new time stamp at every configure
+    # would rebuild the header and relink every target after it.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${holder}.cpp CONTENT "// holds the shared precompiled header\n")
     add_library(${holder} STATIC ${CMAKE_BINARY_DIR}/${holder}.cpp)
     set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_link_libraries(${holder} PUBLIC ${ARGN})
