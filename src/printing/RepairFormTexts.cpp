@@ -1,6 +1,7 @@
 #include "printing/RepairFormTexts.h"
 
 #include "database/mod35General.h"
+#include "platform/reportengine/Formula.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -235,8 +236,12 @@ PaymentTexts BuildPaymentTexts(const QList<Payment> &payments, const QString &la
       out.cardPaymentFound = true;
     }
     group[2] += br + PaymentMethodLabel(method, language, usa);
-    group[3] += br + rt::Format(p.amount, QStringLiteral("Currency")) +
-                (amount >= 0 ? QStringLiteral(" ") : QString()) + QLatin1Char('.');
+    // The amount reads as the form's other amounts (Total, Paid, Balance
+    // due): two decimals with the thousands separator, no currency sign.
+    // The trailing stop once hid under a cover column that these forms no
+    // longer carry, so it would print.
+    group[3] += br + mod35General::QuoteFormulaText(
+                         reportengine::Value::number(amount).display(2, true));
     group[4] += br + QLatin1Char(' ');
     groupSum += qRound64(amount * 10000.0);
     if (groupSum == 0) {

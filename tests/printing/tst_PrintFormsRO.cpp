@@ -68,6 +68,8 @@ class tst_PrintFormsRO : public QObject {
       QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
     QVERIFY(!text.contains(QStringLiteral("SHOULD-NOT")));
+    // The payment line's amount reads as Total, Paid and Balance due do.
+    QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\$|\\d \\."))), qPrintable(text));
     // The verbose steps name what this program does.
     const QStringList steps = shop_.log();
     QVERIFY2(steps.contains(QStringLiteral(

@@ -159,10 +159,17 @@ private slots:
     QCOMPARE(count(t.amounts), lines);
     QCOMPARE(count(t.cover), lines);
     QCOMPARE(t.cardPaymentFound, card);
-    if (lines > 0) {
-      QVERIFY(t.amounts.endsWith(QStringLiteral(" .'")) ||
-              t.amounts.endsWith(QStringLiteral(".'")));
-    }
+  }
+
+  // Each amount line reads as the form's other amounts: no currency sign,
+  // no trailing stop, two decimals with the thousands separator.
+  void paymentAmountsReadAsTheOtherAmounts() {
+    const rt::Variant d = day(2026, 3, 2);
+    const PaymentTexts t =
+        BuildPaymentTexts({pay(d, 0, 20), pay(day(2026, 3, 3), 1, 1234.5),
+                           pay(day(2026, 3, 4), 2, -5)},
+                          QString(), true);
+    QCOMPARE(t.amounts, QStringLiteral("'20.00'+CHR(13)+'1,234.50'+CHR(13)+'-5.00'"));
   }
 
   void paymentColumnsLineUp() {
@@ -172,8 +179,7 @@ private slots:
                           QStringLiteral("S"), false);
     QCOMPARE(t.methods, QStringLiteral("'Visa'+CHR(13)+''"));
     QCOMPARE(t.references, QStringLiteral("'4471 (Card Swiped) XX Trn#55'+CHR(13)+''"));
-    QVERIFY(t.amounts.contains(QStringLiteral(" .'+CHR(13)+'")));
-    QVERIFY(!t.amounts.endsWith(QStringLiteral(" .'")));
+    QCOMPARE(t.amounts, QStringLiteral("'100.00'+CHR(13)+'-5.00'"));
   }
 };
 
