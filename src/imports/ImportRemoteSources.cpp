@@ -1082,6 +1082,10 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
     const QString file = st().mWorkFolder + QStringLiteral("ImportMessage%1.eml").arg(key);
     try {
       for (int n = 1; n <= count; ++n) {
+        // Between two messages: what was taken is queued, and the session
+        // still ends with QUIT (below), so that the server deletes the
+        // messages taken and the next run imports them.
+        processstop::throwIfRequested();
         log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
         QString id;
         if (byUid) {
@@ -1117,6 +1121,7 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
         trigger = checkMessage(key, o, pop, m, attempts, taken, id, messageFailed) || trigger;
       }
     } catch (...) {
+      // Also on the program's stop: closing the session sends QUIT.
       QFile::remove(file);
       pop.disconnect();
       throw;

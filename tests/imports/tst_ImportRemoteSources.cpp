@@ -3,11 +3,15 @@
 // is imported, what stays on the server, and what is refused.
 #include "ImportFixture.h"
 #include "SmallDisk.h"
+#include "app/ProcessStop.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportIntermediateFile.h"
+#include "platform/service/StopSignal.h"
 
+#include <QScopeGuard>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -761,6 +765,52 @@ private slots:
     QVERIFY(eml.open(QIODevice::ReadOnly));
     QVERIFY(eml.readAll() == big);
     QCOMPARE(QDir(work).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList());
+  }
+
+  // The program's stop during a check ends it after the message at hand:
+  // the session still ends with QUIT, so the server deletes the messages
+  // taken, which wait in the work list, and the rest stay in the mailbox;
+  // the next run imports every message once.
+  void stopDuringTheCheck() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mailImport();
+    QStringList all;
+    for (int i = 1; i <= 5; ++i) {
+      const QString name = QStringLiteral("orders%1.csv").arg(i);
+      drop(
+          message("a@b.c", QString::number(i), "text", {{name, QByteArray::number(i) + ",N\r\n"}}));
+      all << name + QStringLiteral(": %1|N").arg(i);
+    }
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      imp::SetStepObserver({});
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    int taken = 0;
+    imp::SetStepObserver([&](const QString &step, const QString &) {
+      if (step == QLatin1String("mail taken") && ++taken == 2) {
+        ::raise(SIGTERM);
+      }
+    });
+    processstop::clearStoppedEarly();
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(processstop::stoppedEarly());
+    QCOMPARE(taken, 2);
+    QVERIFY(imported_.isEmpty());
+    QCOMPARE(imp::PendingDataSources().size(), 2);
+    QCOMPARE(mailboxSize(), 3);
+    QVERIFY(logLines().filter(QStringLiteral("Critical")).isEmpty());
+
+    imp::SetStepObserver({});
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(sorted(imported_), all);
+    QCOMPARE(mailboxSize(), 0);
+    QVERIFY(imp::PendingDataSources().isEmpty());
   }
 
   // A message that is no mail message at all cannot become readable by
