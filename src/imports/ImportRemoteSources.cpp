@@ -21,7 +21,6 @@
 #include "platform/transfer/FtpTransfers.h"
 #include "platform/zip/ZipArchive.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +30,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
+#include <functional>
 
 using importsources::DataSourceEntry;
 using importsources::SourceKind;
@@ -200,7 +200,9 @@ MailOptions readMailOptions(int key, int dataSourceType) {
 // memory. The file goes with the object.
 class MailboxMessage {
 public:
-  MailboxMessage(int number, const QString &file) : number_(number), file_(file) {
+  // digest: that of the message's bytes as they came (SHA-256, hex).
+  MailboxMessage(int number, const QString &file, const QString &digest)
+      : number_(number), file_(file), digest_(digest) {
     readable_ = mail_.open(file);
   }
   ~MailboxMessage() {
@@ -224,25 +226,15 @@ public:
   QString attachmentName(int j) const { return mail_.attachmentName(j); }
   bool saveAttachment(int j, const QString &path) const { return mail_.saveAttachment(j, path); }
   // The digest of the message's bytes as they came (SHA-256, hex).
-  const QString &digest() const {
-    if (digest_.isEmpty()) {
-      QFile f(file_);
-      QCryptographicHash hash(QCryptographicHash::Sha256);
-      if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) {
-        detail::fileError(QStringLiteral("cannot read"), file_);
-      }
-      digest_ = QString::fromLatin1(hash.result().toHex());
-    }
-    return digest_;
-  }
+  const QString &digest() const { return digest_; }
   const QString &file() const { return file_; }
 
 private:
   int number_;
   QString file_;
+  QString digest_;
   mdr::mail::MailFile mail_;
   bool readable_ = false;
-  mutable QString digest_;
 };
 
 // Every file made for the message is listed in `made` before it is
@@ -591,24 +583,40 @@ private:
   bool broken_ = false;
 };
 
-// How the lines name a message (n: its number in this check).
-QString messageTitle(const MailboxMessage &m) {
+// How the lines name a message (number: its number in this check; the
+// sender and subject of a message that could be read).
+QString messageTitle(int number, const mdr::mail::ParsedMail *headers) {
   using detail::q;
-  if (!m.readable()) {
-    return QStringLiteral("the e-mail message %1 of the mailbox").arg(m.number());
+  if (!headers) {
+    return QStringLiteral("the e-mail message %1 of the mailbox").arg(number);
   }
-  return QStringLiteral("the e-mail message ") + q(m.subject()) + QStringLiteral(" from ") +
-         q(m.fromAddr());
+  return QStringLiteral("the e-mail message ") + q(headers->subject) + QStringLiteral(" from ") +
+         q(headers->fromAddr);
+}
+
+QString messageTitle(const MailboxMessage &m) {
+  if (!m.readable()) {
+    return messageTitle(m.number(), nullptr);
+  }
+  mdr::mail::ParsedMail headers;
+  headers.subject = m.subject();
+  headers.fromAddr = m.fromAddr();
+  return messageTitle(m.number(), &headers);
+}
+
+// A new name for a message kept whole in the error folder, which is made.
+QString newErrorMessagePath() {
+  const QString folder = ErrorFolder();
+  mod35General::CreateFolderPath(folder);
+  return folder + mdrpath::nonClashingName(folder, QStringLiteral("E-mail message ") +
+                                                       detail::stamp14(mdrapp::serverNow()) +
+                                                       QStringLiteral(".eml"));
 }
 
 // Keeps the message whole in the error folder; the path it got there.
 QString setAside(const MailboxMessage &m) {
-  const QString folder = ErrorFolder();
-  mod35General::CreateFolderPath(folder);
-  const QString target =
-      folder + mdrpath::nonClashingName(folder, QStringLiteral("E-mail message ") +
-                                                    detail::stamp14(mdrapp::serverNow()) +
-                                                    QStringLiteral(".eml"));
+  const QString target = newErrorMessagePath();
+  const QString folder = QFileInfo(target).path();
   QFile in(m.file());
   QSaveFile f(target);
   bool ok = in.open(QIODevice::ReadOnly) && f.open(QIODevice::WriteOnly);
@@ -622,24 +630,35 @@ QString setAside(const MailboxMessage &m) {
   return target;
 }
 
+// Keeps a message that the work folder could not take whole in the error
+// folder, downloaded straight there; the path it got there.
+QString setAside(mdr::mail::Pop3Mail &pop, int number) {
+  const QString target = newErrorMessagePath();
+  const QString part = target + QStringLiteral(".part");
+  if (pop.downloadMessageToFile(number, part) != 0 || !durable::renameIntoNew(part, target)) {
+    QFile::remove(part);
+    detail::fileError(QStringLiteral("cannot create"), target);
+  }
+  return target;
+}
+
 // A message that could not be handled in this check (why: the failure's
-// words, logged with the message's title). It stays in the mailbox for the
-// next check; after its last attempt it is set aside, and true says that
-// it is to be deleted from the mailbox.
-bool messageFailed(const MailboxMessage &m, MailAttempts &attempts, const QString &why,
-                   int number) {
+// words, logged with the message's title; id: the message as it came). It
+// stays in the mailbox for the next check; after its last attempt it is
+// set aside (keepWhole: where it was kept), and true says that it is to be
+// deleted from the mailbox.
+bool messageFailed(const QString &title, const QString &id, MailAttempts &attempts,
+                   const QString &why, int number, const std::function<QString()> &keepWhole) {
   using detail::q;
-  const QString title = messageTitle(m);
   detail::critical(QStringLiteral("Critical Error: ") + why + QStringLiteral("; ") + title +
                        QStringLiteral(" stays in the mailbox for the next check"),
                    number);
-  const QString id = MailAttempts::idOf(m);
   const int failures = attempts.failed(id);
   if (failures < kMaximumAttempts) {
     return false;
   }
   try {
-    const QString target = setAside(m);
+    const QString target = keepWhole();
     attempts.taken(id);
     QString sentence = title;
     sentence[0] = sentence[0].toUpper();
@@ -704,7 +723,8 @@ bool takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAtt
   for (const QString &path : std::as_const(made)) {
     QFile::remove(path);
   }
-  setAsideNow = messageFailed(m, attempts, why, number);
+  setAsideNow = messageFailed(messageTitle(m), MailAttempts::idOf(m), attempts, why, number,
+                              [&m] { return setAside(m); });
   return false;
 }
 
@@ -789,6 +809,25 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop,
   }
   detail::yieldNow();
   return trigger;
+}
+
+// A message that the work folder could not take (a full disk): it holds up
+// none of the others, and counts as an attempt on it like a message whose
+// sources cannot be stored.
+void notWritten(mdr::mail::Pop3Mail &pop, int n, const QString &digest, MailAttempts &attempts) {
+  using detail::q;
+  const QString why =
+      QStringLiteral("The message of %1 bytes could not be written to the work folder ")
+          .arg(pop.getMessageSize(n)) +
+      q(detail::st().mWorkFolder) + QStringLiteral(": ") + pop.errorDesc();
+  // Named by its header lines, which need no room.
+  mdr::mail::ParsedMail headers;
+  const bool named = pop.downloadHeaders(n, headers) == 0;
+  if (messageFailed(messageTitle(n, named ? &headers : nullptr), digest, attempts, why, 75,
+                    [&pop, n] { return setAside(pop, n); })) {
+    pop.deleteSingleMessage(n);
+  }
+  detail::yieldNow();
 }
 
 // A message taken by a check that was cut off before the server deleted it.
@@ -1043,6 +1082,10 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
     const QString file = st().mWorkFolder + QStringLiteral("ImportMessage%1.eml").arg(key);
     try {
       for (int n = 1; n <= count; ++n) {
+        // Between two messages: what was taken is queued, and the session
+        // still ends with QUIT (below), so that the server deletes the
+        // messages taken and the next run imports them.
+        processstop::throwIfRequested();
         log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
         QString id;
         if (byUid) {
@@ -1052,23 +1095,33 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
             continue;
           }
         }
-        if (const int r = pop.downloadMessageToFile(n, file); r != 0) {
+        QByteArray sha256;
+        const int r = pop.downloadMessageToFile(n, file, &sha256);
+        if (r != 0 && r != mdr::mail::Pop3Mail::FileError) {
           pop.disconnect();
           return failed(r);
         }
-        const MailboxMessage m(n, file);
-        seen.insert(MailAttempts::idOf(m));
+        const QString digest = QString::fromLatin1(sha256.toHex());
+        seen.insert(digest);
         if (!byUid) {
-          id = QStringLiteral("sha256 ") + m.digest();
+          id = QStringLiteral("sha256 ") + digest;
           // Messages of the same bytes are told apart by their order.
           if (++inMailbox[id] <= takenBefore.value(id)) {
+            QFile::remove(file);
             deleteTakenAgain(pop, n);
             continue;
           }
         }
+        if (r != 0) {
+          notWritten(pop, n, digest, attempts);
+          messageFailed = true;
+          continue;
+        }
+        const MailboxMessage m(n, file, digest);
         trigger = checkMessage(key, o, pop, m, attempts, taken, id, messageFailed) || trigger;
       }
     } catch (...) {
+      // Also on the program's stop: closing the session sends QUIT.
       QFile::remove(file);
       pop.disconnect();
       throw;

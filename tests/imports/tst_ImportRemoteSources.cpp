@@ -3,11 +3,15 @@
 // is imported, what stays on the server, and what is refused.
 #include "ImportFixture.h"
 #include "SmallDisk.h"
+#include "app/ProcessStop.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportIntermediateFile.h"
+#include "platform/service/StopSignal.h"
 
+#include <QScopeGuard>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -699,6 +703,113 @@ private slots:
     QVERIFY(eml.open(QIODevice::ReadOnly));
     QVERIFY(eml.readAll().contains("Subject: big"));
     QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
+    QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+
+  // A message that the work folder's disk has no room for holds up none of
+  // the messages around it: they are imported and deleted from the server
+  // (the session ends with QUIT), while the big one stays in the mailbox
+  // for the checks of its attempts, each saying which message, which folder
+  // and the disk's own words, and is then set aside whole.
+  void messageTooBigForTheWorkFolder() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    const QString work = QFileInfo(imp::DataSourceListFile()).path() + QLatin1Char('/');
+    QVERIFY(!imp::ErrorFolder().startsWith(work));
+    imp::ForgetDataSourcesForTests();
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(work, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    mailImport();
+    const QByteArray big =
+        message("a@b.c", "big", QByteArray("a line of the report\r\n").repeated(100000),
+                {{"orders2.csv", "2,Bo\r\n"}});
+    drop(message("a@b.c", "one", "text", {{"orders1.csv", "1,Ann\r\n"}}));
+    drop(big);
+    drop(message("a@b.c", "three", "text", {{"orders3.csv", "3,Cy\r\n"}}));
+    const QString said = QStringLiteral("Critical Error: The message of %1 bytes could not be "
+                                        "written to the work folder ")
+                             .arg(big.size()) +
+                         QLatin1Char('"') + work +
+                         QStringLiteral("\": No space left on device; the e-mail message \"big\" "
+                                        "from \"a@b.c\" stays in the mailbox for the next check");
+    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
+      clearLog();
+      imported_.clear();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      const QStringList log = logLines();
+      QVERIFY2(log.filter(said).size() == 1, qPrintable(log.join('\n')));
+      QVERIFY(log.filter(QStringLiteral("Critical POP3 Error")).isEmpty());
+      QCOMPARE(imported_.size(), run == 1 ? 2 : 0);
+      if (run == 1) {
+        QCOMPARE(sorted(imported_), (QStringList{"orders1.csv: 1|Ann", "orders3.csv: 3|Cy"}));
+      }
+      QVERIFY(imp::PendingDataSources().isEmpty());
+      if (run < imp::kMaximumAttempts) {
+        QCOMPARE(mailboxSize(), 1);
+        QVERIFY(log.filter(QStringLiteral("could not be handled")).isEmpty());
+      } else {
+        const QStringList aside = log.filter(
+            QStringLiteral("Critical Error: The e-mail message \"big\" from \"a@b.c\" could "
+                           "not be handled 3 times; the message was moved to \"") +
+            imp::ErrorFolder());
+        QVERIFY2(aside.size() == 1, qPrintable(log.join('\n')));
+      }
+    }
+    QCOMPARE(mailboxSize(), 0);
+    const QStringList errors = filesIn(imp::ErrorFolder());
+    QCOMPARE(errors.size(), 1);
+    QFile eml(imp::ErrorFolder() + errors[0]);
+    QVERIFY(eml.open(QIODevice::ReadOnly));
+    QVERIFY(eml.readAll() == big);
+    QCOMPARE(QDir(work).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList());
+  }
+
+  // The program's stop during a check ends it after the message at hand:
+  // the session still ends with QUIT, so the server deletes the messages
+  // taken, which wait in the work list, and the rest stay in the mailbox;
+  // the next run imports every message once.
+  void stopDuringTheCheck() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mailImport();
+    QStringList all;
+    for (int i = 1; i <= 5; ++i) {
+      const QString name = QStringLiteral("orders%1.csv").arg(i);
+      drop(
+          message("a@b.c", QString::number(i), "text", {{name, QByteArray::number(i) + ",N\r\n"}}));
+      all << name + QStringLiteral(": %1|N").arg(i);
+    }
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      imp::SetStepObserver({});
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    int taken = 0;
+    imp::SetStepObserver([&](const QString &step, const QString &) {
+      if (step == QLatin1String("mail taken") && ++taken == 2) {
+        ::raise(SIGTERM);
+      }
+    });
+    processstop::clearStoppedEarly();
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QVERIFY(processstop::stoppedEarly());
+    QCOMPARE(taken, 2);
+    QVERIFY(imported_.isEmpty());
+    QCOMPARE(imp::PendingDataSources().size(), 2);
+    QCOMPARE(mailboxSize(), 3);
+    QVERIFY(logLines().filter(QStringLiteral("Critical")).isEmpty());
+
+    imp::SetStepObserver({});
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(sorted(imported_), all);
+    QCOMPARE(mailboxSize(), 0);
     QVERIFY(imp::PendingDataSources().isEmpty());
   }
 

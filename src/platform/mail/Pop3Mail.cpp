@@ -1,17 +1,19 @@
 #include "platform/mail/Pop3Mail.h"
 #include "platform/transfer/CurlIo.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace mdr::mail {
 
 using mdr::net::curlio::readFromFile;
 using mdr::net::curlio::writeToBuffer;
-using mdr::net::curlio::writeToFile;
 
 int Pop3Attachment::Save(const QString &path, bool overwrite) const {
   if (QFileInfo::exists(path)) {
@@ -209,28 +211,72 @@ int Pop3Mail::downloadSingleMessage(int number) {
   return int(m_messages.size());
 }
 
-int Pop3Mail::downloadMessageToFile(int number, const QString &path) {
+namespace {
+
+// Where a message downloaded to a file goes. Once the file refuses its
+// bytes they only go into the digest: refusing them to libcurl would break
+// the connection off, and with it the session's deletions.
+struct MessageSink {
+  explicit MessageSink(QFile &f) : file(f) {
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      failed();
+    }
+  }
+  bool writing() const { return error.isEmpty(); }
+  void write(const char *data, qint64 len) {
+    digest.addData(QByteArrayView(data, len));
+    errno = 0;
+    if (writing() && (file.write(data, len) != len || file.error() != QFileDevice::NoError)) {
+      failed();
+    }
+  }
+  void finish() {
+    errno = 0;
+    if (writing() && (!file.flush() || file.error() != QFileDevice::NoError)) {
+      failed();
+    }
+    file.close();
+  }
+  // The system's words where it gave any: a write that the disk took only
+  // in part (it became full) leaves the file with no reason of its own.
+  void failed() {
+    const int code = errno;
+    error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+  }
+
+  QFile &file;
+  QString error; // why the file took not all of the message
+  QCryptographicHash digest{QCryptographicHash::Sha256};
+};
+
+size_t writeToSink(char *ptr, size_t size, size_t n, void *ud) {
+  static_cast<MessageSink *>(ud)->write(ptr, qint64(size * n));
+  return size * n;
+}
+
+} // namespace
+
+int Pop3Mail::downloadMessageToFile(int number, const QString &path, QByteArray *sha256) {
   if (!m_connected) {
     return NotConnected;
   }
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    m_errorDesc = file.errorString();
-    return FileError;
-  }
+  MessageSink sink(file);
   CURL *e = prepare(QString::number(number));
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToFile);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &file);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToSink);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
   int r = run(nullptr);
-  const bool written = file.flush() && file.error() == QFileDevice::NoError;
-  file.close();
-  if (!written) {
-    // A file that could not be written also breaks the transfer off.
-    m_errorDesc = file.errorString();
+  sink.finish();
+  if (r == Ok && !sink.writing()) {
+    m_errorDesc = sink.error;
     r = FileError;
   }
   if (r != Ok) {
     QFile::remove(path);
+  }
+  if (sha256 && (r == Ok || r == FileError)) {
+    *sha256 = sink.digest.result();
   }
   return r;
 }

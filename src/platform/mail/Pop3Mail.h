@@ -96,8 +96,12 @@ public:
   int downloadSingleMessage(int number);
   // Downloads the message as it is into a new file at path (RETR), without
   // holding it in memory; 0 or a code (FileError when the file cannot be
-  // written, and then no file is left).
-  int downloadMessageToFile(int number, const QString &path);
+  // written, and then no file is left). A file that cannot be written (a
+  // full disk) does not break the session off: the rest of the message is
+  // still read, so the other messages can be downloaded and the deletions
+  // made are kept. sha256, when given, gets the digest of the message's
+  // bytes as they came, also when they could not be written.
+  int downloadMessageToFile(int number, const QString &path, QByteArray *sha256 = nullptr);
   // Downloads every message of the mailbox into messages(); 0 or a code. A
   // message that cannot be parsed is there too, not Readable().
   int download(int flags = 1);
