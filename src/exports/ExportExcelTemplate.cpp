@@ -134,9 +134,14 @@ const char *local(const pugi::xml_node &n) {
   return colon ? colon + 1 : name;
 }
 
+// Whether the node is an element of that local name, whatever its prefix.
+bool isElement(const pugi::xml_node &n, const char *localName) {
+  return n.type() == pugi::node_element && std::strcmp(local(n), localName) == 0;
+}
+
 pugi::xml_node child(const pugi::xml_node &parent, const char *localName) {
   for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_element && std::strcmp(local(n), localName) == 0) {
+    if (isElement(n, localName)) {
       return n;
     }
   }
@@ -623,7 +628,7 @@ private:
     ColumnSpans<Attributes> columns; // columns from 1, as the part counts them
     if (cols) {
       for (pugi::xml_node c : cols.children()) {
-        if (c.type() != pugi::node_element) {
+        if (!isElement(c, "col")) {
           continue;
         }
         Attributes attrs;
@@ -1080,7 +1085,7 @@ std::shared_ptr<const TemplateCells> ReadTemplateCells(const QString &templatePa
   const double defaultWidth = sheetFormat.attribute("defaultColWidth").as_double(8.43);
   for (pugi::xml_node c : child(sheet, "cols").children()) {
     const bool hidden = c.attribute("hidden").as_bool();
-    if (c.type() == pugi::node_element && (c.attribute("width") || hidden)) {
+    if (isElement(c, "col") && (c.attribute("width") || hidden)) {
       const int first = c.attribute("min").as_int() - 1;
       const int last = qMin(c.attribute("max").as_int(), ExcelSheet::kMaxColumns) - 1;
       const auto width =

@@ -62,6 +62,7 @@ QList<DataSourceEntry> Load(const QString &file) {
     e.origin = o.value(QStringLiteral("origin")).toString();
     e.originSize = qint64(o.value(QStringLiteral("originSize")).toDouble(-1));
     e.originModified = qint64(o.value(QStringLiteral("originModified")).toDouble());
+    e.removingOrigin = o.value(QStringLiteral("removingOrigin")).toBool();
     e.intermediate = o.value(QStringLiteral("intermediate")).toString();
     e.kept = o.value(QStringLiteral("kept")).toBool();
     entries << e;
@@ -86,6 +87,9 @@ void Save(const QString &file, const QList<DataSourceEntry> &entries) {
       o.insert(QStringLiteral("origin"), e.origin);
       o.insert(QStringLiteral("originSize"), double(e.originSize));
       o.insert(QStringLiteral("originModified"), double(e.originModified));
+      if (e.removingOrigin) {
+        o.insert(QStringLiteral("removingOrigin"), true);
+      }
     }
     if (!e.intermediate.isEmpty()) {
       o.insert(QStringLiteral("intermediate"), e.intermediate);

@@ -30,6 +30,10 @@ struct DataSourceEntry {
   QString origin;
   qint64 originSize = -1;
   qint64 originModified = 0;
+  // The file could not be kept in the shop database and this copy is
+  // removing its source: a source found gone was removed by this copy, not
+  // collected by another one.
+  bool removingOrigin = false;
   // The intermediate file of the import in progress.
   QString intermediate;
   // The file has been kept in the shop database for the other copies of the
@@ -38,9 +42,9 @@ struct DataSourceEntry {
   bool kept = false;
   // The same source; whether it is kept yet does not tell them apart.
   bool operator==(const DataSourceEntry &o) const {
-    return importKey == o.importKey && kind == o.kind && path == o.path &&
-           attempts == o.attempts && progress == o.progress && origin == o.origin &&
-           originSize == o.originSize && originModified == o.originModified &&
+    return importKey == o.importKey && kind == o.kind && path == o.path && attempts == o.attempts &&
+           progress == o.progress && origin == o.origin && originSize == o.originSize &&
+           originModified == o.originModified && removingOrigin == o.removingOrigin &&
            intermediate == o.intermediate;
   }
 };

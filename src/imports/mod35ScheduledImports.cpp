@@ -255,6 +255,14 @@ void copyIn(const DataSourceEntry &e) {
   }
 }
 
+// The entry's move is complete: its source is removed.
+void movedIn(DataSourceEntry &e) {
+  e.origin.clear();
+  e.originSize = -1;
+  e.originModified = 0;
+  e.removingOrigin = false;
+}
+
 } // namespace
 
 namespace detail {
@@ -326,9 +334,10 @@ QString sourceTitle(const DataSourceEntry &e) {
 
 // Moves a collected file into the work folder and queues it. The entry is
 // stored before the copy starts and the source removed only after the copy
-// is complete; a program stopped in between finishes the move when it reads
-// the list again. False, with the source left and nothing queued, when the
-// source changed while it was copied.
+// is complete and kept in the shop; a program stopped in between finishes
+// the move when it reads the list again (see finishInterruptedWork). False,
+// with the source left and nothing queued, when the source changed while it
+// was copied.
 bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath) {
   ModuleState &s = st();
   const QFileInfo info(source);
@@ -359,6 +368,12 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath)
   }
   // Kept in the shop for the other copies before the source goes.
   store();
+  if (!s.mDataSourceList.last().kept) {
+    // Only this copy holds it: stopped from here on, it is to know that the
+    // source went by its own hand.
+    s.mDataSourceList.last().removingOrigin = true;
+    store();
+  }
   if (!QFile::remove(source)) {
     // Left at its source it would be collected again: the copy goes.
     s.mDataSourceList.removeLast();
@@ -366,14 +381,14 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath)
     QFile::remove(workPath);
     fileError(QStringLiteral("cannot delete"), source);
   }
-  s.mDataSourceList.last().origin.clear();
-  s.mDataSourceList.last().originSize = -1;
-  s.mDataSourceList.last().originModified = 0;
+  movedIn(s.mDataSourceList.last());
   store();
   return true;
 }
 
-// Completes what a program that stopped during a run left unfinished.
+// Completes what a program that stopped during a run left unfinished. A file
+// whose move was cut off is moved in again, or, when its source has gone
+// before its copy was kept in the shop, left to whoever took the source.
 void finishInterruptedWork() {
   ModuleState &s = st();
   bool changed = false;
@@ -400,12 +415,27 @@ void finishInterruptedWork() {
       }
       copyIn(e);
     }
+    if (!sourceThere && !e.kept && !e.removingOrigin) {
+      // A file is kept in the shop before this copy removes its source, so
+      // the source went elsewhere: another copy collected it anew (and
+      // imports it), or it changed and is collected again. Imported here
+      // too, its records would be stored twice.
+      log(QStringLiteral("The collected file ") + q(e.origin) +
+              (QFileInfo::exists(e.origin)
+                   ? QStringLiteral(" has changed at its source since this copy stopped moving "
+                                    "it in, and is collected again")
+                   : QStringLiteral(" was collected from its source by another copy of the "
+                                    "program while this copy was stopped moving it in")) +
+              QStringLiteral("; this copy leaves its copy of it"),
+          1);
+      QFile::remove(e.path);
+      s.mDataSourceList.removeAt(i);
+      continue;
+    }
     if (sourceThere && !QFile::remove(e.origin)) {
       fileError(QStringLiteral("cannot delete"), e.origin);
     }
-    e.origin.clear();
-    e.originSize = -1;
-    e.originModified = 0;
+    movedIn(e);
     ++i;
   }
   if (changed) {

@@ -262,12 +262,15 @@ private slots:
                custom + QLatin1String(name));
     }
     // A template that hides the columns right of its form, up to the
-    // sheet's last.
-    QCOMPARE(runReader({QStringLiteral("template"), custom + QLatin1String("Hidden.xltx"),
-                        QStringLiteral("hidden")})
-                 .value(QLatin1String("written"))
-                 .toString(),
-             custom + QLatin1String("Hidden.xltx"));
+    // sheet's last, and the same with an element among its columns that is
+    // no column.
+    for (const auto &[name, mode] : {std::pair{"Hidden.xltx", "hidden"}, {"Stray.xltx", "stray"}}) {
+      QCOMPARE(
+          runReader({QStringLiteral("template"), custom + QLatin1String(name), QLatin1String(mode)})
+              .value(QLatin1String("written"))
+              .toString(),
+          custom + QLatin1String(name));
+    }
     QCOMPARE(runReader({QStringLiteral("xlt"), custom + QLatin1String("Hidden.xltx"),
                         custom + QLatin1String("Hidden.xlt")})
                  .value(QLatin1String("written"))
@@ -444,7 +447,8 @@ private slots:
 
   // A template whose columns from I to the sheet's last are hidden, in one
   // range: the workbook keeps them hidden, as one range beside the fitted
-  // columns A to F and the template's width of H, in each form.
+  // columns A to F and the template's width of H, in each form. An element
+  // among the template's columns that is no column hides nothing.
   void hiddenColumnRangeStaysOneRange_data() {
     QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("templateFile");
@@ -460,6 +464,10 @@ private slots:
     // The .xlt made by LibreOffice gives column G a width of its own.
     QTest::newRow("xlsx from xlt") << 5 << "Hidden.xlt"
                                    << "I:IV" << 9;
+    QTest::newRow("xlsx, not a column") << 5 << "Stray.xltx"
+                                        << "I:XFD" << 8;
+    QTest::newRow("xlsb, not a column") << 4 << "Stray.xltx"
+                                        << "I:XFD" << 8;
   }
   void hiddenColumnRangeStaysOneRange() {
     QFETCH(int, fileType);

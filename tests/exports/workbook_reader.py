@@ -6,7 +6,7 @@ one, and openpyxl reads the cells; xlrd reads an Excel 97-2003 workbook.
 Prints JSON.
 
   workbook_reader.py read <path> <xlsx|xlsb|xls> [password]
-  workbook_reader.py template <path.xltx|path.xltm> [hidden]
+  workbook_reader.py template <path.xltx|path.xltm> [hidden|stray]
   workbook_reader.py xlt <path.xltx> <path.xlt>
 """
 import datetime
@@ -198,11 +198,12 @@ def read(path, form, password):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def template(path, hidden=False):
+def template(path, hidden=False, stray=False):
     """A template: a bold, filled title, a formatted number, cells the export
     writes over (B5, C6: its format stays under a plain number), cells it
     leaves (A4, H4, A30), an italic, centred, underlined title over merged
-    cells on a taller row, a width and a second sheet."""
+    cells on a taller row, a width and a second sheet. With stray, among
+    the columns an element that is no column, which would hide E to G."""
     import openpyxl
     from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
     book = openpyxl.Workbook()
@@ -235,6 +236,16 @@ def template(path, hidden=False):
     book.template = True
     data = io.BytesIO()
     book.save(data)
+    if stray:
+        source = zipfile.ZipFile(io.BytesIO(data.getvalue()))
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as out:
+            for item in source.infolist():
+                content = source.read(item.filename)
+                if item.filename == "xl/worksheets/sheet1.xml":
+                    content = content.replace(b"<cols>",
+                                              b'<cols><coc min="5" max="7" hidden="1"/>', 1)
+                out.writestr(item, content)
     if path.endswith(".xltm"):
         # A macro template: the macro-enabled main part and a project part.
         source = zipfile.ZipFile(io.BytesIO(data.getvalue()))
@@ -286,6 +297,7 @@ if __name__ == "__main__":
         print(json.dumps(read(sys.argv[2], sys.argv[3],
                               sys.argv[4] if len(sys.argv) > 4 else None)))
     elif sys.argv[1] == "template":
-        print(json.dumps(template(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "hidden")))
+        mode = sys.argv[3] if len(sys.argv) > 3 else ""
+        print(json.dumps(template(sys.argv[2], mode in ("hidden", "stray"), mode == "stray")))
     elif sys.argv[1] == "xlt":
         print(json.dumps(xlt(sys.argv[2], sys.argv[3])))

@@ -135,13 +135,59 @@ bool killAt(const QStringList &args) {
   return first.waitForFinished();
 }
 
-int runToTheEnd(const QStringList &args) {
+int runToTheEnd(const QStringList &args,
+                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral(MDR_IMPORTHELPER), args);
   if (!p.waitForFinished(120000)) {
     return -1;
   }
   return p.exitCode();
+}
+
+// A shop whose import 1 reads the customers of four files a.csv to d.csv
+// from a folder of their own, closed for the helper; its arguments (empty
+// when the shop could not be opened).
+struct FourFiles {
+  QString shop;
+  QString folder = newFolder();
+  QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
+  QStringList args;
+
+  FourFiles() {
+    Shop s;
+    if (!s.open()) {
+      return;
+    }
+    resetRun();
+    option(1, QStringLiteral("DataSourceDiskFolder"), folder);
+    option(1, QStringLiteral("ImportProcessID"), QStringLiteral("8"));
+    option(1, QStringLiteral("ImportFileName"), QStringLiteral("*"));
+    option(1, QStringLiteral("ImportFileExtension"), QStringLiteral("csv"));
+    shop = s.path();
+    s.close();
+    for (const char *name : {"a", "b", "c", "d"}) {
+      writeFile(folder + QLatin1String(name) + QStringLiteral(".csv"),
+                QByteArray(name) + ",customer " + name + "\r\n");
+    }
+    args = QStringList{shop, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+  }
+  // What the helper writes of them, imported once each.
+  static QStringList records() {
+    return {"a|customer a", "b|customer b", "c|customer c", "d|customer d"};
+  }
+};
+
+// Whether this copy's work folder is free of copies of the sources.
+bool noCopiesLeft() {
+  const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
+  const QStringList left =
+      QDir(work).entryList({QStringLiteral("*.csv*"), QStringLiteral("*.tab")}, QDir::Files);
+  if (!left.isEmpty()) {
+    qWarning("left in the work folder: %s", qPrintable(left.join(QLatin1Char(' '))));
+  }
+  return left.isEmpty();
 }
 
 } // namespace
@@ -160,36 +206,46 @@ private slots:
   void killedAndStartedAgain() {
     QFETCH(QString, step);
     QFETCH(int, nth);
-    Shop shop;
-    QVERIFY(shop.open());
-    resetRun();
-    const QString folder = newFolder();
-    option(1, QStringLiteral("DataSourceDiskFolder"), folder);
-    option(1, QStringLiteral("ImportProcessID"), QStringLiteral("8"));
-    option(1, QStringLiteral("ImportFileName"), QStringLiteral("*"));
-    option(1, QStringLiteral("ImportFileExtension"), QStringLiteral("csv"));
-    const QString path = shop.path();
-    shop.close();
-    QStringList expected;
-    for (const char *name : {"a", "b", "c", "d"}) {
-      writeFile(folder + QLatin1String(name) + QStringLiteral(".csv"),
-                QByteArray(name) + ",customer " + name + "\r\n");
-    }
-    const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
-    const QStringList base{path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+    const FourFiles f;
+    QVERIFY(!f.args.isEmpty());
 
-    QVERIFY(killAt(base + QStringList{step, QString::number(nth)}));
-    QCOMPARE(runToTheEnd(base), 0);
-    QCOMPARE(recordsIn(out),
-             (QStringList{"a|customer a", "b|customer b", "c|customer c", "d|customer d"}));
-    QVERIFY(filesIn(folder).isEmpty());
+    QVERIFY(killAt(f.args + QStringList{step, QString::number(nth)}));
+    QCOMPARE(runToTheEnd(f.args), 0);
+    QCOMPARE(recordsIn(f.out), FourFiles::records());
+    QVERIFY(filesIn(f.folder).isEmpty());
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(mod35ScheduledImports::PendingDataSources().isEmpty());
-    // No copy of the sources is left in the work folder.
-    const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
-    QStringList left =
-        QDir(work).entryList({QStringLiteral("*.csv*"), QStringLiteral("*.tab")}, QDir::Files);
-    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    QVERIFY(noCopiesLeft());
+  }
+
+  // A copy killed once it has copied the third file into its work folder,
+  // before it has kept that copy in the shop or removed the source. Another
+  // copy of the program (its own work folder) then takes over the two files
+  // the first had moved in, collects the other two from the folder and
+  // imports all four. The first copy, started again, leaves its copy of the
+  // third file, whose source has gone to the other copy: every record once.
+  void killedAfterTheCopyAnotherCopyImports() {
+    const FourFiles f;
+    QVERIFY(!f.args.isEmpty());
+
+    QVERIFY(killAt(f.args + QStringList{QStringLiteral("moved"), QStringLiteral("3")}));
+    QCOMPARE(filesIn(f.folder).size(), 2);
+    QProcessEnvironment other = QProcessEnvironment::systemEnvironment();
+    other.insert(QStringLiteral("XDG_CACHE_HOME"), newFolder(QStringLiteral("cache")));
+    QCOMPARE(runToTheEnd(f.args, other), 0);
+    QVERIFY(filesIn(f.folder).isEmpty());
+    QCOMPARE(runToTheEnd(f.args), 0);
+    QCOMPARE(recordsIn(f.out), FourFiles::records());
+    QVERIFY(noCopiesLeft());
+    Shop shop;
+    QVERIFY(shop.open(f.shop));
+    QCOMPARE(logLines()
+                 .filter(QStringLiteral(" was collected from its source by another copy of "
+                                        "the program while this copy was stopped moving "
+                                        "it in; this copy leaves its copy of it"))
+                 .size(),
+             1);
+    shop.close();
   }
 
   // A program killed in the middle of a POP3 check, after it has taken some

@@ -761,6 +761,55 @@ private slots:
     QVERIFY(imp::PendingDataSources().isEmpty());
   }
 
+  // A program stopped while it moved a file in, after the copy into the
+  // work folder, started again: the copy is imported when the source is
+  // still there (which then goes), or when this copy was removing the source
+  // itself (the file could not be kept in the shop); a copy never kept whose
+  // source is gone is left to the copy of the program that took the source.
+  void moveCutOffAfterTheCopy_data() {
+    QTest::addColumn<bool>("sourceThere");
+    QTest::addColumn<bool>("removing");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("source still there") << true << false << true;
+    QTest::newRow("source gone to another copy") << false << false << false;
+    QTest::newRow("source being removed by this copy") << false << true << true;
+  }
+  void moveCutOffAfterTheCopy() {
+    QFETCH(bool, sourceThere);
+    QFETCH(bool, removing);
+    QFETCH(bool, imported);
+    registerImporter(8);
+    const QString folder =
+        folderImport(1, {{"ImportFileName", "*"}, {"ImportFileExtension", "csv"}});
+    importsources::DataSourceEntry e;
+    e.importKey = 1;
+    e.path = QFileInfo(imp::DataSourceListFile()).path() + QLatin1Char('/') +
+             imp::UniqueFileStamp() + QStringLiteral("moved.csv");
+    e.origin = folder + QStringLiteral("moved.csv");
+    writeFile(e.path, "1,moved\r\n");
+    writeFile(e.origin, "1,moved\r\n");
+    const QFileInfo source(e.origin);
+    e.originSize = source.size();
+    e.originModified = source.lastModified().toMSecsSinceEpoch();
+    e.removingOrigin = removing;
+    if (!sourceThere) {
+      QVERIFY(QFile::remove(e.origin));
+    }
+    imp::AppendDataSource(e);
+    imp::ForgetDataSourcesForTests(); // as a program started again
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(recorded_.size(), imported ? 1 : 0);
+    QVERIFY(filesIn(folder).isEmpty());
+    QVERIFY(!QFileInfo::exists(e.path));
+    QVERIFY(imp::PendingDataSources().isEmpty());
+    QCOMPARE(logLines().contains(QStringLiteral("The collected file \"") + e.origin +
+                                 QStringLiteral("\" was collected from its source by another "
+                                                "copy of the program while this copy was "
+                                                "stopped moving it in; this copy leaves its "
+                                                "copy of it")),
+             !imported);
+  }
+
   // The SQL-table source and a message body kept as its own file.
   void tableAndBodySources() {
     registerImporter(8);
