@@ -77,6 +77,22 @@ QString lastLineStarting(const QString &start) {
   return found;
 }
 
+// The file's customers (those `stored` finds) each stored once and settled
+// by a second pass over all of them: each has the province's tax 1, on
+// parts, and nothing is left for a later run.
+void settledOnce(const QString &stored, int records) {
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE ") + stored), records);
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(DISTINCT CustName) FROM Customers WHERE ") + stored),
+           records);
+  QCOMPARE(names(QStringLiteral("SELECT CustName FROM Customers WHERE CustNo<>0 AND "
+                                "((CustTax1Rate<>5) OR (CustTax1Rules<>1)) ORDER BY CustNo")),
+           QStringList());
+  QCOMPARE(lastLineStarting(QStringLiteral("Pass 2: Verifying")),
+           QStringLiteral("Pass 2: Verifying %1 Customers").arg(records));
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress")), 0);
+}
+
 } // namespace
 
 class tst_CustomersCutOff : public QObject {
@@ -168,18 +184,9 @@ private slots:
     }
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(runImportUntilDone());
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Cust %' OR "
-                                   "CustName='Cut'")),
-             kRecords);
     // Each customer of the file, stored by either run, has the province's
     // tax 1, on parts.
-    QCOMPARE(names(QStringLiteral("SELECT CustName FROM Customers WHERE CustNo<>0 AND "
-                                  "((CustTax1Rate<>5) OR (CustTax1Rules<>1)) ORDER BY CustNo")),
-             QStringList());
-    QCOMPARE(lastLineStarting(QStringLiteral("Pass 2: Verifying")),
-             QStringLiteral("Pass 2: Verifying %1 Customers").arg(kRecords));
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress")), 0);
+    settledOnce(QStringLiteral("CustName LIKE 'Cust %' OR CustName='Cut'"), kRecords);
   }
 
   // A write fails once inside the group that holds record 40: the database
@@ -262,18 +269,7 @@ private slots:
     processstop::clearStoppedEarly();
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(runImportUntilDone());
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Cust %'")),
-             kRecords);
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(DISTINCT CustName) FROM Customers WHERE "
-                                   "CustName LIKE 'Cust %'")),
-             kRecords);
-    QCOMPARE(names(QStringLiteral("SELECT CustName FROM Customers WHERE CustNo<>0 AND "
-                                  "((CustTax1Rate<>5) OR (CustTax1Rules<>1)) ORDER BY CustNo")),
-             QStringList());
-    QCOMPARE(lastLineStarting(QStringLiteral("Pass 2: Verifying")),
-             QStringLiteral("Pass 2: Verifying %1 Customers").arg(kRecords));
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress")), 0);
+    settledOnce(QStringLiteral("CustName LIKE 'Cust %'"), kRecords);
   }
 };
 
