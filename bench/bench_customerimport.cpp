@@ -5,6 +5,9 @@
 // holds as many repair orders and sales invoices as the file has customers.
 // The time per customer of the large import over that of the small one: an
 // import whose look-ups scan whole tables grows with the square of its size.
+// And the memory peak of each run above what the process held before it
+// (the peak lowered before the run): an import that holds something of
+// each record until its end grows with the file.
 //   mdr_bench_custimport FOLDER [SMALL LARGE]     (default 10000 100000)
 // MDR_BENCH_CUSTOMERS="SMALL LARGE" gives the sizes too (a smoke run).
 #include "BenchCommon.h"
@@ -23,9 +26,13 @@
 
 namespace {
 
-// One import of `customers` new customers into a new shop file; the
-// milliseconds of the run, or a negative number on failure.
-double importInto(const QString &folder, const shopschema::Schema &schema, int customers) {
+struct Run {
+  double ms = -1; // negative on failure
+  double peakMb = 0;
+};
+
+// One import of `customers` new customers into a new shop file.
+Run importInto(const QString &folder, const shopschema::Schema &schema, int customers) {
   const QString work = QDir(folder).filePath(QStringLiteral("c%1").arg(customers));
   QDir(work).removeRecursively();
   QDir().mkpath(work);
@@ -74,7 +81,7 @@ double importInto(const QString &folder, const shopschema::Schema &schema, int c
     QFile f(source + QStringLiteral("/customers.csv"));
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
-      return -1;
+      return {};
     }
   }
   auto option = [](const char *name, const QString &value) {
@@ -87,7 +94,13 @@ double importInto(const QString &folder, const shopschema::Schema &schema, int c
   option("ImportFileFirstRow", QStringLiteral("1"));
 
   bool ok = false;
-  const double ms = bench::timeMs([&] { ok = mod35ScheduledImports::ProcessScheduledImport(1); });
+  text.clear();
+  text.squeeze();
+  const bool peakLowered = bench::resetPeak();
+  const double held = bench::peakMb();
+  Run run;
+  run.ms = bench::timeMs([&] { ok = mod35ScheduledImports::ProcessScheduledImport(1); });
+  run.peakMb = peakLowered ? bench::peakMb() - held : 0;
   QString critical;
   for (ado::Recordset rs = gShopConnection.OpenReadOnly(QStringLiteral(
            "SELECT LogMessage FROM VavarazoRozezuvLog WHERE LogErrType<>0 ORDER BY LogKey"));
@@ -105,9 +118,9 @@ double importInto(const QString &folder, const shopschema::Schema &schema, int c
   if (!ok || imported != customers) {
     std::fprintf(stderr, "the run %s and imported %d of %d customers (%s)\n",
                  ok ? "succeeded" : "failed", imported, customers, qPrintable(critical));
-    return -1;
+    return {};
   }
-  return ms;
+  return run;
 }
 
 } // namespace
@@ -134,17 +147,29 @@ int main(int argc, char **argv) {
     return 1;
   }
   referenceimports::RegisterImporters(importkinds::importers());
-  const double smallMs = importInto(folder, schema, small);
-  const double largeMs = smallMs < 0 ? -1 : importInto(folder, schema, large);
-  if (largeMs < 0) {
+  // What the program sets up once (statements, static data) counts for
+  // neither size.
+  if (importInto(folder, schema, 100).ms < 0) {
     return 1;
   }
-  const double perSmall = smallMs / small, perLarge = largeMs / large;
+  const Run smallRun = importInto(folder, schema, small);
+  const Run largeRun = smallRun.ms < 0 ? Run() : importInto(folder, schema, large);
+  if (largeRun.ms < 0) {
+    return 1;
+  }
+  const double perSmall = smallRun.ms / small, perLarge = largeRun.ms / large;
   // The ratio is the large import's time per customer over the small one's
   // (goal at most 1.3).
   bench::result(QStringLiteral("customer import: ms per customer, %1 against %2; goal 1.3")
                     .arg(large)
                     .arg(small),
                 perLarge, perSmall, perLarge / perSmall, QStringLiteral("ms/customer"));
+  // Memory flat: the peak of the large import over the small one's (0 where
+  // the kernel does not let the peak be lowered).
+  bench::result(QStringLiteral("customer import: memory peak, %1 against %2; goal flat (1.1)")
+                    .arg(large)
+                    .arg(small),
+                largeRun.peakMb, smallRun.peakMb,
+                smallRun.peakMb > 0 ? largeRun.peakMb / smallRun.peakMb : 0, QStringLiteral("MB"));
   return 0;
 }

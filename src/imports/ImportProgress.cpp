@@ -3,6 +3,7 @@
 #include "core/Variant.h"
 #include "core/clsMath.h"
 #include "database/Ado.h"
+#include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
@@ -278,14 +279,20 @@ void KeepPending(qint32 item, qint32 value, bool mayBeKept) {
           QString::number(item) + QLatin1Char(',') + QString::number(value) + QLatin1Char(')'));
 }
 
-std::map<qint32, qint32> PendingItems() {
+std::map<qint32, qint32> PendingItems(qint32 after, int limit) {
   std::map<qint32, qint32> items;
   const Current &c = current();
   if (!c.active) {
     return items;
   }
+  // MySQL knows no TOP.
+  const bool mySql = gShopConnection.Format() == dfMySQL;
   const QString sql =
-      QStringLiteral("SELECT IPItem,IPValue FROM ") + kPendingTable + whereOf(c.file.name);
+      QStringLiteral("SELECT ") +
+      (mySql ? QString() : QStringLiteral("TOP ") + QString::number(limit) + QLatin1Char(' ')) +
+      QStringLiteral("IPItem,IPValue FROM ") + kPendingTable + whereOf(c.file.name) +
+      QStringLiteral(" AND IPItem>") + QString::number(after) + QStringLiteral(" ORDER BY IPItem") +
+      (mySql ? QStringLiteral(" LIMIT ") + QString::number(limit) : QString());
   mod35Import::gImportLastSQL = sql;
   for (ado::Recordset rs = gShopConnection.OpenReadOnly(sql); !rs.Eof(); rs.MoveNext()) {
     items[rt::CLng(rs.value(0))] = rt::CLng(rs.value(1));
@@ -293,10 +300,29 @@ std::map<qint32, qint32> PendingItems() {
   return items;
 }
 
-void ClearPending() {
+qint32 PendingCount() {
+  const Current &c = current();
+  if (!c.active) {
+    return 0;
+  }
+  const QString sql =
+      QStringLiteral("SELECT COUNT(*) FROM ") + kPendingTable + whereOf(c.file.name);
+  mod35Import::gImportLastSQL = sql;
+  ado::Recordset rs = gShopConnection.OpenReadOnly(sql);
+  return rs.Eof() ? 0 : rt::CLng(rs.value(0));
+}
+
+QString PendingItemsQuery() {
+  const Current &c = current();
+  return c.active ? QStringLiteral("SELECT IPItem FROM ") + kPendingTable + whereOf(c.file.name)
+                  : QString();
+}
+
+void ClearPending(std::optional<qint32> through) {
   const Current &c = current();
   if (c.active) {
-    execute(QStringLiteral("DELETE FROM ") + kPendingTable + whereOf(c.file.name));
+    execute(QStringLiteral("DELETE FROM ") + kPendingTable + whereOf(c.file.name) +
+            (through ? QStringLiteral(" AND IPItem<=") + QString::number(*through) : QString()));
   }
 }
 

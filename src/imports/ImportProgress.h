@@ -93,11 +93,18 @@ void RemoveMark(const QString &workFileName);
 // Keeps the item for the source being imported (nothing without a source);
 // mayBeKept: the item may be kept already, and is then given the value.
 void KeepPending(qint32 item, qint32 value, bool mayBeKept);
-// The items kept for the source being imported, by item (none without a
-// source). Raises the database's errors.
-std::map<qint32, qint32> PendingItems();
-// Removes the items kept for the source being imported.
-void ClearPending();
+// The items kept for the source being imported, by item: those after
+// `after`, at most `limit` of them (none without a source), so that a long
+// list is read a part at a time. Raises the database's errors.
+std::map<qint32, qint32> PendingItems(qint32 after, int limit);
+// How many items are kept for the source being imported.
+qint32 PendingCount();
+// The statement that selects the items kept for the source being imported
+// (IPItem), for a sub-query; empty without a source.
+QString PendingItemsQuery();
+// Removes the items kept for the source being imported, all of them or
+// those up to `through`.
+void ClearPending(std::optional<qint32> through = std::nullopt);
 
 // The tables' definitions in the schema file format (the blocks the shop
 // template holds too): the marks, the pending items, and the work files

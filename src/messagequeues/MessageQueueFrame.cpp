@@ -17,7 +17,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
 
 namespace messagequeue {
@@ -135,6 +137,38 @@ void writeNote(const QueueChannel &channel, const MessageState &m, Statements &s
               QStringLiteral(",RODateRecordUpdated=") +
               mod35General::SQLDateTime(rt::Variant::fromDate(mod35General::GetServerNow())) +
               QStringLiteral(" WHERE RONo=") + roNo);
+}
+
+// Takes a message that has gone off the queue. Until its row is deleted it
+// stays marked as being sent, which the next run takes for a send the
+// program was ended in: it would send the message again. So a shop database
+// too busy to take the delete (another program holding the embedded file
+// longer than a statement waits) is tried again until it takes it; any
+// other failure leaves as before, to the database fault handling. False
+// when the program's stop ended the tries first.
+bool takeOffQueue(Statements &sql, const QString &table, const QString &key) {
+  constexpr int kPauseMs = 1000;
+  for (;;) {
+    try {
+      sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") + key);
+      return true;
+    } catch (const ado::Error &e) {
+      if (!ado::isBusy(e)) {
+        throw;
+      }
+    }
+    // A connection that does not wait for a busy file fails at once: a
+    // pause between two tries.
+    QElapsedTimer paused;
+    paused.start();
+    do {
+      if (processstop::requested()) {
+        return false;
+      }
+      processHost().processEvents();
+      QThread::msleep(20);
+    } while (paused.elapsed() < kPauseMs);
+  }
 }
 
 } // namespace
@@ -349,8 +383,19 @@ bool RunQueue(QueueChannel &channel) {
         }
         failedKeys.append(m.key);
       } else {
-        sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") +
-                    key);
+        if (!takeOffQueue(sql, table, key)) {
+          // Left as a send the program was ended in, as a kill here would:
+          // the shop database took nothing before the stop.
+          try {
+            logLine(QStringLiteral("Message ") + position +
+                        QStringLiteral(" was sent, but the shop database stayed busy; it is "
+                                       "sent again by the next run as the program ends"),
+                    0);
+          } catch (const std::exception &) {
+          }
+          processstop::noteStoppedEarly();
+          return true;
+        }
         if (failedBefore > 0) {
           attempts.clear(m.key);
         }

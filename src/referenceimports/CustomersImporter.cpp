@@ -6,18 +6,23 @@
 // What pass 2 must complete (the customers written, with the not-supplied
 // bits of each tax of a new customer) is never kept in the customer's rows:
 // other programs read the tax rates while the import runs, and a run that
-// ends early must leave only real rates behind. It is kept in memory, and
-// with the source's progress mark (ImportPending, written in each record's
-// transaction), so that a run cut off (a crash, a full disk) leaves its
-// customers to the run that takes the file up again: that run's pass 2
-// settles them with its own. Rates at or above 1000000 are markers an
-// earlier program may have left; both passes still read them, and pass 2
-// resolves them.
+// ends early must leave only real rates behind. It is kept with the
+// source's progress mark (ImportPending, written in each record's
+// transaction), so that a run cut off (a crash, a full disk, the program's
+// stop) leaves its customers to the run that takes the file up again: that
+// run's pass 2 settles them with its own. Pass 2 reads that list a part at
+// a time and removes each part once settled, so that neither a file of
+// millions of customers nor a stop in the middle of pass 2 costs the whole
+// list again. Only a source without a mark (a table of an SQL server) has
+// its list in memory. Rates at or above 1000000 are markers an earlier
+// program may have left; both passes still read them, and pass 2 resolves
+// them.
 #include "referenceimports/ReferenceImportFrame.h"
 #include "referenceimports/ReferenceImporters.h"
 
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ProcessStop.h"
 #include "core/clsMath.h"
 #include "core/clsStrings.h"
 #include "database/DatabaseGlobals.h"
@@ -34,6 +39,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace mod35Import {
 
@@ -169,10 +175,8 @@ public:
 
   void run() {
     frame_.begin();
-    // The customers that a run of this file cut off had still to settle.
-    for (const auto &[number, value] : importprogress::PendingItems()) {
-      earlier_[number] = unpacked(value);
-    }
+    // Customers that a run of this file cut off had still to settle.
+    earlierPending_ = importprogress::PendingCount() > 0;
     shipVia_ = rt::TextOf(
         mod35Security::GetGlobalSetting(QStringLiteral("CustAcctShipVia"), rt::Variant(QString())));
     warrantyPlan_ = rt::TextOf(mod35Security::GetGlobalSetting(
@@ -180,6 +184,10 @@ public:
     announce(QStringLiteral("Pass 1: Importing Data..."));
     try {
       frame_.run([this] { return record(); }, QStringLiteral("Pass 1: Importing Record"));
+    } catch (const processstop::Stopped &) {
+      // The program ends: pass 2 is left, with the rest of the file, to the
+      // run that takes the file up again.
+      throw;
     } catch (...) {
       // The customers written before the error still get what the province
       // gives them; the error and its statement are what the run reports.
@@ -216,20 +224,20 @@ private:
   void writeTaxes(ado::Recordset &rs, bool isNew, Masks &masks);
   void writeInternet(qint32 number, bool othersCanBill);
   void verify();
+  std::vector<std::pair<qint32, Masks>> toVerify(qint32 after) const;
   void verifyCustomer(qint32 number, const Masks &masks);
 
   ReferenceImportFrame frame_;
   ImportCall call_;
   QString shipVia_;
   QString warrantyPlan_;
-  // The customers this run stored, in number order, with the bits of each
-  // tax the file left to the province: a record counts once its
-  // transaction (or its group's) is committed.
+  // A source without a mark: the customers this run stored, in number
+  // order, with the bits of each tax the file left to the province; a
+  // record counts once its transaction (or its group's) is committed.
   std::map<qint32, Masks> written_;
-  // Those that an earlier run of the source stored and left to pass 2.
-  std::map<qint32, Masks> earlier_;
-  // Customers that may have a pending item of the source already.
-  std::set<qint32> kept_;
+  // The source's mark held customers for pass 2 when the run began: a new
+  // customer may have an item already (one deleted since).
+  bool earlierPending_ = false;
 };
 
 const char *const kCustomerColumns =
@@ -408,9 +416,11 @@ Outcome CustomersImport::record() {
   rs.Close();
   writeInternet(number, othersCanBill);
   // Kept with the record, so that a cut-off run leaves it to the next.
-  importprogress::KeepPending(number, packed(masks),
-                              earlier_.count(number) > 0 || !kept_.insert(number).second);
-  frame_.afterCommit([this, number, masks] { written_[number] = masks; });
+  if (importprogress::SourceActive()) {
+    importprogress::KeepPending(number, packed(masks), existing || earlierPending_);
+  } else {
+    frame_.afterCommit([this, number, masks] { written_[number] = masks; });
+  }
   return existing ? Outcome::Updated : Outcome::Added;
 }
 
@@ -501,28 +511,56 @@ void CustomersImport::writeInternet(qint32 number, bool othersCanBill) {
   rs.Close();
 }
 
+// The customers after `after` that pass 2 settles next, in number order:
+// a part of the source's list, or all that this run stored.
+std::vector<std::pair<qint32, Masks>> CustomersImport::toVerify(qint32 after) const {
+  constexpr int kPart = 1000;
+  std::vector<std::pair<qint32, Masks>> part;
+  if (importprogress::SourceActive()) {
+    for (const auto &[number, value] : importprogress::PendingItems(after, kPart)) {
+      part.emplace_back(number, unpacked(value));
+    }
+  } else {
+    for (auto it = written_.upper_bound(after); it != written_.end() && part.size() < kPart; ++it) {
+      part.push_back(*it);
+    }
+  }
+  return part;
+}
+
 void CustomersImport::verify() {
   announce(QStringLiteral("Pass 2: Verifying Data..."));
   // Customers that an earlier program left with markers are settled too,
-  // their masks read from the markers.
-  ado::Recordset marked = gShopReadConnection.OpenReadOnly(
-      lastSql(QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
-              QStringLiteral("WHERE CustTax1Rate>=1000000 ORDER BY CustNo")));
-  // Only the customers stored: those of a record or group that was undone
-  // (a full disk) are not there to verify. This run's masks come before an
-  // earlier run's for a customer that both wrote.
-  std::map<qint32, Masks> stored = written_;
-  stored.insert(earlier_.begin(), earlier_.end());
+  // their masks read from the markers. Only the customers stored are on the
+  // list: those of a record or group that was undone (a full disk) are not
+  // there to verify. This run's masks replace an earlier run's for a
+  // customer that both wrote.
+  const QString kept = importprogress::PendingItemsQuery();
+  ado::Recordset marked = gShopReadConnection.OpenReadOnly(lastSql(
+      QStringLiteral("SELECT CustNo FROM Customers ") + gNoLockHint +
+      QStringLiteral("WHERE (CustTax1Rate>=1000000)") +
+      (kept.isEmpty() ? QString()
+                      : QStringLiteral(" AND (CustNo NOT IN (") + kept + QStringLiteral("))")) +
+      QStringLiteral(" ORDER BY CustNo")));
+  std::set<qint32> markedOnly;
   for (; !marked.Eof(); marked.MoveNext()) {
-    stored.try_emplace(rt::CLng(marked.value(0)), Masks{0, 0, 0});
+    const qint32 number = rt::CLng(marked.value(0));
+    if (written_.count(number) == 0) {
+      markedOnly.insert(number);
+    }
   }
   marked.Close();
   gImportRecordNumber = 0;
-  gImportRecordCount = qint32(stored.size());
+  gImportRecordCount =
+      qint32(markedOnly.size()) +
+      (importprogress::SourceActive() ? importprogress::PendingCount() : qint32(written_.size()));
   ReferenceImportFrame::log(QStringLiteral("Pass 2: Verifying %1 Customer%2")
                                 .arg(gImportRecordCount)
                                 .arg(gImportRecordCount == 1 ? QString() : QStringLiteral("s")));
-  for (const auto &[number, masks] : stored) {
+  auto settle = [&](qint32 number, const Masks &masks) {
+    // Between two customers, each stored on its own: on the program's stop
+    // the rest of the list waits for the run that takes the file up again.
+    processstop::throwIfRequested();
     ++gImportRecordNumber;
     // The miscellaneous account is left as it is.
     if (number != 0) {
@@ -530,11 +568,24 @@ void CustomersImport::verify() {
     }
     ShowImportProgress(QStringLiteral("Pass 2: Verifying Record"));
     processHost().processEvents();
+  };
+  auto markedUpTo = markedOnly.begin();
+  for (auto part = toVerify(-1); !part.empty(); part = toVerify(part.back().first)) {
+    for (const auto &[number, masks] : part) {
+      for (; markedUpTo != markedOnly.end() && *markedUpTo < number; ++markedUpTo) {
+        settle(*markedUpTo, Masks{0, 0, 0});
+      }
+      settle(number, masks);
+    }
+    // Settled: not for a later run of the source.
+    importprogress::ClearPending(part.back().first);
   }
-  // Settled: nothing is left for a later run of the source.
+  for (; markedUpTo != markedOnly.end(); ++markedUpTo) {
+    settle(*markedUpTo, Masks{0, 0, 0});
+  }
   importprogress::ClearPending();
-  earlier_.clear();
-  kept_.clear();
+  written_.clear();
+  earlierPending_ = false;
 }
 
 void CustomersImport::verifyCustomer(qint32 number, const Masks &masks) {

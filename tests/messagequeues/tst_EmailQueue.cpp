@@ -6,12 +6,14 @@
 #include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
 #include "core/RegionalProvider.h"
+#include "database/AdoInternal.h"
 #include "environment/clsMDRFileFolders.h"
 #include "messagequeues/EmailQueueChannel.h"
 #include "messagequeues/MessageQueueFrame.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/service/StopSignal.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace queuetest;
 using printtest::kOrder;
@@ -248,6 +251,96 @@ private slots:
       subjects.insert(m.subject);
     }
     QCOMPARE(subjects.size(), 12);
+  }
+
+  // Another program takes the embedded file's write lock as the run takes
+  // a sent message off the queue, and holds it past the connection's wait
+  // for a busy file: the run tries again until the lock is let go, and the
+  // message has gone once, also after the next run. The program's stop
+  // ends the tries: the message stays as one whose send was cut off.
+  void busyShopAfterTheSend_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("lock let go") << false;
+    QTest::newRow("stop while held") << true;
+  }
+  void busyShopAfterTheSend() {
+    QFETCH(bool, stop);
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    const qint32 key = addDueMessage(t);
+    gShopConnection.setCommandTimeout(1);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(qPrintable(gDatabasePath), &other, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close_v2(other); });
+    struct Lock {
+      sqlite3 *db;
+      bool held = false;
+      bool taken = false;
+    } lock{other};
+    // The other program takes the lock just before the run's delete of the
+    // sent row runs.
+    sqlite3_trace_v2(
+        gShopConnection.impl()->handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *context, void *, void *sql) {
+          auto *l = static_cast<Lock *>(context);
+          if (!l->taken && QByteArray(static_cast<const char *>(sql))
+                               .startsWith("DELETE FROM EmailQueue WHERE")) {
+            l->taken = l->held =
+                sqlite3_exec(l->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+          }
+          return 0;
+        },
+        &lock);
+    const auto release = [&] {
+      if (lock.held) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        lock.held = false;
+      }
+    };
+    const auto untrace = qScopeGuard([&] {
+      sqlite3_trace_v2(gShopConnection.impl()->handle, 0, nullptr, nullptr);
+      release();
+    });
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    // Let go (or the stop asked for) once the run has waited past the busy
+    // time-out twice.
+    QElapsedTimer held;
+    host_.hook = [&] {
+      if (!lock.held) {
+        return;
+      }
+      if (!held.isValid()) {
+        held.start();
+      } else if (held.elapsed() >= 2500) {
+        if (stop) {
+          if (!service::stopRequested()) {
+            ::raise(SIGTERM);
+          }
+        } else {
+          release();
+        }
+      }
+    };
+    processstop::clearStoppedEarly();
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    host_.hook = nullptr;
+    QVERIFY(lock.taken);
+    QCOMPARE(processstop::stoppedEarly(), stop);
+    QCOMPARE(received(t).size(), 1);
+    release();
+    QCOMPARE(rowState(key).first, stop ? 3 : -1);
+
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
+    makeEmailQueueDue();
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(rowState(key).first, -1);
+    QCOMPARE(received(t).size(), stop ? 2 : 1);
   }
 
   void emptyQueueAndNoRecipient() {

@@ -2,14 +2,18 @@
 // import run on the embedded shop (and on MariaDB): the run that takes the file up again
 // settles in its second pass the customers that the cut-off run stored as
 // well as its own, and a second pass counts only the customers that were
-// stored, not those of a group the full disk undid.
+// stored, not those of a group the full disk undid; the program's stop in
+// either pass leaves the rest of the work to the next run.
 #include "../imports/ImportFaults.h"
+#include "app/ProcessStop.h"
 #include "app/ShopHealth.h"
 #include "database/AdoInternal.h"
 #include "database/mod35General.h"
 #include "imports/ImportProgress.h"
+#include "platform/service/StopSignal.h"
 #include "referenceimports/ReferenceImporters.h"
 
+#include <csignal>
 #include <sqlite3.h>
 
 using namespace importtest;
@@ -56,6 +60,13 @@ void fullOnce(sqlite3_context *context, int, sqlite3_value **) {
   sqlite3_result_null(context);
 }
 
+// Called by a trigger: the program is told to stop, as the service manager
+// tells it.
+void stopNow(sqlite3_context *context, int, sqlite3_value **) {
+  ::raise(SIGTERM);
+  sqlite3_result_null(context);
+}
+
 QString lastLineStarting(const QString &start) {
   QString found;
   for (const QString &line : logLines()) {
@@ -64,6 +75,22 @@ QString lastLineStarting(const QString &start) {
     }
   }
   return found;
+}
+
+// The file's customers (those `stored` finds) each stored once and settled
+// by a second pass over all of them: each has the province's tax 1, on
+// parts, and nothing is left for a later run.
+void settledOnce(const QString &stored, int records) {
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE ") + stored), records);
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(DISTINCT CustName) FROM Customers WHERE ") + stored),
+           records);
+  QCOMPARE(names(QStringLiteral("SELECT CustName FROM Customers WHERE CustNo<>0 AND "
+                                "((CustTax1Rate<>5) OR (CustTax1Rules<>1)) ORDER BY CustNo")),
+           QStringList());
+  QCOMPARE(lastLineStarting(QStringLiteral("Pass 2: Verifying")),
+           QStringLiteral("Pass 2: Verifying %1 Customers").arg(records));
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
+  QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress")), 0);
 }
 
 } // namespace
@@ -101,6 +128,8 @@ private slots:
   void initTestCase() { importtest::beginFaultTests(); }
   void cleanupTestCase() { importtest::endFaultTests(); }
   void cleanup() {
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
     endFullDisk();
     mdrapp::ShopHealth::instance().reset();
     importkinds::importers().clear();
@@ -155,18 +184,9 @@ private slots:
     }
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(runImportUntilDone());
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Cust %' OR "
-                                   "CustName='Cut'")),
-             kRecords);
     // Each customer of the file, stored by either run, has the province's
     // tax 1, on parts.
-    QCOMPARE(names(QStringLiteral("SELECT CustName FROM Customers WHERE CustNo<>0 AND "
-                                  "((CustTax1Rate<>5) OR (CustTax1Rules<>1)) ORDER BY CustNo")),
-             QStringList());
-    QCOMPARE(lastLineStarting(QStringLiteral("Pass 2: Verifying")),
-             QStringLiteral("Pass 2: Verifying %1 Customers").arg(kRecords));
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
-    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress")), 0);
+    settledOnce(QStringLiteral("CustName LIKE 'Cust %' OR CustName='Cut'"), kRecords);
   }
 
   // A write fails once inside the group that holds record 40: the database
@@ -204,6 +224,52 @@ private slots:
     QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustNo<>0 AND "
                                    "CustTax1Rate=5 AND CustTax1Rules=1")),
              kRecords);
+  }
+
+  // The program's stop while pass 1 stores the 30th customer, or while pass
+  // 2 settles the 10th: the run ends before the next customer, settling
+  // none of the others, and the next run (taking the file up after the
+  // records stored) stores each customer once and settles every one.
+  void stopLeavesTheRestToTheNextRun_data() {
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("settled");
+    QTest::newRow("pass 1") << QStringLiteral(
+                                   "AFTER INSERT ON Customers WHEN NEW.CustName='Cust 30'")
+                            << 0;
+    QTest::newRow("pass 2") << QStringLiteral(
+                                   "AFTER UPDATE ON Customers WHEN NEW.CustName='Cust 10'")
+                            << 10;
+  }
+  void stopLeavesTheRestToTheNextRun() {
+    QFETCH(QString, when);
+    QFETCH(int, settled);
+    QVERIFY(open());
+    constexpr int kRecords = 60;
+    service::onStopRequest([] {});
+    QCOMPARE(sqlite3_create_function_v2(gShopConnection.impl()->handle, "mdr_stop_now", 0,
+                                        SQLITE_UTF8, nullptr, stopNow, nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    raw(qPrintable(QStringLiteral("CREATE TRIGGER stop_now ") + when +
+                   QStringLiteral(" BEGIN SELECT mdr_stop_now(); END;")));
+    prepareFolderImport(8, QStringLiteral("customers"), customersFile(kRecords), 1);
+    QVERIFY(!mod35ScheduledImports::ProcessScheduledImport(1));
+    QVERIFY(processstop::stoppedEarly());
+    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustTax1Rate=5")),
+             settled);
+    if (settled == 0) {
+      QCOMPARE(lastLineStarting(QStringLiteral("Pass 2: Verifying")), QString());
+      QCOMPARE(
+          number(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustName LIKE 'Cust %'")),
+          30);
+    }
+    QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM ImportProgress")), 1);
+
+    raw("DROP TRIGGER stop_now;");
+    service::onStopRequest([] {});
+    processstop::clearStoppedEarly();
+    mod35ScheduledImports::ForgetDataSourcesForTests();
+    QVERIFY(runImportUntilDone());
+    settledOnce(QStringLiteral("CustName LIKE 'Cust %'"), kRecords);
   }
 };
 
