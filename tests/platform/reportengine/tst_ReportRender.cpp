@@ -820,6 +820,35 @@ INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
     QCOMPARE(drawn(held->pages).filter(QStringLiteral("All 200")).size(), 1);
   }
 
+  // Sorted on disk, a text that begins with U+FEFF keeps it: the runs are
+  // merged on the keys they were sorted on, so that the record of "a" comes
+  // before the one of U+FEFF "a" and each is a group of its own, as in
+  // memory.
+  void textsBeginningWithAByteOrderMarkSortOnDiskAsInMemory() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("bom.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Body TEXT);
+INSERT INTO Items VALUES (1, char(65279) || 'a'), (2, 'a');
+)"));
+    auto report = openText(QStringLiteral("bom.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <groups><group>{Items.Body}</group></groups>
+  <sections>
+    <section kind="groupHeader" group="1" name="Head" height="240"><field width="4000">'[' + {Items.Body} + ']'</field></section>
+    <section kind="details" name="Details" height="240"><field width="1400">{Items.ItemNo}</field></section>
+  </sections>
+</report>)"),
+                           db);
+    RecordingFactory factory;
+    RenderStats stats;
+    const auto onDisk = renderReport(*report, factory, nullptr, true, &stats, 1);
+    QCOMPARE(stats.sortRuns, 2);
+    const QStringList expected{QStringLiteral("[a]"), QStringLiteral("2"),
+                               QStringLiteral("[\uFEFFa]"), QStringLiteral("1")};
+    QCOMPARE(onDisk->pageText(0), expected);
+    QCOMPARE(renderReport(*report, factory, nullptr, false)->pageText(0), expected);
+  }
+
   // A formula that refers to another twice over, forty levels deep, is
   // worked out once a level for each record, group and page: a formula
   // worked out again at each reference would take 2^40 steps. Its value
