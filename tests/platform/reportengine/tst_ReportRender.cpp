@@ -849,6 +849,40 @@ INSERT INTO Items VALUES (1, char(65279) || 'a'), (2, 'a');
     QCOMPARE(renderReport(*report, factory, nullptr, false)->pageText(0), expected);
   }
 
+  // A sort on each record's share of the report's total, with groups by
+  // the share: the records come in the order of their shares, which print
+  // as worked out from the report's total, and the groups' own totals stay
+  // theirs (the record without an amount prints nothing in a group of its
+  // own).
+  void sortOnAShareOfTheReportTotal() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("share.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Amount REAL);
+INSERT INTO Items VALUES (1, 10), (2, 40), (3, 20), (4, 30), (5, NULL);
+)"));
+    auto report = openText(QStringLiteral("share.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <formulas><formula name="Share">{Items.Amount} / Sum({Items.Amount})</formula></formulas>
+  <groups><group>IIf(IsNull({Items.Amount}), 'none', IIf({@Share} &gt;= 0.3, 'big', 'small'))</group></groups>
+  <sort><by order="descending">IIf(IsNull({Items.Amount}), 0, {Items.Amount} * Count({Items.ItemNo}) / Sum({Items.Amount}))</by></sort>
+  <sections>
+    <section kind="details" name="Details" height="240"><field width="4000">ToText({Items.ItemNo}, 0) + ' ' + ToText({@Share}, 2)</field></section>
+    <section kind="groupFooter" group="1" name="Total" height="240"><field width="4000">'Group ' + ToText(Sum({Items.Amount}), 0)</field></section>
+    <section kind="reportFooter" name="All" height="240"><field width="4000">'All ' + ToText(Sum({Items.Amount}), 0)</field></section>
+  </sections>
+</report>)"),
+                           db);
+    RecordingFactory factory;
+    RenderStats stats;
+    const QStringList text = renderReport(*report, factory, nullptr, true, &stats)->pageText(0);
+    QVERIFY(!stats.streamed); // the keys read more than their record
+    QCOMPARE(text, (QStringList{QStringLiteral("2 0.40"), QStringLiteral("4 0.30"),
+                                QStringLiteral("Group 70"), QStringLiteral("Group 0"),
+                                QStringLiteral("3 0.20"),
+                                QStringLiteral("1 0.10"), QStringLiteral("Group 30"),
+                                QStringLiteral("All 100")}));
+  }
+
   // A formula that refers to another twice over, forty levels deep, is
   // worked out once a level for each record, group and page: a formula
   // worked out again at each reference would take 2^40 steps. Its value
