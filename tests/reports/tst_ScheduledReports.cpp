@@ -1,9 +1,10 @@
 // The scheduled report run on the embedded shop database and on MariaDB:
 // report files read back with pdftotext, the counter, the scripts and their
 // placeholders, the per-customer reports, printing through the fake print
-// backend, the disk delivery with each file-exists action, and the template
-// row that the opener completes.
+// backend, the disk delivery with each file-exists action, the work folder's
+// disk full, and the template row that the opener completes.
 #include "ReportFixture.h"
+#include "SmallDisk.h"
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
@@ -23,6 +24,7 @@ class tst_ScheduledReports : public QObject {
 
   printtest::Shop shop_;
   QString outFolder_;
+  mdrtest::SmallDisk disk_; // unmounted whatever happens
 
   bool open(int format) { return reporttest::open(shop_, outFolder_, format); }
 
@@ -32,6 +34,7 @@ class tst_ScheduledReports : public QObject {
 
 private slots:
   void cleanup() {
+    disk_.unmount();
     mod35ScheduledReports::setAvailableSpaceReader({});
     mod35ScheduledReports::setCustomerReportObserver({});
     shop_.close();
@@ -130,6 +133,41 @@ private slots:
     QVERIFY(critical[0].startsWith(
         QLatin1String("Critical Error: Not enough room on disk (File size is ")));
     QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+
+  // The work folder's disk fills while the report is written: the run fails
+  // with a critical line that says so, nothing is delivered under the
+  // report's name, nothing of the run stays in the work folder, and the
+  // counter stays.
+  void aReportThatCannotBeWrittenWholeIsNotDelivered() {
+    QVERIFY(open(dfAccess));
+    QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const qint64 whole = QFileInfo(target()).size();
+    QVERIFY(whole > 16 * 1024);
+    const QString work = gMDRFileFolders().TempRoot();
+    if (!disk_.mount(work, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk_.why()));
+    }
+    QVERIFY(disk_.fill(whole / 2));
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    // (The log keeps the line's first 120 characters.)
+    QVERIFY2(critical[0].startsWith(QLatin1String("Critical Error: Unable to write the PDF file ")) &&
+                 critical[0].contains(QLatin1String("Open-008.pdf: No space")),
+             qPrintable(critical[0]));
+    QVERIFY(!QFileInfo::exists(target(QStringLiteral("Open-008.pdf"))));
+    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='ReportNextFileNumber'")),
+             QStringLiteral("8"));
+    // With room again, the next run delivers it.
+    QVERIFY(disk_.free());
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QVERIFY(printtest::pdfText(target(QStringLiteral("Open-008.pdf")))
+                .contains(QLatin1String("30000002")));
   }
 
   void printing_data() {
