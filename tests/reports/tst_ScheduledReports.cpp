@@ -2,12 +2,14 @@
 // report files read back with pdftotext, the counter, the scripts and their
 // placeholders, the per-customer reports, printing through the fake print
 // backend, the disk delivery with each file-exists action, the work folder's
-// disk full, and the template row that the opener completes.
+// disk full and a run killed while it writes, and the template row that the
+// opener completes.
 #include "ReportFixture.h"
 #include "SmallDisk.h"
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
+#include "environment/TempFiles.h"
 #include "environment/clsMDRFileFolders.h"
 #include "platform/service/StopSignal.h"
 #include "reports/ReportFileName.h"
@@ -16,6 +18,8 @@
 
 #include <QtTest>
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace reporttest;
 
@@ -168,6 +172,69 @@ private slots:
              qPrintable(shop_.log().join('\n')));
     QVERIFY(printtest::pdfText(target(QStringLiteral("Open-008.pdf")))
                 .contains(QLatin1String("30000002")));
+  }
+
+  // A run killed while it writes its report leaves its work file; the
+  // report's next run (whose file has another name: the minute or the
+  // counter moved on) removes it, and leaves another report's and one being
+  // written on another machine that shares the cache folder.
+  void killedRunsWorkFileGoesAtTheNextRun() {
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open-1309"));
+    // Orders enough for the report to be written for a while.
+    gShopConnection.BeginTrans();
+    for (int i = 0; i < 3000; ++i) {
+      run(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustNo,ROCustName,RODesc,"
+                         "ROGrandTotal) VALUES (%1,21,501,'Ada Brook','Kettle',1)")
+              .arg(30100000 + i));
+    }
+    gShopConnection.CommitTrans();
+    const QString work = gMDRFileFolders().TempRoot();
+    const QStringList pattern{QStringLiteral("Open-1309.pdf*.partial")};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      mod35ScheduledReports::ProcessScheduledReport(kKey);
+      ::_exit(3);
+    }
+    QVERIFY(child > 0);
+    // Killed as soon as its work file is there.
+    QString killed;
+    QElapsedTimer waited;
+    waited.start();
+    while (killed.isEmpty() && waited.elapsed() < 60000) {
+      killed = QDir(work).entryList(pattern, QDir::Files).value(0);
+      if (killed.isEmpty()) {
+        ::usleep(200);
+      }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(!killed.isEmpty(), "the run wrote no work file");
+    QVERIFY(WIFSIGNALED(status));
+    // Another report's work file of the same killed process, and this
+    // report's of the same process number on another machine.
+    QString mark = mdrtemp::runMark(QStringLiteral("report%1").arg(kKey + 1));
+    mark.chop(QString::number(QCoreApplication::applicationPid()).size());
+    const QString others = QStringLiteral("Open-1309.pdf.%1%2.partial").arg(mark).arg(child);
+    const QString elsewhere =
+        QStringLiteral("Open-1308.pdf.report%1-other-host-%2.partial").arg(kKey).arg(child);
+    QVERIFY(QFile::copy(work + killed, work + others));
+    QVERIFY(QFile::copy(work + killed, work + elsewhere));
+
+    // The next run, a minute later.
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open-1310"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QVERIFY(QFileInfo::exists(target(QStringLiteral("Open-1310.pdf"))));
+    const QStringList after = QDir(work).entryList(QDir::Files);
+    QVERIFY2(!after.contains(killed), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(others), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(elsewhere), qPrintable(after.join(' ')));
+    QVERIFY(shop_.log().contains(QStringLiteral("Removed 1 work files left by an earlier run")));
+    QFile::remove(work + others);
+    QFile::remove(work + elsewhere);
   }
 
   void printing_data() {
@@ -325,7 +392,9 @@ private slots:
     QVERIFY2(warnings[0].contains(QLatin1String("stopped before it was finished")),
              qPrintable(warnings[0]));
     QVERIFY(!QFileInfo::exists(gReportFilePath));
-    QVERIFY(!QFileInfo::exists(gReportFilePath + QStringLiteral(".partial")));
+    QCOMPARE(QDir(QFileInfo(gReportFilePath).path())
+                 .entryList({QFileInfo(gReportFilePath).fileName() + QLatin1Char('*')}, QDir::Files),
+             QStringList());
     QVERIFY(!QFileInfo::exists(target()));
     QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
                                    "RptProperty='ReportNextFileNumber'")),

@@ -394,14 +394,16 @@ private:
 };
 
 // A PDF file written page by page as the layout finishes them, under a
-// passing name beside the file: an existing file is replaced only by a
-// finished one, and a failed layout or a file that could not be written
-// whole leaves nothing of its own behind.
+// passing name beside the file (`partial`, or the file's name with
+// ".partial"): an existing file is replaced only by a finished one, and a
+// failed layout or a file that could not be written whole leaves nothing of
+// its own behind.
 class PdfStream {
 public:
-  PdfStream(const QString &path, const QString &title, const QSizeF &pageSizeTwips)
-      : path_(path), partial_(path + QStringLiteral(".partial")), title_(title),
-        size_(pageSizeTwips) {}
+  PdfStream(const QString &path, const QString &title, const QSizeF &pageSizeTwips,
+            const QString &partial = QString())
+      : path_(path), partial_(partial.isEmpty() ? path + QStringLiteral(".partial") : partial),
+        title_(title), size_(pageSizeTwips) {}
   ~PdfStream() {
     restart();
     QFile::remove(partial_);
@@ -541,11 +543,11 @@ void Report::PrintOut(bool promptUser, int copies) {
 
 // The pages go into the file as they are laid out, so that a long report
 // does not hold all of them at once.
-void Report::ExportToPdf(const QString &path) {
+void Report::ExportToPdf(const QString &path, const QString &workPath) {
   if (!rowSources_) {
     rowSources_ = makeQtSqlRowSourceFactory();
   }
-  PdfStream pdf(path, QFileInfo(filePath_).completeBaseName(), pageSizeTwips());
+  PdfStream pdf(path, QFileInfo(filePath_).completeBaseName(), pageSizeTwips(), workPath);
   PageSink sink{[&](RenderedPage &&page) { pdf.page(page); }, [&] { pdf.restart(); }};
   const std::shared_ptr<RenderedDocument> document = renderReport(*this, *rowSources_, &sink);
   pdf.finish(*document, true);
