@@ -434,10 +434,11 @@ int main(int argc, char **argv) {
       counts << args[i].toInt();
     }
     if (share) {
-      return grouped(app.applicationFilePath(), args[2], counts,
-                     QStringLiteral("grouped report sorted by each order's share of the total"),
-                     QString(), QStringLiteral("{RepairOrders.ROGrandTotal} / Sum({RepairOrders.ROGrandTotal})"),
-                     {10000, 100000});
+      return grouped(
+          app.applicationFilePath(), args[2], counts,
+          QStringLiteral("grouped report sorted by each order's share of the total"), QString(),
+          QStringLiteral("{RepairOrders.ROGrandTotal} / Sum({RepairOrders.ROGrandTotal})"),
+          {10000, 100000});
     }
     return grouped(app.applicationFilePath(), args[2], counts, QStringLiteral("grouped report"),
                    QStringLiteral("; goal 200 MB"), QString(), {10000, 100000, 1000000});

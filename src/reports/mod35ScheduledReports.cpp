@@ -15,9 +15,9 @@
 #include "database/AdoError.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
+#include "environment/TempFiles.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
-#include "environment/TempFiles.h"
 #include "environment/clsTerminalServer.h"
 #include "environment/mod35General.h"
 #include "messagequeues/ProcessMail.h"
@@ -168,8 +168,7 @@ QString workFileOwner(int reportKey) {
 
 void exportReportFile(const Run &run, const QString &path) {
   CurrentReport->ExportToPdf(path, path + QLatin1Char('.') +
-                                       mdrtemp::runMark(workFileOwner(run.key)) +
-                                       kWorkFileSuffix);
+                                       mdrtemp::runMark(workFileOwner(run.key)) + kWorkFileSuffix);
 }
 
 // The half-written report files of this report's runs that were killed:

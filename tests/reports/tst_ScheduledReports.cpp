@@ -158,11 +158,13 @@ private slots:
     const QStringList critical = shop_.log(3);
     QCOMPARE(critical.size(), 1);
     // (The log keeps the line's first 120 characters.)
-    QVERIFY2(critical[0].startsWith(QLatin1String("Critical Error: Unable to write the PDF file ")) &&
-                 critical[0].contains(QLatin1String("Open-008.pdf: No space")),
-             qPrintable(critical[0]));
+    QVERIFY2(
+        critical[0].startsWith(QLatin1String("Critical Error: Unable to write the PDF file ")) &&
+            critical[0].contains(QLatin1String("Open-008.pdf: No space")),
+        qPrintable(critical[0]));
     QVERIFY(!QFileInfo::exists(target(QStringLiteral("Open-008.pdf"))));
-    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
+    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral(".filler")});
     QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
                                    "RptProperty='ReportNextFileNumber'")),
              QStringLiteral("8"));
@@ -392,9 +394,10 @@ private slots:
     QVERIFY2(warnings[0].contains(QLatin1String("stopped before it was finished")),
              qPrintable(warnings[0]));
     QVERIFY(!QFileInfo::exists(gReportFilePath));
-    QCOMPARE(QDir(QFileInfo(gReportFilePath).path())
-                 .entryList({QFileInfo(gReportFilePath).fileName() + QLatin1Char('*')}, QDir::Files),
-             QStringList());
+    QCOMPARE(
+        QDir(QFileInfo(gReportFilePath).path())
+            .entryList({QFileInfo(gReportFilePath).fileName() + QLatin1Char('*')}, QDir::Files),
+        QStringList());
     QVERIFY(!QFileInfo::exists(target()));
     QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
                                    "RptProperty='ReportNextFileNumber'")),

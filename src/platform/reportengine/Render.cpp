@@ -986,8 +986,6 @@ std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &c
                                                 const std::vector<std::vector<Value>> &keyValues,
                                                 const PageSink *sink);
 
-// The functions that formulas call, those of the formula fields they refer
-// to included.
 // Hands `visit` the uses of each formula given and of every formula field
 // they refer to, directly or through others (each field once); the fields
 // reached, in the order met.
@@ -1012,6 +1010,8 @@ walkUses(const Report &report, std::vector<Formula::Uses> todo,
   return reached;
 }
 
+// The functions that formulas call, those of the formula fields they refer
+// to included.
 QStringList functionsUsed(const Report &report, std::vector<Formula::Uses> todo) {
   QStringList functions;
   QSet<QString> known;
@@ -1033,7 +1033,8 @@ QStringList textsReached(const Report &report, const QStringList &texts) {
     todo.push_back(Formula::parse(text).uses());
   }
   QStringList all = texts;
-  for (const FormulaField *field : walkUses(report, std::move(todo), [](const Formula::Uses &) {})) {
+  for (const FormulaField *field :
+       walkUses(report, std::move(todo), [](const Formula::Uses &) {})) {
     all << field->Text();
   }
   return all;

@@ -878,9 +878,8 @@ INSERT INTO Items VALUES (1, 10), (2, 40), (3, 20), (4, 30), (5, NULL);
     QVERIFY(!stats.streamed); // the keys read more than their record
     QCOMPARE(text, (QStringList{QStringLiteral("2 0.40"), QStringLiteral("4 0.30"),
                                 QStringLiteral("Group 70"), QStringLiteral("Group 0"),
-                                QStringLiteral("3 0.20"),
-                                QStringLiteral("1 0.10"), QStringLiteral("Group 30"),
-                                QStringLiteral("All 100")}));
+                                QStringLiteral("3 0.20"), QStringLiteral("1 0.10"),
+                                QStringLiteral("Group 30"), QStringLiteral("All 100")}));
   }
 
   // A formula that refers to another twice over, forty levels deep, is
