@@ -14,6 +14,10 @@
 // process of its own: time per 1,000 orders and peak resident memory,
 // against the same report over the first size (10,000 orders).
 //   mdr_bench_report --grouped FOLDER [ORDERS ...]   (default 10000 100000 1000000)
+// The same report sorted by each order's share of the report's total (a
+// sort key that reads a summary: the records are all read first), against
+// the same over the first size.
+//   mdr_bench_report --share FOLDER [ORDERS ...]   (default 10000 100000)
 // A template of shared formulas: each of 40 formulas refers twice to the
 // next (a formula worked out at each reference would take 2^40 steps), shown
 // for each of 100 records; against the same with 20 levels.
@@ -263,15 +267,44 @@ QString makeShop(const QString &folder, int orders) {
   return ok ? path : QString();
 }
 
-int grouped(const QString &self, const QString &folder, QList<int> counts) {
-  const QString templatePath =
+// The installed template as it is, or sorted by `sortBy` (a copy in the
+// folder): empty when it cannot be had.
+QString groupedTemplate(const QString &folder, const QString &sortBy) {
+  const QString installed =
       qEnvironmentVariable("MDR_INSTALL_DIR") + QStringLiteral("/Print/ReportOpenRepairOrders.rpt");
-  if (!QFileInfo::exists(templatePath)) {
-    std::fprintf(stderr, "%s: no such template\n", qPrintable(templatePath));
+  QFile file(installed);
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "%s: no such template\n", qPrintable(installed));
+    return QString();
+  }
+  if (sortBy.isEmpty()) {
+    return installed;
+  }
+  QByteArray text = file.readAll();
+  const QByteArray designed = "<by>{RepairOrders.RONo}</by>";
+  if (!text.contains(designed)) {
+    std::fprintf(stderr, "%s: no sort by the order number\n", qPrintable(installed));
+    return QString();
+  }
+  text.replace(designed, "<by>" + sortBy.toHtmlEscaped().toUtf8() + "</by>");
+  const QString copy = QDir(folder).filePath(QStringLiteral("sorted-by-share.rpt"));
+  QFile out(copy);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size()) {
+    return QString();
+  }
+  return copy;
+}
+
+// `what` names the report in the rows, `memoryGoal` follows the memory
+// row's name; `sortBy` as for groupedTemplate.
+int grouped(const QString &self, const QString &folder, QList<int> counts, const QString &what,
+            const QString &memoryGoal, const QString &sortBy, const QList<int> &defaults) {
+  const QString templatePath = groupedTemplate(folder, sortBy);
+  if (templatePath.isEmpty()) {
     return 1;
   }
   if (counts.isEmpty()) {
-    counts = bench::sizes({10000, 100000, 1000000}, {200, 400});
+    counts = bench::sizes(defaults, {200, 400});
   }
   Measured first;
   for (int i = 0; i < counts.size(); ++i) {
@@ -292,14 +325,14 @@ int grouped(const QString &self, const QString &folder, QList<int> counts) {
     if (i == 0) {
       first = m;
     }
-    const QString name = QStringLiteral("grouped report to PDF, %1 open orders (%2 left out); vs %3")
-                             .arg(bench::number(orders), bench::number(qMax(1, orders / 10)),
+    const QString name = QStringLiteral("%1 to PDF, %2 open orders (%3 left out); vs %4")
+                             .arg(what, bench::number(orders), bench::number(qMax(1, orders / 10)),
                                   bench::number(counts[0]));
     const double per = m.ms / orders * 1000;
     const double firstPer = first.ms / counts[0] * 1000;
     bench::result(name + QStringLiteral(": time per 1,000 orders"), per, firstPer, per / firstPer,
                   QStringLiteral("ms"));
-    bench::result(name + QStringLiteral(": peak memory; goal 200 MB"), m.peakMB, first.peakMB,
+    bench::result(name + QStringLiteral(": peak memory") + memoryGoal, m.peakMB, first.peakMB,
                   m.peakMB / first.peakMB, QStringLiteral("MB"));
   }
   return 0;
@@ -393,13 +426,22 @@ int main(int argc, char **argv) {
   if (args.size() == 4 && args[1] == QLatin1String("--painter")) {
     return painter(args[2], args[3]);
   }
-  if (args.size() >= 3 && args[1] == QLatin1String("--grouped")) {
+  const bool share = args.size() >= 3 && args[1] == QLatin1String("--share");
+  if (share || (args.size() >= 3 && args[1] == QLatin1String("--grouped"))) {
     QDir().mkpath(args[2]);
     QList<int> counts;
     for (int i = 3; i < args.size(); ++i) {
       counts << args[i].toInt();
     }
-    return grouped(app.applicationFilePath(), args[2], counts);
+    if (share) {
+      return grouped(
+          app.applicationFilePath(), args[2], counts,
+          QStringLiteral("grouped report sorted by each order's share of the total"), QString(),
+          QStringLiteral("{RepairOrders.ROGrandTotal} / Sum({RepairOrders.ROGrandTotal})"),
+          {10000, 100000});
+    }
+    return grouped(app.applicationFilePath(), args[2], counts, QStringLiteral("grouped report"),
+                   QStringLiteral("; goal 200 MB"), QString(), {10000, 100000, 1000000});
   }
   if (args.size() == 3 && args[1] == QLatin1String("--formulas")) {
     QDir().mkpath(args[2]);

@@ -15,6 +15,7 @@
 #include "database/AdoError.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
+#include "environment/TempFiles.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/clsTerminalServer.h"
@@ -154,6 +155,39 @@ struct Run {
   }
 };
 
+// --- Work files.
+
+// A report file is written under a name of its own, marked with this run
+// (the report's key, the machine and the process), and takes the file's
+// name once whole: what a killed run left is known at a later run.
+const QLatin1String kWorkFileSuffix(".partial");
+
+QString workFileOwner(int reportKey) {
+  return QStringLiteral("report") + QString::number(reportKey);
+}
+
+void exportReportFile(const Run &run, const QString &path) {
+  CurrentReport->ExportToPdf(path, path + QLatin1Char('.') +
+                                       mdrtemp::runMark(workFileOwner(run.key)) + kWorkFileSuffix);
+}
+
+// The half-written report files of this report's runs that were killed:
+// only those of a process of this machine that has ended, so that a run of
+// another report, or one on another machine sharing the cache folder,
+// keeps its own.
+void removeWorkFilesOfKilledRuns(const Run &run) {
+  int removed = 0;
+  for (const QString &file :
+       mdrtemp::filesOfEndedRuns(run.tempFolder, workFileOwner(run.key), kWorkFileSuffix)) {
+    if (QFile::remove(file)) {
+      ++removed;
+    }
+  }
+  if (removed > 0) {
+    log(QStringLiteral("Removed %1 work files left by an earlier run").arg(removed), 2);
+  }
+}
+
 // --- Options, template and destinations.
 
 void checkDiskFolder(Run &run) {
@@ -213,6 +247,7 @@ void readFileOptions(Run &run) {
 void readOptions(Run &run) {
   log(QStringLiteral("Determining configured Report options"), 2);
   run.tempFolder = gMDRFileFolders().TempRoot();
+  removeWorkFilesOfKilledRuns(run);
   ado::Recordset rs =
       run.read(QStringLiteral("SELECT RptName FROM ScheduledReports ") + gNoLockHint +
                QStringLiteral("WHERE RptKey=") + QString::number(run.key));
@@ -419,7 +454,7 @@ void writeReportFile(Run &run) {
   log(QStringLiteral("Creating Report file ") + q(gReportFilePath), 2);
   QDir().mkpath(run.tempFolder);
   run.pdfPath = gReportFilePath;
-  CurrentReport->ExportToPdf(gReportFilePath);
+  exportReportFile(run, gReportFilePath);
 }
 
 // Each customer of a per-customer list gets a report of their own rows
@@ -475,7 +510,7 @@ void writeCustomerFiles(Run &run) {
     log(QStringLiteral("Creating Report file ") + q(path), 2);
     run.customerFiles << path;
     run.customerPdf.insert(QString::number(custNo), path);
-    CurrentReport->ExportToPdf(path);
+    exportReportFile(run, path);
     if (customerObserver()) {
       customerObserver()(QString::number(custNo), path);
     }

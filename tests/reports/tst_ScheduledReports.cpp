@@ -1,12 +1,15 @@
 // The scheduled report run on the embedded shop database and on MariaDB:
 // report files read back with pdftotext, the counter, the scripts and their
 // placeholders, the per-customer reports, printing through the fake print
-// backend, the disk delivery with each file-exists action, and the template
-// row that the opener completes.
+// backend, the disk delivery with each file-exists action, the work folder's
+// disk full and a run killed while it writes, and the template row that the
+// opener completes.
 #include "ReportFixture.h"
+#include "SmallDisk.h"
 #include "app/AppGlobals.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
+#include "environment/TempFiles.h"
 #include "environment/clsMDRFileFolders.h"
 #include "platform/service/StopSignal.h"
 #include "reports/ReportFileName.h"
@@ -15,6 +18,8 @@
 
 #include <QtTest>
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace reporttest;
 
@@ -23,6 +28,7 @@ class tst_ScheduledReports : public QObject {
 
   printtest::Shop shop_;
   QString outFolder_;
+  mdrtest::SmallDisk disk_; // unmounted whatever happens
 
   bool open(int format) { return reporttest::open(shop_, outFolder_, format); }
 
@@ -32,6 +38,7 @@ class tst_ScheduledReports : public QObject {
 
 private slots:
   void cleanup() {
+    disk_.unmount();
     mod35ScheduledReports::setAvailableSpaceReader({});
     mod35ScheduledReports::setCustomerReportObserver({});
     shop_.close();
@@ -130,6 +137,106 @@ private slots:
     QVERIFY(critical[0].startsWith(
         QLatin1String("Critical Error: Not enough room on disk (File size is ")));
     QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+
+  // The work folder's disk fills while the report is written: the run fails
+  // with a critical line that says so, nothing is delivered under the
+  // report's name, nothing of the run stays in the work folder, and the
+  // counter stays.
+  void aReportThatCannotBeWrittenWholeIsNotDelivered() {
+    QVERIFY(open(dfAccess));
+    QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const qint64 whole = QFileInfo(target()).size();
+    QVERIFY(whole > 16 * 1024);
+    const QString work = gMDRFileFolders().TempRoot();
+    if (!disk_.mount(work, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk_.why()));
+    }
+    QVERIFY(disk_.fill(whole / 2));
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    // (The log keeps the line's first 120 characters.)
+    QVERIFY2(
+        critical[0].startsWith(QLatin1String("Critical Error: Unable to write the PDF file ")) &&
+            critical[0].contains(QLatin1String("Open-008.pdf: No space")),
+        qPrintable(critical[0]));
+    QVERIFY(!QFileInfo::exists(target(QStringLiteral("Open-008.pdf"))));
+    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral(".filler")});
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='ReportNextFileNumber'")),
+             QStringLiteral("8"));
+    // With room again, the next run delivers it.
+    QVERIFY(disk_.free());
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QVERIFY(printtest::pdfText(target(QStringLiteral("Open-008.pdf")))
+                .contains(QLatin1String("30000002")));
+  }
+
+  // A run killed while it writes its report leaves its work file; the
+  // report's next run (whose file has another name: the minute or the
+  // counter moved on) removes it, and leaves another report's and one being
+  // written on another machine that shares the cache folder.
+  void killedRunsWorkFileGoesAtTheNextRun() {
+    QVERIFY(open(dfAccess));
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open-1309"));
+    // Orders enough for the report to be written for a while.
+    gShopConnection.BeginTrans();
+    for (int i = 0; i < 3000; ++i) {
+      run(QStringLiteral("INSERT INTO RepairOrders (RONo,ROStatus,ROCustNo,ROCustName,RODesc,"
+                         "ROGrandTotal) VALUES (%1,21,501,'Ada Brook','Kettle',1)")
+              .arg(30100000 + i));
+    }
+    gShopConnection.CommitTrans();
+    const QString work = gMDRFileFolders().TempRoot();
+    const QStringList pattern{QStringLiteral("Open-1309.pdf*.partial")};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      mod35ScheduledReports::ProcessScheduledReport(kKey);
+      ::_exit(3);
+    }
+    QVERIFY(child > 0);
+    // Killed as soon as its work file is there.
+    QString killed;
+    QElapsedTimer waited;
+    waited.start();
+    while (killed.isEmpty() && waited.elapsed() < 60000) {
+      killed = QDir(work).entryList(pattern, QDir::Files).value(0);
+      if (killed.isEmpty()) {
+        ::usleep(200);
+      }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(!killed.isEmpty(), "the run wrote no work file");
+    QVERIFY(WIFSIGNALED(status));
+    // Another report's work file of the same killed process, and this
+    // report's of the same process number on another machine.
+    QString mark = mdrtemp::runMark(QStringLiteral("report%1").arg(kKey + 1));
+    mark.chop(QString::number(QCoreApplication::applicationPid()).size());
+    const QString others = QStringLiteral("Open-1309.pdf.%1%2.partial").arg(mark).arg(child);
+    const QString elsewhere =
+        QStringLiteral("Open-1308.pdf.report%1-other-host-%2.partial").arg(kKey).arg(child);
+    QVERIFY(QFile::copy(work + killed, work + others));
+    QVERIFY(QFile::copy(work + killed, work + elsewhere));
+
+    // The next run, a minute later.
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open-1310"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QVERIFY(QFileInfo::exists(target(QStringLiteral("Open-1310.pdf"))));
+    const QStringList after = QDir(work).entryList(QDir::Files);
+    QVERIFY2(!after.contains(killed), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(others), qPrintable(after.join(' ')));
+    QVERIFY2(after.contains(elsewhere), qPrintable(after.join(' ')));
+    QVERIFY(shop_.log().contains(QStringLiteral("Removed 1 work files left by an earlier run")));
+    QFile::remove(work + others);
+    QFile::remove(work + elsewhere);
   }
 
   void printing_data() {
@@ -287,7 +394,10 @@ private slots:
     QVERIFY2(warnings[0].contains(QLatin1String("stopped before it was finished")),
              qPrintable(warnings[0]));
     QVERIFY(!QFileInfo::exists(gReportFilePath));
-    QVERIFY(!QFileInfo::exists(gReportFilePath + QStringLiteral(".partial")));
+    QCOMPARE(
+        QDir(QFileInfo(gReportFilePath).path())
+            .entryList({QFileInfo(gReportFilePath).fileName() + QLatin1Char('*')}, QDir::Files),
+        QStringList());
     QVERIFY(!QFileInfo::exists(target()));
     QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
                                    "RptProperty='ReportNextFileNumber'")),

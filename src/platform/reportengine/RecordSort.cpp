@@ -1,5 +1,6 @@
 #include "platform/reportengine/RecordSort.h"
 
+#include "platform/jet/JetText.h"
 #include "platform/reportengine/ReportContext.h"
 #include "platform/reportengine/ReportError.h"
 
@@ -205,7 +206,9 @@ QString takeText(const char *&p, const char *end) {
   if (end - p < qsizetype(n)) {
     throw ReportError(QStringLiteral("The sorted records of the report are damaged."));
   }
-  QString s = QString::fromUtf8(p, qsizetype(n));
+  // A leading U+FEFF is the text's own first character, as the database
+  // handed it over: the records are merged on the keys they were sorted on.
+  QString s = jet::storedText(p, qsizetype(n));
   p += n;
   return s;
 }

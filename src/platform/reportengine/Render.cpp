@@ -986,30 +986,58 @@ std::shared_ptr<RenderedDocument> layoutRecords(Report &report, ReportContext &c
                                                 const std::vector<std::vector<Value>> &keyValues,
                                                 const PageSink *sink);
 
+// Hands `visit` the uses of each formula given and of every formula field
+// they refer to, directly or through others (each field once); the fields
+// reached, in the order met.
+std::vector<const FormulaField *>
+walkUses(const Report &report, std::vector<Formula::Uses> todo,
+         const std::function<void(const Formula::Uses &)> &visit) {
+  std::vector<const FormulaField *> reached;
+  QSet<const FormulaField *> seen;
+  while (!todo.empty()) {
+    const Formula::Uses uses = todo.back();
+    todo.pop_back();
+    visit(uses);
+    for (const QString &name : uses.formulas) {
+      const FormulaField *field = report.formulaField(name);
+      if (field && !seen.contains(field)) {
+        seen.insert(field);
+        reached.push_back(field);
+        todo.push_back(field->parsed().uses());
+      }
+    }
+  }
+  return reached;
+}
+
 // The functions that formulas call, those of the formula fields they refer
 // to included.
 QStringList functionsUsed(const Report &report, std::vector<Formula::Uses> todo) {
   QStringList functions;
   QSet<QString> known;
-  QSet<const FormulaField *> seen;
-  while (!todo.empty()) {
-    const Formula::Uses uses = todo.back();
-    todo.pop_back();
+  walkUses(report, std::move(todo), [&](const Formula::Uses &uses) {
     for (const QString &f : uses.functions) {
       if (!known.contains(f)) {
         known.insert(f);
         functions << f;
       }
     }
-    for (const QString &name : uses.formulas) {
-      const FormulaField *field = report.formulaField(name);
-      if (field && !seen.contains(field)) {
-        seen.insert(field);
-        todo.push_back(field->parsed().uses());
-      }
-    }
-  }
+  });
   return functions;
+}
+
+// The texts and those of every formula field they refer to.
+QStringList textsReached(const Report &report, const QStringList &texts) {
+  std::vector<Formula::Uses> todo;
+  for (const QString &text : texts) {
+    todo.push_back(Formula::parse(text).uses());
+  }
+  QStringList all = texts;
+  for (const FormulaField *field :
+       walkUses(report, std::move(todo), [](const Formula::Uses &) {})) {
+    all << field->Text();
+  }
+  return all;
 }
 
 QStringList functionsCalled(const Report &report, const QStringList &texts) {
@@ -1685,6 +1713,25 @@ std::shared_ptr<RenderedDocument> renderHeld(Report &report, RowSourceFactory &f
     keys.push_back(parseOrFail(s.formula, QStringLiteral("The sort formula %1").arg(s.formula)));
     descending.push_back(s.descending);
   }
+  // A key that reads a summary of the report (each record's share of a
+  // total, say) takes it from one reading of the selected records before
+  // the keys, as a streamed layout takes its totals: worked out again for
+  // each record, it would read every record for each.
+  QStringList keyTexts = report.groupFormulas();
+  for (const SortField &s : report.sortFields()) {
+    keyTexts << s.formula;
+  }
+  const SummaryPlan keyPlan = planSummaries(report, textsReached(report, keyTexts));
+  std::optional<SummaryTables> keySummaries;
+  if (keyPlan.ok && !keyPlan.calls.empty()) {
+    keySummaries.emplace(keyPlan, 0);
+    keySummaries->workOut(ctx, [&](const RecordVisitor &each) {
+      ctx.forEachSummaryRecord([&] { each(ctx.row(), {}); });
+    });
+    ctx.knownSummaries = [&](const QString &key, bool count, Value *value) {
+      return keySummaries->value(key, count, 0, value);
+    };
+  }
   std::vector<std::vector<Value>> keyValues(data.rows.size());
   for (size_t i = 0; i < data.rows.size(); ++i) {
     stopWhenAsked();
@@ -1695,6 +1742,9 @@ std::shared_ptr<RenderedDocument> renderHeld(Report &report, RowSourceFactory &f
                   [&] { return keys[k].evaluate(ctx); }));
     }
   }
+  // The layout's summaries are its own (of a group, or changed by a Format
+  // receiver).
+  ctx.knownSummaries = nullptr;
   if (!keys.empty()) {
     std::vector<size_t> order(data.rows.size());
     for (size_t i = 0; i < order.size(); ++i) {

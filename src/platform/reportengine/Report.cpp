@@ -357,14 +357,53 @@ std::shared_ptr<RenderedDocument> Report::render() {
 
 namespace {
 
+// The PDF file being written. QPdfWriter says nothing of a write that fails
+// (a full disk): every byte it hands over is counted, and a refused one is
+// noted, so that a cut file is known for one.
+class PdfFile : public QFile {
+public:
+  using QFile::QFile;
+  // Everything handed over reached the file and the file is closed.
+  bool closeWhole() {
+    bool whole = !failed_ && flush() && error() == QFile::NoError;
+    close();
+    whole = whole && error() == QFile::NoError && QFileInfo(fileName()).size() == produced_;
+    if (!whole && why_.isEmpty()) {
+      why_ = error() != QFile::NoError ? errorString()
+                                       : QStringLiteral("the file was not written whole");
+    }
+    return whole;
+  }
+  QString why() const { return why_; }
+
+protected:
+  qint64 writeData(const char *data, qint64 length) override {
+    const qint64 written = QFile::writeData(data, length);
+    produced_ += length;
+    if (written != length && !failed_) {
+      failed_ = true;
+      why_ = errorString();
+    }
+    return written;
+  }
+
+private:
+  qint64 produced_ = 0;
+  bool failed_ = false;
+  QString why_;
+};
+
 // A PDF file written page by page as the layout finishes them, under a
-// passing name beside the file: an existing file is replaced only by a
-// finished one, and a failed layout leaves nothing of its own behind.
+// passing name beside the file (`partial`, or the file's name with
+// ".partial"): an existing file is replaced only by a finished one, and a
+// failed layout or a file that could not be written whole leaves nothing of
+// its own behind.
 class PdfStream {
 public:
-  PdfStream(const QString &path, const QString &title, const QSizeF &pageSizeTwips)
-      : path_(path), partial_(path + QStringLiteral(".partial")), title_(title),
-        size_(pageSizeTwips) {}
+  PdfStream(const QString &path, const QString &title, const QSizeF &pageSizeTwips,
+            const QString &partial = QString())
+      : path_(path), partial_(partial.isEmpty() ? path + QStringLiteral(".partial") : partial),
+        title_(title), size_(pageSizeTwips) {}
   ~PdfStream() {
     restart();
     QFile::remove(partial_);
@@ -381,11 +420,19 @@ public:
     RenderedDocument::paint(painter_, page);
   }
 
-  void restart() {
+  // Ends the file being written (true when it was written whole).
+  bool restart() {
+    bool ended = true;
     if (painter_.isActive()) {
-      painter_.end();
+      ended = painter_.end();
     }
     writer_.reset();
+    if (file_) {
+      ended = file_->closeWhole() && ended;
+      why_ = file_->why();
+      file_.reset();
+    }
+    return ended;
   }
 
   // streamed: the layout handed its pages over already; otherwise they are
@@ -399,23 +446,36 @@ public:
     if (!writer_) {
       open();
     }
-    restart();
-    if (!QFileInfo(partial_).isFile() || QFileInfo(partial_).size() == 0) {
-      throw ReportError(
-          QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
+    if (!restart() || !QFileInfo(partial_).isFile() || QFileInfo(partial_).size() == 0) {
+      QFile::remove(partial_);
+      fail(why_);
     }
     // The whole file is on disk before it replaces the one of that name (in
     // one step): after a power loss the name holds the old file or the new.
-    if (!durable::renameInto(partial_, path_)) {
-      throw ReportError(
-          QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
+    QString why;
+    if (!durable::renameInto(partial_, path_, &why)) {
+      QFile::remove(partial_);
+      fail(why);
     }
   }
 
 private:
+  [[noreturn]] void fail(const QString &why) const {
+    const QString file = QDir::toNativeSeparators(path_);
+    throw ReportError(why.isEmpty()
+                          ? QStringLiteral("Unable to write the PDF file %1.").arg(file)
+                          : QStringLiteral("Unable to write the PDF file %1: %2.").arg(file, why));
+  }
+
   void open() {
     QFile::remove(partial_);
-    writer_ = std::make_unique<QPdfWriter>(partial_);
+    file_ = std::make_unique<PdfFile>(partial_);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      const QString why = file_->errorString();
+      file_.reset();
+      fail(why);
+    }
+    writer_ = std::make_unique<QPdfWriter>(file_.get());
     writer_->setResolution(1440); // one device unit is one twip
     writer_->setCreator(QStringLiteral("MDRINet"));
     writer_->setTitle(title_);
@@ -424,16 +484,17 @@ private:
         QPageLayout(QPageSize(inches, QPageSize::Inch, QString(), QPageSize::ExactMatch),
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     if (!painter_.begin(writer_.get())) {
-      writer_.reset();
-      throw ReportError(
-          QStringLiteral("Unable to write the PDF file %1.").arg(QDir::toNativeSeparators(path_)));
+      restart();
+      fail(QString());
     }
   }
 
   QString path_, partial_, title_;
   QSizeF size_;
+  std::unique_ptr<PdfFile> file_;
   std::unique_ptr<QPdfWriter> writer_;
   QPainter painter_;
+  QString why_; // why the file last ended could not be written whole
 };
 
 } // namespace
@@ -482,11 +543,11 @@ void Report::PrintOut(bool promptUser, int copies) {
 
 // The pages go into the file as they are laid out, so that a long report
 // does not hold all of them at once.
-void Report::ExportToPdf(const QString &path) {
+void Report::ExportToPdf(const QString &path, const QString &workPath) {
   if (!rowSources_) {
     rowSources_ = makeQtSqlRowSourceFactory();
   }
-  PdfStream pdf(path, QFileInfo(filePath_).completeBaseName(), pageSizeTwips());
+  PdfStream pdf(path, QFileInfo(filePath_).completeBaseName(), pageSizeTwips(), workPath);
   PageSink sink{[&](RenderedPage &&page) { pdf.page(page); }, [&] { pdf.restart(); }};
   const std::shared_ptr<RenderedDocument> document = renderReport(*this, *rowSources_, &sink);
   pdf.finish(*document, true);

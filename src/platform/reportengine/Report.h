@@ -296,8 +296,10 @@ public:
   // Prints on the selected printer without a dialog (a print dialog is never
   // shown: the program runs unattended) and returns when the job was handed on.
   void PrintOut(bool promptUser = false, int copies = 1);
-  // Writes the report as a PDF file.
-  void ExportToPdf(const QString &path);
+  // Writes the report as a PDF file. It is written under `workPath` (by
+  // default the file's name with ".partial") and takes its name only once
+  // it was written whole; a failed layout or write leaves neither file.
+  void ExportToPdf(const QString &path, const QString &workPath = QString());
   // Lays the report out (Format events included) without printing it.
   std::shared_ptr<RenderedDocument> render();
 

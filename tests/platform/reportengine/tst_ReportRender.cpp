@@ -820,6 +820,68 @@ INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
     QCOMPARE(drawn(held->pages).filter(QStringLiteral("All 200")).size(), 1);
   }
 
+  // Sorted on disk, a text that begins with U+FEFF keeps it: the runs are
+  // merged on the keys they were sorted on, so that the record of "a" comes
+  // before the one of U+FEFF "a" and each is a group of its own, as in
+  // memory.
+  void textsBeginningWithAByteOrderMarkSortOnDiskAsInMemory() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("bom.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Body TEXT);
+INSERT INTO Items VALUES (1, char(65279) || 'a'), (2, 'a');
+)"));
+    auto report = openText(QStringLiteral("bom.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <groups><group>{Items.Body}</group></groups>
+  <sections>
+    <section kind="groupHeader" group="1" name="Head" height="240"><field width="4000">'[' + {Items.Body} + ']'</field></section>
+    <section kind="details" name="Details" height="240"><field width="1400">{Items.ItemNo}</field></section>
+  </sections>
+</report>)"),
+                           db);
+    RecordingFactory factory;
+    RenderStats stats;
+    const auto onDisk = renderReport(*report, factory, nullptr, true, &stats, 1);
+    QCOMPARE(stats.sortRuns, 2);
+    const QStringList expected{QStringLiteral("[a]"), QStringLiteral("2"),
+                               QStringLiteral("[\uFEFFa]"), QStringLiteral("1")};
+    QCOMPARE(onDisk->pageText(0), expected);
+    QCOMPARE(renderReport(*report, factory, nullptr, false)->pageText(0), expected);
+  }
+
+  // A sort on each record's share of the report's total, with groups by
+  // the share: the records come in the order of their shares, which print
+  // as worked out from the report's total, and the groups' own totals stay
+  // theirs (the record without an amount prints nothing in a group of its
+  // own).
+  void sortOnAShareOfTheReportTotal() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("share.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Amount REAL);
+INSERT INTO Items VALUES (1, 10), (2, 40), (3, 20), (4, 30), (5, NULL);
+)"));
+    auto report = openText(QStringLiteral("share.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <formulas><formula name="Share">{Items.Amount} / Sum({Items.Amount})</formula></formulas>
+  <groups><group>IIf(IsNull({Items.Amount}), 'none', IIf({@Share} &gt;= 0.3, 'big', 'small'))</group></groups>
+  <sort><by order="descending">IIf(IsNull({Items.Amount}), 0, {Items.Amount} * Count({Items.ItemNo}) / Sum({Items.Amount}))</by></sort>
+  <sections>
+    <section kind="details" name="Details" height="240"><field width="4000">ToText({Items.ItemNo}, 0) + ' ' + ToText({@Share}, 2)</field></section>
+    <section kind="groupFooter" group="1" name="Total" height="240"><field width="4000">'Group ' + ToText(Sum({Items.Amount}), 0)</field></section>
+    <section kind="reportFooter" name="All" height="240"><field width="4000">'All ' + ToText(Sum({Items.Amount}), 0)</field></section>
+  </sections>
+</report>)"),
+                           db);
+    RecordingFactory factory;
+    RenderStats stats;
+    const QStringList text = renderReport(*report, factory, nullptr, true, &stats)->pageText(0);
+    QVERIFY(!stats.streamed); // the keys read more than their record
+    QCOMPARE(text, (QStringList{QStringLiteral("2 0.40"), QStringLiteral("4 0.30"),
+                                QStringLiteral("Group 70"), QStringLiteral("Group 0"),
+                                QStringLiteral("3 0.20"), QStringLiteral("1 0.10"),
+                                QStringLiteral("Group 30"), QStringLiteral("All 100")}));
+  }
+
   // A formula that refers to another twice over, forty levels deep, is
   // worked out once a level for each record, group and page: a formula
   // worked out again at each reference would take 2^40 steps. Its value
