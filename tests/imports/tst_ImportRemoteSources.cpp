@@ -279,6 +279,21 @@ class tst_ImportRemoteSources : public QObject {
     QVERIFY(QFile::rename(maildir_ + QStringLiteral("/tmp/") + name,
                           maildir_ + QStringLiteral("/new/") + name));
   }
+  // The message "big" stays in the mailbox for the checks of its attempts
+  // and is set aside, with its line, at the last.
+  void checkBigMessageAttempt(int run, const QStringList &log) {
+    if (run < imp::kMaximumAttempts) {
+      QCOMPARE(mailboxSize(), 1);
+      QVERIFY(log.filter(QStringLiteral("could not be handled")).isEmpty());
+    } else {
+      const QStringList aside = log.filter(
+          QStringLiteral("Critical Error: The e-mail message \"big\" from \"a@b.c\" could "
+                         "not be handled 3 times; the message was moved to \"") +
+          imp::ErrorFolder());
+      QVERIFY2(aside.size() == 1, qPrintable(log.join('\n')));
+    }
+  }
+
   int mailboxSize() {
     return int(filesIn(maildir_ + QStringLiteral("/new")).size() +
                filesIn(maildir_ + QStringLiteral("/cur")).size());
@@ -680,15 +695,9 @@ private slots:
       QVERIFY(!imp::ProcessScheduledImport(1));
       const QStringList log = logLines();
       QVERIFY2(log.filter(kept).size() == 1, qPrintable(log.join('\n')));
-      if (run < imp::kMaximumAttempts) {
-        QCOMPARE(mailboxSize(), 1);
-        QVERIFY(log.filter(QStringLiteral("could not be handled")).isEmpty());
-      } else {
-        const QStringList aside = log.filter(
-            QStringLiteral("Critical Error: The e-mail message \"big\" from \"a@b.c\" could "
-                           "not be handled 3 times; the message was moved to \"") +
-            imp::ErrorFolder());
-        QVERIFY2(aside.size() == 1, qPrintable(log.join('\n')));
+      checkBigMessageAttempt(run, log);
+      if (QTest::currentTestFailed()) {
+        return;
       }
       if (run == 1) {
         QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
@@ -747,15 +756,9 @@ private slots:
         QCOMPARE(sorted(imported_), (QStringList{"orders1.csv: 1|Ann", "orders3.csv: 3|Cy"}));
       }
       QVERIFY(imp::PendingDataSources().isEmpty());
-      if (run < imp::kMaximumAttempts) {
-        QCOMPARE(mailboxSize(), 1);
-        QVERIFY(log.filter(QStringLiteral("could not be handled")).isEmpty());
-      } else {
-        const QStringList aside = log.filter(
-            QStringLiteral("Critical Error: The e-mail message \"big\" from \"a@b.c\" could "
-                           "not be handled 3 times; the message was moved to \"") +
-            imp::ErrorFolder());
-        QVERIFY2(aside.size() == 1, qPrintable(log.join('\n')));
+      checkBigMessageAttempt(run, log);
+      if (QTest::currentTestFailed()) {
+        return;
       }
     }
     QCOMPARE(mailboxSize(), 0);
