@@ -300,11 +300,17 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
     const QString roRef = CaptionReference(WebCaption::RepairOrderNumber);
     line(QStringLiteral("  if (c != 2) { alert(") + sq(biText(WebPhrase::EnterAnyTwo)) +
          QStringLiteral("); f.txtRONo.focus(); return; }"));
+    // The English half says what the translated one says; a site in
+    // English has that half alone, as its other bilingual texts.
+    QString numberAlert = QStringLiteral("Please enter a numeric value in the ") +
+                          rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) +
+                          QStringLiteral(" field");
+    if (!english()) {
+      numberAlert += QLatin1Char('/') + tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
+                     mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef);
+    }
     line(QStringLiteral("  if (o && isNaN(f.txtRONo.value)) { alert(") +
-         sq(QStringLiteral("Please enter a number ") +
-            rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) + QLatin1Char('/') +
-            tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
-            mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef) + QLatin1Char('.')) +
+         sq(numberAlert + QLatin1Char('.')) +
          QStringLiteral("); f.txtRONo.value = ''; f.txtRONo.focus(); return; }"));
   }
   line(QStringLiteral("  var ro = o ? ('00000000' + f.txtRONo.value).slice(-8) : '';"));

@@ -308,6 +308,36 @@ private slots:
              qPrintable(browser.eval(tab, where).toString()));
   }
 
+  // The alert for an order number that is not a number says in English
+  // what it says in the site's language; a site in English has it alone.
+  void numberAlert_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("alert");
+    const QString english =
+        QStringLiteral("Please enter a numeric value in the Repair Order Number field");
+    QTest::newRow("English") << QString() << english + QLatin1Char('.');
+    QTest::newRow("French") << QStringLiteral("F")
+                            << english + QStringLiteral("/Veuillez entrer une valeur numérique "
+                                                        "dans le champ Numéro de bon de travail.");
+    QTest::newRow("Spanish") << QStringLiteral("S")
+                             << english + QStringLiteral("/Ingrese un valor numérico en el campo "
+                                                         "Número de orden de reparación.");
+  }
+  void numberAlert() {
+    QFETCH(QString, language);
+    QFETCH(QString, alert);
+    publish(language, false);
+    const QString page = QString::fromLatin1(readBytes(workFolder() + QStringLiteral("mdrsearch.htm")));
+    static const QRegularExpression numberCheck(
+        QStringLiteral("isNaN\\(f\\.txtRONo\\.value\\)\\) \\{ alert\\('([^']*)'\\)"));
+    QString text = numberCheck.match(page).captured(1);
+    static const QRegularExpression escape(QStringLiteral("\\\\u([0-9a-f]{4})"));
+    for (auto m = escape.match(text); m.hasMatch(); m = escape.match(text, m.capturedStart() + 1)) {
+      text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toUShort(nullptr, 16)));
+    }
+    QCOMPARE(text, alert);
+  }
+
   // A French and a Spanish site in the browser: every text the site
   // translates shows in the visitor's language, as the installation's table
   // gives it, on the pages a visitor goes through (the look-up form and its
