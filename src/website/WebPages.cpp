@@ -100,6 +100,15 @@ QString button(const QString &attributes, const QString &captionHtml) {
          QStringLiteral("</button>");
 }
 
+// The handler of a result page's button back to the look-up: back to the
+// page of this site the visitor came from (the look-up, or the list of a
+// customer's repairs); on a page opened by itself (a bookmark, a link in a
+// notice, a pasted address), where going back would do nothing or leave the
+// site, the look-up form.
+const char *const kBackToLookup =
+    "if (history.length > 1 && document.referrer.indexOf(location.protocol + '//' + "
+    "location.host + '/') == 0) history.back(); else location.href = 'mdrsearch.htm';";
+
 // The end of a result page: the button back to the look-up with its
 // caption and handler, the closing of the box, the footer.
 void closeResultPage(WebPhrase backCaption, const QString &onclick) {
@@ -186,7 +195,7 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
     line(QStringLiteral("</p>"));
     line(QStringLiteral("</form>"));
   }
-  closeResultPage(WebPhrase::CheckAnotherRepairStatus, QStringLiteral("history.back()"));
+  closeResultPage(WebPhrase::CheckAnotherRepairStatus, QString::fromLatin1(kBackToLookup));
   WebYield();
 }
 

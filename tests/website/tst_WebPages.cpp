@@ -302,6 +302,18 @@ private slots:
                                                      "document.frmSearch.txtCustNo")),
              qPrintable(browser.eval(fresh, where).toString()));
 
+    // A result page as a fresh tab's first page: there is no page to go
+    // back to, and its button leads to the look-up form.
+    const QString first = browser.openTab(QStringLiteral("mdr4search.htm?00001234??AB12C"));
+    QVERIFY2(browser.waitUntil(first, QStringLiteral("document.readyState == 'complete' && "
+                                                     "document.querySelector('[data-done=match]')")),
+             qPrintable(browser.eval(first, where).toString()));
+    browser.eval(first, QStringLiteral("document.getElementsByName('cmdSearch')[0].click()"));
+    QVERIFY2(browser.waitUntil(first, QStringLiteral("location.pathname == '/mdrsearch.htm' && "
+                                                     "document.frmSearch && "
+                                                     "document.frmSearch.txtRONo")),
+             qPrintable(browser.eval(first, where).toString()));
+
     // (The mark goes with the page that is reloaded.)
     browser.eval(tab, QStringLiteral("window.mdrOld = true; location.reload()"));
     QVERIFY2(browser.waitUntil(tab, QStringLiteral("!window.mdrOld && ") + rows),
