@@ -91,19 +91,39 @@ void closePage() {
 
 const char *const kDoctype = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"";
 
-// The common head: meta elements, title and style sheets.
+// A button of the pages, with its name, id and handler in the attributes:
+// a <button> element, whose caption wraps where the page is narrower than
+// it (a bilingual caption is wider than a phone), which the caption of an
+// <input type="button"> does not.
+QString button(const QString &attributes, const QString &captionHtml) {
+  return QStringLiteral("<button type=\"button\" ") + attributes + QLatin1Char('>') + captionHtml +
+         QStringLiteral("</button>");
+}
+
+// The handler of a result page's button back to the look-up: back to the
+// page of this site the visitor came from (the look-up, or the list of a
+// customer's repairs); on a page opened by itself (a bookmark, a link in a
+// notice, a pasted address), where going back would do nothing or leave the
+// site, the look-up form.
+const char *const kBackToLookup =
+    "if (history.length > 1 && document.referrer.indexOf(location.protocol + '//' + "
+    "location.host + '/') == 0) history.back(); else location.href = 'mdrsearch.htm';";
+
 // The end of a result page: the button back to the look-up with its
-// caption, the closing of the box, the footer.
-void closeResultPage(WebPhrase backCaption) {
+// caption and handler, the closing of the box, the footer.
+void closeResultPage(WebPhrase backCaption, const QString &onclick) {
   line(QStringLiteral("<form name=\"frmSearch\">"));
-  line(QStringLiteral("<p align=\"center\"><input type=\"button\" name=\"cmdSearch\" value=\"") +
-       bi(backCaption) + QStringLiteral("\" onclick=\"history.back()\"></p>"));
+  line(QStringLiteral("<p align=\"center\">") +
+       button(QStringLiteral("name=\"cmdSearch\" onclick=\"") + onclick + QLatin1Char('"'),
+              bi(backCaption)) +
+       QStringLiteral("</p>"));
   line(QStringLiteral("</form>"));
   line(QStringLiteral("</div>"));
   WriteWebPageFooter();
   closePage();
 }
 
+// The common head: meta elements, title and style sheets.
 void headStart(WebPhrase title, bool printStyles = true) {
   line(QStringLiteral("<html>"));
   line(QStringLiteral("<head>"));
@@ -138,6 +158,16 @@ void writeNoScriptNotice(const char *resultFunction) {
            .arg(QLatin1String(resultFunction)));
 }
 
+// The look-up form's last row: its button, named cmdCheckStatus, that
+// searches with the handler.
+void writeSearchButtonRow(WebPhrase captionPhrase, const char *handler) {
+  line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\">") +
+       button(QStringLiteral("name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" onclick=\"%1\"")
+                  .arg(QLatin1String(handler)),
+              bi(captionPhrase)) +
+       QStringLiteral("</td></tr>"));
+}
+
 void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataScript, bool doctype,
                      bool centredReply) {
   openPage(run, name);
@@ -165,7 +195,7 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
     line(QStringLiteral("</p>"));
     line(QStringLiteral("</form>"));
   }
-  closeResultPage(WebPhrase::CheckAnotherRepairStatus);
+  closeResultPage(WebPhrase::CheckAnotherRepairStatus, QString::fromLatin1(kBackToLookup));
   WebYield();
 }
 
@@ -218,6 +248,9 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   line(QStringLiteral("  #logotitle {float:left; display:table; margin:0 auto; clear:both;width: "
                       "99%;padding-bottom:4px; #padding-bottom:0;margin:0;}"));
   line(QStringLiteral("  .resultsTable td { text-align: left; }"));
+  // The amounts keep the right alignment of their cells, so that their
+  // figures line up with the subtotals and the total.
+  line(QStringLiteral("  .resultsTable td[align=\"right\"] { text-align: right; }"));
   if (!gWebLogoFileName.isEmpty()) {
     if (0.75 * base >= logo) {
       line(QStringLiteral("  #logo {margin:0 5px 0 auto; width:47%;}"));
@@ -300,11 +333,17 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
     const QString roRef = CaptionReference(WebCaption::RepairOrderNumber);
     line(QStringLiteral("  if (c != 2) { alert(") + sq(biText(WebPhrase::EnterAnyTwo)) +
          QStringLiteral("); f.txtRONo.focus(); return; }"));
+    // The English half says what the translated one says; a site in
+    // English has that half alone, as its other bilingual texts.
+    QString numberAlert = QStringLiteral("Please enter a numeric value in the ") +
+                          rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) +
+                          QStringLiteral(" field");
+    if (!english()) {
+      numberAlert += QLatin1Char('/') + tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
+                     mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef);
+    }
     line(QStringLiteral("  if (o && isNaN(f.txtRONo.value)) { alert(") +
-         sq(QStringLiteral("Please enter a number ") +
-            rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) + QLatin1Char('/') +
-            tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
-            mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef) + QLatin1Char('.')) +
+         sq(numberAlert + QLatin1Char('.')) +
          QStringLiteral("); f.txtRONo.value = ''; f.txtRONo.focus(); return; }"));
   }
   line(QStringLiteral("  var ro = o ? ('00000000' + f.txtRONo.value).slice(-8) : '';"));
@@ -453,10 +492,7 @@ void WriteLookupPage(WebSiteRun &run) {
              .arg(QLatin1String(f.input))
              .arg(f.size));
   }
-  line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\"><input type=\"button\" "
-                      "name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" value=\"") +
-       bi(WebPhrase::CheckRepairStatus) +
-       QStringLiteral("\" onclick=\"validateEntry()\"></td></tr>"));
+  writeSearchButtonRow(WebPhrase::CheckRepairStatus, "validateEntry()");
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
   writeNoScriptNotice("validateEntry");
@@ -690,7 +726,7 @@ function reply() {
     if (!q || f != 2 || !ra) return;
     try { take(q); } catch (err) { return; }
     if (apc.indexOf(ds) < 0) return;
-    document.getElementById('mdrreply').innerHTML = '<div class="hcenter"><input type="button" name="cmdApprove" value="' + tx.ap2 + '" onclick="email(0)">&nbsp;&nbsp;&nbsp;<input type="button" name="cmdRefuse" value="' + tx.rf2 + '" onclick="email(1)"></div>';
+    document.getElementById('mdrreply').innerHTML = '<div class="hcenter"><button type="button" name="cmdApprove" onclick="email(0)">' + tx.ap2 + '</button>&nbsp;&nbsp;&nbsp;<button type="button" name="cmdRefuse" onclick="email(1)">' + tx.rf2 + '</button></div>';
   });
 }
 )JS";
@@ -844,10 +880,7 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
   line(QStringLiteral("<tr><td class=\"label\">") + caption(WebCaption::Password) +
        QStringLiteral(":</td><td><input type=\"password\" name=\"txtPassword\" maxlength=\"20\" "
                       "size=\"20\"></td></tr>"));
-  line(QStringLiteral("<tr><td colspan=\"2\" align=\"center\"><input type=\"button\" "
-                      "name=\"cmdCheckStatus\" id=\"cmdCheckStatus\" value=\"") +
-       bi(WebPhrase::CheckAllRepairs) +
-       QStringLiteral("\" onclick=\"validateMulti()\"></td></tr>"));
+  writeSearchButtonRow(WebPhrase::CheckAllRepairs, "validateMulti()");
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
   // The form hands the password on through mdrfm.js.
@@ -871,7 +904,7 @@ void WriteMultipleLookupResultPage(WebSiteRun &run) {
   line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
   line(QStringLiteral("</table>"));
   writeNoScriptNotice("multiResults");
-  closeResultPage(WebPhrase::CheckOtherRepairs);
+  closeResultPage(WebPhrase::CheckOtherRepairs, QStringLiteral("history.back()"));
 }
 
 namespace {
@@ -987,6 +1020,19 @@ function multiResults() {
 
 } // namespace
 
+namespace {
+
+// A heading of the list as HTML text that may also wrap after the slash of
+// a bilingual caption: a browser breaks a line at a space but not after a
+// slash between two words, so that "Requested/Date demandée" kept
+// "Requested/Date" on one line, and the headings together made the list
+// wider than the window.
+QString headingText(QString html) {
+  return html.replace(QLatin1Char('/'), QStringLiteral("/<wbr>"));
+}
+
+} // namespace
+
 void WriteMultipleLookupScript(WebSiteRun &run) {
   OpenCurrentWebFile(BeginWebFile(run, QStringLiteral("mdrfm.js")), WebFileKind::Unicode);
   line(QStringLiteral("var ar, f1, f2, ff2 = false, f = 0, x = 0, y = 0, da, ds, st, i = 0;"));
@@ -999,7 +1045,7 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
   QStringList heading;
   for (const WebCaption c : {WebCaption::OurReference, WebCaption::YourReference, WebCaption::Make,
                              WebCaption::Model, WebCaption::SerialNumberHeading}) {
-    heading << sq(caption(c));
+    heading << sq(headingText(caption(c)));
   }
   line(QStringLiteral("var hd = [") + heading.join(QStringLiteral(", ")) + QStringLiteral("];"));
   line(QStringLiteral("var sts = new Object();"));
@@ -1008,8 +1054,8 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
     const char *key;
     QString text;
   } texts[] = {
-      {"rq", bi(WebPhrase::Requested)},
-      {"cp", bi(WebPhrase::Completed)},
+      {"rq", headingText(bi(WebPhrase::Requested))},
+      {"cp", headingText(bi(WebPhrase::Completed))},
       {"mi", bi(WebPhrase::MoreInfo)},
       {"pv", bi(WebPhrase::Previous)},
       {"nx", bi(WebPhrase::Next)},

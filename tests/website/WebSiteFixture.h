@@ -568,6 +568,17 @@ public:
     return tab;
   }
 
+  // The tab's window this many pixels wide; narrower than 640, as a phone
+  // (which lays the page out at the width its viewport element asks).
+  void setWidth(const QString &tab, int width) {
+    call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+         {{QStringLiteral("width"), width},
+          {QStringLiteral("height"), 800},
+          {QStringLiteral("deviceScaleFactor"), 1},
+          {QStringLiteral("mobile"), width < 640}},
+         tab);
+  }
+
   // The value of a script in the tab's page as it is now; undefined while
   // the tab is between pages or the script fails.
   QJsonValue eval(const QString &tab, const QString &script) {
@@ -885,6 +896,15 @@ protected:
   static QString templates() {
     return QString::fromLatin1(kInstallation) +
            QStringLiteral("Templates/Web/Repair Status Lookup/");
+  }
+
+  // The style sheets and pictures that a publication puts beside the pages,
+  // copied into the work folder: the pages there as a visitor sees them.
+  void copyStaticFiles() {
+    for (const char *name :
+         {"mdrstyles.css", "printstyles.css", "ul.gif", "ur.gif", "bl.gif", "br.gif"}) {
+      QFile::copy(templates() + QLatin1String(name), workFolder() + QLatin1String(name));
+    }
   }
 
   static void installationSetting(const char *name, const QString &value) {

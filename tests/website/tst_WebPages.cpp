@@ -302,10 +302,139 @@ private slots:
                                                      "document.frmSearch.txtCustNo")),
              qPrintable(browser.eval(fresh, where).toString()));
 
+    // A result page as a fresh tab's first page: there is no page to go
+    // back to, and its button leads to the look-up form.
+    const QString first = browser.openTab(QStringLiteral("mdr4search.htm?00001234??AB12C"));
+    QVERIFY2(browser.waitUntil(first, QStringLiteral("document.readyState == 'complete' && "
+                                                     "document.querySelector('[data-done=match]')")),
+             qPrintable(browser.eval(first, where).toString()));
+    browser.eval(first, QStringLiteral("document.getElementsByName('cmdSearch')[0].click()"));
+    QVERIFY2(browser.waitUntil(first, QStringLiteral("location.pathname == '/mdrsearch.htm' && "
+                                                     "document.frmSearch && "
+                                                     "document.frmSearch.txtRONo")),
+             qPrintable(browser.eval(first, where).toString()));
+
     // (The mark goes with the page that is reloaded.)
     browser.eval(tab, QStringLiteral("window.mdrOld = true; location.reload()"));
     QVERIFY2(browser.waitUntil(tab, QStringLiteral("!window.mdrOld && ") + rows),
              qPrintable(browser.eval(tab, where).toString()));
+  }
+
+  // The pages fit the window in every language, their bilingual headings
+  // and button captions wrapping: all of a customer's repairs in a window
+  // 1100 px wide, the two look-up forms and a result page on a phone 360 px
+  // wide. The buttons still do what they do: search, answer an estimate,
+  // go back to the page before (the form, the list). The amounts of the
+  // result page line up on the right with the subtotals and the total.
+  void pagesFitTheWindow_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QString();
+    QTest::newRow("French") << QStringLiteral("F");
+    QTest::newRow("Spanish") << QStringLiteral("S");
+  }
+  void pagesFitTheWindow() {
+    QFETCH(QString, language);
+    publish(language, false);
+    copyStaticFiles();
+    BrowserSite site(workFolder());
+    BrowserDriver browser(site);
+    if (!browser.ready()) {
+      QSKIP("chromium or python3 not installed");
+    }
+    const QString where = QStringLiteral("location.href + '\\n' + document.body.innerHTML");
+    const QString click = QStringLiteral("document.getElementsByName('%1')[0].click()");
+    const QString form = QStringLiteral("document.readyState == 'complete' && document.frmSearch && "
+                                        "document.getElementsByName('cmdCheckStatus')[0]");
+    const QString found = QStringLiteral("location.href.indexOf('/mdr4search.htm?00001234?') > 0 "
+                                         "&& document.querySelector('[data-done=match]')");
+    const QString list = QStringLiteral("location.pathname == '/mdrmulti.htm' && "
+                                        "document.querySelector('#multiTable[data-done=rows]')");
+    QStringList tooWide;
+    const auto fits = [&](const QString &tab, int width, const char *page) {
+      const int used = browser.eval(tab, QStringLiteral("document.documentElement.scrollWidth"))
+                           .toInt();
+      if (used > width) {
+        tooWide << QStringLiteral("%1 is %2 px wide in a window of %3 px")
+                       .arg(QLatin1String(page))
+                       .arg(used)
+                       .arg(width);
+      }
+    };
+
+    const QString phone = browser.openTab(QStringLiteral("mdrsearch.htm"));
+    browser.setWidth(phone, 360);
+    QVERIFY(browser.waitUntil(phone, form));
+    fits(phone, 360, "the look-up form");
+    browser.eval(phone, QStringLiteral("document.frmSearch.txtRONo.value = '1234';"
+                                       " document.frmSearch.txtRefNo.value = 'AB12C';") +
+                            click.arg(QLatin1String("cmdCheckStatus")));
+    QVERIFY2(browser.waitUntil(phone, found + QStringLiteral(" && document.getElementsByName("
+                                                             "'cmdRefuse')[0]")),
+             qPrintable(browser.eval(phone, where).toString()));
+    fits(phone, 360, "the result page");
+    // The right edges of the figures of the amounts, subtotals and total.
+    const QString edges = QStringLiteral(
+        "Array.prototype.map.call(document.querySelectorAll('#mdrresults td b'), function (b) {"
+        " return b.textContent.indexOf('$') >= 0 ? Math.round(b.getBoundingClientRect().right) : "
+        "''; }).filter(String).join(' ')");
+    const QStringList right = browser.eval(phone, edges).toString().split(QLatin1Char(' '));
+    browser.eval(phone, QStringLiteral("window.email = function (v) { window.mdrAnswer = v; };") +
+                            click.arg(QLatin1String("cmdRefuse")));
+    QCOMPARE(browser.eval(phone, QStringLiteral("window.mdrAnswer")).toInt(), 1);
+    browser.eval(phone, click.arg(QLatin1String("cmdSearch")));
+    QVERIFY2(browser.waitUntil(phone, QStringLiteral("location.pathname == '/mdrsearch.htm' && ") +
+                                          form),
+             qPrintable(browser.eval(phone, where).toString()));
+    browser.eval(phone, QStringLiteral("location.href = 'mdrmultisearch.htm'"));
+    QVERIFY(browser.waitUntil(phone, form + QStringLiteral(" && document.frmSearch.txtCustNo")));
+    fits(phone, 360, "the look-up of all repairs");
+
+    const QString window = browser.openTab(QStringLiteral("mdrmultisearch.htm"));
+    browser.setWidth(window, 1100);
+    QVERIFY(browser.waitUntil(window, form + QStringLiteral(" && document.frmSearch.txtCustNo")));
+    browser.eval(window, QStringLiteral("document.frmSearch.txtCustNo.value = '101';"
+                                        " document.frmSearch.txtPassword.value = 'sesame1';") +
+                             click.arg(QLatin1String("cmdCheckStatus")));
+    QVERIFY2(browser.waitUntil(window, list), qPrintable(browser.eval(window, where).toString()));
+    fits(window, 1100, "the list of all repairs");
+    browser.eval(window, QStringLiteral("document.querySelector('.moreInfo a').click()"));
+    QVERIFY2(browser.waitUntil(window, found), qPrintable(browser.eval(window, where).toString()));
+    browser.eval(window, click.arg(QLatin1String("cmdSearch")));
+    QVERIFY2(browser.waitUntil(window, list), qPrintable(browser.eval(window, where).toString()));
+    QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
+    QVERIFY2(right.size() >= 5 && right.count(right.first()) == right.size(),
+             qPrintable(QStringLiteral("right edges of the amounts: ") +
+                        right.join(QLatin1Char(' '))));
+  }
+
+  // The alert for an order number that is not a number says in English
+  // what it says in the site's language; a site in English has it alone.
+  void numberAlert_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("alert");
+    const QString english =
+        QStringLiteral("Please enter a numeric value in the Repair Order Number field");
+    QTest::newRow("English") << QString() << english + QLatin1Char('.');
+    QTest::newRow("French") << QStringLiteral("F")
+                            << english + QStringLiteral("/Veuillez entrer une valeur numérique "
+                                                        "dans le champ Numéro de bon de travail.");
+    QTest::newRow("Spanish") << QStringLiteral("S")
+                             << english + QStringLiteral("/Ingrese un valor numérico en el campo "
+                                                         "Número de orden de reparación.");
+  }
+  void numberAlert() {
+    QFETCH(QString, language);
+    QFETCH(QString, alert);
+    publish(language, false);
+    const QString page = QString::fromLatin1(readBytes(workFolder() + QStringLiteral("mdrsearch.htm")));
+    static const QRegularExpression numberCheck(
+        QStringLiteral("isNaN\\(f\\.txtRONo\\.value\\)\\) \\{ alert\\('([^']*)'\\)"));
+    QString text = numberCheck.match(page).captured(1);
+    static const QRegularExpression escape(QStringLiteral("\\\\u([0-9a-f]{4})"));
+    for (auto m = escape.match(text); m.hasMatch(); m = escape.match(text, m.capturedStart() + 1)) {
+      text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toUShort(nullptr, 16)));
+    }
+    QCOMPARE(text, alert);
   }
 
   // A French and a Spanish site in the browser: every text the site

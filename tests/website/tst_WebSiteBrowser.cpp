@@ -94,10 +94,7 @@ private slots:
     gLocationEmail.clear();
     QVERIFY(ran);
     if (shoot) {
-      for (const char *name :
-           {"mdrstyles.css", "printstyles.css", "ul.gif", "ur.gif", "bl.gif", "br.gif"}) {
-        QFile::copy(templates() + QLatin1String(name), workFolder() + QLatin1String(name));
-      }
+      copyStaticFiles();
     }
     BrowserSite site(workFolder());
     if (!site.ready()) {
