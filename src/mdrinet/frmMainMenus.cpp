@@ -1310,11 +1310,13 @@ void frmMain::mnuHelpLicense_Click() {
   clsMDRLicenseAgreement::instance().ViewLicenseAgreementPDF();
 }
 
-void frmMain::mnuHelpAbout_Click() {
+QString frmMain::AboutText() {
   QString information = clsMDRAbout::instance().BasicInformationPlainText();
   information.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  modMsgBox::MsgBox(QStringLiteral("Mendora - Vavarazo Rozezuv") + CRLF +
-                        QStringLiteral("Copyright (C) Mendora. All rights reserved.") + CRLF +
-                        CRLF + information,
-                    modMsgBox::vbInformation);
+  return QStringLiteral("Mendora - Vavarazo Rozezuv") + CRLF +
+         QStringLiteral("Copyright (C) Mendora. All rights reserved.") + CRLF + CRLF + information;
+}
+
+void frmMain::mnuHelpAbout_Click() {
+  modMsgBox::MsgBox(AboutText(), modMsgBox::vbInformation);
 }
