@@ -109,7 +109,7 @@ void frmMain::buildMenus() {
   mnuFileOpenMDR_ =
       item(mnuFileOpen_, "mnuFileOpenMDR", QStringLiteral("&MDR (Embedded SQLite) Database..."),
            [this] { mnuFileOpenMDR_Click(); });
-  mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("&MySQL Database..."),
+  mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("M&ySQL Database..."),
                            [this] { mnuFileOpenMySQL_Click(); });
   mnuFileOpenMSSQL_ =
       item(mnuFileOpen_, "mnuFileOpenMSSQL", QStringLiteral("Microsoft &SQL Server Database..."),

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTcpServer>
@@ -395,6 +396,45 @@ private slots:
     ::CurrentReport = std::make_unique<reportengine::Report>();
     frm_->CloseDatabase();
     QVERIFY(!::CurrentReport);
+  }
+
+  // Each Alt+letter of a menu has one target: no two titles of the menu bar
+  // and no two items of one menu take the same letter, in every menu of the
+  // window, the queue pop-up and the tray menu, as they show with recent
+  // databases listed and a process chosen.
+  void everyMenuLetterHasOneTarget() {
+    openShop();
+    frm_->CloseDatabase();
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}});
+    frm_->DrawProcessQueue();
+    frm_->dbgQueue_RightClick(frm_->queueModel()->rowOfProcess(7), false);
+    QStringList clashes;
+    int menus = 0;
+    std::function<void(const QString &, const QList<QAction *> &)> walk =
+        [&](const QString &where, const QList<QAction *> &items) {
+          ++menus;
+          QMap<QString, QString> taken;
+          for (QAction *a : items) {
+            const QString key =
+                QKeySequence::mnemonic(a->text()).toString(QKeySequence::PortableText);
+            if (!key.isEmpty() && taken.contains(key)) {
+              clashes << where + QStringLiteral(": \"") + taken.value(key) +
+                             QStringLiteral("\" and \"") + a->text() +
+                             QStringLiteral("\" take ") + key;
+            }
+            taken.insert(key, a->text());
+            if (a->menu()) {
+              walk(where + QStringLiteral(" > ") + a->text(), a->menu()->actions());
+            }
+          }
+        };
+    walk(QStringLiteral("menu bar"), frm_->menuBar()->actions());
+    walk(QStringLiteral("queue pop-up"), frm_->popupMenu()->actions());
+    walk(QStringLiteral("tray"), frm_->trayMenu()->actions());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    QVERIFY(menus >= 14);
+    QCOMPARE(frm_->mnuFileRecent(1)->text().left(2), QStringLiteral("&2"));
   }
 
   void recentList() {
