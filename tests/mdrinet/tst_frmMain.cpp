@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTcpServer>
@@ -172,6 +173,27 @@ private slots:
               frm_->dbgQueue()->horizontalHeader()->sectionSizeHint(c));
     }
     QVERIFY(frm_->dbgQueue()->columnWidth(QueueGridModel::colType) >= 1400 / 15);
+  }
+
+  // On the smallest screen the description is shown whole and the grid
+  // scrolls sideways to the columns after it.
+  void descriptionShowsWholeOnANarrowWindow() {
+    openShop();
+    mwtest::setQueue({{1, 1, QStringLiteral("E-mail Message Queue"), 5, 1, 0},
+                      {4, 5, QStringLiteral("Scheduled Purchase Orders"), 5, 1, 0},
+                      {7, 8, QStringLiteral("Nightly Parts Export"), 5, 1, 0}});
+    frm_->show();
+    frm_->resize(800, 600);
+    frm_->DrawProcessQueue();
+    QCoreApplication::processEvents();
+    QTableView *grid = frm_->dbgQueue();
+    const int description = grid->columnWidth(QueueGridModel::colDescription);
+    const QFontMetrics fm = grid->fontMetrics();
+    for (const char *text : {"E-mail Message Queue", "Scheduled Purchase Orders"}) {
+      QVERIFY2(description >= fm.horizontalAdvance(QLatin1String(text)),
+               qPrintable(QStringLiteral("%1 px for %2").arg(description).arg(text)));
+    }
+    QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
   }
 
   void redrawKeepsTheSelectedProcess() {
