@@ -1184,8 +1184,10 @@ QString frmSetupScheduledReports::LoadReportDefinition(int id) {
 }
 
 void frmSetupScheduledReports::lstReportList_Click() {
+  // The focus coming to the list marks its first entry without choosing it
+  // (the entry is not selected): only a choice loads a report.
   QListWidgetItem *item = lstReportList_->currentItem();
-  if (!item) {
+  if (!item || !item->isSelected()) {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
