@@ -65,8 +65,10 @@ private:
     }
     // The widest box QMessageBox itself would make on this screen, less
     // the window's frame.
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
-    const int hardLimit = screen.width() <= 1024 ? screen.width() : qMin(screen.width() - 480, 1000);
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+    const int hardLimit =
+        screen.width() <= 1024 ? screen.width() : qMin(screen.width() - 480, 1000);
     const int limit = qMin(hardLimit, screen.width() - (frameGeometry().width() - width()));
     const int w = qMin(width() + missing, limit);
     if (w <= width()) {

@@ -17,8 +17,8 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using mwtest::QueueRow;
 
@@ -442,8 +442,8 @@ private slots:
                 QKeySequence::mnemonic(a->text()).toString(QKeySequence::PortableText);
             if (!key.isEmpty() && taken.contains(key)) {
               clashes << where + QStringLiteral(": \"") + taken.value(key) +
-                             QStringLiteral("\" and \"") + a->text() +
-                             QStringLiteral("\" take ") + key;
+                             QStringLiteral("\" and \"") + a->text() + QStringLiteral("\" take ") +
+                             key;
             }
             taken.insert(key, a->text());
             if (a->menu()) {
