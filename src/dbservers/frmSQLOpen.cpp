@@ -312,6 +312,9 @@ void frmSQLOpen::afterPrepare() {
   sync();
   adjustSize();
   setFixedSize(sizeHint());
+  // The window opens on the connection type, as the server tab is shown
+  // with; the tab bar, first in the focus chain, would take the arrow keys.
+  cmbConnType_->setFocus();
 }
 
 void frmSQLOpen::syncItems(QComboBox *box, const QStringList &items) {

@@ -4,15 +4,89 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 
 namespace modMsgBox {
 
+namespace {
+
+// The box as QMessageBox lays it out (the text unwrapped when it is narrow
+// enough, else wrapped to a width the box chooses), then widened where a
+// line without a space (which is what a message puts an address or a path
+// on) would be broken: that line stays whole as far as the screen allows.
+// Every other line still wraps at the label's width.
+class ProgramMessageBox : public QMessageBox {
+public:
+  ProgramMessageBox(const QString &prompt, int style, const QString &title)
+      : QMessageBox(iconForStyle(style), title, prompt, QMessageBox::NoButton,
+                    QApplication::activeWindow()) {
+    setTextFormat(Qt::PlainText);
+    for (const QString &line : prompt.split(QLatin1Char('\n'))) {
+      const QString t = line.trimmed();
+      if (!t.isEmpty() && !t.contains(QLatin1Char(' '))) {
+        unbroken_ << t;
+      }
+    }
+  }
+
+protected:
+  bool event(QEvent *e) override {
+    const bool done = QMessageBox::event(e);
+    // The events after which QMessageBox has sized the box again.
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+      keepTheUnbrokenLineWhole();
+      break;
+    default:
+      break;
+    }
+    return done;
+  }
+
+private:
+  void keepTheUnbrokenLineWhole() {
+    auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (unbroken_.isEmpty() || !isVisible() || !label || !label->wordWrap() || !layout()) {
+      return; // an unwrapped label shows every line whole
+    }
+    layout()->setGeometry(rect());
+    int widest = 0;
+    for (const QString &line : unbroken_) {
+      widest = qMax(widest, label->fontMetrics().horizontalAdvance(line) + 1);
+    }
+    const int missing = widest - label->contentsRect().width();
+    if (missing <= 0) {
+      return;
+    }
+    // The widest box QMessageBox itself would make on this screen, less
+    // the window's frame.
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+    const int hardLimit =
+        screen.width() <= 1024 ? screen.width() : qMin(screen.width() - 480, 1000);
+    const int limit = qMin(hardLimit, screen.width() - (frameGeometry().width() - width()));
+    const int w = qMin(width() + missing, limit);
+    if (w <= width()) {
+      return;
+    }
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
+                                                : layout()->totalMinimumSize().height();
+    setFixedSize(w, h);
+    QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+  }
+
+  QStringList unbroken_;
+};
+
+} // namespace
+
 std::unique_ptr<QMessageBox> newMessageBox(const QString &prompt, int style, const QString &title) {
-  auto box = std::make_unique<QMessageBox>(iconForStyle(style), title, prompt,
-                                           QMessageBox::NoButton, QApplication::activeWindow());
-  box->setTextFormat(Qt::PlainText);
+  auto box = std::make_unique<ProgramMessageBox>(prompt, style, title);
   const QList<int> answers = buttonsForStyle(style);
   for (int a : answers) {
     box->addButton(standardButtonFor(a));
@@ -20,29 +94,6 @@ std::unique_ptr<QMessageBox> newMessageBox(const QString &prompt, int style, con
   box->setDefaultButton(standardButtonFor(defaultButtonForStyle(style)));
   if (const int escape = escapeButtonForStyle(style)) {
     box->setEscapeButton(standardButtonFor(escape));
-  }
-  // The box wraps its text to its width, and wraps an address or a path
-  // wherever a '/', '-' or '.' allows: a line without a space (which is
-  // what a message puts an address or path on) keeps its width, as far as
-  // the screen allows.
-  if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-    // The box's own limit (as QMessageBox works it out), less its icon and
-    // margins.
-    const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->availableGeometry()
-                             : QRect(0, 0, 1024, 768);
-    const int limit = screen.width() <= 1024 ? screen.width() : qMin(screen.width() - 480, 1000);
-    const int most = qMax(200, limit - 120);
-    int widest = 0;
-    for (const QString &line : prompt.split(QLatin1Char('\n'))) {
-      const QString t = line.trimmed();
-      if (!t.isEmpty() && !t.contains(QLatin1Char(' '))) {
-        widest = qMax(widest, label->fontMetrics().horizontalAdvance(t) + 2);
-      }
-    }
-    if (widest > 0) {
-      label->setMinimumWidth(qMin(widest, most));
-    }
   }
   return box;
 }

@@ -121,7 +121,8 @@ void frmSetupScheduledExports::buildWindow() {
   listLayout->addWidget(lblExportListDesc_, 1, 1);
   listLayout->setColumnStretch(0, 1);
   listLayout->setColumnStretch(1, 1);
-  nameLayout->addWidget(fraExportList, 1);
+  // The catalogue keeps its own height; the room below it stays empty.
+  nameLayout->addWidget(fraExportList);
   fraExportList->hide();
   nameLayout->addStretch(1);
   connect(lstExportList_, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -31,6 +31,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace logviewer {
 
 namespace {
@@ -107,6 +109,12 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   lblTotal_ = new QLabel;
   lblTotal_->setAutoFillBackground(true);
   lblTotal_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // As wide as the widest count it can show, so that the lists and the
+  // filter box beside it keep their widths while a filter is typed.
+  lblTotal_->setMinimumWidth(
+      lblTotal_->fontMetrics().horizontalAdvance(
+          LogViewerLogic::totalLabelText(std::numeric_limits<qint32>::max())) +
+      2 * lblTotal_->margin() + lblTotal_->fontMetrics().averageCharWidth());
   auto label = [](const QString &text, QWidget *buddy) {
     auto *l = new QLabel(text);
     l->setBuddy(buddy);

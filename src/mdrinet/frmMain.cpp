@@ -11,6 +11,7 @@
 #include "environment/clsNTService.h"
 #include "environment/clsWindowsOS.h"
 #include "environment/mod35Error.h"
+#include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/HostedServiceSettings.h"
 #include "mdrinet/ProgramComponents.h"
@@ -499,7 +500,8 @@ void frmMain::LayoutWindow() {
 void frmMain::SetDescriptionColumnWidth() {
   // What the grid's width leaves for it, less what the other columns took
   // beyond their designed widths to show their headings and cells, but never
-  // narrower than its own heading.
+  // narrower than its own heading and cells: on a narrow window the grid
+  // scrolls sideways instead.
   int gridTwips = pixelsToTwips(dbgQueue_->width());
   for (int c = 0; c < QueueGridModel::colCount; ++c) {
     const int designed = QueueGridModel::ColumnWidthTwips(c);
@@ -507,10 +509,8 @@ void frmMain::SetDescriptionColumnWidth() {
       gridTwips -= qMax(0, pixelsToTwips(dbgQueue_->columnWidth(c)) - designed);
     }
   }
-  dbgQueue_->setColumnWidth(
-      QueueGridModel::colDescription,
-      qMax(twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)),
-           dbgQueue_->horizontalHeader()->sectionSizeHint(QueueGridModel::colDescription)));
+  mod35General::FitGridColumn(dbgQueue_, QueueGridModel::colDescription,
+                              twipsToPixels(QueueGridModel::DescriptionWidthTwips(gridTwips)));
 }
 
 void frmMain::FitQueueRows() {

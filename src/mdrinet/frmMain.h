@@ -132,6 +132,8 @@ public:
   void mnuHelpReadMe_Click();
   void mnuHelpLicense_Click();
   void mnuHelpAbout_Click();
+  // What Help > About shows.
+  static QString AboutText();
 
   void mnuPopupSetup_Click();
   void mnuPopupRunNow_Click() { mnuQueRunNow_Click(); }

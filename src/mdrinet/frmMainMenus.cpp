@@ -109,7 +109,7 @@ void frmMain::buildMenus() {
   mnuFileOpenMDR_ =
       item(mnuFileOpen_, "mnuFileOpenMDR", QStringLiteral("&MDR (Embedded SQLite) Database..."),
            [this] { mnuFileOpenMDR_Click(); });
-  mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("&MySQL Database..."),
+  mnuFileOpenMySQL_ = item(mnuFileOpen_, "mnuFileOpenMySQL", QStringLiteral("M&ySQL Database..."),
                            [this] { mnuFileOpenMySQL_Click(); });
   mnuFileOpenMSSQL_ =
       item(mnuFileOpen_, "mnuFileOpenMSSQL", QStringLiteral("Microsoft &SQL Server Database..."),
@@ -1310,11 +1310,13 @@ void frmMain::mnuHelpLicense_Click() {
   clsMDRLicenseAgreement::instance().ViewLicenseAgreementPDF();
 }
 
-void frmMain::mnuHelpAbout_Click() {
+QString frmMain::AboutText() {
   QString information = clsMDRAbout::instance().BasicInformationPlainText();
   information.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  modMsgBox::MsgBox(QStringLiteral("Mendora - Vavarazo Rozezuv") + CRLF +
-                        QStringLiteral("Copyright (C) Mendora. All rights reserved.") + CRLF +
-                        CRLF + information,
-                    modMsgBox::vbInformation);
+  return QStringLiteral("Mendora - Vavarazo Rozezuv") + CRLF +
+         QStringLiteral("Copyright (C) Mendora. All rights reserved.") + CRLF + CRLF + information;
+}
+
+void frmMain::mnuHelpAbout_Click() {
+  modMsgBox::MsgBox(AboutText(), modMsgBox::vbInformation);
 }

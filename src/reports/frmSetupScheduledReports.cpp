@@ -267,7 +267,10 @@ QWidget *frmSetupScheduledReports::buildReportNamePage() {
   listColumn->addWidget(lstReportList_, 1);
   listColumn->addWidget(lblReportListDesc_);
   form->addRow(fraReportList);
-  connect(lstReportList_, &QListWidget::currentRowChanged, this,
+  // A report is chosen when its entry is selected (a click, the arrow keys):
+  // the focus coming to the list marks its first entry current without
+  // selecting it, and chooses nothing.
+  connect(lstReportList_, &QListWidget::itemSelectionChanged, this,
           &frmSetupScheduledReports::lstReportList_Click);
   txtReportName_ = box(page, "txtReportName", 100);
   txtReportName_->setReadOnly(true);
@@ -1185,7 +1188,7 @@ QString frmSetupScheduledReports::LoadReportDefinition(int id) {
 
 void frmSetupScheduledReports::lstReportList_Click() {
   QListWidgetItem *item = lstReportList_->currentItem();
-  if (!item) {
+  if (!item || !item->isSelected()) {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

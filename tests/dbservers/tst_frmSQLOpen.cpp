@@ -273,6 +273,32 @@ private slots:
     QCOMPARE(server->currentText(), QStringLiteral("db.example"));
   }
 
+  // The window opens with the focus on the connection type: Down and Up
+  // move through the types at once.
+  void arrowKeysChooseTheConnectionType_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("SQL Server") << 2;
+    QTest::newRow("MySQL") << 3;
+  }
+  void arrowKeysChooseTheConnectionType() {
+    QFETCH(int, mode);
+    SQLOpenMemoryEnvironment env;
+    env.msSqlType = mode == 2 ? 0 : 1;
+    env.mySqlType = mode == 2 ? 0 : 1;
+    frmSQLOpen dialog(env);
+    mode == 2 ? dialog.Form_LoadMSSQL() : dialog.Form_LoadMySQL();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *type = dialog.findChild<QComboBox *>(QStringLiteral("cmbConnType"));
+    QVERIFY(type && type->count() >= 2);
+    QCOMPARE(type->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(type->currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(type->currentIndex(), 0);
+  }
+
   void cancelHandsNothingOver() {
     if (!peer_.valid()) {
       QSKIP("MariaDB test peer not running (MDR_PEER_MYSQL_* unset)");

@@ -287,6 +287,35 @@ private slots:
 
   // A data query that does not run: the reason is shown, no rows of an
   // earlier query stay, and the line-break choice can still be made.
+  // The list of the kinds of export keeps its place and size whichever
+  // kind is chosen, and however long the description shown beside it.
+  void choosingAKindKeepsTheList() {
+    QStringList moved;
+    answerYes_ = true; // the new export is discarded at the end
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      dialog->cmdNew_Click();
+      auto *kinds = dialog->findChild<QListWidget *>(QStringLiteral("lstExportList"));
+      QVERIFY(kinds && kinds->count() >= 2);
+      QCoreApplication::processEvents();
+      const QRect before = kinds->geometry();
+      for (int row : {0, kinds->count() - 1, 1, 0}) {
+        kinds->setCurrentRow(row);
+        QCoreApplication::processEvents();
+        if (kinds->geometry() != before) {
+          moved << QStringLiteral("%1: %2 high, %3 at first")
+                       .arg(kinds->item(row)->text())
+                       .arg(kinds->geometry().height())
+                       .arg(before.height());
+        }
+      }
+      QCOMPARE(kinds->count(), 5);
+      dialog->cmdCancel_Click();
+    });
+    answerYes_ = false;
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QLatin1Char('\n'))));
+  }
+
   void aFailingQueryKeepsThePage() {
     exportsetup::ExportFieldOptionsPage page;
     QString error;

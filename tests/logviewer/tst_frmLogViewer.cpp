@@ -162,6 +162,32 @@ private slots:
     QCOMPARE(folder->text(), QDir::homePath());
   }
 
+  // The count beside the filter box takes one width whatever it says: the
+  // lists and the box keep their places while a filter is typed.
+  void typingAFilterMovesNothing() {
+    ado::Connection c = lvtest::newAccessShop();
+    lvtest::addLogRows(c, 0, 12);
+    lvtest::addLogRows(c, 0, 1, 0, QStringLiteral("Program started"));
+    auto viewer = openViewer(c);
+    frmLogViewer &w = *viewer;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto places = [&] {
+      QCoreApplication::processEvents();
+      return QList<QRect>{w.logTypeList()->geometry(), w.filterField()->geometry(),
+                          w.totalLabel()->geometry(), w.processList()->geometry()};
+    };
+    const QList<QRect> before = places();
+    QCOMPARE(w.totalLabel()->text(), QStringLiteral("13 Log Entries"));
+    for (const char *filter : {"P", "Program", "Programx", "Step"}) {
+      w.filterField()->setText(QLatin1String(filter));
+      QCOMPARE(places(), before);
+    }
+    QCOMPARE(w.totalLabel()->text(), QStringLiteral("12 Log Entries"));
+    w.filterField()->setText(QStringLiteral("Program"));
+    QCOMPARE(w.totalLabel()->text(), QStringLiteral("1 Log Entries"));
+  }
+
   void answeringNoDeletesNothing() {
     ado::Connection c = lvtest::newAccessShop();
     lvtest::addLogRows(c, 0, 2);

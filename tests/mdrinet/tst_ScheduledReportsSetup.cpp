@@ -212,6 +212,34 @@ private slots:
 
   // New: a report chosen from the catalogue, set up to write into a folder,
   // saved and run.
+  // New and then Escape with nothing changed goes back to the list without
+  // a question; the dialog stays open.
+  void escapeFromAnUntouchedNewAsksNothing() {
+    boxes_.clear();
+    bool editing = true, editingAfterEscape = true, open = false;
+    QStringList asked;
+    const bool driven = demoshop::drive<frmSetupScheduledReports>(
+        *window_, &frmMain::mnuSetupScheduledReports_Click, [&](frmSetupScheduledReports *d) {
+          if (QTest::qWaitForWindowExposed(d)) {
+            d->findChild<QPushButton *>(QStringLiteral("cmdNew"))->click();
+            editing = d->isEditing();
+            QCoreApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            editingAfterEscape = d->isEditing();
+            open = d->isVisible();
+            asked = boxes_;
+          }
+          answerYes_ = true; // whatever is left is discarded
+          d->close();
+          answerYes_ = false;
+        });
+    QVERIFY(driven);
+    QVERIFY(editing);
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+    QVERIFY(!editingAfterEscape);
+    QVERIFY(open);
+  }
+
   void aNewReportIsCreatedAndRuns() {
     const QString folder = QDir(demoshop::folder()).filePath(QStringLiteral("low-stock"));
     QDir(folder).removeRecursively();

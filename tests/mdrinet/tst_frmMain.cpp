@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using mwtest::QueueRow;
 
@@ -171,6 +173,27 @@ private slots:
               frm_->dbgQueue()->horizontalHeader()->sectionSizeHint(c));
     }
     QVERIFY(frm_->dbgQueue()->columnWidth(QueueGridModel::colType) >= 1400 / 15);
+  }
+
+  // On the smallest screen the description is shown whole and the grid
+  // scrolls sideways to the columns after it.
+  void descriptionShowsWholeOnANarrowWindow() {
+    openShop();
+    mwtest::setQueue({{1, 1, QStringLiteral("E-mail Message Queue"), 5, 1, 0},
+                      {4, 5, QStringLiteral("Scheduled Purchase Orders"), 5, 1, 0},
+                      {7, 8, QStringLiteral("Nightly Parts Export"), 5, 1, 0}});
+    frm_->show();
+    frm_->resize(800, 600);
+    frm_->DrawProcessQueue();
+    QCoreApplication::processEvents();
+    QTableView *grid = frm_->dbgQueue();
+    const int description = grid->columnWidth(QueueGridModel::colDescription);
+    const QFontMetrics fm = grid->fontMetrics();
+    for (const char *text : {"E-mail Message Queue", "Scheduled Purchase Orders"}) {
+      QVERIFY2(description >= fm.horizontalAdvance(QLatin1String(text)),
+               qPrintable(QStringLiteral("%1 px for %2").arg(description).arg(text)));
+    }
+    QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
   }
 
   void redrawKeepsTheSelectedProcess() {
@@ -395,6 +418,45 @@ private slots:
     ::CurrentReport = std::make_unique<reportengine::Report>();
     frm_->CloseDatabase();
     QVERIFY(!::CurrentReport);
+  }
+
+  // Each Alt+letter of a menu has one target: no two titles of the menu bar
+  // and no two items of one menu take the same letter, in every menu of the
+  // window, the queue pop-up and the tray menu, as they show with recent
+  // databases listed and a process chosen.
+  void everyMenuLetterHasOneTarget() {
+    openShop();
+    frm_->CloseDatabase();
+    openShop();
+    mwtest::setQueue({{7, 8, QStringLiteral("Export"), 5, 1, 0}});
+    frm_->DrawProcessQueue();
+    frm_->dbgQueue_RightClick(frm_->queueModel()->rowOfProcess(7), false);
+    QStringList clashes;
+    int menus = 0;
+    std::function<void(const QString &, const QList<QAction *> &)> walk =
+        [&](const QString &where, const QList<QAction *> &items) {
+          ++menus;
+          QMap<QString, QString> taken;
+          for (QAction *a : items) {
+            const QString key =
+                QKeySequence::mnemonic(a->text()).toString(QKeySequence::PortableText);
+            if (!key.isEmpty() && taken.contains(key)) {
+              clashes << where + QStringLiteral(": \"") + taken.value(key) +
+                             QStringLiteral("\" and \"") + a->text() + QStringLiteral("\" take ") +
+                             key;
+            }
+            taken.insert(key, a->text());
+            if (a->menu()) {
+              walk(where + QStringLiteral(" > ") + a->text(), a->menu()->actions());
+            }
+          }
+        };
+    walk(QStringLiteral("menu bar"), frm_->menuBar()->actions());
+    walk(QStringLiteral("queue pop-up"), frm_->popupMenu()->actions());
+    walk(QStringLiteral("tray"), frm_->trayMenu()->actions());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    QVERIFY(menus >= 14);
+    QCOMPARE(frm_->mnuFileRecent(1)->text().left(2), QStringLiteral("&2"));
   }
 
   void recentList() {
