@@ -61,8 +61,10 @@ void frmSetupScheduledExports::buildWindow() {
 
   tabExports_ = new QTabWidget(this);
   // Every tab shows whole: the window grows for a tab shown later rather
-  // than scroll its captions.
+  // than scroll its captions. Set closer together, the eight tabs of an edit
+  // (and the six of its scripts) still fit a screen of 800 x 600.
   tabExports_->setUsesScrollButtons(false);
+  setupkit::narrowTabs(tabExports_);
   tabExports_->setObjectName(QStringLiteral("tabExports"));
   v->addWidget(tabExports_, 1);
 
@@ -534,6 +536,7 @@ void frmSetupScheduledExports::buildScriptsPage() {
   auto *page = new QWidget;
   tabScripts_ = new QTabWidget(page);
   tabScripts_->setUsesScrollButtons(false);
+  setupkit::narrowTabs(tabScripts_);
   tabScripts_->setObjectName(QStringLiteral("tabScripts"));
   const QList<QPair<const char *, QString>> boxes = {
       {"txtScriptPreExportQueries", QStringLiteral("&Pre-Export Queries")},

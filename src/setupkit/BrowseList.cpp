@@ -5,11 +5,13 @@
 #include "setupkit/ProcessDialogFrame.h"
 #include "setupkit/ProcessList.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -27,7 +29,25 @@ Qt::KeyboardModifiers modifiers(const QKeyEvent *key) {
   return key->modifiers() & ~Qt::KeypadModifier;
 }
 
+// The application's style with less room beside a tab's caption.
+class NarrowTabStyle : public QProxyStyle {
+public:
+  explicit NarrowTabStyle(QObject *owner) : QProxyStyle(QApplication::style()->name()) {
+    setParent(owner);
+  }
+  int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                  const QWidget *widget) const override {
+    const int m = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_TabBarTabHSpace ? m * 2 / 3 : m;
+  }
+};
+
 } // namespace
+
+void narrowTabs(QTabWidget *tabs) {
+  // Owned by the page control, whose tab bar (made before it) goes first.
+  tabs->tabBar()->setStyle(new NarrowTabStyle(tabs));
+}
 
 QLabel *newTitleLabel(const QString &caption, QWidget *parent) {
   auto *label = new QLabel(caption, parent);

@@ -37,6 +37,12 @@ QLabel *newTitleLabel(const QString &caption, QWidget *parent);
 QPushButton *addBandButton(QWidget *parent, QLayout *layout, const char *name,
                            const QString &caption, const QString &tip);
 
+// Sets the tabs of a page control that shows every tab whole (its tab bar
+// does not scroll) closer together than the style does, two thirds of its
+// room beside each caption: a window of many long tab captions then still
+// fits a screen of 800 x 600.
+void narrowTabs(QTabWidget *tabs);
+
 // The list page: one row selected at a time, read-only, with the columns
 // Description, Status, Next Time and Last Time in their designed widths.
 QTableView *newBrowseGrid(QWidget *parent, QStandardItemModel **model);
