@@ -501,12 +501,26 @@ void frmMain::SetDescriptionColumnWidth() {
   // What the grid's width leaves for it, less what the other columns took
   // beyond their designed widths to show their headings and cells, but never
   // narrower than its own heading and cells: on a narrow window the grid
-  // scrolls sideways instead.
-  int gridTwips = pixelsToTwips(dbgQueue_->width());
+  // scrolls sideways instead. A column without a designed width (Logging)
+  // has what the others leave of the room that is not the description's.
+  // The width is the view's inside the grid's frame, so that a wide window
+  // shows every column without scrolling.
+  int gridTwips = pixelsToTwips(dbgQueue_->viewport()->width());
+  const int othersTwips = gridTwips - QueueGridModel::DescriptionWidthTwips(gridTwips);
+  int designedTwips = 0;
+  int undesigned = 0;
   for (int c = 0; c < QueueGridModel::colCount; ++c) {
-    const int designed = QueueGridModel::ColumnWidthTwips(c);
-    if (c != QueueGridModel::colDescription && designed > 0) {
-      gridTwips -= qMax(0, pixelsToTwips(dbgQueue_->columnWidth(c)) - designed);
+    if (c != QueueGridModel::colDescription) {
+      designedTwips += QueueGridModel::ColumnWidthTwips(c);
+      undesigned += QueueGridModel::ColumnWidthTwips(c) > 0 ? 0 : 1;
+    }
+  }
+  const int shareTwips = undesigned > 0 ? qMax(0, othersTwips - designedTwips) / undesigned : 0;
+  for (int c = 0; c < QueueGridModel::colCount; ++c) {
+    if (c != QueueGridModel::colDescription) {
+      const int designed = QueueGridModel::ColumnWidthTwips(c);
+      gridTwips -= qMax(0, pixelsToTwips(dbgQueue_->columnWidth(c)) -
+                               (designed > 0 ? designed : shareTwips));
     }
   }
   mod35General::FitGridColumn(dbgQueue_, QueueGridModel::colDescription,

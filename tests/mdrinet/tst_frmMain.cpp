@@ -177,13 +177,23 @@ private slots:
 
   // On the smallest screen the description is shown whole and the grid
   // scrolls sideways to the columns after it.
-  void descriptionShowsWholeOnANarrowWindow() {
+  // The description shows whole; a narrow window scrolls the grid
+  // sideways, a wide one shows every column without scrolling.
+  void descriptionShowsWhole_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("800 px") << 800 << true;
+    QTest::newRow("1280 px") << 1280 << false;
+  }
+  void descriptionShowsWhole() {
+    QFETCH(int, width);
+    QFETCH(bool, scrolls);
     openShop();
     mwtest::setQueue({{1, 1, QStringLiteral("E-mail Message Queue"), 5, 1, 0},
                       {4, 5, QStringLiteral("Scheduled Purchase Orders"), 5, 1, 0},
                       {7, 8, QStringLiteral("Nightly Parts Export"), 5, 1, 0}});
     frm_->show();
-    frm_->resize(800, 600);
+    frm_->resize(width, 600);
     frm_->DrawProcessQueue();
     QCoreApplication::processEvents();
     QTableView *grid = frm_->dbgQueue();
@@ -193,7 +203,11 @@ private slots:
       QVERIFY2(description >= fm.horizontalAdvance(QLatin1String(text)),
                qPrintable(QStringLiteral("%1 px for %2").arg(description).arg(text)));
     }
-    QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
+    const int columns = grid->horizontalHeader()->length();
+    QVERIFY2((grid->horizontalScrollBar()->maximum() > 0) == scrolls,
+             qPrintable(QStringLiteral("columns %1 px in a view of %2 px")
+                            .arg(columns)
+                            .arg(grid->viewport()->width())));
   }
 
   void redrawKeepsTheSelectedProcess() {
