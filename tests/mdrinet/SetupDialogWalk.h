@@ -38,10 +38,12 @@ protected:
   QStringList boxes_;
   std::unique_ptr<desktop::ScopedHooks> hooks_;
 
-  // The demo shop open in the main window, every channel set up, so that
-  // each queue is saved enabled as it is (a queue without its channel is
-  // disabled by the run and the dialog); the boxes shown are collected.
+  // The demo shop open in the main window, with the printers of
+  // usePrinters and every channel set up, so that each queue is saved
+  // enabled as it is (a queue without its channel is disabled by the run
+  // and the dialog); the boxes shown are collected. closeDemoShop ends it.
   void openDemoShop() {
+    usePrinters();
     demoshop::collectBoxes(&boxes_);
     hooks_ = std::make_unique<desktop::ScopedHooks>();
     desktop::hooks().skipMessageBox = [this](const QString &id) {
@@ -77,6 +79,8 @@ protected:
   void closeDemoShop() {
     demoshop::close(window_);
     hooks_.reset();
+    printers::setPrinterProvider(nullptr);
+    cls35Printers::instance().reset();
   }
 
   // What Qt draws of a caption that takes a mnemonic: an '&' marks the

@@ -394,15 +394,8 @@ class tst_SetupDialogKeys : public SetupDialogWalk {
   }
 
 private slots:
-  void initTestCase() {
-    usePrinters();
-    openDemoShop();
-  }
-  void cleanupTestCase() {
-    closeDemoShop();
-    printers::setPrinterProvider(nullptr);
-    cls35Printers::instance().reset();
-  }
+  void initTestCase() { openDemoShop(); }
+  void cleanupTestCase() { closeDemoShop(); }
 
   void everyMnemonicOfAPageHasOneTarget_data() { dialogRows(); }
   void everyMnemonicOfAPageHasOneTarget() {

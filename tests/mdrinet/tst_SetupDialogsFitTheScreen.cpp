@@ -78,15 +78,8 @@ class tst_SetupDialogsFitTheScreen : public SetupDialogWalk {
   }
 
 private slots:
-  void initTestCase() {
-    usePrinters();
-    openDemoShop();
-  }
-  void cleanupTestCase() {
-    closeDemoShop();
-    printers::setPrinterProvider(nullptr);
-    cls35Printers::instance().reset();
-  }
+  void initTestCase() { openDemoShop(); }
+  void cleanupTestCase() { closeDemoShop(); }
 
   void fitsTheSmallestScreen_data() { dialogRows(); }
   void fitsTheSmallestScreen() {

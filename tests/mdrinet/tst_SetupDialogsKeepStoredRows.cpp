@@ -593,17 +593,8 @@ class tst_SetupDialogsKeepStoredRows : public SetupDialogWalk {
   }
 
 private slots:
-  void initTestCase() {
-    // Printers beside the default one, so that the printer lists offer a
-    // choice (and the report's printer page can be chosen).
-    usePrinters();
-    openDemoShop();
-  }
-  void cleanupTestCase() {
-    closeDemoShop();
-    printers::setPrinterProvider(nullptr);
-    cls35Printers::instance().reset();
-  }
+  void initTestCase() { openDemoShop(); }
+  void cleanupTestCase() { closeDemoShop(); }
 
   void savedUnchanged_data() { dialogRows(); }
   void savedUnchanged() {
