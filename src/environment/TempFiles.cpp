@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <cerrno>
@@ -71,6 +72,14 @@ QStringList filesOfEndedRuns(const QString &folder, const QString &owner, const 
     }
   }
   return out;
+}
+
+int removeFilesOfEndedRuns(const QString &folder, const QString &owner, const QString &suffix) {
+  int removed = 0;
+  for (const QString &file : filesOfEndedRuns(folder, owner, suffix)) {
+    removed += QFile::remove(file) ? 1 : 0;
+  }
+  return removed;
 }
 
 bool processEnded(qint64 pid) {

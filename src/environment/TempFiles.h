@@ -25,6 +25,8 @@ QString runMark(const QString &owner);
 // machine's (whose processes cannot be seen from here) and those of a
 // process that still runs (this one included) are not among them.
 QStringList filesOfEndedRuns(const QString &folder, const QString &owner, const QString &suffix);
+// Removes those files; how many went.
+int removeFilesOfEndedRuns(const QString &folder, const QString &owner, const QString &suffix);
 // Whether pid names a process of this machine that has ended (never this
 // one): what a file marked with it was left by.
 bool processEnded(qint64 pid);

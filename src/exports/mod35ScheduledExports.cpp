@@ -491,13 +491,8 @@ QString workFileOwner(int expKey) {
 // by a copy on another machine sharing the cache folder, stay.
 void removeWorkFilesOfKilledRuns() {
   const ExportRunState &s = run();
-  const QStringList stale = mdrtemp::filesOfEndedRuns(s.gExportTempFolder, workFileOwner(s.ExpKey),
-                                                      QLatin1String(kWorkFileSuffix));
-  int removed = 0;
-  for (const QString &file : stale) {
-    removed += QFile::remove(file) ? 1 : 0;
-  }
-  if (removed > 0) {
+  if (const int removed = mdrtemp::removeFilesOfEndedRuns(
+          s.gExportTempFolder, workFileOwner(s.ExpKey), QLatin1String(kWorkFileSuffix))) {
     log(QStringLiteral("Removed %1 work files left by an earlier run").arg(removed), 2);
   }
 }

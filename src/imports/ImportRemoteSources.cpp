@@ -583,25 +583,21 @@ private:
   bool broken_ = false;
 };
 
-// How the lines name a message (number: its number in this check; the
-// sender and subject of a message that could be read).
-QString messageTitle(int number, const mdr::mail::ParsedMail *headers) {
+// How the lines name a message: by its subject and sender where they could
+// be read (named), else by its number in this check.
+QString messageTitle(int number, bool named, const QString &subject = QString(),
+                     const QString &fromAddr = QString()) {
   using detail::q;
-  if (!headers) {
+  if (!named) {
     return QStringLiteral("the e-mail message %1 of the mailbox").arg(number);
   }
-  return QStringLiteral("the e-mail message ") + q(headers->subject) + QStringLiteral(" from ") +
-         q(headers->fromAddr);
+  return QStringLiteral("the e-mail message ") + q(subject) + QStringLiteral(" from ") +
+         q(fromAddr);
 }
 
 QString messageTitle(const MailboxMessage &m) {
-  if (!m.readable()) {
-    return messageTitle(m.number(), nullptr);
-  }
-  mdr::mail::ParsedMail headers;
-  headers.subject = m.subject();
-  headers.fromAddr = m.fromAddr();
-  return messageTitle(m.number(), &headers);
+  return m.readable() ? messageTitle(m.number(), true, m.subject(), m.fromAddr())
+                      : messageTitle(m.number(), false);
 }
 
 // A new name for a message kept whole in the error folder, which is made.
@@ -823,8 +819,8 @@ void notWritten(mdr::mail::Pop3Mail &pop, int n, const QString &digest, MailAtte
   // Named by its header lines, which need no room.
   mdr::mail::ParsedMail headers;
   const bool named = pop.downloadHeaders(n, headers) == 0;
-  if (messageFailed(messageTitle(n, named ? &headers : nullptr), digest, attempts, why, 75,
-                    [&pop, n] { return setAside(pop, n); })) {
+  if (messageFailed(messageTitle(n, named, headers.subject, headers.fromAddr), digest, attempts,
+                    why, 75, [&pop, n] { return setAside(pop, n); })) {
     pop.deleteSingleMessage(n);
   }
   detail::yieldNow();

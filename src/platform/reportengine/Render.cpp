@@ -1026,26 +1026,26 @@ QStringList functionsUsed(const Report &report, std::vector<Formula::Uses> todo)
   return functions;
 }
 
+// What each formula text uses.
+std::vector<Formula::Uses> usesOf(const QStringList &texts) {
+  std::vector<Formula::Uses> uses;
+  for (const QString &text : texts) {
+    uses.push_back(Formula::parse(text).uses());
+  }
+  return uses;
+}
+
 // The texts and those of every formula field they refer to.
 QStringList textsReached(const Report &report, const QStringList &texts) {
-  std::vector<Formula::Uses> todo;
-  for (const QString &text : texts) {
-    todo.push_back(Formula::parse(text).uses());
-  }
   QStringList all = texts;
-  for (const FormulaField *field :
-       walkUses(report, std::move(todo), [](const Formula::Uses &) {})) {
+  for (const FormulaField *field : walkUses(report, usesOf(texts), [](const Formula::Uses &) {})) {
     all << field->Text();
   }
   return all;
 }
 
 QStringList functionsCalled(const Report &report, const QStringList &texts) {
-  std::vector<Formula::Uses> todo;
-  for (const QString &text : texts) {
-    todo.push_back(Formula::parse(text).uses());
-  }
-  return functionsUsed(report, std::move(todo));
+  return functionsUsed(report, usesOf(texts));
 }
 
 bool callsAny(const QStringList &functions, std::initializer_list<const char *> names) {
