@@ -329,15 +329,18 @@ void frmLogViewer::RefreshBrowseGrid(bool countOnly) {
     } else {
       txtLogDetails_->clear();
     }
+    // The sort mark first: a heading with the mark shown asks room for it,
+    // and fitting before it is shown would widen the columns at the next
+    // refresh, under a filter being typed.
+    dbgBrowse_->horizontalHeader()->setSortIndicatorShown(true);
+    dbgBrowse_->horizontalHeader()->setSortIndicator(
+        LogRowsModel::ColDateTime,
+        LogViewerLogic::isDescending(sortOrder_) ? Qt::DescendingOrder : Qt::AscendingOrder);
     // The designed widths, wider where a heading or the cells need it.
     mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColProcess, px(900));
     mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColDateTime, px(1900));
     mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColType, px(1000));
     mod35General::FitGridColumn(dbgBrowse_, LogRowsModel::ColErrNo, px(1200));
-    dbgBrowse_->horizontalHeader()->setSortIndicatorShown(true);
-    dbgBrowse_->horizontalHeader()->setSortIndicator(
-        LogRowsModel::ColDateTime,
-        LogViewerLogic::isDescending(sortOrder_) ? Qt::DescendingOrder : Qt::AscendingOrder);
   }
   lblTotal_->setText(LogViewerLogic::totalLabelText(count));
   QPalette pal = lblTotal_->palette();

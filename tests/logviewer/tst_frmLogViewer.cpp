@@ -162,14 +162,25 @@ private slots:
     QCOMPARE(folder->text(), QDir::homePath());
   }
 
-  // The count beside the filter box takes one width whatever it says: the
-  // lists and the box keep their places while a filter is typed.
+  // The count beside the filter box takes one width whatever it says, and
+  // the grid's columns keep the widths the window opened with: the lists,
+  // the box and the columns keep their places while a filter is typed.
   void typingAFilterMovesNothing() {
     ado::Connection c = lvtest::newAccessShop();
     lvtest::addLogRows(c, 0, 12);
     lvtest::addLogRows(c, 0, 1, 0, QStringLiteral("Program started"));
     auto viewer = openViewer(c);
     frmLogViewer &w = *viewer;
+    // The last column takes what the others leave, a scroll bar's width more
+    // or less; the others keep the widths they were given at the opening.
+    auto columnWidths = [&] {
+      QList<int> widths;
+      for (int c = 0; c < LogRowsModel::ColMessage; ++c) {
+        widths.append(w.grid()->columnWidth(c));
+      }
+      return widths;
+    };
+    const QList<int> opened = columnWidths();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto places = [&] {
@@ -182,6 +193,7 @@ private slots:
     for (const char *filter : {"P", "Program", "Programx", "Step"}) {
       w.filterField()->setText(QLatin1String(filter));
       QCOMPARE(places(), before);
+      QCOMPARE(columnWidths(), opened);
     }
     QCOMPARE(w.totalLabel()->text(), QStringLiteral("12 Log Entries"));
     w.filterField()->setText(QStringLiteral("Program"));
