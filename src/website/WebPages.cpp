@@ -309,7 +309,10 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   // A window narrower than the page (a phone, a tablet, a phone held
   // sideways: the page with the body's margins) gets the page at its own
   // width.
-  line(QStringLiteral("  @media (max-width: %1px) { #roundcontainer {width:auto;} }")
+  // There what the visitor typed, shown by a look-up that found nothing,
+  // wraps anywhere: a mistyped serial number has no blank to wrap at.
+  line(QStringLiteral("  @media (max-width: %1px) { #roundcontainer {width:auto;} .resultsTable "
+                      "td.typed { overflow-wrap: anywhere; word-break: break-all; } }")
            .arg(std::max(640, width + 40)));
   // The labels of a look-up form wrap where their row is wider than the
   // page, a bilingual one after its slash: on one line beside a field of
@@ -322,10 +325,6 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   // The amounts keep the right alignment of their cells, so that their
   // figures line up with the subtotals and the total.
   line(QStringLiteral("  .resultsTable td[align=\"right\"] { text-align: right; }"));
-  // What the visitor typed, shown by a look-up that found nothing, wraps
-  // anywhere: a mistyped serial number has no blank to wrap at.
-  line(QStringLiteral(
-      "  .resultsTable td.typed { overflow-wrap: anywhere; word-break: break-all; }"));
   if (!gWebLogoFileName.isEmpty()) {
     if (0.75 * base >= logo) {
       line(QStringLiteral("  #logo {margin:0 5px 0 auto; width:47%;}"));
@@ -1108,9 +1107,11 @@ function show(q) {
   }
   var lines = q || [];
   if (isNaN(pl) || pl <= 0) pl = Math.max(lines.length, 1);
-  var hs = hd.concat([tx.rq, tx.cp]), lb = [];
-  for (var k = 0; k < hs.length; k++) lb[k] = ' data-label="' + hs[k].replace(/<[^>]*>/g, '') + '"';
-  rv = '<tr class="heading"><th scope="col">' + hs.join('</th><th scope="col">') + '</th><td>&nbsp;</td></tr>';
+  // The headings, and each as the label of its field where the list is
+  // stacked.
+  var heads = hd.concat([tx.rq, tx.cp]), lb = [];
+  for (var j = 0; j < heads.length; j++) lb[j] = ' data-label="' + heads[j].replace(/<[^>]*>/g, '') + '"';
+  rv = '<tr class="heading"><th scope="col">' + heads.join('</th><th scope="col">') + '</th><td>&nbsp;</td></tr>';
   nm = '';
   for (i = ps; i < lines.length && cl < pl; i++) {
     ff2 = true;
