@@ -221,9 +221,13 @@ int SmtpMail::debugCallback(CURL *, curl_infotype type, char *data, size_t size,
 
 void SmtpMail::noteSent(const QByteArray &line) {
   // Only the command word is read: the rest of an AUTH line and the lines
-  // after it carry the log-in, and stay with the step they belong to.
-  const QByteArray verb = line.trimmed().split(' ').value(0).toUpper();
+  // that answer the server's 334 carry the log-in, and are not read at all.
   Conversation &t = m_talk;
+  if (t.authData) {
+    t.authData = false;
+    return;
+  }
+  const QByteArray verb = line.trimmed().split(' ').value(0).toUpper();
   if (verb == "EHLO" || verb == "HELO") {
     t.stage = Stage::Hello;
   } else if (verb == "STARTTLS") {
@@ -267,6 +271,10 @@ void SmtpMail::noteReply(const QString &line) {
         t.failedCode = code;
       }
     }
+    return;
+  }
+  if (t.stage == Stage::Auth && code == 334) {
+    t.authData = true;
     return;
   }
   if (t.stage == Stage::Data && code == 354) {

@@ -124,6 +124,8 @@ private:
     Stage stage = Stage::Greeting;
     bool quitting = false;
     bool authSent = false;
+    // The next line sent answers the server's 334: a part of the log-in.
+    bool authData = false;
     // The address of the last RCPT sent.
     QByteArray recipient;
     int temporaryRecipients = 0;
