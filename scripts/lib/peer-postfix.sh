@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # The mail server test peer: a real Postfix started from its own
 # configuration (tests/peers/postfix/) without an init system, log-ins
 # checked by the POP3 peer's Dovecot over its SASL socket. Sourced by
@@ -80,7 +81,11 @@ postfix_peer_start() {
   mkdir -p "$home"
   echo "$pf_user:{PLAIN}$pf_pass:$(id -u dovecot):$(id -g dovecot)::$home" >>"$users"
   # The queue folders with their owners and modes, as "postfix start" makes them.
-  postfix -c "$pf/conf" check >"$pf/start.log" 2>&1
+  if ! postfix -c "$pf/conf" check >"$pf/start.log" 2>&1; then
+    echo "peers-start: Postfix's check of its configuration failed ($pf/start.log, $pf/maillog):" >&2
+    tail -n 30 "$pf/start.log" "$pf/maillog" >&2 2>/dev/null || true
+    return 1
+  fi
   run_bg postfix "$pf/start.log" "$postfix_master" -c "$pf/conf" -s
   have_postfix=1
 }
