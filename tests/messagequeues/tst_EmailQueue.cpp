@@ -522,8 +522,8 @@ private slots:
     }
   }
 
-  // One refused recipient: the others get the message, which is sent and
-  // noted; the log names the refused one.
+  // One refused recipient: the others get the message, which leaves the
+  // queue as sent; the log names the refused one.
   void refusedRecipientDoesNotStopTheOthers() {
     QUEUE_OPEN(shop_, dfAccess);
     if (!postfixpeer::missing().isEmpty()) {
