@@ -240,6 +240,7 @@ private slots:
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder on another file system") << QStringLiteral("folder");
     QTest::newRow("FTP") << QStringLiteral("ftp");
+    QTest::newRow("FTP, a server that hides dot files") << QStringLiteral("proftpd");
     QTest::newRow("SFTP, hosted service") << QStringLiteral("sftp");
   }
   void publishesAFixtureSite() {
@@ -250,7 +251,7 @@ private slots:
     if (root.isEmpty()) {
       QSKIP(qPrintable(missingPeer(kind)));
     }
-    for (const QString &n : QDir(root).entryList(QDir::Files)) {
+    for (const QString &n : QDir(root).entryList(QDir::Files | QDir::Hidden)) {
       QFile::remove(root + n);
     }
     QMap<QString, QByteArray> expected;
@@ -265,8 +266,12 @@ private slots:
     expected.insert(QStringLiteral("shop.htm"), "the shop's own page");
     // Passing files of a run that was killed: the hidden ones and the older
     // visible form of a published name go; the shop's own ".part" stays.
-    writeBytes(root + QStringLiteral(".mdrsearch.htm.part"), "cut off");
-    writeBytes(root + QStringLiteral(".gone.js.part"), "cut off");
+    // (A server that hides dot files shows no hidden one that no run wrote
+    // down: killedUploadLeavesNoPassingFile.)
+    if (kind != QLatin1String("proftpd")) {
+      writeBytes(root + QStringLiteral(".mdrsearch.htm.part"), "cut off");
+      writeBytes(root + QStringLiteral(".gone.js.part"), "cut off");
+    }
     writeBytes(root + QStringLiteral("mdrf.js.part"), "cut off");
     writeBytes(root + QStringLiteral("notes.part"), "the shop's own file");
     expected.insert(QStringLiteral("notes.part"), "the shop's own file");
