@@ -214,13 +214,11 @@ void FtpControl::changeCurrentFolder(const QString &folder) {
 }
 
 bool FtpControl::parseListLine(const QString &line, FtpEntry &entry) {
-  static const QRegularExpression unixRe(
-      QStringLiteral("^([\\-dlbcps])[rwxsStTl\\-+.@]{9,}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+("
-                     "\\S+\\s+\\S+\\s+\\S+)\\s(.+)$"));
-  static const QRegularExpression dosRe(
-      QStringLiteral(
-          "^(\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}(AM|PM)?)\\s+(<DIR>|\\d+)\\s+(.+)$"),
-      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression unixRe(QStringLiteral(
+      "^([\\-dlbcps])[rwxsStTl\\-+.@]{9,}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+(\\S+\\s+\\S+\\s+\\S+)\\s(.+)$"));
+  static const QRegularExpression dosRe(QStringLiteral(
+      "^(\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}(AM|PM)?)\\s+(<DIR>|\\d+)\\s+(.+)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
   auto m = unixRe.match(line);
   if (m.hasMatch()) {
     const QChar t = m.captured(1).at(0);
