@@ -4,15 +4,19 @@
 # environment file, proftpd_peer_env; scripts/peers-stop finds its pid file
 # in <dir>/proftpd. Uses run_bg, wait_port, secret and $host of peers-start.
 #
-# Its one user is locked into <dir>/proftpd/root, which is "/" over FTP;
-# uploads into its folder "slow" go at 256 kB/s. The sessions run as that
-# user (nobody), so a folder a test makes there must be open to it; a test
-# can mount a small file system on such a folder for a full disk.
+# Its one user is locked into its root folder, which is "/" over FTP;
+# uploads into the root's folder "slow" go at 256 kB/s. The sessions run as
+# that user (nobody), so a folder a test makes there must be open to it; a
+# test can mount a small file system on such a folder for a full disk. The
+# root lives in the run folder under /tmp, which that account reaches (a
+# peer folder below root's private home it does not); <dir>/proftpd/root
+# points there.
 
-# proftpd_peer_start DIR: starts the server on a free port; leaves
-# $proftpd_port etc. set, or $proftpd_none with the reason it is not there.
+# proftpd_peer_start DIR RUN: starts the server on a free port, its root in
+# the run folder RUN; leaves $proftpd_port etc. set, or $proftpd_none with
+# the reason it is not there.
 proftpd_peer_start() {
-  local dir=$1 d="$1/proftpd" tpl daemon_user daemon_group uid gid
+  local dir=$1 run=$2 d="$1/proftpd" tpl daemon_user daemon_group uid gid
   tpl="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/peers"
   proftpd_port="" proftpd_user="" proftpd_pass="" proftpd_root="" proftpd_none=""
   rm -rf "$d"
@@ -24,15 +28,16 @@ proftpd_peer_start() {
     proftpd_none="the ProFTPD peer was not started as root: it locks its user into the FTP root with chroot"
     return 0
   fi
-  mkdir -p "$d/root/slow"
+  proftpd_root="$run/proftpd-root"
+  mkdir -p "$d" "$proftpd_root/slow"
+  ln -sfn "$proftpd_root" "$d/root"
   daemon_user=nobody
   daemon_group=$(id -gn nobody)
   uid=$(id -u nobody)
   gid=$(id -g nobody)
-  chown "$uid:$gid" "$d/root" "$d/root/slow"
+  chown "$uid:$gid" "$proftpd_root" "$proftpd_root/slow"
   proftpd_user=mdrproftpd
   proftpd_pass=$(secret)
-  proftpd_root="$d/root"
   printf '%s:%s:%s:%s::%s:/bin/false\n' "$proftpd_user" \
     "$(openssl passwd -6 "$proftpd_pass")" "$uid" "$gid" "$proftpd_root" >"$d/passwd"
   printf '%s:x:%s:\n' "$daemon_group" "$gid" >"$d/group"
