@@ -253,9 +253,7 @@ public:
         ftp_.renameFile(from, to);
       }
     }
-    for (const QString &entry : std::as_const(entries_)) {
-      record_.remove(entry);
-    }
+    record_.remove(entries_.values());
     entries_.clear();
   }
   void discard(const QStringList &passingNames) override {
@@ -269,7 +267,7 @@ public:
         continue;
       }
       if (entries_.contains(n)) {
-        record_.remove(entries_.take(n));
+        record_.remove({entries_.take(n)});
       }
     }
   }

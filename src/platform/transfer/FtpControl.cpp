@@ -345,12 +345,12 @@ void FtpControl::sendFileViaPassingName(const QString &localPath, const QString 
     // An aborted run ends at once; the record names the file for the next.
     if (e.number() != ErrorBase + int(CURLE_ABORTED_BY_CALLBACK) && removeLeftFile(passingPath) &&
         record) {
-      record->remove(entry);
+      record->remove({entry});
     }
     throw;
   }
   if (record) {
-    record->remove(entry);
+    record->remove({entry});
   }
 }
 

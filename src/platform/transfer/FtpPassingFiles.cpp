@@ -11,6 +11,12 @@ const QChar kLine = QLatin1Char('\n');
 QStringList entriesOf(const QString &text) {
   return text.split(kLine, Qt::SkipEmptyParts);
 }
+
+void strikeOff(QStringList &entries, const QStringList &struck) {
+  for (const QString &s : struck) {
+    entries.removeAll(s);
+  }
+}
 } // namespace
 
 QString FtpPassingFiles::destinationOf(const FtpControl &ftp) {
@@ -38,9 +44,9 @@ QString FtpPassingFiles::add(const FtpControl &ftp, const QString &remoteName) {
   return entry;
 }
 
-void FtpPassingFiles::remove(const QString &entry) {
+void FtpPassingFiles::remove(const QStringList &struck) {
   try {
-    update([&](QStringList &entries) { entries.removeAll(entry); });
+    update([&](QStringList &entries) { strikeOff(entries, struck); });
   } catch (const std::exception &) {
   }
 }
@@ -67,11 +73,7 @@ int FtpPassingFiles::removeLeftovers(FtpControl &ftp) {
     }
   }
   if (!struck.isEmpty()) {
-    update([&](QStringList &entries) {
-      for (const QString &s : struck) {
-        entries.removeAll(s);
-      }
-    });
+    update([&](QStringList &entries) { strikeOff(entries, struck); });
   }
   return deleted;
 }

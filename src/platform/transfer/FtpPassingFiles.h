@@ -28,9 +28,9 @@ public:
   // anything is sent under it, and answers its entry. A store that fails
   // raises its error to the caller, which then sends nothing.
   QString add(const FtpControl &ftp, const QString &remoteName);
-  // Strikes an entry off. Never raises: an entry left over costs no more
+  // Strikes entries off. Never raises: an entry left over costs no more
   // than one refused delete at the next run.
-  void remove(const QString &entry);
+  void remove(const QStringList &entries);
   // Deletes every recorded passing file of the control's server and user in
   // its session, by name. Those deleted, and those the server refuses (gone
   // already), are struck off; those a lost connection left undecided, and
