@@ -180,8 +180,9 @@ bool TriggerCheck() {
         });
     t.found = pop3trigger::FindTrigger(t.settings);
     if (t.found.errorCode != 0) {
-      log(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(t.found.errorCode), 0,
-          mod35Scheduler::LogCriticalError, t.found.errorCode);
+      log(QStringLiteral("Critical POP3 Error: ") +
+              mod35Comm::POP3FailureText(t.found.errorCode, t.found.errorDesc),
+          0, mod35Scheduler::LogCriticalError, t.found.errorCode);
       throw KnownFailure{};
     }
     if (t.found.found) {
@@ -204,11 +205,12 @@ void DeleteTriggerMail() {
   }
   t.pending = false;
   QString why;
-  const int r = pop3trigger::ConsumeTrigger(t.settings, t.found, &why);
+  QString detail;
+  const int r = pop3trigger::ConsumeTrigger(t.settings, t.found, &why, &detail);
   if (r != 0) {
     gExportRunAgain = false;
     log(QStringLiteral("Critical POP3 Error: The trigger e-mail was not deleted: ") +
-            (why.isEmpty() ? mod35Comm::POP3ErrorText(r) : why),
+            (why.isEmpty() ? mod35Comm::POP3FailureText(r, detail) : why),
         0, mod35Scheduler::LogCriticalError, r);
   }
 }

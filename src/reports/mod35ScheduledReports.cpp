@@ -890,7 +890,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
       trigger = pop3trigger::FindTrigger(*mailbox);
       if (trigger.errorCode != 0) {
         throw ComponentFailed{QStringLiteral("Critical POP3 Error: ") +
-                                  mod35Comm::POP3ErrorText(trigger.errorCode),
+                                  mod35Comm::POP3FailureText(trigger.errorCode, trigger.errorDesc),
                               trigger.errorCode, QString()};
       }
       if (!trigger.found) {
@@ -922,10 +922,11 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
       // carried out (a failed printout leaves it there, as a failed run
       // does); a delete the server refuses must not start the report again
       // at once.
-      QString why;
-      if (const int code = pop3trigger::ConsumeTrigger(*mailbox, trigger, &why); code != 0) {
+      QString why, detail;
+      if (const int code = pop3trigger::ConsumeTrigger(*mailbox, trigger, &why, &detail);
+          code != 0) {
         log(QStringLiteral("Critical POP3 Error: ") +
-                (why.isEmpty() ? mod35Comm::POP3ErrorText(code) : why),
+                (why.isEmpty() ? mod35Comm::POP3FailureText(code, detail) : why),
             0, mod35Scheduler::LogCriticalError, code);
         return false;
       }

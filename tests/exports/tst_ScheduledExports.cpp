@@ -8,6 +8,7 @@
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
 #include "environment/FolderHealth.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "exports/ExportCatalogue.h"
 #include "exports/mod35ScheduledExports.h"
@@ -498,6 +499,66 @@ private slots:
     QVERIFY(logLines().contains(QStringLiteral("Removed 1 work files left by an earlier run")));
     QFile::remove(folder + others);
     QFile::remove(folder + elsewhere);
+  }
+
+  // An export killed in the middle of its FTP upload leaves its hidden
+  // passing file on a server whose listings leave dot files out; the
+  // export's next run deletes it by the name written down before the send.
+  void killedUploadsPassingFileGoesAtTheNextRun() {
+    const QString root = mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT");
+    if (root.isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") +
+                       mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE")));
+    }
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_1309"));
+    option(QStringLiteral("ExportFileType"), QStringLiteral("11"));
+    static qint64 bytes = 0;
+    RegisterExportWriter(11, []() -> bool {
+      QFile f(gExportRun().gExportTempFile);
+      f.open(QIODevice::WriteOnly);
+      f.write(QByteArray(bytes, 'x'));
+      return true;
+    });
+    // Uploads into the server's "slow" folder take their time.
+    const QString folder =
+        QStringLiteral("slow/exp") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString remote = root + QLatin1Char('/') + folder;
+    QVERIFY(QDir().mkpath(remote));
+    QFile::setPermissions(remote, QFileDevice::Permissions(0x7777));
+    option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationFTPServer"),
+           QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_PROFTPD_PORT"));
+    option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_PROFTPD_USER"));
+    option(QStringLiteral("DestinationFTPPassword"),
+           gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD")));
+    option(QStringLiteral("DestinationFTPFolder"), folder);
+    const auto files = [&] { return QDir(remote).entryList(QDir::Files | QDir::Hidden); };
+
+    bytes = 16 * 1024 * 1024;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      ProcessScheduledExport(kKey, -1, 0, QString());
+      ::_exit(3);
+    }
+    QVERIFY(child > 0);
+    QString passing;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (passing = files().value(0), passing.startsWith(QLatin1String(".C_1309.csv.part-")) &&
+                                         QFileInfo(remote + QLatin1Char('/') + passing).size() > 0),
+        60000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+
+    bytes = 1000;
+    option(QStringLiteral("ExportFileName"), QStringLiteral("C_1310"));
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QCOMPARE(files(), QStringList{QStringLiteral("C_1310.csv")});
+    QVERIFY(logLines().contains(QStringLiteral("Removed 1 passing files left by an earlier run")));
   }
 
   // Failing pre- and post-export lines are logged and the run goes on; a

@@ -920,6 +920,9 @@ protected:
   // Why target(kind, ...) found no destination: the peer is not running, or
   // the SFTP peer has no password log-in (the peers' own reason).
   static QString missingPeer(const QString &kind) {
+    if (kind == QLatin1String("proftpd")) {
+      return QStringLiteral("no ProFTPD peer: ") + mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE");
+    }
     if (kind != QLatin1String("folder") && kind != QLatin1String("ftp") &&
         !mdrtest::peerEnv("MDR_PEER_SFTP_PORT").isEmpty() &&
         mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD").isEmpty()) {
@@ -947,23 +950,42 @@ protected:
       option(QStringLiteral("DestinationDiskFolder"), dest);
       return dest;
     }
-    if (kind == QLatin1String("ftp")) {
-      const QString ftpPort = mdrtest::peerEnv("MDR_PEER_FTP_PORT");
+    // "ftp" is the Python peer, "proftpd" the real server whose listings
+    // hide dot files; its site lies in its "slow" folder, where uploads
+    // take their time.
+    if (kind == QLatin1String("ftp") || kind == QLatin1String("proftpd")) {
+      const bool real = kind == QLatin1String("proftpd");
+      const auto peer = [real](const char *python, const char *proftpd) {
+        return mdrtest::peerEnv(real ? proftpd : python);
+      };
+      const QString ftpPort = peer("MDR_PEER_FTP_PORT", "MDR_PEER_PROFTPD_PORT");
       if (ftpPort.isEmpty()) {
         return QString();
       }
-      const QString root = mdrtest::peerEnv("MDR_PEER_FTP_ROOT") + QStringLiteral("/web/status/");
+      const QString folder =
+          real ? QStringLiteral("slow/web/status") : QStringLiteral("web/status");
+      const QString top = peer("MDR_PEER_FTP_ROOT", "MDR_PEER_PROFTPD_ROOT") + QLatin1Char('/');
+      const QString root = top + folder + QLatin1Char('/');
       QDir().mkpath(root);
+      if (real) {
+        // The server's own user writes there.
+        for (const QString &d : {top + QStringLiteral("slow/web"), root}) {
+          QFile::setPermissions(d, QFileDevice::Permissions(0x7777));
+        }
+      }
       const QString server =
           QStringLiteral("127.0.0.1:") + (port ? QString::number(port) : ftpPort);
       gWebDestinationType = wsFtpServer;
       run.DestinationFTPServer = server;
       option(QStringLiteral("DestinationType"), QStringLiteral("2"));
       option(QStringLiteral("DestinationFTPServer"), server);
-      option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_FTP_USER"));
+      option(QStringLiteral("DestinationFTPUserID"),
+             peer("MDR_PEER_FTP_USER", "MDR_PEER_PROFTPD_USER"));
       option(QStringLiteral("DestinationFTPPassword"),
-             gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD")));
-      option(QStringLiteral("DestinationFTPFolder"), QStringLiteral("web\\status"));
+             gEncryptionLegacy().EncryptPassword(
+                 peer("MDR_PEER_FTP_PASSWORD", "MDR_PEER_PROFTPD_PASSWORD")));
+      option(QStringLiteral("DestinationFTPFolder"),
+             QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\')));
       return root;
     }
     const QString sftpPort = mdrtest::peerEnv("MDR_PEER_SFTP_PORT");
