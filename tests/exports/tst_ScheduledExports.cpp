@@ -5,6 +5,9 @@
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
 #include "SmallDisk.h"
+#include "app/ProcessHost.h"
+#include "app/ShopHealth.h"
+#include "app/ShopReconnect.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
 #include "environment/FolderHealth.h"
@@ -15,6 +18,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +68,35 @@ void buildShop() {
                       "VALUES (100,'P-2','Fuse',1,1)"));
   exec(QStringLiteral("INSERT INTO RODetails (RONo,ROPartNo,ROItemDesc,ROQuantity,ROSellPrice) "
                       "VALUES (101,'P-3','Lamp',1,3)"));
+}
+
+// The process host whose yields let a test strike in the middle of a run.
+class HookHost : public ProcessHost {
+public:
+  std::function<void()> hook;
+  void processEvents() override {
+    if (hook) {
+      hook();
+    }
+  }
+};
+
+// The files this process holds open that were removed from the folder: room
+// of the disk that is not given back while the program runs.
+QStringList openRemovedFilesIn(const QString &folder) {
+  QStringList held;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t n =
+        ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+    const QString path = n > 0 ? QFile::decodeName(QByteArray(target, int(n))) : QString();
+    if (path.startsWith(QDir::cleanPath(folder) + QLatin1Char('/')) &&
+        path.endsWith(QLatin1String(" (deleted)"))) {
+      held << path;
+    }
+  }
+  return held;
 }
 
 } // namespace
@@ -120,6 +153,10 @@ class tst_ScheduledExports : public QObject {
 
 private slots:
   void cleanup() {
+    setProcessHost(nullptr);
+    mdrapp::ShopHealth::instance().reset();
+    mdrapp::ShopHealth::instance().reconnect = nullptr;
+    qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
     disk_.unmount();
     eventlog::setSink(nullptr);
     folderhealth::reset();
@@ -164,6 +201,89 @@ private slots:
     QVERIFY(
         logLines().contains(QStringLiteral("Completed exporting Customers: 3 records exported")));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+  }
+
+  // The shop file taken away in the middle of a run from the queue runner,
+  // before the export is delivered or just after, and put back: the file is
+  // delivered once. A run cut off before its delivery delivers nothing and
+  // runs again once the database is back; one that had delivered is
+  // finished as completed then (its completion line, last run and next
+  // time), so that no retry delivers it again.
+  void shopFaultDuringTheRun_data() {
+    QTest::addColumn<bool>("afterDelivery");
+    QTest::newRow("before the delivery") << false;
+    QTest::newRow("after the delivery") << true;
+  }
+  void shopFaultDuringTheRun() {
+    QFETCH(bool, afterDelivery);
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    queueTheExport();
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop_.database, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    const auto tick = [&runner] {
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+      QTest::qWait(20);
+    };
+    const QString folder = out_ + QStringLiteral("/sub");
+    const QString delivered = folder + QStringLiteral("/Customers_0007.csv");
+    const QString path = gDatabasePath;
+    const QString aside = path + QStringLiteral(".aside");
+    bool struck = false;
+    HookHost host;
+    host.hook = [&] {
+      const bool now = afterDelivery ? QFileInfo::exists(delivered) : !tempFiles().isEmpty();
+      if (!struck && now) {
+        struck = QFile::copy(path, aside) && QFile::remove(path);
+      }
+    };
+    setProcessHost(&host);
+    tick();
+    host.hook = nullptr;
+    QVERIFY(struck);
+    QVERIFY(health.interrupted.has_value());
+    QCOMPARE(QFileInfo::exists(delivered), afterDelivery);
+
+    QVERIFY(QFile::rename(aside, path));
+    for (int i = 0; i < 200 && (health.faulted() || health.interrupted.has_value()); ++i) {
+      tick();
+    }
+    QVERIFY(!health.faulted() && !health.interrupted.has_value());
+    const QString cutOff =
+        QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
+    QCOMPARE(logLines().filter(cutOff).size(), afterDelivery ? 0 : 1);
+    if (!afterDelivery) {
+      // The retry, due once the error action's minutes have passed.
+      QVERIFY(!QFileInfo::exists(delivered));
+      exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+           mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      tick();
+    }
+    // Whatever is due now has run: nothing more is delivered.
+    tick();
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Customers_0007.csv"});
+    QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+    // Its last run and next time are the completed run's (the schedule's
+    // next run is an hour after the last).
+    ado::Recordset row = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQLastTime,IUQNextTime FROM VavarazoRozezuvQueue WHERE IUQID=%1")
+            .arg(kProcessId));
+    QVERIFY(!row.Eof() && !row.value(0).isNull() && !row.value(1).isNull());
+    const double last = rt::CDbl(row.value(0));
+    const double next = rt::CDbl(row.value(1));
+    QVERIFY2(std::fabs(next - last - 60.0 / 1440) < 1e-6,
+             qPrintable(QStringLiteral("%1 %2").arg(last).arg(next)));
   }
 
   // The service's work folder full (a real full tmpfs): the export fails
@@ -273,6 +393,8 @@ private slots:
       }
     }
     QCOMPARE(failed.size(), runs);
+    // Nothing of the failed runs is held open: their room is given back.
+    QCOMPARE(openRemovedFilesIn(work), QStringList());
     const QString cause = fileType == QLatin1String("5")
                               ? QStringLiteral("the disk of the folder \"") +
                                     QDir::cleanPath(work) + QStringLiteral("\" is full")

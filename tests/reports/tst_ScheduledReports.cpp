@@ -7,6 +7,9 @@
 #include "ReportFixture.h"
 #include "SmallDisk.h"
 #include "app/AppGlobals.h"
+#include "app/ProcessHost.h"
+#include "app/ShopHealth.h"
+#include "app/ShopReconnect.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
 #include "environment/TempFiles.h"
@@ -17,11 +20,27 @@
 #include "shopenv/ShopTemplates.h"
 
 #include <QtTest>
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace reporttest;
+
+namespace {
+
+// The process host whose yields let a test strike in the middle of a run.
+class HookHost : public ProcessHost {
+public:
+  std::function<void()> hook;
+  void processEvents() override {
+    if (hook) {
+      hook();
+    }
+  }
+};
+
+} // namespace
 
 class tst_ScheduledReports : public QObject {
   Q_OBJECT
@@ -38,6 +57,11 @@ class tst_ScheduledReports : public QObject {
 
 private slots:
   void cleanup() {
+    setProcessHost(nullptr);
+    mdrapp::ShopHealth::instance().reset();
+    mdrapp::ShopHealth::instance().reconnect = nullptr;
+    qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+    gRunningAsService = false;
     disk_.unmount();
     mod35ScheduledReports::setAvailableSpaceReader({});
     mod35ScheduledReports::setCustomerReportObserver({});
@@ -174,6 +198,97 @@ private slots:
              qPrintable(shop_.log().join('\n')));
     QVERIFY(printtest::pdfText(target(QStringLiteral("Open-008.pdf")))
                 .contains(QLatin1String("30000002")));
+  }
+
+  // The shop file taken away in the middle of a run from the queue runner,
+  // before the report reaches its folder or just after, and put back: the
+  // report is delivered once. Cut off before its delivery, it delivers
+  // nothing and runs again once the database is back; once delivered, it is
+  // finished as completed then (its completion line, last run and next
+  // time), and no retry delivers it again.
+  void shopFaultDuringTheRun_data() {
+    QTest::addColumn<bool>("afterDelivery");
+    QTest::newRow("before the delivery") << false;
+    QTest::newRow("after the delivery") << true;
+  }
+  void shopFaultDuringTheRun() {
+    QFETCH(bool, afterDelivery);
+    QVERIFY(open(dfAccess));
+    const int id = 12;
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Morning report',"
+                       "%2,2,")
+            .arg(id)
+            .arg(kKey) +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+        QStringLiteral(")"));
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    apptest::CountingWindow window;
+    apptest::TestServices services;
+    mdrapp::frmMainDatabase opener(window, services);
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [&opener](QString *why) {
+      return mdrapp::ReopenShopConnections(opener, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    mod35ScheduledReports::RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(window, services, table);
+    const auto tick = [&runner] {
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+      QTest::qWait(20);
+    };
+    const QString path = gDatabasePath;
+    const QString aside = path + QStringLiteral(".aside");
+    bool struck = false;
+    HookHost host;
+    host.hook = [&] {
+      const bool now = afterDelivery
+                           ? QFileInfo::exists(target())
+                           : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
+      if (!struck && now) {
+        struck = QFile::copy(path, aside) && QFile::remove(path);
+      }
+    };
+    setProcessHost(&host);
+    tick();
+    host.hook = nullptr;
+    QVERIFY(struck);
+    QVERIFY(health.interrupted.has_value());
+    QCOMPARE(QFileInfo::exists(target()), afterDelivery);
+
+    QVERIFY(QFile::rename(aside, path));
+    for (int i = 0; i < 200 && (health.faulted() || health.interrupted.has_value()); ++i) {
+      tick();
+    }
+    QVERIFY(!health.faulted() && !health.interrupted.has_value());
+    const QString cutOff =
+        QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
+    QCOMPARE(shop_.log().filter(cutOff).size(), afterDelivery ? 0 : 1);
+    if (!afterDelivery) {
+      // The retry, due once the error action's minutes have passed.
+      QVERIFY(!QFileInfo::exists(target()));
+      run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      tick();
+    }
+    // Whatever is due now has run: nothing more is delivered.
+    tick();
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(
+        shop_.log().filter(QStringLiteral("Process Completed Successfully: Morning report")).size(),
+        1);
+    ado::Recordset row = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQLastTime,IUQNextTime,IUQStatus FROM VavarazoRozezuvQueue WHERE "
+                       "IUQID=%1")
+            .arg(id));
+    QVERIFY(!row.Eof() && !row.value(0).isNull() && !row.value(1).isNull());
+    // The schedule's next run is an hour after the last.
+    QVERIFY(std::fabs(rt::CDbl(row.value(1)) - rt::CDbl(row.value(0)) - 60.0 / 1440) < 1e-6);
+    QCOMPARE(rt::CLng(row.value(2)), 5);
   }
 
   // A run killed while it writes its report leaves its work file; the
