@@ -139,6 +139,7 @@ class tst_ScheduledExports : public QObject {
   }
 
   mdrtest::SmallDisk disk_; // unmounted whatever happens
+  QString shopAside_;       // the shop file a fault test put aside
 
   // The export as the queue's one row, due now.
   static void queueTheExport() {
@@ -154,6 +155,13 @@ class tst_ScheduledExports : public QObject {
 private slots:
   void cleanup() {
     setProcessHost(nullptr);
+    // The shop file a failed fault test left aside goes back before the shop closes.
+    if (!shopAside_.isEmpty() && QFileInfo::exists(shopAside_)) {
+      const QString path = shopAside_.chopped(6);
+      QFile::remove(path);
+      QFile::rename(shopAside_, path);
+    }
+    shopAside_.clear();
     mdrapp::ShopHealth::instance().reset();
     mdrapp::ShopHealth::instance().reconnect = nullptr;
     qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
@@ -239,12 +247,13 @@ private slots:
     const QString delivered = folder + QStringLiteral("/Customers_0007.csv");
     const QString path = gDatabasePath;
     const QString aside = path + QStringLiteral(".aside");
+    shopAside_ = aside;
     bool struck = false;
     HookHost host;
     host.hook = [&] {
       const bool now = afterDelivery ? QFileInfo::exists(delivered) : !tempFiles().isEmpty();
       if (!struck && now) {
-        struck = QFile::copy(path, aside) && QFile::remove(path);
+        struck = QFile::rename(path, aside);
       }
     };
     setProcessHost(&host);

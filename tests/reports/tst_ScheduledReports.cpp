@@ -48,6 +48,7 @@ class tst_ScheduledReports : public QObject {
   printtest::Shop shop_;
   QString outFolder_;
   mdrtest::SmallDisk disk_; // unmounted whatever happens
+  QString shopAside_;       // the shop file a fault test put aside
 
   bool open(int format) { return reporttest::open(shop_, outFolder_, format); }
 
@@ -58,6 +59,13 @@ class tst_ScheduledReports : public QObject {
 private slots:
   void cleanup() {
     setProcessHost(nullptr);
+    // The shop file a failed fault test left aside goes back before the shop closes.
+    if (!shopAside_.isEmpty() && QFileInfo::exists(shopAside_)) {
+      const QString path = shopAside_.chopped(6);
+      QFile::remove(path);
+      QFile::rename(shopAside_, path);
+    }
+    shopAside_.clear();
     mdrapp::ShopHealth::instance().reset();
     mdrapp::ShopHealth::instance().reconnect = nullptr;
     qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
@@ -242,6 +250,7 @@ private slots:
     };
     const QString path = gDatabasePath;
     const QString aside = path + QStringLiteral(".aside");
+    shopAside_ = aside;
     bool struck = false;
     HookHost host;
     host.hook = [&] {
@@ -249,7 +258,7 @@ private slots:
                            ? QFileInfo::exists(target())
                            : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
       if (!struck && now) {
-        struck = QFile::copy(path, aside) && QFile::remove(path);
+        struck = QFile::rename(path, aside);
       }
     };
     setProcessHost(&host);
