@@ -174,8 +174,16 @@ private slots:
   // The work folder's disk fills while the report is written: the run fails
   // with a critical line that says so, nothing is delivered under the
   // report's name, nothing of the run stays in the work folder, and the
-  // counter stays.
+  // counter stays. The room left is given in eighths of the report: the disk
+  // takes the write that runs into its end only in part (which leaves the
+  // file with no reason of its own), or refuses one that begins there.
+  void aReportThatCannotBeWrittenWholeIsNotDelivered_data() {
+    QTest::addColumn<int>("eighths");
+    QTest::newRow("an eighth") << 1;
+    QTest::newRow("a half") << 4;
+  }
   void aReportThatCannotBeWrittenWholeIsNotDelivered() {
+    QFETCH(int, eighths);
     QVERIFY(open(dfAccess));
     QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
     const qint64 whole = QFileInfo(target()).size();
@@ -184,7 +192,7 @@ private slots:
     if (!disk_.mount(work, QStringLiteral("1m"))) {
       QSKIP(qPrintable(disk_.why()));
     }
-    QVERIFY(disk_.fill(whole / 2));
+    QVERIFY(disk_.fill(whole * eighths / 8));
     run(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
     QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
     const QStringList critical = shop_.log(3);
