@@ -140,6 +140,40 @@ class tst_ScheduledExports : public QObject {
 
   mdrtest::SmallDisk disk_; // unmounted whatever happens
   QString shopAside_;       // the shop file a fault test put aside
+  QString mariadbDir_;      // a MariaDB of this test's own, stopped and started by it
+  QMap<QByteArray, QByteArray> sharedPeer_; // the shared peer's settings, while it is away
+
+  bool ownMariadbStopped_ = false;
+
+  bool ownMariadb(const QString &command) {
+    ownMariadbStopped_ = command == QLatin1String("stop");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MDR_SOURCE_DIR "/scripts/peers-mariadb"), {command, mariadbDir_});
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  // The shop made on the MariaDB of this test's own (made at the first use).
+  bool useOwnMariadb() {
+    if (mariadbDir_.isEmpty()) {
+      mariadbDir_ = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("own-mariadb"));
+      if (!ownMariadb(QStringLiteral("new"))) {
+        return false;
+      }
+    }
+    QFile env(mariadbDir_ + QStringLiteral("/env"));
+    if (!env.open(QIODevice::ReadOnly)) {
+      return false;
+    }
+    for (const QByteArray &line : env.readAll().split('\n')) {
+      const qsizetype eq = line.indexOf('=');
+      if (eq > 0) {
+        const QByteArray name = line.left(eq);
+        sharedPeer_.insert(name, qgetenv(name.constData()));
+        qputenv(name.constData(), line.mid(eq + 1));
+      }
+    }
+    return true;
+  }
 
   // The export as the queue's one row, due now.
   static void queueTheExport() {
@@ -162,6 +196,13 @@ private slots:
       QFile::rename(shopAside_, path);
     }
     shopAside_.clear();
+    if (ownMariadbStopped_) {
+      ownMariadb(QStringLiteral("start")); // a failed test left it stopped
+    }
+    if (shop_.database && mdrapp::ShopHealth::instance().faulted()) {
+      QString why; // a failed fault test left the connections broken
+      mdrapp::ReopenShopConnections(*shop_.database, &why);
+    }
     mdrapp::ShopHealth::instance().reset();
     mdrapp::ShopHealth::instance().reconnect = nullptr;
     qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
@@ -175,6 +216,15 @@ private slots:
     gCurrentProcessLogLevel = 0;
     gRunningAsService = false;
     shop_.close();
+    for (auto it = sharedPeer_.cbegin(); it != sharedPeer_.cend(); ++it) {
+      qputenv(it.key().constData(), it.value());
+    }
+    sharedPeer_.clear();
+  }
+  void cleanupTestCase() {
+    if (!mariadbDir_.isEmpty()) {
+      ownMariadb(QStringLiteral("remove"));
+    }
   }
 
   void runsFromQueueRunner_data() { backends(); }
@@ -218,13 +268,26 @@ private slots:
   // finished as completed then (its completion line, last run and next
   // time), so that no retry delivers it again.
   void shopFaultDuringTheRun_data() {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("afterDelivery");
-    QTest::newRow("before the delivery") << false;
-    QTest::newRow("after the delivery") << true;
+    QTest::newRow("file, before the delivery") << QStringLiteral("access") << false;
+    QTest::newRow("file, after the delivery") << QStringLiteral("access") << true;
+    // The server of the shop stopped and started again: a MariaDB of this
+    // test's own, so that the tests beside it keep theirs.
+    QTest::newRow("mariadb, before the delivery") << QStringLiteral("mysql") << false;
+    QTest::newRow("mariadb, after the delivery") << QStringLiteral("mysql") << true;
   }
   void shopFaultDuringTheRun() {
+    QFETCH(QString, backend);
     QFETCH(bool, afterDelivery);
-    QVERIFY(open(QStringLiteral("access")));
+    const bool server = backend == QLatin1String("mysql");
+    if (server) {
+      if (!apptest::haveMySql()) {
+        QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+      }
+      QVERIFY(useOwnMariadb());
+    }
+    QVERIFY(open(backend));
     buildShop();
     setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
     option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
@@ -253,7 +316,7 @@ private slots:
     host.hook = [&] {
       const bool now = afterDelivery ? QFileInfo::exists(delivered) : !tempFiles().isEmpty();
       if (!struck && now) {
-        struck = QFile::rename(path, aside);
+        struck = server ? ownMariadb(QStringLiteral("stop")) : QFile::rename(path, aside);
       }
     };
     setProcessHost(&host);
@@ -263,7 +326,7 @@ private slots:
     QVERIFY(health.interrupted.has_value());
     QCOMPARE(QFileInfo::exists(delivered), afterDelivery);
 
-    QVERIFY(QFile::rename(aside, path));
+    QVERIFY(server ? ownMariadb(QStringLiteral("start")) : QFile::rename(aside, path));
     for (int i = 0; i < 200 && (health.faulted() || health.interrupted.has_value()); ++i) {
       tick();
     }
