@@ -294,7 +294,8 @@ protected:
 
 private:
   lxw_format *formatOf(Style style, int templateFormat) {
-    return style == Plain && templateFormat >= 0 ? ownFormat(templateFormat) : formats_[style];
+    return style == Plain && templateFormat >= 0 ? ownFormat(templateFormat)
+                                                 : formats_[style];
   }
 
   // A colour as the library takes it: its 0 means no colour, so black has
@@ -381,7 +382,8 @@ private:
       format_set_align(format, f.horizontal); // the same numbers, left to distributed
     }
     static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, 0,
-                                       LXW_ALIGN_VERTICAL_JUSTIFY, LXW_ALIGN_VERTICAL_DISTRIBUTED};
+                                       LXW_ALIGN_VERTICAL_JUSTIFY,
+                                       LXW_ALIGN_VERTICAL_DISTRIBUTED};
     if (f.vertical < 5 && vertical[f.vertical]) {
       format_set_align(format, vertical[f.vertical]);
     }
@@ -575,10 +577,10 @@ bool WriteExcelFile() {
   // With a password to open, the workbook is written under a scratch name
   // and only its encrypted form reaches the export's path.
   const bool encrypted = !s.gExportFilePassword.isEmpty() && !xls;
-  ScratchPath plain(
-      encrypted ? QDir(s.gExportTempFolder)
-                      .filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"))
-                : QString());
+  ScratchPath plain(encrypted ? QDir(s.gExportTempFolder)
+                                    .filePath(QUuid::createUuid().toString(QUuid::Id128) +
+                                              QStringLiteral(".tmp"))
+                              : QString());
   const QString target = encrypted ? plain.path : s.gExportTempFile;
 
   RecordWalk walk(s);
@@ -600,15 +602,13 @@ bool WriteExcelFile() {
   const bool ownPackage = !templatePath.isEmpty() && s.gExportFileType == 5 &&
                           !templatePath.endsWith(QLatin1String(".xlt"), Qt::CaseInsensitive);
   const std::shared_ptr<const TemplateCells> templateCells =
-      templatePath.isEmpty() || ownPackage ? nullptr
-                                           : TemplateCellsFor(templatePath, s.ExpKey == -1);
+      templatePath.isEmpty() || ownPackage ? nullptr : TemplateCellsFor(templatePath, s.ExpKey == -1);
   std::unique_ptr<ExcelSheet> book =
-      xls          ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
-      : ownPackage ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
-      : s.gExportFileType == 4
-          ? OpenXlsbSheet(target, s.gExportTempFolder)
-          : OpenXlsxSheet(target, s.gExportTempFolder,
-                          templateCells ? templateCells->sheetName : QString());
+      xls                      ? OpenXlsSheet(s.gExportTempFile, s.gExportTempFolder, s.gExportFilePassword)
+      : ownPackage             ? OpenTemplateSheet(templatePath, target, s.gExportTempFolder)
+      : s.gExportFileType == 4 ? OpenXlsbSheet(target, s.gExportTempFolder)
+                               : OpenXlsxSheet(target, s.gExportTempFolder,
+                                               templateCells ? templateCells->sheetName : QString());
   ExcelSheet &sheet = *book;
   sheet.general = s.gExportXLSFormatGeneral;
   if (templateCells) {

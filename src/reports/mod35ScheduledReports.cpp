@@ -194,8 +194,8 @@ void exportReportFile(const Run &run, const QString &path) {
 // another report, or one on another machine sharing the cache folder,
 // keeps its own.
 void removeWorkFilesOfKilledRuns(const Run &run) {
-  if (const int removed = mdrtemp::removeFilesOfEndedRuns(run.tempFolder, workFileOwner(run.key),
-                                                          kWorkFileSuffix)) {
+  if (const int removed =
+          mdrtemp::removeFilesOfEndedRuns(run.tempFolder, workFileOwner(run.key), kWorkFileSuffix)) {
     log(QStringLiteral("Removed %1 work files left by an earlier run").arg(removed), 2);
   }
 }
