@@ -4,9 +4,8 @@
 // number kept, the critical line with the last SQL) with recording writers.
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
+#include "ShopFaultRun.h"
 #include "SmallDisk.h"
-#include "app/ProcessHost.h"
-#include "app/ShopHealth.h"
 #include "app/ShopReconnect.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
@@ -70,17 +69,6 @@ void buildShop() {
                       "VALUES (101,'P-3','Lamp',1,3)"));
 }
 
-// The process host whose yields let a test strike in the middle of a run.
-class HookHost : public ProcessHost {
-public:
-  std::function<void()> hook;
-  void processEvents() override {
-    if (hook) {
-      hook();
-    }
-  }
-};
-
 // The files this process holds open that were removed from the folder: room
 // of the disk that is not given back while the program runs.
 QStringList openRemovedFilesIn(const QString &folder) {
@@ -139,7 +127,6 @@ class tst_ScheduledExports : public QObject {
   }
 
   mdrtest::SmallDisk disk_; // unmounted whatever happens
-  QString shopAside_;       // the shop file a fault test put aside
   QString mariadbDir_;      // a MariaDB of this test's own, stopped and started by it
   QMap<QByteArray, QByteArray> sharedPeer_; // the shared peer's settings, while it is away
 
@@ -188,14 +175,6 @@ class tst_ScheduledExports : public QObject {
 
 private slots:
   void cleanup() {
-    setProcessHost(nullptr);
-    // The shop file a failed fault test left aside goes back before the shop closes.
-    if (!shopAside_.isEmpty() && QFileInfo::exists(shopAside_)) {
-      const QString path = shopAside_.chopped(6);
-      QFile::remove(path);
-      QFile::rename(shopAside_, path);
-    }
-    shopAside_.clear();
     if (ownMariadbStopped_) {
       ownMariadb(QStringLiteral("start")); // a failed test left it stopped
     }
@@ -203,9 +182,7 @@ private slots:
       QString why; // a failed fault test left the connections broken
       mdrapp::ReopenShopConnections(*shop_.database, &why);
     }
-    mdrapp::ShopHealth::instance().reset();
-    mdrapp::ShopHealth::instance().reconnect = nullptr;
-    qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+    mdrtest::forgetShopFault();
     disk_.unmount();
     eventlog::setSink(nullptr);
     folderhealth::reset();
@@ -301,36 +278,26 @@ private slots:
     RegisterProcessRunner(table);
     gRunningAsService = true;
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
-    const auto tick = [&runner] {
-      runner.ResetLastRunMinute();
-      runner.timProcess_Timer();
-      QTest::qWait(20);
-    };
     const QString folder = out_ + QStringLiteral("/sub");
     const QString delivered = folder + QStringLiteral("/Customers_0007.csv");
-    const QString path = gDatabasePath;
-    const QString aside = path + QStringLiteral(".aside");
-    shopAside_ = aside;
+    mdrtest::ShopFileAside shopFile(gDatabasePath);
     bool struck = false;
-    HookHost host;
+    mdrtest::HookHost host;
     host.hook = [&] {
       const bool now = afterDelivery ? QFileInfo::exists(delivered) : !tempFiles().isEmpty();
       if (!struck && now) {
-        struck = server ? ownMariadb(QStringLiteral("stop")) : QFile::rename(path, aside);
+        struck = server ? ownMariadb(QStringLiteral("stop")) : shopFile.moveAway();
       }
     };
     setProcessHost(&host);
-    tick();
+    mdrtest::tick(runner);
     host.hook = nullptr;
     QVERIFY(struck);
     QVERIFY(health.interrupted.has_value());
     QCOMPARE(QFileInfo::exists(delivered), afterDelivery);
 
-    QVERIFY(server ? ownMariadb(QStringLiteral("start")) : QFile::rename(aside, path));
-    for (int i = 0; i < 200 && (health.faulted() || health.interrupted.has_value()); ++i) {
-      tick();
-    }
-    QVERIFY(!health.faulted() && !health.interrupted.has_value());
+    QVERIFY(server ? ownMariadb(QStringLiteral("start")) : shopFile.putBack());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
     const QString cutOff =
         QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
     QCOMPARE(logLines().filter(cutOff).size(), afterDelivery ? 0 : 1);
@@ -339,10 +306,10 @@ private slots:
       QVERIFY(!QFileInfo::exists(delivered));
       exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
            mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
-      tick();
+      mdrtest::tick(runner);
     }
     // Whatever is due now has run: nothing more is delivered.
-    tick();
+    mdrtest::tick(runner);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Customers_0007.csv"});
     QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);

@@ -5,10 +5,9 @@
 // disk full and a run killed while it writes, and the template row that the
 // opener completes.
 #include "ReportFixture.h"
+#include "ShopFaultRun.h"
 #include "SmallDisk.h"
 #include "app/AppGlobals.h"
-#include "app/ProcessHost.h"
-#include "app/ShopHealth.h"
 #include "app/ShopReconnect.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
@@ -27,28 +26,12 @@
 
 using namespace reporttest;
 
-namespace {
-
-// The process host whose yields let a test strike in the middle of a run.
-class HookHost : public ProcessHost {
-public:
-  std::function<void()> hook;
-  void processEvents() override {
-    if (hook) {
-      hook();
-    }
-  }
-};
-
-} // namespace
-
 class tst_ScheduledReports : public QObject {
   Q_OBJECT
 
   printtest::Shop shop_;
   QString outFolder_;
   mdrtest::SmallDisk disk_; // unmounted whatever happens
-  QString shopAside_;       // the shop file a fault test put aside
 
   bool open(int format) { return reporttest::open(shop_, outFolder_, format); }
 
@@ -58,17 +41,7 @@ class tst_ScheduledReports : public QObject {
 
 private slots:
   void cleanup() {
-    setProcessHost(nullptr);
-    // The shop file a failed fault test left aside goes back before the shop closes.
-    if (!shopAside_.isEmpty() && QFileInfo::exists(shopAside_)) {
-      const QString path = shopAside_.chopped(6);
-      QFile::remove(path);
-      QFile::rename(shopAside_, path);
-    }
-    shopAside_.clear();
-    mdrapp::ShopHealth::instance().reset();
-    mdrapp::ShopHealth::instance().reconnect = nullptr;
-    qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+    mdrtest::forgetShopFault();
     gRunningAsService = false;
     disk_.unmount();
     mod35ScheduledReports::setAvailableSpaceReader({});
@@ -251,36 +224,26 @@ private slots:
     mod35ScheduledReports::RegisterProcessRunner(table);
     gRunningAsService = true;
     mdrapp::QueueRunner runner(window, services, table);
-    const auto tick = [&runner] {
-      runner.ResetLastRunMinute();
-      runner.timProcess_Timer();
-      QTest::qWait(20);
-    };
-    const QString path = gDatabasePath;
-    const QString aside = path + QStringLiteral(".aside");
-    shopAside_ = aside;
+    mdrtest::ShopFileAside shopFile(gDatabasePath);
     bool struck = false;
-    HookHost host;
+    mdrtest::HookHost host;
     host.hook = [&] {
       const bool now = afterDelivery
                            ? QFileInfo::exists(target())
                            : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
       if (!struck && now) {
-        struck = QFile::rename(path, aside);
+        struck = shopFile.moveAway();
       }
     };
     setProcessHost(&host);
-    tick();
+    mdrtest::tick(runner);
     host.hook = nullptr;
     QVERIFY(struck);
     QVERIFY(health.interrupted.has_value());
     QCOMPARE(QFileInfo::exists(target()), afterDelivery);
 
-    QVERIFY(QFile::rename(aside, path));
-    for (int i = 0; i < 200 && (health.faulted() || health.interrupted.has_value()); ++i) {
-      tick();
-    }
-    QVERIFY(!health.faulted() && !health.interrupted.has_value());
+    QVERIFY(shopFile.putBack());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
     const QString cutOff =
         QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
     QCOMPARE(shop_.log().filter(cutOff).size(), afterDelivery ? 0 : 1);
@@ -289,10 +252,10 @@ private slots:
       QVERIFY(!QFileInfo::exists(target()));
       run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
           mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
-      tick();
+      mdrtest::tick(runner);
     }
     // Whatever is due now has run: nothing more is delivered.
-    tick();
+    mdrtest::tick(runner);
     QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Open-007.pdf")});
     QCOMPARE(
