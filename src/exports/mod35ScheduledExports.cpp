@@ -6,6 +6,7 @@
 #include "app/ProcessQueue.h"
 #include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
 #include "app/ShopServices.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
@@ -776,6 +777,12 @@ void DeliverByEmail() {
 
 void DeliverExportFile() {
   ExportRunState &s = run();
+  // What is delivered cannot be called back: a shop database that fails
+  // before the delivery stops the run here, untouched, for the runner to
+  // retry once the database is back (see ShopHealth::mayDeliver).
+  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
+    throw KnownFailure{};
+  }
   CreateTriggerFile();
   gProgressStarted = false;
   gProgressCaption = QStringLiteral("Delivering Exported Data...");
@@ -796,6 +803,7 @@ void DeliverExportFile() {
                         "to 2")
              .arg(s.DestinationType));
   }
+  mdrapp::ShopHealth::instance().noteDelivered();
 }
 
 void deleteTemporaryFiles() {
