@@ -310,6 +310,13 @@ void frmMain::useRecentSqlEntry(const QString &name, bool sqlServer) {
 }
 
 void frmMain::OpenRecentDatabase(const QString &path, int format) {
+  // The program's end waits for the opening (its connections are made
+  // meanwhile), however the opening ends.
+  struct Opening {
+    int &count;
+    explicit Opening(int &c) : count(++c) {}
+    ~Opening() { --count; }
+  } opening(openings_);
   database_.OpenRecentDatabase(path, format);
   // The period the opener read from the shop's options is the one the runner applies.
   runner_.setAutoDeletePeriod(database_.AutoDeletePeriod());
@@ -670,7 +677,7 @@ void frmMain::mnuTrayExit_Click() {
 // --- The end of the program.
 
 bool frmMain::CanUnloadNow() const {
-  return !runner_.IsProcessing() && !gDatabaseSwitching && !ado::isWaitingForBusyFile();
+  return !runner_.IsProcessing() && openings_ == 0 && !ado::isWaitingForBusyFile();
 }
 
 void frmMain::Form_Unload() {

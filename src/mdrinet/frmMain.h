@@ -315,6 +315,7 @@ private:
   int minimizeTo_ = 0;
   bool isTrayIconShown_ = false;
   bool unloaded_ = false;
+  int openings_ = 0; // OpenRecentDatabase calls in progress
   int selectedProcessID_ = 0;
   QString selectedProcessDesc_;
   int menuProcessID_ = 0;
