@@ -617,8 +617,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
-  // The close box ends the program like File > Exit; while a run is in
-  // progress the window stays until the run has stopped.
+  // The close box ends the program like File > Exit; while a run or an
+  // opening is in progress the window stays until it is over.
   if (!unloaded_ && !CanUnloadNow()) {
     event->ignore();
     mnuFileExit_Click();

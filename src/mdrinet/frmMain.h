@@ -68,9 +68,6 @@ public:
   // Whether the program may end at once: no run, no opening and no
   // statement waiting for the shop file is in progress underneath.
   bool CanUnloadNow() const;
-  // Exit was asked for while it could not end at once: it ends as soon as
-  // it can.
-  bool IsExitPending() const { return timExitPending_.isActive(); }
 
   // --- The service control's events (the program's start-up calls them).
   void NTService_Start(bool *success);
