@@ -12,7 +12,11 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTryMs = 20;
+// Between two tries of the file: short at first, as most waits for another
+// copy's write are, then long enough to let the window's events run.
+int tryMs(qint64 waitedMs) {
+  return waitedMs < 100 ? 2 : 20;
+}
 } // namespace
 
 ShopFileWait::ShopFileWait(frmMain &window) : window_(window) {
@@ -55,7 +59,7 @@ bool ShopFileWait::wait(const ado::BusyFileWait &w) {
   // with the statement (the window still paints and its timers run).
   QEventLoop loop;
   QEventLoop *outer = std::exchange(loop_, &loop);
-  QTimer::singleShot(kTryMs, &loop, &QEventLoop::quit);
+  QTimer::singleShot(tryMs(w.waitedMs), &loop, &QEventLoop::quit);
   loop.exec(dialog() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   loop_ = outer;
   lastTry_.start();
