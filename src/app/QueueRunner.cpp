@@ -7,6 +7,7 @@
 #include "app/ShopHealth.h"
 #include "core/Clock.h"
 #include "database/AdoError.h"
+#include "database/BusyFileWait.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 #include "environment/FolderHealth.h"
@@ -278,7 +279,7 @@ void QueueRunner::timProcess_Timer() {
     ++tickCount_;
   }
   if (isProcessing_ || (gServiceInstalled && !gRunningAsService) || gDatabaseFormat == dfNone ||
-      gDatabaseSwitching) {
+      gDatabaseSwitching || ado::isWaitingForBusyFile()) {
     view_.DoEvents();
     return;
   }
