@@ -345,13 +345,20 @@ bool RunQueue(QueueChannel &channel) {
     for (;;) {
       MessageState m;
       {
-        QString query = QStringLiteral("SELECT QueKey,QueStatus,QueRONo,QueLanguage,") + c.columns +
+        // The first row only: a recordset holds every row it selects, and
+        // the queue is asked again before each message.
+        const bool mysql = gDatabaseFormat == dfMySQL;
+        QString query = (mysql ? QStringLiteral("SELECT ") : QStringLiteral("SELECT TOP 1 ")) +
+                        QStringLiteral("QueKey,QueStatus,QueRONo,QueLanguage,") + c.columns +
                         QStringLiteral(" FROM ") + table +
                         QStringLiteral(" WHERE ((QueStatus=1) OR (QueStatus=2))");
         for (qint32 k : failedKeys) {
           query += QStringLiteral(" AND (QueKey<>") + QString::number(k) + QLatin1Char(')');
         }
         query += QStringLiteral(" ORDER BY QueStatus DESC, QueKey");
+        if (mysql) {
+          query += QStringLiteral(" LIMIT 1");
+        }
         ado::Recordset rs = sql.open(query);
         if (rs.Eof()) {
           break;
