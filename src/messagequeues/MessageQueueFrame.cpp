@@ -237,10 +237,10 @@ bool RunQueue(QueueChannel &channel) {
   // A message costs one durable commit of the shop database rather than
   // two: the message that went last is taken off the queue in the
   // transaction that marks the next one as being sent (on its own when no
-  // message follows). Its statements are stored whole or not at all, and
-  // the commit is durable (on the embedded file: its rollback journal and
-  // the file synced) before the next send begins. What a kill or a power
-  // loss can leave:
+  // message follows; a note on its repair order is written after it). Its
+  // statements are stored whole or not at all, and the commit is durable
+  // (on the embedded file: its rollback journal and the file synced) before
+  // the next send begins. What a kill or a power loss can leave:
   // - before the commit: the message that went is still marked as being
   //   sent and the next one is not marked: the next run counts the first
   //   as an interrupted attempt and sends it again under its Message-ID,
@@ -261,19 +261,11 @@ bool RunQueue(QueueChannel &channel) {
       }
       return true;
     }
-    if (sent->noteOn != 0) {
-      logLine(QStringLiteral("Logging message to private notes on repair order #") +
-                  EightDigits(sent->noteOn),
-              2);
-    }
     const bool done = inTransactionWhileBusy([&] {
       sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") +
                   sent->key);
       if (sent->clearAttempts) {
         attempts.clear(sent->key.toInt());
-      }
-      if (sent->noteOn != 0) {
-        writeNote(sent->noteOn, sent->noteLines, sql);
       }
       if (!markKey.isEmpty()) {
         sql.execute(QStringLiteral("UPDATE ") + table +
@@ -293,7 +285,16 @@ bool RunQueue(QueueChannel &channel) {
       processstop::noteStoppedEarly();
       return false;
     }
+    // The note after the commit, as before: a note that cannot be written
+    // does not keep the message on the queue.
+    const SentMessage went = *sent;
     sent.reset();
+    if (went.noteOn != 0) {
+      logLine(QStringLiteral("Logging message to private notes on repair order #") +
+                  EightDigits(went.noteOn),
+              2);
+      writeNote(went.noteOn, went.noteLines, sql);
+    }
     return true;
   };
   try {
