@@ -15,8 +15,9 @@
 // against the same report over the first size (10,000 orders).
 //   mdr_bench_report --grouped FOLDER [ORDERS ...]   (default 10000 100000 1000000)
 // The same report sorted by each order's share of the report's total (a
-// sort key that reads a summary: the records are all read first), against
-// the same over the first size.
+// sort key that reads a summary: a first reading of the records works the
+// total out), against the same over the first size, and its peak memory
+// against the installed report's over the same shop.
 //   mdr_bench_report --share FOLDER [ORDERS ...]   (default 10000 100000)
 // A template of shared formulas: each of 40 formulas refers twice to the
 // next (a formula worked out at each reference would take 2^40 steps), shown
@@ -296,11 +297,14 @@ QString groupedTemplate(const QString &folder, const QString &sortBy) {
 }
 
 // `what` names the report in the rows, `memoryGoal` follows the memory
-// row's name; `sortBy` as for groupedTemplate.
+// row's name; `sortBy` as for groupedTemplate. A report sorted otherwise
+// also has its peak memory set against the installed report's (sorted by
+// order number) over the same shop.
 int grouped(const QString &self, const QString &folder, QList<int> counts, const QString &what,
             const QString &memoryGoal, const QString &sortBy, const QList<int> &defaults) {
   const QString templatePath = groupedTemplate(folder, sortBy);
-  if (templatePath.isEmpty()) {
+  const QString plainPath = groupedTemplate(folder, QString());
+  if (templatePath.isEmpty() || plainPath.isEmpty()) {
     return 1;
   }
   if (counts.isEmpty()) {
@@ -314,14 +318,19 @@ int grouped(const QString &self, const QString &folder, QList<int> counts, const
       return 1;
     }
     const QString pdf = QDir(folder).filePath(QStringLiteral("grouped-%1.pdf").arg(orders));
-    const Measured m =
-        measure({self, QStringLiteral("--render"), db, templatePath, pdf}, QStringLiteral("/dev/null"));
+    const auto renderOf = [&](const QString &path) {
+      const Measured m =
+          measure({self, QStringLiteral("--render"), db, path, pdf}, QStringLiteral("/dev/null"));
+      QFile::remove(pdf);
+      return m;
+    };
+    const Measured m = renderOf(templatePath);
+    const Measured plain = sortBy.isEmpty() ? m : renderOf(plainPath);
     QFile::remove(db);
-    if (!m.ok) {
+    if (!m.ok || !plain.ok) {
       std::fprintf(stderr, "the grouped report failed for %d orders\n", orders);
       return 1;
     }
-    QFile::remove(pdf);
     if (i == 0) {
       first = m;
     }
@@ -334,6 +343,12 @@ int grouped(const QString &self, const QString &folder, QList<int> counts, const
                   QStringLiteral("ms"));
     bench::result(name + QStringLiteral(": peak memory") + memoryGoal, m.peakMB, first.peakMB,
                   m.peakMB / first.peakMB, QStringLiteral("MB"));
+    if (!sortBy.isEmpty()) {
+      bench::result(QStringLiteral("%1 to PDF, %2 open orders: peak memory; vs sorted by order "
+                                   "number; goal 200 MB at 1,000,000")
+                        .arg(what, bench::number(orders)),
+                    m.peakMB, plain.peakMB, m.peakMB / plain.peakMB, QStringLiteral("MB"));
+    }
   }
   return 0;
 }

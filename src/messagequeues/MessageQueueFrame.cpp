@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QThread>
 #include <QUuid>
+#include <optional>
 
 namespace messagequeue {
 
@@ -113,11 +114,9 @@ private:
   Statements &sql_;
 };
 
-void writeNote(const QueueChannel &channel, const MessageState &m, Statements &sql) {
-  const QString roNo = QString::number(m.roNo);
-  logLine(QStringLiteral("Logging message to private notes on repair order #") +
-              EightDigits(m.roNo),
-          2);
+// Adds the lines to the private notes of the repair order.
+void writeNote(qint32 roNumber, const QStringList &lines, Statements &sql) {
+  const QString roNo = QString::number(roNumber);
   ado::Recordset rs =
       sql.open(QStringLiteral("SELECT RONo,ROPrivateNotes FROM RepairOrders WHERE RONo=") + roNo);
   if (rs.Eof()) {
@@ -128,10 +127,7 @@ void writeNote(const QueueChannel &channel, const MessageState &m, Statements &s
   if (!notes.isEmpty()) {
     notes += kCrLf;
   }
-  notes +=
-      channel
-          .noteLines([] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); })
-          .join(kCrLf);
+  notes += lines.join(kCrLf);
   sql.execute(QStringLiteral("UPDATE RepairOrders SET ROPrivateNotes=") + quoted(notes) +
               QStringLiteral(",ROExportRecordChanged=") + mod35General::SQLTrue() +
               QStringLiteral(",RODateRecordUpdated=") +
@@ -139,23 +135,45 @@ void writeNote(const QueueChannel &channel, const MessageState &m, Statements &s
               QStringLiteral(" WHERE RONo=") + roNo);
 }
 
-// Takes a message that has gone off the queue. Until its row is deleted it
-// stays marked as being sent, which the next run takes for a send the
-// program was ended in: it would send the message again. So a shop database
-// too busy to take the delete (another program holding the embedded file
-// longer than a statement waits) is tried again until it takes it; any
-// other failure leaves as before, to the database fault handling. False
-// when the program's stop ended the tries first.
-bool takeOffQueue(Statements &sql, const QString &table, const QString &key) {
+// What a message that has gone still owes the shop database: its row taken
+// off the queue, its failed attempts forgotten and the note on its repair
+// order. Until its row is deleted it stays marked as being sent, which the
+// next run takes for a send the program was ended in: it would send the
+// message again.
+struct SentMessage {
+  QString key;
+  QString position; // "N of M"
+  bool clearAttempts = false;
+  qint32 noteOn = 0; // the repair order whose notes take `noteLines` (0: none)
+  QStringList noteLines;
+};
+
+// Runs `work` as one transaction of the shop database. A shop database too
+// busy to take it (another program holding the embedded file longer than a
+// statement waits) is tried again until it takes it; any other failure
+// leaves as before, to the database fault handling. False when the
+// program's stop ended the tries first, with nothing of `work` stored.
+bool inTransactionWhileBusy(const std::function<void()> &work) {
   constexpr int kPauseMs = 1000;
   for (;;) {
     try {
-      sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") + key);
+      gShopConnection.BeginTrans();
+      gShopConnection.KeepTransactionWhole();
+      work();
+      gShopConnection.CommitTrans();
       return true;
     } catch (const ado::Error &e) {
+      if (gShopConnection.InTransaction()) {
+        gShopConnection.RollbackTrans();
+      }
       if (!ado::isBusy(e)) {
         throw;
       }
+    } catch (...) {
+      if (gShopConnection.InTransaction()) {
+        gShopConnection.RollbackTrans();
+      }
+      throw;
     }
     // A connection that does not wait for a busy file fails at once: a
     // pause between two tries.
@@ -216,6 +234,69 @@ bool RunQueue(QueueChannel &channel) {
   const QString &table = c.table;
   Statements sql;
   Attempts attempts(c.processType, sql);
+  // A message costs one durable commit of the shop database rather than
+  // two: the message that went last is taken off the queue in the
+  // transaction that marks the next one as being sent (on its own when no
+  // message follows; a note on its repair order is written after it). Its
+  // statements are stored whole or not at all, and the commit is durable
+  // (on the embedded file: its rollback journal and the file synced) before
+  // the next send begins. What a kill or a power loss can leave:
+  // - before the commit: the message that went is still marked as being
+  //   sent and the next one is not marked: the next run counts the first
+  //   as an interrupted attempt and sends it again under its Message-ID,
+  //   as after a kill between its send and its deletion, and the next one
+  //   waits with its attempts untouched;
+  // - after the commit: the message that went is gone and the next one is
+  //   marked before any of it is sent, so an end during its send leaves it
+  //   marked, counted and sent again.
+  // A message that went out is sent again only when the program ends
+  // between the server's answer and that commit: the end of its session,
+  // the reading of the next row and the commit.
+  std::optional<SentMessage> sent;
+  const auto settle = [&](const QString &markKey) {
+    if (!sent) {
+      if (!markKey.isEmpty()) {
+        sql.execute(QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + markKey);
+      }
+      return true;
+    }
+    const bool done = inTransactionWhileBusy([&] {
+      sql.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QueKey=") +
+                  sent->key);
+      if (sent->clearAttempts) {
+        attempts.clear(sent->key.toInt());
+      }
+      if (!markKey.isEmpty()) {
+        sql.execute(QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + markKey);
+      }
+    });
+    if (!done) {
+      // Left as a send the program was ended in, as a kill here would: the
+      // shop database took nothing before the stop.
+      try {
+        logLine(QStringLiteral("Message ") + sent->position +
+                    QStringLiteral(" was sent, but the shop database stayed busy; it is "
+                                   "sent again by the next run as the program ends"),
+                0);
+      } catch (const std::exception &) {
+      }
+      processstop::noteStoppedEarly();
+      return false;
+    }
+    // The note after the commit, as before: a note that cannot be written
+    // does not keep the message on the queue.
+    const SentMessage went = *sent;
+    sent.reset();
+    if (went.noteOn != 0) {
+      logLine(QStringLiteral("Logging message to private notes on repair order #") +
+                  EightDigits(went.noteOn),
+              2);
+      writeNote(went.noteOn, went.noteLines, sql);
+    }
+    return true;
+  };
   try {
     sql.execute(releaseStatement(table));
 
@@ -265,13 +346,20 @@ bool RunQueue(QueueChannel &channel) {
     for (;;) {
       MessageState m;
       {
-        QString query = QStringLiteral("SELECT QueKey,QueStatus,QueRONo,QueLanguage,") + c.columns +
+        // The first row only: a recordset holds every row it selects, and
+        // the queue is asked again before each message.
+        const bool mysql = gDatabaseFormat == dfMySQL;
+        QString query = (mysql ? QStringLiteral("SELECT ") : QStringLiteral("SELECT TOP 1 ")) +
+                        QStringLiteral("QueKey,QueStatus,QueRONo,QueLanguage,") + c.columns +
                         QStringLiteral(" FROM ") + table +
                         QStringLiteral(" WHERE ((QueStatus=1) OR (QueStatus=2))");
         for (qint32 k : failedKeys) {
           query += QStringLiteral(" AND (QueKey<>") + QString::number(k) + QLatin1Char(')');
         }
         query += QStringLiteral(" ORDER BY QueStatus DESC, QueKey");
+        if (mysql) {
+          query += QStringLiteral(" LIMIT 1");
+        }
         ado::Recordset rs = sql.open(query);
         if (rs.Eof()) {
           break;
@@ -297,6 +385,9 @@ bool RunQueue(QueueChannel &channel) {
         // Between two messages, on the program's stop: every message so far
         // has gone or is back in the queue, and the rest wait there for the
         // next start's run.
+        if (!settle(QString())) {
+          return true;
+        }
         const int done = index - 1;
         logLine(QString::number(done) + c.countWord +
                     (done == 1 ? QString() : QStringLiteral("s")) +
@@ -308,8 +399,9 @@ bool RunQueue(QueueChannel &channel) {
       }
 
       const QString key = QString::number(m.key);
-      sql.execute(QStringLiteral("UPDATE ") + table +
-                  QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + key);
+      if (!settle(key)) {
+        return true;
+      }
       // Failed attempts so far; only a failure writes them, so that a message
       // that goes out costs no extra write.
       const int failedBefore = attempts.get(m.key);
@@ -393,30 +485,22 @@ bool RunQueue(QueueChannel &channel) {
         }
         failedKeys.append(m.key);
       } else {
-        if (!takeOffQueue(sql, table, key)) {
-          // Left as a send the program was ended in, as a kill here would:
-          // the shop database took nothing before the stop.
-          try {
-            logLine(QStringLiteral("Message ") + position +
-                        QStringLiteral(" was sent, but the shop database stayed busy; it is "
-                                       "sent again by the next run as the program ends"),
-                    0);
-          } catch (const std::exception &) {
-          }
-          processstop::noteStoppedEarly();
-          return true;
-        }
-        if (failedBefore > 0) {
-          attempts.clear(m.key);
-        }
-        if (valid && noteOn && m.roNo != 0) {
-          writeNote(channel, m, sql);
+        // Taken off the queue with the next message's mark; the note's lines
+        // are the channel's for this message.
+        sent = SentMessage{key, position, failedBefore > 0,
+                           valid && noteOn && m.roNo != 0 ? m.roNo : 0, QStringList()};
+        if (sent->noteOn != 0) {
+          sent->noteLines = channel.noteLines(
+              [] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); });
         }
       }
       mod35Scheduler::ShowProcessProgress(index, total, false);
       processHost().processEvents();
     }
 
+    if (!settle(QString())) {
+      return true;
+    }
     logLine(QString::number(index) + c.countWord + (index == 1 ? QString() : QStringLiteral("s")) +
                 QStringLiteral(" processed"),
             0);
@@ -427,6 +511,12 @@ bool RunQueue(QueueChannel &channel) {
   } catch (const std::exception &e) {
     logLine(QStringLiteral("Critical Error: ") + QString::fromUtf8(e.what()), 0,
             mod35Scheduler::LogCriticalError, 5, sql.last);
+  }
+  // A message that went before the error is still taken off the queue when
+  // the shop database takes it, so that the next run does not send it again.
+  try {
+    settle(QString());
+  } catch (const std::exception &) {
   }
   return false;
 }

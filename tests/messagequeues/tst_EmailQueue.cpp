@@ -690,6 +690,79 @@ private slots:
     QVERIFY(copies[0].messageId.contains(messagequeue::ShopMessageIdentity()));
     qDeleteAll(clients);
   }
+
+  // The program killed after the server took a message, while the shop
+  // database holds back the transaction that takes it off the queue and
+  // marks the next one as being sent: neither is stored, so the message
+  // that went is sent again under its Message-ID and the next one waits
+  // unmarked; the next run sends both, the second once.
+  void killedBeforeTheSentMessageIsTakenOff() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString first = token();
+    const qint32 firstKey = addDueMessage(first);
+    const QString second = token();
+    const qint32 secondKey = addDueMessage(second);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(qPrintable(gDatabasePath), &other, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close_v2(other); });
+    // A relay to the peer that takes the shop file's write lock before it
+    // passes on the server's answer to the first message.
+    const quint16 peerPort = quint16(mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt());
+    bool locked = false;
+    QTcpServer relay;
+    QVERIFY(relay.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> clients;
+    connect(&relay, &QTcpServer::newConnection, [&] {
+      QTcpSocket *client = relay.nextPendingConnection();
+      auto *server = new QTcpSocket(client);
+      auto sent = std::make_shared<QByteArray>();
+      server->connectToHost(QHostAddress::LocalHost, peerPort);
+      connect(client, &QTcpSocket::readyRead, server, [client, server, sent] {
+        const QByteArray bytes = client->readAll();
+        *sent += bytes;
+        server->write(bytes);
+      });
+      connect(server, &QTcpSocket::readyRead, client, [&, client, server, sent] {
+        const QByteArray bytes = server->readAll();
+        if (!locked && sent->contains("\r\n.\r\n")) {
+          locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        client->write(bytes);
+      });
+      clients << client;
+    });
+
+    const QStringList common{gDatabasePath, gInstalledRoot, gDataFolder};
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QStringLiteral(MDR_QUEUEHELPER),
+              common + QStringList{QString::number(relay.serverPort())});
+    QTRY_VERIFY_WITH_TIMEOUT(locked && received(first).size() == 1, 60000);
+    // Well inside the run's tries of the held file.
+    QTest::qWait(1500);
+    ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(10000));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    QCOMPARE(rowState(firstKey).first, 3);
+    QCOMPARE(rowState(secondKey).first, 1);
+    QCOMPARE(received(second).size(), 0);
+
+    makeEmailQueueDue();
+    QProcess again;
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(MDR_QUEUEHELPER), common + QStringList{QString::number(peerPort)});
+    QVERIFY(again.waitForFinished(120000));
+    QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(rowState(firstKey).first, -1);
+    QCOMPARE(rowState(secondKey).first, -1);
+    const QList<mdr::mail::ParsedMail> copies = received(first);
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(copies[1].messageId, copies[0].messageId);
+    QCOMPARE(received(second).size(), 1);
+    QVERIFY(logHas(QStringLiteral("2 e-mail messages processed")));
+    qDeleteAll(clients);
+  }
 };
 
 MDR_TEST(tst_EmailQueue)

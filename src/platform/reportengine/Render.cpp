@@ -1278,11 +1278,30 @@ private:
   }
 };
 
+// A record as a reading hands it over: its place in the order read, and its
+// group and sort keys.
+using RecordVisitor = std::function<void(qint64 index, const std::vector<Value> &keys)>;
+
+// The report's totals that the group and sort keys read (none: nothing is
+// read), worked out over the selected records `read` hands over, in their
+// order; the context takes them from `totals` until its summaries are set
+// again.
+void workOutKeyTotals(ReportContext &ctx, const SummaryPlan &plan,
+                      std::optional<SummaryTables> &totals,
+                      const std::function<void(const RecordVisitor &)> &read) {
+  if (plan.calls.empty()) {
+    return;
+  }
+  totals.emplace(plan, 0);
+  totals->workOut(ctx, read);
+  ctx.knownSummaries = [&totals](const QString &key, bool count, Value *value) {
+    return totals->value(key, count, 0, value);
+  };
+}
+
 // The selected records of a streamed report in its order, read again for
 // each use: each record's values go into a row of the tables, which is made
 // current with the record's number, and its group and sort keys are handed on.
-using RecordVisitor = std::function<void(qint64 index, const std::vector<Value> &keys)>;
-
 class RecordStream {
 public:
   RecordStream(ReportContext &ctx, ReportData &data, const JoinedQuery &joined,
@@ -1550,23 +1569,31 @@ struct ConsistentRead {
   ~ConsistentRead() { source.endConsistentRead(); }
 };
 
-std::shared_ptr<RenderedDocument> renderStreamed(Report &report, ReportData &data,
-                                                 const JoinedQuery &joined,
-                                                 const Formula &selection,
-                                                 const std::vector<Formula> &keys,
-                                                 const std::vector<bool> &descending,
-                                                 int groupCount, const SummaryPlan &plan,
-                                                 bool namesPageCount, const PageSink *sink,
-                                                 RenderStats &stats, qint64 sortMemory) {
+std::shared_ptr<RenderedDocument>
+renderStreamed(Report &report, ReportData &data, const JoinedQuery &joined,
+               const Formula &selection, const std::vector<Formula> &keys,
+               const std::vector<bool> &descending, int groupCount, const SummaryPlan &keyPlan,
+               const SummaryPlan &plan, bool namesPageCount, const PageSink *sink,
+               RenderStats &stats, qint64 sortMemory) {
   ReportContext ctx(report, &data);
   ActiveContext active(report, ctx);
   // Every reading of the records (the summaries' and each layout's) sees the
   // same records, even while the shop writes on.
   ConsistentRead consistent{*joined.source};
 
+  // A key that reads a total of the report (each record's share of it, say)
+  // takes it from a first reading of the selected records, in the order the
+  // statement hands them over, as a report that holds its records adds them
+  // up; the keys are then worked out once a record as it goes to the sort.
+  std::optional<SummaryTables> keySummaries;
+  const std::vector<Formula> noKeys;
+  QueryStream selected(ctx, data, joined, selection, noKeys);
+  workOutKeyTotals(ctx, keyPlan, keySummaries,
+                   [&](const RecordVisitor &each) { selected.forEach([] { return 0; }, each); });
+
   std::unique_ptr<RecordStream> stream;
   SortedStream *sorted = nullptr;
-  if (joined.ordered || keys.empty()) {
+  if ((joined.ordered && !keySummaries) || keys.empty()) {
     stream = std::make_unique<QueryStream>(ctx, data, joined, selection, keys);
   } else {
     auto s = std::make_unique<SortedStream>(ctx, data, joined, selection, keys, descending,
@@ -1574,6 +1601,10 @@ std::shared_ptr<RenderedDocument> renderStreamed(Report &report, ReportData &dat
     sorted = s.get();
     stream = std::move(s);
   }
+  // The layout's summaries are its own (of a group, or changed by a Format
+  // receiver), as are the formulas' values.
+  ctx.knownSummaries = nullptr;
+  ctx.forgetFormulaValues();
 
   GroupPosition position;
   // A summary that was not worked out before (a formula set while the report
@@ -1723,14 +1754,10 @@ std::shared_ptr<RenderedDocument> renderHeld(Report &report, RowSourceFactory &f
   }
   const SummaryPlan keyPlan = planSummaries(report, textsReached(report, keyTexts));
   std::optional<SummaryTables> keySummaries;
-  if (keyPlan.ok && !keyPlan.calls.empty()) {
-    keySummaries.emplace(keyPlan, 0);
-    keySummaries->workOut(ctx, [&](const RecordVisitor &each) {
+  if (keyPlan.ok) {
+    workOutKeyTotals(ctx, keyPlan, keySummaries, [&](const RecordVisitor &each) {
       ctx.forEachSummaryRecord([&] { each(ctx.row(), {}); });
     });
-    ctx.knownSummaries = [&](const QString &key, bool count, Value *value) {
-      return keySummaries->value(key, count, 0, value);
-    };
   }
   std::vector<std::vector<Value>> keyValues(data.rows.size());
   for (size_t i = 0; i < data.rows.size(); ++i) {
@@ -1836,13 +1863,14 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
   for (const Formula &k : keys) {
     keysOk = keysOk && k.ok();
   }
-  // The keys of a streamed report are worked out once a record, wherever it
-  // is in the layout: they may read nothing but the record.
+  // The keys of a streamed report are worked out once a record, as it is
+  // read for the sort: they may read nothing but the record and the
+  // report's totals, which a first reading of the records works out.
   keysOk = keysOk && !callsAny(functionsCalled(report, keyTexts),
-                               {"sum", "count", "pagenumber", "totalpagecount", "groupnumber",
-                                "recordnumber"});
+                               {"pagenumber", "totalpagecount", "groupnumber", "recordnumber"});
+  const SummaryPlan keyPlan = planSummaries(report, textsReached(report, keyTexts));
   const SummaryPlan plan = planSummaries(report, texts);
-  stream = stream && selectionReadsItsRecord && keysOk && plan.ok;
+  stream = stream && selectionReadsItsRecord && keysOk && keyPlan.ok && plan.ok;
 
   const QSet<QString> wanted = namedColumns(texts);
   QueryShape shape;
@@ -1859,8 +1887,8 @@ std::shared_ptr<RenderedDocument> renderReport(Report &report, RowSourceFactory 
     joined->stats = &stats;
   }
   if (stream && joined) {
-    return renderStreamed(report, data, *joined, selection, keys, descending, groupCount, plan,
-                          namesPageCount, sink, stats, sortMemory);
+    return renderStreamed(report, data, *joined, selection, keys, descending, groupCount, keyPlan,
+                          plan, namesPageCount, sink, stats, sortMemory);
   }
   return renderHeld(report, factory, data, joined, selectionReadsItsRecord, namesPageCount, sink,
                     stats);

@@ -853,7 +853,9 @@ INSERT INTO Items VALUES (1, char(65279) || 'a'), (2, 'a');
   // the share: the records come in the order of their shares, which print
   // as worked out from the report's total, and the groups' own totals stay
   // theirs (the record without an amount prints nothing in a group of its
-  // own).
+  // own). Laid out as the records come, the totals from a first reading, the
+  // records beyond the sort's memory in runs on disk, it prints what it
+  // prints holding every record.
   void sortOnAShareOfTheReportTotal() {
     const QString db = makeDatabase(dir_.path(), QStringLiteral("share.kvq"), QStringLiteral(R"(
 CREATE TABLE Items(ItemNo INTEGER, Amount REAL);
@@ -873,13 +875,48 @@ INSERT INTO Items VALUES (1, 10), (2, 40), (3, 20), (4, 30), (5, NULL);
 </report>)"),
                            db);
     RecordingFactory factory;
+    const QStringList expected{QStringLiteral("2 0.40"),   QStringLiteral("4 0.30"),
+                               QStringLiteral("Group 70"), QStringLiteral("Group 0"),
+                               QStringLiteral("3 0.20"),   QStringLiteral("1 0.10"),
+                               QStringLiteral("Group 30"), QStringLiteral("All 100")};
+    QCOMPARE(renderReport(*report, factory, nullptr, false)->pageText(0), expected);
     RenderStats stats;
-    const QStringList text = renderReport(*report, factory, nullptr, true, &stats)->pageText(0);
-    QVERIFY(!stats.streamed); // the keys read more than their record
-    QCOMPARE(text, (QStringList{QStringLiteral("2 0.40"), QStringLiteral("4 0.30"),
-                                QStringLiteral("Group 70"), QStringLiteral("Group 0"),
-                                QStringLiteral("3 0.20"), QStringLiteral("1 0.10"),
-                                QStringLiteral("Group 30"), QStringLiteral("All 100")}));
+    QCOMPARE(renderReport(*report, factory, nullptr, true, &stats, 1)->pageText(0), expected);
+    QVERIFY(stats.streamed);
+    QCOMPARE(stats.sortRuns, 5);
+    QVERIFY(stats.mostRecordsHeld <= 3);
+  }
+
+  // Many records sorted and grouped by their shares of the report's total,
+  // sorted in runs on disk: each share prints to its last digit as it does
+  // holding every record (the total added up in the same order).
+  void sharesOfManyRecordsSortOnDiskAsHeld() {
+    const QString db = makeDatabase(dir_.path(), QStringLiteral("shares.kvq"), QStringLiteral(R"(
+CREATE TABLE Items(ItemNo INTEGER, Amount REAL);
+INSERT INTO Items WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+  SELECT i, (i % 97) * 0.1 + i * 0.0007 FROM n
+)"));
+    auto report = openText(QStringLiteral("shares.rpt"), QStringLiteral(R"(<?xml version="1.0"?>
+<report>
+  <tables><table name="Items"/></tables>
+  <formulas><formula name="Share">{Items.Amount} / Sum({Items.Amount})</formula></formulas>
+  <groups><group>Round({@Share} * 2000, 0)</group></groups>
+  <sort><by order="descending">{@Share}</by></sort>
+  <sections>
+    <section kind="details" name="Details" height="240"><field width="6000">ToText({Items.ItemNo}, 0) + ' ' + ToText({@Share} * 1000000, 14)</field></section>
+    <section kind="groupFooter" group="1" name="Total" height="240"><field width="6000">ToText(Sum({Items.Amount}), 14)</field></section>
+  </sections>
+</report>)"),
+                           db);
+    RecordingFactory factory;
+    RenderStats stats;
+    const auto spilled = renderReport(*report, factory, nullptr, true, &stats, 4096);
+    QVERIFY(stats.streamed);
+    QVERIFY(stats.sortRuns > 1);
+    QVERIFY2(stats.mostRecordsHeld < 200, qPrintable(QString::number(stats.mostRecordsHeld)));
+    const auto held = renderReport(*report, factory, nullptr, false);
+    QVERIFY(held->pageCount() > 10);
+    QCOMPARE(drawn(spilled->pages), drawn(held->pages));
   }
 
   // A formula that refers to another twice over, forty levels deep, is
