@@ -8,6 +8,7 @@
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
 #include "environment/clsComputer.h"
+#include "imports/ImportSourceClaims.h"
 #include "imports/mod35Import.h"
 
 #include <QCryptographicHash>
@@ -141,7 +142,9 @@ QString TableDefinition() {
                         "KEY IWKey,IWPart\n"
                         "IWKey Long DEFAULT 0\n"
                         "IWPart Long DEFAULT 0\n"
-                        "IWData Memo\n");
+                        "IWData Memo\n"
+                        "\n") +
+         importclaims::TableDefinition();
 }
 
 void ForgetTableForTests() {

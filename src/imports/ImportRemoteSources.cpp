@@ -14,6 +14,8 @@
 #include "environment/Paths.h"
 #include "environment/mod35General.h"
 #include "imports/ImportRunContext.h"
+#include "imports/ImportSourceClaims.h"
+#include "imports/ImportWorkFiles.h"
 #include "messaging/mod35Comm.h"
 #include "platform/files/DurableFiles.h"
 #include "platform/mail/Pop3Mail.h"
@@ -43,20 +45,12 @@ qint64 gMaxUnzippedEntry = qint64(2) << 30;
 // An archive inside an archive is unpacked in turn, to this depth.
 constexpr int kMaxArchiveDepth = 5;
 
-void appendFileEntry(int key, SourceKind kind, const QString &path) {
+DataSourceEntry fileEntry(int key, SourceKind kind, const QString &path) {
   DataSourceEntry e;
   e.importKey = key;
   e.kind = kind;
   e.path = path;
-  AppendDataSource(e);
-}
-
-// Drops the entry appended last (with its file): its source is still there.
-void dropLastEntry() {
-  detail::ModuleState &s = detail::st();
-  const QString path = s.mDataSourceList.takeLast().path;
-  detail::store();
-  QFile::remove(path);
+  return e;
 }
 
 // --- FTP folder ---------------------------------------------------------------
@@ -97,7 +91,8 @@ public:
   QString display() const override { return display_; }
   QList<Item> list() override {
     again_.reset();
-    return listing();
+    last_ = listing();
+    return last_;
   }
   // The folder is listed again once for all the files of a pass: the walk
   // asks only after the settle time since the pass's listing.
@@ -113,29 +108,76 @@ public:
     return std::nullopt;
   }
   void deleteTrigger(const QString &name) override { ftp_.deleteFile(name); }
+  // Received, kept whole in the shop, and only then deleted on the server,
+  // each step claimed first (see ImportSourceClaims.h): a copy cut off
+  // leaves the file on the server either untouched (collected again) or
+  // kept (deleted by whichever copy lists it next, never received again).
   bool collect(const QString &name, const QString &workPath, const QString &line) override {
     using detail::q;
-    detail::log(line);
-    DownloadFTPFile(name, workPath);
     detail::ModuleState &s = detail::st();
+    const Item item = listed(name);
+    const QString claim = importclaims::SourceKey(
+        QStringLiteral("ftp"), {display_, name, QString::number(item.size), item.changed});
+    const QString me = detail::copyId();
+    const std::optional<importclaims::Claim> was = importclaims::Find(key_, claim);
+    if (was && !detail::mayTakeOver(*was, name)) {
+      return false;
+    }
+    if (was && was->step >= importclaims::Kept) {
+      detail::log(QStringLiteral("The file ") + q(name) +
+                      QStringLiteral(" was kept in the shop database by a copy of the program "
+                                     "that was cut off before it deleted the file on the server; "
+                                     "it is deleted now"),
+                  1);
+      ftp_.deleteFile(name);
+      importclaims::Release(key_, claim);
+      return true;
+    }
+    if (!importclaims::Take(key_, claim, display_, name, me, was)) {
+      detail::log(QStringLiteral("The file ") + q(name) +
+                  QStringLiteral(" is being collected by another copy of the program"));
+      return false;
+    }
+    const auto release = [&] {
+      try {
+        importclaims::Release(key_, claim);
+      } catch (const std::exception &) {
+        // Left at Claimed: the next copy that lists the file takes it over.
+      }
+    };
+    detail::log(line);
+    detail::observe("moving", name);
+    try {
+      DownloadFTPFile(name, workPath);
+    } catch (...) {
+      release();
+      throw;
+    }
+    detail::observe("moved", name);
     if (!s.mArchiveFolder.isEmpty()) {
       const QString target = detail::newArchivePath(name);
       detail::log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
       if (!QFile::copy(workPath, target)) {
         QFile::remove(workPath);
+        release();
         detail::fileError(QStringLiteral("cannot copy to"), target);
       }
     }
-    appendFileEntry(key_, SourceKind::File, workPath);
-    detail::log(QStringLiteral("Deleting file ") + q(name) + QStringLiteral(" from ") +
-                q(display_));
+    QList<DataSourceEntry> one{fileEntry(key_, SourceKind::File, workPath)};
     try {
-      ftp_.deleteFile(name);
+      detail::keepInShop(one, [&] { importclaims::Advance(key_, claim, me, importclaims::Kept); });
     } catch (...) {
-      // Left on the server it would be collected again: the copy goes.
-      dropLastEntry();
+      QFile::remove(workPath);
+      release();
       throw;
     }
+    AppendDataSource(one.first());
+    detail::observe("kept", name);
+    detail::log(QStringLiteral("Deleting file ") + q(name) + QStringLiteral(" from ") +
+                q(display_));
+    ftp_.deleteFile(name);
+    detail::observe("removed", name);
+    importclaims::Release(key_, claim);
     return true;
   }
   bool remote() const override { return true; }
@@ -149,9 +191,22 @@ private:
     return items;
   }
 
+  // The item of that name as listed last.
+  Item listed(const QString &name) const {
+    for (const QList<Item> *items : {again_ ? &*again_ : nullptr, &last_}) {
+      for (const Item &item : items ? *items : QList<Item>()) {
+        if (item.name == name) {
+          return item;
+        }
+      }
+    }
+    return Item{name, true, -1, QString()};
+  }
+
   int key_;
   mdr::net::FtpControl &ftp_;
   QString display_;
+  QList<Item> last_;
   std::optional<QList<Item>> again_;
 };
 
@@ -302,8 +357,7 @@ void takeAttachments(int key, const MailboxMessage &m, QStringList &made,
 
 // The body is kept as a file of its own beside the other sources, so that
 // entry and data stay together also across a restart.
-void takeBody(int key, const MailboxMessage &m, QStringList &made,
-              QList<DataSourceEntry> &queued) {
+void takeBody(int key, const MailboxMessage &m, QStringList &made, QList<DataSourceEntry> &queued) {
   const QString body = m.bodyText().trimmed();
   if (body.isEmpty()) {
     detail::log(QStringLiteral("Data Error: No data in e-mail message body"), 1);
@@ -405,182 +459,76 @@ private:
   QJsonObject all_, counts_;
 };
 
-// The messages that checks have taken and the server may not have deleted
-// yet. A POP3 server deletes messages only when the session ends well
-// (QUIT), so a check that is cut off (the program killed, the connection
-// lost) leaves every message it took in the mailbox. A message taken is
-// remembered in the step that queues its sources, and until a later check
-// no longer finds it in the mailbox it is only deleted again, never taken
-// again. A message is known by the server's unique id (UIDL) where the
-// server gives one, else by the digest of its bytes, counted: two messages
-// of the same bytes are two.
-//
-// Kept per import and mailbox in the work folder beside the data-source
-// list. Queuing a message's sources is one store of the list, so the take
-// is first recorded as pending with the files it queues; a program stopped
-// between the two finds out at the next check which of them happened.
-class MailTaken {
+// The claims of the messages of one mailbox (ImportSourceClaims.h). A
+// POP3 server deletes messages only when the session ends well (QUIT), so a
+// check that is cut off (the program killed, the connection lost) leaves
+// every message it took in the mailbox. A message is claimed before its
+// sources are taken, and its claim moves on to Kept in one transaction with
+// the sources kept in the shop; from then on every check that finds it only
+// deletes it, never takes it again, until the server has deleted it. A
+// message is known by the server's unique id (UIDL) where the server gives
+// one, else by the digest of its bytes and its place among the messages of
+// the same bytes in the mailbox.
+class MailClaims {
 public:
-  MailTaken(int key, const QString &mailbox)
-      : key_(QString::number(key)), mailbox_(mailbox),
-        file_(detail::st().mWorkFolder + QStringLiteral("ImportMailTaken.json")) {
-    QFile f(file_);
-    if (f.exists()) {
-      QJsonParseError error;
-      if (f.open(QIODevice::ReadOnly)) {
-        all_ = QJsonDocument::fromJson(f.readAll(), &error).object();
-      }
-      if (!f.isOpen() || error.error != QJsonParseError::NoError) {
-        detail::log(QStringLiteral("Warning: The e-mail messages taken before could not be read "
-                                   "from ") +
-                        detail::q(file_) +
-                        QStringLiteral("; messages of a check that was cut off may be taken "
-                                       "again"),
-                    1);
-        all_ = QJsonObject();
-      }
+  MailClaims(int key, const QString &mailbox) : key_(key), mailbox_(mailbox) {
+    for (const importclaims::Claim &c : importclaims::ClaimsAt(key, mailbox)) {
+      claims_.insert(c.source, c);
     }
-    const QJsonObject mine = all_.value(key_).toObject().value(mailbox_).toObject();
-    const QJsonObject counts = mine.value(QStringLiteral("taken")).toObject();
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-      counts_.insert(it.key(), it.value().toInt());
-    }
-    const QJsonObject pending = mine.value(QStringLiteral("pending")).toObject();
-    pendingId_ = pending.value(QStringLiteral("id")).toString();
-    for (const QJsonValue &v : pending.value(QStringLiteral("paths")).toArray()) {
-      pendingPaths_ << v.toString();
-    }
-    settle();
   }
 
-  int count(const QString &id) const { return counts_.value(id); }
-  QHash<QString, int> counts() const { return counts_; }
-
-  // The message's sources are about to be queued as these files. Raises
-  // rt::RuntimeError when that cannot be recorded: the message must not be
-  // taken then.
-  void begin(const QString &id, const QStringList &paths) {
-    if (broken_ || !pendingId_.isEmpty()) {
-      detail::fileError(QStringLiteral("cannot record the e-mail messages taken in"), file_);
+  std::optional<importclaims::Claim> find(const QString &id) const {
+    const auto it = claims_.constFind(keyOf(id));
+    if (it == claims_.constEnd()) {
+      return std::nullopt;
     }
-    pendingId_ = id;
-    pendingPaths_ = paths;
-    if (!save()) {
-      pendingId_.clear();
-      pendingPaths_.clear();
-      detail::fileError(QStringLiteral("cannot record the e-mail messages taken in"), file_);
+    return *it;
+  }
+  // False when another copy was quicker.
+  bool take(const QString &id, const QString &title) {
+    return importclaims::Take(key_, keyOf(id), mailbox_, title, detail::copyId(), find(id));
+  }
+  // Inside the transaction that keeps the message's sources.
+  void kept(const QString &id) {
+    importclaims::Advance(key_, keyOf(id), detail::copyId(), importclaims::Kept);
+  }
+  void release(const QString &id) {
+    try {
+      importclaims::Release(key_, keyOf(id));
+    } catch (const std::exception &) {
+      // Left at Claimed: the next check takes it over.
     }
   }
-  // The sources are queued: the message counts as taken.
-  void taken(const QString &id) {
-    ++counts_[id];
-    pendingId_.clear();
-    pendingPaths_.clear();
-    if (!save()) {
-      // The stored pending take says the same to the next check, which
-      // finds the sources queued; no other take may replace it before.
-      broken_ = true;
+  // Deleted in this session: gone once it ends well.
+  void deleted(const QString &id) { deleted_ << id; }
+  // The session has ended with QUIT: what it deleted is gone.
+  void sessionEnded() {
+    for (const QString &id : std::as_const(deleted_)) {
+      release(id);
     }
   }
-  // The sources were not queued after all.
-  void abandon() {
-    if (!pendingId_.isEmpty()) {
-      pendingId_.clear();
-      pendingPaths_.clear();
-      // A pending take left stored is settled as not taken: its files are
-      // not in the list.
-      save();
+  // Forgets the claims of messages the mailbox no longer holds.
+  void keepOnly(const QSet<QString> &ids) {
+    QSet<QString> keys;
+    for (const QString &id : ids) {
+      keys << keyOf(id);
     }
-  }
-  // Forgets what the mailbox no longer holds: `seen` counts each message
-  // of the whole mailbox by its id.
-  void keepOnly(const QHash<QString, int> &seen) {
-    bool changed = false;
-    for (auto it = counts_.begin(); it != counts_.end();) {
-      const int now = qMin(it.value(), seen.value(it.key()));
-      if (now != it.value()) {
-        changed = true;
+    for (const importclaims::Claim &c : std::as_const(claims_)) {
+      if (!keys.contains(c.source)) {
+        importclaims::Release(key_, c.source);
       }
-      if (now <= 0) {
-        it = counts_.erase(it);
-      } else {
-        it.value() = now;
-        ++it;
-      }
-    }
-    if (changed) {
-      save();
     }
   }
 
 private:
-  // A take recorded as pending by a program that stopped: it happened when
-  // its files are in the list; otherwise the files it left go.
-  void settle() {
-    if (pendingId_.isEmpty()) {
-      return;
-    }
-    bool queued = false;
-    for (const DataSourceEntry &e : std::as_const(detail::st().mDataSourceList)) {
-      queued = queued || pendingPaths_.contains(e.path);
-    }
-    if (queued) {
-      ++counts_[pendingId_];
-    } else {
-      for (const QString &path : std::as_const(pendingPaths_)) {
-        QFile::remove(path);
-      }
-    }
-    pendingId_.clear();
-    pendingPaths_.clear();
-    if (!save()) {
-      broken_ = true;
-    }
+  QString keyOf(const QString &id) const {
+    return importclaims::SourceKey(QStringLiteral("pop3"), {mailbox_, id});
   }
 
-  bool save() {
-    QJsonObject counts;
-    for (auto it = counts_.begin(); it != counts_.end(); ++it) {
-      counts.insert(it.key(), it.value());
-    }
-    QJsonObject mine;
-    if (!counts.isEmpty()) {
-      mine.insert(QStringLiteral("taken"), counts);
-    }
-    if (!pendingId_.isEmpty()) {
-      QJsonObject pending;
-      pending.insert(QStringLiteral("id"), pendingId_);
-      pending.insert(QStringLiteral("paths"), QJsonArray::fromStringList(pendingPaths_));
-      mine.insert(QStringLiteral("pending"), pending);
-    }
-    QJsonObject ofKey = all_.value(key_).toObject();
-    if (mine.isEmpty()) {
-      ofKey.remove(mailbox_);
-    } else {
-      ofKey.insert(mailbox_, mine);
-    }
-    if (ofKey.isEmpty()) {
-      all_.remove(key_);
-    } else {
-      all_.insert(key_, ofKey);
-    }
-    QSaveFile f(file_);
-    if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
-        durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath())) {
-      return true;
-    }
-    detail::log(QStringLiteral("Warning: The e-mail messages taken could not be recorded in ") +
-                    detail::q(file_) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'),
-                1);
-    return false;
-  }
-
-  QString key_, mailbox_, file_;
-  QJsonObject all_;
-  QHash<QString, int> counts_;
-  QString pendingId_;
-  QStringList pendingPaths_;
-  bool broken_ = false;
+  int key_;
+  QString mailbox_;
+  QHash<QString, importclaims::Claim> claims_;
+  QStringList deleted_;
 };
 
 // How the lines name a message: by its subject and sender where they could
@@ -671,57 +619,57 @@ bool messageFailed(const QString &title, const QString &id, MailAttempts &attemp
   return false;
 }
 
-// Takes the trigger message's sources and queues them in one step with the
-// record that the message was taken (id); false when that failed: what
-// was taken of it is dropped again (messageFailed says what follows).
-bool takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAttempts &attempts,
-                 MailTaken &taken, const QString &id, bool &setAsideNow) {
+enum class Take { Taken, Failed, Left };
+
+// Takes the trigger message's sources: claims the message, keeps its
+// sources in the shop in one step with the claim, and queues them. Failed:
+// what was taken of it is dropped again (messageFailed says what follows);
+// Left: another copy has claimed it.
+Take takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAttempts &attempts,
+                 MailClaims &claims, const QString &id, bool &setAsideNow) {
   detail::ModuleState &s = detail::st();
-  const qsizetype listed = s.mDataSourceList.size();
   QStringList made;
   QList<DataSourceEntry> queued;
   QString why;
   int number = 5;
+  bool claimed = false;
   try {
+    if (!claims.take(id, messageTitle(m))) {
+      detail::log(QStringLiteral("The e-mail message %1 is being taken by another copy of the "
+                                 "program")
+                      .arg(m.number()));
+      return Take::Left;
+    }
+    claimed = true;
+    detail::observe("mail recorded", m.file());
     if (o.source == 0) {
       takeAttachments(key, m, made, queued);
     } else if (o.source == 1) {
       takeBody(key, m, made, queued);
     }
-    if (!queued.isEmpty()) {
-      QStringList paths;
-      for (const DataSourceEntry &e : std::as_const(queued)) {
-        paths << e.path;
-      }
-      taken.begin(id, paths);
-      detail::observe("mail recorded", paths.first());
-      s.mDataSourceList << queued;
-      try {
-        detail::store();
-      } catch (...) {
-        s.mDataSourceList.resize(listed);
-        throw;
-      }
-      // Queued: from here on nothing of it is undone.
-      detail::observe("mail queued", paths.first());
-      taken.taken(id);
-      detail::observe("mail taken", paths.first());
-    }
+    detail::keepInShop(queued, [&] { claims.kept(id); });
+    detail::observe("mail queued", m.file());
+    // Kept: from here on nothing of it is undone.
+    s.mDataSourceList << queued;
+    detail::store();
+    detail::observe("mail taken", m.file());
     attempts.taken(MailAttempts::idOf(m));
-    return true;
+    return Take::Taken;
   } catch (const rt::RuntimeError &e) {
     why = e.description();
     number = e.number();
   } catch (const std::exception &e) {
     why = QString::fromUtf8(e.what());
   }
-  taken.abandon();
+  if (claimed) {
+    claims.release(id);
+  }
   for (const QString &path : std::as_const(made)) {
     QFile::remove(path);
   }
   setAsideNow = messageFailed(messageTitle(m), MailAttempts::idOf(m), attempts, why, number,
                               [&m] { return setAside(m); });
-  return false;
+  return Take::Failed;
 }
 
 // A message that is no mail message cannot become readable by waiting: it
@@ -763,9 +711,8 @@ void setAsideUnreadable(const MailOptions &o, mdr::mail::Pop3Mail &pop, const Ma
 
 // Whether the message is a trigger message; `failed` is set when it could
 // not be handled (logged).
-bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop,
-                  const MailboxMessage &m, MailAttempts &attempts, MailTaken &taken,
-                  const QString &id, bool &failed) {
+bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop, const MailboxMessage &m,
+                  MailAttempts &attempts, MailClaims &claims, const QString &id, bool &failed) {
   using detail::q;
   const int n = m.number();
   if (!m.readable()) {
@@ -790,14 +737,21 @@ bool checkMessage(int key, const MailOptions &o, mdr::mail::Pop3Mail &pop,
   }
   if (trigger) {
     bool setAsideNow = false;
-    if (takeSources(key, o, m, attempts, taken, id, setAsideNow)) {
+    switch (takeSources(key, o, m, attempts, claims, id, setAsideNow)) {
+    case Take::Taken:
       detail::log(QStringLiteral("Deleting trigger e-mail"));
       pop.deleteSingleMessage(n);
-    } else {
+      claims.deleted(id);
+      break;
+    case Take::Failed:
       failed = true;
       if (setAsideNow) {
         pop.deleteSingleMessage(n);
       }
+      break;
+    case Take::Left:
+      trigger = false;
+      break;
     }
   } else if (o.mailbox.rules.autoDelete) {
     detail::log(QStringLiteral("Deleting invalid e-mail"), 1);
@@ -1042,11 +996,11 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
   log(QString::number(count) + QStringLiteral(" message") +
       (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" found"));
   bool trigger = false;
-  const QString mailbox = o.mailbox.user + QLatin1Char('@') + o.mailbox.server +
-                          QLatin1Char(':') + QString::number(o.mailbox.port);
-  MailTaken taken(key, mailbox);
+  const QString mailbox = o.mailbox.user + QLatin1Char('@') + o.mailbox.server + QLatin1Char(':') +
+                          QString::number(o.mailbox.port);
+  MailClaims claims(key, mailbox);
   if (count == 0) {
-    taken.keepOnly({});
+    claims.keepOnly({});
   } else {
     log(QStringLiteral("Downloading %1 bytes").arg(pop.getMailboxSize()));
     QMap<int, QString> uids;
@@ -1060,20 +1014,34 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
       log(QStringLiteral("The POP3 server gives no unique id for each message; the messages are "
                          "told apart by their contents"));
     }
-    // What the whole mailbox holds, by the ids that the records of taken
-    // messages use; known at once from the unique ids, else once every
-    // message has been read.
-    QHash<QString, int> inMailbox;
+    // What the whole mailbox holds, by the ids of the claims; known at once
+    // from the unique ids, else once every message has been read.
+    QSet<QString> inMailbox;
+    QHash<QString, int> sameBytes;
     if (byUid) {
       for (const QString &uid : std::as_const(uids)) {
-        ++inMailbox[QStringLiteral("uidl ") + uid];
+        inMailbox << QStringLiteral("uidl ") + uid;
       }
-      taken.keepOnly(inMailbox);
+      claims.keepOnly(inMailbox);
     }
-    const QHash<QString, int> takenBefore = taken.counts();
+    // Whether the message was claimed before: one kept is only deleted, one
+    // another running copy is taking is left alone.
+    const auto claimedBefore = [&](const QString &id, int n) {
+      const std::optional<importclaims::Claim> c = claims.find(id);
+      if (!c) {
+        return false;
+      }
+      if (c->step >= importclaims::Kept) {
+        deleteTakenAgain(pop, n);
+        claims.deleted(id);
+        return true;
+      }
+      return !mayTakeOver(*c, QStringLiteral("e-mail message %1").arg(n));
+    };
     // A message whose sources cannot be taken stops none of the others.
     MailAttempts attempts(key);
     QSet<QString> seen;
+    bool wholeMailbox = true;
     // Each message is downloaded into this file in turn.
     const QString file = st().mWorkFolder + QStringLiteral("ImportMessage%1.eml").arg(key);
     try {
@@ -1086,8 +1054,7 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
         QString id;
         if (byUid) {
           id = QStringLiteral("uidl ") + uids.value(n);
-          if (takenBefore.value(id) > 0) {
-            deleteTakenAgain(pop, n);
+          if (claimedBefore(id, n)) {
             continue;
           }
         }
@@ -1100,32 +1067,45 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
         const QString digest = QString::fromLatin1(sha256.toHex());
         seen.insert(digest);
         if (!byUid) {
-          id = QStringLiteral("sha256 ") + digest;
           // Messages of the same bytes are told apart by their order.
-          if (++inMailbox[id] <= takenBefore.value(id)) {
+          id = QStringLiteral("sha256 %1 #%2").arg(digest).arg(++sameBytes[digest]);
+          inMailbox << id;
+          if (claimedBefore(id, n)) {
             QFile::remove(file);
-            deleteTakenAgain(pop, n);
             continue;
           }
         }
         if (r != 0) {
+          wholeMailbox = false;
           notWritten(pop, n, digest, attempts);
           messageFailed = true;
           continue;
         }
         const MailboxMessage m(n, file, digest);
-        trigger = checkMessage(key, o, pop, m, attempts, taken, id, messageFailed) || trigger;
+        trigger = checkMessage(key, o, pop, m, attempts, claims, id, messageFailed) || trigger;
       }
     } catch (...) {
       // Also on the program's stop: closing the session sends QUIT.
       QFile::remove(file);
       pop.disconnect();
+      if (!byUid) {
+        claims.sessionEnded();
+      }
       throw;
     }
     attempts.keepOnly(seen);
-    if (!byUid) {
-      taken.keepOnly(inMailbox);
+    if (!byUid && wholeMailbox) {
+      claims.keepOnly(inMailbox);
     }
+    log(QStringLiteral("Disconnecting from POP3 server"));
+    pop.disconnect();
+    if (!byUid) {
+      // The messages deleted in the session are gone, and the places of
+      // those of the same bytes have changed. (By their unique ids the next
+      // check tells which are gone.)
+      claims.sessionEnded();
+    }
+    return trigger;
   }
   log(QStringLiteral("Disconnecting from POP3 server"));
   pop.disconnect();
@@ -1189,17 +1169,44 @@ bool UnzipDataSources(int key) {
         // It may be the only copy of the data (a wrong password, a broken
         // download): it is kept, not deleted.
         moveToErrorFolder(archive,
-                          q(archive.path) + (u.why.isEmpty()
-                                                 ? QStringLiteral(" is not a valid zip file")
-                                                 : QStringLiteral(" cannot be unzipped: ") + u.why));
+                          q(archive.path) +
+                              (u.why.isEmpty() ? QStringLiteral(" is not a valid zip file")
+                                               : QStringLiteral(" cannot be unzipped: ") + u.why));
         continue;
       }
+      observe("unzipped", archive.path);
+      // The archive's entries take its place in the shop in one step: kept
+      // whole, the archive's row gone. A copy cut off before finds the
+      // archive still to unzip; after, its list is matched with the shop at
+      // the next start (the entries fetched, the archive left).
+      QList<DataSourceEntry> entries = u.replacement;
+      const auto kept = s.kept.constFind(QFileInfo(archive.path).fileName());
+      const std::optional<qint32> archiveRow =
+          kept == s.kept.constEnd() ? std::nullopt : std::optional<qint32>(kept->key);
+      try {
+        keepInShop(entries, [&] {
+          if (archiveRow) {
+            importworkfiles::Forget(*archiveRow);
+          }
+        });
+      } catch (...) {
+        for (const DataSourceEntry &e : std::as_const(entries)) {
+          QFile::remove(e.path);
+        }
+        throw;
+      }
+      if (archiveRow) {
+        s.kept.remove(QFileInfo(archive.path).fileName());
+      }
+      observe("unzip kept", archive.path);
+      at = s.mDataSourceList.indexOf(archive);
       s.mDataSourceList.remove(at);
-      s.mDataSourceList.insert(at, u.replacement.size(), DataSourceEntry());
-      for (qsizetype i = 0; i < u.replacement.size(); ++i) {
-        s.mDataSourceList[at + i] = u.replacement[i];
+      s.mDataSourceList.insert(at, entries.size(), DataSourceEntry());
+      for (qsizetype i = 0; i < entries.size(); ++i) {
+        s.mDataSourceList[at + i] = entries[i];
       }
       store();
+      observe("unzip queued", archive.path);
       log(QStringLiteral("Deleting file ") + q(archive.path));
       QFile f(archive.path);
       f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
@@ -1211,6 +1218,12 @@ bool UnzipDataSources(int key) {
       }
     } catch (const rt::RuntimeError &e) {
       critical(QStringLiteral("Critical Error: ") + e.description(), e.number());
+      waiting.insert(archive.path);
+      continue;
+    } catch (const processstop::Stopped &) {
+      throw;
+    } catch (const std::exception &e) {
+      critical(QStringLiteral("Critical Error: ") + QString::fromUtf8(e.what()), 5);
       waiting.insert(archive.path);
       continue;
     }

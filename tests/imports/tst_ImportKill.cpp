@@ -3,6 +3,7 @@
 // nothing is left in the source folder or the data-source list.
 #include "ImportFixture.h"
 #include "LoopbackServer.h"
+#include "SourceFixtures.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
 
@@ -14,93 +15,6 @@
 using namespace importtest;
 
 namespace {
-
-// A POP3 server of a few lines that knows no UIDL, as some servers do. As
-// any POP3 server, it deletes messages only when the session ends with
-// QUIT; a session that breaks off deletes nothing.
-class ScriptedPop3 {
-public:
-  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {}
-  int port() const { return server_.port(); }
-  QList<QByteArray> messages() const {
-    QMutexLocker lock(&mutex_);
-    return messages_;
-  }
-
-private:
-  static void say(int c, const QByteArray &text) { LoopbackServer::say(c, text); }
-  static QByteArray readLine(int c) { return LoopbackServer::readLine(c); }
-  void session(int c) {
-    say(c, "+OK ready\r\n");
-    const QList<QByteArray> box = messages();
-    QSet<int> deleted;
-    for (;;) {
-      const QByteArray line = readLine(c);
-      if (line.isEmpty()) {
-        return; // broken off: nothing is deleted
-      }
-      const QByteArray cmd = line.split(' ').value(0).toUpper();
-      const int n = line.split(' ').value(1).toInt();
-      const bool valid = n >= 1 && n <= box.size() && !deleted.contains(n);
-      if (cmd == "CAPA") {
-        say(c, "+OK\r\nUSER\r\n.\r\n");
-      } else if (cmd == "USER" || cmd == "PASS" || cmd == "NOOP") {
-        say(c, "+OK\r\n");
-      } else if (cmd == "STAT") {
-        say(c, "+OK " + QByteArray::number(box.size() - deleted.size()) + " 0\r\n");
-      } else if (cmd == "LIST" && line.contains(' ')) {
-        say(c, valid ? "+OK " + QByteArray::number(n) + ' ' +
-                           QByteArray::number(box[n - 1].size()) + "\r\n"
-                     : QByteArray("-ERR no such message\r\n"));
-      } else if (cmd == "LIST") {
-        QByteArray out = "+OK\r\n";
-        for (int i = 1; i <= box.size(); ++i) {
-          if (!deleted.contains(i)) {
-            out += QByteArray::number(i) + ' ' + QByteArray::number(box[i - 1].size()) + "\r\n";
-          }
-        }
-        say(c, out + ".\r\n");
-      } else if (cmd == "RETR" && valid) {
-        say(c, "+OK\r\n" + box[n - 1] + ".\r\n");
-      } else if (cmd == "DELE" && valid) {
-        deleted.insert(n);
-        say(c, "+OK deleted\r\n");
-      } else if (cmd == "RSET") {
-        deleted.clear();
-        say(c, "+OK\r\n");
-      } else if (cmd == "QUIT") {
-        QMutexLocker lock(&mutex_);
-        QList<QByteArray> kept;
-        for (int i = 1; i <= box.size(); ++i) {
-          if (!deleted.contains(i)) {
-            kept << box[i - 1];
-          }
-        }
-        messages_ = kept;
-        say(c, "+OK bye\r\n");
-        return;
-      } else {
-        say(c, "-ERR not understood\r\n");
-      }
-    }
-  }
-
-  mutable QMutex mutex_;
-  QList<QByteArray> messages_;
-  LoopbackServer server_{[this](int c) { session(c); }};
-};
-
-// One customer a message, as an attachment.
-QByteArray customerMessage(int n) {
-  const QByteArray name = "orders" + QByteArray::number(n) + ".csv";
-  return "From: a@b.c\r\nTo: shop@example.com\r\nSubject: orders " + QByteArray::number(n) +
-         "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
-         "--b0\r\nContent-Type: text/plain\r\n\r\nhere\r\n--b0\r\n"
-         "Content-Type: text/csv; name=\"" +
-         name + "\"\r\nContent-Disposition: attachment; filename=\"" + name +
-         "\"\r\n\r\n" + QByteArray::number(n) + ",customer " + QByteArray::number(n) +
-         "\r\n--b0--\r\n";
-}
 
 QStringList recordsIn(const QString &out) {
   QFile f(out);
@@ -289,7 +203,9 @@ private slots:
         }
       }
       for (int n = 0; n < kMessages; ++n) {
-        const QString name = QStringLiteral("%1.M%2.kill").arg(QDateTime::currentSecsSinceEpoch()).arg(n, 3, 10, QChar(u'0'));
+        const QString name = QStringLiteral("%1.M%2.kill")
+                                 .arg(QDateTime::currentSecsSinceEpoch())
+                                 .arg(n, 3, 10, QChar(u'0'));
         writeFile(maildir + QStringLiteral("/tmp/") + name, messages[n]);
         QVERIFY(QFile::rename(maildir + QStringLiteral("/tmp/") + name,
                               maildir + QStringLiteral("/new/") + name));
@@ -341,11 +257,16 @@ private slots:
     QCOMPARE(runToTheEnd(base), 0);
     QCOMPARE(recordsIn(out), expected);
     const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
-    QFile taken(work + QStringLiteral("/ImportMailTaken.json"));
-    QVERIFY(taken.open(QIODevice::ReadOnly));
-    const QJsonObject all = QJsonDocument::fromJson(taken.readAll()).object();
-    QVERIFY2(!all.contains(QStringLiteral("1")), QJsonDocument(all).toJson().constData());
-    QVERIFY(QDir(work).entryList({QStringLiteral("*.csv*"), QStringLiteral("*.eml")}, QDir::Files)
+    {
+      Shop again;
+      QVERIFY(again.open(path));
+      ado::Recordset rs =
+          gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ImportSourceClaims"));
+      QCOMPARE(rt::CLng(rs.value(0)), 0);
+      again.close();
+    }
+    QVERIFY(QDir(work)
+                .entryList({QStringLiteral("*.csv*"), QStringLiteral("*.eml")}, QDir::Files)
                 .isEmpty());
   }
 };

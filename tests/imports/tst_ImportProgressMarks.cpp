@@ -230,7 +230,7 @@ private slots:
                shopschema::createStatements(shopschema::Schema{{*t}}, 3));
     }
     QCOMPARE(names, (QStringList{"ImportProgress", "ImportPending", "ImportWorkFiles",
-                         "ImportWorkFileParts"}));
+                         "ImportWorkFileParts", "ImportSourceClaims"}));
   }
 };
 
