@@ -282,6 +282,20 @@ bool mayTakeOver(const importclaims::Claim &claim, const QString &name) {
   return false;
 }
 
+void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
+  for (const importclaims::Claim &c : importclaims::ClaimsAt(key, place)) {
+    if (listed.contains(c.source)) {
+      continue;
+    }
+    // Gone from its place: removed after it was kept (by a copy cut off
+    // before it could say so), or by a copy that ended while it had it.
+    if (c.step >= importclaims::Kept ||
+        importclaims::HolderOf(c, copyId()) != importclaims::Holder::Running) {
+      importclaims::Release(key, c.source);
+    }
+  }
+}
+
 namespace {
 
 // Removes what a copy cut off left in the work folder: copies of sources

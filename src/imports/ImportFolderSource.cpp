@@ -478,9 +478,16 @@ public:
   QList<Item> list() override {
     writing_.reset();
     QList<Item> items;
+    QSet<QString> listed;
     for (const QString &name : listFiles(folder_)) {
       items << look(name).value_or(Item{name, true, -1, QString()});
+      DataSourceEntry e;
+      e.origin = folder_ + name;
+      e.originSize = items.last().size;
+      e.originModified = items.last().changed.toLongLong();
+      listed << folderClaimOf(e);
     }
+    releaseGoneClaims(key_, QFileInfo(folder_ + QStringLiteral("x")).path(), listed);
     return items;
   }
   std::optional<Item> current(const QString &name) override { return look(name); }

@@ -92,6 +92,11 @@ public:
   QList<Item> list() override {
     again_.reset();
     last_ = listing();
+    QSet<QString> listed;
+    for (const Item &item : std::as_const(last_)) {
+      listed << claimOf(item);
+    }
+    detail::releaseGoneClaims(key_, display_, listed);
     return last_;
   }
   // The folder is listed again once for all the files of a pass: the walk
@@ -115,9 +120,7 @@ public:
   bool collect(const QString &name, const QString &workPath, const QString &line) override {
     using detail::q;
     detail::ModuleState &s = detail::st();
-    const Item item = listed(name);
-    const QString claim = importclaims::SourceKey(
-        QStringLiteral("ftp"), {display_, name, QString::number(item.size), item.changed});
+    const QString claim = claimOf(listed(name));
     const QString me = detail::copyId();
     const std::optional<importclaims::Claim> was = importclaims::Find(key_, claim);
     if (was && !detail::mayTakeOver(*was, name)) {
@@ -189,6 +192,12 @@ private:
       items << Item{e.name, e.kind == 0, e.size, e.modified};
     }
     return items;
+  }
+
+  QString claimOf(const Item &item) const {
+    return importclaims::SourceKey(QStringLiteral("ftp"), {display_, item.name,
+                                                           QString::number(item.size),
+                                                           item.changed});
   }
 
   // The item of that name as listed last.

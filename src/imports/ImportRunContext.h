@@ -81,6 +81,9 @@ QString copyId();
 // Whether this copy may take over or finish the claim (this copy's, or a
 // copy's that has ended); the other cases are logged.
 bool mayTakeOver(const importclaims::Claim &claim, const QString &name);
+// Releases the claims at a place (a folder) whose items are no longer
+// listed there (`listed`: the keys of those that are).
+void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
 // Keeps the entries' files in the shop as this copy's, made whole in one
 // transaction with `also` (a claim's next step); they are marked kept and
 // known to store(). Raises when that fails: none of them is kept then.
