@@ -307,7 +307,9 @@ void sweepWorkFolder() {
   for (const DataSourceEntry &e : s.mDataSourceList) {
     listed << QFileInfo(e.path).fileName() << QFileInfo(e.intermediate).fileName();
   }
-  static const QRegularExpression made(QStringLiteral("^(\\d{18}.+|ImportMessage\\d+\\.eml)$"));
+  // (ImportMailTaken.json: where an earlier version kept the messages taken.)
+  static const QRegularExpression made(
+      QStringLiteral("^(\\d{18}.+|ImportMessage\\d+\\.eml|ImportMailTaken\\.json)$"));
   const QDir dir(s.mWorkFolder);
   for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
     if (made.match(name).hasMatch() && !listed.contains(name)) {

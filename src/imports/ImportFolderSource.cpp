@@ -150,16 +150,12 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     QList<DataSourceEntry> one{s.mDataSourceList.last()};
     keepInShop(one, [&] { importclaims::Advance(key, claim, me, importclaims::Kept); });
     s.mDataSourceList.last() = one.first();
-  } catch (const std::exception &err) {
+  } catch (...) {
     // Not whole in the shop, so not the shop's to import: the file stays
-    // at its source for a later run.
+    // at its source for a later run, and this run fails with the shop's
+    // error.
     drop();
-    log(QStringLiteral("Warning: The file ") + q(info.fileName()) +
-            QStringLiteral(" could not be kept in the shop database and stays in its folder "
-                           "for a later run: ") +
-            QString::fromUtf8(err.what()),
-        1);
-    return false;
+    throw;
   }
   store();
   observe("kept", source);

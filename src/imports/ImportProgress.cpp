@@ -92,6 +92,14 @@ void ensureTables() {
 
 } // namespace
 
+QString QuotedText(const QString &value) {
+  return text(value);
+}
+
+int ExecuteStatement(const QString &sql) {
+  return execute(sql);
+}
+
 QString Workstation() {
   return (gWorkstationForTests.isEmpty() ? gComputer().ComputerName() : gWorkstationForTests)
       .left(50);

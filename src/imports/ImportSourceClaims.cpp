@@ -24,13 +24,11 @@ const QString kColumns = QStringLiteral("ISCImportKey,ISCSource,ISCPlace,ISCName
                                         "ISCWorkstation,ISCSessionID,ISCStep");
 
 QString text(const QString &value) {
-  return QLatin1Char('\'') + mod35General::QuoteSQLText(value, gShopConnection.Format()) +
-         QLatin1Char('\'');
+  return importprogress::QuotedText(value);
 }
 
 int execute(const QString &sql) {
-  mod35Import::gImportLastSQL = sql;
-  return gShopConnection.Execute(sql);
+  return importprogress::ExecuteStatement(sql);
 }
 
 QString itemIs(int importKey, const QString &source) {

@@ -28,8 +28,7 @@ const QString kColumns = QStringLiteral(
     "IWProgress,IWOrigin,IWOriginSize,IWOriginModified,IWFileSize,IWParts");
 
 QString text(const QString &value) {
-  return QLatin1Char('\'') + mod35General::QuoteSQLText(value, gShopConnection.Format()) +
-         QLatin1Char('\'');
+  return importprogress::QuotedText(value);
 }
 
 QString holderIs(const Holder &h) {
@@ -38,8 +37,7 @@ QString holderIs(const Holder &h) {
 }
 
 int execute(const QString &sql) {
-  mod35Import::gImportLastSQL = sql;
-  return gShopConnection.Execute(sql);
+  return importprogress::ExecuteStatement(sql);
 }
 
 qint64 whole(const rt::Variant &v) {

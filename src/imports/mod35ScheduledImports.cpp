@@ -11,7 +11,6 @@
 #include "core/Variant.h"
 #include "core/clsMath.h"
 #include "database/ShopGlobals.h"
-#include "database/mod35Session.h"
 #include "environment/Paths.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
@@ -24,16 +23,10 @@
 #include "imports/ImportSourceClaims.h"
 #include "imports/ImportWorkFiles.h"
 #include "platform/files/DurableFiles.h"
-#include "platform/files/OpenFiles.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
-#include <QStorageInfo>
-#include <QThread>
 #include <optional>
 
 using importsources::DataSourceEntry;

@@ -122,4 +122,20 @@ inline QByteArray customerMessage(int n) {
          QByteArray::number(n) + ",customer " + QByteArray::number(n) + "\r\n--b0--\r\n";
 }
 
+// The records the import helper wrote to `out` ("source|record" lines),
+// without their sources' labels, sorted.
+inline QStringList recordsIn(const QString &out) {
+  QFile f(out);
+  if (!f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QStringList records = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (QString &r : records) {
+    r = r.section(QStringLiteral(": "), -1); // the label's count changes between runs
+    r = r.section(QStringLiteral(" - "), -1);
+  }
+  records.sort();
+  return records;
+}
+
 } // namespace importtest

@@ -58,19 +58,6 @@ bool wanted(const QString &kind, const QString &backend) {
   return (anyKind || has(kind)) && (anyBackend || has(backend));
 }
 
-QStringList recordsOf(const QString &out) {
-  QFile f(out);
-  if (!f.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QStringList records = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (QString &r : records) {
-    r = r.section(QStringLiteral(": "), -1).section(QStringLiteral(" - "), -1);
-  }
-  records.sort();
-  return records;
-}
-
 // A copy of the program: its folders, and the helper's processes run as it.
 struct Copy {
   QString home;
@@ -366,7 +353,7 @@ struct Row {
     return connection;
   }
   void verify() {
-    QCOMPARE(recordsOf(out), sources.expected);
+    QCOMPARE(recordsIn(out), sources.expected);
     QCOMPARE(sources.left(), 0);
     QCOMPARE(shop.leftOver(), QString());
     QCOMPARE(leftIn(a), QStringList());
@@ -469,15 +456,21 @@ private slots:
   // Two machines cloned with one computer name and the same work-folder
   // path: A killed in the middle of its imports, then B (with a copy of A's
   // work folder as the clone had it, or with a fresh one), then A again.
+  // Or B started, with a copy of the work folder, while A is still
+  // running: each copy is told apart by its session and leaves the other's
+  // files to it, and says so.
   void clonedMachines_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("clonedFolder");
+    QTest::addColumn<bool>("bothRunning");
     for (const QString backend : {"embedded", "mariadb"}) {
       if (wanted(QStringLiteral("folder"), backend)) {
         QTest::newRow(qPrintable(backend + QStringLiteral(" cloned work folder")))
-            << backend << true;
+            << backend << true << false;
         QTest::newRow(qPrintable(backend + QStringLiteral(" fresh work folder")))
-            << backend << false;
+            << backend << false << false;
+        QTest::newRow(qPrintable(backend + QStringLiteral(" cloned work folder, both running")))
+            << backend << true << true;
       }
     }
   }
@@ -487,6 +480,7 @@ private slots:
     }
     QFETCH(QString, backend);
     QFETCH(bool, clonedFolder);
+    QFETCH(bool, bothRunning);
     Row row;
     if (!setUp(row, backend, QStringLiteral("folder"))) {
       return;
@@ -506,7 +500,15 @@ private slots:
         QVERIFY(QDir().mkpath(live));
       }
     };
-    QVERIFY(row.killAt(row.a, QStringLiteral("importing"), kKilledAt));
+    const QString hold = newFolder(QStringLiteral("hold")) + QStringLiteral("hold");
+    QProcess *held = nullptr;
+    if (bothRunning) {
+      writeFile(hold, "");
+      QVERIFY(row.killAt(row.a, QStringLiteral("importing"), 1, hold));
+      held = row.processes.last();
+    } else {
+      QVERIFY(row.killAt(row.a, QStringLiteral("importing"), kKilledAt));
+    }
     if (clonedFolder) {
       QDir().mkpath(other);
       for (const QString &name : QDir(live).entryList(QDir::Files | QDir::Hidden)) {
@@ -516,9 +518,16 @@ private slots:
     swap(aside, other);
     QVERIFY(row.run(row.b));
     swap(other, aside);
+    if (bothRunning) {
+      QCOMPARE(row.shop.count(QStringLiteral("VavarazoRozezuvLog WHERE LogMessage LIKE "
+                                             "'%Another running copy of the program%'")),
+               1);
+      QFile::remove(hold);
+      QVERIFY(held->waitForFinished(120000));
+    }
     QVERIFY(row.run(row.a));
     QVERIFY(row.run(row.a));
-    QCOMPARE(recordsOf(row.out), row.sources.expected);
+    QCOMPARE(recordsIn(row.out), row.sources.expected);
     QCOMPARE(row.sources.left(), 0);
     QCOMPARE(row.shop.leftOver(), QString());
     QCOMPARE(leftIn(row.a), QStringList());

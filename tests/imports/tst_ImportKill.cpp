@@ -7,28 +7,11 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMutex>
 #include <QProcess>
 
 using namespace importtest;
 
 namespace {
-
-QStringList recordsIn(const QString &out) {
-  QFile f(out);
-  if (!f.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QStringList records = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (QString &r : records) {
-    r = r.section(QStringLiteral(": "), -1); // the label's count changes between runs
-    r = r.section(QStringLiteral(" - "), -1);
-  }
-  records.sort();
-  return records;
-}
 
 // Starts the helper and kills it (SIGKILL) once it has reached the step.
 bool killAt(const QStringList &args) {
