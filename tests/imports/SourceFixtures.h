@@ -3,6 +3,8 @@
 // a POP3 server of a few lines (in this process) that knows no UIDL.
 #include "LoopbackServer.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMutex>
@@ -120,6 +122,32 @@ inline QByteArray customerMessage(int n) {
          "Content-Type: text/csv; name=\"" +
          name + "\"\r\nContent-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n" +
          QByteArray::number(n) + ",customer " + QByteArray::number(n) + "\r\n--b0--\r\n";
+}
+
+// Empties a maildir of the POP3 peer and delivers the messages into it, as
+// a mail server does (written in tmp, then moved to new); false when one
+// could not be delivered.
+inline bool fillMaildir(const QString &maildir, const QList<QByteArray> &messages) {
+  for (const char *sub : {"new", "cur", "tmp"}) {
+    QDir d(maildir + QLatin1Char('/') + QLatin1String(sub));
+    for (const QString &f : d.entryList(QDir::Files)) {
+      d.remove(f);
+    }
+  }
+  for (qsizetype n = 0; n < messages.size(); ++n) {
+    const QString name = QStringLiteral("%1.M%2.test")
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(n, 3, 10, QChar(u'0'));
+    QFile f(maildir + QStringLiteral("/tmp/") + name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(messages[n]) != messages[n].size()) {
+      return false;
+    }
+    f.close();
+    if (!QFile::rename(f.fileName(), maildir + QStringLiteral("/new/") + name)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The records the import helper wrote to `out` ("source|record" lines),

@@ -217,15 +217,6 @@ QString maildirOf() {
   return mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
 }
 
-void emptyMaildir(const QString &maildir) {
-  for (const char *sub : {"new", "cur", "tmp"}) {
-    QDir d(maildir + QLatin1Char('/') + QLatin1String(sub));
-    for (const QString &f : d.entryList(QDir::Files)) {
-      d.remove(f);
-    }
-  }
-}
-
 // The sources of a row and where they come from; what is left of them.
 struct Sources {
   QString kind;
@@ -288,14 +279,8 @@ struct Sources {
         if (maildirOf().isEmpty()) {
           return false;
         }
-        emptyMaildir(maildirOf());
-        for (int n = 0; n < kSources; ++n) {
-          const QString name = QStringLiteral("%1.M%2.copies")
-                                   .arg(QDateTime::currentMSecsSinceEpoch())
-                                   .arg(n, 3, 10, QChar(u'0'));
-          writeFile(maildirOf() + QStringLiteral("/tmp/") + name, messages[n]);
-          QFile::rename(maildirOf() + QStringLiteral("/tmp/") + name,
-                        maildirOf() + QStringLiteral("/new/") + name);
+        if (!fillMaildir(maildirOf(), messages.mid(0, kSources))) {
+          return false;
         }
         port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
         user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");

@@ -179,20 +179,7 @@ private slots:
       if (maildir.isEmpty()) {
         QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
       }
-      for (const char *sub : {"new", "cur", "tmp"}) {
-        QDir d(maildir + QLatin1Char('/') + QLatin1String(sub));
-        for (const QString &f : d.entryList(QDir::Files)) {
-          d.remove(f);
-        }
-      }
-      for (int n = 0; n < kMessages; ++n) {
-        const QString name = QStringLiteral("%1.M%2.kill")
-                                 .arg(QDateTime::currentSecsSinceEpoch())
-                                 .arg(n, 3, 10, QChar(u'0'));
-        writeFile(maildir + QStringLiteral("/tmp/") + name, messages[n]);
-        QVERIFY(QFile::rename(maildir + QStringLiteral("/tmp/") + name,
-                              maildir + QStringLiteral("/new/") + name));
-      }
+      QVERIFY(fillMaildir(maildir, messages));
       port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
       user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
       password = mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2");
