@@ -307,9 +307,7 @@ void sweepWorkFolder() {
   for (const DataSourceEntry &e : s.mDataSourceList) {
     listed << QFileInfo(e.path).fileName() << QFileInfo(e.intermediate).fileName();
   }
-  // (ImportMailTaken.json: where an earlier version kept the messages taken.)
-  static const QRegularExpression made(
-      QStringLiteral("^(\\d{18}.+|ImportMessage\\d+\\.eml|ImportMailTaken\\.json)$"));
+  static const QRegularExpression made(QStringLiteral("^(\\d{18}.+|ImportMessage\\d+\\.eml)$"));
   const QDir dir(s.mWorkFolder);
   for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
     if (made.match(name).hasMatch() && !listed.contains(name)) {
@@ -637,6 +635,13 @@ void recoverCollected(int key, int dataSourceType) {
   if (matchKeptFiles(key, dataSourceType)) {
     takeOverKeptFiles(key, dataSourceType);
     finishInterruptedMoves();
+    try {
+      AdoptMailTakenRecord();
+    } catch (const std::exception &err) {
+      log(QStringLiteral("Warning: The e-mail messages taken before could not be read: ") +
+              QString::fromUtf8(err.what()),
+          1);
+    }
     sweepWorkFolder();
   }
   // Also keeps the files not kept yet.

@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -603,6 +604,54 @@ void deleteTakenAgain(mdr::mail::Pop3Mail &pop, int n) {
 } // namespace
 
 namespace detail {
+
+void AdoptMailTakenRecord() {
+  // Where earlier versions of this copy kept the messages that checks had
+  // taken and the server may not have deleted yet: made claims at Kept, so
+  // that they are only deleted, never taken again.
+  const QString path = st().mWorkFolder + QStringLiteral("ImportMailTaken.json");
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    return;
+  }
+  const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
+  f.close();
+  const QString me = copyId();
+  for (auto ofKey = all.begin(); ofKey != all.end(); ++ofKey) {
+    const int key = ofKey.key().toInt();
+    const QJsonObject mailboxes = ofKey.value().toObject();
+    for (auto box = mailboxes.begin(); box != mailboxes.end(); ++box) {
+      QStringList ids;
+      const QJsonObject record = box.value().toObject();
+      const QJsonObject taken = record.value(QStringLiteral("taken")).toObject();
+      for (auto it = taken.begin(); it != taken.end(); ++it) {
+        if (it.key().startsWith(QLatin1String("uidl "))) {
+          ids << it.key();
+        }
+        for (int n = 1; !it.key().startsWith(QLatin1String("uidl ")) && n <= it.value().toInt();
+             ++n) {
+          ids << it.key() + QStringLiteral(" #%1").arg(n);
+        }
+      }
+      // A take left pending counts when its files are listed.
+      const QJsonObject pending = record.value(QStringLiteral("pending")).toObject();
+      for (const QJsonValue &v : pending.value(QStringLiteral("paths")).toArray()) {
+        if (std::any_of(st().mDataSourceList.cbegin(), st().mDataSourceList.cend(),
+                        [&](const DataSourceEntry &e) { return e.path == v.toString(); })) {
+          ids << pending.value(QStringLiteral("id")).toString();
+          break;
+        }
+      }
+      for (const QString &id : std::as_const(ids)) {
+        const QString source = importclaims::SourceKey(QStringLiteral("pop3"), {box.key(), id});
+        if (importclaims::Take(key, source, box.key(), id, me)) {
+          importclaims::Advance(key, source, me, importclaims::Kept);
+        }
+      }
+    }
+  }
+  QFile::remove(path);
+}
 
 std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageFailed) {
   messageFailed = false;

@@ -158,6 +158,9 @@ void SetWalkClockForTests(WalkClock clock);
 // False: a folder check failed (its critical line is written).
 bool CollectFolderDataSources(int key);
 bool CollectFTPDataSources(int key);
+// Makes claims of the messages an earlier version recorded as taken in the
+// work folder (ImportMailTaken.json), which then goes.
+void AdoptMailTakenRecord();
 // Whether a trigger message was found; nothing after a POP3 failure, which
 // has been logged. messageFailed is set when the sources of a message could
 // not be taken (logged; the check went on with the other messages).

@@ -6,6 +6,7 @@
 #include "SourceFixtures.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
+#include "platform/mail/Pop3Mail.h"
 
 #include <QProcess>
 
@@ -75,6 +76,33 @@ struct FourFiles {
     return {"a|customer a", "b|customer b", "c|customer c", "d|customer d"};
   }
 };
+
+// A shop whose import 1 takes the customers of a mailbox's messages; the
+// helper's arguments (empty when the shop could not be opened).
+QStringList mailImport(const QString &port, const QString &user, const QString &password,
+                       const QString &out) {
+  Shop shop;
+  if (!shop.open()) {
+    return {};
+  }
+  resetRun();
+  const QList<std::pair<const char *, QString>> options{
+      {"TriggerType", "2"},
+      {"DataSourceType", "2"},
+      {"TriggerPOP3Server", "127.0.0.1"},
+      {"TriggerPOP3Port", port},
+      {"TriggerPOP3UserID", user},
+      {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword(password)},
+      {"ImportProcessID", "8"},
+      {"ImportFileName", "orders*"},
+      {"ImportFileExtension", "csv"}};
+  for (const auto &[name, value] : options) {
+    option(1, QLatin1String(name), value);
+  }
+  const QString path = shop.path();
+  shop.close();
+  return {path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+}
 
 // Whether this copy's work folder is free of copies of the sources.
 bool noCopiesLeft() {
@@ -196,26 +224,10 @@ private slots:
                  QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
     };
 
-    Shop shop;
-    QVERIFY(shop.open());
-    resetRun();
-    const QList<std::pair<const char *, QString>> options{
-        {"TriggerType", "2"},
-        {"DataSourceType", "2"},
-        {"TriggerPOP3Server", "127.0.0.1"},
-        {"TriggerPOP3Port", port},
-        {"TriggerPOP3UserID", user},
-        {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword(password)},
-        {"ImportProcessID", "8"},
-        {"ImportFileName", "orders*"},
-        {"ImportFileExtension", "csv"}};
-    for (const auto &[name, value] : options) {
-      option(1, QLatin1String(name), value);
-    }
-    const QString path = shop.path();
-    shop.close();
     const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
-    const QStringList base{path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+    const QStringList base = mailImport(port, user, password, out);
+    QVERIFY(!base.isEmpty());
+    const QString path = base.first();
 
     QVERIFY(killAt(base + QStringList{step, QString::number(kKilledAt)}));
     QCOMPARE(left(), kMessages); // the server deleted none of them
@@ -238,6 +250,43 @@ private slots:
     QVERIFY(QDir(work)
                 .entryList({QStringLiteral("*.csv*"), QStringLiteral("*.eml")}, QDir::Files)
                 .isEmpty());
+  }
+
+  // The work folder of an earlier version, which recorded the messages that
+  // a check cut off had taken in ImportMailTaken.json: such a message is
+  // only deleted, never imported again, and the record goes.
+  void mailTakenRecordOfAnEarlierVersion() {
+    const QString maildir = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
+    if (maildir.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    QVERIFY(fillMaildir(maildir, {customerMessage(1), customerMessage(2)}));
+    const QString port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
+    const QString user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
+    mdr::mail::Pop3Mail pop;
+    pop.setMailServer(QStringLiteral("127.0.0.1"));
+    pop.setPort(port.toInt());
+    pop.setAccount(user);
+    pop.setPassword(mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"));
+    QCOMPARE(pop.connect(), 0);
+    QMap<int, QString> uids;
+    QCOMPARE(pop.listUniqueIds(uids), 0);
+    pop.disconnect();
+    QCOMPARE(uids.size(), 2);
+    const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
+    const QStringList base =
+        mailImport(port, user, mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"), out);
+    QVERIFY(!base.isEmpty());
+    const QString record = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path() +
+                           QStringLiteral("/ImportMailTaken.json");
+    writeFile(record, "{\"1\": {\"" + user.toUtf8() + "@127.0.0.1:" + port.toUtf8() +
+                          "\": {\"taken\": {\"uidl " + uids.value(1).toUtf8() + "\": 1}}}}");
+    QCOMPARE(runToTheEnd(base), 0);
+    QCOMPARE(recordsIn(out).size(), 1);
+    QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
+                 QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size(),
+             0);
+    QVERIFY(!QFileInfo::exists(record));
   }
 };
 
