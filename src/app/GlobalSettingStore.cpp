@@ -43,4 +43,8 @@ void WriteGlobalMemo(const QString &property, const QString &text) {
   optionstore::write(kMemos, 0, property, text);
 }
 
+QString ReadGlobalMemo(const QString &property, const rt::Variant &def) {
+  return optionstore::storedText(optionstore::read(kMemos, 0, property, def));
+}
+
 } // namespace globalstore

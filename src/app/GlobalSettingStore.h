@@ -15,4 +15,6 @@ void SaveGlobalMemo(const QString &property, const QString &text);
 // is raised (ado::Error), so that the dialog undoes the whole save.
 void WriteGlobalSetting(const QString &property, const rt::Variant &value);
 void WriteGlobalMemo(const QString &property, const QString &text);
+// A memo read by an unattended run: a database error is raised (ado::Error).
+QString ReadGlobalMemo(const QString &property, const rt::Variant &def);
 } // namespace globalstore

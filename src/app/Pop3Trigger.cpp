@@ -133,12 +133,14 @@ Check FindTrigger(const Settings &s) {
   setUp(pop, ssl, s);
   log(QStringLiteral("Connecting to POP3 server ") + s.server);
   if (const int r = pop.connect(); r != 0) {
+    c.errorDesc = pop.errorDesc();
     c.errorCode = r;
     return c;
   }
   const int n = pop.getMessageCount();
   if (n < 0) {
     pop.disconnect();
+    c.errorDesc = pop.errorDesc();
     c.errorCode = -n;
     return c;
   }
@@ -162,6 +164,7 @@ Check FindTrigger(const Settings &s) {
     }
     if (p <= 0) {
       pop.disconnect();
+      c.errorDesc = pop.errorDesc();
       c.errorCode = -p;
       return c;
     }
@@ -189,6 +192,7 @@ Check FindTrigger(const Settings &s) {
       if (r != 0 && r != mdr::mail::Pop3Mail::InvalidResponse) {
         pop.disconnect();
         c = Check();
+        c.errorDesc = pop.errorDesc();
         c.errorCode = r;
         return c;
       }
@@ -207,18 +211,21 @@ Check FindTrigger(const Settings &s) {
   return c;
 }
 
-int ConsumeTrigger(const Settings &s, const Check &found, QString *why) {
+int ConsumeTrigger(const Settings &s, const Check &found, QString *why, QString *detail) {
   why->clear();
+  detail->clear();
   mdr::mail::Pop3Mail pop;
   mdr::mail::SslObject ssl;
   setUp(pop, ssl, s);
   log(QStringLiteral("Connecting to POP3 server ") + s.server);
   if (const int r = pop.connect(); r != 0) {
+    *detail = pop.errorDesc();
     return r;
   }
   int code = 0;
   const int number = currentNumber(pop, found, &code);
   if (code != 0) {
+    *detail = pop.errorDesc();
     pop.disconnect();
     return code;
   }
@@ -229,6 +236,9 @@ int ConsumeTrigger(const Settings &s, const Check &found, QString *why) {
   }
   log(QStringLiteral("Deleting trigger e-mail"), 1);
   code = pop.deleteSingleMessage(number);
+  if (code != 0) {
+    *detail = pop.errorDesc();
+  }
   log(QStringLiteral("Disconnecting from POP3 server"));
   pop.disconnect();
   return code;

@@ -48,6 +48,7 @@ struct Check {
   QString uniqueId;         // its server id; empty when the server has none
   QString messageId;
   int errorCode = 0; // POP3 error code of a failed step, 0 when none
+  QString errorDesc; // the transfer library's words for it (Pop3Mail::errorDesc())
 };
 
 // Connects, counts and examines the messages in order until one passes the
@@ -57,7 +58,8 @@ Check FindTrigger(const Settings &s);
 
 // Deletes the trigger e-mail that FindTrigger found, in a new session. 0
 // when it is gone from the mailbox, otherwise a POP3 error code with its
-// text in *why (a message no longer there, or a refused delete).
-int ConsumeTrigger(const Settings &s, const Check &found, QString *why);
+// text in *why (a message no longer there), or with the transfer library's
+// words in *detail (a failed connection or a refused delete).
+int ConsumeTrigger(const Settings &s, const Check &found, QString *why, QString *detail);
 
 } // namespace pop3trigger

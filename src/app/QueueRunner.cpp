@@ -7,6 +7,7 @@
 #include "app/ShopHealth.h"
 #include "core/Clock.h"
 #include "database/AdoError.h"
+#include "database/BusyFileWait.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
 #include "environment/FolderHealth.h"
@@ -86,17 +87,32 @@ private:
 
 namespace {
 
-void showFailedRun(IMainWindowView &view, const QString &description) {
-  view.SetStatusText(2, QStringLiteral("Last run: ") + description + QStringLiteral(" at ") +
-                            QLocale().toString(rt::clock().now().time(), QLocale::ShortFormat) +
-                            QStringLiteral(", failed (see the log)"));
+void showEndedRun(IMainWindowView &view, const QString &description, bool ok) {
+  view.SetStatusText(
+      2, QStringLiteral("Last run: ") + description + QStringLiteral(" at ") +
+             QLocale().toString(rt::clock().now().time(), QLocale::ShortFormat) +
+             (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
 }
 
-// A run the database failed under: kept until the database is back.
-void noteInterrupted(IMainWindowView &view, const ProcessRun &run) {
+// When the run began: the server clock, and the sub-second clock for its
+// duration.
+struct RunStart {
+  double server = 0;
+  qint64 ms = 0;
+};
+
+// A run the database failed under: kept until the database is back. One that
+// had delivered ends as completed then, with the duration it had.
+void noteInterrupted(IMainWindowView &view, const ProcessRun &run, const RunStart &start) {
   ShopHealth &health = ShopHealth::instance();
-  health.interrupted = ShopHealth::InterruptedRun{run.id,         run.type,     run.description,
-                                                  run.processKey, run.logLevel, health.words()};
+  ShopHealth::InterruptedRun cutOff{run.id,         run.type,     run.description,
+                                    run.processKey, run.logLevel, health.words()};
+  if (health.delivered()) {
+    cutOff.delivered = true;
+    cutOff.start = start.server;
+    cutOff.durationMs = subSecondMs() - start.ms;
+  }
+  health.interrupted = cutOff;
   gCurrentProcessID = 0;
   gCurrentProcessLogLevel = 0;
   view.SetStatusText(1, health.statusText());
@@ -104,7 +120,9 @@ void noteInterrupted(IMainWindowView &view, const ProcessRun &run) {
 
 // The run a fault cut off ends as a failed run: the critical line applies
 // the process's error action (its retry minutes, or a pause), then the
-// reschedule, the return to rest and the release of "IQ", once.
+// reschedule, the return to rest and the release of "IQ", once. A run that
+// had delivered ends as completed instead: its completion line, its last
+// run, duration and next time.
 void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServices &services) {
   ShopHealth &health = ShopHealth::instance();
   if (!health.interrupted) {
@@ -131,15 +149,38 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
               run.words,
           0, -1, 0, 0, QString());
     } else {
-      services.WriteProcessLog(
-          QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
-          0, -1, 0, 0, QString());
       // Each change of the row holds only while this copy still holds
       // "IQ", in the statement itself: a copy that has just found this one
       // ended may take the lock at any moment.
       const QString stillHeld =
           QStringLiteral(" AND ") + mod35Session::HeldLockCondition(QStringLiteral("IQ"), 0);
-      if (processHost().RetryMinutes() != 0) {
+      if (run.delivered) {
+        services.WriteProcessLog(
+            QStringLiteral("The run had delivered when a database fault began; it is finished "
+                           "now that the database answers: ") +
+                run.words,
+            1, -1, 0, 0, QString());
+        services.WriteProcessLog(QStringLiteral("Process Completed Successfully: ") +
+                                     run.description,
+                                 1, -1, 0, 0, QString());
+        const double reading = serverNow();
+        const double lastRun = truncateToMinute(reading);
+        const int key = (run.type >= ptReport && run.type <= ptExport) ? run.processKey : 0;
+        const std::optional<double> next = services.GetNextRunTime(run.type, key, lastRun, reading);
+        const double end = run.start + double(run.durationMs) / 86400000.0;
+        gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") +
+                                dateLiteral(lastRun) + QStringLiteral(",IUQLastDuration='") +
+                                QueueRunner::DurationText(run.start, end, 0, run.durationMs) +
+                                QStringLiteral("',IUQNextTime=") +
+                                (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
+                                QStringLiteral(" WHERE (IUQID=") + id +
+                                QStringLiteral(") AND (IUQStatus>=6)") + stillHeld);
+      } else {
+        services.WriteProcessLog(
+            QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
+            0, -1, 0, 0, QString());
+      }
+      if (!run.delivered && processHost().RetryMinutes() != 0) {
         services.WriteProcessLog(QStringLiteral("Rescheduling Failed Process: ") + run.description,
                                  0, -1, 0, 0, QString());
         const double retryAt =
@@ -170,8 +211,8 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
     view.DrawProcessQueue();
   } catch (const std::exception &) {
   }
-  showFailedRun(view, run.description);
-  emit runner.processFinished(run.id, false);
+  showEndedRun(view, run.description, run.delivered);
+  emit runner.processFinished(run.id, run.delivered);
 }
 
 } // namespace
@@ -238,7 +279,7 @@ void QueueRunner::timProcess_Timer() {
     ++tickCount_;
   }
   if (isProcessing_ || (gServiceInstalled && !gRunningAsService) || gDatabaseFormat == dfNone ||
-      gDatabaseSwitching) {
+      gDatabaseSwitching || ado::isWaitingForBusyFile()) {
     view_.DoEvents();
     return;
   }
@@ -530,6 +571,8 @@ bool QueueRunner::runOneRow() {
   bool chosen = false;
   bool lockHeld = false;
   bool marked = false;
+  RunStart began;
+  ShopHealth::instance().clearDelivered();
   try {
     if (gDatabaseFormat == dfMySQL) {
       lastSql_ = QStringLiteral("SELECT IUQID,IUQType,IUQDesc,IUQProcessKey,IUQLogLevel FROM "
@@ -618,6 +661,7 @@ bool QueueRunner::runOneRow() {
     log(QStringLiteral("Starting Process: ") + run.description, 1);
     before.commit();
     const qint64 startMs = subSecondMs();
+    began = RunStart{start, startMs};
     processstop::clearStoppedEarly();
     bool ok = false;
     try {
@@ -644,8 +688,9 @@ bool QueueRunner::runOneRow() {
     }
     if (ShopHealth::instance().faulted()) {
       // The database failed under the run: nothing more of it can be
-      // written now. It ends as a failed run once the database is back.
-      noteInterrupted(view_, run);
+      // written now. It ends once the database is back: as a failed run, or
+      // as completed when it had delivered.
+      noteInterrupted(view_, run, began);
       return false;
     }
     if (processstop::stoppedEarly() || (!ok && stopping())) {
@@ -725,7 +770,7 @@ bool QueueRunner::runOneRow() {
       // A database fault, not the runner's: said by the health owner; the
       // marked row ends as a failed run once the database is back.
       if (marked) {
-        noteInterrupted(view_, run);
+        noteInterrupted(view_, run, began);
       } else if (lockHeld) {
         releaseQueueLock();
       }

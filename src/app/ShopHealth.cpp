@@ -260,6 +260,27 @@ bool ShopHealth::tryRecover() {
   return true;
 }
 
+bool ShopHealth::mayDeliver() {
+  if (delivered_) {
+    return true;
+  }
+  if (!faulted()) {
+    checkFile();
+  }
+  if (!faulted() && gDatabaseFormat != dfNone && gShopConnection.IsOpen()) {
+    // The file's look above sees an embedded file taken away or made
+    // read-only; a server that went away is seen only by asking it, through
+    // the connection the runner ends the run on.
+    try {
+      gShopConnection.OpenReadOnly(QStringLiteral("SELECT 1 AS Answer"));
+    } catch (const std::exception &) {
+      // A fault is noted by the failure itself; any other failure of this
+      // question is no reason to hold the delivery.
+    }
+  }
+  return !faulted();
+}
+
 QString ShopHealth::statusText() const {
   if (!faulted()) {
     return QString();
@@ -271,6 +292,7 @@ QString ShopHealth::statusText() const {
 
 void ShopHealth::reset() {
   interrupted.reset();
+  delivered_ = false;
   fault_ = ado::Fault::None;
   words_.clear();
   reopenWanted_ = false;

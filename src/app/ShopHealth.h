@@ -61,6 +61,20 @@ public:
   // Forgets any fault (a database opened or closed by the user).
   void reset();
 
+  // What the running process has delivered cannot be called back (a report
+  // printed, sent or put into its folder, an export delivered). So a process
+  // asks before its first delivery whether the shop answers, and stops there
+  // as cut off when it does not (the runner retries it once the fault is
+  // over); once one delivery has gone, the rest go too, and the runner
+  // finishes a run that has delivered as completed once the shop answers,
+  // whatever the fault did to the rest of it, so that no retry delivers it
+  // again. True when the process may deliver.
+  bool mayDeliver();
+  void noteDelivered() { delivered_ = true; }
+  bool delivered() const { return delivered_; }
+  // A new run begins.
+  void clearDelivered() { delivered_ = false; }
+
   // How the shop connections are opened anew (the program sets the
   // opener's ReopenShopConnections); without one a fault that needs it
   // cannot end.
@@ -75,6 +89,11 @@ public:
     int processKey = 0;
     int logLevel = 0;
     QString words; // the fault's words
+    // It had delivered: it ends as completed, its run lasting from start
+    // (the server clock) for durationMs.
+    bool delivered = false;
+    double start = 0;
+    qint64 durationMs = 0;
   };
   std::optional<InterruptedRun> interrupted;
   // Set while the runner tries to mend a fault (the log writer's yields
@@ -109,6 +128,7 @@ private:
   int faultFailures_ = 0;
   bool reopenWanted_ = false;
   bool linesWritten_ = false;
+  bool delivered_ = false;
 };
 
 } // namespace mdrapp

@@ -229,6 +229,13 @@ bool frmMainDatabase::runStep(const QString &label, int format, const std::funct
       view_.ReportProblem(lastFailure_);
       return false;
     }
+    if (number == ado::ErrCancelled) {
+      // The user gave up the wait for a file another program holds (or the
+      // program is ending): the opening ends without an error report.
+      lastFailure_ = description;
+      failOpen();
+      return false;
+    }
     lastFailure_ =
         QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description;
     // The window stays up behind the error box, which belongs to it.

@@ -158,6 +158,9 @@ void WriteExportOption(int key, const QString &p, const rt::Variant &v) {
 void WriteExportMemo(int key, const QString &p, const QString &t) {
   optionstore::write(kExportMemos, key, p, t);
 }
+QString ReadExportMemo(int key, const QString &p, const rt::Variant &d) {
+  return optionstore::storedText(optionstore::read(kExportMemos, key, p, d));
+}
 rt::Variant GetImportOption(int key, const QString &p, const rt::Variant &d) {
   return optionstore::get(kImportOptions, key, p, d);
 }
@@ -242,6 +245,9 @@ void WriteQueueProcessOption(int t, const QString &p, const rt::Variant &v) {
 }
 void WriteQueueProcessMemo(int t, const QString &p, const QString &text) {
   globalstore::WriteGlobalMemo(QueueProcessPropertyName(t, p), text);
+}
+QString ReadQueueProcessMemo(int t, const QString &p, const rt::Variant &d) {
+  return globalstore::ReadGlobalMemo(QueueProcessPropertyName(t, p), d);
 }
 
 QString GetProcessOption(int processType, int processKey, const QString &property,

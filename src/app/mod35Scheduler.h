@@ -28,6 +28,8 @@ void SaveExportMemo(int key, const QString &property, const QString &text);
 // is raised (ado::Error), so that the dialog undoes the whole save.
 void WriteExportOption(int key, const QString &property, const rt::Variant &value);
 void WriteExportMemo(int key, const QString &property, const QString &text);
+// A memo read by the export run: a database error is raised (ado::Error).
+QString ReadExportMemo(int key, const QString &property, const rt::Variant &def);
 rt::Variant GetImportOption(int key, const QString &property, const rt::Variant &def);
 QString GetImportMemo(int key, const QString &property, const rt::Variant &def);
 void SaveImportOption(int key, const QString &property, const rt::Variant &value);
@@ -55,6 +57,8 @@ void SaveQueueProcessMemo(int processType, const QString &property, const QStrin
 // The setup dialogs' saves inside their one transaction (raised as above).
 void WriteQueueProcessOption(int processType, const QString &property, const rt::Variant &value);
 void WriteQueueProcessMemo(int processType, const QString &property, const QString &text);
+// A memo read by the process's run: a database error is raised (ado::Error).
+QString ReadQueueProcessMemo(int processType, const QString &property, const rt::Variant &def);
 // One setting of any process by its type and key, as text; types without
 // settings (0 or less, 4, 10 or more) give "".
 QString GetProcessOption(int processType, int processKey, const QString &property,

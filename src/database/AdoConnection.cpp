@@ -2,6 +2,7 @@
 // transactions, identity and the server clock.
 
 #include "database/AdoInternal.h"
+#include "database/BusyFileWait.h"
 
 #include "core/Clock.h"
 #include "database/ConnectionText.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -283,17 +285,84 @@ void Connection::Impl::requireOpen() const {
   }
 }
 
+namespace {
+
+BusyFileWaiter &busyFileWaiter() {
+  static BusyFileWaiter waiter;
+  return waiter;
+}
+int gBusyWaits = 0;
+
+QString cancelledWaitText(const QString &path) {
+  return QStringLiteral("The wait for the database file '%1', which another program holds, was "
+                        "cancelled.")
+      .arg(path);
+}
+
+// The engine calls it each time the file it needs is still held (count is 0
+// at a statement's first try).
+int busyHandler(void *context, int count) {
+  auto *d = static_cast<Connection::Impl *>(context);
+  if (count == 0 || !d->busySince.isValid()) {
+    d->busySince.start();
+    d->busyGivenUp = false;
+  }
+  const qint64 waited = d->busySince.elapsed();
+  if (waited >= d->busyLimitMs || d->busyWaiting) {
+    // Waited long enough; or a statement that the waiter's events started on
+    // the connection that waits, which may not run inside its own statement.
+    return 0;
+  }
+  const BusyFileWaiter waiter = busyFileWaiter();
+  if (!waiter) {
+    // The engine's own steps between tries.
+    static const int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = steps[qMin(count, int(std::size(steps)) - 1)];
+    sqlite3_sleep(int(qMin<qint64>(step, d->busyLimitMs - waited)));
+    return 1;
+  }
+  d->busyWaiting = true;
+  ++gBusyWaits;
+  bool goOn = false;
+  try {
+    goOn = waiter(BusyFileWait{d->path, waited});
+  } catch (...) {
+    goOn = false; // nothing may leave through the engine
+  }
+  --gBusyWaits;
+  d->busyWaiting = false;
+  if (!goOn) {
+    d->busyGivenUp = true;
+    return 0;
+  }
+  return 1;
+}
+
+} // namespace
+
+void setBusyFileWaiter(BusyFileWaiter waiter) {
+  busyFileWaiter() = std::move(waiter);
+}
+
+bool isWaitingForBusyFile() {
+  return gBusyWaits > 0;
+}
+
 void Connection::Impl::applyBusyTimeout() {
   if (format != 1 || !handle) {
     return;
   }
   // Lock Retry 0 fails at once; otherwise wait for a busy file as long as
   // a statement may run.
-  int ms = 0;
+  busyLimitMs = 0;
   if (lockRetry > 0) {
-    ms = commandTimeout > 0 ? commandTimeout * 1000 : 24 * 3600 * 1000;
+    busyLimitMs = commandTimeout > 0 ? qint64(commandTimeout) * 1000 : qint64(24) * 3600 * 1000;
   }
-  sqlite3_busy_timeout(handle, ms);
+  if (busyLimitMs == 0) {
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+  } else {
+    sqlite3_busy_handler(handle, &busyHandler, this);
+  }
 }
 
 [[noreturn]] void Connection::Impl::raiseSqlite() const {
@@ -319,6 +388,12 @@ void Connection::Impl::applyBusyTimeout() {
   }
   QString native = QString::number(code);
   int number = errorNumberFor(1, code, QString(), message);
+  if (primary == SQLITE_BUSY && std::exchange(busyGivenUp, false)) {
+    // The wait for the file was given up (its Cancel, the program's stop):
+    // said as such, and no busy file that an error routine would try again.
+    number = ErrCancelled;
+    message = cancelledWaitText(path);
+  }
   // An I/O error on a file that refuses to be opened for writing (made
   // immutable, its file system remounted read-only) is a read-only file,
   // not a failing disk: the engine says only "disk I/O error". The file is
@@ -447,7 +522,8 @@ sqlite3_stmt *Connection::Impl::cachedStatement(const QString &sql, bool *fresh)
   if (statements.size() >= kCachedStatements) {
     auto oldest = statements.end();
     for (auto i = statements.begin(); i != statements.end(); ++i) {
-      if (!statementsInUse.contains(i->st) && (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
+      if (!statementsInUse.contains(i->st) &&
+          (oldest == statements.end() || i->lastUse < oldest->lastUse)) {
         oldest = i;
       }
     }
@@ -863,7 +939,11 @@ void Connection::Open(const QString &connectionString, int format, const QString
     const auto failRead = [&] {
       const int code = sqlite3_extended_errcode(d_->handle);
       const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
+      const bool givenUp = (code & 0xff) == SQLITE_BUSY && d_->busyGivenUp;
       d_->close();
+      if (givenUp) {
+        throw Error(ErrCancelled, cancelledWaitText(path), QString::number(code));
+      }
       const int number = errorNumberFor(1, code, QString(), message);
       throw Error(number,
                   number == ErrUnrecognizedFormat
@@ -1148,7 +1228,7 @@ QString Connection::EndedTransaction() const {
 namespace {
 const QString kBeginUndoPoint = QStringLiteral("SAVEPOINT mdr_undo_point");
 const QString kReleaseUndoPoint = QStringLiteral("RELEASE mdr_undo_point");
-}
+} // namespace
 
 bool Connection::BeginUndoPoint() {
   d_->requireOpen();

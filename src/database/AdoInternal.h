@@ -7,6 +7,7 @@
 #include "platform/jet/JetDate.h"
 #include "platform/jet/JetTextSize.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
@@ -114,6 +115,13 @@ struct Connection::Impl {
   int connectionTimeout = 15;
   int lockRetry = 1;
   int lockDelay = 0;
+  // The busy file's wait of the statement in progress: since when, for how
+  // long at most, whether the waiter runs now, and whether it gave the wait
+  // up (the failure is then the cancel's, not the busy file's).
+  QElapsedTimer busySince;
+  qint64 busyLimitMs = 0;
+  bool busyWaiting = false;
+  mutable bool busyGivenUp = false;
   QHash<QString, rt::Variant> properties;
   bool isOpen = false;
   bool inTransaction = false;

@@ -6,6 +6,11 @@ int SQLOpenSettingsEnvironment::connectionTypeSetting(int mode) {
   return mode == 2 ? gMDRRegistrySettings().MicrosoftSQLConnectionType() : gMDRRegistrySettings().MySQLConnectionType();
 }
 
+bool SQLOpenSettingsEnvironment::connectionTypeSaved(int mode) {
+  return mode == 2 ? gMDRRegistrySettings().IsMicrosoftSQLConnectionTypeSaved()
+                   : gMDRRegistrySettings().IsMySQLConnectionTypeSaved();
+}
+
 void SQLOpenSettingsEnvironment::setConnectionTypeSetting(int mode, int type) {
   if (mode == 2) {
     gMDRRegistrySettings().setMicrosoftSQLConnectionType(type);

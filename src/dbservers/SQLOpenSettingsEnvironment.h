@@ -11,6 +11,7 @@ public:
   explicit SQLOpenSettingsEnvironment(QStringList recentCaptions = {}) : recent_(std::move(recentCaptions)) {}
   int connectionTypeSetting(int mode) override;
   void setConnectionTypeSetting(int mode, int type) override;
+  bool connectionTypeSaved(int mode) override;
   QString rememberedUserName(const QString &name) override;
   QString rememberedPassword(const QString &name) override;
   void setRemembered(const QString &name, const QString &user, const QString &password) override;

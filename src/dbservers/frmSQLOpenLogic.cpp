@@ -105,11 +105,14 @@ void frmSQLOpenLogic::prepare(int mode) {
   types_ = {{QStringLiteral("Windows Authentication"), 0},
             {QStringLiteral("SQL Authentication"), 1},
             {QStringLiteral("ODBC DSN Data Source"), 2}};
-  const int saved = env_.connectionTypeSetting(mode_);
+  // Until a type was chosen the list starts on its first item, from which
+  // the arrow keys reach every other; MySQL's default (the data source, the
+  // last item) would leave Down with nowhere to go.
+  const int saved = env_.connectionTypeSaved(mode_) ? env_.connectionTypeSetting(mode_) : -1;
   if (mode_ == 3) {
     types_.removeFirst();
   }
-  int index = mode_ == 3 ? 1 : -1;
+  int index = mode_ == 3 && saved >= 0 ? 1 : -1;
   for (int i = 0; i < types_.size(); ++i) {
     if (types_[i].type == saved) {
       index = i;

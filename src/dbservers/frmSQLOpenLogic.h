@@ -17,6 +17,9 @@ public:
   // (mode 3, default 2).
   virtual int connectionTypeSetting(int mode) = 0;
   virtual void setConnectionTypeSetting(int mode, int type) = 0;
+  // Whether a connection type was ever chosen and saved for the mode (the
+  // setting's default otherwise).
+  virtual bool connectionTypeSaved(int mode) = 0;
   // SQLUserName(name), SQLPassword(name).
   virtual QString rememberedUserName(const QString &name) = 0;
   virtual QString rememberedPassword(const QString &name) = 0;
@@ -39,6 +42,7 @@ class SQLOpenMemoryEnvironment : public SQLOpenEnvironment {
 public:
   int connectionTypeSetting(int mode) override;
   void setConnectionTypeSetting(int mode, int type) override;
+  bool connectionTypeSaved(int) override { return typesSaved; }
   QString rememberedUserName(const QString &name) override;
   QString rememberedPassword(const QString &name) override;
   void setRemembered(const QString &name, const QString &user, const QString &password) override;
@@ -46,6 +50,7 @@ public:
 
   int msSqlType = 0;
   int mySqlType = 2;
+  bool typesSaved = true;
   QHash<QString, QPair<QString, QString>> remembered;
   QStringList recent;
   int administratorStarts = 0;

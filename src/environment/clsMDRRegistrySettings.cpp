@@ -322,6 +322,12 @@ MDR_BOOL(WillDelayVavarazoRozezuvServiceStartup, "Startup\\DelayServiceStartup",
 MDR_BOOL(WillAutoOpenDatabase, "Database\\AutoOpenDatabase", true)
 MDR_INT(MicrosoftSQLConnectionType, "Database\\SQLConnectionType", 0)
 MDR_INT(MySQLConnectionType, "Database\\MySQLConnectionType", 2)
+bool clsMDRRegistrySettings::IsMicrosoftSQLConnectionTypeSaved() {
+  return !readShared(QStringLiteral("Database\\SQLConnectionType")).isEmpty();
+}
+bool clsMDRRegistrySettings::IsMySQLConnectionTypeSaved() {
+  return !readShared(QStringLiteral("Database\\MySQLConnectionType")).isEmpty();
+}
 MDR_TEXT(MySQLODBCDriverName, "Database\\MySQLODBCDriver", QString())
 
 #undef MDR_INT

@@ -91,6 +91,9 @@ public:
   MDR_SETTING(bool, WillAutoOpenDatabase)
   MDR_SETTING(int, MicrosoftSQLConnectionType)
   MDR_SETTING(int, MySQLConnectionType)
+  // Whether the two were ever saved (their defaults are read otherwise).
+  bool IsMicrosoftSQLConnectionTypeSaved();
+  bool IsMySQLConnectionTypeSaved();
   // The ODBC driver of MySQL connections when the machine's MySQL driver is
   // registered under its own name (Debian's "MariaDB Unicode"); empty: the
   // newest "MySQL ODBC ..." driver.

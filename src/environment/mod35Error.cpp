@@ -290,7 +290,8 @@ bool HandleError(const QString &message, int errorNumber, const QString &errorDe
     own = Explanation{kOutlook, kOutlook, 48};
     break;
   case 32755:
-    return false; // the user cancelled
+  case -2147217842: // a wait the user cancelled (the database layer's ErrCancelled)
+    return false;   // the user cancelled
   case 3043:
   case 3112:
     explanation = diskOrNetworkExplanation();

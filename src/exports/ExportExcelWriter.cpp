@@ -27,7 +27,11 @@
 #include <QUuid>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace mod35ScheduledExports {
@@ -59,6 +63,104 @@ bool isDateType(int adoType) {
   return adoType == ado::adDate || adoType == ado::adDBTimeStamp;
 }
 
+// The rows' scratch file of a constant-memory worksheet, as a stream of the
+// writer's own. libxlsxwriter closes its scratch file only when it puts the
+// sheet together in workbook_close; a close that fails before (a full disk)
+// frees the sheet and leaves the file open: a deleted file whose room is not
+// given back while the program runs, one more at each retry. With the stream
+// the writer's, a close the library did not do is known, and done here.
+class ScratchStream {
+public:
+  ScratchStream(const ScratchStream &) = delete;
+  ScratchStream &operator=(const ScratchStream &) = delete;
+  ~ScratchStream() { closeIfOpen(); }
+
+  // A nameless file in the folder (nothing of it stays after a crash), or
+  // one removed at once where the file system has no nameless files; null
+  // when the folder takes neither.
+  static std::unique_ptr<ScratchStream> open(const QByteArray &folder) {
+    if (folder.isEmpty()) {
+      return nullptr;
+    }
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      QByteArray name = folder + "/xlsxrows.XXXXXX";
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd < 0) {
+        return nullptr;
+      }
+      ::unlink(name.constData());
+    }
+    std::unique_ptr<ScratchStream> s(new ScratchStream(fd));
+    const cookie_io_functions_t io{&ScratchStream::read, &ScratchStream::write,
+                                   &ScratchStream::seek, &ScratchStream::close};
+    s->file_ = fopencookie(s.get(), "w+", io);
+    if (!s->file_) {
+      return nullptr;
+    }
+    return s;
+  }
+
+  FILE *file() const { return file_; }
+
+  // After workbook_close: the stream the library left open is closed.
+  void closeIfOpen() {
+    const int saved = errno;
+    if (file_ && fd_ >= 0) {
+      std::fclose(file_);
+    } else if (fd_ >= 0) {
+      ::close(fd_); // the stream was never made
+      fd_ = -1;
+    }
+    file_ = nullptr;
+    errno = saved;
+  }
+
+private:
+  explicit ScratchStream(int fd) : fd_(fd) {}
+
+  static ssize_t read(void *cookie, char *buffer, size_t size) {
+    ssize_t n = 0;
+    do {
+      n = ::read(static_cast<ScratchStream *>(cookie)->fd_, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  // The bytes taken; 0 on a failure (errno says which), as stdio asks.
+  static ssize_t write(void *cookie, const char *buffer, size_t size) {
+    const int fd = static_cast<ScratchStream *>(cookie)->fd_;
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, buffer + done, size - done);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        break;
+      }
+      done += size_t(n);
+    }
+    return ssize_t(done);
+  }
+  static int seek(void *cookie, off64_t *offset, int whence) {
+    const off64_t at = ::lseek64(static_cast<ScratchStream *>(cookie)->fd_, *offset, whence);
+    if (at < 0) {
+      return -1;
+    }
+    *offset = at;
+    return 0;
+  }
+  static int close(void *cookie) {
+    auto *s = static_cast<ScratchStream *>(cookie);
+    const int result = ::close(s->fd_);
+    s->fd_ = -1;
+    return result;
+  }
+
+  int fd_ = -1;
+  FILE *file_ = nullptr;
+};
+
 class XlsxSheet : public ExcelSheet {
 public:
   XlsxSheet(const QString &path, const QString &tempFolder, const QString &sheetName) {
@@ -83,6 +185,15 @@ public:
       QFile::remove(QFile::decodeName(path_));
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
     }
+    // The sheet's rows go to the writer's own scratch stream in place of the
+    // one the library made (see ScratchStream); both are in the work folder.
+    if (sheet_->optimize_tmpfile && sheet_->file == sheet_->optimize_tmpfile) {
+      if ((scratch_ = ScratchStream::open(tmpdir_))) {
+        std::fclose(sheet_->optimize_tmpfile);
+        sheet_->optimize_tmpfile = scratch_->file();
+        sheet_->file = scratch_->file();
+      }
+    }
     formats_[Bold] = workbook_add_format(book_);
     format_set_bold(formats_[Bold]);
     formats_[Text] = workbook_add_format(book_);
@@ -99,6 +210,7 @@ public:
     if (book_) {
       // Nothing half-made is left under the file's name.
       workbook_close(book_);
+      releaseScratch();
       QFile::remove(QFile::decodeName(path_));
     }
   }
@@ -121,8 +233,10 @@ public:
     lxw_workbook *book = book_;
     book_ = nullptr;
     errno = 0;
-    if (const lxw_error e = workbook_close(book); e != LXW_NO_ERROR) {
-      const int error = errno;
+    const lxw_error e = workbook_close(book);
+    const int error = errno;
+    releaseScratch();
+    if (e != LXW_NO_ERROR) {
       QFile::remove(QFile::decodeName(path_));
       writeFailed(e, error);
     }
@@ -343,7 +457,16 @@ private:
                                QStringLiteral("; ") + words + QLatin1Char(')'));
   }
 
+  // After workbook_close, whatever it did: the scratch stream closed.
+  void releaseScratch() {
+    if (scratch_) {
+      scratch_->closeIfOpen();
+      scratch_.reset();
+    }
+  }
+
   QByteArray path_, tmpdir_;
+  std::unique_ptr<ScratchStream> scratch_;
   // The bytes of the cells handed to the library so far.
   qint64 handed_ = 0;
   lxw_workbook *book_ = nullptr;

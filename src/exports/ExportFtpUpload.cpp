@@ -2,12 +2,16 @@
 // names in use, the exists action applied, and each file sent under a
 // temporary name so that a reader on the server never takes a half-sent
 // file for the export (an old file is replaced only by a complete new one).
+// The temporary names are written down in the export's memos before each
+// send ("FTPPassingFiles"), so that the next run deletes by name what a run
+// that was killed or cut off left: the server's listing hides them.
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "exports/mod35ScheduledExports.h"
+#include "platform/transfer/FtpPassingFiles.h"
 #include "platform/transfer/FtpTransfers.h"
 
 #include <QFileInfo>
@@ -57,6 +61,10 @@ bool UploadExportFileFTP(int expKey) {
   const QString triggerRemote = s.gExportTriggerFileName + s.gExportTriggerFileExtension;
   const bool hasTrigger = !s.gExportTempTriggerFile.isEmpty();
 
+  const QString record = QStringLiteral("FTPPassingFiles");
+  mdr::net::FtpPassingFiles passing(
+      [&] { return mod35Scheduler::ReadExportMemo(expKey, record, QString()); },
+      [&](const QString &text) { mod35Scheduler::WriteExportMemo(expKey, record, text); });
   FtpControl ftp;
   QObject::connect(&ftp, &FtpControl::fileTransferStatus,
                    [](const QString &, const QString &, qint64 size, qint64 done) {
@@ -72,6 +80,9 @@ bool UploadExportFileFTP(int expKey) {
     ftp.connectToServer();
     if (!folder.isEmpty()) {
       ftp.changeCurrentFolder(folder);
+    }
+    if (const int removed = passing.removeLeftovers(ftp); removed > 0) {
+      log(QStringLiteral("Removed %1 passing files left by an earlier run").arg(removed), 2);
     }
     log(QStringLiteral("Reading file list from ") + q(location), 2);
     bool triggerExists = false;
@@ -132,13 +143,14 @@ bool UploadExportFileFTP(int expKey) {
             QStringLiteral(" to ") + q(location),
         2);
     // Without an exists action an old file stays, and the rename onto it fails.
-    ftp.sendFileViaPassingName(s.gExportTempFile, exportRemote, overwrite && exportExists);
+    ftp.sendFileViaPassingName(s.gExportTempFile, exportRemote, overwrite && exportExists,
+                               &passing);
     if (hasTrigger) {
       log(QStringLiteral("Copying trigger file ") +
               q(QFileInfo(s.gExportTempTriggerFile).fileName()) + QStringLiteral(" to ") +
               q(location),
           2);
-      ftp.sendFileViaPassingName(s.gExportTempTriggerFile, triggerRemote, false);
+      ftp.sendFileViaPassingName(s.gExportTempTriggerFile, triggerRemote, false, &passing);
     } else if (!s.gExportTriggerFileExtension.isEmpty()) {
       const QString triggered = s.gExportFileBaseName + s.gExportTriggerFileExtension;
       log(QStringLiteral("Renaming export file ") + q(exportRemote) +
@@ -150,6 +162,10 @@ bool UploadExportFileFTP(int expKey) {
     ftp.disconnectFromServer();
     return true;
   } catch (const mdr::net::FtpError &e) {
+    log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
+        mod35Scheduler::LogCriticalError, e.number());
+  } catch (const rt::RuntimeError &e) {
+    // The record of the passing names could not be kept: nothing is sent.
     log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
         mod35Scheduler::LogCriticalError, e.number());
   } catch (const Refused &) {

@@ -6,6 +6,7 @@
 #include "app/ProcessQueue.h"
 #include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
 #include "app/ShopServices.h"
 #include "app/mod35Scheduler.h"
 #include "core/clsMath.h"
@@ -180,8 +181,9 @@ bool TriggerCheck() {
         });
     t.found = pop3trigger::FindTrigger(t.settings);
     if (t.found.errorCode != 0) {
-      log(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(t.found.errorCode), 0,
-          mod35Scheduler::LogCriticalError, t.found.errorCode);
+      log(QStringLiteral("Critical POP3 Error: ") +
+              mod35Comm::POP3FailureText(t.found.errorCode, t.found.errorDesc),
+          0, mod35Scheduler::LogCriticalError, t.found.errorCode);
       throw KnownFailure{};
     }
     if (t.found.found) {
@@ -204,11 +206,12 @@ void DeleteTriggerMail() {
   }
   t.pending = false;
   QString why;
-  const int r = pop3trigger::ConsumeTrigger(t.settings, t.found, &why);
+  QString detail;
+  const int r = pop3trigger::ConsumeTrigger(t.settings, t.found, &why, &detail);
   if (r != 0) {
     gExportRunAgain = false;
     log(QStringLiteral("Critical POP3 Error: The trigger e-mail was not deleted: ") +
-            (why.isEmpty() ? mod35Comm::POP3ErrorText(r) : why),
+            (why.isEmpty() ? mod35Comm::POP3FailureText(r, detail) : why),
         0, mod35Scheduler::LogCriticalError, r);
   }
 }
@@ -774,6 +777,12 @@ void DeliverByEmail() {
 
 void DeliverExportFile() {
   ExportRunState &s = run();
+  // What is delivered cannot be called back: a shop database that fails
+  // before the delivery stops the run here, untouched, for the runner to
+  // retry once the database is back (see ShopHealth::mayDeliver).
+  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
+    throw KnownFailure{};
+  }
   CreateTriggerFile();
   gProgressStarted = false;
   gProgressCaption = QStringLiteral("Delivering Exported Data...");
@@ -794,6 +803,7 @@ void DeliverExportFile() {
                         "to 2")
              .arg(s.DestinationType));
   }
+  mdrapp::ShopHealth::instance().noteDelivered();
 }
 
 void deleteTemporaryFiles() {

@@ -666,8 +666,10 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
     pop.setSSL(&ssl);
   }
   pop.setPort(o.mailbox.port);
-  auto failed = [](int code) {
-    critical(QStringLiteral("Critical POP3 Error: ") + mod35Comm::POP3ErrorText(code), code);
+  auto failed = [&pop](int code) {
+    critical(QStringLiteral("Critical POP3 Error: ") +
+                 mod35Comm::POP3FailureText(code, pop.errorDesc()),
+             code);
     return std::optional<bool>();
   };
   log(QStringLiteral("Connecting to POP3 server ") + o.mailbox.server);

@@ -203,8 +203,12 @@ frmLogViewer::frmLogViewer(const LogViewerContext &context, QWidget *parent)
   // Load.
   loading_ = true;
   if (QScreen *screen = QApplication::primaryScreen()) {
+    // Six tenths of a large screen; on a small one as much of it as leaves
+    // room for the window's frame, and never less than its minimum.
     const QSize s = screen->availableGeometry().size();
-    resize(qMax(minimumWidth(), s.width() * 6 / 10), qMax(minimumHeight(), s.height() * 6 / 10));
+    const QSize room = s * 9 / 10;
+    resize(qMax(minimumWidth(), qMin(room.width(), qMax(s.width() * 6 / 10, px(14400)))),
+           qMax(minimumHeight(), qMin(room.height(), qMax(s.height() * 6 / 10, px(9000)))));
     move(screen->availableGeometry().center() - rect().center());
   }
   loadProcessList();

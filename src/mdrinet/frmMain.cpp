@@ -16,6 +16,7 @@
 #include "mdrinet/HostedServiceSettings.h"
 #include "mdrinet/ProgramComponents.h"
 #include "mdrinet/QueueGridModel.h"
+#include "mdrinet/StatusPanel.h"
 #include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/modMDRStartVavarazoRozezuv.h"
 #include "platform/eventlog/EventLog.h"
@@ -108,6 +109,9 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
   });
   timServiceStatus_.setInterval(1000);
   connect(&timServiceStatus_, &QTimer::timeout, this, [this] {
+    if (ado::isWaitingForBusyFile()) {
+      return; // a statement waits underneath: the next second reads the rows
+    }
     try {
       RefreshServiceStatus();
       DrawProcessQueue();
@@ -116,11 +120,24 @@ frmMain::frmMain(QWidget *parent, std::unique_ptr<mdrapp::IShopServices> service
       gCurrentStep = QString::fromUtf8(e.what());
     }
   });
+  // An Exit that had to wait for a run or an opening ends the program once
+  // nothing is in progress any more.
+  timExitPending_.setInterval(100);
+  connect(&timExitPending_, &QTimer::timeout, this, [this] {
+    if (CanUnloadNow()) {
+      timExitPending_.stop();
+      Form_Unload();
+    }
+  });
   mdrapp::ShopHealth::instance().reconnect = [this](QString *why) {
     return mdrapp::ReopenShopConnections(database_, why);
   };
   buildWindow();
   buildMenus();
+  if (!gRunningAsService) {
+    // The service keeps the plain wait: nobody looks at its window.
+    shopFileWait_ = std::make_unique<ShopFileWait>(*this);
+  }
   setProcessHost(this);
   setupkit::setQueueRedraw([this] { DrawProcessQueue(); });
 }
@@ -179,7 +196,7 @@ void frmMain::buildWindow() {
   // them back); only a window that can be shown lays them out in a status bar,
   // whose making measures the fonts.
   for (int i = 0; i < 4; ++i) {
-    statusPanels_[i] = new QLabel(this);
+    statusPanels_[i] = new StatusPanel(this);
     statusPanels_[i]->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i + 1));
     if (gRunningAsService) {
       statusPanels_[i]->hide();
@@ -222,7 +239,7 @@ void frmMain::buildGrid(QWidget *central, QVBoxLayout *layout) {
 
 void frmMain::SetStatusText(int panel, const QString &text) {
   if (panel >= 1 && panel <= 4) {
-    statusPanels_[panel - 1]->setText(text);
+    statusPanels_[panel - 1]->setStatusText(text);
   }
 }
 
@@ -293,6 +310,13 @@ void frmMain::useRecentSqlEntry(const QString &name, bool sqlServer) {
 }
 
 void frmMain::OpenRecentDatabase(const QString &path, int format) {
+  // The program's end waits for the opening (its connections are made
+  // meanwhile), however the opening ends.
+  struct Opening {
+    int &count;
+    explicit Opening(int &c) : count(++c) {}
+    ~Opening() { --count; }
+  } opening(openings_);
   database_.OpenRecentDatabase(path, format);
   // The period the opener read from the shop's options is the one the runner applies.
   runner_.setAutoDeletePeriod(database_.AutoDeletePeriod());
@@ -593,7 +617,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
-  // The close box ends the program like File > Exit.
+  // The close box ends the program like File > Exit; while a run or an
+  // opening is in progress the window stays until it is over.
+  if (!unloaded_ && !CanUnloadNow()) {
+    event->ignore();
+    mnuFileExit_Click();
+    return;
+  }
   event->accept();
   Form_Unload();
 }
@@ -646,11 +676,16 @@ void frmMain::mnuTrayExit_Click() {
 
 // --- The end of the program.
 
+bool frmMain::CanUnloadNow() const {
+  return !runner_.IsProcessing() && openings_ == 0 && !ado::isWaitingForBusyFile();
+}
+
 void frmMain::Form_Unload() {
   if (unloaded_) {
     return;
   }
   unloaded_ = true;
+  timExitPending_.stop();
   SetStatusText(1, QStringLiteral("Exiting..."));
   DoEvents();
   runner_.stop();

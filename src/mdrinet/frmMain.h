@@ -12,6 +12,7 @@
 #include "app/ShopServices.h"
 #include "app/frmMainDatabase.h"
 #include "mdrinet/ProgramComponents.h"
+#include "mdrinet/ShopFileWait.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -29,6 +30,7 @@ class QSystemTrayIcon;
 class QTableView;
 class QVBoxLayout;
 class QueueGridModel;
+class StatusPanel;
 
 namespace mdr::net {
 class FtpControl;
@@ -63,6 +65,9 @@ public:
   // Ends the program: File > Exit, the tray's Exit and the service's stop.
   void Form_Unload();
   bool IsUnloaded() const { return unloaded_; }
+  // Whether the program may end at once: no run, no opening and no
+  // statement waiting for the shop file is in progress underneath.
+  bool CanUnloadNow() const;
 
   // --- The service control's events (the program's start-up calls them).
   void NTService_Start(bool *success);
@@ -176,6 +181,8 @@ public:
   // As the service with no database open, the start's database is tried
   // again on this timer (every minute).
   QTimer &timDatabaseRetry() { return timDatabaseRetry_; }
+  // The wait for a shop file another program holds (none in service mode).
+  ShopFileWait *shopFileWait() const { return shopFileWait_.get(); }
   // None in a window made for the service.
   QTableView *dbgQueue() const { return dbgQueue_; }
   QueueGridModel *queueModel() const { return model_; }
@@ -202,7 +209,8 @@ public:
                    const QString &description) override;
   void MoveToTopOfRecentList(const QString &path, int format) override;
   QString FirstRecentCaption() const override;
-  void ExitProgram() override { mnuFileExit_Click(); }
+  // The runner's end of a stop asked for during its pass: the run is over.
+  void ExitProgram() override { Form_Unload(); }
   // The open form and its section receivers hold the shop's and the print
   // file's connections: they go before the database does.
   void ReleaseReportObjects() override;
@@ -260,6 +268,8 @@ private:
   mdrapp::QueueRunner runner_;
   QTimer timServiceStatus_;
   QTimer timDatabaseRetry_;
+  QTimer timExitPending_;
+  std::unique_ptr<ShopFileWait> shopFileWait_;
   QString lastStartFailure_;
 
   QueueGridModel *model_ = nullptr;
@@ -268,7 +278,7 @@ private:
   QLabel *lblServiceStatus_ = nullptr;
   QLabel *lblDatabase_ = nullptr;
   QLabel *txtDatabase_ = nullptr;
-  QLabel *statusPanels_[4] = {};
+  StatusPanel *statusPanels_[4] = {};
   QSystemTrayIcon *picSystemTray_ = nullptr;
   QIcon trayImage_;
   QIcon picMenuDot_;
@@ -302,6 +312,7 @@ private:
   int minimizeTo_ = 0;
   bool isTrayIconShown_ = false;
   bool unloaded_ = false;
+  int openings_ = 0; // OpenRecentDatabase calls in progress
   int selectedProcessID_ = 0;
   QString selectedProcessDesc_;
   int menuProcessID_ = 0;

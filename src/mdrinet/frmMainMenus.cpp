@@ -7,6 +7,7 @@
 #include "app/ProcessQueue.h"
 #include "app/mod35Service.h"
 #include "core/Variant.h"
+#include "database/BusyFileWait.h"
 #include "dbservers/SQLOpenSettingsEnvironment.h"
 #include "dbservers/frmSQLOpen.h"
 #include "environment/DesktopHooks.h"
@@ -50,7 +51,7 @@ QString textOf(const rt::Variant &v) {
   return v.isNull() || v.isEmpty() ? QString() : rt::CStr(v);
 }
 bool databaseReady() {
-  return gDatabaseFormat != dfNone && !gDatabaseSwitching;
+  return gDatabaseFormat != dfNone && !gDatabaseSwitching && !ado::isWaitingForBusyFile();
 }
 
 const char *const kLevelNames[] = {"Minimal", "Standard", "Verbose"};
@@ -357,7 +358,8 @@ int frmMain::readQueueInt(const QString &sql, bool *found) const {
 // --- The grid.
 
 void frmMain::DrawProcessQueue() {
-  if (gRunningAsService || gDatabaseFormat == dfNone || !dbgQueue_) {
+  // While a statement waits for the shop file the grid keeps its rows.
+  if (gRunningAsService || gDatabaseFormat == dfNone || !dbgQueue_ || ado::isWaitingForBusyFile()) {
     return;
   }
   struct Updates {
@@ -768,6 +770,20 @@ void frmMain::mnuFileClose_Click() {
 }
 
 void frmMain::mnuFileExit_Click() {
+  if (!unloaded_ && !CanUnloadNow()) {
+    // Closing the connections under a run would leave its row running and
+    // its work cut off as a crash does. The run is told to stop as the
+    // service's is (SIGTERM): it leaves its work at its next safe point, its
+    // row goes back to wait, and the program ends after it. A wait for the
+    // shop file gives up at once.
+    service::requestStop();
+    runner_.RequestStop();
+    if (!timExitPending_.isActive()) {
+      SetStatusText(1, QStringLiteral("Exiting when the running process has stopped..."));
+      timExitPending_.start();
+    }
+    return;
+  }
   Form_Unload();
 }
 

@@ -63,23 +63,13 @@ SmtpSettings EmailChannelSmtpSettings() {
           gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
 }
 
-bool IsSmtpChannelFailure(int result) {
-  using S = mdr::mail::SmtpMail;
-  switch (result) {
-  case S::StartConversation:
-  case S::ConnectError:
-  case S::NoMailServer:
-  case S::SocketError:
-  case S::ResolveError:
-  case S::Cancelled:
-  case S::ConnectTimeout:
-  case S::AuthFailed:
-  case S::AuthNotSupported:
-  case S::SocketTimeout:
-    return true;
-  default:
-    return false;
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp) {
+  using Reach = mdr::mail::SmtpMail::Reach;
+  const mdr::mail::SmtpMail::Refusal f = smtp.failure();
+  if (f.reach == Reach::Session) {
+    return SendOutcome::ChannelFailed;
   }
+  return f.temporary ? SendOutcome::RowDeferred : SendOutcome::RowFailed;
 }
 
 namespace {
@@ -335,12 +325,25 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   LogQueueStep(sendingLine(m), m.description);
   const int result = smtp.send();
   if (result == 0 || result == 30) {
+    const QStringList refused = smtp.refusedRecipients();
+    if (!refused.isEmpty()) {
+      QStringList addresses;
+      for (const QString &r : refused) {
+        addresses << r.section(QStringLiteral(": "), 0, 0);
+      }
+      mod35Scheduler::WriteProcessLog(
+          QStringLiteral("Warning: The SMTP server refused the recipient") +
+              (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
+              addresses.join(QStringLiteral(", ")) +
+              QStringLiteral("; the message was sent to the other recipients"),
+          1, -1, mod35Scheduler::LogWarning, 0, refused.join(kCrLf) + kCrLf + m.description);
+    }
     return SendOutcome::Sent;
   }
   mod35Scheduler::WriteProcessLog(
       QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0, -1,
       mod35Scheduler::LogCriticalError, result, smtp.errorDesc());
-  return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
+  return SmtpFailureOutcome(smtp);
 }
 
 SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {

@@ -44,10 +44,12 @@ SmtpSettings EmailChannelSmtpSettings();
 void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
                qint32 roNo);
 
-// The SMTP component's failures that say nothing about the message: the
-// server cannot be reached or refuses the log-in. Every message would fail
-// alike.
-bool IsSmtpChannelFailure(int result);
+// What a failed SMTP send means for the run, read from the server's reply:
+// a failure of the channel (the server cannot be reached, refuses the
+// log-in, the session or every message: every message would fail alike), a
+// message the server asks to be tried again later (it waits, costing no
+// attempt), or a refusal of this message alone.
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp);
 
 // Signs on to the local mail submission under the profile unless a session
 // is open (an open session is reused as it is) and starts a new message in

@@ -127,7 +127,7 @@ SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachment
   }
   LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
                    result, smtp.errorDesc());
-  return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
+  return SmtpFailureOutcome(smtp);
 }
 
 SendOutcome FaxQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {

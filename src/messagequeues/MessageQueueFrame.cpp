@@ -359,7 +359,17 @@ bool RunQueue(QueueChannel &channel) {
                 0);
         return false;
       }
-      if (outcome == SendOutcome::RowFailed) {
+      if (outcome == SendOutcome::RowDeferred) {
+        // The server asked for a later try: no fault of the message, which
+        // keeps its attempts and waits for the next run.
+        sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
+                    QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+        logLine(QStringLiteral("Warning: Message ") + position +
+                    QStringLiteral(" returned to the") + c.queueWords.mid(5) +
+                    QStringLiteral("; the server asked to try it again later"),
+                1, mod35Scheduler::LogWarning, 0, m.description);
+        failedKeys.append(m.key);
+      } else if (outcome == SendOutcome::RowFailed) {
         if (attempt >= kMaxSendAttempts) {
           // The stored count may have reached the limit through interrupted sends.
           sql.execute(QStringLiteral("UPDATE ") + table +

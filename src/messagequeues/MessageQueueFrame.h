@@ -11,7 +11,8 @@
 // kMaxSendAttempts failed attempts it is set aside (held, until the setup
 // dialog forces the held messages back) so it cannot block the others. A
 // failure of the channel itself (the mail server cannot be reached) ends the
-// run and leaves every row waiting.
+// run and leaves every row waiting; a message the server asks to be tried
+// again later waits for the next run. Neither counts as an attempt.
 #include "database/Ado.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ inline constexpr qint32 kSetAsideSessionID = -1;
 enum class SendOutcome {
   Sent,
   RowFailed,     // this message could not be sent; the others may
+  RowDeferred,   // this message is to be tried again later (greylisting): no attempt counted
   ChannelFailed, // nothing can be sent now (server down, log-in refused)
 };
 

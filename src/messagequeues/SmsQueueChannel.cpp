@@ -177,7 +177,7 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &numb
   }
   LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
                    result, detail);
-  return IsSmtpChannelFailure(result) ? SendOutcome::ChannelFailed : SendOutcome::RowFailed;
+  return SmtpFailureOutcome(smtp);
 }
 
 SendOutcome SmsQueueChannel::sendMapi(const MessageState &m, const QString &number,

@@ -13,6 +13,7 @@
 #include "environment/modMsgBox.h"
 #include "messaging/MessagingGlobals.h"
 #include "platform/mail/MapiControls.h"
+#include "platform/mail/Pop3Mail.h"
 
 #include <QUrl>
 
@@ -160,6 +161,14 @@ QString POP3ErrorText(qint32 code) {
   default:
     return unknownError(code);
   }
+}
+
+QString POP3FailureText(qint32 code, const QString &detail) {
+  QString text = POP3ErrorText(code);
+  if (!detail.isEmpty() && code != mdr::mail::Pop3Mail::LoginFailed) {
+    text += QStringLiteral(" (") + detail + QLatin1Char(')');
+  }
+  return text;
 }
 
 QString SMTPErrorText(qint32 code) {

@@ -20,6 +20,11 @@ enum SMSMethodCode : int { smsByEmail = 1, smsByHttp = 2 };
 
 // --- Result texts of the mail components.
 QString POP3ErrorText(qint32 code);
+// A POP3 failure as a process line names it: the code's text and, in
+// brackets, the transfer library's own words (Pop3Mail::errorDesc()) where
+// they say more: which certificate, address or port failed. A refused
+// log-in has nothing to add.
+QString POP3FailureText(qint32 code, const QString &detail);
 QString SMTPErrorText(qint32 code);
 
 // --- Fax, SMS and e-mail addresses.

@@ -1,11 +1,16 @@
 // The FTP delivery of a scheduled report: the report's own server, folder
 // and log-in, the file-exists action against the remote listing, and one
-// send under a passing name. Every path out closes the connection.
+// send under a passing name. Every path out closes the connection. The
+// passing names are written down in the report's memos before each send
+// ("FTPPassingFiles"): a failed send's file is removed at once (in a new
+// session when the failure ended the old one), and what a killed run left
+// is deleted by name at the next, as the server's listing hides it.
 #include "app/ProcessHost.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpPassingFiles.h"
 #include "platform/transfer/FtpTransfers.h"
 #include "reports/mod35ScheduledReports.h"
 
@@ -61,7 +66,7 @@ void SetFTPControl(mdr::net::FtpControl *ftp) {
 }
 
 void FTPSendFile(const QString &localPath, const QString &remoteName, bool replaceExisting,
-                 const QString &folder) {
+                 const QString &folder, mdr::net::FtpPassingFiles *record) {
   mdr::net::FtpControl &ftp = ftpControl();
   int retries = 0;
   for (;;) {
@@ -72,7 +77,7 @@ void FTPSendFile(const QString &localPath, const QString &remoteName, bool repla
           ftp.changeCurrentFolder(folder);
         }
       }
-      ftp.sendFileViaPassingName(localPath, remoteName, replaceExisting);
+      ftp.sendFileViaPassingName(localPath, remoteName, replaceExisting, record);
       return;
     } catch (const mdr::net::FtpError &e) {
       if (!mdr::net::FtpControl::isTransientError(e.number()) || ++retries > 5) {
@@ -87,11 +92,15 @@ void FTPSendFile(const QString &localPath, const QString &remoteName, bool repla
       ftp.changeCurrentFolder(folder);
     }
   }
-  ftp.sendFileViaPassingName(localPath, remoteName, replaceExisting);
+  ftp.sendFileViaPassingName(localPath, remoteName, replaceExisting, record);
 }
 
 bool UploadReportFileFTP(int reportKey) {
   mdr::net::FtpControl &ftp = ftpControl();
+  const QString record = QStringLiteral("FTPPassingFiles");
+  mdr::net::FtpPassingFiles passing(
+      [&] { return mod35Scheduler::ReadReportMemo(reportKey, record, QString()); },
+      [&](const QString &text) { mod35Scheduler::WriteReportMemo(reportKey, record, text); });
   try {
     const QString server = text(reportKey, "DestinationFTPServer");
     const QString user = text(reportKey, "DestinationFTPUserID");
@@ -112,6 +121,9 @@ bool UploadReportFileFTP(int reportKey) {
     ftp.connectToServer();
     if (!folder.isEmpty()) {
       ftp.changeCurrentFolder(folder);
+    }
+    if (const int removed = passing.removeLeftovers(ftp); removed > 0) {
+      log(QStringLiteral("Removed %1 passing files left by an earlier run").arg(removed));
     }
     log(QStringLiteral("Reading file list from ") + q(display));
     bool exists = false;
@@ -146,7 +158,7 @@ bool UploadReportFileFTP(int reportKey) {
     log(QStringLiteral("Copying file ") + q(QFileInfo(gReportFilePath).fileName()) +
         QStringLiteral(" to ") + q(display));
     // The old file goes only once the new one is there in whole.
-    FTPSendFile(gReportFilePath, remoteName, exists, folder);
+    FTPSendFile(gReportFilePath, remoteName, exists, folder, &passing);
     log(QStringLiteral("Disconnecting from FTP server"));
     ftp.disconnectFromServer();
     return true;

@@ -441,8 +441,8 @@ QWidget *frmSetupScheduledReports::buildDestinationPage() {
   }
   connect(cmbPrinter_, &QComboBox::activated, this, &frmSetupScheduledReports::Form_Dirty);
   connect(numPrinterCopies_, &QSpinBox::valueChanged, this, &frmSetupScheduledReports::Form_Dirty);
+  // Looking at another destination changes nothing of the report.
   connect(tabDestination_, &QTabWidget::currentChanged, this, [this](int current) {
-    Form_Dirty();
     for (int i = 0; i < 5; ++i) {
       tabDestination_->widget(i)->setEnabled(i == current);
     }

@@ -6,6 +6,7 @@
 #include "app/ProcessQueue.h"
 #include "app/ProcessStop.h"
 #include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
 #include "app/ShopServices.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
@@ -50,6 +51,23 @@ namespace {
 // A phase that has written its own critical (or abort) line leaves the run
 // with this; the error exit adds nothing.
 struct PhaseFailed {};
+
+// The shop database failed before anything was delivered: the run stops
+// without a line (it cannot be written); the queue runner ends it once the
+// database is back and retries it.
+struct CutOff {};
+
+// Before a delivery: the first one waits for a shop database that answers
+// (see ShopHealth::mayDeliver); after it, every delivery goes.
+void beforeDelivery() {
+  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
+    throw CutOff();
+  }
+}
+
+void delivered() {
+  mdrapp::ShopHealth::instance().noteDelivered();
+}
 
 // A component (POP3, zip, SMTP) refused: the error exit writes its line.
 struct ComponentFailed {
@@ -422,10 +440,12 @@ void printReport(Run &run) {
   // A printer that is missing, stopped or refusing the job costs the
   // printout only: the report is still written and delivered to its other
   // destinations, and the critical line applies the error action.
+  beforeDelivery();
   try {
     mod35Print::SetReportPrinterNamed(run.printerName, true);
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
+    delivered();
   } catch (const reportengine::ReportStopped &) {
     throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
@@ -680,10 +700,12 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
+    beforeDelivery();
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
              QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
                  QStringLiteral(" via e-mail ") + recipients);
+    delivered();
     processHost().processEvents();
   }
 }
@@ -745,9 +767,11 @@ void faxStep(Run &run) {
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,
                                                  gFaxReplyEmail,    QString()};
+    beforeDelivery();
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
                  QStringLiteral(" via fax ") + recipients);
+    delivered();
     processHost().processEvents();
   }
 }
@@ -854,11 +878,17 @@ void finish(Run &run) {
   }
   deliveryCaption();
   if (run.disk) {
+    beforeDelivery();
     deliverToFolder(run);
+    delivered();
   }
   deliveryCaption();
-  if (run.ftp && !UploadReportFileFTP(run.key)) {
-    throw PhaseFailed();
+  if (run.ftp) {
+    beforeDelivery();
+    if (!UploadReportFileFTP(run.key)) {
+      throw PhaseFailed();
+    }
+    delivered();
   }
   runScript(run, run.postScript, false);
   if (run.modulus != 0) {
@@ -890,7 +920,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
       trigger = pop3trigger::FindTrigger(*mailbox);
       if (trigger.errorCode != 0) {
         throw ComponentFailed{QStringLiteral("Critical POP3 Error: ") +
-                                  mod35Comm::POP3ErrorText(trigger.errorCode),
+                                  mod35Comm::POP3FailureText(trigger.errorCode, trigger.errorDesc),
                               trigger.errorCode, QString()};
       }
       if (!trigger.found) {
@@ -922,10 +952,11 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
       // carried out (a failed printout leaves it there, as a failed run
       // does); a delete the server refuses must not start the report again
       // at once.
-      QString why;
-      if (const int code = pop3trigger::ConsumeTrigger(*mailbox, trigger, &why); code != 0) {
+      QString why, detail;
+      if (const int code = pop3trigger::ConsumeTrigger(*mailbox, trigger, &why, &detail);
+          code != 0) {
         log(QStringLiteral("Critical POP3 Error: ") +
-                (why.isEmpty() ? mod35Comm::POP3ErrorText(code) : why),
+                (why.isEmpty() ? mod35Comm::POP3FailureText(code, detail) : why),
             0, mod35Scheduler::LogCriticalError, code);
         return false;
       }
@@ -933,6 +964,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     }
     return !run.printFailed;
   } catch (const PhaseFailed &) {
+  } catch (const CutOff &) {
   } catch (const NoMapiRecipients &) {
   } catch (const ComponentFailed &e) {
     log(e.line, 0, mod35Scheduler::LogCriticalError, e.code, e.details);

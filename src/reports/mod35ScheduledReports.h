@@ -14,7 +14,8 @@ class ProcessRunnerTable;
 }
 namespace mdr::net {
 class FtpControl;
-}
+class FtpPassingFiles;
+} // namespace mdr::net
 
 // The report file of the last run (kept between runs; every run sets them
 // afresh): name without folder and extension, extension with its dot, the
@@ -57,10 +58,11 @@ bool UploadReportFileFTP(int reportKey);
 // One send into the current remote folder under a passing name, then the
 // rename (replacing the file of that name when replaceExisting); a failure
 // of the transfer itself is tried again after a pause, reconnecting to
-// `folder` when the connection broke. The last failure is raised
-// (mdr::net::FtpError).
+// `folder` when the connection broke. Each passing name is written down in
+// `record` (when given) while its file may be on the server. The last
+// failure is raised (mdr::net::FtpError).
 void FTPSendFile(const QString &localPath, const QString &remoteName, bool replaceExisting,
-                 const QString &folder);
+                 const QString &folder, mdr::net::FtpPassingFiles *record = nullptr);
 // The program's one FTP control (its progress and session lines go to the
 // status bar and the log); without one the deliveries use a control of
 // their own.

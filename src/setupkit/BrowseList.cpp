@@ -1,6 +1,7 @@
 #include "setupkit/BrowseList.h"
 
 #include "core/Variant.h"
+#include "database/BusyFileWait.h"
 #include "environment/modMsgBox.h"
 #include "setupkit/ProcessDialogFrame.h"
 #include "setupkit/ProcessList.h"
@@ -162,6 +163,9 @@ void showFailedControl(QWidget *control, const QString &message) {
 void connectBrowseRefresh(QTimer &timer, QObject *context, const std::function<void()> &refresh) {
   timer.setInterval(2000);
   QObject::connect(&timer, &QTimer::timeout, context, [&timer, refresh] {
+    if (ado::isWaitingForBusyFile()) {
+      return; // a statement waits for the shop file underneath
+    }
     try {
       refresh();
     } catch (const std::exception &e) {

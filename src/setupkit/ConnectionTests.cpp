@@ -196,13 +196,7 @@ TestOutcome RunPop3Test(const Pop3TestInput &in) {
   pop.setPort(in.port);
   const int rc = pop.connect();
   if (rc != 0) {
-    QString reason = mod35Comm::POP3ErrorText(rc);
-    if (!pop.errorDesc().isEmpty() && rc != mdr::mail::Pop3Mail::LoginFailed) {
-      // The transfer library's own words say which certificate or address
-      // failed, which the result code alone does not.
-      reason += QStringLiteral(" (") + pop.errorDesc() + QLatin1Char(')');
-    }
-    return {false, Pop3FailedText(reason), 48};
+    return {false, Pop3FailedText(mod35Comm::POP3FailureText(rc, pop.errorDesc())), 48};
   }
   const int count = pop.getMessageCount();
   pop.disconnect();

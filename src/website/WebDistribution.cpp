@@ -10,6 +10,7 @@
 #include "messaging/MessagingGlobals.h"
 #include "platform/files/DurableFiles.h"
 #include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpPassingFiles.h"
 #include "platform/transfer/HttpClient.h"
 #include "platform/transfer/cls35SFTP.h"
 #include "website/WebLineWriter.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 #include <cerrno>
@@ -91,6 +93,9 @@ public:
   // The file names in the destination folder, hidden ones too where the
   // server shows them; empty when it cannot be listed (never raises).
   virtual QStringList list() = 0;
+  // Removes the passing files that earlier runs are known to have left,
+  // whatever a listing shows; answers how many.
+  virtual int removeRecordedLeftovers() { return 0; }
 };
 
 class FolderDestination : public Destination {
@@ -197,9 +202,15 @@ bool retriedSend(const mdr::net::FtpError &e) {
   return false;
 }
 
+// Most FTP servers leave dot files out of their listings: the passing names
+// are written down in the process's memos before each send and struck off
+// once the files have their own names, and what a cut-off run left is
+// deleted by those names, also the files of pages no longer published.
 class FtpDestination : public Destination {
 public:
-  FtpDestination(mdr::net::FtpControl &ftp, const QString &folder) : ftp_(ftp), folder_(folder) {}
+  FtpDestination(mdr::net::FtpControl &ftp, const QString &folder,
+                 mdr::net::FtpPassingFiles &record)
+      : ftp_(ftp), folder_(folder), record_(record) {}
 
   void connect() {
     ftp_.connectToServer();
@@ -226,6 +237,7 @@ public:
   }
 
   void put(const QString &localPath, const QString &passingName) override {
+    entries_.insert(passingName, record_.add(ftp_, passingName));
     send(localPath, passingName);
   }
   void putInPlace(const QList<QPair<QString, QString>> &renames) override {
@@ -241,18 +253,25 @@ public:
         ftp_.renameFile(from, to);
       }
     }
+    record_.remove(entries_.values());
+    entries_.clear();
   }
   void discard(const QStringList &passingNames) override {
     for (const QString &n : passingNames) {
-      if (ftp_.currentState() == mdr::net::FtpControl::NotConnected) {
-        return;
+      // A failure that ended the session leaves the files to a new one; a
+      // server that cannot be reached again leaves them to the next run.
+      if (!ftp_.removeLeftFile(ftp_.absolutePath(n))) {
+        if (ftp_.currentState() == mdr::net::FtpControl::NotConnected) {
+          return;
+        }
+        continue;
       }
-      try {
-        ftp_.deleteFile(n);
-      } catch (const std::exception &) {
+      if (entries_.contains(n)) {
+        record_.remove({entries_.take(n)});
       }
     }
   }
+  int removeRecordedLeftovers() override { return record_.removeLeftovers(ftp_); }
   QStringList list() override {
     QStringList names;
     try {
@@ -277,6 +296,9 @@ private:
 
   mdr::net::FtpControl &ftp_;
   QString folder_;
+  mdr::net::FtpPassingFiles &record_;
+  // The record's entry of each passing name this run sent under.
+  QHash<QString, QString> entries_;
 };
 
 struct OutgoingFile {
@@ -296,6 +318,7 @@ void publish(Destination &to, const QList<OutgoingFile> &files,
   for (const OutgoingFile &f : files) {
     published.insert(nameOf(f.path));
   }
+  const int recorded = to.removeRecordedLeftovers();
   QStringList stale;
   for (const QString &entry : to.list()) {
     if (isStalePassingFile(entry, published)) {
@@ -304,14 +327,18 @@ void publish(Destination &to, const QList<OutgoingFile> &files,
   }
   if (!stale.isEmpty()) {
     to.discard(stale);
-    log(QStringLiteral("Removed %1 passing files left by an earlier run").arg(stale.size()));
+  }
+  if (recorded + stale.size() > 0) {
+    log(QStringLiteral("Removed %1 passing files left by an earlier run")
+            .arg(recorded + stale.size()));
   }
   try {
     for (int i = 0; i < files.size(); ++i) {
       before(i + 1, files[i]);
       const QString name = nameOf(files[i].path);
-      to.put(files[i].path, passingName(name));
+      // Named before the send: a send that breaks off may leave its part.
       sent << passingName(name);
+      to.put(files[i].path, passingName(name));
       after(files[i]);
     }
     QStringList names;
@@ -427,7 +454,15 @@ bool UploadWebSiteFiles(const QList<OutgoingFile> &files, const QString &ftpServ
     ftp.setServerPort(port);
     ftp.setUserName(user);
     ftp.setPassword(password);
-    FtpDestination to(ftp, folder);
+    const QString property = QStringLiteral("FTPPassingFiles");
+    mdr::net::FtpPassingFiles record(
+        [&] {
+          return mod35Scheduler::ReadQueueProcessMemo(mdrapp::ptWebSite, property, QString());
+        },
+        [&](const QString &text) {
+          mod35Scheduler::WriteQueueProcessMemo(mdrapp::ptWebSite, property, text);
+        });
+    FtpDestination to(ftp, folder, record);
     to.connect();
     publish(to, files, before, after);
     log(QStringLiteral("Disconnecting from FTP server"));

@@ -10,7 +10,9 @@
 // ".part"), and only when all have arrived is each put in place under its
 // own name, the pages last, so that a page never names a script that is not
 // there yet. A failure before that point leaves the site as it was; passing
-// files that a killed run left behind are removed at the start of the next.
+// files that a killed run left behind are removed at the start of the next
+// (on an FTP server by the names written down before each send: its
+// listing may hide them).
 
 #include "platform/transfer/CurlPump.h"
 #include "website/mod35ProcessWebSiteRepairStatus.h"

@@ -41,8 +41,51 @@ QString biText(WebPhrase phrase) {
   return mod35Language::TranslateHTMLPhrase(PhraseText(phrase));
 }
 
-QString bi(WebPhrase phrase) {
-  return HtmlText(biText(phrase));
+// The language of the site's translated texts as an HTML language tag;
+// empty for a site in English, which has none.
+QString translatedLanguage() {
+  if (gLanguageCode == QLatin1String("F")) {
+    return QStringLiteral("fr");
+  }
+  if (gLanguageCode == QLatin1String("S")) {
+    return QStringLiteral("es");
+  }
+  return QString();
+}
+
+// The attribute that marks an element's text as the site's translated
+// language (the pages are in English, their lang="en").
+QString translatedLang() {
+  return QStringLiteral(" lang=\"") + translatedLanguage() + QLatin1Char('"');
+}
+
+// A bilingual text ("English/translated") as HTML: its translated half
+// marked with its language, so that a screen reader reads each half in its
+// own; a text that is English alone (a site in English, a caption the shop
+// named in one language) as it stands. Where breakable, a line may also
+// end after each slash: a browser breaks a line at a space but not after a
+// slash between two words, so that "Requested/Date demandée" kept
+// "Requested/Date" on one line, and a list heading or a form label made its
+// page wider than the window.
+QString marked(const QString &bilingual, const QString &english, bool breakable = false) {
+  const auto html = [breakable](const QString &text) {
+    QString out = HtmlText(text);
+    if (breakable) {
+      out.replace(QLatin1Char('/'), QStringLiteral("/<wbr>"));
+    }
+    return out;
+  };
+  if (translatedLanguage().isEmpty() || english.isEmpty() ||
+      bilingual.size() <= english.size() + 1 || !bilingual.startsWith(english + QLatin1Char('/'))) {
+    return html(bilingual);
+  }
+  return html(english) + (breakable ? QStringLiteral("/<wbr>") : QStringLiteral("/")) +
+         QStringLiteral("<span") + translatedLang() + QLatin1Char('>') +
+         html(bilingual.mid(english.size() + 1)) + QStringLiteral("</span>");
+}
+
+QString bi(WebPhrase phrase, bool breakable = false) {
+  return marked(biText(phrase), PhraseText(phrase), breakable);
 }
 
 // The bilingual phrase as HTML text with its bold tags kept.
@@ -57,9 +100,11 @@ QString tr(WebPhrase phrase) {
   return mod35Language::TranslatePhrase(PhraseText(phrase));
 }
 
-QString caption(WebCaption c) {
-  return HtmlText(
-      mod35CustomCaptions::GetCustomCaptionBilingual(CaptionDefault(c), CaptionReference(c)));
+QString caption(WebCaption c, bool breakable = false) {
+  return marked(
+      mod35CustomCaptions::GetCustomCaptionBilingual(CaptionDefault(c), CaptionReference(c)),
+      rt::CStr(mod35CustomCaptions::GetCustomCaption(CaptionDefault(c), CaptionReference(c))),
+      breakable);
 }
 
 QString sq(const QString &text) {
@@ -125,14 +170,16 @@ void closeResultPage(WebPhrase backCaption, const QString &onclick) {
 
 // The common head: meta elements, title and style sheets.
 void headStart(WebPhrase title, bool printStyles = true) {
-  line(QStringLiteral("<html>"));
+  // English, the first half of each bilingual text; the translated halves
+  // carry their own language.
+  line(QStringLiteral("<html lang=\"en\">"));
   line(QStringLiteral("<head>"));
   line(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
   line(QStringLiteral("<meta http-equiv=\"Content-Language\" content=\"%1\">")
            .arg(contentLanguage()));
   // Phones show the page at its own width rather than zoomed out.
   line(QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
-  line(QStringLiteral("<title>") + bi(title) + QStringLiteral("</title>"));
+  line(QStringLiteral("<title>") + HtmlText(biText(title)) + QStringLiteral("</title>"));
   line(QStringLiteral("<link rel=\"stylesheet\" href=\"mdrstyles.css\" type=\"text/css\">"));
   if (printStyles) {
     line(QStringLiteral(
@@ -150,8 +197,7 @@ void scriptTag(const QString &source) {
 // function named), takes it away.
 void writeNoScriptNotice(const char *resultFunction) {
   line(QStringLiteral("<div id=\"mdrnosearch\" class=\"error hcenter\">") +
-       bi(WebPhrase::CouldNotSearchScriptDidNotRun) +
-       QStringLiteral("</div>"));
+       bi(WebPhrase::CouldNotSearchScriptDidNotRun) + QStringLiteral("</div>"));
   line(QStringLiteral("<script language=\"JavaScript\">if (typeof %1 == 'function') { var e = "
                       "document.getElementById('mdrnosearch'); e.parentNode.removeChild(e); "
                       "}</script>")
@@ -166,6 +212,22 @@ void writeSearchButtonRow(WebPhrase captionPhrase, const char *handler) {
                   .arg(QLatin1String(handler)),
               bi(captionPhrase)) +
        QStringLiteral("</td></tr>"));
+}
+
+// A look-up form's label cell, the label naming its field.
+QString labelCell(const char *input, const QString &captionHtml) {
+  return QStringLiteral("<td class=\"label\"><label for=\"%1\">").arg(QLatin1String(input)) +
+         captionHtml + QStringLiteral(":</label></td>");
+}
+
+// The cell of an identifier's field: cleaned on leaving it, its length
+// that of what stays (see keepLength).
+QString identifierCell(const char *input, int size) {
+  return QStringLiteral("<td><input type=\"text\" name=\"%1\" id=\"%1\" size=\"%2\" "
+                        "oninput=\"keepLength(this, %2, event)\" "
+                        "onblur=\"this.value=stripField(this)\"></td>")
+      .arg(QLatin1String(input))
+      .arg(size);
 }
 
 void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataScript, bool doctype,
@@ -240,11 +302,23 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   gPageBaseWidth = latin ? 640 : (wide ? 690 : 490);
   const int base = gPageBaseWidth;
   const int logo = gWebLogoWidth;
-  line(QStringLiteral("  #roundcontainer {width:") + QString::number(std::max(logo, base) + 20) +
+  const int width = std::max(logo, base) + 20;
+  line(QStringLiteral("  #roundcontainer {width:") + QString::number(width) +
        QStringLiteral("px;margin:0 auto; "));
   line(QStringLiteral("    display: table;border-width: 0px;padding: 0px;  }"));
-  // A phone narrower than the page gets the page at its own width.
-  line(QStringLiteral("  @media (max-width: 640px) { #roundcontainer {width:auto;} }"));
+  // A window narrower than the page (a phone, a tablet, a phone held
+  // sideways: the page with the body's margins) gets the page at its own
+  // width.
+  // There what the visitor typed, shown by a look-up that found nothing,
+  // wraps anywhere: a mistyped serial number has no blank to wrap at.
+  line(QStringLiteral("  @media (max-width: %1px) { #roundcontainer {width:auto;} .resultsTable "
+                      "td.typed { overflow-wrap: anywhere; word-break: break-all; } }")
+           .arg(std::max(640, width + 40)));
+  // The labels of a look-up form wrap where their row is wider than the
+  // page, a bilingual one after its slash: on one line beside a field of
+  // forty characters, a French or Spanish label made the form wider than a
+  // tablet.
+  line(QStringLiteral("  #form td.label { white-space: normal; }"));
   line(QStringLiteral("  #logotitle {float:left; display:table; margin:0 auto; clear:both;width: "
                       "99%;padding-bottom:4px; #padding-bottom:0;margin:0;}"));
   line(QStringLiteral("  .resultsTable td { text-align: left; }"));
@@ -281,7 +355,7 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   line(QStringLiteral("<body>"));
   line(QStringLiteral("<div id=\"roundcontainer\">"));
   line(QStringLiteral("<div id=\"roundtop\"><img src=\"ul.gif\" alt=\"\" class=\"corner\"></div>"));
-  line(QStringLiteral("<div id=\"company\" class=\"boxed\">"));
+  line(QStringLiteral("<div id=\"company\" class=\"boxed\" role=\"banner\">"));
   line(QStringLiteral("<div id=\"logotitle\">"));
   if (!gWebLogoFileName.isEmpty()) {
     line(QStringLiteral("<span id=\"logo\" class=\"vcenter\"><img src=\"") +
@@ -290,8 +364,8 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   line(QStringLiteral("<span id=\"title\" class=\"vcenter\"><h1>") + HtmlText(gBusinessName) +
        QStringLiteral("</h1><h2>Repair Status Lookup</h2></span>"));
   if (!english()) {
-    line(QStringLiteral("<h2>") + HtmlText(tr(WebPhrase::RepairStatusLookup)) +
-         QStringLiteral("</h2>"));
+    line(QStringLiteral("<h2") + translatedLang() + QLatin1Char('>') +
+         HtmlText(tr(WebPhrase::RepairStatusLookup)) + QStringLiteral("</h2>"));
   }
   line(QStringLiteral("</div>"));
   line(QStringLiteral("<table class=\"contact\"><tr>"));
@@ -300,6 +374,8 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   line(QStringLiteral("<td>") + gWebContactValues + QStringLiteral("</td>"));
   line(QStringLiteral("</tr></table>"));
   line(QStringLiteral("</div>"));
+  // What the page is for, up to the footer (which closes it).
+  line(QStringLiteral("<div role=\"main\">"));
 }
 
 void WriteLookupFormScripts(const WebSiteRun &run) {
@@ -312,9 +388,26 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   // else, so the six characters between "Z" and "a" go with the others.
   line(QStringLiteral("function isAlpha(c) { return (((c >= 'A') && (c <= 'Z')) || ((c >= 'a') "
                       "&& (c <= 'z'))); }"));
-  line(QStringLiteral("function stripField(fld) { var s = fld.value, t = ''; for (var i = 0; i < "
-                      "s.length; i++) { var c = s.charAt(i); if (isAlpha(c) || isDigit(c)) t += "
-                      "c; } return t; }"));
+  // What stays of a typed identifier: its letters and digits, full-width
+  // ones (an Asian keyboard's) as the plain ones they stand for.
+  line(QStringLiteral("function cleanText(s) { s = String(s || ''); if (s.normalize) s = "
+                      "s.normalize('NFKC'); var t = ''; for (var i = 0; i < s.length; i++) { var "
+                      "c = s.charAt(i); if (isAlpha(c) || isDigit(c)) t += c; } return t; }"));
+  line(QStringLiteral("function stripField(fld) { return cleanText(fld.value); }"));
+  // A field's length counts what stays once it is cleaned, so that a number
+  // typed in groups ("3000 0035", "30.000.035") is not cut short. Beyond
+  // the length, what was just typed or pasted is cut, as a field's own
+  // limit does, with the blanks and signs that came with it.
+  line(QStringLiteral(
+      "function keepLength(fld, max, e) { if (e && e.isComposing) return; var v = fld.value, "
+      "over = cleanText(v).length - max; if (over <= 0) { fld.mdrKept = v; return; } var end = "
+      "typeof fld.selectionEnd == 'number' ? fld.selectionEnd : v.length, put = Math.max(0, "
+      "v.length - String(fld.mdrKept || '').length), from = Math.max(0, end - put), i = end; "
+      "while (over > 0 && i > from) { i--; over -= cleanText(v.charAt(i)).length; } while (i > "
+      "from && !cleanText(v.charAt(i - 1))) i--; v = v.slice(0, i) + v.slice(end); while (over > "
+      "0 && v.length) { over -= cleanText(v.charAt(v.length - 1)).length; v = v.slice(0, -1); i = "
+      "Math.min(i, v.length); } fld.value = v; fld.mdrKept = v; if (fld.setSelectionRange) "
+      "fld.setSelectionRange(i, i); }"));
   // Enter in a field of a look-up form searches as its button does (the
   // forms have no submit button: a form submitted without its script would
   // put what was typed, the password too, into the address). The field
@@ -325,7 +418,12 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
                       "t.type == 'password')) { t.blur(); search(); return false; } return true; "
                       "}"));
   line(QStringLiteral("function validateEntry() {"));
-  line(QStringLiteral("  var f = document.frmSearch, c = 0, o = !isEmpty(f.txtRONo.value);"));
+  // Cleaned as on leaving a field, where a script or the browser's own
+  // filling put the text in.
+  line(QStringLiteral("  var f = document.frmSearch, c = 0;"));
+  line(QStringLiteral("  f.txtRONo.value = stripField(f.txtRONo); f.txtRefNo.value = "
+                      "stripField(f.txtRefNo); f.txtSerNo.value = stripField(f.txtSerNo);"));
+  line(QStringLiteral("  var o = !isEmpty(f.txtRONo.value);"));
   line(QStringLiteral("  if (o) c++; if (!isEmpty(f.txtRefNo.value)) c++; if "
                       "(!isEmpty(f.txtSerNo.value)) c++;"));
   if (!run.ExtendedReferenceLookup) {
@@ -353,7 +451,7 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   line(QStringLiteral("  if (o) { location.href = 'mdr' + ro.charAt(7) + 'search.htm?' + ro + '?' "
                       "+ sn + '?' + rf; return; }"));
   if (run.ExtendedReferenceLookup) {
-    line(QStringLiteral("  var r3 = f.txtRef3.value.toUpperCase();"));
+    line(QStringLiteral("  var r3 = stripField(f.txtRef3).toUpperCase();"));
     line(QStringLiteral("  var k = rf.length ? rf.charCodeAt(rf.length - 1) % 10 : (r3.length ? "
                         "10 + r3.charCodeAt(r3.length - 1) % 10 : -1);"));
     line(QStringLiteral("  if (k < 0) { f.txtRefNo.focus(); return; }"));
@@ -372,18 +470,26 @@ void WriteSharedScriptTags() {
   scriptTag(QStringLiteral("custom.js"));
 }
 
-QString UpdateIntervalSentence(int minutes) {
-  // In whole hours where it is, as the schedule was most likely set.
-  const bool hours = minutes % 60 == 0;
-  const int count = hours ? minutes / 60 : minutes;
-  WebPhrase phrase;
-  if (hours) {
-    phrase = count == 1 ? WebPhrase::DataUpdatedEveryHour : WebPhrase::DataUpdatedEveryHours;
-  } else {
-    phrase = count == 1 ? WebPhrase::DataUpdatedEveryMinute : WebPhrase::DataUpdatedEveryMinutes;
+namespace {
+
+// In whole hours where it is, as the schedule was most likely set.
+int intervalCount(int minutes) {
+  return minutes % 60 == 0 ? minutes / 60 : minutes;
+}
+
+WebPhrase intervalPhrase(int minutes) {
+  const int count = intervalCount(minutes);
+  if (minutes % 60 == 0) {
+    return count == 1 ? WebPhrase::DataUpdatedEveryHour : WebPhrase::DataUpdatedEveryHours;
   }
-  QString text = biText(phrase);
-  text.replace(QStringLiteral("%1"), QString::number(count));
+  return count == 1 ? WebPhrase::DataUpdatedEveryMinute : WebPhrase::DataUpdatedEveryMinutes;
+}
+
+} // namespace
+
+QString UpdateIntervalSentence(int minutes) {
+  QString text = biText(intervalPhrase(minutes));
+  text.replace(QStringLiteral("%1"), QString::number(intervalCount(minutes)));
   return text;
 }
 
@@ -413,18 +519,27 @@ QString LastUpdatedText(const QDate &day, const QTime &time) {
 }
 
 void WriteWebPageFooter() {
-  line(QStringLiteral("<div id=\"mdrblurb\">"));
+  line(QStringLiteral("</div>"));
+  line(QStringLiteral("<div id=\"mdrblurb\" role=\"contentinfo\">"));
   // The program's own version (major.minor and the revision in three digits).
   const QString version = QStringLiteral("%1.%2.%3")
                               .arg(MDR_VERSION_MAJOR)
                               .arg(MDR_VERSION_MINOR)
                               .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0'));
+  const int minutes = gWebUpdateMinutes;
+  const QString sentence =
+      QString(PhraseText(intervalPhrase(minutes)))
+          .replace(QStringLiteral("%1"), QString::number(intervalCount(minutes)));
   line(QStringLiteral("<p style=\"margin-bottom:2px\">Version ") + version +
-       QStringLiteral("&nbsp;&nbsp;") + HtmlText(UpdateIntervalSentence(gWebUpdateMinutes)) +
+       QStringLiteral("&nbsp;&nbsp;") + marked(UpdateIntervalSentence(minutes), sentence) +
        QStringLiteral("</p>"));
+  const QString updated =
+      HtmlText(LastUpdatedText(rt::ToQDateTime(mod35General::GetServerDate()).date(),
+                               rt::ToQDateTime(mod35General::GetServerNow()).time()));
   line(QStringLiteral("<p>") + bi(WebPhrase::LastUpdated) + QLatin1Char(' ') +
-       HtmlText(LastUpdatedText(rt::ToQDateTime(mod35General::GetServerDate()).date(),
-                                rt::ToQDateTime(mod35General::GetServerNow()).time())) +
+       (english() ? updated
+                  : QStringLiteral("<span") + translatedLang() + QLatin1Char('>') + updated +
+                        QStringLiteral("</span>")) +
        QLatin1Char(' ') + mod35General::GetTimeZoneName() + QStringLiteral("</p>"));
   line(QStringLiteral("<p>&nbsp;</p>"));
   line(QStringLiteral("</div>"));
@@ -464,7 +579,8 @@ void WriteLookupPage(WebSiteRun &run) {
     line(QStringLiteral("<p>") + PhraseText(WebPhrase::LookupInstructions) +
          QStringLiteral("</p>"));
     if (!english()) {
-      line(QStringLiteral("<p>") + tr(WebPhrase::LookupInstructions) + QStringLiteral("</p>"));
+      line(QStringLiteral("<p") + translatedLang() + QLatin1Char('>') +
+           tr(WebPhrase::LookupInstructions) + QStringLiteral("</p>"));
     }
   }
   line(QStringLiteral("</div>"));
@@ -485,12 +601,9 @@ void WriteLookupPage(WebSiteRun &run) {
       {"fieldSerNo", WebCaption::SerialNo, "txtSerNo", 40},
   };
   for (const Field &f : fields) {
-    line(QStringLiteral("<tr id=\"%1\"><td class=\"label\">").arg(QLatin1String(f.row)) +
-         caption(f.label) +
-         QStringLiteral(":</td><td><input type=\"text\" name=\"%1\" maxlength=\"%2\" size=\"%2\" "
-                        "onblur=\"this.value=stripField(this)\"></td></tr>")
-             .arg(QLatin1String(f.input))
-             .arg(f.size));
+    line(QStringLiteral("<tr id=\"%1\">").arg(QLatin1String(f.row)) +
+         labelCell(f.input, caption(f.label, true)) + identifierCell(f.input, f.size) +
+         QStringLiteral("</tr>"));
   }
   writeSearchButtonRow(WebPhrase::CheckRepairStatus, "validateEntry()");
   line(QStringLiteral("</table>"));
@@ -603,11 +716,9 @@ function failed(err) {
 // The page script's messages for a look-up that could not run (tx.nc,
 // tx.nd), in the program language: distinct from "no such repair".
 void writeCouldNotSearchTexts() {
-  line(QStringLiteral("tx.nc = ") +
-       sq(bi(WebPhrase::CouldNotSearchBrowserCannotOpen)) +
+  line(QStringLiteral("tx.nc = ") + sq(bi(WebPhrase::CouldNotSearchBrowserCannotOpen)) +
        QLatin1Char(';'));
-  line(QStringLiteral("tx.nd = ") +
-       sq(bi(WebPhrase::CouldNotSearchDataDidNotLoad)) +
+  line(QStringLiteral("tx.nd = ") + sq(bi(WebPhrase::CouldNotSearchDataDidNotLoad)) +
        QLatin1Char(';'));
 }
 
@@ -668,10 +779,12 @@ function amount(l, v, cls) { return '<tr><td>' + l + ':&nbsp;</td>' + (cls ? '<t
 function shown() {
   var s = '';
   if (rn) s += '<tr><td>' + tx.ro + ':&nbsp; </td><td colspan="2"><b>' + ('0000000' + parseInt(ar[0], 32)).slice(-8) + '</b></td></tr>';
-  s += row(tx.rf, h(ar[1]));
+  // The reference and the serial number as the shop stored them (as the
+  // list shows them), where the data has them.
+  s += row(tx.rf, h(da.length > 7 ? da[6] : ar[1]));
   if (da[0]) s += row(tx.r2, h(da[0]));
   if (only1RefOk) s += row(tx.r3, h(ar[3] || ''));
-  s += row(tx.cu, h(da[1])) + row(tx.mk, h(da[2])) + row(tx.md, h(da[3])) + row(tx.sn, h(ar[2]));
+  s += row(tx.cu, h(da[1])) + row(tx.mk, h(da[2])) + row(tx.md, h(da[3])) + row(tx.sn, h(da.length > 7 ? da[7] : ar[2]));
   s += row(tx.st, st || '');
   s += '<tr><td>' + tx.d0 + ':&nbsp;</td><td colspan="2" width="50%"><b>' + und(aa[6]) + '</b></td></tr>';
   s += row(tx.d1, und(aa[7])) + row(tx.d2, und(aa[8])) + row(tx.d3, und(aa[9])) + row(tx.d4, und(aa[10]));
@@ -695,9 +808,9 @@ function shown() {
 }
 
 function nomatch() {
-  return '<tr><td width="1%">' + tx.ro + ':&nbsp;</td><td width="1%">' + h(typed[0]) + '</td></tr>' +
-    '<tr><td width="1%">' + tx.rf + ':&nbsp;</td><td width="1%">' + h(typed[2]) + '</td></tr>' +
-    '<tr><td width="1%">' + tx.sn + ':&nbsp;</td><td width="1%">' + h(typed[1]) + '</td></tr>' +
+  return '<tr><td width="1%">' + tx.ro + ':&nbsp;</td><td width="1%" class="typed">' + h(typed[0]) + '</td></tr>' +
+    '<tr><td width="1%">' + tx.rf + ':&nbsp;</td><td width="1%" class="typed">' + h(typed[2]) + '</td></tr>' +
+    '<tr><td width="1%">' + tx.sn + ':&nbsp;</td><td width="1%" class="typed">' + h(typed[1]) + '</td></tr>' +
     '<tr><td class="error" colspan="2">' + tx.nm + '<br>' + tx.ta + '</td></tr>';
 }
 
@@ -844,7 +957,7 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
   line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">"));
   line(QStringLiteral("function validateMulti() {"));
   // A number longer than seven digits keeps all of them.
-  line(QStringLiteral("  var f = document.frmSearch, v = alnum(f.txtCustNo.value), c = "
+  line(QStringLiteral("  var f = document.frmSearch, v = cleanText(f.txtCustNo.value), c = "
                       "('0000000' + v).slice(-Math.max(7, v.length));"));
   line(QStringLiteral("  f.txtCustNo.value = c;"));
   line(QStringLiteral("  if (c == '0000000' || isEmpty(f.txtPassword.value)) { alert(") +
@@ -865,21 +978,20 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
   line(QStringLiteral("<p>") + PhraseText(WebPhrase::MultipleLookupInstructions) +
        QStringLiteral("</p>"));
   if (!english()) {
-    line(QStringLiteral("<p>") + HtmlText(tr(WebPhrase::MultipleLookupInstructions)) +
-         QStringLiteral("</p>"));
+    line(QStringLiteral("<p") + translatedLang() + QLatin1Char('>') +
+         HtmlText(tr(WebPhrase::MultipleLookupInstructions)) + QStringLiteral("</p>"));
   }
   line(QStringLiteral("</div>"));
   line(QStringLiteral("<div id=\"form\" class=\"boxed\">"));
   line(QStringLiteral("<form name=\"frmSearch\" onsubmit=\"validateMulti(); return false;\" "
                       "onkeydown=\"return enterSearches(event, validateMulti)\">"));
   line(QStringLiteral("<table cellspacing=\"0\">"));
-  line(QStringLiteral("<tr><td class=\"label\">") + caption(WebCaption::CustomerNumber) +
-       QStringLiteral(":</td><td><input type=\"text\" name=\"txtCustNo\" maxlength=\"8\" "
-                      "size=\"8\" onblur=\"this.value=stripField(this)\"></td></tr>"));
+  line(QStringLiteral("<tr>") + labelCell("txtCustNo", caption(WebCaption::CustomerNumber, true)) +
+       identifierCell("txtCustNo", 8) + QStringLiteral("</tr>"));
   // The password is taken as typed: it may hold any character.
-  line(QStringLiteral("<tr><td class=\"label\">") + caption(WebCaption::Password) +
-       QStringLiteral(":</td><td><input type=\"password\" name=\"txtPassword\" maxlength=\"20\" "
-                      "size=\"20\"></td></tr>"));
+  line(QStringLiteral("<tr>") + labelCell("txtPassword", caption(WebCaption::Password, true)) +
+       QStringLiteral("<td><input type=\"password\" name=\"txtPassword\" id=\"txtPassword\" "
+                      "maxlength=\"20\" size=\"20\"></td></tr>"));
   writeSearchButtonRow(WebPhrase::CheckAllRepairs, "validateMulti()");
   line(QStringLiteral("</table>"));
   line(QStringLiteral("</form>"));
@@ -896,10 +1008,32 @@ void WriteMultipleLookupResultPage(WebSiteRun &run) {
   scriptTag(QStringLiteral("mdrm.js"));
   scriptTag(QStringLiteral("mdrfm.js"));
   line(QStringLiteral("<style type='text/css'>"));
+  // The headings left as the cells under them; the stacked layout of the
+  // list where its columns do not fit (mdrfm.js): each order a block, its
+  // number and "more info" on its first line, each field under them with
+  // its heading, empty ones left out.
+  for (const char *rule :
+       {"  #multiTable th { text-align: left; vertical-align: top; }",
+        "  #multiTable.stacked, #multiTable.stacked tbody, #multiTable.stacked td { display: "
+        "block; }",
+        "  #multiTable.stacked tr.heading { display: none; }",
+        "  #multiTable.stacked tr { display: flex; flex-wrap: wrap; }",
+        "  #multiTable.stacked td { flex: 1 0 100%; box-sizing: border-box; text-align: left; }",
+        "  #multiTable.stacked td:empty { display: none; }",
+        "  #multiTable.stacked tr.row td:first-child, #multiTable.stacked tr.rowAlt td:first-child "
+        "{ flex: 1 0 auto; order: -2; font-weight: bold; }",
+        "  #multiTable.stacked td.moreInfo { flex: 0 0 auto; order: -1; }",
+        "  #multiTable.stacked tr.pagingRow td { flex: 1 0 auto; }",
+        "  #multiTable.stacked td[data-label]::before { content: attr(data-label) \": \"; "
+        "font-weight: bold; }"}) {
+    line(QLatin1String(rule));
+  }
   WriteWebPageHead(run, true);
   line(QStringLiteral("<div class=\"boxed\">"));
   line(QStringLiteral("<h3>") + bi(WebPhrase::SearchResults) + QStringLiteral("</h3>"));
-  line(QStringLiteral("<h5 id=\"txtCustName\" style=\"display:none\">&nbsp;</h5>"));
+  // The fourth level of headings, under the results' third.
+  line(
+      QStringLiteral("<h5 id=\"txtCustName\" style=\"display:none\" aria-level=\"4\">&nbsp;</h5>"));
   line(QStringLiteral("<table cellspacing=\"0\" id=\"multiTable\" style=\"display:none\">"));
   line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
   line(QStringLiteral("</table>"));
@@ -973,7 +1107,11 @@ function show(q) {
   }
   var lines = q || [];
   if (isNaN(pl) || pl <= 0) pl = Math.max(lines.length, 1);
-  rv = '<tr class="heading"><td>' + hd.join('</td><td>') + '</td><td>' + tx.rq + '</td><td>' + tx.cp + '</td><td>&nbsp;</td></tr>';
+  // The headings, and each as the label of its field where the list is
+  // stacked.
+  var heads = hd.concat([tx.rq, tx.cp]), lb = [];
+  for (var j = 0; j < heads.length; j++) lb[j] = ' data-label="' + heads[j].replace(/<[^>]*>/g, '') + '"';
+  rv = '<tr class="heading"><th scope="col">' + heads.join('</th><th scope="col">') + '</th><td>&nbsp;</td></tr>';
   nm = '';
   for (i = ps; i < lines.length && cl < pl; i++) {
     ff2 = true;
@@ -987,7 +1125,7 @@ function show(q) {
     if (rn == '0000000') continue;
     y++;
     var c = y % 2 == 0 ? 'rowAlt' : 'row';
-    rv += '<tr class="' + c + '"><td>' + rn + '</td><td>' + h(da[1]) + '</td><td>' + h(da[5]) + '</td><td>' + h(da[6]) + '</td><td>' + h(da[2]) + '</td><td>' + h(da[7]) + '</td><td>' + h(da[8]) +
+    rv += '<tr class="' + c + '"><td>' + rn + '</td><td' + lb[1] + '>' + h(da[1]) + '</td><td' + lb[2] + '>' + h(da[5]) + '</td><td' + lb[3] + '>' + h(da[6]) + '</td><td' + lb[4] + '>' + h(da[2]) + '</td><td' + lb[5] + '>' + h(da[7]) + '</td><td' + lb[6] + '>' + h(da[8]) +
       '</td><td class="moreInfo"><a href="javascript:info(\'' + alnum(da[0]) + '\',\'' + alnum(da[2]) + '\',\'' + alnum(da[1]) + '\')"> ' + tx.mi + ' </a></td></tr>';
     rv += '<tr class="' + c + '"><td colspan="2"></td><td colspan="6">' + (st || '') + '</td></tr>';
     cl++; cs = i;
@@ -997,6 +1135,9 @@ function show(q) {
   t.innerHTML = rv;
   if (y) {
     tb.style.display = '';
+    fit();
+    window.addEventListener('resize', fit);
+    window.addEventListener('load', fit);
   } else if (ff2) {
     t.innerHTML = '';
     message('hcenter', '<b>' + tx.no + '</b>');
@@ -1009,6 +1150,15 @@ function show(q) {
   tb.setAttribute('data-done', y ? 'rows' : ff2 ? 'none' : ps > 0 ? 'nomore' : 'nomatch');
 }
 
+// The list as a table where its columns fit the window; where they do not
+// (a phone, a tablet), each order's lines stacked under its number, each
+// with its heading (the page's style sheet has the stacked layout).
+function fit() {
+  var tb = document.getElementById('multiTable'), de = document.documentElement;
+  tb.className = '';
+  if (de.scrollWidth > de.clientWidth) tb.className = 'stacked';
+}
+
 function multiResults() {
   document.write('<tbody id="mdrmulti"></tbody>');
   account().then(show).catch(function (err) {
@@ -1017,19 +1167,6 @@ function multiResults() {
   });
 }
 )JS";
-
-} // namespace
-
-namespace {
-
-// A heading of the list as HTML text that may also wrap after the slash of
-// a bilingual caption: a browser breaks a line at a space but not after a
-// slash between two words, so that "Requested/Date demandée" kept
-// "Requested/Date" on one line, and the headings together made the list
-// wider than the window.
-QString headingText(QString html) {
-  return html.replace(QLatin1Char('/'), QStringLiteral("/<wbr>"));
-}
 
 } // namespace
 
@@ -1045,7 +1182,7 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
   QStringList heading;
   for (const WebCaption c : {WebCaption::OurReference, WebCaption::YourReference, WebCaption::Make,
                              WebCaption::Model, WebCaption::SerialNumberHeading}) {
-    heading << sq(headingText(caption(c)));
+    heading << sq(caption(c, true));
   }
   line(QStringLiteral("var hd = [") + heading.join(QStringLiteral(", ")) + QStringLiteral("];"));
   line(QStringLiteral("var sts = new Object();"));
@@ -1054,8 +1191,8 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
     const char *key;
     QString text;
   } texts[] = {
-      {"rq", headingText(bi(WebPhrase::Requested))},
-      {"cp", headingText(bi(WebPhrase::Completed))},
+      {"rq", bi(WebPhrase::Requested, true)},
+      {"cp", bi(WebPhrase::Completed, true)},
       {"mi", bi(WebPhrase::MoreInfo)},
       {"pv", bi(WebPhrase::Previous)},
       {"nx", bi(WebPhrase::Next)},

@@ -375,7 +375,7 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
   const int notesColumn = extended ? at("ROPrivateNotes") : -1;
 
   // The texts of one order, their buffers kept from order to order.
-  QString ref1, serial, ref3, key, figures, details, record;
+  QString ref1, serial, ref3, key, figures, details, stored, record;
   QByteArray ref1Bytes, serialBytes, ref3Bytes, text, numberRecord, referenceRecord;
   const auto ascii = [](const QString &from, QByteArray *to) {
     utf8Into(from, to); // letters and digits only
@@ -443,13 +443,24 @@ void WriteOrderDataScripts(WebSiteRun &run, webpublish::KeyDeriver &keys) {
     dropLineBreaks(&key);
     dropLineBreaks(&figures);
     dropLineBreaks(&details);
-    record = key + QLatin1Char('\n') + figures + QLatin1Char('\n') + details;
+    // The reference and the serial number as the shop stored them, as the
+    // list of a customer's repairs has them, for the result page to show;
+    // after the notes' place, which the look-up by order number leaves
+    // empty. Where a record lacks them, the page shows the cleaned ones of
+    // the key.
+    stored.resize(0);
+    appendAccountField(&stored, rs.value(ref1Column));
+    stored += QLatin1Char('|');
+    appendAccountField(&stored, rs.value(serialColumn));
+    stored += QLatin1Char('|');
+    record =
+        key + QLatin1Char('\n') + figures + QLatin1Char('\n') + details + QLatin1Char('|') + stored;
     utf8Into(record, &numberRecord);
     if (extended) {
       QString note = publishedNote(textOf(rs.value(notesColumn))) + QLatin1Char('|');
       dropLineBreaks(&note);
       record = key + QLatin1Char('-') + ref3 + QLatin1Char('\n') + figures + QLatin1Char('\n') +
-               details + note;
+               details + note + stored;
       utf8Into(record, &referenceRecord);
     }
     const QByteArray &referenceOrNumber = extended ? referenceRecord : numberRecord;

@@ -4,6 +4,9 @@
 # column widths in 1/256 of a character.
 #   read_workbook.py xls PATH [PASSWORD]   python3-xlrd (and python3-msoffcrypto-tool)
 #   read_workbook.py xlsx PATH             the Open XML parts themselves
+#   read_workbook.py calc PATH PASSWORD    LibreOffice Calc (through python3-uno,
+#                                          headless, with a private profile):
+#                                          the first sheet's texts
 # Exit code 3: the password was refused.
 import io
 import json
@@ -110,10 +113,85 @@ def read_xlsx(path):
     return {'cells': cells, 'widths': widths}
 
 
+def read_calc(path, password):
+    """Opens the workbook in LibreOffice with the password, as a user would."""
+    import os
+    import shutil
+    import subprocess
+    import tempfile
+    import time
+    import uno
+    from com.sun.star.beans import PropertyValue
+    from com.sun.star.connection import NoConnectException
+
+    def prop(name, value):
+        p = PropertyValue()
+        p.Name, p.Value = name, value
+        return p
+
+    work = tempfile.mkdtemp(prefix='calcread')
+    pipe = 'mdrcalc%d' % os.getpid()
+    office = subprocess.Popen(
+        ['soffice', '-env:UserInstallation=file://' + os.path.join(work, 'profile'),
+         '--headless', '--invisible', '--norestore', '--nologo',
+         '--accept=pipe,name=%s;urp;' % pipe],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            'com.sun.star.bridge.UnoUrlResolver', local)
+        context = None
+        for _ in range(480):
+            try:
+                context = resolver.resolve(
+                    'uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+                break
+            except NoConnectException:
+                time.sleep(0.25)
+        desktop = context.ServiceManager.createInstanceWithContext(
+            'com.sun.star.frame.Desktop', context)
+        try:
+            doc = desktop.loadComponentFromURL(
+                uno.systemPathToFileUrl(os.path.abspath(path)), '_blank', 0,
+                (prop('Hidden', True), prop('ReadOnly', True), prop('Password', password)))
+        except Exception as e:  # the filter refuses the password
+            doc = None
+        if doc is None:
+            result = None
+        else:
+            sheet = doc.Sheets.getByIndex(0)
+            used = sheet.createCursor()
+            used.gotoEndOfUsedArea(False)
+            cells = {}
+            for r in range(used.RangeAddress.EndRow + 1):
+                for c in range(used.RangeAddress.EndColumn + 1):
+                    text = sheet.getCellByPosition(c, r).String
+                    if text:
+                        cells[column_letters(c) + str(r + 1)] = text
+            result = {'cells': cells}
+            doc.close(True)
+        try:
+            desktop.terminate()
+        except Exception:  # the bridge goes with the office
+            pass
+        office.wait(60)
+    finally:
+        if office.poll() is None:
+            office.kill()
+            office.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    if result is None:
+        print(json.dumps({'refused': 'LibreOffice'}))
+        sys.exit(3)
+    return result
+
+
 if __name__ == '__main__':
     kind, path = sys.argv[1], sys.argv[2]
     if kind == 'xls':
         result = read_xls(path, sys.argv[3] if len(sys.argv) > 3 else None)
+    elif kind == 'calc':
+        result = read_calc(path, sys.argv[3])
     else:
         result = read_xlsx(path)
     print(json.dumps(result))

@@ -274,17 +274,25 @@ private slots:
   }
 
   // The window opens with the focus on the connection type: Down and Up
-  // move through the types at once.
+  // move through the types at once. With no type chosen before, the list
+  // starts on its first item (not on MySQL's default, the last).
   void arrowKeysChooseTheConnectionType_data() {
     QTest::addColumn<int>("mode");
-    QTest::newRow("SQL Server") << 2;
-    QTest::newRow("MySQL") << 3;
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("SQL Server") << 2 << true;
+    QTest::newRow("MySQL") << 3 << true;
+    QTest::newRow("SQL Server, none chosen yet") << 2 << false;
+    QTest::newRow("MySQL, none chosen yet") << 3 << false;
   }
   void arrowKeysChooseTheConnectionType() {
     QFETCH(int, mode);
+    QFETCH(bool, saved);
     SQLOpenMemoryEnvironment env;
-    env.msSqlType = mode == 2 ? 0 : 1;
-    env.mySqlType = mode == 2 ? 0 : 1;
+    env.typesSaved = saved;
+    if (saved) {
+      env.msSqlType = mode == 2 ? 0 : 1;
+      env.mySqlType = mode == 2 ? 0 : 1;
+    }
     frmSQLOpen dialog(env);
     mode == 2 ? dialog.Form_LoadMSSQL() : dialog.Form_LoadMySQL();
     dialog.show();

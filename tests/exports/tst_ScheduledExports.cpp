@@ -4,10 +4,13 @@
 // number kept, the critical line with the last SQL) with recording writers.
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
+#include "ShopFaultRun.h"
 #include "SmallDisk.h"
+#include "app/ShopReconnect.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
 #include "environment/FolderHealth.h"
+#include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "exports/ExportCatalogue.h"
 #include "exports/mod35ScheduledExports.h"
@@ -15,6 +18,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +70,24 @@ void buildShop() {
                       "VALUES (101,'P-3','Lamp',1,3)"));
 }
 
+// The files this process holds open that were removed from the folder: room
+// of the disk that is not given back while the program runs.
+QStringList openRemovedFilesIn(const QString &folder) {
+  QStringList held;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t n =
+        ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+    const QString path = n > 0 ? QFile::decodeName(QByteArray(target, int(n))) : QString();
+    if (path.startsWith(QDir::cleanPath(folder) + QLatin1Char('/')) &&
+        path.endsWith(QLatin1String(" (deleted)"))) {
+      held << path;
+    }
+  }
+  return held;
+}
+
 } // namespace
 
 class tst_ScheduledExports : public QObject {
@@ -106,6 +128,40 @@ class tst_ScheduledExports : public QObject {
   }
 
   mdrtest::SmallDisk disk_; // unmounted whatever happens
+  QString mariadbDir_;      // a MariaDB of this test's own, stopped and started by it
+  QMap<QByteArray, QByteArray> sharedPeer_; // the shared peer's settings, while it is away
+
+  bool ownMariadbStopped_ = false;
+
+  bool ownMariadb(const QString &command) {
+    ownMariadbStopped_ = command == QLatin1String("stop");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MDR_SOURCE_DIR "/scripts/peers-mariadb"), {command, mariadbDir_});
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  // The shop made on the MariaDB of this test's own (made at the first use).
+  bool useOwnMariadb() {
+    if (mariadbDir_.isEmpty()) {
+      mariadbDir_ = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("own-mariadb"));
+      if (!ownMariadb(QStringLiteral("new"))) {
+        return false;
+      }
+    }
+    QFile env(mariadbDir_ + QStringLiteral("/env"));
+    if (!env.open(QIODevice::ReadOnly)) {
+      return false;
+    }
+    for (const QByteArray &line : env.readAll().split('\n')) {
+      const qsizetype eq = line.indexOf('=');
+      if (eq > 0) {
+        const QByteArray name = line.left(eq);
+        sharedPeer_.insert(name, qgetenv(name.constData()));
+        qputenv(name.constData(), line.mid(eq + 1));
+      }
+    }
+    return true;
+  }
 
   // The export as the queue's one row, due now.
   static void queueTheExport() {
@@ -120,6 +176,14 @@ class tst_ScheduledExports : public QObject {
 
 private slots:
   void cleanup() {
+    if (ownMariadbStopped_) {
+      ownMariadb(QStringLiteral("start")); // a failed test left it stopped
+    }
+    if (shop_.database && mdrapp::ShopHealth::instance().faulted()) {
+      QString why; // a failed fault test left the connections broken
+      mdrapp::ReopenShopConnections(*shop_.database, &why);
+    }
+    mdrtest::forgetShopFault();
     disk_.unmount();
     eventlog::setSink(nullptr);
     folderhealth::reset();
@@ -130,6 +194,15 @@ private slots:
     gCurrentProcessLogLevel = 0;
     gRunningAsService = false;
     shop_.close();
+    for (auto it = sharedPeer_.cbegin(); it != sharedPeer_.cend(); ++it) {
+      qputenv(it.key().constData(), it.value());
+    }
+    sharedPeer_.clear();
+  }
+  void cleanupTestCase() {
+    if (!mariadbDir_.isEmpty()) {
+      ownMariadb(QStringLiteral("remove"));
+    }
   }
 
   void runsFromQueueRunner_data() { backends(); }
@@ -164,6 +237,93 @@ private slots:
     QVERIFY(
         logLines().contains(QStringLiteral("Completed exporting Customers: 3 records exported")));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+  }
+
+  // The shop file taken away in the middle of a run from the queue runner,
+  // before the export is delivered or just after, and put back: the file is
+  // delivered once. A run cut off before its delivery delivers nothing and
+  // runs again once the database is back; one that had delivered is
+  // finished as completed then (its completion line, last run and next
+  // time), so that no retry delivers it again.
+  void shopFaultDuringTheRun_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("afterDelivery");
+    QTest::newRow("file, before the delivery") << QStringLiteral("access") << false;
+    QTest::newRow("file, after the delivery") << QStringLiteral("access") << true;
+    // The server of the shop stopped and started again: a MariaDB of this
+    // test's own, so that the tests beside it keep theirs.
+    QTest::newRow("mariadb, before the delivery") << QStringLiteral("mysql") << false;
+    QTest::newRow("mariadb, after the delivery") << QStringLiteral("mysql") << true;
+  }
+  void shopFaultDuringTheRun() {
+    QFETCH(QString, backend);
+    QFETCH(bool, afterDelivery);
+    const bool server = backend == QLatin1String("mysql");
+    if (server) {
+      if (!apptest::haveMySql()) {
+        QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+      }
+      QVERIFY(useOwnMariadb());
+    }
+    QVERIFY(open(backend));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    queueTheExport();
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop_.database, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    const QString folder = out_ + QStringLiteral("/sub");
+    const QString delivered = folder + QStringLiteral("/Customers_0007.csv");
+    mdrtest::ShopFileAside shopFile(gDatabasePath);
+    bool struck = false;
+    mdrtest::HookHost host;
+    host.hook = [&] {
+      const bool now = afterDelivery ? QFileInfo::exists(delivered) : !tempFiles().isEmpty();
+      if (!struck && now) {
+        struck = server ? ownMariadb(QStringLiteral("stop")) : shopFile.moveAway();
+      }
+    };
+    setProcessHost(&host);
+    mdrtest::tick(runner);
+    host.hook = nullptr;
+    QVERIFY(struck);
+    QVERIFY(health.interrupted.has_value());
+    QCOMPARE(QFileInfo::exists(delivered), afterDelivery);
+
+    QVERIFY(server ? ownMariadb(QStringLiteral("start")) : shopFile.putBack());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    const QString cutOff =
+        QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
+    QCOMPARE(logLines().filter(cutOff).size(), afterDelivery ? 0 : 1);
+    if (!afterDelivery) {
+      // The retry, due once the error action's minutes have passed.
+      QVERIFY(!QFileInfo::exists(delivered));
+      exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+           mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      mdrtest::tick(runner);
+    }
+    // Whatever is due now has run: nothing more is delivered.
+    mdrtest::tick(runner);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Customers_0007.csv"});
+    QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+    // Its last run and next time are the completed run's (the schedule's
+    // next run is an hour after the last).
+    ado::Recordset row = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQLastTime,IUQNextTime FROM VavarazoRozezuvQueue WHERE IUQID=%1")
+            .arg(kProcessId));
+    QVERIFY(!row.Eof() && !row.value(0).isNull() && !row.value(1).isNull());
+    const double last = rt::CDbl(row.value(0));
+    const double next = rt::CDbl(row.value(1));
+    QVERIFY2(std::fabs(next - last - 60.0 / 1440) < 1e-6,
+             qPrintable(QStringLiteral("%1 %2").arg(last).arg(next)));
   }
 
   // The service's work folder full (a real full tmpfs): the export fails
@@ -273,6 +433,8 @@ private slots:
       }
     }
     QCOMPARE(failed.size(), runs);
+    // Nothing of the failed runs is held open: their room is given back.
+    QCOMPARE(openRemovedFilesIn(work), QStringList());
     const QString cause = fileType == QLatin1String("5")
                               ? QStringLiteral("the disk of the folder \"") +
                                     QDir::cleanPath(work) + QStringLiteral("\" is full")
@@ -498,6 +660,66 @@ private slots:
     QVERIFY(logLines().contains(QStringLiteral("Removed 1 work files left by an earlier run")));
     QFile::remove(folder + others);
     QFile::remove(folder + elsewhere);
+  }
+
+  // An export killed in the middle of its FTP upload leaves its hidden
+  // passing file on a server whose listings leave dot files out; the
+  // export's next run deletes it by the name written down before the send.
+  void killedUploadsPassingFileGoesAtTheNextRun() {
+    const QString root = mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT");
+    if (root.isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") +
+                       mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE")));
+    }
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_1309"));
+    option(QStringLiteral("ExportFileType"), QStringLiteral("11"));
+    static qint64 bytes = 0;
+    RegisterExportWriter(11, []() -> bool {
+      QFile f(gExportRun().gExportTempFile);
+      f.open(QIODevice::WriteOnly);
+      f.write(QByteArray(bytes, 'x'));
+      return true;
+    });
+    // Uploads into the server's "slow" folder take their time.
+    const QString folder =
+        QStringLiteral("slow/exp") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString remote = root + QLatin1Char('/') + folder;
+    QVERIFY(QDir().mkpath(remote));
+    QFile::setPermissions(remote, QFileDevice::Permissions(0x7777));
+    option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationFTPServer"),
+           QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_PROFTPD_PORT"));
+    option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_PROFTPD_USER"));
+    option(QStringLiteral("DestinationFTPPassword"),
+           gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD")));
+    option(QStringLiteral("DestinationFTPFolder"), folder);
+    const auto files = [&] { return QDir(remote).entryList(QDir::Files | QDir::Hidden); };
+
+    bytes = 16 * 1024 * 1024;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      ProcessScheduledExport(kKey, -1, 0, QString());
+      ::_exit(3);
+    }
+    QVERIFY(child > 0);
+    QString passing;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (passing = files().value(0), passing.startsWith(QLatin1String(".C_1309.csv.part-")) &&
+                                         QFileInfo(remote + QLatin1Char('/') + passing).size() > 0),
+        60000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+
+    bytes = 1000;
+    option(QStringLiteral("ExportFileName"), QStringLiteral("C_1310"));
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QCOMPARE(files(), QStringList{QStringLiteral("C_1310.csv")});
+    QVERIFY(logLines().contains(QStringLiteral("Removed 1 passing files left by an earlier run")));
   }
 
   // Failing pre- and post-export lines are logged and the run goes on; a

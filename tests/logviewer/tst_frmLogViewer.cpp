@@ -6,10 +6,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -220,6 +222,23 @@ private slots:
   // The database is closed under the open viewer (File > Close Database):
   // Refresh reports the error through the central error routine and the
   // window stays; nothing escapes into the event loop.
+  // On a small screen (the offscreen display's 800x600) the viewer takes
+  // most of it instead of opening at its minimum; on any screen it fits.
+  void opensAtAUsefulSizeThatFits() {
+    ado::Connection c = lvtest::newAccessShop();
+    auto viewer = openViewer(c);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(viewer->width() <= room.width() && viewer->height() <= room.height());
+    QVERIFY2(viewer->width() >= qMin(room.width() * 8 / 10, 960) &&
+                 viewer->height() >= qMin(room.height() * 8 / 10, 600),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(viewer->width())
+                            .arg(viewer->height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    c.Close();
+  }
+
   void refreshAfterTheConnectionClosed() {
     ado::Connection c = lvtest::newAccessShop();
     lvtest::addLogRows(c, 0, 2);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -240,6 +241,45 @@ private slots:
     QVERIFY(open);
   }
 
+  // Looking at another destination of the report is no change: the report
+  // is not marked changed and Save stays off.
+  void destinationSubTabIsNoChange() {
+    boxes_.clear();
+    bool dirty = true, saveOn = true, moved = false;
+    const bool driven = demoshop::drive<frmSetupScheduledReports>(
+        *window_, &frmMain::mnuSetupScheduledReports_Click, [&](frmSetupScheduledReports *d) {
+          QVERIFY(d->selectReport(1));
+          auto *grid = d->findChild<QTableWidget *>(QStringLiteral("dbgBrowse"));
+          emit grid->cellDoubleClicked(grid->currentRow(), 0);
+          QVERIFY(d->isEditing());
+          auto *pages = d->findChild<QTabWidget *>(QStringLiteral("tabReports"));
+          auto *destinations = d->findChild<QTabWidget *>(QStringLiteral("tabDestination"));
+          for (int i = 0; i < pages->count(); ++i) {
+            if (pages->widget(i)->isAncestorOf(destinations)) {
+              pages->setCurrentIndex(i);
+            }
+          }
+          QVERIFY(QTest::qWaitForWindowExposed(d));
+          QTabBar *bar = destinations->tabBar();
+          for (int i = 0; i < bar->count(); ++i) {
+            if (i != bar->currentIndex() && bar->isTabEnabled(i)) {
+              QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+              moved = destinations->currentIndex() == i;
+              break;
+            }
+          }
+          dirty = d->isDirty();
+          saveOn = d->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isEnabled();
+          answerYes_ = true;
+          d->close();
+          answerYes_ = false;
+        });
+    QVERIFY(driven);
+    QVERIFY(moved);
+    QVERIFY(!dirty);
+    QVERIFY(!saveOn);
+  }
+
   void aNewReportIsCreatedAndRuns() {
     const QString folder = QDir(demoshop::folder()).filePath(QStringLiteral("low-stock"));
     QDir(folder).removeRecursively();
@@ -277,10 +317,10 @@ private slots:
     QVERIFY(driven);
     QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('\n')));
     QVERIFY(rptKey > 1);
-    const QString iuqid = scalar(
-        QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=6 AND "
-                       "IUQProcessKey=") +
-        QString::number(rptKey));
+    const QString iuqid =
+        scalar(QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=6 AND "
+                              "IUQProcessKey=") +
+               QString::number(rptKey));
     QVERIFY(!iuqid.isEmpty());
     QCOMPARE(status(iuqid), QStringLiteral("4"));
     runNow(iuqid.toInt());
@@ -294,8 +334,8 @@ private slots:
 
   // Delete asks first; Yes takes the report and its rows.
   void deleteAsksAndTakesTheReport() {
-    const QString rptKey = scalar(
-        QStringLiteral("SELECT RptKey FROM ScheduledReports WHERE RptDesc='Low Stock'"));
+    const QString rptKey =
+        scalar(QStringLiteral("SELECT RptKey FROM ScheduledReports WHERE RptDesc='Low Stock'"));
     QVERIFY(!rptKey.isEmpty());
     boxes_.clear();
     answerYes_ = true;

@@ -60,9 +60,20 @@ int logCount(ado::Connection &db, const QString &like) {
 
 class Copy {
 public:
-  explicit Copy(const QString &program) {
+  // service false: the desktop program, with its window (on the offscreen
+  // display) and a run-time folder of its own, so that no other copy of
+  // the suite counts as already running.
+  explicit Copy(const QString &program, bool service = true) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MDR_RUNNING_AS_SERVICE"), QStringLiteral("1"));
+    if (service) {
+      env.insert(QStringLiteral("MDR_RUNNING_AS_SERVICE"), QStringLiteral("1"));
+    } else {
+      env.remove(QStringLiteral("MDR_RUNNING_AS_SERVICE"));
+      const QString runtime = newWork(QStringLiteral("runtime"));
+      QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
+      env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p_.setProcessEnvironment(env);
     p_.setProcessChannelMode(QProcess::MergedChannels);
@@ -268,6 +279,77 @@ private slots:
     QCOMPARE(mail.messages(), kMessages);
     ado::Connection db = importcrash::openShop(importcrash::Shop{1, shop});
     QCOMPARE(importcrash::number(db, QStringLiteral("SELECT COUNT(*) FROM EmailQueue")), 0);
+    db.Close();
+  }
+
+  // The desktop program told to stop (SIGTERM, as the desktop's session
+  // ends it) in the middle of a large import stops as the service does: the
+  // import leaves its work between two records, the stop line is written
+  // and the row is back to wait, nothing left running.
+  void desktopCopyStoppedMidImport() {
+    const importcrash::Kind kind = importcrash::kindNamed(QStringLiteral("Customers"));
+    constexpr int kRecords = 3000;
+    const QString shopPath = newShop();
+    const importcrash::Shop shop{1, shopPath};
+    const QString drop =
+        QDir(newWork(QStringLiteral("desk"))).absoluteFilePath(QStringLiteral("drop")) +
+        QLatin1Char('/');
+    QDir().mkpath(drop);
+    {
+      ado::Connection db = importcrash::openShop(shop);
+      db.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+      kind.prepare(db, kRecords);
+      importcrash::addImport(db, 1, kind, drop);
+      db.Close();
+    }
+    {
+      QByteArray bytes = kind.header + "\r\n";
+      for (int i = 1; i <= kRecords; ++i) {
+        bytes += kind.record(i) + "\r\n";
+      }
+      QFile f(drop + QStringLiteral("crash.part"));
+      QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+      f.close();
+      QVERIFY(
+          QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv")));
+    }
+    pointAt(shopPath);
+    gMDRRegistrySettings().setWillAutoOpenDatabase(true);
+    ado::Connection watch = importcrash::openShop(shop);
+    auto count = [&] {
+      try {
+        return importcrash::number(watch, kind.countSql);
+      } catch (const std::exception &) {
+        return -1;
+      }
+    };
+    const int before = count();
+    {
+      Copy copy(program_, false);
+      QVERIFY(copy.started());
+      QDeadlineTimer until(300000);
+      while (copy.running() && !until.hasExpired() && count() < before + 20) {
+        copy.poll();
+      }
+      QVERIFY2(copy.running(), qPrintable(copy.output()));
+      const qint64 took = copy.stop(60000);
+      QVERIFY2(took >= 0 && took < kStopMs,
+               qPrintable(QStringLiteral("ended after %1 ms\n").arg(took) + copy.output()));
+      QVERIFY2(copy.endedNormally(), qPrintable(copy.output()));
+    }
+    const int imported = count() - before;
+    watch.Close();
+    qInfo("%d of %d records imported before the stop", imported, kRecords);
+    QVERIFY2(imported < kRecords, "the copy imported every record");
+    ado::Connection db = importcrash::openShop(shop);
+    QCOMPARE(logCount(db, QStringLiteral("Process Stopped as the Program Ends, to Run Again "
+                                         "at the Next Start: %")),
+             1);
+    QCOMPARE(logCount(db, QStringLiteral("Critical%")), 0);
+    QCOMPARE(importcrash::number(db, QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue "
+                                                    "WHERE IUQStatus>=6 AND IUQStatus<=9")),
+             0);
+    QCOMPARE(importcrash::number(db, QStringLiteral("SELECT COUNT(*) FROM Session")), 0);
     db.Close();
   }
 

@@ -3,7 +3,9 @@
 // controls, the program's end and service mode.
 #include "MainWindowFixture.h"
 #include "app/ProcessQueue.h"
+#include "app/ProcessStop.h"
 #include "mdrinet/QueueGridModel.h"
+#include "mdrinet/StatusPanel.h"
 #include "platform/reportengine/Report.h"
 #include "platform/transfer/FtpControl.h"
 #include "printing/PrintGlobals.h"
@@ -841,8 +843,8 @@ private slots:
                     .toUtf8());
     }
     const QByteArray oldIni = qgetenv("ODBCINI");
-    const auto restore = qScopeGuard(
-        [&] { oldIni.isNull() ? qunsetenv("ODBCINI") : qputenv("ODBCINI", oldIni); });
+    const auto restore =
+        qScopeGuard([&] { oldIni.isNull() ? qunsetenv("ODBCINI") : qputenv("ODBCINI", oldIni); });
     qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toLocal8Bit());
     // As the program's own services tell the error routine.
     desktop::hooks().databaseFormat = [] { return gDatabaseFormat; };
@@ -915,6 +917,97 @@ private slots:
     QCOMPARE(ran, QStringList({QStringLiteral("Export")}));
     QVERIFY(frm_->IsUnloaded());
     QCOMPARE(env_->endProgramCalls, 1);
+  }
+
+  // File > Exit, the close box and the tray's Exit during a run: the run is
+  // told to stop as the service's is and leaves its work at its next safe
+  // point, its row goes back to wait with the stop line in the log, and the
+  // program ends after it; nothing of the program ends under the run.
+  void exitDuringARunStopsTheRunFirst_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("File > Exit") << 0;
+    QTest::newRow("close box") << 1;
+    QTest::newRow("tray's Exit") << 2;
+  }
+  void exitDuringARunStopsTheRunFirst() {
+    QFETCH(int, how);
+    service::onStopRequest([] {});
+    const auto reset = qScopeGuard([] {
+      service::onStopRequest([] {});
+      processstop::clearStoppedEarly();
+    });
+    frm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
+    openShop();
+    mwtest::setQueue({{7, mdrapp::ptImport, QStringLiteral("Long Import"), 5, 1, 0}});
+    bool openAfterExit = false;
+    int records = 0;
+    constexpr int kRecords = 500;
+    mdrapp::processRunners().registerRunner(mdrapp::ptImport, [&](const mdrapp::ProcessRun &) {
+      for (records = 0; records < kRecords; ++records) {
+        if (records == 3) {
+          if (how == 0) {
+            action("mnuFileExit")->trigger();
+          } else if (how == 1) {
+            frm_->close();
+          } else {
+            frm_->mnuTrayExit_Click();
+          }
+          openAfterExit = gShopConnection.IsOpen() && !frm_->IsUnloaded();
+        }
+        processHost().processEvents();
+        processstop::throwIfRequested(); // the safe point between two records
+      }
+      return true;
+    });
+    const auto unregister =
+        qScopeGuard([] { mdrapp::processRunners().unregisterRunner(mdrapp::ptImport); });
+    // The runner starts its passes a few ticks after the program's start.
+    for (int tick = 0; tick < 8 && !frm_->IsUnloaded(); ++tick) {
+      frm_->queueRunner().ResetLastRunMinute();
+      frm_->queueRunner().timProcess_Timer();
+    }
+    QVERIFY(openAfterExit);
+    QVERIFY2(records < kRecords, "the run was not told to stop");
+    QVERIFY(frm_->IsUnloaded());
+    QCOMPARE(env_->endProgramCalls, 1);
+    ado::Connection c;
+    c.Open(ConnectionText::jetConnectionText(shop_, gJetDatabasePassword), dfAccess);
+    const auto scalar = [&](const QString &sql) { return rt::CLng(c.OpenReadOnly(sql).value(0)); };
+    QCOMPARE(scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=7")), 5);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage="
+                                   "'Process Stopped as the Program Ends, to Run Again at the "
+                                   "Next Start: Long Import'")),
+             1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Session")), 0);
+    c.Close();
+  }
+
+  // A status text longer than its panel shows its start and its end (a
+  // fault's kind and time, its next try) and the whole of it as the tooltip.
+  void longStatusTextShowsItsEnds() {
+    frm_->resize(frm_->minimumSize());
+    frm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
+    const QString text =
+        QStringLiteral("Database fault (lost connection) since 10:05:16: ") +
+        QStringLiteral("The database '/srv/shop/Mendora Shop Database.mdr' cannot be read: disk "
+                       "I/O error. ")
+            .repeated(3) +
+        QStringLiteral("- next try in 5 s");
+    frm_->SetStatusText(1, text);
+    QCoreApplication::processEvents();
+    auto *panel =
+        dynamic_cast<StatusPanel *>(frm_->findChild<QLabel *>(QStringLiteral("StatusBarPanel1")));
+    QVERIFY(panel);
+    QCOMPARE(frm_->statusText(1), text);
+    QCOMPARE(panel->toolTip(), text);
+    const QString shown = panel->shownText();
+    QVERIFY2(shown.size() < text.size(), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Database fault (lost connection) since 10:05:16")),
+             qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("next try in 5 s")), qPrintable(shown));
+    QVERIFY(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width());
   }
 
   void communicationSettings() {

@@ -4,6 +4,7 @@
 // the SMTP test peer, queue rows written as the product writes them and the
 // peer's mailbox read back.
 #include "../printing/PrintFixture.h"
+#include "ShopFaultRun.h"
 #include "app/ProcessHost.h"
 #include "messagequeues/mod35MessageQueues.h"
 #include "platform/mail/MimeMessage.h"
@@ -17,15 +18,7 @@
 namespace queuetest {
 
 // Lets a test act where the run lets window events through.
-class HookHost : public ProcessHost {
-public:
-  std::function<void()> hook;
-  void processEvents() override {
-    if (hook) {
-      hook();
-    }
-  }
-};
+using HookHost = mdrtest::HookHost;
 
 struct Row {
   int status = 1;

@@ -2,6 +2,7 @@
 // and attachments read back from the peer's mailbox, the priority order with
 // the queue asked again before each message, the notes and log lines, and
 // the failures that never lose a message nor call it sent.
+#include "../common/PostfixPeer.h"
 #include "QueueFixture.h"
 #include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
@@ -68,6 +69,18 @@ class tst_EmailQueue : public QObject {
       }
     }
     return false;
+  }
+
+  // The details of the first line that starts with `start`.
+  static QString logDetails(const QString &start) {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogDetails FROM VavarazoRozezuvLog ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      if (rt::TextOf(rs.value(0)).startsWith(start)) {
+        return rt::TextOf(rs.value(1));
+      }
+    }
+    return QString();
   }
 
   // The e-mail queue's process enabled, logging in full and due two
@@ -453,6 +466,86 @@ private slots:
     QVERIFY(mod35MessageQueues::ProcessEmailQueue());
     QCOMPARE(received(t).size(), 2);
     QCOMPARE(notesOf(kOrder).count(QLatin1String("E-mail message sent to: ")), 2);
+  }
+
+  // Against a real mail server: greylisting, and a submission port that
+  // wants STARTTLS while the setup chose no secure connection (530 at MAIL),
+  // set no message aside however many runs meet them. Greylisting lets the
+  // run go on to the next message; the refused session ends it. The line
+  // names the server's own reply.
+  void greylistingAndRefusedSessionSetNothingAside_data() {
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("greylisting") << QByteArray("MDR_PEER_POSTFIX_PORT") << "greylisted@peer.test"
+                                 << false << "450 4.7.1 ";
+    QTest::newRow("submission port without TLS") << QByteArray("MDR_PEER_POSTFIX_SUBMISSION_PORT")
+                                                 << "manager@peer.test" << true << "530 5.7.0 ";
+  }
+  void greylistingAndRefusedSessionSetNothingAside() {
+    QFETCH(QByteArray, port);
+    QFETCH(QString, to);
+    QFETCH(bool, login);
+    QFETCH(QString, reply);
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port(port.constData());
+    gEmailESMTPAuthentication = login;
+    gEmailESMTPUserName = mdrtest::peerEnv("MDR_PEER_POSTFIX_USER");
+    gEmailESMTPPassword = mdrtest::peerEnv("MDR_PEER_POSTFIX_PASSWORD");
+    const QString t = token();
+    Row r;
+    r.to = to;
+    r.subject = t;
+    const qint32 first = addRow(r);
+    const qint32 second = addRow(r);
+    for (int run = 0; run < messagequeue::kMaxSendAttempts + 1; ++run) {
+      QCOMPARE(mod35MessageQueues::ProcessEmailQueue(), !login);
+    }
+    QCOMPARE(rowState(first).first, 1);
+    QCOMPARE(rowState(second).first, 1);
+    QVERIFY(!logHas(QStringLiteral("Data Error: ")));
+    QVERIFY(!logHas(QStringLiteral("Warning: Message 1 of 2 returned to the e-mail message queue "
+                                   "after failed attempt")));
+    const QString details = logDetails(QStringLiteral("Critical SMTP Error: "));
+    QVERIFY2(details.contains(reply) && !details.contains(QLatin1String("Bye")),
+             qPrintable(details));
+    // Greylisting holds up only its own message; a refused session ends the run.
+    QCOMPARE(logHas(QStringLiteral("Preparing message 2 of 2")), !login);
+    if (!login) {
+      QVERIFY(logHas(QStringLiteral("Warning: Message 2 of 2 returned to the e-mail message queue; "
+                                    "the server asked to try it again later"),
+                     mod35Scheduler::LogWarning));
+    }
+  }
+
+  // One refused recipient: the others get the message, which leaves the
+  // queue as sent; the log names the refused one.
+  void refusedRecipientDoesNotStopTheOthers() {
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    const QString t = token();
+    Row r;
+    r.to = QStringLiteral("customer@peer.test;nobody@peer.test");
+    r.cc = QStringLiteral("manager@peer.test");
+    r.subject = t;
+    const qint32 key = addRow(r);
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(rowState(key).first, -1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
+    QVERIFY(logHas(QStringLiteral("Warning: The SMTP server refused the recipient "
+                                  "nobody@peer.test; the message was sent to the other "
+                                  "recipients"),
+                   mod35Scheduler::LogWarning));
+    QVERIFY(logDetails(QStringLiteral("Warning: The SMTP server refused"))
+                .contains(QLatin1String("nobody@peer.test: 550 5.1.1")));
   }
 
   // E-mail method 1: the message goes to the local mail submission.

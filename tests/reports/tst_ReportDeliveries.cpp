@@ -4,6 +4,7 @@
 // the trigger in the mailbox; the trigger is taken only after success.
 #include "../messagequeues/QueueFixture.h"
 #include "ReportFixture.h"
+#include "SmallDisk.h"
 #include "app/AppGlobals.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/mail/MapiControls.h"
@@ -163,6 +164,22 @@ class tst_ReportDeliveries : public QObject {
     return peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_FTP_PORT");
   }
 
+  // The real FTP server, whose listings hide dot files, as the destination:
+  // its folder for this test, open to the server's own user.
+  QString setUpProftpd() {
+    setUpFtp(peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_PROFTPD_PORT"));
+    option(QStringLiteral("DestinationFTPUserID"), peer("MDR_PEER_PROFTPD_USER"));
+    option(QStringLiteral("DestinationFTPPassword"),
+           gEncryptionLegacy().EncryptPassword(peer("MDR_PEER_PROFTPD_PASSWORD")));
+    const QString top = peer("MDR_PEER_PROFTPD_ROOT") + QLatin1Char('/') + ftpFolder_;
+    const QString daily = top + QStringLiteral("/daily");
+    QDir().mkpath(daily);
+    for (const QString &d : {top, daily}) {
+      QFile::setPermissions(d, QFileDevice::Permissions(0x7777));
+    }
+    return daily;
+  }
+
 private slots:
   void initTestCase() {
     maildir_ = peer("MDR_PEER_POP3_MAILDIR3");
@@ -306,30 +323,51 @@ private slots:
     QVERIFY(!QFileInfo::exists(gReportFilePath));
   }
 
+  // A mailbox that cannot be reached is named with the reason: the port
+  // that refused, the certificate that is not trusted.
   void mailboxOutcomes_data() {
     QTest::addColumn<QString>("trigger");
-    QTest::addColumn<bool>("mailboxUp");
+    QTest::addColumn<QString>("mailbox");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("line");
-    QTest::newRow("empty mailbox") << "2" << true << true << "No POP3 trigger e-mails found";
+    QTest::newRow("empty mailbox") << "2"
+                                   << "up" << true << "No POP3 trigger e-mails found";
     QTest::newRow("unknown trigger kind")
-        << "3" << true << true << "WARNING: Invalid trigger type 3; the report was not produced";
-    QTest::newRow("mailbox down") << "2" << false << false
-                                  << "Critical POP3 Error: Error connecting to host";
+        << "3"
+        << "up" << true << "WARNING: Invalid trigger type 3; the report was not produced";
+    QTest::newRow("mailbox down")
+        << "2"
+        << "closed port" << false
+        << "Critical POP3 Error: Error connecting to host (Failed to connect to 127.0.0.1 port " +
+               peer("MDR_PEER_CLOSED_PORT") + " after % ms: Couldn't connect to server)";
+    QTest::newRow("certificate not trusted")
+        << "2"
+        << "untrusted certificate" << false
+        << "Critical POP3 Error: Error connecting to host (%SSL certificate problem: "
+           "self-signed certificate%)";
   }
   void mailboxOutcomes() {
     QFETCH(QString, trigger);
-    QFETCH(bool, mailboxUp);
+    QFETCH(QString, mailbox);
     QFETCH(bool, result);
     QFETCH(QString, line);
     setUpTrigger();
     option(QStringLiteral("TriggerType"), trigger);
-    if (!mailboxUp) {
+    if (mailbox == QLatin1String("closed port")) {
       option(QStringLiteral("TriggerPOP3Port"), peer("MDR_PEER_CLOSED_PORT"));
+    } else if (mailbox == QLatin1String("untrusted certificate")) {
+      // The peer's own certificate, which the system's CA bundle does not hold.
+      option(QStringLiteral("TriggerPOP3Port"), peer("MDR_PEER_POP3S_PORT"));
+      option(QStringLiteral("TriggerPOP3SSLType"), QStringLiteral("1"));
     }
     option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
     QCOMPARE(mod35ScheduledReports::ProcessScheduledReport(kKey), result);
-    QVERIFY2(shop_.log().contains(line), qPrintable(logText()));
+    // The whole line: the log keeps a long one's text in its details.
+    const QString whole = scalar(
+        QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE '%1' OR "
+                       "LogDetails LIKE '%1%'")
+            .arg(QString(line).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    QVERIFY2(whole == QLatin1String("1"), qPrintable(logText()));
     QVERIFY(!shop_.log().contains(QStringLiteral("Determining configured Report options")));
     QVERIFY(!QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
   }
@@ -458,6 +496,35 @@ private slots:
     QCOMPARE(faxes.size(), 1);
     QCOMPARE(faxes[0].fromAddr, QStringLiteral("fax@shop.example"));
     QCOMPARE(faxes[0].to[0].address, QStringLiteral("5550102@5550102.fastfax.com"));
+  }
+
+  // The server's disk fills during the upload, which the server then breaks
+  // off: every try's passing file is removed again (in a new session, as
+  // the broken transfer ends the old one) and none is left written down;
+  // with room again the report arrives, and only it.
+  void fullServerDiskLeavesNoPassingFile() {
+    if (peer("MDR_PEER_PROFTPD_PORT").isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") + peer("MDR_PEER_PROFTPD_NONE")));
+    }
+    const QString daily = setUpProftpd();
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(daily, QStringLiteral("1m"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    QVERIFY(disk.fill(4096));
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    const QStringList critical = shop_.log(3);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical[0].startsWith(QLatin1String("Critical FTP Error: Send file .Open-007.pdf")),
+             qPrintable(critical[0]));
+    const auto files = [&] { return QDir(daily).entryList(QDir::Files | QDir::Hidden); };
+    QCOMPARE(files(), QStringList{QStringLiteral(".filler")});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='FTPPassingFiles' AND RptMemo<>''")),
+             QStringLiteral("0"));
+    QVERIFY(disk.free());
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(files(), QStringList{QStringLiteral("Open-007.pdf")});
   }
 
   void ftpFileExistsActions_data() {

@@ -5,8 +5,10 @@
 // disk full and a run killed while it writes, and the template row that the
 // opener completes.
 #include "ReportFixture.h"
+#include "ShopFaultRun.h"
 #include "SmallDisk.h"
 #include "app/AppGlobals.h"
+#include "app/ShopReconnect.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
 #include "environment/TempFiles.h"
@@ -17,6 +19,7 @@
 #include "shopenv/ShopTemplates.h"
 
 #include <QtTest>
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,8 @@ class tst_ScheduledReports : public QObject {
 
 private slots:
   void cleanup() {
+    mdrtest::forgetShopFault();
+    gRunningAsService = false;
     disk_.unmount();
     mod35ScheduledReports::setAvailableSpaceReader({});
     mod35ScheduledReports::setCustomerReportObserver({});
@@ -142,8 +147,16 @@ private slots:
   // The work folder's disk fills while the report is written: the run fails
   // with a critical line that says so, nothing is delivered under the
   // report's name, nothing of the run stays in the work folder, and the
-  // counter stays.
+  // counter stays. The room left is given in eighths of the report: the disk
+  // takes the write that runs into its end only in part (which leaves the
+  // file with no reason of its own), or refuses one that begins there.
+  void aReportThatCannotBeWrittenWholeIsNotDelivered_data() {
+    QTest::addColumn<int>("eighths");
+    QTest::newRow("an eighth") << 1;
+    QTest::newRow("a half") << 4;
+  }
   void aReportThatCannotBeWrittenWholeIsNotDelivered() {
+    QFETCH(int, eighths);
     QVERIFY(open(dfAccess));
     QVERIFY(mod35ScheduledReports::ProcessScheduledReport(kKey));
     const qint64 whole = QFileInfo(target()).size();
@@ -152,7 +165,7 @@ private slots:
     if (!disk_.mount(work, QStringLiteral("1m"))) {
       QSKIP(qPrintable(disk_.why()));
     }
-    QVERIFY(disk_.fill(whole / 2));
+    QVERIFY(disk_.fill(whole * eighths / 8));
     run(QStringLiteral("DELETE FROM VavarazoRozezuvLog"));
     QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
     const QStringList critical = shop_.log(3);
@@ -174,6 +187,88 @@ private slots:
              qPrintable(shop_.log().join('\n')));
     QVERIFY(printtest::pdfText(target(QStringLiteral("Open-008.pdf")))
                 .contains(QLatin1String("30000002")));
+  }
+
+  // The shop file taken away in the middle of a run from the queue runner,
+  // before the report reaches its folder or just after, and put back: the
+  // report is delivered once. Cut off before its delivery, it delivers
+  // nothing and runs again once the database is back; once delivered, it is
+  // finished as completed then (its completion line, last run and next
+  // time), and no retry delivers it again.
+  void shopFaultDuringTheRun_data() {
+    QTest::addColumn<bool>("afterDelivery");
+    QTest::newRow("before the delivery") << false;
+    QTest::newRow("after the delivery") << true;
+  }
+  void shopFaultDuringTheRun() {
+    QFETCH(bool, afterDelivery);
+    QVERIFY(open(dfAccess));
+    const int id = 12;
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Morning report',"
+                       "%2,2,")
+            .arg(id)
+            .arg(kKey) +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+        QStringLiteral(")"));
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    apptest::CountingWindow window;
+    apptest::TestServices services;
+    mdrapp::frmMainDatabase opener(window, services);
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [&opener](QString *why) {
+      return mdrapp::ReopenShopConnections(opener, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    mod35ScheduledReports::RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(window, services, table);
+    mdrtest::ShopFileAside shopFile(gDatabasePath);
+    bool struck = false;
+    mdrtest::HookHost host;
+    host.hook = [&] {
+      const bool now = afterDelivery
+                           ? QFileInfo::exists(target())
+                           : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
+      if (!struck && now) {
+        struck = shopFile.moveAway();
+      }
+    };
+    setProcessHost(&host);
+    mdrtest::tick(runner);
+    host.hook = nullptr;
+    QVERIFY(struck);
+    QVERIFY(health.interrupted.has_value());
+    QCOMPARE(QFileInfo::exists(target()), afterDelivery);
+
+    QVERIFY(shopFile.putBack());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    const QString cutOff =
+        QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
+    QCOMPARE(shop_.log().filter(cutOff).size(), afterDelivery ? 0 : 1);
+    if (!afterDelivery) {
+      // The retry, due once the error action's minutes have passed.
+      QVERIFY(!QFileInfo::exists(target()));
+      run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      mdrtest::tick(runner);
+    }
+    // Whatever is due now has run: nothing more is delivered.
+    mdrtest::tick(runner);
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(
+        shop_.log().filter(QStringLiteral("Process Completed Successfully: Morning report")).size(),
+        1);
+    ado::Recordset row = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQLastTime,IUQNextTime,IUQStatus FROM VavarazoRozezuvQueue WHERE "
+                       "IUQID=%1")
+            .arg(id));
+    QVERIFY(!row.Eof() && !row.value(0).isNull() && !row.value(1).isNull());
+    // The schedule's next run is an hour after the last.
+    QVERIFY(std::fabs(rt::CDbl(row.value(1)) - rt::CDbl(row.value(0)) - 60.0 / 1440) < 1e-6);
+    QCOMPARE(rt::CLng(row.value(2)), 5);
   }
 
   // A run killed while it writes its report leaves its work file; the

@@ -10,12 +10,14 @@
 #include "core/RegionalProvider.h"
 #include "core/cls35MD5.h"
 #include "database/ShopGlobals.h"
+#include "database/mod35CustomCaptions.h"
 #include "database/mod35General.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "environment/clsMDRFileFolders.h"
 #include "environment/clsMDRRegistry.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "messaging/MessagingGlobals.h"
+#include "shopenv/mod35Language.h"
 #include "website/WebDistribution.h"
 #include "website/WebLineWriter.h"
 #include "website/WebPublishFormat.h"
@@ -69,8 +71,7 @@ struct Order {
   int status;
   QString ref1, ref2, ref3, serial, name, make, model;
   QString parts = QStringLiteral("12.34"), labor = QStringLiteral("0.999");
-  QString discount = QStringLiteral("5"), tax1 = QStringLiteral("1"),
-          total = QStringLiteral("100");
+  QString discount = QStringLiteral("5"), tax1 = QStringLiteral("1"), total = QStringLiteral("100");
   QString paid = QStringLiteral("0");
   bool warranty = false;
   QString tracking, shipVia, notes;
@@ -131,15 +132,8 @@ inline void buildShop() {
               true);
   addCustomer(105, QStringLiteral("Eve Unreadable"), QStringLiteral("zz"), false);
 
-  Order a{1234,
-          101,
-          101,
-          1,
-          QStringLiteral("ab-12/c"),
-          QStringLiteral("PO 77"),
-          QStringLiteral("R3-7"),
-          QStringLiteral("SN-001"),
-          QStringLiteral("Alice \"Al\" Smith|x"),
+  Order a{1234, 101, 101, 1, QStringLiteral("ab-12/c"), QStringLiteral("PO 77"),
+          QStringLiteral("R3-7"), QStringLiteral("SN-001"), QStringLiteral("Alice \"Al\" Smith|x"),
           QStringLiteral("Acme"),
           // A line break inside a field is published as one blank.
           QStringLiteral("X1\r\nREV\nB")};
@@ -406,7 +400,8 @@ private:
   bool launch(const QString &page, const QString &screenshot, int budgetMs, QString *out,
               QString *problem) const {
     QTemporaryDir profile(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("chromium-XXXXXX")));
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--no-first-run"),
                      // Shared memory in /tmp: /dev/shm is small in containers.
                      QStringLiteral("--disable-dev-shm-usage"),
                      QStringLiteral("--disable-extensions"),
@@ -618,6 +613,12 @@ public:
       call(QStringLiteral("Input.dispatchKeyEvent"),
            {{QStringLiteral("type"), QStringLiteral("keyUp")}, {QStringLiteral("key"), key}}, tab);
     }
+  }
+
+  // Text put into the field that has the focus at once, as a paste or a
+  // word from an input method puts it.
+  void insertText(const QString &tab, const QString &text) {
+    call(QStringLiteral("Input.insertText"), {{QStringLiteral("text"), text}}, tab);
   }
 
   // The Enter key pressed and let go.
@@ -919,12 +920,16 @@ protected:
   // Why target(kind, ...) found no destination: the peer is not running, or
   // the SFTP peer has no password log-in (the peers' own reason).
   static QString missingPeer(const QString &kind) {
+    if (kind == QLatin1String("proftpd")) {
+      return QStringLiteral("no ProFTPD peer: ") + mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE");
+    }
     if (kind != QLatin1String("folder") && kind != QLatin1String("ftp") &&
         !mdrtest::peerEnv("MDR_PEER_SFTP_PORT").isEmpty() &&
         mdrtest::peerEnv("MDR_PEER_SFTP_PASSWORD").isEmpty()) {
       return mdrtest::peerEnv("MDR_PEER_SFTP_NO_PASSWORD");
     }
-    return QStringLiteral("the peer of this destination is not running (start scripts/peers-start)");
+    return QStringLiteral(
+        "the peer of this destination is not running (start scripts/peers-start)");
   }
 
   QString target(const QString &kind, WebSiteRun &run, quint16 port = 0) {
@@ -945,23 +950,42 @@ protected:
       option(QStringLiteral("DestinationDiskFolder"), dest);
       return dest;
     }
-    if (kind == QLatin1String("ftp")) {
-      const QString ftpPort = mdrtest::peerEnv("MDR_PEER_FTP_PORT");
+    // "ftp" is the Python peer, "proftpd" the real server whose listings
+    // hide dot files; its site lies in its "slow" folder, where uploads
+    // take their time.
+    if (kind == QLatin1String("ftp") || kind == QLatin1String("proftpd")) {
+      const bool real = kind == QLatin1String("proftpd");
+      const auto peer = [real](const char *python, const char *proftpd) {
+        return mdrtest::peerEnv(real ? proftpd : python);
+      };
+      const QString ftpPort = peer("MDR_PEER_FTP_PORT", "MDR_PEER_PROFTPD_PORT");
       if (ftpPort.isEmpty()) {
         return QString();
       }
-      const QString root = mdrtest::peerEnv("MDR_PEER_FTP_ROOT") + QStringLiteral("/web/status/");
+      const QString folder =
+          real ? QStringLiteral("slow/web/status") : QStringLiteral("web/status");
+      const QString top = peer("MDR_PEER_FTP_ROOT", "MDR_PEER_PROFTPD_ROOT") + QLatin1Char('/');
+      const QString root = top + folder + QLatin1Char('/');
       QDir().mkpath(root);
+      if (real) {
+        // The server's own user writes there.
+        for (const QString &d : {top + QStringLiteral("slow/web"), root}) {
+          QFile::setPermissions(d, QFileDevice::Permissions(0x7777));
+        }
+      }
       const QString server =
           QStringLiteral("127.0.0.1:") + (port ? QString::number(port) : ftpPort);
       gWebDestinationType = wsFtpServer;
       run.DestinationFTPServer = server;
       option(QStringLiteral("DestinationType"), QStringLiteral("2"));
       option(QStringLiteral("DestinationFTPServer"), server);
-      option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_FTP_USER"));
+      option(QStringLiteral("DestinationFTPUserID"),
+             peer("MDR_PEER_FTP_USER", "MDR_PEER_PROFTPD_USER"));
       option(QStringLiteral("DestinationFTPPassword"),
-             gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD")));
-      option(QStringLiteral("DestinationFTPFolder"), QStringLiteral("web\\status"));
+             gEncryptionLegacy().EncryptPassword(
+                 peer("MDR_PEER_FTP_PASSWORD", "MDR_PEER_PROFTPD_PASSWORD")));
+      option(QStringLiteral("DestinationFTPFolder"),
+             QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\')));
       return root;
     }
     const QString sftpPort = mdrtest::peerEnv("MDR_PEER_SFTP_PORT");
@@ -1032,6 +1056,83 @@ protected:
     gProgramFolder = QString::fromLatin1(kInstallation);
     buildShop();
     option(QStringLiteral("DestinationType"), QStringLiteral("7"));
+  }
+
+  // For a class that publishes the fixture site in a language: a fixed
+  // clock, the zone UTC (one without daylight time has no name, so no
+  // machine's zone shows in the footer), the American month names of the
+  // machine, and an installation of the class's own, whose static data
+  // (the translations) is made from the installation's content files.
+  QByteArray zone_;
+  QList<QPair<QString, QString>> options_; // of the web-site process, for one row
+  void startLanguageSites() {
+    startClock();
+    zone_ = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    qputenv("MDR_INSTALL_DIR", (mdrtest::scratchDir() + QStringLiteral("/install")).toLocal8Bit());
+  }
+  void stopLanguageSites() {
+    stopClock();
+    QLocale::setDefault(QLocale::system());
+    qunsetenv("MDR_INSTALL_DIR");
+    if (zone_.isEmpty()) {
+      qunsetenv("TZ");
+    } else {
+      qputenv("TZ", zone_);
+    }
+  }
+  void endLanguageSite() {
+    options_.clear();
+    startClock();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    gLanguageCode.clear();
+    gLocationEmail.clear();
+    shopservices::translatePhrase = [](const QString &t) { return t; };
+    shopservices::translateHTMLPhrase = [](const QString &t) { return t; };
+    closeShop();
+  }
+
+  // The fixture site in a language ("" English, "F" French, "S" Spanish),
+  // with the installation's translations: the shop's own names of two
+  // fields, one in both languages; a status waiting for the customer's
+  // answer, its caption with characters to escape; a logo. Without the
+  // shop's own captions every field has its default caption; the statements
+  // run before the site is published.
+  void publish(const QString &language, bool ownCaptions = true,
+               const QStringList &statements = {}) {
+    open(QStringLiteral("access"));
+    gLanguageCode = language;
+    shopservices::translatePhrase = [](const QString &t) {
+      return mod35Language::TranslatePhrase(t);
+    };
+    shopservices::translateHTMLPhrase = [](const QString &t) {
+      return mod35Language::TranslateHTMLPhrase(t);
+    };
+    if (ownCaptions) {
+      exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption,CCCaptionF) VALUES "
+                          "('Field: Repair Orders: Serial Number','Serial Number',%1)")
+               .arg(q(QStringLiteral("N° de série"))));
+      exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES "
+                          "('Field: Repair Orders: Reference 1','Your P.O.')"));
+    }
+    for (const QString &sql : statements) {
+      exec(sql);
+    }
+    for (const auto &o : options_) {
+      option(o.first, o.second);
+    }
+    mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
+    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
+                        "<your> answer, O''Brien' WHERE StaNumber=1"));
+    gLocationEmail = QStringLiteral("desk@shop.example");
+    const QString dir = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("pics"));
+    QDir().mkpath(dir);
+    QImage logo(180, 60, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QVERIFY(logo.save(dir + QStringLiteral("/Shop Logo.png")));
+    option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/Shop Logo.png"));
+    QVERIFY(ProcessWebSiteRepairStatus());
   }
 
   void closeShop() {

@@ -24,10 +24,6 @@ public:
   tst_WebPages() { allowLongRows(); }
 
 private:
-  QByteArray zone_;
-  // Options of the web-site process that publish() sets, for one row.
-  QList<QPair<QString, QString>> options_;
-
   // A generated file as golden text: its name, encoding and line ends, then
   // its lines.
   QString goldenText(const QString &name) {
@@ -66,81 +62,10 @@ private:
     return mod35Language::TranslateHTMLPhrase(PhraseText(phrase), 0, language);
   }
 
-  // The fixture site in a language ("" English, "F" French, "S" Spanish),
-  // with the installation's translations: the shop's own names of two
-  // fields, one in both languages; a status waiting for the customer's
-  // answer, its caption with characters to escape; a logo. Without the
-  // shop's own captions every field has its default caption; the statements
-  // run before the site is published.
-  void publish(const QString &language, bool ownCaptions = true,
-               const QStringList &statements = {}) {
-    open(QStringLiteral("access"));
-    gLanguageCode = language;
-    shopservices::translatePhrase = [](const QString &t) {
-      return mod35Language::TranslatePhrase(t);
-    };
-    shopservices::translateHTMLPhrase = [](const QString &t) {
-      return mod35Language::TranslateHTMLPhrase(t);
-    };
-    if (ownCaptions) {
-      exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption,CCCaptionF) VALUES "
-                          "('Field: Repair Orders: Serial Number','Serial Number',%1)")
-               .arg(q(QStringLiteral("N° de série"))));
-      exec(QStringLiteral("INSERT INTO CustomCaptions (CCReference,CCCaption) VALUES "
-                          "('Field: Repair Orders: Reference 1','Your P.O.')"));
-    }
-    for (const QString &sql : statements) {
-      exec(sql);
-    }
-    for (const auto &o : options_) {
-      option(o.first, o.second);
-    }
-    mod35CustomCaptions::UpdateCustomCaptionsFromStaticData();
-    exec(QStringLiteral("UPDATE Statuses SET StaEquivalent=4,StaPublishedCaption='Awaiting "
-                        "<your> answer, O''Brien' WHERE StaNumber=1"));
-    gLocationEmail = QStringLiteral("desk@shop.example");
-    const QString dir = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("pics"));
-    QDir().mkpath(dir);
-    QImage logo(180, 60, QImage::Format_RGB32);
-    logo.fill(Qt::darkGreen);
-    QVERIFY(logo.save(dir + QStringLiteral("/Shop Logo.png")));
-    option(QStringLiteral("RepairStatusLogoPath"), dir + QStringLiteral("/Shop Logo.png"));
-    QVERIFY(ProcessWebSiteRepairStatus());
-  }
-
 private slots:
-  void initTestCase() {
-    startClock();
-    // The footer names the zone of the update time: one without daylight
-    // time has no name, so no machine's zone shows.
-    zone_ = qgetenv("TZ");
-    qputenv("TZ", "UTC");
-    // The footer's month name is the locale's.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // An installation of this test's own, whose static data is made from
-    // the installation's content files.
-    qputenv("MDR_INSTALL_DIR", (mdrtest::scratchDir() + QStringLiteral("/install")).toLocal8Bit());
-  }
-  void cleanupTestCase() {
-    stopClock();
-    QLocale::setDefault(QLocale::system());
-    qunsetenv("MDR_INSTALL_DIR");
-    if (zone_.isEmpty()) {
-      qunsetenv("TZ");
-    } else {
-      qputenv("TZ", zone_);
-    }
-  }
-  void cleanup() {
-    options_.clear();
-    startClock();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    gLanguageCode.clear();
-    gLocationEmail.clear();
-    shopservices::translatePhrase = [](const QString &t) { return t; };
-    shopservices::translateHTMLPhrase = [](const QString &t) { return t; };
-    closeShop();
-  }
+  void initTestCase() { startLanguageSites(); }
+  void cleanupTestCase() { stopLanguageSites(); }
+  void cleanup() { endLanguageSite(); }
 
   void pages_data() {
     QTest::addColumn<QString>("language");
@@ -214,17 +139,19 @@ private slots:
     rt::setClockProvider(std::make_shared<rt::FixedClock>(now));
     options_ << qMakePair(QStringLiteral("TriggerEveryXMinutesInterval"), QString::number(minutes));
     publish(language);
-    static const QRegularExpression version(
-        QStringLiteral("<p style=\"margin-bottom:2px\">Version [0-9.]+&nbsp;&nbsp;([^<]*)</p>\r\n"
-                       "<p>([^<]*)</p>"));
+    // (Their text; the translated halves are marked with their language.)
+    static const QRegularExpression version(QStringLiteral(
+        "<p style=\"margin-bottom:2px\">Version [0-9.]+&nbsp;&nbsp;([^\r\n]*)</p>\r\n"
+        "<p>([^\r\n]*)</p>"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     // Every page has the one footer.
     for (const char *page :
          {"mdrsearch.htm", "mdr4search.htm", "mdrmultisearch.htm", "mdrmulti.htm"}) {
       const QString text = QString::fromLatin1(readBytes(workFolder() + QLatin1String(page)));
       const auto m = version.match(text);
       QVERIFY2(m.hasMatch(), qPrintable(text.right(800)));
-      QCOMPARE(unreferenced(m.captured(1)), interval);
-      QCOMPARE(unreferenced(m.captured(2)), updated);
+      QCOMPARE(unreferenced(m.captured(1).remove(tag)), interval);
+      QCOMPARE(unreferenced(m.captured(2).remove(tag)), updated);
     }
   }
 
@@ -305,9 +232,10 @@ private slots:
     // A result page as a fresh tab's first page: there is no page to go
     // back to, and its button leads to the look-up form.
     const QString first = browser.openTab(QStringLiteral("mdr4search.htm?00001234??AB12C"));
-    QVERIFY2(browser.waitUntil(first, QStringLiteral("document.readyState == 'complete' && "
-                                                     "document.querySelector('[data-done=match]')")),
-             qPrintable(browser.eval(first, where).toString()));
+    QVERIFY2(
+        browser.waitUntil(first, QStringLiteral("document.readyState == 'complete' && "
+                                                "document.querySelector('[data-done=match]')")),
+        qPrintable(browser.eval(first, where).toString()));
     browser.eval(first, QStringLiteral("document.getElementsByName('cmdSearch')[0].click()"));
     QVERIFY2(browser.waitUntil(first, QStringLiteral("location.pathname == '/mdrsearch.htm' && "
                                                      "document.frmSearch && "
@@ -343,16 +271,17 @@ private slots:
     }
     const QString where = QStringLiteral("location.href + '\\n' + document.body.innerHTML");
     const QString click = QStringLiteral("document.getElementsByName('%1')[0].click()");
-    const QString form = QStringLiteral("document.readyState == 'complete' && document.frmSearch && "
-                                        "document.getElementsByName('cmdCheckStatus')[0]");
+    const QString form =
+        QStringLiteral("document.readyState == 'complete' && document.frmSearch && "
+                       "document.getElementsByName('cmdCheckStatus')[0]");
     const QString found = QStringLiteral("location.href.indexOf('/mdr4search.htm?00001234?') > 0 "
                                          "&& document.querySelector('[data-done=match]')");
     const QString list = QStringLiteral("location.pathname == '/mdrmulti.htm' && "
                                         "document.querySelector('#multiTable[data-done=rows]')");
     QStringList tooWide;
     const auto fits = [&](const QString &tab, int width, const char *page) {
-      const int used = browser.eval(tab, QStringLiteral("document.documentElement.scrollWidth"))
-                           .toInt();
+      const int used =
+          browser.eval(tab, QStringLiteral("document.documentElement.scrollWidth")).toInt();
       if (used > width) {
         tooWide << QStringLiteral("%1 is %2 px wide in a window of %3 px")
                        .arg(QLatin1String(page))
@@ -382,8 +311,8 @@ private slots:
                             click.arg(QLatin1String("cmdRefuse")));
     QCOMPARE(browser.eval(phone, QStringLiteral("window.mdrAnswer")).toInt(), 1);
     browser.eval(phone, click.arg(QLatin1String("cmdSearch")));
-    QVERIFY2(browser.waitUntil(phone, QStringLiteral("location.pathname == '/mdrsearch.htm' && ") +
-                                          form),
+    QVERIFY2(browser.waitUntil(phone,
+                               QStringLiteral("location.pathname == '/mdrsearch.htm' && ") + form),
              qPrintable(browser.eval(phone, where).toString()));
     browser.eval(phone, QStringLiteral("location.href = 'mdrmultisearch.htm'"));
     QVERIFY(browser.waitUntil(phone, form + QStringLiteral(" && document.frmSearch.txtCustNo")));
@@ -402,9 +331,9 @@ private slots:
     browser.eval(window, click.arg(QLatin1String("cmdSearch")));
     QVERIFY2(browser.waitUntil(window, list), qPrintable(browser.eval(window, where).toString()));
     QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QLatin1Char('\n'))));
-    QVERIFY2(right.size() >= 5 && right.count(right.first()) == right.size(),
-             qPrintable(QStringLiteral("right edges of the amounts: ") +
-                        right.join(QLatin1Char(' '))));
+    QVERIFY2(
+        right.size() >= 5 && right.count(right.first()) == right.size(),
+        qPrintable(QStringLiteral("right edges of the amounts: ") + right.join(QLatin1Char(' '))));
   }
 
   // The alert for an order number that is not a number says in English
@@ -426,13 +355,15 @@ private slots:
     QFETCH(QString, language);
     QFETCH(QString, alert);
     publish(language, false);
-    const QString page = QString::fromLatin1(readBytes(workFolder() + QStringLiteral("mdrsearch.htm")));
+    const QString page =
+        QString::fromLatin1(readBytes(workFolder() + QStringLiteral("mdrsearch.htm")));
     static const QRegularExpression numberCheck(
         QStringLiteral("isNaN\\(f\\.txtRONo\\.value\\)\\) \\{ alert\\('([^']*)'\\)"));
     QString text = numberCheck.match(page).captured(1);
     static const QRegularExpression escape(QStringLiteral("\\\\u([0-9a-f]{4})"));
     for (auto m = escape.match(text); m.hasMatch(); m = escape.match(text, m.capturedStart() + 1)) {
-      text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toUShort(nullptr, 16)));
+      text.replace(m.capturedStart(), m.capturedLength(),
+                   QChar(m.captured(1).toUShort(nullptr, 16)));
     }
     QCOMPARE(text, alert);
   }

@@ -25,17 +25,15 @@ private slots:
     const QString noMatch = QStringLiteral("NO MATCHING RECORD FOUND");
     QTest::newRow("order number and reference")
         << QStringLiteral("mdr4search.htm?00001234??AB12C")
-        << QStringList{QStringLiteral("data-done=\"match\""),
-                       QStringLiteral("00001234"),
-                       QStringLiteral("SMITHX"),
-                       QStringLiteral("X1 REV B"),
-                       QStringLiteral("$12.34"),
-                       QStringLiteral("TOTAL"),
+        << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("00001234"),
+                       QStringLiteral("SMITHX"), QStringLiteral("X1 REV B"),
+                       QStringLiteral("$12.34"), QStringLiteral("TOTAL"),
                        // 12.34 + 0.99 - the discount 5.00 + tax 1.00
-                       QStringLiteral("$9.33"),
-                       QStringLiteral("cmdApprove"),
-                       QStringLiteral("02/01/2024")}
-        << QStringList{noMatch};
+                       QStringLiteral("$9.33"), QStringLiteral("cmdApprove"),
+                       QStringLiteral("02/01/2024"),
+                       // The reference and the serial number as stored.
+                       QStringLiteral("<b>AB-12/C</b>"), QStringLiteral("<b>SN-001</b>")}
+        << QStringList{noMatch, QStringLiteral("<b>AB12C</b>"), QStringLiteral("<b>SN001</b>")};
     QTest::newRow("order number and serial number")
         << QStringLiteral("mdr4search.htm?00001234?SN001?")
         << QStringList{QStringLiteral("data-done=\"match\""), QStringLiteral("SN001"),
@@ -174,19 +172,17 @@ private slots:
     const QString rows = QStringLiteral("data-done=\"rows\"");
     QTest::newRow("customer with two repairs, number with leading zeros")
         << QStringLiteral("0101") << QStringLiteral("sesame1") << QStringList()
-        << QStringList{rows,
-                       QStringLiteral("ALICE SMITH"),
-                       QStringLiteral("0001234"),
-                       QStringLiteral("0001238"),
-                       QStringLiteral("AB-12/C"),
+        << QStringList{rows, QStringLiteral("ALICE SMITH"), QStringLiteral("0001234"),
+                       QStringLiteral("0001238"), QStringLiteral("AB-12/C"),
                        QStringLiteral("Our Reference"),
                        QStringLiteral("Awaiting &lt;your&gt; answer"),
                        QStringLiteral("<tr class=\"row\">"),
                        QStringLiteral("<tr class=\"rowAlt\">"),
                        // Its dates in the form of the result page's.
-                       QStringLiteral("<td>02/10/2024</td><td>02/20/2024</td>")}
+                       QStringLiteral(
+                           ">02/10/2024</td><td data-label=\"Completed\">02/20/2024</td>")}
         << QStringList{QStringLiteral("Next &gt;"), QStringLiteral("0001237"),
-                       QStringLiteral("row Alt"), QStringLiteral("<td>2/10/2024</td>")};
+                       QStringLiteral("row Alt"), QStringLiteral(">2/10/2024</td>")};
     QTest::newRow("billed to the customer")
         << QStringLiteral("102") << QStringLiteral("opensesame") << QStringList()
         << QStringList{rows, QStringLiteral("0001235"), QStringLiteral("Q-55")}
@@ -322,9 +318,9 @@ private slots:
                               .arg(MDR_VERSION_REVISION, 3, 10, QLatin1Char('0'))),
              qPrintable(dom));
 
-    const QString opened =
-        site.visit(workFolder(), QStringLiteral("mdrmultisearch.htm"),
-                   search + QStringList{QStringLiteral("doc.querySelector('.moreInfo a').click();")});
+    const QString opened = site.visit(
+        workFolder(), QStringLiteral("mdrmultisearch.htm"),
+        search + QStringList{QStringLiteral("doc.querySelector('.moreInfo a').click();")});
     QVERIFY2(opened.contains(QLatin1String("mdr4search.htm?10001234?SN001?")), qPrintable(opened));
     QVERIFY2(opened.contains(QLatin1String("data-done=\"match\"")), qPrintable(opened));
     QVERIFY2(opened.contains(QLatin1String("10001234")), qPrintable(opened));
@@ -446,8 +442,8 @@ private slots:
     QTest::addColumn<QString>("removed");
     QTest::addColumn<bool>("notice");
     QTest::newRow("look-up page, scripts off") << "mdrsearch.htm" << true << "" << true;
-    QTest::newRow("result page, scripts off") << "mdr4search.htm?00001234??AB12C" << true << ""
-                                              << true;
+    QTest::newRow("result page, scripts off")
+        << "mdr4search.htm?00001234??AB12C" << true << "" << true;
     QTest::newRow("multiple look-up, scripts off") << "mdrmultisearch.htm" << true << "" << true;
     QTest::newRow("its result page, scripts off") << "mdrmulti.htm?101" << true << "" << true;
     QTest::newRow("multiple look-up, its script missing")

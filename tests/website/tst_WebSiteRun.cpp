@@ -7,7 +7,10 @@
 // peer, also through a connection that breaks off mid-upload.
 #include "WebSiteFixture.h"
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class tst_WebSiteRun : public WebSiteTest {
   Q_OBJECT
@@ -74,8 +77,8 @@ private slots:
   void addressBlockOfWhatTheShopHas_data() {
     QTest::addColumn<QString>("columns");
     QTest::addColumn<QString>("block");
-    QTest::newRow("no address") << QStringLiteral(
-        "CoAddress1=NULL,CoAddress2='',CoCity=NULL,CoProvince='',CoPostalCode=NULL,CoCountry=''")
+    QTest::newRow("no address") << QStringLiteral("CoAddress1=NULL,CoAddress2='',CoCity=NULL,"
+                                                  "CoProvince='',CoPostalCode=NULL,CoCountry=''")
                                 << QString();
     QTest::newRow("city only") << QStringLiteral(
         "CoAddress1='',CoCity='Springfield',CoProvince=NULL,CoPostalCode='',CoCountry=NULL")
@@ -237,6 +240,7 @@ private slots:
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder on another file system") << QStringLiteral("folder");
     QTest::newRow("FTP") << QStringLiteral("ftp");
+    QTest::newRow("FTP, a server that hides dot files") << QStringLiteral("proftpd");
     QTest::newRow("SFTP, hosted service") << QStringLiteral("sftp");
   }
   void publishesAFixtureSite() {
@@ -247,7 +251,7 @@ private slots:
     if (root.isEmpty()) {
       QSKIP(qPrintable(missingPeer(kind)));
     }
-    for (const QString &n : QDir(root).entryList(QDir::Files)) {
+    for (const QString &n : QDir(root).entryList(QDir::Files | QDir::Hidden)) {
       QFile::remove(root + n);
     }
     QMap<QString, QByteArray> expected;
@@ -262,8 +266,12 @@ private slots:
     expected.insert(QStringLiteral("shop.htm"), "the shop's own page");
     // Passing files of a run that was killed: the hidden ones and the older
     // visible form of a published name go; the shop's own ".part" stays.
-    writeBytes(root + QStringLiteral(".mdrsearch.htm.part"), "cut off");
-    writeBytes(root + QStringLiteral(".gone.js.part"), "cut off");
+    // (A server that hides dot files shows no hidden one that no run wrote
+    // down: killedUploadLeavesNoPassingFile.)
+    if (kind != QLatin1String("proftpd")) {
+      writeBytes(root + QStringLiteral(".mdrsearch.htm.part"), "cut off");
+      writeBytes(root + QStringLiteral(".gone.js.part"), "cut off");
+    }
     writeBytes(root + QStringLiteral("mdrf.js.part"), "cut off");
     writeBytes(root + QStringLiteral("notes.part"), "the shop's own file");
     expected.insert(QStringLiteral("notes.part"), "the shop's own file");
@@ -278,6 +286,56 @@ private slots:
     if (kind == QLatin1String("folder")) {
       QDir(root).removeRecursively();
     }
+  }
+
+  // A run killed in the middle of its upload leaves hidden passing files on
+  // a server whose listings leave dot files out, one of them of a page that
+  // the next run no longer publishes: the next run deletes them all, by the
+  // names written down before each send.
+  void killedUploadLeavesNoPassingFile() {
+    open(QStringLiteral("access"));
+    WebSiteRun run = fixtureSite();
+    const QString root = target(QStringLiteral("proftpd"), run);
+    if (root.isEmpty()) {
+      QSKIP(qPrintable(missingPeer(QStringLiteral("proftpd"))));
+    }
+    const auto files = [&] { return QDir(root).entryList(QDir::Files | QDir::Hidden); };
+    for (const QString &n : files()) {
+      QFile::remove(root + n);
+    }
+    // A page of this run only, sent first.
+    const QString gone = run.WebWorkFolder + QStringLiteral("gone.htm");
+    writeBytes(gone, QByteArray(30000, 'g'));
+    run.WebFileList.prepend(gone);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gCurrentProcessLogLevel = 0; // the parent's shop file takes no lines from here
+      DistributeWebFiles(run);
+      ::_exit(3);
+    }
+    QVERIFY(child > 0);
+    // Killed once the page has arrived under its passing name and the next
+    // file is on its way.
+    QTRY_VERIFY_WITH_TIMEOUT(files().size() >= 2 &&
+                                 QFileInfo(root + QStringLiteral(".gone.htm.part")).size() == 30000,
+                             60000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+
+    WebSiteRun next = fixtureSite();
+    target(QStringLiteral("proftpd"), next);
+    QStringList published;
+    for (const QString &path : next.WebFileList + next.TemplateFileList) {
+      published << QFileInfo(path).fileName();
+    }
+    published.sort();
+    QVERIFY(DistributeWebFiles(next));
+    QStringList left = files();
+    left.sort();
+    QCOMPARE(left, published);
+    QCOMPARE(logCount(QStringLiteral("Removed % passing files left by an earlier run")), 1);
   }
 
   // A server that goes away mid-upload, or one whose host key is not known:

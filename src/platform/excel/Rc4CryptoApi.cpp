@@ -104,8 +104,10 @@ QByteArray Rc4CryptoApi::filePassData() const {
   header.append("\0\0", 2);
 
   QByteArray d;
-  d.append("\x01\x00", 2);         // RC4 encryption
-  d.append("\x02\x00\x02\x00", 4); // version 2.2: RC4 with CryptoAPI
+  d.append("\x01\x00", 2); // RC4 encryption
+  // Version 4.2: RC4 with CryptoAPI. 2.2 and 3.2 name the same cipher, but
+  // LibreOffice opens the workbook only under 4.2.
+  d.append("\x04\x00\x02\x00", 4);
   put32(d, flags);
   put32(d, quint32(header.size()));
   d.append(header);

@@ -2,23 +2,172 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace mdr::mail {
 
 namespace {
-struct Upload {
-  const QByteArray *data;
-  qsizetype pos = 0;
-};
-size_t readUpload(char *ptr, size_t size, size_t n, void *ud) {
-  auto *u = static_cast<Upload *>(ud);
-  const qsizetype left = u->data->size() - u->pos;
-  const qsizetype chunk = qMin<qsizetype>(left, qsizetype(size * n));
-  memcpy(ptr, u->data->constData() + u->pos, size_t(chunk));
-  u->pos += chunk;
-  return size_t(chunk);
+
+// The reply code a line of the server starts with; 0 for none.
+int replyCode(const QString &line) {
+  if (line.size() < 3) {
+    return 0;
+  }
+  bool ok = false;
+  const int code = line.left(3).toInt(&ok);
+  return ok && code >= 200 && code <= 599 ? code : 0;
 }
+
+// The failures of a send that come with no reply of the server to read:
+// those of the connection reach every message.
+bool reachesSession(int result) {
+  switch (result) {
+  case SmtpMail::StartConversation:
+  case SmtpMail::ConnectError:
+  case SmtpMail::NoMailServer:
+  case SmtpMail::SocketError:
+  case SmtpMail::ResolveError:
+  case SmtpMail::Cancelled:
+  case SmtpMail::ConnectTimeout:
+  case SmtpMail::AuthFailed:
+  case SmtpMail::AuthNotSupported:
+  case SmtpMail::SocketTimeout:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The computer's fully qualified name; empty when it has none.
+QString fullyQualifiedName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) {
+    return QString();
+  }
+  QString fqdn = QString::fromLocal8Bit(name);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
+    if (found->ai_canonname) {
+      fqdn = QString::fromLocal8Bit(found->ai_canonname);
+    }
+    freeaddrinfo(found);
+  }
+  if (fqdn.endsWith(QLatin1Char('.'))) {
+    fqdn.chop(1);
+  }
+  if (!fqdn.contains(QLatin1Char('.')) ||
+      fqdn.startsWith(QLatin1String("localhost"), Qt::CaseInsensitive)) {
+    return QString();
+  }
+  return fqdn;
+}
+
+QString addressLiteral(const sockaddr *a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(a)->sin_addr, text, sizeof text);
+    return QLatin1Char('[') + QString::fromLatin1(text) + QLatin1Char(']');
+  }
+  inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(a)->sin6_addr, text, sizeof text);
+  return QStringLiteral("[IPv6:") + QString::fromLatin1(text) + QLatin1Char(']');
+}
+
+// This computer's address towards a server given by its address (the one a
+// connection to it leaves from: a datagram socket "connected" to it sends
+// nothing); else its first address outside the loopback; else 127.0.0.1.
+QString localAddressLiteral(const QString &server) {
+  QString host = server;
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
+    host = host.mid(1, host.size() - 2);
+  }
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(host.toLatin1().constData(), "25", &hints, &found) == 0 && found) {
+    QString literal;
+    const int fd = socket(found->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) == 0) {
+      literal = addressLiteral(reinterpret_cast<const sockaddr *>(&local));
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    freeaddrinfo(found);
+    if (!literal.isEmpty()) {
+      return literal;
+    }
+  }
+  QString literal = QStringLiteral("[127.0.0.1]");
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) == 0) {
+    for (const ifaddrs *i = list; i; i = i->ifa_next) {
+      if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) &&
+          !(i->ifa_flags & IFF_LOOPBACK)) {
+        literal = addressLiteral(i->ifa_addr);
+        break;
+      }
+    }
+    freeifaddrs(list);
+  }
+  return literal;
+}
+
 } // namespace
+
+SmtpMail::Refusal SmtpMail::classifyReply(Stage stage, int code, bool authSkipped) {
+  const bool temporary = code < 500;
+  // The server closes the channel: nothing more goes through it now.
+  if (code == 421) {
+    return {stage == Stage::Greeting || stage == Stage::Hello ? StartConversation : BadResponse,
+            Reach::Session, true};
+  }
+  switch (stage) {
+  case Stage::Greeting:
+  case Stage::Hello:
+    return {StartConversation, Reach::Session, temporary};
+  case Stage::StartTls:
+    return {ConnectError, Reach::Session, temporary};
+  case Stage::Auth:
+    return {code == 504 || code == 534 ? AuthNotSupported : AuthFailed, Reach::Session, temporary};
+  default:
+    break;
+  }
+  // A log-in the server wants, at whatever command it says so, holds for
+  // every message; so does a sender refused when the log-in set up could
+  // not be done.
+  if (code == 530 || (stage == Stage::MailFrom && authSkipped && !temporary)) {
+    return {authSkipped ? AuthNotSupported : AuthFailed, Reach::Session, false};
+  }
+  // The rest concerns this message alone.
+  if (code == 552 && stage != Stage::Recipient) {
+    return {BodyOrAttachment, Reach::Message, false}; // too large for the server
+  }
+  switch (stage) {
+  case Stage::MailFrom:
+    return {FromRejected, Reach::Message, temporary};
+  case Stage::Recipient:
+    return {RecipientRejected, Reach::Message, temporary};
+  default:
+    return {BadResponse, Reach::Message, temporary};
+  }
+}
+
+QString SmtpMail::greetingName(const QString &server) {
+  static const QString fqdn = fullyQualifiedName();
+  return fqdn.isEmpty() ? localAddressLiteral(server) : fqdn;
+}
 
 SmtpMail::SmtpMail(QObject *parent) : QObject(parent) {
   m_pump.setProgress([this](qint64, qint64, qint64, qint64 ulNow) {
@@ -51,19 +200,112 @@ int SmtpMail::addAttachment(const QString &path, int) {
 }
 
 int SmtpMail::debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *ud) {
-  // Only the server's replies are kept for the detail text: what the client
-  // sends includes the log-in.
-  if (type == CURLINFO_HEADER_IN) {
-    auto *self = static_cast<SmtpMail *>(ud);
-    const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
+  auto *self = static_cast<SmtpMail *>(ud);
+  const QByteArray raw(data, qsizetype(size));
+  if (type == CURLINFO_HEADER_OUT) {
+    self->noteSent(raw);
+  } else if (type == CURLINFO_HEADER_IN) {
+    // Only the server's replies are kept for the detail text: what the
+    // client sends includes the log-in.
+    const QString line = QString::fromUtf8(raw).trimmed();
     if (!line.isEmpty()) {
       self->m_serverReplies.append(line);
       if (self->m_serverReplies.size() > 8) {
         self->m_serverReplies.removeFirst();
       }
+      self->noteReply(line);
     }
   }
   return 0;
+}
+
+void SmtpMail::noteSent(const QByteArray &line) {
+  // Only the command word is read: the rest of an AUTH line and the lines
+  // that answer the server's 334 carry the log-in, and are not read at all.
+  Conversation &t = m_talk;
+  if (t.authData) {
+    t.authData = false;
+    return;
+  }
+  const QByteArray verb = line.trimmed().split(' ').value(0).toUpper();
+  if (verb == "EHLO" || verb == "HELO") {
+    t.stage = Stage::Hello;
+  } else if (verb == "STARTTLS") {
+    t.stage = Stage::StartTls;
+  } else if (verb == "AUTH") {
+    t.stage = Stage::Auth;
+    t.authSent = true;
+  } else if (verb == "MAIL") {
+    t.stage = Stage::MailFrom;
+  } else if (verb == "RCPT") {
+    t.stage = Stage::Recipient;
+    const qsizetype open = line.indexOf('<');
+    const qsizetype close = line.indexOf('>', open);
+    t.recipient =
+        open >= 0 && close > open ? line.mid(open + 1, close - open - 1) : line.mid(8).trimmed();
+  } else if (verb == "DATA") {
+    t.stage = Stage::Data;
+  } else if (verb == "QUIT") {
+    t.quitting = true;
+  }
+}
+
+void SmtpMail::noteReply(const QString &line) {
+  Conversation &t = m_talk;
+  const int code = replyCode(line);
+  // "250-..." goes on in the next line; the reply counts with its last one.
+  if (code == 0 || t.quitting || (line.size() > 3 && line.at(3) == QLatin1Char('-'))) {
+    return;
+  }
+  if (t.stage == Stage::Recipient) {
+    if (code >= 400) {
+      m_refusedRecipients << QString::fromUtf8(t.recipient) + QStringLiteral(": ") + line;
+      if (code < 500 && t.temporaryRecipients++ == 0) {
+        t.laterReply = line;
+        t.laterCode = code;
+      }
+      // With every recipient refused, one that may take it later decides.
+      if (t.failedStage != Stage::Recipient || t.failedReply.isEmpty() || code < 500) {
+        t.failedReply = line;
+        t.failedStage = Stage::Recipient;
+        t.failedCode = code;
+      }
+    }
+    return;
+  }
+  if (t.stage == Stage::Auth && code == 334) {
+    t.authData = true;
+    return;
+  }
+  if (t.stage == Stage::Data && code == 354) {
+    // The recipients' refusals are not what fails the message from here on.
+    t.stage = Stage::MessageEnd;
+    t.failedReply.clear();
+    return;
+  }
+  if (code >= 400) {
+    t.failedReply = line;
+    t.failedStage = t.stage;
+    t.failedCode = code;
+  } else {
+    t.failedReply.clear(); // the step went through after all (HELO after a refused EHLO)
+  }
+}
+
+size_t SmtpMail::readUpload(char *ptr, size_t size, size_t n, void *ud) {
+  auto *self = static_cast<SmtpMail *>(ud);
+  // A recipient asked to be tried later while the others took the message:
+  // sent now, it would never reach that one. Ended before its first byte,
+  // no one gets it, and it goes to all of them at a later try.
+  if (self->m_uploadPos == 0 && self->m_talk.temporaryRecipients > 0) {
+    self->m_heldBack = true;
+    return CURL_READFUNC_ABORT;
+  }
+  const qsizetype left = self->m_upload->size() - self->m_uploadPos;
+  const qsizetype chunk = qMin<qsizetype>(left, qsizetype(size * n));
+  memcpy(ptr, self->m_upload->constData() + self->m_uploadPos, size_t(chunk));
+  self->m_uploadPos += chunk;
+  return size_t(chunk);
 }
 
 int SmtpMail::resultFor(CURLcode rc, bool connected) const {
@@ -83,19 +325,13 @@ int SmtpMail::resultFor(CURLcode rc, bool connected) const {
     return connected ? SocketTimeout : ConnectTimeout;
   case CURLE_LOGIN_DENIED:
   case CURLE_AUTH_ERROR:
-    return err.contains(QLatin1String("mechanism"), Qt::CaseInsensitive) ? AuthNotSupported : AuthFailed;
+    return err.contains(QLatin1String("mechanism"), Qt::CaseInsensitive) ? AuthNotSupported
+                                                                         : AuthFailed;
   case CURLE_ABORTED_BY_CALLBACK:
     return Cancelled;
   case CURLE_WEIRD_SERVER_REPLY:
     return connected ? BadResponse : StartConversation;
   case CURLE_SEND_ERROR:
-    if (err.contains(QLatin1String("MAIL failed"))) {
-      return FromRejected;
-    }
-    if (err.contains(QLatin1String("RCPT failed"))) {
-      return RecipientRejected;
-    }
-    return SocketError;
   case CURLE_RECV_ERROR:
   case CURLE_GOT_NOTHING:
     return SocketError;
@@ -123,8 +359,10 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
       host.truncate(colon);
     }
   }
-  const QByteArray url = QByteArray(ssl && !startTls ? "smtps://" : "smtp://") + QUrl::toAce(host) + ':' +
-                         QByteArray::number(port) + '/' + QUrl::toAce(QStringLiteral("localhost"));
+  // The name to greet with is the URL's path.
+  const QByteArray url = QByteArray(ssl && !startTls ? "smtps://" : "smtp://") + QUrl::toAce(host) +
+                         ':' + QByteArray::number(port) + '/' +
+                         QUrl::toPercentEncoding(greetingName(host));
   CURL *e = m_pump.easy();
   curl_easy_setopt(e, CURLOPT_URL, url.constData());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -152,21 +390,53 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
     }
   }
   curl_easy_setopt(e, CURLOPT_MAIL_RCPT, rcpt);
-  Upload up{&message};
+  // A refused recipient does not keep the message from the others.
+#if LIBCURL_VERSION_NUM >= 0x080200
+  curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+  curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
+  m_upload = &message;
+  m_uploadPos = 0;
+  m_heldBack = false;
   curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(e, CURLOPT_READFUNCTION, &readUpload);
-  curl_easy_setopt(e, CURLOPT_READDATA, &up);
+  curl_easy_setopt(e, CURLOPT_READFUNCTION, &SmtpMail::readUpload);
+  curl_easy_setopt(e, CURLOPT_READDATA, this);
   curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
   m_serverReplies.clear();
+  m_refusedRecipients.clear();
+  m_talk = Conversation();
   const CURLcode rc = m_pump.perform();
   curl_slist_free_all(rcpt);
+  m_upload = nullptr;
   long connectCode = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &connectCode);
-  const int result = resultFor(rc, connectCode != 0);
+  const bool authSkipped = m_authMode != 0 && !m_talk.authSent;
+  if (rc == CURLE_OK) {
+    m_failure = Refusal();
+  } else if (m_heldBack) {
+    m_talk.failedReply = m_talk.laterReply;
+    m_failure = classifyReply(Stage::Recipient, m_talk.laterCode, authSkipped);
+  } else if (!m_talk.failedReply.isEmpty() && rc != CURLE_ABORTED_BY_CALLBACK) {
+    m_failure = classifyReply(m_talk.failedStage, m_talk.failedCode, authSkipped);
+  } else {
+    const int r = resultFor(rc, connectCode != 0);
+    m_failure = {r, reachesSession(r) ? Reach::Session : Reach::Message, false};
+  }
+  const int result = m_failure.result;
   if (result != Ok) {
-    QString detail = host + QLatin1Char(':') + QString::number(port) + QStringLiteral(": ") +
-                     (m_pump.errorText().isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : m_pump.errorText());
-    if (!m_serverReplies.isEmpty()) {
+    QString detail = host + QLatin1Char(':') + QString::number(port) + QStringLiteral(": ");
+    if (m_heldBack) {
+      detail +=
+          QStringLiteral("a recipient is to be tried again later; the message was sent to no one");
+    } else {
+      detail += m_pump.errorText().isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc))
+                                             : m_pump.errorText();
+    }
+    // The reply that refused the step, not the last one (the answer to QUIT).
+    if (!m_talk.failedReply.isEmpty()) {
+      detail += QStringLiteral(" (server reply: ") + m_talk.failedReply + QLatin1Char(')');
+    } else if (!m_serverReplies.isEmpty()) {
       detail += QStringLiteral(" (last reply: ") + m_serverReplies.last() + QLatin1Char(')');
     }
     m_errorDesc = m_errorDesc.isEmpty() ? detail : m_errorDesc + QStringLiteral("\r\n") + detail;
@@ -178,6 +448,12 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
 
 int SmtpMail::send() {
   m_errorDesc.clear();
+  m_refusedRecipients.clear();
+  auto fail = [this](int result, Reach reach, const QString &why) {
+    m_errorDesc = why;
+    m_failure = {result, reach, false};
+    return result;
+  };
   QStringList servers;
   for (const QString &s : m_servers.split(QLatin1Char(';'))) {
     if (!s.trimmed().isEmpty()) {
@@ -185,28 +461,23 @@ int SmtpMail::send() {
     }
   }
   if (servers.isEmpty()) {
-    m_errorDesc = QStringLiteral("No mail server specified.");
-    return NoMailServer;
+    return fail(NoMailServer, Reach::Session, QStringLiteral("No mail server specified."));
   }
   if (m_mail.from.address.isEmpty()) {
-    m_errorDesc = QStringLiteral("No sender address.");
-    return FromRejected;
+    return fail(FromRejected, Reach::Message, QStringLiteral("No sender address."));
   }
   if (m_mail.to.isEmpty() && m_mail.cc.isEmpty() && m_mail.bcc.isEmpty()) {
-    m_errorDesc = QStringLiteral("No recipients.");
-    return RecipientRejected;
+    return fail(RecipientRejected, Reach::Message, QStringLiteral("No recipients."));
   }
   for (const QString &path : m_mail.attachments) {
     if (!QFileInfo(path).isFile()) {
-      m_errorDesc = QStringLiteral("Attachment not found: ") + path;
-      return FileOpenError;
+      return fail(FileOpenError, Reach::Message, QStringLiteral("Attachment not found: ") + path);
     }
   }
   QString composeError;
   m_lastMessage = composeMail(m_mail, &composeError);
   if (m_lastMessage.isEmpty()) {
-    m_errorDesc = composeError;
-    return FileReadError;
+    return fail(FileReadError, Reach::Message, composeError);
   }
   int result = Exception;
   for (const QString &server : servers) {

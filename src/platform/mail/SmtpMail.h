@@ -37,6 +37,26 @@ public:
     SocketTimeout = 27,
   };
 
+  // Where in the conversation a server's reply came: its answer to the
+  // connection (the greeting) or to a command.
+  enum class Stage { Greeting, Hello, StartTls, Auth, MailFrom, Recipient, Data, MessageEnd };
+  // How far a failed send reaches: the session (every message would fail
+  // alike now: the server is out of reach, refuses the log-in or refuses every
+  // message) or this message only.
+  enum class Reach { None, Message, Session };
+  // A server's refusal read by its code: the result it gives, how far it
+  // reaches and whether it is temporary (a 4xx: try again later).
+  struct Refusal {
+    int result = Ok;
+    Reach reach = Reach::None;
+    bool temporary = false;
+    bool operator==(const Refusal &) const = default;
+  };
+  // Reads a reply of code `code` (400-599) at `stage`. `authSkipped`: a log-in
+  // was set up but not done, as the server offered none (it offers it only
+  // over TLS, say): a server that then refuses the sender wants that log-in.
+  static Refusal classifyReply(Stage stage, int code, bool authSkipped);
+
   explicit SmtpMail(QObject *parent = nullptr);
   ~SmtpMail() override;
 
@@ -74,6 +94,15 @@ public:
 
   int send();
   QString errorDesc() const { return m_errorDesc; }
+  // What the last send's failure says (Reach::None when it was sent).
+  Refusal failure() const { return m_failure; }
+  // The recipients the server refused while it took the message for the
+  // others, each as "address: the server's reply"; empty when none was.
+  QStringList refusedRecipients() const { return m_refusedRecipients; }
+  // The name the program greets servers with (EHLO): the computer's fully
+  // qualified name, or an address literal of this computer (as "[10.0.0.5]")
+  // when it has none; `server` is the host it will connect to.
+  static QString greetingName(const QString &server);
   void cancel() { m_pump.abort(); }
 
   // The composed message of the last send (for tests and logs).
@@ -86,6 +115,32 @@ private:
   int sendTo(const QString &server, const QByteArray &message);
   int resultFor(CURLcode rc, bool connected) const;
   static int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self);
+  static size_t readUpload(char *ptr, size_t size, size_t n, void *self);
+  void noteSent(const QByteArray &line);
+  void noteReply(const QString &line);
+
+  // The conversation of the send under way, as the server's replies tell it.
+  struct Conversation {
+    Stage stage = Stage::Greeting;
+    bool quitting = false;
+    bool authSent = false;
+    // The next line sent answers the server's 334: a part of the log-in.
+    bool authData = false;
+    // The address of the last RCPT sent.
+    QByteArray recipient;
+    int temporaryRecipients = 0;
+    // The first recipient's refusal that asked for a later try.
+    QString laterReply;
+    int laterCode = 0;
+    // The reply that failed the step it answered (empty: none did).
+    QString failedReply;
+    Stage failedStage = Stage::Greeting;
+    int failedCode = 0;
+  };
+  Conversation m_talk;
+  const QByteArray *m_upload = nullptr;
+  qsizetype m_uploadPos = 0;
+  bool m_heldBack = false;
 
   mdr::net::CurlPump m_pump;
   OutgoingMail m_mail;
@@ -94,6 +149,8 @@ private:
   SslObject *m_ssl = nullptr;
   QString m_errorDesc;
   QStringList m_serverReplies;
+  QStringList m_refusedRecipients;
+  Refusal m_failure;
   QByteArray m_lastMessage;
 };
 

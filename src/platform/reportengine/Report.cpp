@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 namespace reportengine {
 
@@ -365,12 +367,17 @@ public:
   using QFile::QFile;
   // Everything handed over reached the file and the file is closed.
   bool closeWhole() {
+    errno = 0;
     bool whole = !failed_ && flush() && error() == QFile::NoError;
+    if (!whole && why_.isEmpty()) {
+      why_ = reason();
+    }
+    errno = 0;
     close();
     whole = whole && error() == QFile::NoError && QFileInfo(fileName()).size() == produced_;
     if (!whole && why_.isEmpty()) {
-      why_ = error() != QFile::NoError ? errorString()
-                                       : QStringLiteral("the file was not written whole");
+      why_ =
+          error() != QFile::NoError ? reason() : QStringLiteral("the file was not written whole");
     }
     return whole;
   }
@@ -378,16 +385,25 @@ public:
 
 protected:
   qint64 writeData(const char *data, qint64 length) override {
+    errno = 0;
     const qint64 written = QFile::writeData(data, length);
     produced_ += length;
     if (written != length && !failed_) {
       failed_ = true;
-      why_ = errorString();
+      why_ = reason();
     }
     return written;
   }
 
 private:
+  // The system's words where it gave any: a write that the disk took only in
+  // part (it became full, or the file reached its size limit) leaves the file
+  // with no reason of its own ("Unknown error").
+  QString reason() const {
+    const int code = errno;
+    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : errorString();
+  }
+
   qint64 produced_ = 0;
   bool failed_ = false;
   QString why_;

@@ -54,4 +54,8 @@ bool stopRequested() {
   return gStopRequested != 0;
 }
 
+void requestStop() {
+  gStopRequested = 1;
+}
+
 } // namespace service

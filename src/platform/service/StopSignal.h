@@ -11,8 +11,14 @@ namespace service {
 // action ends the event loop.
 void onStopRequest(std::function<void()> action = {});
 
-// True once SIGTERM or SIGINT arrived after the handler was installed
-// (waits that do not run the event loop look at it).
+// True once SIGTERM or SIGINT arrived after the handler was installed, or
+// the program asked for its own stop (waits that do not run the event loop
+// look at it).
 bool stopRequested();
+
+// The program's own stop (the desktop's File > Exit during a run): from here
+// on every wait and every process sees it as it sees SIGTERM; the action is
+// not run.
+void requestStop();
 
 } // namespace service

@@ -1,6 +1,7 @@
 #include "platform/transfer/FtpControl.h"
 #include "platform/files/DurableFiles.h"
 #include "platform/transfer/CurlIo.h"
+#include "platform/transfer/FtpPassingFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -328,22 +329,42 @@ void FtpControl::receiveFile(const QString &remoteName, qint64 startOffset, cons
 }
 
 void FtpControl::sendFileViaPassingName(const QString &localPath, const QString &remoteName,
-                                        bool replaceExisting) {
+                                        bool replaceExisting, FtpPassingFiles *record) {
+  requireConnected();
   const QString passing = QLatin1Char('.') + remoteName + QStringLiteral(".part-") +
                           QUuid::createUuid().toString(QUuid::Id128).left(8);
+  const QString passingPath = absolutePath(passing);
+  const QString entry = record ? record->add(*this, passing) : QString();
   try {
     sendFile(localPath, 0, passing, false);
     if (replaceExisting) {
       deleteFile(remoteName);
     }
     renameFile(passing, remoteName);
-  } catch (const FtpError &) {
-    try {
-      deleteFile(passing);
-    } catch (const FtpError &) {
-      // Never sent, or the connection is gone: nothing more to tidy here.
+  } catch (const FtpError &e) {
+    // An aborted run ends at once; the record names the file for the next.
+    if (e.number() != ErrorBase + int(CURLE_ABORTED_BY_CALLBACK) && removeLeftFile(passingPath) &&
+        record) {
+      record->remove({entry});
     }
     throw;
+  }
+  if (record) {
+    record->remove({entry});
+  }
+}
+
+bool FtpControl::removeLeftFile(const QString &path) {
+  const QString folder = m_folder;
+  try {
+    if (!m_connected) {
+      connectToServer();
+      m_folder = folder;
+    }
+    deleteFile(path);
+    return true;
+  } catch (const FtpError &e) {
+    return e.number() == ErrorBase + int(CURLE_QUOTE_ERROR);
   }
 }
 

@@ -6,11 +6,13 @@
 // format's limits, and nothing left behind by a writer that gives up.
 #include "mdrtest.h"
 #include "platform/excel/Biff8Workbook.h"
+#include "platform/excel/Rc4CryptoApi.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 using mdr::excel::Biff8Workbook;
@@ -32,10 +34,9 @@ QString ref(int row, int col) {
 // The workbook as the reader script prints it; "refused" when the reader
 // turned the password down.
 QJsonObject readBack(const QString &path, const QString &password = QString(),
-                     int *exitCode = nullptr) {
+                     int *exitCode = nullptr, const QString &reader = QStringLiteral("xls")) {
   QProcess p;
-  QStringList args{QStringLiteral(MDR_SOURCE_DIR "/tests/common/read_workbook.py"),
-                   QStringLiteral("xls"), path};
+  QStringList args{QStringLiteral(MDR_SOURCE_DIR "/tests/common/read_workbook.py"), reader, path};
   if (!password.isNull()) {
     args << password;
   }
@@ -163,6 +164,32 @@ private slots:
     QCOMPARE(readBack(path, QStringLiteral("right")).value("cells").toObject().value("A1"),
              QJsonValue(QJsonObject{
                  {"t", "s"}, {"v", "secret figures"}, {"bold", false}, {"format", "General"}}));
+  }
+
+  // LibreOffice opens the encrypted workbook with its password and refuses
+  // a wrong one. It takes RC4 with CryptoAPI under the header's version 4.2
+  // (the same workbook under 2.2, as valid for the cipher, it refuses).
+  void libreOfficeOpensItWithThePassword() {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+      QSKIP("LibreOffice is not installed (libreoffice-calc-nogui)");
+    }
+    const QString password = QStringLiteral("Pässwörd 7");
+    QTemporaryDir spool;
+    const QString path = tmp.filePath(QStringLiteral("office.xls"));
+    Biff8Workbook book;
+    QVERIFY(book.open(path, spool.path(), password));
+    QVERIFY(book.text(0, 0, QStringLiteral("secret figures")));
+    QVERIFY(book.number(1, 1, 42.5));
+    QVERIFY(book.close());
+    const QJsonObject got = readBack(path, password, nullptr, QStringLiteral("calc"));
+    QCOMPARE(got.value("cells").toObject(),
+             (QJsonObject{{"A1", "secret figures"}, {"B2", "42.5"}}));
+    int code = 0;
+    readBack(path, QStringLiteral("Passwörd 7"), &code, QStringLiteral("calc"));
+    QCOMPARE(code, 3);
+    // RC4 with CryptoAPI, version 4.2.
+    QCOMPARE(mdr::excel::Rc4CryptoApi(password).filePassData().left(6),
+             QByteArray("\x01\x00\x04\x00\x02\x00", 6));
   }
 
   void limits_data() {

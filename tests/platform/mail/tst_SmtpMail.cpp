@@ -1,3 +1,4 @@
+#include "../../common/PostfixPeer.h"
 #include "mdrtest.h"
 #include "platform/mail/MimeMessage.h"
 #include "platform/mail/SmtpMail.h"
@@ -5,20 +6,25 @@
 #include <QtTest>
 
 using namespace mdr::mail;
+using Stage = SmtpMail::Stage;
+using Reach = SmtpMail::Reach;
+Q_DECLARE_METATYPE(SmtpMail::Stage)
+Q_DECLARE_METATYPE(SmtpMail::Reach)
 
 class tst_SmtpMail : public QObject {
   Q_OBJECT
   QString port, tlsPort, user, password, maildir, ca;
   QTemporaryDir tmp;
 
-  void setUp(SmtpMail &m, const QString &subject) {
+  void setUp(SmtpMail &m, const QString &subject,
+             const QString &to = QStringLiteral("customer@example.com")) {
     m.setCharset(QStringLiteral("ISO-8859-1"));
     m.setMailServer(QStringLiteral("127.0.0.1"));
     m.setPort(port.toInt());
     m.setFromName(QStringLiteral("Shop Front"));
     m.setFromAddr(QStringLiteral("shop@example.com"));
     m.setReplyTo(m.fromAddr());
-    m.addRecipient(QString(), QStringLiteral("customer@example.com"), SmtpMail::To);
+    m.addRecipient(QString(), to, SmtpMail::To);
     m.setSubject(subject);
     m.setBodyText(QStringLiteral("Body"));
   }
@@ -95,7 +101,8 @@ private slots:
     QCOMPARE(p.fromAddr, QStringLiteral("shop@example.com"));
     QCOMPARE(p.fromName, QStringLiteral("Réparations Dupont"));
     QCOMPARE(p.subject, QStringLiteral("Reparación lista T1"));
-    QCOMPARE(p.bodyText.trimmed(), QStringLiteral("Votre appareil est prêt.\r\nMerci.").replace("\r\n", "\n"));
+    QCOMPARE(p.bodyText.trimmed(),
+             QStringLiteral("Votre appareil est prêt.\r\nMerci.").replace("\r\n", "\n"));
     QCOMPARE(p.to.size(), 1);
     QCOMPARE(p.cc.first().address, QStringLiteral("cc@example.com"));
     QVERIFY(raw.contains("charset=ISO-8859-1") || raw.contains("charset=iso-8859-1"));
@@ -103,7 +110,9 @@ private slots:
     // The blind copy reached the server but no header names it.
     QVERIFY(raw.contains("hidden@example.com"));
     QVERIFY(!raw.contains("Bcc:"));
-    QVERIFY(QRegularExpression("X-RcptTo:.*hidden@example.com").match(QString::fromLatin1(raw)).hasMatch());
+    QVERIFY(QRegularExpression("X-RcptTo:.*hidden@example.com")
+                .match(QString::fromLatin1(raw))
+                .hasMatch());
     QCOMPARE(p.attachments.size(), 2);
     QCOMPARE(p.attachments[0].filename, QStringLiteral("RO 1001.pdf"));
     QCOMPARE(p.attachments[0].contentType, QStringLiteral("application/pdf"));
@@ -159,7 +168,8 @@ private slots:
   void serverListIsTriedInTurn() {
     SmtpMail m;
     setUp(m, QStringLiteral("T3"));
-    m.setMailServer(QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_CLOSED_PORT") + QStringLiteral(";127.0.0.1"));
+    m.setMailServer(QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_CLOSED_PORT") +
+                    QStringLiteral(";127.0.0.1"));
     QCOMPARE(m.send(), 0);
     QVERIFY(m.errorDesc().contains(mdrtest::peerEnv("MDR_PEER_CLOSED_PORT")));
     QVERIFY(!stored("T3").isEmpty());
@@ -170,11 +180,16 @@ private slots:
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<QString>("exempt");
     QTest::addColumn<int>("code");
-    QTest::newRow("starttls trusted ca") << 1 << "ca" << "" << 0;
-    QTest::newRow("starttls exempt host") << 1 << "" << "127.0.0.1" << 0;
-    QTest::newRow("starttls other exempt") << 1 << "" << "mail.example.com" << 9;
-    QTest::newRow("implicit trusted ca") << 0 << "ca" << "" << 0;
-    QTest::newRow("implicit untrusted") << 0 << "" << "" << 9;
+    QTest::newRow("starttls trusted ca") << 1 << "ca"
+                                         << "" << 0;
+    QTest::newRow("starttls exempt host") << 1 << ""
+                                          << "127.0.0.1" << 0;
+    QTest::newRow("starttls other exempt") << 1 << ""
+                                           << "mail.example.com" << 9;
+    QTest::newRow("implicit trusted ca") << 0 << "ca"
+                                         << "" << 0;
+    QTest::newRow("implicit untrusted") << 0 << ""
+                                        << "" << 9;
   }
   void tlsIsVerifiedOrExemptForOneHost() {
     QFETCH(int, tlsMode);
@@ -191,6 +206,145 @@ private slots:
       m.setPort(tlsPort.toInt());
     }
     QTEST(m.send(), "code");
+  }
+  // A refusal read by its code and the step it answers: the session's or
+  // every message's ends the run, this message's alone counts for it; a 4xx
+  // is to be tried later.
+  void classifiesRepliesByCode_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("authSkipped");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<bool>("temporary");
+    const Reach S = Reach::Session, M = Reach::Message;
+    QTest::newRow("greeting 554") << Stage::Greeting << 554 << false << 5 << S << false;
+    QTest::newRow("greeting 421 connection limit")
+        << Stage::Greeting << 421 << false << 5 << S << true;
+    QTest::newRow("EHLO 501") << Stage::Hello << 501 << false << 5 << S << false;
+    QTest::newRow("STARTTLS 454") << Stage::StartTls << 454 << false << 9 << S << true;
+    QTest::newRow("AUTH 535") << Stage::Auth << 535 << false << 24 << S << false;
+    QTest::newRow("AUTH 504 mechanism") << Stage::Auth << 504 << false << 25 << S << false;
+    QTest::newRow("AUTH 454 temporary") << Stage::Auth << 454 << false << 24 << S << true;
+    QTest::newRow("MAIL 530 log-in skipped") << Stage::MailFrom << 530 << true << 25 << S << false;
+    QTest::newRow("MAIL 530 no log-in set up")
+        << Stage::MailFrom << 530 << false << 24 << S << false;
+    QTest::newRow("MAIL 553 log-in skipped") << Stage::MailFrom << 553 << true << 25 << S << false;
+    QTest::newRow("MAIL 553 sender") << Stage::MailFrom << 553 << false << 7 << M << false;
+    QTest::newRow("MAIL 552 size") << Stage::MailFrom << 552 << false << 4 << M << false;
+    QTest::newRow("MAIL 451") << Stage::MailFrom << 451 << false << 7 << M << true;
+    QTest::newRow("MAIL 421") << Stage::MailFrom << 421 << false << 18 << S << true;
+    QTest::newRow("RCPT 550") << Stage::Recipient << 550 << false << 8 << M << false;
+    QTest::newRow("RCPT 450 greylisting") << Stage::Recipient << 450 << false << 8 << M << true;
+    QTest::newRow("RCPT 530") << Stage::Recipient << 530 << false << 24 << S << false;
+    QTest::newRow("after DATA 554") << Stage::MessageEnd << 554 << false << 18 << M << false;
+    QTest::newRow("after DATA 451") << Stage::MessageEnd << 451 << false << 18 << M << true;
+    QTest::newRow("after DATA 552 size") << Stage::MessageEnd << 552 << false << 4 << M << false;
+  }
+  void classifiesRepliesByCode() {
+    QFETCH(Stage, stage);
+    QFETCH(int, code);
+    QFETCH(bool, authSkipped);
+    QFETCH(int, result);
+    QFETCH(Reach, reach);
+    QFETCH(bool, temporary);
+    const SmtpMail::Refusal r = SmtpMail::classifyReply(stage, code, authSkipped);
+    QCOMPARE(r.result, result);
+    QCOMPARE(r.reach, reach);
+    QCOMPARE(r.temporary, temporary);
+  }
+
+  // The submission port wants STARTTLS before anything: sent in the clear
+  // with a log-in set up, the server never offers it and refuses the sender
+  // with 530, a refusal of the session that names the server's reply.
+  void submissionPortWithoutTlsRefusesTheSession_data() {
+    QTest::addColumn<bool>("startTls");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no secure connection") << false << 25;
+    QTest::newRow("STARTTLS") << true << 0;
+  }
+  void submissionPortWithoutTlsRefusesTheSession() {
+    QFETCH(bool, startTls);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    const QString t = QStringLiteral("S") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    SmtpMail m;
+    setUp(m, t, QStringLiteral("manager@peer.test"));
+    m.setPort(postfixpeer::port("MDR_PEER_POSTFIX_SUBMISSION_PORT"));
+    m.setAuthMode(1);
+    m.setUserName(mdrtest::peerEnv("MDR_PEER_POSTFIX_USER"));
+    m.setPassword(mdrtest::peerEnv("MDR_PEER_POSTFIX_PASSWORD"));
+    SslObject ssl;
+    if (startTls) {
+      ssl.setCaFile(ca);
+      m.setSSL(&ssl);
+      m.setTLS(1);
+    }
+    QTEST(m.send(), "code");
+    if (startTls) {
+      QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
+      return;
+    }
+    QCOMPARE(m.failure().reach, Reach::Session);
+    QVERIFY2(m.errorDesc().contains(QLatin1String("530 5.7.0")), qPrintable(m.errorDesc()));
+    QVERIFY2(!m.errorDesc().contains(QLatin1String("Bye")), qPrintable(m.errorDesc()));
+  }
+
+  // One refused recipient: the others get the message, and the refusal is
+  // told with its address. One to be tried later holds the message back for
+  // every recipient, so that none gets it twice.
+  void refusedRecipientDoesNotStopTheOthers() {
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    const QString t = QStringLiteral("R") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    SmtpMail m;
+    setUp(m, t, QStringLiteral("customer@peer.test"));
+    m.setPort(postfixpeer::port());
+    m.addRecipient(QString(), QStringLiteral("nobody@peer.test"), SmtpMail::To);
+    m.addRecipient(QString(), QStringLiteral("manager@peer.test"), SmtpMail::CC);
+    QCOMPARE(m.send(), 0);
+    QCOMPARE(m.refusedRecipients().size(), 1);
+    QVERIFY(m.refusedRecipients().first().startsWith(QLatin1String("nobody@peer.test: 550 ")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
+
+    SmtpMail later;
+    setUp(later, t + QStringLiteral(" later"), QStringLiteral("office@peer.test"));
+    later.setPort(postfixpeer::port());
+    later.addRecipient(QString(), QStringLiteral("greylisted@peer.test"), SmtpMail::To);
+    QCOMPARE(later.send(), int(SmtpMail::RecipientRejected));
+    QCOMPARE(later.failure(),
+             (SmtpMail::Refusal{SmtpMail::RecipientRejected, Reach::Message, true}));
+    QVERIFY2(later.errorDesc().contains(QLatin1String("450 4.7.1")), qPrintable(later.errorDesc()));
+    // A message sent after it arrives; the held-back one never does.
+    SmtpMail after;
+    setUp(after, t + QStringLiteral(" after"), QStringLiteral("office@peer.test"));
+    after.setPort(postfixpeer::port());
+    QCOMPARE(after.send(), 0);
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), t + QStringLiteral(" after")).size(),
+             1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), t + QStringLiteral(" later"), 1, 500)
+                 .size(),
+             0);
+  }
+
+  // A server that takes only a fully qualified name or an address literal
+  // in the greeting takes the program's.
+  void serverWithHeloRulesTakesTheGreeting() {
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    const QString name = SmtpMail::greetingName(QStringLiteral("127.0.0.1"));
+    QVERIFY2(name.contains(QLatin1Char('.')) && !name.startsWith(QLatin1String("localhost")),
+             qPrintable(name));
+    const QString t = QStringLiteral("H") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    SmtpMail m;
+    setUp(m, t, QStringLiteral("office@peer.test"));
+    m.setPort(postfixpeer::port("MDR_PEER_POSTFIX_HELO_PORT"));
+    QVERIFY2(m.send() == 0, qPrintable(m.errorDesc()));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), t).size(), 1);
   }
 };
 

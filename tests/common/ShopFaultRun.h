@@ -1,0 +1,78 @@
+#pragma once
+// What the tests of a shop database fault in the middle of a run share: a
+// process host whose yields let a test strike where the run lets window
+// events through, the embedded shop file moved away and back, and the
+// queue runner's ticks until the fault is over.
+#include "app/ProcessHost.h"
+#include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTest>
+#include <functional>
+
+namespace mdrtest {
+
+class HookHost : public ProcessHost {
+public:
+  std::function<void()> hook;
+  void processEvents() override {
+    if (hook) {
+      hook();
+    }
+  }
+};
+
+// The shop file moved away under its open connection, and back: the same
+// file, so the connection writes again once it is back. A test that fails in
+// between still has it back before its shop is closed.
+class ShopFileAside {
+public:
+  explicit ShopFileAside(const QString &path) : path_(path) {}
+  ShopFileAside(const ShopFileAside &) = delete;
+  ShopFileAside &operator=(const ShopFileAside &) = delete;
+  ~ShopFileAside() { putBack(); }
+
+  bool moveAway() { return !away_ && (away_ = QFile::rename(path_, aside())); }
+  bool putBack() {
+    if (away_ && QFile::rename(aside(), path_)) {
+      away_ = false;
+      return true;
+    }
+    return false;
+  }
+
+private:
+  QString aside() const { return path_ + QStringLiteral(".aside"); }
+  QString path_;
+  bool away_ = false;
+};
+
+// One tick as the timer gives it, the minute made new (Run Process Once Now).
+inline void tick(mdrapp::QueueRunner &runner) {
+  runner.ResetLastRunMinute();
+  runner.timProcess_Timer();
+  QTest::qWait(20);
+}
+
+// Ticks until the fault has ended and the run it cut off is finished; false
+// when that takes too long.
+inline bool tickUntilRecovered(mdrapp::QueueRunner &runner) {
+  const mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+  for (int i = 0; i < 200 && (health.faulted() || health.interrupted.has_value()); ++i) {
+    tick(runner);
+  }
+  return !health.faulted() && !health.interrupted.has_value();
+}
+
+// After a fault test: no fault, recovery or host of it left for the next.
+inline void forgetShopFault() {
+  setProcessHost(nullptr);
+  mdrapp::ShopHealth::instance().reset();
+  mdrapp::ShopHealth::instance().reconnect = nullptr;
+  qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+}
+
+} // namespace mdrtest
