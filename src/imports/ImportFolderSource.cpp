@@ -159,7 +159,10 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
   }
   store();
   observe("kept", source);
-  if (!QFile::remove(source) && QFileInfo::exists(source)) {
+  // Removed only as the version kept: one written since is another file,
+  // collected by a later run.
+  if (sameAsFound(s.mDataSourceList.last()) && !QFile::remove(source) &&
+      QFileInfo::exists(source)) {
     // Kept and claimed: the next run removes it, and no copy collects it
     // again.
     log(QStringLiteral("Warning: The file ") + q(source) +
