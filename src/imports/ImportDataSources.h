@@ -30,9 +30,10 @@ struct DataSourceEntry {
   QString origin;
   qint64 originSize = -1;
   qint64 originModified = 0;
-  // The file could not be kept in the shop database and this copy is
-  // removing its source: a source found gone was removed by this copy, not
-  // collected by another one.
+  // Stored by earlier versions, which removed the source of a file they
+  // could not keep in the shop database: a source found gone was removed
+  // by this copy, not collected by another one. (A file is now always kept
+  // before its source goes.)
   bool removingOrigin = false;
   // The intermediate file of the import in progress.
   QString intermediate;

@@ -8,6 +8,7 @@
 #include "database/ShopSchema.h"
 #include "database/mod35General.h"
 #include "environment/clsComputer.h"
+#include "imports/ImportSourceClaims.h"
 #include "imports/mod35Import.h"
 
 #include <QCryptographicHash>
@@ -91,6 +92,14 @@ void ensureTables() {
 
 } // namespace
 
+QString QuotedText(const QString &value) {
+  return text(value);
+}
+
+int ExecuteStatement(const QString &sql) {
+  return execute(sql);
+}
+
 QString Workstation() {
   return (gWorkstationForTests.isEmpty() ? gComputer().ComputerName() : gWorkstationForTests)
       .left(50);
@@ -141,7 +150,9 @@ QString TableDefinition() {
                         "KEY IWKey,IWPart\n"
                         "IWKey Long DEFAULT 0\n"
                         "IWPart Long DEFAULT 0\n"
-                        "IWData Memo\n");
+                        "IWData Memo\n"
+                        "\n") +
+         importclaims::TableDefinition();
 }
 
 void ForgetTableForTests() {

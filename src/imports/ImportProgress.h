@@ -48,6 +48,11 @@ struct Mark {
 // Raises rt::RuntimeError 75 when the file cannot be read.
 WorkFile IdentifyWorkFile(const QString &path, const std::function<void()> &yield = {});
 
+// A text as an SQL literal of the shop's format, and a statement run on the
+// shop connection (kept as the run's last SQL): for the imports' own tables.
+QString QuotedText(const QString &value);
+int ExecuteStatement(const QString &sql);
+
 // The computer name that marks (and the kept work files) carry: this copy's.
 QString Workstation();
 // Gives this copy another computer name (tests of copies on several

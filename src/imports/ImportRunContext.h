@@ -5,11 +5,13 @@
 #include "core/Variant.h"
 #include "imports/ImportDataSources.h"
 #include "imports/ImportKinds.h"
+#include "imports/ImportSourceClaims.h"
 #include "imports/ImportWorkFiles.h"
 #include "imports/mod35ScheduledImports.h"
 
 #include <QHash>
 #include <QList>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -33,7 +35,9 @@ struct ModuleState {
   QString mTriggerFileExtension;
   bool mTriggerSameAsImportFile = false;
   int mCurrentImportType = 0;
-  int stampCounter = 0;
+  // Started anywhere, so that two copies that share a computer name (a
+  // cloned machine) seldom make the same name in the same second.
+  int stampCounter = int(QRandomGenerator::global()->bounded(10000));
   mdr::net::FtpControl *ftp = nullptr;
   std::function<void(const QString &, const QString &)> observer;
   // The list's files kept in the shop for the other copies of the program,
@@ -65,6 +69,31 @@ QString passwordOption(int key, const char *name);
 [[noreturn]] void fileError(const QString &what, const QString &path);
 // The server time as yyyymmddhhnnss.
 QString stamp14(double serverTime);
+// The data-source list's file, read on first use (ensureLoaded).
+QString listFile();
+void ensureLoaded();
+// Matches the list with the shop at the start of a run and takes every
+// collection cut off (by this copy or by a copy that has ended) to its next
+// step (see ImportCollectedFiles.cpp).
+void recoverCollected(int key, int dataSourceType);
+// This copy's id (ImportSourceClaims.h).
+QString copyId();
+// Whether this copy may take over or finish the claim (this copy's, or a
+// copy's that has ended); the other cases are logged.
+bool mayTakeOver(const importclaims::Claim &claim, const QString &name);
+// Releases the claims at a place (a folder) whose items are no longer
+// listed there (`listed`: the keys of those that are).
+void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
+// Keeps the entries' files in the shop as this copy's, made whole in one
+// transaction with `also` (a claim's next step); they are marked kept and
+// known to store(). Raises when that fails: none of them is kept then.
+void keepInShop(QList<importsources::DataSourceEntry> &entries, const std::function<void()> &also);
+// A file moved in from a local folder: its source as found is still there,
+// its claim's key, the copy into the work folder, the move complete.
+bool sameAsFound(const importsources::DataSourceEntry &e);
+QString folderClaimOf(const importsources::DataSourceEntry &e);
+void copyIn(const importsources::DataSourceEntry &e);
+void movedIn(importsources::DataSourceEntry &e);
 // Stores the list, and brings the files kept in the shop up to date with it
 // (new files kept, the state of kept ones, files no longer listed dropped).
 // A file that cannot be kept is said once and stays in the work folder
@@ -126,7 +155,12 @@ struct WalkClock {
 WalkClock &walkClock();
 void SetWalkClockForTests(WalkClock clock);
 
+// False: a folder check failed (its critical line is written).
+bool CollectFolderDataSources(int key);
 bool CollectFTPDataSources(int key);
+// Makes claims of the messages an earlier version recorded as taken in the
+// work folder (ImportMailTaken.json), which then goes.
+void AdoptMailTakenRecord();
 // Whether a trigger message was found; nothing after a POP3 failure, which
 // has been logged. messageFailed is set when the sources of a message could
 // not be taken (logged; the check went on with the other messages).

@@ -5,6 +5,7 @@
 #include "database/Ado.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
+#include "database/mod35Session.h"
 #include "imports/ImportProgress.h"
 #include "imports/mod35Import.h"
 #include "platform/files/DurableFiles.h"
@@ -27,8 +28,7 @@ const QString kColumns = QStringLiteral(
     "IWProgress,IWOrigin,IWOriginSize,IWOriginModified,IWFileSize,IWParts");
 
 QString text(const QString &value) {
-  return QLatin1Char('\'') + mod35General::QuoteSQLText(value, gShopConnection.Format()) +
-         QLatin1Char('\'');
+  return importprogress::QuotedText(value);
 }
 
 QString holderIs(const Holder &h) {
@@ -37,8 +37,7 @@ QString holderIs(const Holder &h) {
 }
 
 int execute(const QString &sql) {
-  mod35Import::gImportLastSQL = sql;
-  return gShopConnection.Execute(sql);
+  return importprogress::ExecuteStatement(sql);
 }
 
 qint64 whole(const rt::Variant &v) {
@@ -67,7 +66,6 @@ QList<KeptFile> rowsWhere(const QString &where) {
     f.originModified = f.origin.isEmpty() ? 0 : whole(rs.value(11));
     f.size = whole(rs.value(12));
     f.complete = rt::CLng(rs.value(13)) >= 0;
-    f.superseded = rt::CLng(rs.value(13)) == -2;
     files << f;
   }
   return files;
@@ -100,7 +98,7 @@ QList<KeptFile> KeptByOthers(int importKey, const Holder &holder) {
                    QStringLiteral(" AND NOT (") + holderIs(holder) + QLatin1Char(')'));
 }
 
-qint32 Keep(const KeptFile &file, const QString &path, const std::function<void()> &yield) {
+Stored KeepBytes(const KeptFile &file, const QString &path, const std::function<void()> &yield) {
   importprogress::EnsureTables();
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -111,6 +109,12 @@ qint32 Keep(const KeptFile &file, const QString &path, const std::function<void(
   const QString same =
       holderIs(file.holder) + QStringLiteral(" AND IWWorkFile=") + text(file.workFile);
   for (const KeptFile &old : rowsWhere(same)) {
+    if (old.sessionID != file.sessionID && old.sessionID != 0 &&
+        mod35Session::IsSessionAlive(old.sessionID)) {
+      // A running copy of the same name (a cloned machine) keeps it.
+      throw rt::RuntimeError(3022, QStringLiteral("The work file ") + file.workFile +
+                                       QStringLiteral(" is kept by another running copy"));
+    }
     Forget(old.key);
   }
   execute(QStringLiteral("INSERT INTO ") + kTable +
@@ -129,37 +133,44 @@ qint32 Keep(const KeptFile &file, const QString &path, const std::function<void(
     throw rt::RuntimeError(3021, QStringLiteral("The kept work file ") + file.workFile +
                                      QStringLiteral(" cannot be found again"));
   }
-  const qint32 key = made.last().key;
+  Stored stored;
+  stored.key = made.last().key;
   // Bytes of a row of that key removed before (the database may give a key
   // again) are not this file's.
   execute(QStringLiteral("DELETE FROM ") + kParts + QStringLiteral(" WHERE IWKey=") +
-          QString::number(key));
-  qint64 size = 0;
-  int part = 0;
+          QString::number(stored.key));
   for (;;) {
     const QByteArray bytes = f.read(kPartBytes);
     if (bytes.isEmpty()) {
       if (f.error() != QFileDevice::NoError) {
-        throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot read \"") +
-                                       path + QStringLiteral("\""));
+        throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot read \"") + path +
+                                       QStringLiteral("\""));
       }
       break;
     }
-    execute(QStringLiteral("INSERT INTO ") + kParts +
-            QStringLiteral(" (IWKey,IWPart,IWData) VALUES (%1,%2,'").arg(key).arg(part) +
-            QString::fromLatin1(bytes.toBase64()) + QStringLiteral("')"));
-    size += bytes.size();
-    ++part;
+    execute(
+        QStringLiteral("INSERT INTO ") + kParts +
+        QStringLiteral(" (IWKey,IWPart,IWData) VALUES (%1,%2,'").arg(stored.key).arg(stored.parts) +
+        QString::fromLatin1(bytes.toBase64()) + QStringLiteral("')"));
+    stored.size += bytes.size();
+    ++stored.parts;
     if (yield) {
       yield();
     }
   }
-  // Whole from here on.
-  execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWFileSize=%1,IWParts=%2")
-                                                   .arg(size)
-                                                   .arg(part) +
-          QStringLiteral(" WHERE IWKey=") + QString::number(key));
-  return key;
+  return stored;
+}
+
+void Complete(const Stored &stored) {
+  execute(QStringLiteral("UPDATE ") + kTable +
+          QStringLiteral(" SET IWFileSize=%1,IWParts=%2").arg(stored.size).arg(stored.parts) +
+          QStringLiteral(" WHERE IWKey=") + QString::number(stored.key));
+}
+
+qint32 Keep(const KeptFile &file, const QString &path, const std::function<void()> &yield) {
+  const Stored stored = KeepBytes(file, path, yield);
+  Complete(stored);
+  return stored.key;
 }
 
 void Update(const KeptFile &file) {
@@ -192,18 +203,12 @@ void Forget(qint32 key) {
   }
 }
 
-void Supersede(qint32 key) {
-  execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWParts=-2 WHERE IWKey=") +
-          QString::number(key));
-  execute(QStringLiteral("DELETE FROM ") + kParts + QStringLiteral(" WHERE IWKey=") +
-          QString::number(key));
-}
-
-void SetSession(const Holder &holder, qint32 sessionID) {
+bool Claim(const KeptFile &file, qint32 sessionID) {
   importprogress::EnsureTables();
-  execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWSessionID=") +
-          QString::number(sessionID) + QStringLiteral(" WHERE ") + holderIs(holder) +
-          QStringLiteral(" AND IWSessionID<>") + QString::number(sessionID));
+  return execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWSessionID=") +
+                 QString::number(sessionID) + QStringLiteral(" WHERE IWKey=") +
+                 QString::number(file.key) + QStringLiteral(" AND IWSessionID=") +
+                 QString::number(file.sessionID)) == 1;
 }
 
 void Fetch(const KeptFile &file, const QString &path, const std::function<void()> &yield) {
@@ -227,8 +232,8 @@ void Fetch(const KeptFile &file, const QString &path, const std::function<void()
     if (out.write(bytes) != bytes.size()) {
       out.close();
       QFile::remove(part);
-      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot write \"") +
-                                     part + QStringLiteral("\""));
+      throw rt::RuntimeError(75, QStringLiteral("Path/File access error: cannot write \"") + part +
+                                     QStringLiteral("\""));
     }
     size += bytes.size();
     if (yield) {
@@ -258,22 +263,24 @@ bool TakeOver(const KeptFile &file, const Holder &to, qint32 sessionID, const QS
   const bool renamed = file.holder.workstation != to.workstation || file.workFile != workFile;
   gShopConnection.BeginWriteTrans();
   try {
-    const int taken = execute(
-        QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWWorkstation=") +
-        text(to.workstation) + QStringLiteral(",IWWorkFolder=") + text(to.workFolder) +
-        QStringLiteral(",IWSessionID=") + QString::number(sessionID) +
-        QStringLiteral(",IWWorkFile=") + text(workFile) + QStringLiteral(" WHERE IWKey=") +
-        QString::number(file.key) + QStringLiteral(" AND ") + holderIs(file.holder) +
-        QStringLiteral(" AND IWSessionID=") + QString::number(file.sessionID));
+    const int taken =
+        execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET IWWorkstation=") +
+                text(to.workstation) + QStringLiteral(",IWWorkFolder=") + text(to.workFolder) +
+                QStringLiteral(",IWSessionID=") + QString::number(sessionID) +
+                QStringLiteral(",IWWorkFile=") + text(workFile) + QStringLiteral(" WHERE IWKey=") +
+                QString::number(file.key) + QStringLiteral(" AND ") + holderIs(file.holder) +
+                QStringLiteral(" AND IWSessionID=") + QString::number(file.sessionID));
     if (taken != 1) {
       gShopConnection.RollbackTrans();
       return false;
     }
     if (renamed) {
-      for (const QString &table : {QStringLiteral("ImportPending"), QStringLiteral("ImportProgress")}) {
+      for (const QString &table :
+           {QStringLiteral("ImportPending"), QStringLiteral("ImportProgress")}) {
         execute(QStringLiteral("DELETE FROM ") + table + mark(to.workstation, workFile));
       }
-      for (const QString &table : {QStringLiteral("ImportProgress"), QStringLiteral("ImportPending")}) {
+      for (const QString &table :
+           {QStringLiteral("ImportProgress"), QStringLiteral("ImportPending")}) {
         execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET IPWorkstation=") +
                 text(to.workstation) + QStringLiteral(",IPWorkFile=") + text(workFile) +
                 mark(file.holder.workstation, file.workFile));

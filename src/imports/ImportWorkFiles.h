@@ -53,9 +53,6 @@ struct KeptFile {
   qint64 size = -1;
   // All its bytes are kept (false while they are being stored).
   bool complete = false;
-  // Its keeping was cut off with its copy, and another copy has collected
-  // its source again: the file is no longer the holder's.
-  bool superseded = false;
   // What a copy updates of its own row as its list changes.
   bool sameState(const KeptFile &o) const {
     return sessionID == o.sessionID && importKey == o.importKey && attempts == o.attempts &&
@@ -73,17 +70,25 @@ QList<KeptFile> KeptByOthers(int importKey, const Holder &holder);
 // and work file name the row); the row's key. A keeping cut off leaves a row
 // that is not complete.
 qint32 Keep(const KeptFile &file, const QString &path, const std::function<void()> &yield = {});
+// The same in two steps, so that the row becomes whole in one transaction
+// with what else the caller writes: KeepBytes stores the row (not complete)
+// and its bytes, Complete makes it whole.
+struct Stored {
+  qint32 key = 0;
+  qint64 size = 0;
+  int parts = 0;
+};
+Stored KeepBytes(const KeptFile &file, const QString &path,
+                 const std::function<void()> &yield = {});
+void Complete(const Stored &stored);
 // Writes the state of the copy's own row (session, import, attempts,
 // progress, origin).
 void Update(const KeptFile &file);
 // Removes the row and its bytes.
 void Forget(qint32 key);
-// Marks the row of a keeping that was cut off with its copy (which had not
-// yet removed the source) as superseded, and removes its bytes: the source
-// is collected anew, and the holder, should it come back, leaves the file.
-void Supersede(qint32 key);
-// Gives every row of the holder that session.
-void SetSession(const Holder &holder, qint32 sessionID);
+// Gives the row, as it was read, that session (the copy's own row, left by
+// an earlier session of it). False when the row has changed since.
+bool Claim(const KeptFile &file, qint32 sessionID);
 
 // Writes the kept bytes to `path` (under a passing name until they are
 // whole); raises rt::RuntimeError when they are not all there.

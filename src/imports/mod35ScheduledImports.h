@@ -92,10 +92,13 @@ void SetUnzipLimitForTests(qint64 bytes);
 // Appends a collected source and stores the list at once.
 void AppendDataSource(const importsources::DataSourceEntry &entry);
 
-// Observes the run's steps ("moving", "moved", "converted", "importing";
-// for an e-mail message taken: "mail recorded", "mail queued", "mail taken"
-// with its first work file) with the entry's source path; for the tests
-// that stop a program there.
+// Observes the run's steps with the entry's source path (or name); for the
+// tests that stop a program there. A file of a local or FTP folder:
+// "moving" (claimed), "moved" (copied or downloaded), "kept" (whole in the
+// shop), "removed" (gone at its source); an archive: "unzipped", "unzip
+// kept", "unzip queued"; an e-mail message: "mail recorded" (claimed),
+// "mail queued" (its sources kept), "mail taken" (listed); every source:
+// "converted", "importing".
 void SetStepObserver(std::function<void(const QString &step, const QString &path)> observer);
 
 // The file-name pattern match of every import source: both texts upper

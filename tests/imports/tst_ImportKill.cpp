@@ -3,118 +3,16 @@
 // nothing is left in the source folder or the data-source list.
 #include "ImportFixture.h"
 #include "LoopbackServer.h"
+#include "SourceFixtures.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
+#include "platform/mail/Pop3Mail.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMutex>
 #include <QProcess>
 
 using namespace importtest;
 
 namespace {
-
-// A POP3 server of a few lines that knows no UIDL, as some servers do. As
-// any POP3 server, it deletes messages only when the session ends with
-// QUIT; a session that breaks off deletes nothing.
-class ScriptedPop3 {
-public:
-  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {}
-  int port() const { return server_.port(); }
-  QList<QByteArray> messages() const {
-    QMutexLocker lock(&mutex_);
-    return messages_;
-  }
-
-private:
-  static void say(int c, const QByteArray &text) { LoopbackServer::say(c, text); }
-  static QByteArray readLine(int c) { return LoopbackServer::readLine(c); }
-  void session(int c) {
-    say(c, "+OK ready\r\n");
-    const QList<QByteArray> box = messages();
-    QSet<int> deleted;
-    for (;;) {
-      const QByteArray line = readLine(c);
-      if (line.isEmpty()) {
-        return; // broken off: nothing is deleted
-      }
-      const QByteArray cmd = line.split(' ').value(0).toUpper();
-      const int n = line.split(' ').value(1).toInt();
-      const bool valid = n >= 1 && n <= box.size() && !deleted.contains(n);
-      if (cmd == "CAPA") {
-        say(c, "+OK\r\nUSER\r\n.\r\n");
-      } else if (cmd == "USER" || cmd == "PASS" || cmd == "NOOP") {
-        say(c, "+OK\r\n");
-      } else if (cmd == "STAT") {
-        say(c, "+OK " + QByteArray::number(box.size() - deleted.size()) + " 0\r\n");
-      } else if (cmd == "LIST" && line.contains(' ')) {
-        say(c, valid ? "+OK " + QByteArray::number(n) + ' ' +
-                           QByteArray::number(box[n - 1].size()) + "\r\n"
-                     : QByteArray("-ERR no such message\r\n"));
-      } else if (cmd == "LIST") {
-        QByteArray out = "+OK\r\n";
-        for (int i = 1; i <= box.size(); ++i) {
-          if (!deleted.contains(i)) {
-            out += QByteArray::number(i) + ' ' + QByteArray::number(box[i - 1].size()) + "\r\n";
-          }
-        }
-        say(c, out + ".\r\n");
-      } else if (cmd == "RETR" && valid) {
-        say(c, "+OK\r\n" + box[n - 1] + ".\r\n");
-      } else if (cmd == "DELE" && valid) {
-        deleted.insert(n);
-        say(c, "+OK deleted\r\n");
-      } else if (cmd == "RSET") {
-        deleted.clear();
-        say(c, "+OK\r\n");
-      } else if (cmd == "QUIT") {
-        QMutexLocker lock(&mutex_);
-        QList<QByteArray> kept;
-        for (int i = 1; i <= box.size(); ++i) {
-          if (!deleted.contains(i)) {
-            kept << box[i - 1];
-          }
-        }
-        messages_ = kept;
-        say(c, "+OK bye\r\n");
-        return;
-      } else {
-        say(c, "-ERR not understood\r\n");
-      }
-    }
-  }
-
-  mutable QMutex mutex_;
-  QList<QByteArray> messages_;
-  LoopbackServer server_{[this](int c) { session(c); }};
-};
-
-// One customer a message, as an attachment.
-QByteArray customerMessage(int n) {
-  const QByteArray name = "orders" + QByteArray::number(n) + ".csv";
-  return "From: a@b.c\r\nTo: shop@example.com\r\nSubject: orders " + QByteArray::number(n) +
-         "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
-         "--b0\r\nContent-Type: text/plain\r\n\r\nhere\r\n--b0\r\n"
-         "Content-Type: text/csv; name=\"" +
-         name + "\"\r\nContent-Disposition: attachment; filename=\"" + name +
-         "\"\r\n\r\n" + QByteArray::number(n) + ",customer " + QByteArray::number(n) +
-         "\r\n--b0--\r\n";
-}
-
-QStringList recordsIn(const QString &out) {
-  QFile f(out);
-  if (!f.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QStringList records = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (QString &r : records) {
-    r = r.section(QStringLiteral(": "), -1); // the label's count changes between runs
-    r = r.section(QStringLiteral(" - "), -1);
-  }
-  records.sort();
-  return records;
-}
 
 // Starts the helper and kills it (SIGKILL) once it has reached the step.
 bool killAt(const QStringList &args) {
@@ -178,6 +76,33 @@ struct FourFiles {
     return {"a|customer a", "b|customer b", "c|customer c", "d|customer d"};
   }
 };
+
+// A shop whose import 1 takes the customers of a mailbox's messages; the
+// helper's arguments (empty when the shop could not be opened).
+QStringList mailImport(const QString &port, const QString &user, const QString &password,
+                       const QString &out) {
+  Shop shop;
+  if (!shop.open()) {
+    return {};
+  }
+  resetRun();
+  const QList<std::pair<const char *, QString>> options{
+      {"TriggerType", "2"},
+      {"DataSourceType", "2"},
+      {"TriggerPOP3Server", "127.0.0.1"},
+      {"TriggerPOP3Port", port},
+      {"TriggerPOP3UserID", user},
+      {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword(password)},
+      {"ImportProcessID", "8"},
+      {"ImportFileName", "orders*"},
+      {"ImportFileExtension", "csv"}};
+  for (const auto &[name, value] : options) {
+    option(1, QLatin1String(name), value);
+  }
+  const QString path = shop.path();
+  shop.close();
+  return {path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+}
 
 // Whether this copy's work folder is free of copies of the sources.
 bool noCopiesLeft() {
@@ -282,18 +207,7 @@ private slots:
       if (maildir.isEmpty()) {
         QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
       }
-      for (const char *sub : {"new", "cur", "tmp"}) {
-        QDir d(maildir + QLatin1Char('/') + QLatin1String(sub));
-        for (const QString &f : d.entryList(QDir::Files)) {
-          d.remove(f);
-        }
-      }
-      for (int n = 0; n < kMessages; ++n) {
-        const QString name = QStringLiteral("%1.M%2.kill").arg(QDateTime::currentSecsSinceEpoch()).arg(n, 3, 10, QChar(u'0'));
-        writeFile(maildir + QStringLiteral("/tmp/") + name, messages[n]);
-        QVERIFY(QFile::rename(maildir + QStringLiteral("/tmp/") + name,
-                              maildir + QStringLiteral("/new/") + name));
-      }
+      QVERIFY(fillMaildir(maildir, messages));
       port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
       user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
       password = mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2");
@@ -310,26 +224,10 @@ private slots:
                  QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
     };
 
-    Shop shop;
-    QVERIFY(shop.open());
-    resetRun();
-    const QList<std::pair<const char *, QString>> options{
-        {"TriggerType", "2"},
-        {"DataSourceType", "2"},
-        {"TriggerPOP3Server", "127.0.0.1"},
-        {"TriggerPOP3Port", port},
-        {"TriggerPOP3UserID", user},
-        {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword(password)},
-        {"ImportProcessID", "8"},
-        {"ImportFileName", "orders*"},
-        {"ImportFileExtension", "csv"}};
-    for (const auto &[name, value] : options) {
-      option(1, QLatin1String(name), value);
-    }
-    const QString path = shop.path();
-    shop.close();
     const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
-    const QStringList base{path, gInstalledRoot, gDataFolder, out, QStringLiteral("1")};
+    const QStringList base = mailImport(port, user, password, out);
+    QVERIFY(!base.isEmpty());
+    const QString path = base.first();
 
     QVERIFY(killAt(base + QStringList{step, QString::number(kKilledAt)}));
     QCOMPARE(left(), kMessages); // the server deleted none of them
@@ -341,12 +239,54 @@ private slots:
     QCOMPARE(runToTheEnd(base), 0);
     QCOMPARE(recordsIn(out), expected);
     const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
-    QFile taken(work + QStringLiteral("/ImportMailTaken.json"));
-    QVERIFY(taken.open(QIODevice::ReadOnly));
-    const QJsonObject all = QJsonDocument::fromJson(taken.readAll()).object();
-    QVERIFY2(!all.contains(QStringLiteral("1")), QJsonDocument(all).toJson().constData());
-    QVERIFY(QDir(work).entryList({QStringLiteral("*.csv*"), QStringLiteral("*.eml")}, QDir::Files)
+    {
+      Shop again;
+      QVERIFY(again.open(path));
+      ado::Recordset rs =
+          gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ImportSourceClaims"));
+      QCOMPARE(rt::CLng(rs.value(0)), 0);
+      again.close();
+    }
+    QVERIFY(QDir(work)
+                .entryList({QStringLiteral("*.csv*"), QStringLiteral("*.eml")}, QDir::Files)
                 .isEmpty());
+  }
+
+  // The work folder of an earlier version, which recorded the messages that
+  // a check cut off had taken in ImportMailTaken.json: such a message is
+  // only deleted, never imported again, and the record goes.
+  void mailTakenRecordOfAnEarlierVersion() {
+    const QString maildir = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
+    if (maildir.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    QVERIFY(fillMaildir(maildir, {customerMessage(1), customerMessage(2)}));
+    const QString port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
+    const QString user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
+    mdr::mail::Pop3Mail pop;
+    pop.setMailServer(QStringLiteral("127.0.0.1"));
+    pop.setPort(port.toInt());
+    pop.setAccount(user);
+    pop.setPassword(mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"));
+    QCOMPARE(pop.connect(), 0);
+    QMap<int, QString> uids;
+    QCOMPARE(pop.listUniqueIds(uids), 0);
+    pop.disconnect();
+    QCOMPARE(uids.size(), 2);
+    const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
+    const QStringList base =
+        mailImport(port, user, mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"), out);
+    QVERIFY(!base.isEmpty());
+    const QString record = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path() +
+                           QStringLiteral("/ImportMailTaken.json");
+    writeFile(record, "{\"1\": {\"" + user.toUtf8() + "@127.0.0.1:" + port.toUtf8() +
+                          "\": {\"taken\": {\"uidl " + uids.value(1).toUtf8() + "\": 1}}}}");
+    QCOMPARE(runToTheEnd(base), 0);
+    QCOMPARE(recordsIn(out).size(), 1);
+    QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
+                 QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size(),
+             0);
+    QVERIFY(!QFileInfo::exists(record));
   }
 };
 

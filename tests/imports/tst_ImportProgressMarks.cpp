@@ -18,7 +18,7 @@ class tst_ImportProgressMarks : public QObject {
   Shop shop_;
   QStringList seen_;            // the first cells of the records the importer was given
   std::function<int()> failAt_; // the record that fails at this attempt (0: none)
-  int takenAt_ = 0; // the record before which another copy takes the file over
+  int takenAt_ = 0;             // the record before which another copy takes the file over
 
   // An importer that stores each record in its own transaction with the
   // mark, as the program's importers do, and fails at a chosen record.
@@ -230,7 +230,7 @@ private slots:
                shopschema::createStatements(shopschema::Schema{{*t}}, 3));
     }
     QCOMPARE(names, (QStringList{"ImportProgress", "ImportPending", "ImportWorkFiles",
-                         "ImportWorkFileParts"}));
+                                 "ImportWorkFileParts", "ImportSourceClaims"}));
   }
 };
 

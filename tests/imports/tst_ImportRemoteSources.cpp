@@ -3,6 +3,7 @@
 // is imported, what stays on the server, and what is refused.
 #include "ImportFixture.h"
 #include "SmallDisk.h"
+#include "SourceFixtures.h"
 #include "app/ProcessStop.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportIntermediateFile.h"
@@ -22,29 +23,6 @@ using namespace importtest;
 namespace imp = mod35ScheduledImports;
 
 namespace {
-
-using Files = QList<QPair<QString, QByteArray>>;
-
-// An archive with the entries given, written with libzip itself so that any
-// stored name can be made (also "../x").
-void makeZip(const QString &path, const Files &files, const QString &password = QString()) {
-  int err = 0;
-  zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  QVERIFY(za);
-  QList<QByteArray> keep; // libzip reads the buffers when the archive is closed
-  for (const auto &[name, data] : files) {
-    keep << data;
-    zip_source_t *src = zip_source_buffer(za, keep.last().constData(), keep.last().size(), 0);
-    const zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
-    QVERIFY(idx >= 0);
-    if (!password.isEmpty()) {
-      QCOMPARE(zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256,
-                                       password.toUtf8().constData()),
-               0);
-    }
-  }
-  QCOMPARE(zip_close(za), 0);
-}
 
 QByteArray readZip(const QString &path) {
   QFile f(path);
@@ -932,11 +910,13 @@ private slots:
     QVERIFY(imp::ProcessScheduledImport(1));
     QCOMPARE(imported_.size(), expected.size());
     QCOMPARE(sorted(kept_), expected);
-    QCOMPARE(rt::CLng(gShopConnection.OpenReadOnly(
-                          QStringLiteral("SELECT COUNT(*) FROM ImportWorkFiles")).value(0)),
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ImportWorkFiles"))
+                          .value(0)),
              0);
-    QCOMPARE(rt::CLng(gShopConnection.OpenReadOnly(
-                          QStringLiteral("SELECT COUNT(*) FROM ImportWorkFileParts")).value(0)),
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ImportWorkFileParts"))
+                          .value(0)),
              0);
   }
 

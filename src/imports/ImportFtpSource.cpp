@@ -1,0 +1,272 @@
+// The FTP folder of a scheduled import. Each file is claimed in the shop
+// before it is received (ImportSourceClaims.h), kept whole in the shop in one
+// transaction with its claim's next step, and only then deleted on the
+// server; a copy cut off in between leaves it either untouched on the server
+// or kept (and then deleted by whichever copy lists it next).
+#include "app/ProcessStop.h"
+#include "core/Variant.h"
+#include "imports/ImportRunContext.h"
+#include "imports/ImportSourceClaims.h"
+#include "platform/files/DurableFiles.h"
+#include "platform/transfer/FtpControl.h"
+#include "platform/transfer/FtpTransfers.h"
+
+#include <QFile>
+#include <QThread>
+#include <optional>
+
+using importsources::DataSourceEntry;
+using importsources::SourceKind;
+
+namespace mod35ScheduledImports {
+
+namespace {
+
+DataSourceEntry fileEntry(int key, SourceKind kind, const QString &path) {
+  DataSourceEntry e;
+  e.importKey = key;
+  e.kind = kind;
+  e.path = path;
+  return e;
+}
+
+// --- FTP folder ---------------------------------------------------------------
+
+mdr::net::FtpControl &ftpControl() {
+  if (detail::st().ftp) {
+    return *detail::st().ftp;
+  }
+  static mdr::net::FtpControl own;
+  return own;
+}
+
+bool retriedError(int number) {
+  return number == int(0x80010108u) || number == int(0x8004200Au);
+}
+
+// Receives the remote file completely under a passing name before it gets
+// its own: a transfer broken off leaves no file that looks whole.
+void receiveWhole(mdr::net::FtpControl &ftp, const QString &remoteName, const QString &localPath) {
+  const QString part = localPath + QStringLiteral(".part");
+  try {
+    ftp.receiveFile(remoteName, 0, part);
+  } catch (...) {
+    QFile::remove(part);
+    throw;
+  }
+  // On disk before it takes its name: the remote file may be deleted next.
+  if (!durable::renameInto(part, localPath)) {
+    QFile::remove(part);
+    detail::fileError(QStringLiteral("cannot create"), localPath);
+  }
+}
+
+class FtpFolder : public detail::SourceFolder {
+public:
+  FtpFolder(int key, mdr::net::FtpControl &ftp, const QString &display)
+      : key_(key), ftp_(ftp), display_(display) {}
+  QString display() const override { return display_; }
+  QList<Item> list() override {
+    again_.reset();
+    last_ = listing();
+    QSet<QString> listed;
+    for (const Item &item : std::as_const(last_)) {
+      listed << claimOf(item);
+    }
+    detail::releaseGoneClaims(key_, display_, listed);
+    return last_;
+  }
+  // The folder is listed again once for all the files of a pass: the walk
+  // asks only after the settle time since the pass's listing.
+  std::optional<Item> current(const QString &name) override {
+    if (!again_) {
+      again_ = listing();
+    }
+    for (const Item &item : std::as_const(*again_)) {
+      if (item.name == name) {
+        return item;
+      }
+    }
+    return std::nullopt;
+  }
+  void deleteTrigger(const QString &name) override { ftp_.deleteFile(name); }
+  // Received, kept whole in the shop, and only then deleted on the server,
+  // each step claimed first (see ImportSourceClaims.h): a copy cut off
+  // leaves the file on the server either untouched (collected again) or
+  // kept (deleted by whichever copy lists it next, never received again).
+  bool collect(const QString &name, const QString &workPath, const QString &line) override {
+    using detail::q;
+    detail::ModuleState &s = detail::st();
+    const QString claim = claimOf(listed(name));
+    const QString me = detail::copyId();
+    const std::optional<importclaims::Claim> was = importclaims::Find(key_, claim);
+    if (was && !detail::mayTakeOver(*was, name)) {
+      return false;
+    }
+    if (was && was->step >= importclaims::Kept) {
+      detail::log(QStringLiteral("The file ") + q(name) +
+                      QStringLiteral(" was kept in the shop database by a copy of the program "
+                                     "that was cut off before it deleted the file on the server; "
+                                     "it is deleted now"),
+                  1);
+      ftp_.deleteFile(name);
+      importclaims::Release(key_, claim);
+      return true;
+    }
+    if (!importclaims::Take(key_, claim, display_, name, me, was)) {
+      detail::log(QStringLiteral("The file ") + q(name) +
+                  QStringLiteral(" is being collected by another copy of the program"));
+      return false;
+    }
+    const auto release = [&] {
+      try {
+        importclaims::Release(key_, claim);
+      } catch (const std::exception &) {
+        // Left at Claimed: the next copy that lists the file takes it over.
+      }
+    };
+    detail::log(line);
+    detail::observe("moving", name);
+    try {
+      DownloadFTPFile(name, workPath);
+    } catch (...) {
+      release();
+      throw;
+    }
+    detail::observe("moved", name);
+    if (!s.mArchiveFolder.isEmpty()) {
+      const QString target = detail::newArchivePath(name);
+      detail::log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+      if (!QFile::copy(workPath, target)) {
+        QFile::remove(workPath);
+        release();
+        detail::fileError(QStringLiteral("cannot copy to"), target);
+      }
+    }
+    QList<DataSourceEntry> one{fileEntry(key_, SourceKind::File, workPath)};
+    try {
+      detail::keepInShop(one, [&] { importclaims::Advance(key_, claim, me, importclaims::Kept); });
+    } catch (...) {
+      QFile::remove(workPath);
+      release();
+      throw;
+    }
+    AppendDataSource(one.first());
+    detail::observe("kept", name);
+    detail::log(QStringLiteral("Deleting file ") + q(name) + QStringLiteral(" from ") +
+                q(display_));
+    ftp_.deleteFile(name);
+    detail::observe("removed", name);
+    importclaims::Release(key_, claim);
+    return true;
+  }
+  bool remote() const override { return true; }
+
+private:
+  QList<Item> listing() {
+    QList<Item> items;
+    for (const mdr::net::FtpEntry &e : ftp_.listFolderContents(QString(), 0)) {
+      items << Item{e.name, e.kind == 0, e.size, e.modified};
+    }
+    return items;
+  }
+
+  QString claimOf(const Item &item) const {
+    return importclaims::SourceKey(QStringLiteral("ftp"),
+                                   {display_, item.name, QString::number(item.size), item.changed});
+  }
+
+  // The item of that name as listed last.
+  Item listed(const QString &name) const {
+    for (const QList<Item> *items : {again_ ? &*again_ : nullptr, &last_}) {
+      for (const Item &item : items ? *items : QList<Item>()) {
+        if (item.name == name) {
+          return item;
+        }
+      }
+    }
+    return Item{name, true, -1, QString()};
+  }
+
+  int key_;
+  mdr::net::FtpControl &ftp_;
+  QString display_;
+  QList<Item> last_;
+  std::optional<QList<Item>> again_;
+};
+
+void abortFTP(mdr::net::FtpControl &ftp) {
+  detail::log(QStringLiteral("Aborting FTP processes"));
+  // A control that does not come to rest is given up after a while.
+  mdr::net::AbortFtpWork(ftp, 30000, [] { detail::yieldNow(); });
+  if (ftp.currentState() != mdr::net::FtpControl::NotConnected) {
+    detail::log(QStringLiteral("Disconnecting from FTP server"));
+    try {
+      ftp.disconnectFromServer();
+    } catch (const std::exception &) {
+    }
+  }
+}
+
+} // namespace
+
+void DownloadFTPFile(const QString &RemoteName, const QString &LocalPath) {
+  mdr::net::FtpControl &ftp = ftpControl();
+  int failures = 0;
+  for (;;) {
+    try {
+      receiveWhole(ftp, RemoteName, LocalPath);
+      return;
+    } catch (const mdr::net::FtpError &e) {
+      if (!retriedError(e.number()) || ++failures > 5) {
+        break;
+      }
+      QThread::msleep(500);
+    }
+  }
+  receiveWhole(ftp, RemoteName, LocalPath);
+}
+
+namespace detail {
+
+bool CollectFTPDataSources(int key) {
+  const QString server = textOption(key, "DataSourceFTPServer");
+  const QString user = textOption(key, "DataSourceFTPUserID");
+  const QString password = passwordOption(key, "DataSourceFTPPassword");
+  QString folder = textOption(key, "DataSourceFTPFolder");
+  folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) {
+    folder += QLatin1Char('/');
+  }
+  const QString display = QStringLiteral("ftp://") + server + QLatin1Char('/') + folder;
+  mdr::net::FtpControl &ftp = ftpControl();
+  log(QStringLiteral("Connecting to FTP server ") + q(server));
+  try {
+    mdr::net::SetFtpServer(ftp, server);
+    ftp.setUserName(user);
+    ftp.setPassword(password);
+    ftp.connectToServer();
+    if (!folder.isEmpty()) {
+      ftp.changeCurrentFolder(folder);
+    }
+    FtpFolder source(key, ftp, display);
+    WalkSourceFolder(key, source);
+    log(QStringLiteral("Disconnecting from FTP server"));
+    ftp.disconnectFromServer();
+    return true;
+  } catch (const processstop::Stopped &) {
+    // Stopped between two items: the connection goes with the run.
+    abortFTP(ftp);
+    throw;
+  } catch (const mdr::net::FtpError &e) {
+    critical(QStringLiteral("Critical FTP Error: ") + e.description(), e.number());
+  } catch (const rt::RuntimeError &e) {
+    critical(QStringLiteral("Critical FTP Error: ") + e.description(), e.number());
+  }
+  abortFTP(ftp);
+  return false;
+}
+
+} // namespace detail
+
+} // namespace mod35ScheduledImports

@@ -1,0 +1,169 @@
+#pragma once
+// Sources of the import tests made here: archives written with libzip, and
+// a POP3 server of a few lines (in this process) that knows no UIDL.
+#include "LoopbackServer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QSet>
+#include <QTest>
+#include <zip.h>
+
+namespace importtest {
+
+using Files = QList<QPair<QString, QByteArray>>;
+
+// An archive with the entries given, written with libzip itself so that any
+// stored name can be made (also "../x").
+inline void makeZip(const QString &path, const Files &files, const QString &password = QString()) {
+  int err = 0;
+  zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  QVERIFY(za);
+  QList<QByteArray> keep; // libzip reads the buffers when the archive is closed
+  for (const auto &[name, data] : files) {
+    keep << data;
+    zip_source_t *src = zip_source_buffer(za, keep.last().constData(), keep.last().size(), 0);
+    const zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    QVERIFY(idx >= 0);
+    if (!password.isEmpty()) {
+      QCOMPARE(zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256,
+                                       password.toUtf8().constData()),
+               0);
+    }
+  }
+  QCOMPARE(zip_close(za), 0);
+}
+
+// A POP3 server of a few lines that knows no UIDL, as some servers do. As
+// any POP3 server, it deletes messages only when the session ends with
+// QUIT; a session that breaks off deletes nothing.
+class ScriptedPop3 {
+public:
+  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {}
+  int port() const { return server_.port(); }
+  QList<QByteArray> messages() const {
+    QMutexLocker lock(&mutex_);
+    return messages_;
+  }
+
+private:
+  static void say(int c, const QByteArray &text) { LoopbackServer::say(c, text); }
+  static QByteArray readLine(int c) { return LoopbackServer::readLine(c); }
+  void session(int c) {
+    say(c, "+OK ready\r\n");
+    const QList<QByteArray> box = messages();
+    QSet<int> deleted;
+    for (;;) {
+      const QByteArray line = readLine(c);
+      if (line.isEmpty()) {
+        return; // broken off: nothing is deleted
+      }
+      const QByteArray cmd = line.split(' ').value(0).toUpper();
+      const int n = line.split(' ').value(1).toInt();
+      const bool valid = n >= 1 && n <= box.size() && !deleted.contains(n);
+      if (cmd == "CAPA") {
+        say(c, "+OK\r\nUSER\r\n.\r\n");
+      } else if (cmd == "USER" || cmd == "PASS" || cmd == "NOOP") {
+        say(c, "+OK\r\n");
+      } else if (cmd == "STAT") {
+        say(c, "+OK " + QByteArray::number(box.size() - deleted.size()) + " 0\r\n");
+      } else if (cmd == "LIST" && line.contains(' ')) {
+        say(c, valid ? "+OK " + QByteArray::number(n) + ' ' +
+                           QByteArray::number(box[n - 1].size()) + "\r\n"
+                     : QByteArray("-ERR no such message\r\n"));
+      } else if (cmd == "LIST") {
+        QByteArray out = "+OK\r\n";
+        for (int i = 1; i <= box.size(); ++i) {
+          if (!deleted.contains(i)) {
+            out += QByteArray::number(i) + ' ' + QByteArray::number(box[i - 1].size()) + "\r\n";
+          }
+        }
+        say(c, out + ".\r\n");
+      } else if (cmd == "RETR" && valid) {
+        say(c, "+OK\r\n" + box[n - 1] + ".\r\n");
+      } else if (cmd == "DELE" && valid) {
+        deleted.insert(n);
+        say(c, "+OK deleted\r\n");
+      } else if (cmd == "RSET") {
+        deleted.clear();
+        say(c, "+OK\r\n");
+      } else if (cmd == "QUIT") {
+        QMutexLocker lock(&mutex_);
+        QList<QByteArray> kept;
+        for (int i = 1; i <= box.size(); ++i) {
+          if (!deleted.contains(i)) {
+            kept << box[i - 1];
+          }
+        }
+        messages_ = kept;
+        say(c, "+OK bye\r\n");
+        return;
+      } else {
+        say(c, "-ERR not understood\r\n");
+      }
+    }
+  }
+
+  mutable QMutex mutex_;
+  QList<QByteArray> messages_;
+  LoopbackServer server_{[this](int c) { session(c); }};
+};
+
+// One customer a message, as an attachment.
+inline QByteArray customerMessage(int n) {
+  const QByteArray name = "orders" + QByteArray::number(n) + ".csv";
+  return "From: a@b.c\r\nTo: shop@example.com\r\nSubject: orders " + QByteArray::number(n) +
+         "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+         "--b0\r\nContent-Type: text/plain\r\n\r\nhere\r\n--b0\r\n"
+         "Content-Type: text/csv; name=\"" +
+         name + "\"\r\nContent-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n" +
+         QByteArray::number(n) + ",customer " + QByteArray::number(n) + "\r\n--b0--\r\n";
+}
+
+// Empties a maildir of the POP3 peer and delivers the messages into it, as
+// a mail server does (written in tmp, then moved to new); false when one
+// could not be delivered.
+inline bool fillMaildir(const QString &maildir, const QList<QByteArray> &messages) {
+  for (const char *sub : {"new", "cur", "tmp"}) {
+    QDir d(maildir + QLatin1Char('/') + QLatin1String(sub));
+    for (const QString &f : d.entryList(QDir::Files)) {
+      d.remove(f);
+    }
+  }
+  for (qsizetype n = 0; n < messages.size(); ++n) {
+    const QString name = QStringLiteral("%1.M%2.test")
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(n, 3, 10, QChar(u'0'));
+    QFile f(maildir + QStringLiteral("/tmp/") + name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(messages[n]) != messages[n].size()) {
+      return false;
+    }
+    f.close();
+    if (!QFile::rename(f.fileName(), maildir + QStringLiteral("/new/") + name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The records the import helper wrote to `out` ("source|record" lines),
+// without their sources' labels, sorted.
+inline QStringList recordsIn(const QString &out) {
+  QFile f(out);
+  if (!f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QStringList records = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (QString &r : records) {
+    r = r.section(QStringLiteral(": "), -1); // the label's count changes between runs
+    r = r.section(QStringLiteral(" - "), -1);
+  }
+  records.sort();
+  return records;
+}
+
+} // namespace importtest
