@@ -38,6 +38,9 @@ QString prepareExportShop(const QString &folder, int rows) {
   QFile::remove(path);
   shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
   gShopConnection.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;DATA SOURCE=") + path, 1);
+  // The shop as the program opens it: a delivery first asks whether its file is
+  // still the one opened, and writable.
+  gDatabasePath = path;
   gShopReadConnection = gShopConnection;
   gDatabaseFormat = dfAccess;
   gNoLockHint.clear();

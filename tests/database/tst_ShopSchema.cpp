@@ -59,7 +59,7 @@ private slots:
 
   void createsACompleteEmptyShopDatabase() {
     const shopschema::Schema schema = load(QStringLiteral("shop.schema"));
-    QCOMPARE(schema.tables.size(), 78);
+    QCOMPARE(schema.tables.size(), 79);
     const QString path = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("newshop.kvq"));
     shopschema::createAccessDatabase(path, schema, QStringLiteral("shop"));
     Connection c;
@@ -68,7 +68,7 @@ private slots:
     for (const jetcat::TableEntry &t : jetcat::tables(c)) {
       tables += t.type == QLatin1String("TABLE") ? 1 : 0;
     }
-    QCOMPARE(tables, 78);
+    QCOMPARE(tables, 79);
     // Every column with its type and size.
     for (const shopschema::TableDef &t : schema.tables) {
       const QList<jetcat::Column> cols = jetcat::columns(c, t.name);
@@ -311,7 +311,7 @@ private slots:
       QCOMPARE(rt::CLng(c.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='%1'")
                                           .arg(name))
                             .value(0)),
-               78);
+               79);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT Condition_ FROM Conditions")).FieldCount(), 1);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT CCKeyword FROM CustomCaptions")).Field(0).definedSize, 50);
       QCOMPARE(c.OpenReadOnly(QStringLiteral("SELECT * FROM VavarazoRozezuvQueue")).RecordCount(), 5);
