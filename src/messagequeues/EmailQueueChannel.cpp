@@ -33,17 +33,11 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
   smtp.setCharset(QStringLiteral("ISO-8859-1"));
   smtp.setMailServer(s.servers);
   smtp.setPort(s.port);
-  if (s.sslType >= 1) {
-    if (s.sslType == 2) {
-      smtp.setTLS(1);
-    }
-    smtp.setSSL(&ssl);
-  }
-  if (s.authentication) {
-    smtp.setAuthMode(1);
-    smtp.setUserName(s.userName);
-    smtp.setPassword(s.password);
-  }
+  smtp.setTLS(s.sslType == 2 ? 1 : 0);
+  smtp.setSSL(s.sslType >= 1 ? &ssl : nullptr);
+  smtp.setAuthMode(s.authentication ? 1 : 0);
+  smtp.setUserName(s.authentication ? s.userName : QString());
+  smtp.setPassword(s.authentication ? s.password : QString());
   QString fromName = gBusinessName;
   QString fromAddress = s.fallbackReply;
   if (roNo != kNoDocument) {
@@ -100,6 +94,11 @@ QStringList cleanList(const QString &list) {
 }
 
 } // namespace
+
+EmailQueueChannel::EmailQueueChannel() = default;
+
+// The kept SMTP session ends here, with the run.
+EmailQueueChannel::~EmailQueueChannel() = default;
 
 const QueueConstants &EmailQueueChannel::constants() const {
   static const QueueConstants c{
@@ -298,15 +297,20 @@ SendOutcome EmailQueueChannel::send(MessageState &m) {
 
 SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachmentList) {
   LogQueueStep(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers);
-  mdr::mail::SmtpMail smtp;
-  mdr::mail::SslObject ssl;
-  QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
-    if (!gProgressCaption.isEmpty()) {
-      mod35Scheduler::ShowProcessProgress(done, all, false);
-    }
-  });
+  if (!smtp_) {
+    ssl_ = std::make_unique<mdr::mail::SslObject>();
+    smtp_ = std::make_unique<mdr::mail::SmtpMail>();
+    smtp_->setKeepSession(true);
+    QObject::connect(smtp_.get(), &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
+      if (!gProgressCaption.isEmpty()) {
+        mod35Scheduler::ShowProcessProgress(done, all, false);
+      }
+    });
+  }
+  mdr::mail::SmtpMail &smtp = *smtp_;
+  smtp.newMessage();
   smtp.setOptionFlags(32);
-  SetUpSmtp(smtp, ssl, EmailChannelSmtpSettings(), m.roNo);
+  SetUpSmtp(smtp, *ssl_, EmailChannelSmtpSettings(), m.roNo);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {

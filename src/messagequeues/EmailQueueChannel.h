@@ -6,6 +6,7 @@
 #include "messagequeues/MessageQueueFrame.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace mdr::mail {
 class SmtpMail;
@@ -56,8 +57,13 @@ SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp);
 // the program's message control, which it answers. Raises MapiError.
 mdr::mail::MAPIMessages &ComposeMapiMessage(const QString &profile);
 
+// The SMTP way sends every message of a run over one session with the
+// server (one connection, greeting and log-in), which the channel keeps from
+// its first message until it ends with the run (QUIT) or a send fails.
 class EmailQueueChannel : public QueueChannel {
 public:
+  EmailQueueChannel();
+  ~EmailQueueChannel() override;
   const QueueConstants &constants() const override;
   void read(const ado::Recordset &row, const MessageState &m) override;
   QString describe() const override;
@@ -105,6 +111,8 @@ private:
 
   QString subject_, to_, cc_, bcc_;
   QStringList toList_, ccList_, bccList_;
+  std::unique_ptr<mdr::mail::SslObject> ssl_;
+  std::unique_ptr<mdr::mail::SmtpMail> smtp_;
 };
 
 } // namespace messagequeue

@@ -250,8 +250,9 @@ bool RunQueue(QueueChannel &channel) {
   //   marked before any of it is sent, so an end during its send leaves it
   //   marked, counted and sent again.
   // A message that went out is sent again only when the program ends
-  // between the server's answer and that commit: the end of its session,
-  // the reading of the next row and the commit.
+  // between the server's answer and that commit: the reading of the next
+  // row and the commit (the channel's session with its server stays open
+  // for the next message, and ends with the run).
   std::optional<SentMessage> sent;
   const auto settle = [&](const QString &markKey) {
     if (!sent) {

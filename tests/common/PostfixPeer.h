@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace postfixpeer {
@@ -42,6 +43,33 @@ inline QList<mdr::mail::ParsedMail> received(const QString &box, const QString &
       if (file.open(QIODevice::ReadOnly) && mdr::mail::parseMail(file.readAll(), p) &&
           p.subject.contains(token)) {
         out << p;
+      }
+    }
+    if (out.size() >= atLeast || deadline.hasExpired()) {
+      return out;
+    }
+    QThread::msleep(50);
+  }
+}
+
+// The size of the peer's log now: the mark sessionsSince reads on from.
+inline qint64 logSize() {
+  return QFileInfo(mdrtest::peerEnv("MDR_PEER_POSTFIX_LOG")).size();
+}
+
+// The server's lines of the SMTP sessions that ended since the mark ("...
+// disconnect from ... ehlo=2 starttls=1 auth=1 mail=2 ..."); waits until
+// at least `atLeast` are there, or up to `waitMs`.
+inline QStringList sessionsSince(qint64 mark, int atLeast, int waitMs = 10000) {
+  QDeadlineTimer deadline(waitMs);
+  for (;;) {
+    QStringList out;
+    QFile f(mdrtest::peerEnv("MDR_PEER_POSTFIX_LOG"));
+    if (f.open(QIODevice::ReadOnly) && f.seek(mark)) {
+      for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.contains("]: disconnect from ") && !line.contains(" commands=0/0")) {
+          out << QString::fromUtf8(line);
+        }
       }
     }
     if (out.size() >= atLeast || deadline.hasExpired()) {

@@ -3,6 +3,7 @@
 // the queue asked again before each message, the notes and log lines, and
 // the failures that never lose a message nor call it sent.
 #include "../common/PostfixPeer.h"
+#include "../common/SmtpPeerLog.h"
 #include "QueueFixture.h"
 #include "app/ProcessStop.h"
 #include "app/mod35Scheduler.h"
@@ -466,6 +467,44 @@ private slots:
     QVERIFY(mod35MessageQueues::ProcessEmailQueue());
     QCOMPARE(received(t).size(), 2);
     QCOMPARE(notesOf(kOrder).count(QLatin1String("E-mail message sent to: ")), 2);
+  }
+
+  // A run's messages go over one session with the server. A server that
+  // ends the session after a message, by closing the connection or by a 421
+  // to the next command, costs the next message nothing: it goes over a new
+  // connection, and every message arrives once.
+  void oneSessionForTheRun_data() {
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("one session") << "customer" << 1;
+    QTest::newRow("server closes after a message") << "closing" << 2;
+    QTest::newRow("server says goodbye at the next message") << "goodbye" << 2;
+  }
+  void oneSessionForTheRun() {
+    QFETCH(QString, second);
+    QFETCH(int, connections);
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    const int count = 4;
+    QList<qint32> keys;
+    for (int i = 0; i < count; ++i) {
+      Row r;
+      r.to = (i == 1 ? second : QStringLiteral("customer")) + QLatin1Char('-') + t +
+             QLatin1Char('-') + QString::number(i) + QStringLiteral("@customer.example");
+      r.subject = t;
+      keys << addRow(r);
+    }
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    for (qint32 k : keys) {
+      QCOMPARE(rowState(k).first, -1);
+    }
+    QVERIFY(!logHas(QStringLiteral("Warning: ")));
+    QVERIFY(!logHas(QStringLiteral("Critical SMTP Error: ")));
+    QCOMPARE(received(t).size(), count);
+    // The peer's own account: each message once, over as many connections.
+    const QList<int> used = smtppeer::connectionsOf(t);
+    QCOMPARE(used.size(), count);
+    QCOMPARE(QSet<int>(used.begin(), used.end()).size(), connections);
   }
 
   // Against a real mail server: greylisting, and a submission port that

@@ -253,6 +253,9 @@ void SmtpMail::noteSent(const QByteArray &line) {
 void SmtpMail::noteReply(const QString &line) {
   Conversation &t = m_talk;
   const int code = replyCode(line);
+  if (t.stage == Stage::Greeting && code != 0) {
+    t.greeted = true;
+  }
   // "250-..." goes on in the next line; the reply counts with its last one.
   if (code == 0 || t.quitting || (line.size() > 3 && line.at(3) == QLatin1Char('-'))) {
     return;
@@ -344,6 +347,41 @@ int SmtpMail::resultFor(CURLcode rc, bool connected) const {
   }
 }
 
+CURLcode SmtpMail::transfer() {
+  m_uploadPos = 0;
+  m_heldBack = false;
+  m_serverReplies.clear();
+  m_refusedRecipients.clear();
+  m_talk = Conversation();
+  return m_pump.perform();
+}
+
+QStringList SmtpMail::sessionSettings() const {
+  return {m_servers,
+          QString::number(m_port),
+          QString::number(m_ssl ? m_tlsMode : -1),
+          m_ssl ? m_ssl->tls.caFile : QString(),
+          m_ssl ? m_ssl->tls.noVerifyHost : QString(),
+          QString::number(m_authMode),
+          m_user,
+          m_password,
+          QString::number(m_timeout)};
+}
+
+void SmtpMail::closeSession() {
+  m_pump.closeConnections();
+  m_sessionOpen = false;
+  m_sessionAuthSent = false;
+}
+
+void SmtpMail::newMessage() {
+  m_mail = OutgoingMail();
+  m_errorDesc.clear();
+  m_refusedRecipients.clear();
+  m_failure = Refusal();
+  m_lastMessage.clear();
+}
+
 int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
   const bool ssl = m_ssl != nullptr;
   const bool startTls = ssl && m_tlsMode == 1;
@@ -363,55 +401,72 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
   const QByteArray url = QByteArray(ssl && !startTls ? "smtps://" : "smtp://") + QUrl::toAce(host) +
                          ':' + QByteArray::number(port) + '/' +
                          QUrl::toPercentEncoding(greetingName(host));
-  CURL *e = m_pump.easy();
-  curl_easy_setopt(e, CURLOPT_URL, url.constData());
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(m_timeout));
-  curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &SmtpMail::debugCallback);
-  curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
-  if (ssl) {
-    if (startTls) {
-      curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    }
-    mdr::net::applyTls(e, host, m_ssl->tls);
-  }
-  if (m_authMode != 0) {
-    curl_easy_setopt(e, CURLOPT_USERNAME, m_user.toUtf8().constData());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, m_password.toUtf8().constData());
-  }
   const QByteArray from = "<" + m_mail.from.address.toUtf8() + ">";
-  curl_easy_setopt(e, CURLOPT_MAIL_FROM, from.constData());
   curl_slist *rcpt = nullptr;
   for (const auto *list : {&m_mail.to, &m_mail.cc, &m_mail.bcc}) {
     for (const auto &a : *list) {
       rcpt = curl_slist_append(rcpt, ("<" + a.address.toUtf8() + ">").constData());
     }
   }
-  curl_easy_setopt(e, CURLOPT_MAIL_RCPT, rcpt);
-  // A refused recipient does not keep the message from the others.
-#if LIBCURL_VERSION_NUM >= 0x080200
-  curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
-#else
-  curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
-#endif
   m_upload = &message;
-  m_uploadPos = 0;
-  m_heldBack = false;
-  curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(e, CURLOPT_READFUNCTION, &SmtpMail::readUpload);
-  curl_easy_setopt(e, CURLOPT_READDATA, this);
-  curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
-  m_serverReplies.clear();
-  m_refusedRecipients.clear();
-  m_talk = Conversation();
-  const CURLcode rc = m_pump.perform();
+  CURL *e = nullptr;
+  CURLcode rc = CURLE_OK;
+  // Over a connection kept from an earlier message, the server's greeting,
+  // EHLO and log-in are not seen again.
+  bool onKeptSession = false;
+  for (;;) {
+    e = m_pump.easy();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(m_timeout));
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &SmtpMail::debugCallback);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+    if (ssl) {
+      if (startTls) {
+        curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+      }
+      mdr::net::applyTls(e, host, m_ssl->tls);
+    }
+    if (m_authMode != 0) {
+      curl_easy_setopt(e, CURLOPT_USERNAME, m_user.toUtf8().constData());
+      curl_easy_setopt(e, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+    }
+    curl_easy_setopt(e, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(e, CURLOPT_MAIL_RCPT, rcpt);
+    // A refused recipient does not keep the message from the others.
+#if LIBCURL_VERSION_NUM >= 0x080200
+    curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+    curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &SmtpMail::readUpload);
+    curl_easy_setopt(e, CURLOPT_READDATA, this);
+    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    rc = transfer();
+    onKeptSession = m_sessionOpen && !m_talk.greeted;
+    // A server closes a connection that waited too long or carried as many
+    // messages as it takes on one: the kept connection is found closed
+    // (its 421, or no answer at all) at the next message's first commands.
+    // Nothing of the message reached the server then, so the message goes
+    // once over a new connection, and neither counts nor ends the run.
+    const bool closedByServer =
+        m_talk.failedCode == 421 ||
+        (m_talk.failedReply.isEmpty() &&
+         (rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING));
+    if (!(onKeptSession && rc != CURLE_OK && m_uploadPos == 0 && !m_heldBack && closedByServer)) {
+      break;
+    }
+    closeSession();
+  }
   curl_slist_free_all(rcpt);
   m_upload = nullptr;
   long connectCode = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &connectCode);
-  const bool authSkipped = m_authMode != 0 && !m_talk.authSent;
+  const bool authSent = onKeptSession ? m_sessionAuthSent : m_talk.authSent;
+  const bool authSkipped = m_authMode != 0 && !authSent;
   if (rc == CURLE_OK) {
     m_failure = Refusal();
   } else if (m_heldBack) {
@@ -441,8 +496,15 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
     }
     m_errorDesc = m_errorDesc.isEmpty() ? detail : m_errorDesc + QStringLiteral("\r\n") + detail;
   }
-  // Every message gets its own connection, as every message gets its own object.
-  m_pump.closeConnections();
+  if (result == Ok && m_keepSession) {
+    m_sessionOpen = true;
+    m_sessionAuthSent = authSent;
+    m_sessionSettings = sessionSettings();
+  } else {
+    // After a failure the session is in no state to go on with: the next
+    // message opens its own.
+    closeSession();
+  }
   return result;
 }
 
@@ -473,6 +535,9 @@ int SmtpMail::send() {
     if (!QFileInfo(path).isFile()) {
       return fail(FileOpenError, Reach::Message, QStringLiteral("Attachment not found: ") + path);
     }
+  }
+  if (m_sessionOpen && sessionSettings() != m_sessionSettings) {
+    closeSession(); // another server or log-in: not over the kept session
   }
   QString composeError;
   m_lastMessage = composeMail(m_mail, &composeError);

@@ -3,6 +3,8 @@
 // senders call it, composed with GMime and sent over libcurl. Send answers a
 // result code: 0 sent, otherwise one of the component's failure codes (the
 // texts of mod35Comm.SMTPErrorText), with a detail text in errorDesc().
+// A sender of many messages to the same server may keep one object and its
+// SMTP session instead (setKeepSession, newMessage before each message).
 #include "platform/mail/MimeMessage.h"
 #include "platform/mail/SslObject.h"
 #include "platform/transfer/CurlPump.h"
@@ -92,6 +94,20 @@ public:
   int addAttachment(const QString &path, int option = 0);
   void setTimeoutSeconds(int s) { m_timeout = s; }
 
+  // With true, the connection of a message that went out stays open for the
+  // next send() of this object (one session, one greeting and log-in, for
+  // many messages); it closes with QUIT on closeSession(), on the object's
+  // end, after any failed send and when the server or log-in settings
+  // change. A reused connection the server has meanwhile closed is opened
+  // again for the message: only a send of which the server got no part of
+  // the message's content is done again.
+  void setKeepSession(bool keep) { m_keepSession = keep; }
+  void closeSession();
+  // Forgets the last message (sender, recipients, subject, body,
+  // attachments, Message-ID) and its outcome; the server, log-in, SSL and
+  // the open session stay.
+  void newMessage();
+
   int send();
   QString errorDesc() const { return m_errorDesc; }
   // What the last send's failure says (Reach::None when it was sent).
@@ -113,6 +129,11 @@ signals:
 
 private:
   int sendTo(const QString &server, const QByteArray &message);
+  // Runs the transfer set up on the pump's handle, the conversation read anew.
+  CURLcode transfer();
+  // The settings a kept connection was opened with: another send reuses it
+  // only with the same.
+  QStringList sessionSettings() const;
   int resultFor(CURLcode rc, bool connected) const;
   static int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self);
   static size_t readUpload(char *ptr, size_t size, size_t n, void *self);
@@ -122,6 +143,8 @@ private:
   // The conversation of the send under way, as the server's replies tell it.
   struct Conversation {
     Stage stage = Stage::Greeting;
+    // The server greeted: this send opened a connection of its own.
+    bool greeted = false;
     bool quitting = false;
     bool authSent = false;
     // The next line sent answers the server's 334: a part of the log-in.
@@ -141,6 +164,11 @@ private:
   const QByteArray *m_upload = nullptr;
   qsizetype m_uploadPos = 0;
   bool m_heldBack = false;
+  bool m_keepSession = false;
+  // A connection of an earlier send is open, and the log-in was done on it.
+  bool m_sessionOpen = false;
+  bool m_sessionAuthSent = false;
+  QStringList m_sessionSettings;
 
   mdr::net::CurlPump m_pump;
   OutgoingMail m_mail;

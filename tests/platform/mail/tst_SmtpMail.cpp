@@ -330,6 +330,56 @@ private slots:
              0);
   }
 
+  // One object kept for many messages sends them over one session: one
+  // greeting, STARTTLS and log-in. A refusal of one message on the kept
+  // session (too large for the server, at MAIL) is that message's alone,
+  // not a log-in the server wants, though the log-in is not seen again; the
+  // next message goes over a session of its own.
+  void keptSessionCarriesManyMessages() {
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    const QString t = QStringLiteral("K") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QFile large(tmp.filePath(QStringLiteral("large.bin")));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(52 * 1000 * 1000));
+    large.close();
+    const qint64 mark = postfixpeer::logSize();
+    SmtpMail m;
+    m.setKeepSession(true);
+    SslObject ssl;
+    ssl.setCaFile(ca);
+    auto next = [&](const QString &subject) {
+      m.newMessage();
+      setUp(m, subject, QStringLiteral("manager@peer.test"));
+      m.setPort(postfixpeer::port("MDR_PEER_POSTFIX_SUBMISSION_PORT"));
+      m.setSSL(&ssl);
+      m.setTLS(1);
+      m.setAuthMode(1);
+      m.setUserName(mdrtest::peerEnv("MDR_PEER_POSTFIX_USER"));
+      m.setPassword(mdrtest::peerEnv("MDR_PEER_POSTFIX_PASSWORD"));
+    };
+    next(t + QStringLiteral(" first"));
+    QCOMPARE(m.send(), 0);
+    next(t + QStringLiteral(" second"));
+    QCOMPARE(m.send(), 0);
+    next(t + QStringLiteral(" too large"));
+    m.addAttachment(large.fileName());
+    QCOMPARE(m.send(), int(SmtpMail::BodyOrAttachment));
+    QCOMPARE(m.failure(), (SmtpMail::Refusal{SmtpMail::BodyOrAttachment, Reach::Message, false}));
+    QVERIFY2(m.errorDesc().contains(QLatin1String("552 ")), qPrintable(m.errorDesc()));
+    next(t + QStringLiteral(" last"));
+    QCOMPARE(m.send(), 0);
+    m.closeSession();
+    for (const char *which : {" first", " second", " last"}) {
+      QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t + QLatin1String(which)).size(),
+               1);
+    }
+    const QStringList sessions = postfixpeer::sessionsSince(mark, 2);
+    QCOMPARE(sessions.size(), 2);
+    QVERIFY2(sessions[0].contains(QLatin1String(" auth=1 mail=2/3 ")), qPrintable(sessions[0]));
+    QVERIFY2(sessions[1].contains(QLatin1String(" auth=1 mail=1 ")), qPrintable(sessions[1]));
+  }
+
   // A server that takes only a fully qualified name or an address literal
   // in the greeting takes the program's.
   void serverWithHeloRulesTakesTheGreeting() {
