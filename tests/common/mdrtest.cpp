@@ -189,13 +189,13 @@ void watchOverChildren() {
     return;
   }
   const pid_t test = ::getpid();
-  // A group of its own, unless the test runs in a terminal's foreground,
-  // where Ctrl+C must still reach it (a shell gives each job a group of its
-  // own there anyway).
-  if (::getpgrp() != test && !(::isatty(0) && ::tcgetpgrp(0) == ::getpgrp())) {
-    ::setpgid(0, 0);
-  }
-  const pid_t group = ::getpgrp() == test ? test : 0;
+  // A group of its own, made here, so that whatever is in it is the test's;
+  // not in a terminal's foreground, where Ctrl+C must still reach the test.
+  // A test that leads a group already (a shell's job) shares it with the
+  // rest of its pipeline: there only the mark counts.
+  const bool ownGroup = ::getpgrp() != test && !(::isatty(0) && ::tcgetpgrp(0) == ::getpgrp()) &&
+                        ::setpgid(0, 0) == 0;
+  const pid_t group = ownGroup ? test : 0;
   timespec now{};
   ::clock_gettime(CLOCK_BOOTTIME, &now);
   const std::string value =

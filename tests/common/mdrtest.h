@@ -35,11 +35,12 @@ QStringList testFunctions(const QObject &test, const QStringList &but);
 // Makes sure that nothing the test starts outlives it, however it ends: a
 // normal end, Qt Test's abort at its time limit (SIGABRT), a crash, or
 // CTest's SIGKILL at its own. The test process becomes a process group of
-// its own and forks a small watcher before any thread exists; when the test
-// process is gone the watcher kills every process still in that group and
-// every process that carries the test's mark in its environment (a child
-// that made a session of its own keeps it), saying on stderr what it ended,
-// and removes the test's scratch folder. A copy of a test program started by
+// its own (where it is not in a terminal's foreground or a group's leader
+// already) and forks a small watcher before any thread exists; when the
+// test process is gone the watcher kills every process still in that group
+// and every process that carries the test's mark in its environment (a
+// child that made a session of its own keeps it), saying on stderr what it
+// ended, and removes the test's scratch folder. A copy of a test program started by
 // a test is already watched: it starts no watcher of its own. Called by the
 // runner (testmain.cpp) first thing.
 void watchOverChildren();
