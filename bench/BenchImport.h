@@ -1,7 +1,7 @@
 #pragma once
 // What the import benchmarks share: the per-user folders below the bench's
-// own folder (and no settle time for the source file), and an embedded shop database opened as the scheduled import
-// run expects it.
+// own folder (and no settle time for the source file), and an embedded shop database opened as the
+// scheduled import run expects it.
 
 #include "app/AppGlobals.h"
 #include "database/Ado.h"
@@ -13,11 +13,12 @@
 
 namespace bench {
 
-// The run's work folder lies below the per-user data folder: the per-user
-// folders and the shared one are made below folder.
+// The per-user folders (settings, data, cache, documents, desktop) and the
+// shared one are made below folder: a benchmark never touches the
+// machine's own, and a run's work folder lies below its per-user data folder.
 inline void useUserFoldersBelow(const QString &folder) {
-  for (const char *name :
-       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MDR_SHARED_DIR"}) {
+  for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                           "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "MDR_SHARED_DIR"}) {
     const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
     QDir().mkpath(dir);
     qputenv(name, dir.toLocal8Bit());

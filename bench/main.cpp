@@ -8,6 +8,7 @@
 //   mdr_bench recovery FOLDER          (time to resume after embedded-file faults)
 //   mdr_bench open FOLDER              (MariaDB too with the peers' MDR_PEER_MYSQL_*)
 #include "BenchCommon.h"
+#include "BenchImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +37,9 @@ int main(int argc, char **argv) {
   const QString what = args[1];
   const QString folder = args[2];
   QDir().mkpath(folder);
+  // Every row keeps to its folder, the program's per-user and shared
+  // folders included.
+  bench::useUserFoldersBelow(QDir(folder).filePath(QStringLiteral("roots")));
   if (what == QLatin1String("jet")) {
     return benchJet(folder);
   }

@@ -2,7 +2,9 @@
 # The benchmarks' smoke test (ctest bench/smoke, bench/smoke_failed_row): runs
 # scripts/bench --smoke on the build folder as it is.
 #   smoke-test.sh SOURCE BUILD            every row: each prints a figure, none
-#                                         fails, the script ends well
+#                                         fails, the script ends well, and on an
+#                                         empty home nothing is written outside
+#                                         the run's own folders
 #   smoke-test.sh SOURCE BUILD failed-row a few rows, two of them failing on
 #                                         purpose (an empty installation folder):
 #                                         the table still comes, with those rows
@@ -22,8 +24,12 @@ bad() {
 rows() { sed -n '/^measured (one run)/,$p' "$out" | tail -n +2; }
 
 if [ "$mode" = all ]; then
-  MDR_BUILD_DIR=$build "$top/scripts/bench" --smoke >"$out" 2>&1
+  # On an empty home and no folders given: every row keeps to the run's own
+  # folders (keep-to-scratch says what it finds elsewhere).
+  "$top/tests/scripts/keep-to-scratch" env MDR_BUILD_DIR="$build" "$top/scripts/bench" --smoke \
+    >"$out" 2>&1
   status=$?
+  [ "$status" -ne 65 ] || bad "a row wrote outside the run's own folders"
   grep -q '^measured (one run)' "$out" || bad "no table printed"
   [ "$status" -eq 0 ] || bad "scripts/bench --smoke ended with $status"
   ! rows | grep -q 'FAILED' || bad "a row failed"

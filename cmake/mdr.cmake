@@ -80,8 +80,28 @@ function(mdr_add_tests folder)
       continue()
     endif()
     add_test(NAME ${folder}/${_cls} COMMAND ${_exe} ${_cls})
-    set_tests_properties(${folder}/${_cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    mdr_test_limits(${folder}/${_cls} SECONDS 900)
   endforeach()
+endfunction()
+
+# mdr_test_limits(<test>... SECONDS <n> [ENVIRONMENT <var=value>...])
+# The time limits of Qt Test programs, set together: CTest's TIMEOUT of n
+# seconds and Qt Test's per-function limit (QTEST_FUNCTION_TIMEOUT, 300 s
+# when unset) a little below it, so that Qt Test's abort, which names the
+# function it was in, comes first. The environment is the offscreen platform
+# plus the variables given. Both limits are last resorts against a test that
+# never ends: a test's own waits follow the work's progress
+# (tests/common/ProgressDeadline.h), so that a slow or busy machine makes a
+# test longer, never failed.
+function(mdr_test_limits)
+  cmake_parse_arguments(A "" "SECONDS" "ENVIRONMENT" ${ARGN})
+  math(EXPR _grace "${A_SECONDS} / 20")
+  if(_grace LESS 10)
+    set(_grace 10)
+  endif()
+  math(EXPR _function_ms "(${A_SECONDS} - ${_grace}) * 1000")
+  set(_env "QT_QPA_PLATFORM=offscreen" "QTEST_FUNCTION_TIMEOUT=${_function_ms}" ${A_ENVIRONMENT})
+  set_tests_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${A_SECONDS} ENVIRONMENT "${_env}")
 endfunction()
 
 # mdr_use_fault_vfs(<test-target>)

@@ -13,10 +13,10 @@
 // a test a back end.
 #include "AppFixture.h"
 #include "ImportCrashDriver.h"
+#include "ProgressDeadline.h"
 #include "database/ConnectionText.h"
 #include "database/mod35General.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -95,8 +95,7 @@ bool ownHostNames() {
     QProcess p;
     p.start(QStringLiteral("unshare"),
             {QStringLiteral("--uts"), QStringLiteral("hostname"), QStringLiteral("mdrprobe")});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   }();
   return can;
 }
@@ -244,14 +243,9 @@ struct Copies {
       env.insert(QStringLiteral("MDR_SHARED_DIR"), home + QStringLiteral("/shared"));
       env.insert(QStringLiteral("MDR_IMPORT_SETTLE_MS"), QStringLiteral("200"));
       env.remove(QStringLiteral("MDR_DATABASE_RETRY_PAUSE_MS"));
-      const QStringList args{QStringLiteral("copy"),
-                             backend,
-                             shop,
-                             gInstalledRoot,
-                             home + QStringLiteral("/print"),
-                             out,
-                             stop,
-                             mdrtest::peerEnv("MDR_PEER_SMTP_PORT")};
+      const QStringList args{
+          QStringLiteral("copy"),          backend, shop, gInstalledRoot,
+          home + QStringLiteral("/print"), out,     stop, mdrtest::peerEnv("MDR_PEER_SMTP_PORT")};
       auto *p = new QProcess;
       p->setProcessEnvironment(env);
       p->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -353,7 +347,8 @@ private slots:
     QDir().mkpath(work.path());
     const QString drop = work.filePath(QStringLiteral("drop")) + QLatin1Char('/');
     QDir().mkpath(drop);
-    const QString token = QStringLiteral("SC") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString token =
+        QStringLiteral("SC") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     const auto removeMails = qScopeGuard([&] { removeMailsOf(token); });
 
     // The shop: the import of the customers first, then the e-mail queue.
@@ -373,7 +368,8 @@ private slots:
       everyMinute(c);
       customers.prepare(c, kFiles * kRecordsPerFile);
       importcrash::addImport(c, format, customers, drop);
-      importId = importcrash::number(c, QStringLiteral("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue"));
+      importId =
+          importcrash::number(c, QStringLiteral("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue"));
       c.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
                 mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 2), format) +
                 QStringLiteral(" WHERE IUQID=") + QString::number(importId));
@@ -419,10 +415,19 @@ private slots:
     qint64 cutPid = 0, cutAt = 0;
     QElapsedTimer clock;
     clock.start();
+    // As long as the copies get on with the work: a run begun or ended, a
+    // record stored, a message sent.
+    mdrtest::ProgressDeadline progress(180);
+    int storedSeen = 0, queuedSeen = 0; // as last answered (a busy shop answers -1)
     bool done = false;
-    while (!done && clock.elapsed() < 240000) {
+    while (!done && !progress.stalled()) {
       QTest::qWait(250);
       const QList<Note> notes = notesOf(out);
+      const int storedNow = count(imported);
+      const int queuedNow = count(QStringLiteral("SELECT COUNT(*) FROM EmailQueue"));
+      storedSeen = storedNow >= 0 ? storedNow : storedSeen;
+      queuedSeen = queuedNow >= 0 ? queuedNow : queuedSeen;
+      progress.moved(QVariantList{notes.size(), storedSeen, queuedSeen});
       // The copy running the import dies once it has stored some records.
       if (killedPid == 0) {
         qint64 importing = 0;
@@ -494,7 +499,8 @@ private slots:
     qInfo("%s: %lld ms", qPrintable(backend), clock.elapsed());
     QVERIFY2(killedPid != 0, "the import never ran long enough to be cut off");
     QVERIFY2(!mariadb || cutPid != 0, "the e-mail queue never ran long enough to be cut off");
-    QVERIFY2(done, "the copies did not finish the work in time");
+    QVERIFY2(done,
+             qPrintable(QStringLiteral("the copies did not finish the work: ") + progress.why()));
     copies.finish();
     if (QTest::currentTestFailed()) {
       return;
@@ -507,9 +513,8 @@ private slots:
     for (int n = 1; n <= kMessages; ++n) {
       const QList<QByteArray> ids = mails.value(n);
       QVERIFY2(!ids.isEmpty(), qPrintable(QStringLiteral("message %1 never arrived").arg(n)));
-      QVERIFY2(ids.size() <= 2, qPrintable(QStringLiteral("message %1 arrived %2 times")
-                                               .arg(n)
-                                               .arg(ids.size())));
+      QVERIFY2(ids.size() <= 2,
+               qPrintable(QStringLiteral("message %1 arrived %2 times").arg(n).arg(ids.size())));
       if (ids.size() == 2) {
         ++twice;
         QVERIFY(!ids[0].isEmpty());
@@ -550,12 +555,15 @@ private slots:
     for (; !log.Eof(); log.MoveNext()) {
       const QString message = rt::TextOf(log.value(0));
       const QString details = log.value(2).isNull() ? QString() : rt::TextOf(log.value(2));
-      if (message.startsWith(QLatin1String("Resetting Process Left Running by a Copy That Ended: "))) {
+      if (message.startsWith(
+              QLatin1String("Resetting Process Left Running by a Copy That Ended: "))) {
         importResets += message.endsWith(customers.name + QStringLiteral(" Import")) ? 1 : 0;
         emailResets += message.endsWith(QLatin1String("E-mail Message Queue")) ? 1 : 0;
       }
       takenOver += message.startsWith(QLatin1String("WARNING: The run was cut off by a database "
-                                                    "fault and another copy")) ? 1 : 0;
+                                                    "fault and another copy"))
+                       ? 1
+                       : 0;
       cutOffCritical +=
           message.startsWith(QLatin1String("CRITICAL ERROR: The run was cut off")) ? 1 : 0;
       QVERIFY2(!(message + details).contains(QLatin1String("database is locked")),
@@ -572,11 +580,12 @@ private slots:
     QCOMPARE(takenOver, mariadb ? 1 : 0);
     for (const QString &line : critical) {
       const QString upper = line.toUpper();
-      const bool lostConnection = mariadb && (upper.contains(QLatin1String("LOST CONNECTION")) ||
-                                              upper.contains(QLatin1String("GONE AWAY")) ||
-                                              upper.contains(QLatin1String("CONNECTION WAS KILLED")) ||
-                                              upper.contains(QLatin1String("CONNECTION NOT OPEN")) ||
-                                              upper.contains(QLatin1String("WAS LOST")));
+      const bool lostConnection =
+          mariadb && (upper.contains(QLatin1String("LOST CONNECTION")) ||
+                      upper.contains(QLatin1String("GONE AWAY")) ||
+                      upper.contains(QLatin1String("CONNECTION WAS KILLED")) ||
+                      upper.contains(QLatin1String("CONNECTION NOT OPEN")) ||
+                      upper.contains(QLatin1String("WAS LOST")));
       QVERIFY2(lostConnection, qPrintable(line));
       QVERIFY2(!line.startsWith(QLatin1String("Critical Error in Queue")), qPrintable(line));
     }
@@ -627,7 +636,8 @@ private slots:
     };
     const QDir work(QDir(mdrtest::scratchDir()).filePath(QStringLiteral("long")));
     QDir().mkpath(work.path());
-    const QString token = QStringLiteral("LR") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString token =
+        QStringLiteral("LR") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     const auto removeMails = qScopeGuard([&] { removeMailsOf(token); });
     ado::Connection c = connect();
     c.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
@@ -656,11 +666,14 @@ private slots:
       QTest::qWait(100);
     }
     qInfo("%d messages queued in %d minutes", queued, minutes);
-    QDeadlineTimer drained(600000);
-    while (!drained.hasExpired() &&
-           importcrash::number(c, QStringLiteral("SELECT COUNT(*) FROM EmailQueue")) > 0) {
-      QTest::qWait(1000);
-    }
+    // The queue drains for as long as messages go.
+    const auto left = [&] {
+      return importcrash::number(c, QStringLiteral("SELECT COUNT(*) FROM EmailQueue"));
+    };
+    QString why;
+    QVERIFY2(mdrtest::waitWhileProgressing([&] { return left() == 0; }, [&] { return left(); }, 180,
+                                           &why, 1000),
+             qPrintable(why));
     QCOMPARE(importcrash::number(c, QStringLiteral("SELECT COUNT(*) FROM EmailQueue")), 0);
     copies.finish();
     if (QTest::currentTestFailed()) {
@@ -694,8 +707,7 @@ private slots:
       }
     }
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
-    qInfo("%lld runs, by copy: %s", qint64(runs.size()),
-          qPrintable([&] {
+    qInfo("%lld runs, by copy: %s", qint64(runs.size()), qPrintable([&] {
             QStringList parts;
             for (auto it = runsByCopy.cbegin(); it != runsByCopy.cend(); ++it) {
               parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());

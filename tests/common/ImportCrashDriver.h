@@ -8,6 +8,7 @@
 // its folders (the test runner's scratch roots); the program is started with
 // that environment, as the service, on the offscreen platform.
 
+#include "ProgressDeadline.h"
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/ShopSchema.h"
@@ -24,7 +25,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <csignal>
 #include <functional>
+#include <sys/prctl.h>
 
 namespace importcrash {
 
@@ -155,6 +158,9 @@ inline bool sourceDone(const QString &drop) {
   return doc.isArray() && doc.array().isEmpty();
 }
 
+// How long the drive waits on an import that gets no further.
+constexpr int kStallSeconds = 180;
+
 // Drives the import of `records` records of the kind through at least
 // `kills` cut-offs (and as many more as `maxKills` allows while records are
 // left). `work` is a folder of the caller's for the source.
@@ -214,14 +220,27 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
     }
   };
 
+  // The drive takes as long as the machine needs: it ends only when the
+  // import gets no further for kStallSeconds (no record stored, none of the
+  // work after the last record done, no copy started), be it in one copy or
+  // across several.
+  auto unfinished = [&] {
+    try {
+      return kind.unfinishedSql.isEmpty() ? 0 : number(watch, kind.unfinishedSql);
+    } catch (const std::exception &) {
+      return -1;
+    }
+  };
   QElapsedTimer total;
   total.start();
-  const qint64 limitMs = 600000;
+  mdrtest::ProgressDeadline progress(kStallSeconds);
   bool finished = false;
-  while (!finished && total.elapsed() < limitMs) {
+  while (!finished && !progress.stalled()) {
     QProcess copy;
     copy.setProcessEnvironment(env);
     copy.setProcessChannelMode(QProcess::MergedChannels);
+    // A drive cut off itself (the crash soak stopped by hand) ends its copy.
+    copy.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     copy.start(program, QStringList());
     if (!copy.waitForStarted(10000)) {
       r.failure = QStringLiteral("the program did not start");
@@ -230,9 +249,12 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
     ++r.starts;
     const int before = count();
     bool cut = false;
-    QElapsedTimer run;
-    run.start();
-    while (copy.state() == QProcess::Running && total.elapsed() < limitMs) {
+    // What moves the drive on in this copy; its start counts as progress
+    // (a copy that stores nothing is ended once it has stalled).
+    progress.note();
+    int stored = before, left = -1;
+    QElapsedTimer leftAsked;
+    while (copy.state() == QProcess::Running) {
       copy.waitForReadyRead(10);
       r.output += QString::fromLocal8Bit(copy.readAll());
       r.output = r.output.right(20000);
@@ -251,11 +273,15 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
         finished = true;
         break;
       }
-      // A copy that stores nothing for a minute is not going to.
-      if (run.elapsed() > 60000 && now <= before) {
-        break;
+      // A busy shop answers nothing new; the work after the last record is
+      // asked after once a second.
+      stored = now >= 0 ? now : stored;
+      if (now >= records && (!leftAsked.isValid() || leftAsked.elapsed() > 1000)) {
+        const int l = unfinished();
+        left = l >= 0 ? l : left;
+        leftAsked.start();
       }
-      if (r.kills >= kills && run.elapsed() > 300000) {
+      if (!progress.moved(QVariantList{stored, left})) {
         break;
       }
     }
@@ -268,7 +294,10 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
     }
     r.output += QString::fromLocal8Bit(copy.readAll());
     if (!cut && !finished) {
-      if (copy.exitStatus() != QProcess::NormalExit || copy.state() != QProcess::NotRunning) {
+      if (progress.stalled()) {
+        r.failure = QStringLiteral("the import did not finish: ") + progress.why();
+      } else if (copy.exitStatus() != QProcess::NormalExit ||
+                 copy.state() != QProcess::NotRunning) {
         r.failure = QStringLiteral("the program ended by itself");
       } else {
         r.failure = QStringLiteral("the import did not finish");

@@ -3,6 +3,7 @@
 // and the one runner of a test folder runs the class named on its command line.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 
@@ -26,6 +27,23 @@ QString scratchDir();
 // Value of an environment variable that the test script sets for the peers;
 // empty when the peer is not running.
 QString peerEnv(const char *name);
+
+// The test functions of a test class (the private slots but its _data
+// functions and the four that frame them), without those named in `but`.
+QStringList testFunctions(const QObject &test, const QStringList &but);
+
+// Makes sure that nothing the test starts outlives it, however it ends: a
+// normal end, Qt Test's abort at its time limit (SIGABRT), a crash, or
+// CTest's SIGKILL at its own. The test process becomes a process group of
+// its own (where it is not in a terminal's foreground or a group's leader
+// already) and forks a small watcher before any thread exists; when the
+// test process is gone the watcher kills every process still in that group
+// and every process that carries the test's mark in its environment (a
+// child that made a session of its own keeps it), saying on stderr what it
+// ended, and removes the test's scratch folder. A copy of a test program started by
+// a test is already watched: it starts no watcher of its own. Called by the
+// runner (testmain.cpp) first thing.
+void watchOverChildren();
 
 } // namespace mdrtest
 

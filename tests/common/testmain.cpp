@@ -9,16 +9,19 @@
 #include <memory>
 
 int main(int argc, char **argv) {
+  // Before any thread exists: the watcher is forked.
+  mdrtest::watchOverChildren();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   // No test may touch the real home or the machine-wide state folder: every
-  // root starts in a scratch folder (a test may point them elsewhere again).
+  // root, the home too, starts in a scratch folder (a test may point them
+  // elsewhere again).
   // A copy of a test program started by a test keeps the roots it was given.
   if (qEnvironmentVariableIsEmpty("MDR_TEST_ROOTS")) {
     const QString roots = mdrtest::scratchDir() + "/roots";
     for (const char *root : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                             "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "MDR_SHARED_DIR"}) {
+                             "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "MDR_SHARED_DIR", "HOME"}) {
       const QString dir = roots + "/" + QString::fromLatin1(root);
       QDir().mkpath(dir);
       qputenv(root, dir.toLocal8Bit());
@@ -50,10 +53,23 @@ int main(int argc, char **argv) {
       names << entry.first;
     }
   }
+  // "--without F" (again for more) runs every test function of the class
+  // but F: a long function that CTest runs in parts of its own is left to
+  // those, while a new function of the class still runs with the rest.
+  QStringList without;
+  for (int i = args.indexOf(QStringLiteral("--without")); i >= 0 && i + 1 < args.size();
+       i = args.indexOf(QStringLiteral("--without"))) {
+    without << args[i + 1];
+    args.remove(i, 2);
+  }
   int failures = 0;
   for (const QString &name : names) {
     std::unique_ptr<QObject> test(mdrtest::registry()[name]());
-    failures += QTest::qExec(test.get(), args);
+    QStringList run = args;
+    if (!without.isEmpty()) {
+      run << mdrtest::testFunctions(*test, without);
+    }
+    failures += QTest::qExec(test.get(), run);
   }
   return failures == 0 ? 0 : 1;
 }

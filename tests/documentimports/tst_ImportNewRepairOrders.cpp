@@ -14,6 +14,9 @@
 
 using namespace nrotest;
 
+// The full-disk sweep's parts; CMakeLists.txt runs each as a test of its own.
+constexpr int kSweepParts = 3;
+
 class tst_ImportNewRepairOrders : public QObject {
   Q_OBJECT
   apptest::BackendShop shop;
@@ -209,15 +212,18 @@ private slots:
   // then the run again as the service makes it: every order is stored
   // once with its one notice, whatever the cut, and a resumed run queues
   // none twice.
-  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(); }
+  // In parts, each a test of its own (CMakeLists.txt), that run side by side.
+  void fullDiskAtEveryWrite_data() { importtest::fullDiskRows(kSweepParts); }
   void fullDiskAtEveryWrite() {
     QFETCH(bool, onward);
+    QFETCH(int, part);
+    QFETCH(int, parts);
     QVERIFY(open(QStringLiteral("access")));
     queueRealNotices();
     importtest::sweepFullDisk(
         gShopConnection.DatabasePath(), onward,
         [] { importtest::prepareFolderImport(0, QStringLiteral("orders"), ordersFile(), 1); },
-        [] { return storedOrders(); }, [] { forgetOrders(); });
+        [] { return storedOrders(); }, [] { forgetOrders(); }, part, parts);
   }
 
   // A failure between the second order's statements and its commit (its

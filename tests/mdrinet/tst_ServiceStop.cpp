@@ -6,10 +6,10 @@
 // twice. Two long processes: the e-mail queue with thousands of messages to
 // the SMTP test peer, and a large import.
 #include "ImportCrashDriver.h"
+#include "ProgressDeadline.h"
 #include "ShopFiles.h"
 #include "mdrtest.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QUuid>
@@ -20,6 +20,8 @@ namespace {
 // Longer than a copy needs to leave its process and end, shorter than the
 // processes the tests stop would run on.
 constexpr qint64 kStopMs = 10000;
+// How long a copy may get no further with its work before the test fails.
+constexpr int kStallSeconds = 180;
 
 QString newWork(const QString &name) {
   const QString dir = QDir(mdrtest::scratchDir())
@@ -221,8 +223,8 @@ private slots:
     {
       Copy copy(program_);
       QVERIFY(copy.started());
-      QDeadlineTimer until(300000);
-      while (copy.running() && !until.hasExpired()) {
+      mdrtest::ProgressDeadline progress(kStallSeconds);
+      while (copy.running() && progress.moved(mail.messages())) {
         copy.poll();
         mail.read();
         if (mail.messages() >= 100) {
@@ -267,8 +269,8 @@ private slots:
     {
       Copy copy(program_);
       QVERIFY(copy.started());
-      QDeadlineTimer until(600000);
-      while (copy.running() && !until.hasExpired() && mail.messages() < kMessages) {
+      mdrtest::ProgressDeadline progress(kStallSeconds);
+      while (copy.running() && progress.moved(mail.messages()) && mail.messages() < kMessages) {
         copy.poll();
         mail.read();
       }
@@ -397,8 +399,9 @@ private slots:
     {
       Copy copy(program_);
       QVERIFY(copy.started());
-      QDeadlineTimer until(300000);
-      while (copy.running() && !until.hasExpired() && count() < 20) {
+      mdrtest::ProgressDeadline progress(kStallSeconds);
+      int stored = 0;
+      while (copy.running() && progress.moved(stored = qMax(stored, count())) && stored < 20) {
         copy.poll();
       }
       QVERIFY2(copy.running(), qPrintable(copy.output()));
@@ -426,9 +429,10 @@ private slots:
     {
       Copy copy(program_);
       QVERIFY(copy.started());
-      QDeadlineTimer until(600000);
-      while (copy.running() && !until.hasExpired() &&
-             !(count() >= kRecords && importcrash::sourceDone(drop))) {
+      mdrtest::ProgressDeadline progress(kStallSeconds);
+      int stored = 0;
+      while (copy.running() && progress.moved(stored = qMax(stored, count())) &&
+             !(stored >= kRecords && importcrash::sourceDone(drop))) {
         copy.poll();
       }
       QVERIFY2(copy.stop(60000) >= 0, qPrintable(copy.output()));
