@@ -65,14 +65,20 @@ inline bool setUp(QString *why = nullptr, const QProcessEnvironment &extra = {})
   return ok;
 }
 
-// The program started on the demo database, its setup dialogs registered;
-// null when the start-up failed. Message boxes keep whatever presenter the
+// The program started on the demo database, its setup dialogs registered and
+// its queue's timer stopped; null when the start-up failed. Message boxes keep whatever presenter the
 // test set. Ending it with stop() keeps the test process alive.
 inline std::unique_ptr<frmMain> start() {
   useDemoFolders();
   int exitCode = 0;
   std::unique_ptr<frmMain> window(modMDRStartVavarazoRozezuv::Main(&exitCode));
   setupdialogs::registerSetupDialogs();
+  // The tests run the queue's passes themselves, when they mean to: a pass
+  // of the window's own timer, due once a slow machine has spent a minute in
+  // one test, would write run times into the rows a test compares.
+  if (window) {
+    window->timProcess().stop();
+  }
   return window;
 }
 

@@ -52,10 +52,6 @@ protected:
     };
     QString why;
     QVERIFY2(demoshop::open(&window_, &why), qPrintable(why));
-    // The walks look at what the dialogs store: a pass of the queue, due
-    // once a slow machine has spent a minute in one test, would write its
-    // run times into the rows being compared.
-    window_->timProcess().stop();
     gEmailMethod = 2;
     gEmailSMTPServers = QStringLiteral("127.0.0.1");
     gEmailSMTPReplyEmail = QStringLiteral("desk@demo-shop.example");
