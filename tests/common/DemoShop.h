@@ -66,8 +66,8 @@ inline bool setUp(QString *why = nullptr, const QProcessEnvironment &extra = {})
 }
 
 // The program started on the demo database, its setup dialogs registered and
-// its queue's timer stopped; null when the start-up failed. Message boxes keep whatever presenter the
-// test set. Ending it with stop() keeps the test process alive.
+// its queue's timer stopped; null when the start-up failed. Message boxes keep whatever presenter
+// the test set. Ending it with stop() keeps the test process alive.
 inline std::unique_ptr<frmMain> start() {
   useDemoFolders();
   int exitCode = 0;

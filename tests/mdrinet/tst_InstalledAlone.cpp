@@ -8,13 +8,13 @@
 // catalogues and schema. The build to install from is MDR_INSTALL_FROM when
 // set, else this test's own build. Needs root and unshare(1); skipped
 // otherwise.
+#include "ProgressDeadline.h"
 #include "core/Variant.h"
 #include "database/Ado.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "mdrtest.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -204,11 +204,20 @@ private slots:
              !filesIn(demo_ + QStringLiteral("/exports"), QStringLiteral("Inventory_*.csv"))
                   .isEmpty();
     };
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 600000 && program.state() == QProcess::Running && !done()) {
-      QTest::qWait(1000);
-    }
+    // As long as the program works through its queue: the shop file and
+    // the demo's folders change with each process it runs. A process not
+    // yet due leaves them still for a while, so the stall allowed is long.
+    auto progress = [&]() -> QVariant {
+      const QFileInfo file(shop);
+      QVariantList state{file.size(), file.lastModified()};
+      for (const char *folder : {"website", "reports", "exports", "import"}) {
+        state << filesIn(demo_ + QLatin1Char('/') + QLatin1String(folder), QStringLiteral("*"));
+      }
+      return state;
+    };
+    QString stalled;
+    mdrtest::waitWhileProgressing([&] { return program.state() != QProcess::Running || done(); },
+                                  progress, 300, &stalled, 1000);
     const bool ended = program.state() != QProcess::Running;
     program.terminate();
     QVERIFY(program.waitForFinished(120000));
@@ -239,7 +248,7 @@ private slots:
     for (const QString &line : awaited) {
       QVERIFY2(logged(line), qPrintable(line + QStringLiteral(" missing from\n") + all));
     }
-    QVERIFY2(done(), qPrintable(all));
+    QVERIFY2(done(), qPrintable(stalled + QLatin1Char('\n') + all));
     // The demo's e-mail deliveries have no mail server here; nothing else fails.
     for (const QString &line : log) {
       QVERIFY2(!line.contains(QLatin1String("Critical Error")) ||
