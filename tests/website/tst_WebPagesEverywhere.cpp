@@ -3,7 +3,8 @@
 // from a phone's 360 px to a screen's 1366 px, a tablet's and a phone held
 // sideways between; and axe-core's accessibility rules (WCAG 2.1 AA and
 // its best practices) in each page state and language. axe-core is the
-// package's own axe.min.js, kept in third_party/axe-core/.
+// pinned npm package's own axe.min.js, which the test
+// website/accessibility_engine installs into the build folder.
 #include "WebSiteFixture.h"
 
 #include <QJsonArray>
@@ -12,7 +13,7 @@ namespace {
 
 QString axeEngine() {
   static const QString source = QString::fromUtf8(
-      readBytes(QStringLiteral(MDR_SOURCE_DIR "/third_party/axe-core/axe.min.js")));
+      readBytes(QStringLiteral(MDR_AXE_ENGINE)));
   return source;
 }
 
@@ -198,7 +199,10 @@ private slots:
     if (!browser.ready()) {
       QSKIP("chromium or python3 not installed");
     }
-    QVERIFY2(axeEngine().size() > 100000, "third_party/axe-core/axe.min.js missing");
+    if (!QFile::exists(QStringLiteral(MDR_AXE_ENGINE))) {
+      QSKIP("axe-core is not installed: the test website/accessibility_engine says why");
+    }
+    QVERIFY2(axeEngine().size() > 100000, MDR_AXE_ENGINE " is cut short");
     const QString alerted = QStringLiteral("window.alert = function (m) { window.mdrAlert = m; };");
     const QString click = QStringLiteral("document.getElementsByName('%1')[0].click();");
     const QString done = QStringLiteral("document.querySelector('[data-done=%1]')");
