@@ -282,6 +282,28 @@ bool mayTakeOver(const importclaims::Claim &claim, const QString &name) {
   return false;
 }
 
+ClaimToCollect claimToCollect(int key, const QString &claim, const QString &place,
+                              const QString &name, const QString &keptLine,
+                              const std::function<void()> &removeSource) {
+  const std::optional<importclaims::Claim> was = importclaims::Find(key, claim);
+  if (was && !mayTakeOver(*was, name)) {
+    return ClaimToCollect::Refused;
+  }
+  if (was && was->step >= importclaims::Kept) {
+    // Whole in the shop already: only the removal is left to do.
+    log(keptLine, 1);
+    removeSource();
+    importclaims::Release(key, claim);
+    return ClaimToCollect::AlreadyKept;
+  }
+  if (!importclaims::Take(key, claim, place, name, copyId(), was)) {
+    log(QStringLiteral("The file ") + q(name) +
+        QStringLiteral(" is being collected by another copy of the program"));
+    return ClaimToCollect::Refused;
+  }
+  return ClaimToCollect::Taken;
+}
+
 void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
   for (const importclaims::Claim &c : importclaims::ClaimsAt(key, place)) {
     if (listed.contains(c.source)) {

@@ -38,10 +38,13 @@ bool sameAsFound(const DataSourceEntry &e) {
          info.lastModified().toMSecsSinceEpoch() == e.originModified;
 }
 
-QString folderClaimOf(const DataSourceEntry &e) {
+QString folderClaimOf(const QString &name, qint64 size, qint64 modified) {
   return importclaims::SourceKey(QStringLiteral("folder"),
-                                 {QFileInfo(e.origin).fileName(), QString::number(e.originSize),
-                                  QString::number(e.originModified)});
+                                 {name, QString::number(size), QString::number(modified)});
+}
+
+QString folderClaimOf(const DataSourceEntry &e) {
+  return folderClaimOf(QFileInfo(e.origin).fileName(), e.originSize, e.originModified);
 }
 
 // Copies the entry's source into the work folder under a passing name, and
@@ -89,28 +92,22 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
   e.originSize = info.size();
   e.originModified = info.lastModified().toMSecsSinceEpoch();
   const QString claim = folderClaimOf(e);
-  const QString me = copyId();
-  const std::optional<importclaims::Claim> was = importclaims::Find(key, claim);
-  if (was && !mayTakeOver(*was, info.fileName())) {
+  switch (claimToCollect(
+      key, claim, info.path(), info.fileName(),
+      QStringLiteral("The file ") + q(info.fileName()) +
+          QStringLiteral(" was kept in the shop database by a copy of the program that was "
+                         "cut off before it removed the file; it is removed now"),
+      [&] {
+        if (!QFile::remove(source) && QFileInfo::exists(source)) {
+          fileError(QStringLiteral("cannot delete"), source);
+        }
+      })) {
+  case ClaimToCollect::Refused:
     return false;
-  }
-  if (was && was->step >= importclaims::Kept) {
-    // Whole in the shop already, from a copy cut off before it removed the
-    // source: only the removal is left to do.
-    log(QStringLiteral("The file ") + q(info.fileName()) +
-            QStringLiteral(" was kept in the shop database by a copy of the program that was "
-                           "cut off before it removed the file; it is removed now"),
-        1);
-    if (!QFile::remove(source) && QFileInfo::exists(source)) {
-      fileError(QStringLiteral("cannot delete"), source);
-    }
-    importclaims::Release(key, claim);
+  case ClaimToCollect::AlreadyKept:
     return true;
-  }
-  if (!importclaims::Take(key, claim, QFileInfo(source).path(), info.fileName(), me, was)) {
-    log(QStringLiteral("The file ") + q(info.fileName()) +
-        QStringLiteral(" is being collected by another copy of the program"));
-    return false;
+  case ClaimToCollect::Taken:
+    break;
   }
   try {
     claimed();
@@ -122,11 +119,7 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     s.mDataSourceList.removeLast();
     store();
     QFile::remove(workPath);
-    try {
-      importclaims::Release(key, claim);
-    } catch (const std::exception &) {
-      // Left at Claimed: the next copy that finds the file takes it over.
-    }
+    importclaims::ReleaseQuietly(key, claim);
   };
   s.mDataSourceList << e;
   store();
@@ -148,7 +141,7 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
   }
   try {
     QList<DataSourceEntry> one{s.mDataSourceList.last()};
-    keepInShop(one, [&] { importclaims::Advance(key, claim, me, importclaims::Kept); });
+    keepInShop(one, [&] { importclaims::Advance(key, claim, copyId(), importclaims::Kept); });
     s.mDataSourceList.last() = one.first();
   } catch (...) {
     // Not whole in the shop, so not the shop's to import: the file stays
@@ -480,11 +473,8 @@ public:
     QSet<QString> listed;
     for (const QString &name : listFiles(folder_)) {
       items << look(name).value_or(Item{name, true, -1, QString()});
-      DataSourceEntry e;
-      e.origin = folder_ + name;
-      e.originSize = items.last().size;
-      e.originModified = items.last().changed.toLongLong();
-      listed << folderClaimOf(e);
+      listed << folderClaimOf(QFileInfo(folder_ + name).fileName(), items.last().size,
+                              items.last().changed.toLongLong());
     }
     releaseGoneClaims(key_, QFileInfo(folder_ + QStringLiteral("x")).path(), listed);
     return items;

@@ -98,33 +98,20 @@ public:
     using detail::q;
     detail::ModuleState &s = detail::st();
     const QString claim = claimOf(listed(name));
-    const QString me = detail::copyId();
-    const std::optional<importclaims::Claim> was = importclaims::Find(key_, claim);
-    if (was && !detail::mayTakeOver(*was, name)) {
+    switch (detail::claimToCollect(
+        key_, claim, display_, name,
+        QStringLiteral("The file ") + q(name) +
+            QStringLiteral(" was kept in the shop database by a copy of the program that was cut "
+                           "off before it deleted the file on the server; it is deleted now"),
+        [&] { ftp_.deleteFile(name); })) {
+    case detail::ClaimToCollect::Refused:
       return false;
-    }
-    if (was && was->step >= importclaims::Kept) {
-      detail::log(QStringLiteral("The file ") + q(name) +
-                      QStringLiteral(" was kept in the shop database by a copy of the program "
-                                     "that was cut off before it deleted the file on the server; "
-                                     "it is deleted now"),
-                  1);
-      ftp_.deleteFile(name);
-      importclaims::Release(key_, claim);
+    case detail::ClaimToCollect::AlreadyKept:
       return true;
+    case detail::ClaimToCollect::Taken:
+      break;
     }
-    if (!importclaims::Take(key_, claim, display_, name, me, was)) {
-      detail::log(QStringLiteral("The file ") + q(name) +
-                  QStringLiteral(" is being collected by another copy of the program"));
-      return false;
-    }
-    const auto release = [&] {
-      try {
-        importclaims::Release(key_, claim);
-      } catch (const std::exception &) {
-        // Left at Claimed: the next copy that lists the file takes it over.
-      }
-    };
+    const auto release = [&] { importclaims::ReleaseQuietly(key_, claim); };
     detail::log(line);
     detail::observe("moving", name);
     try {
@@ -145,7 +132,8 @@ public:
     }
     QList<DataSourceEntry> one{fileEntry(key_, SourceKind::File, workPath)};
     try {
-      detail::keepInShop(one, [&] { importclaims::Advance(key_, claim, me, importclaims::Kept); });
+      detail::keepInShop(
+          one, [&] { importclaims::Advance(key_, claim, detail::copyId(), importclaims::Kept); });
     } catch (...) {
       QFile::remove(workPath);
       release();

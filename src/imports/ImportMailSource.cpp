@@ -279,6 +279,10 @@ private:
 // message is known by the server's unique id (UIDL) where the server gives
 // one, else by the digest of its bytes and its place among the messages of
 // the same bytes in the mailbox.
+QString mailClaimKey(const QString &mailbox, const QString &id) {
+  return importclaims::SourceKey(QStringLiteral("pop3"), {mailbox, id});
+}
+
 class MailClaims {
 public:
   MailClaims(int key, const QString &mailbox) : key_(key), mailbox_(mailbox) {
@@ -302,13 +306,7 @@ public:
   void kept(const QString &id) {
     importclaims::Advance(key_, keyOf(id), detail::copyId(), importclaims::Kept);
   }
-  void release(const QString &id) {
-    try {
-      importclaims::Release(key_, keyOf(id));
-    } catch (const std::exception &) {
-      // Left at Claimed: the next check takes it over.
-    }
-  }
+  void release(const QString &id) { importclaims::ReleaseQuietly(key_, keyOf(id)); }
   // Deleted in this session: gone once it ends well.
   void deleted(const QString &id) { deleted_ << id; }
   // The session has ended with QUIT: what it deleted is gone.
@@ -331,9 +329,7 @@ public:
   }
 
 private:
-  QString keyOf(const QString &id) const {
-    return importclaims::SourceKey(QStringLiteral("pop3"), {mailbox_, id});
-  }
+  QString keyOf(const QString &id) const { return mailClaimKey(mailbox_, id); }
 
   int key_;
   QString mailbox_;
@@ -643,7 +639,7 @@ void AdoptMailTakenRecord() {
         }
       }
       for (const QString &id : std::as_const(ids)) {
-        const QString source = importclaims::SourceKey(QStringLiteral("pop3"), {box.key(), id});
+        const QString source = mailClaimKey(box.key(), id);
         if (importclaims::Take(key, source, box.key(), id, me)) {
           importclaims::Advance(key, source, me, importclaims::Kept);
         }

@@ -81,6 +81,16 @@ QString copyId();
 // Whether this copy may take over or finish the claim (this copy's, or a
 // copy's that has ended); the other cases are logged.
 bool mayTakeOver(const importclaims::Claim &claim, const QString &name);
+// The first step of collecting a listed item: its claim (key `claim`) taken
+// for this copy at `place`. Taken: this copy collects it now. Refused:
+// another running copy has it (said in the log). AlreadyKept: a copy cut off
+// before it removed the source had kept it whole in the shop; `keptLine` is
+// logged, `removeSource` run and the claim released, and the item is not
+// collected again.
+enum class ClaimToCollect { Taken, Refused, AlreadyKept };
+ClaimToCollect claimToCollect(int key, const QString &claim, const QString &place,
+                              const QString &name, const QString &keptLine,
+                              const std::function<void()> &removeSource);
 // Releases the claims at a place (a folder) whose items are no longer
 // listed there (`listed`: the keys of those that are).
 void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
@@ -92,6 +102,7 @@ void keepInShop(QList<importsources::DataSourceEntry> &entries, const std::funct
 // its claim's key, the copy into the work folder, the move complete.
 bool sameAsFound(const importsources::DataSourceEntry &e);
 QString folderClaimOf(const importsources::DataSourceEntry &e);
+QString folderClaimOf(const QString &name, qint64 size, qint64 modified);
 void copyIn(const importsources::DataSourceEntry &e);
 void movedIn(importsources::DataSourceEntry &e);
 // Stores the list, and brings the files kept in the shop up to date with it

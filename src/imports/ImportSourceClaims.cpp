@@ -185,6 +185,13 @@ void Release(int importKey, const QString &source) {
   execute(QStringLiteral("DELETE FROM ") + kTable + itemIs(importKey, source));
 }
 
+void ReleaseQuietly(int importKey, const QString &source) {
+  try {
+    Release(importKey, source);
+  } catch (const std::exception &) {
+  }
+}
+
 void InOneTransaction(const std::function<void()> &work) {
   importprogress::EnsureTables();
   gShopConnection.BeginWriteTrans();

@@ -83,6 +83,10 @@ bool Take(int importKey, const QString &source, const QString &place, const QStr
 void Advance(int importKey, const QString &source, const QString &copyId, int step);
 // The item's source is gone: its claim goes.
 void Release(int importKey, const QString &source);
+// Release for a collection that gave up on the item: a claim the shop does
+// not let go stays at Claimed, for the next copy that finds the item to take
+// over.
+void ReleaseQuietly(int importKey, const QString &source);
 // Runs `work` in one transaction on the shop connection.
 void InOneTransaction(const std::function<void()> &work);
 
