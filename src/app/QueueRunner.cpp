@@ -94,6 +94,28 @@ void showEndedRun(IMainWindowView &view, const QString &description, bool ok) {
              (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
 }
 
+// The last run of a run that ended well (the server clock's minute, read
+// once: it is also the "now" of the next run's computation) and its next run.
+struct Completion {
+  double lastRun = 0;
+  std::optional<double> next;
+};
+Completion completionOf(IShopServices &services, int type, int processKey) {
+  const double reading = serverNow();
+  Completion c;
+  c.lastRun = truncateToMinute(reading);
+  const int key = (type >= ptReport && type <= ptExport) ? processKey : 0;
+  c.next = services.GetNextRunTime(type, key, c.lastRun, reading);
+  return c;
+}
+// The statement that writes a completion into the queue row `id`.
+QString completionStatement(const QString &id, const Completion &c, const QString &duration) {
+  return QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") + dateLiteral(c.lastRun) +
+         QStringLiteral(",IUQLastDuration='") + duration + QStringLiteral("',IUQNextTime=") +
+         (c.next ? dateLiteral(*c.next) : SQLDateTime(rt::Variant::null())) +
+         QStringLiteral(" WHERE IUQID=") + id;
+}
+
 // When the run began: the server clock, and the sub-second clock for its
 // duration.
 struct RunStart {
@@ -163,18 +185,12 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
         services.WriteProcessLog(QStringLiteral("Process Completed Successfully: ") +
                                      run.description,
                                  1, -1, 0, 0, QString());
-        const double reading = serverNow();
-        const double lastRun = truncateToMinute(reading);
-        const int key = (run.type >= ptReport && run.type <= ptExport) ? run.processKey : 0;
-        const std::optional<double> next = services.GetNextRunTime(run.type, key, lastRun, reading);
+        const Completion done = completionOf(services, run.type, run.processKey);
         const double end = run.start + double(run.durationMs) / 86400000.0;
-        gShopConnection.Execute(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") +
-                                dateLiteral(lastRun) + QStringLiteral(",IUQLastDuration='") +
-                                QueueRunner::DurationText(run.start, end, 0, run.durationMs) +
-                                QStringLiteral("',IUQNextTime=") +
-                                (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
-                                QStringLiteral(" WHERE (IUQID=") + id +
-                                QStringLiteral(") AND (IUQStatus>=6)") + stillHeld);
+        gShopConnection.Execute(
+            completionStatement(id, done,
+                                QueueRunner::DurationText(run.start, end, 0, run.durationMs)) +
+            QStringLiteral(" AND (IUQStatus>=6)") + stillHeld);
       } else {
         services.WriteProcessLog(
             QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
@@ -336,10 +352,7 @@ void QueueRunner::redrawBetweenRuns() {
 }
 
 void QueueRunner::showLastRun(const ProcessRun &run, bool ok) {
-  view_.SetStatusText(
-      2, QStringLiteral("Last run: ") + run.description + QStringLiteral(" at ") +
-             QLocale().toString(rt::clock().now().time(), QLocale::ShortFormat) +
-             (ok ? QStringLiteral(", completed") : QStringLiteral(", failed (see the log)")));
+  showEndedRun(view_, run.description, ok);
 }
 
 bool QueueRunner::stopping() const {
@@ -716,15 +729,9 @@ bool QueueRunner::runOneRow() {
       emit processFinished(run.id, false);
       return false;
     }
-    double lastRun = 0;
-    std::optional<double> next;
+    Completion done;
     if (ok) {
-      // One reading of the server clock is the last run and the "now" of
-      // the next-run computation.
-      const double reading = serverNow();
-      lastRun = truncateToMinute(reading);
-      const int key = (run.type >= ptReport && run.type <= ptExport) ? run.processKey : 0;
-      next = services_.GetNextRunTime(run.type, key, lastRun, reading);
+      done = completionOf(services_, run.type, run.processKey);
     }
     double end = serverNow();
     if (end < start) {
@@ -734,11 +741,7 @@ bool QueueRunner::runOneRow() {
     BookkeepingBatch after;
     if (ok) {
       log(QStringLiteral("Process Completed Successfully: ") + run.description, 1);
-      lastSql_ = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLastTime=") +
-                 dateLiteral(lastRun) + QStringLiteral(",IUQLastDuration='") +
-                 DurationText(start, end, startMs, endMs) + QStringLiteral("',IUQNextTime=") +
-                 (next ? dateLiteral(*next) : SQLDateTime(rt::Variant::null())) +
-                 QStringLiteral(" WHERE IUQID=") + id;
+      lastSql_ = completionStatement(id, done, DurationText(start, end, startMs, endMs));
       gShopConnection.Execute(lastSql_);
     }
     // A failed run alone does not mark the row: only a critical line the log
