@@ -19,6 +19,7 @@
 #include "exports/XlsSheet.h"
 #include "exports/mod35ScheduledExports.h"
 #include "platform/excel/AgileEncryption.h"
+#include "platform/files/ScratchFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,14 +83,9 @@ public:
     if (folder.isEmpty()) {
       return nullptr;
     }
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int fd = scratchfiles::openNameless(folder, "xlsxrows");
     if (fd < 0) {
-      QByteArray name = folder + "/xlsxrows.XXXXXX";
-      fd = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fd < 0) {
-        return nullptr;
-      }
-      ::unlink(name.constData());
+      return nullptr;
     }
     std::unique_ptr<ScratchStream> s(new ScratchStream(fd));
     const cookie_io_functions_t io{&ScratchStream::read, &ScratchStream::write,

@@ -1,5 +1,6 @@
 #include "platform/reportengine/RecordSort.h"
 
+#include "platform/files/ScratchFiles.h"
 #include "platform/jet/JetText.h"
 #include "platform/reportengine/ReportContext.h"
 #include "platform/reportengine/ReportError.h"
@@ -33,17 +34,7 @@ constexpr size_t kMergeWidth = 64;
 SpillFile::SpillFile() = default;
 
 void SpillFile::open() {
-  const QByteArray folder = QFile::encodeName(QDir::tempPath());
-#ifdef O_TMPFILE
-  fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-  if (fd_ < 0) {
-    QByteArray name = folder + "/mdr-report-sort.XXXXXX";
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ >= 0) {
-      ::unlink(name.constData());
-    }
-  }
+  fd_ = scratchfiles::openNameless(QFile::encodeName(QDir::tempPath()), "mdr-report-sort");
   if (fd_ < 0) {
     fail(QStringLiteral("cannot be made"));
   }
