@@ -61,7 +61,7 @@ bool UploadExportFileFTP(int expKey) {
   const QString triggerRemote = s.gExportTriggerFileName + s.gExportTriggerFileExtension;
   const bool hasTrigger = !s.gExportTempTriggerFile.isEmpty();
 
-  const QString record = QStringLiteral("FTPPassingFiles");
+  const QString record = mdr::net::FtpPassingFiles::recordName();
   mdr::net::FtpPassingFiles passing(
       [&] { return mod35Scheduler::ReadExportMemo(expKey, record, QString()); },
       [&](const QString &text) { mod35Scheduler::WriteExportMemo(expKey, record, text); });
@@ -82,7 +82,7 @@ bool UploadExportFileFTP(int expKey) {
       ftp.changeCurrentFolder(folder);
     }
     if (const int removed = passing.removeLeftovers(ftp); removed > 0) {
-      log(QStringLiteral("Removed %1 passing files left by an earlier run").arg(removed), 2);
+      log(mdr::net::FtpPassingFiles::removedText(removed), 2);
     }
     log(QStringLiteral("Reading file list from ") + q(location), 2);
     bool triggerExists = false;

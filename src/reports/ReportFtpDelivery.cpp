@@ -97,7 +97,7 @@ void FTPSendFile(const QString &localPath, const QString &remoteName, bool repla
 
 bool UploadReportFileFTP(int reportKey) {
   mdr::net::FtpControl &ftp = ftpControl();
-  const QString record = QStringLiteral("FTPPassingFiles");
+  const QString record = mdr::net::FtpPassingFiles::recordName();
   mdr::net::FtpPassingFiles passing(
       [&] { return mod35Scheduler::ReadReportMemo(reportKey, record, QString()); },
       [&](const QString &text) { mod35Scheduler::WriteReportMemo(reportKey, record, text); });
@@ -123,7 +123,7 @@ bool UploadReportFileFTP(int reportKey) {
       ftp.changeCurrentFolder(folder);
     }
     if (const int removed = passing.removeLeftovers(ftp); removed > 0) {
-      log(QStringLiteral("Removed %1 passing files left by an earlier run").arg(removed));
+      log(mdr::net::FtpPassingFiles::removedText(removed));
     }
     log(QStringLiteral("Reading file list from ") + q(display));
     bool exists = false;

@@ -329,8 +329,7 @@ void publish(Destination &to, const QList<OutgoingFile> &files,
     to.discard(stale);
   }
   if (recorded + stale.size() > 0) {
-    log(QStringLiteral("Removed %1 passing files left by an earlier run")
-            .arg(recorded + stale.size()));
+    log(mdr::net::FtpPassingFiles::removedText(recorded + stale.size()));
   }
   try {
     for (int i = 0; i < files.size(); ++i) {
@@ -454,7 +453,7 @@ bool UploadWebSiteFiles(const QList<OutgoingFile> &files, const QString &ftpServ
     ftp.setServerPort(port);
     ftp.setUserName(user);
     ftp.setPassword(password);
-    const QString property = QStringLiteral("FTPPassingFiles");
+    const QString property = mdr::net::FtpPassingFiles::recordName();
     mdr::net::FtpPassingFiles record(
         [&] {
           return mod35Scheduler::ReadQueueProcessMemo(mdrapp::ptWebSite, property, QString());

@@ -364,8 +364,12 @@ bool FtpControl::removeLeftFile(const QString &path) {
     deleteFile(path);
     return true;
   } catch (const FtpError &e) {
-    return e.number() == ErrorBase + int(CURLE_QUOTE_ERROR);
+    return isRefusedCommand(e.number());
   }
+}
+
+bool FtpControl::isRefusedCommand(int number) {
+  return number == ErrorBase + int(CURLE_QUOTE_ERROR);
 }
 
 bool FtpControl::isTransientError(int number) {

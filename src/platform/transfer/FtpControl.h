@@ -94,6 +94,9 @@ public:
   // A failure of the transfer itself (the connection broke or stalled), which
   // may pass when the same step is tried again.
   static bool isTransientError(int number);
+  // The server refused the command itself (for a delete: the file is not
+  // there, or not this user's to remove).
+  static bool isRefusedCommand(int number);
   void deleteFile(const QString &remoteName);
   void renameFile(const QString &oldName, const QString &newName);
   void createFolder(const QString &name);

@@ -64,7 +64,7 @@ int FtpPassingFiles::removeLeftovers(FtpControl &ftp) {
       struck << entry;
       ++deleted;
     } catch (const FtpError &e) {
-      if (e.number() == FtpControl::ErrorBase + int(CURLE_QUOTE_ERROR)) {
+      if (FtpControl::isRefusedCommand(e.number())) {
         // Refused: no longer there. Nothing is gained by asking again.
         struck << entry;
       } else if (ftp.currentState() == FtpControl::NotConnected) {

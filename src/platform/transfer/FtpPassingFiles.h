@@ -24,6 +24,15 @@ public:
   using Store = std::function<void(const QString &)>;
   FtpPassingFiles(Load load, Store store) : m_load(std::move(load)), m_store(std::move(store)) {}
 
+  // The name of the record among the process's settings: a name every run
+  // and every copy of the program reads alike.
+  static QString recordName() { return QStringLiteral("FTPPassingFiles"); }
+  // The log's line for passing files that an earlier run left and this one
+  // removed.
+  static QString removedText(int count) {
+    return QStringLiteral("Removed %1 passing files left by an earlier run").arg(count);
+  }
+
   // Writes a passing name of the control's current folder down before
   // anything is sent under it, and answers its entry. A store that fails
   // raises its error to the caller, which then sends nothing.
