@@ -234,6 +234,12 @@ bool RunQueue(QueueChannel &channel) {
   const QString &table = c.table;
   Statements sql;
   Attempts attempts(c.processType, sql);
+  // 3 marks a message as being sent; a message put back takes its status
+  // again (1 or 2).
+  const auto setStatus = [&](const QString &key, int status) {
+    sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
+                QString::number(status) + QStringLiteral(" WHERE QueKey=") + key);
+  };
   // A message costs one durable commit of the shop database rather than
   // two: the message that went last is taken off the queue in the
   // transaction that marks the next one as being sent (on its own when no
@@ -257,8 +263,7 @@ bool RunQueue(QueueChannel &channel) {
   const auto settle = [&](const QString &markKey) {
     if (!sent) {
       if (!markKey.isEmpty()) {
-        sql.execute(QStringLiteral("UPDATE ") + table +
-                    QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + markKey);
+        setStatus(markKey, 3);
       }
       return true;
     }
@@ -269,8 +274,7 @@ bool RunQueue(QueueChannel &channel) {
         attempts.clear(sent->key.toInt());
       }
       if (!markKey.isEmpty()) {
-        sql.execute(QStringLiteral("UPDATE ") + table +
-                    QStringLiteral(" SET QueStatus=3 WHERE QueKey=") + markKey);
+        setStatus(markKey, 3);
       }
     });
     if (!done) {
@@ -444,8 +448,7 @@ bool RunQueue(QueueChannel &channel) {
           QString::number(index) + QStringLiteral(" of ") + QString::number(total);
       if (outcome == SendOutcome::ChannelFailed) {
         // Not the message's fault: it keeps its place and its attempts.
-        sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
-                    QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+        setStatus(key, m.status);
         logLine(QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
                     c.queueWords.mid(5) +
                     QStringLiteral("; the run ends and the messages wait for the next run"),
@@ -455,8 +458,7 @@ bool RunQueue(QueueChannel &channel) {
       if (outcome == SendOutcome::RowDeferred) {
         // The server asked for a later try: no fault of the message, which
         // keeps its attempts and waits for the next run.
-        sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
-                    QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+        setStatus(key, m.status);
         logLine(QStringLiteral("Warning: Message ") + position +
                     QStringLiteral(" returned to the") + c.queueWords.mid(5) +
                     QStringLiteral("; the server asked to try it again later"),
@@ -475,8 +477,7 @@ bool RunQueue(QueueChannel &channel) {
                       QStringLiteral(" until forced)"),
                   0, mod35Scheduler::LogDataError, 0, m.description);
         } else {
-          sql.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET QueStatus=") +
-                      QString::number(m.status) + QStringLiteral(" WHERE QueKey=") + key);
+          setStatus(key, m.status);
           attempts.set(m.key, attempt);
           logLine(QStringLiteral("Warning: Message ") + position +
                       QStringLiteral(" returned to the") + c.queueWords.mid(5) +
