@@ -231,8 +231,6 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
       return -1;
     }
   };
-  QElapsedTimer total;
-  total.start();
   mdrtest::ProgressDeadline progress(kStallSeconds);
   bool finished = false;
   while (!finished && !progress.stalled()) {
@@ -265,7 +263,7 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
         copy.kill();
         copy.waitForFinished(10000);
         ++r.kills;
-        r.killPhaseMs = total.elapsed();
+        r.killPhaseMs = progress.elapsedMs();
         cut = true;
         break;
       }
@@ -309,7 +307,7 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
     r.failure = QStringLiteral("the import did not finish in time");
   }
   watch.Close();
-  r.totalMs = total.elapsed();
+  r.totalMs = progress.elapsedMs();
 
   ado::Connection db = openShop(shop);
   QHash<QString, int> found;

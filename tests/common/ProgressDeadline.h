@@ -24,10 +24,7 @@
 //            qPrintable(why));
 //
 // What counts as progress is the test's: any value that changes as the work
-// goes on (rows stored, lines of a log, messages left, a phase's name). The
-// CPU time a child has used (cpuMs) serves where nothing else shows, such as
-// a program starting up; it is weak evidence, since a child retrying in a
-// loop uses some too, so it is best taken together with a real measure.
+// goes on (rows stored, lines of a log, messages left, a phase's name).
 //
 // The stall limit is multiplied by MDR_TEST_STALL_FACTOR when that is set
 // (a build under the sanitizers runs several times slower). A test that
@@ -37,13 +34,11 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
 #include <functional>
-#include <unistd.h>
 
 namespace mdrtest {
 
@@ -76,7 +71,6 @@ public:
   void note() { since_.restart(); }
 
   bool stalled() const { return since_.elapsed() > limitMs_; }
-  qint64 sinceProgressMs() const { return since_.elapsed(); }
   qint64 elapsedMs() const { return total_.elapsed(); }
 
   // The failure text of a stalled wait.
@@ -127,24 +121,6 @@ inline bool waitWhileProgressing(const std::function<bool()> &done,
     }
   }
   return true;
-}
-
-// The CPU time (user and system, in ms) that the process has used, with its
-// ended children; -1 once it is gone.
-inline qint64 cpuMs(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) {
-    return -1;
-  }
-  const QByteArray line = stat.readAll();
-  // The name in parentheses may hold spaces: the fields follow the last ')'.
-  const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (f.size() < 15) {
-    return -1;
-  }
-  const qint64 ticks = f[11].toLongLong() + f[12].toLongLong() + f[13].toLongLong() +
-                       f[14].toLongLong(); // utime, stime, cutime, cstime
-  return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
 } // namespace mdrtest
