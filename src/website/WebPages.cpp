@@ -116,13 +116,8 @@ bool english() {
 }
 
 QString contentLanguage() {
-  if (gLanguageCode == QLatin1String("F")) {
-    return QStringLiteral("fr");
-  }
-  if (gLanguageCode == QLatin1String("S")) {
-    return QStringLiteral("es");
-  }
-  return QStringLiteral("en-us");
+  const QString translated = translatedLanguage();
+  return translated.isEmpty() ? QStringLiteral("en-us") : translated;
 }
 
 void openPage(WebSiteRun &run, const QString &name) {
