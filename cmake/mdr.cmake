@@ -116,3 +116,19 @@ function(mdr_use_fault_vfs target)
   endif()
   target_link_libraries(${target} PRIVATE mdr_faultvfs)
 endfunction()
+
+# mdr_add_full_disk_parts(<folder> <class> <parts>)
+# The parts of a class's full-disk sweep (its function fullDiskAtEveryWrite,
+# whose rows are "<way of failing>, part <i> of <parts>"), each a test of its
+# own that CTest runs beside the others, its scratch folder in memory.
+function(mdr_add_full_disk_parts folder class parts)
+  foreach(_mode "full from that write on" "that write alone")
+    string(REPLACE " " "-" _name "${_mode}")
+    foreach(_part RANGE 1 ${parts})
+      add_test(NAME "${folder}/${class}/${_name}-${_part}"
+        COMMAND tests_${folder} ${class} "fullDiskAtEveryWrite:${_mode}, part ${_part} of ${parts}")
+      mdr_test_limits("${folder}/${class}/${_name}-${_part}" SECONDS 900
+        ENVIRONMENT MDR_TEST_SCRATCH_IN_MEMORY=1)
+    endforeach()
+  endforeach()
+endfunction()
