@@ -2,6 +2,7 @@
 // Sources of the import tests made here: archives written with libzip, and
 // a POP3 server of a few lines (in this process) that knows no UIDL.
 #include "LoopbackServer.h"
+#include "mdrtest.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPair>
 #include <QSet>
 #include <QTest>
+#include <memory>
 #include <zip.h>
 
 namespace importtest {
@@ -149,6 +151,42 @@ inline bool fillMaildir(const QString &maildir, const QList<QByteArray> &message
   }
   return true;
 }
+
+// The messages a maildir of the POP3 peer holds (read or not).
+inline int mailLeft(const QString &maildir) {
+  return int(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
+             QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
+}
+
+// A POP3 mailbox of the messages for an import: the POP3 peer's second
+// mailbox, whose server gives UIDL, filled with them; or, without UIDL, a
+// scripted server of them in this process. Not ready when the peer is not
+// running or its mailbox could not be filled.
+struct Pop3Source {
+  QString port, user, password;
+  std::unique_ptr<ScriptedPop3> scripted;
+  bool ready = false;
+
+  Pop3Source(bool uidl, const QList<QByteArray> &messages) {
+    if (!uidl) {
+      scripted = std::make_unique<ScriptedPop3>(messages);
+      port = QString::number(scripted->port());
+      user = password = QStringLiteral("shop");
+      ready = true;
+      return;
+    }
+    if (maildir().isEmpty() || !fillMaildir(maildir(), messages)) {
+      return;
+    }
+    port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
+    user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
+    password = mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2");
+    ready = true;
+  }
+  static QString maildir() { return mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2"); }
+  // The messages the mailbox still holds.
+  int left() const { return scripted ? int(scripted->messages().size()) : mailLeft(maildir()); }
+};
 
 // The records the import helper wrote to `out` ("source|record" lines),
 // without their sources' labels, sorted.

@@ -161,39 +161,19 @@ QStringList leftIn(const Copy &copy) {
 }
 
 // The shop of a row, opened here too (for its options and the checks).
-struct RowShop {
-  std::unique_ptr<apptest::CountingWindow> window;
-  std::unique_ptr<apptest::TestServices> services;
-  std::unique_ptr<mdrapp::frmMainDatabase> database;
-  QString peerDatabase;
+struct RowShop : apptest::BackendShop {
   QString helperArg;
 
   bool open(const QString &backend) {
-    window = std::make_unique<apptest::CountingWindow>();
-    services = std::make_unique<apptest::TestServices>();
-    services->setMySQLDriverName(mdrtest::peerEnv("MDR_PEER_MYSQL_ODBC_DRIVER"));
-    database = std::make_unique<mdrapp::frmMainDatabase>(*window, *services);
-    shoptest::prepareProgramFolders();
-    if (backend == QLatin1String("mariadb")) {
-      peerDatabase = apptest::newPeerShop();
-      apptest::usePeer(peerDatabase);
-      database->OpenRecentDatabase(QString(), dfMySQL);
-      helperArg = QStringLiteral("mariadb:") + peerDatabase;
-    } else {
-      helperArg = apptest::newShopFile();
-      database->OpenRecentDatabase(helperArg, dfAccess);
+    if (!BackendShop::open(backend == QLatin1String("mariadb") ? QStringLiteral("mysql")
+                                                               : QStringLiteral("access"))) {
+      return false;
     }
+    helperArg = peerDatabase.isEmpty() ? gDatabasePath : QStringLiteral("mariadb:") + peerDatabase;
     gCurrentProcessID = kProcessId;
-    return gDatabaseFormat != dfNone;
+    return true;
   }
-  ~RowShop() {
-    if (database) {
-      database->CloseDatabase();
-    }
-    if (!peerDatabase.isEmpty()) {
-      apptest::dropPeerShop(peerDatabase);
-    }
-  }
+  ~RowShop() { close(); }
   int count(const QString &table) {
     ado::Recordset rs =
         gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") + table);
@@ -213,16 +193,12 @@ struct RowShop {
   }
 };
 
-QString maildirOf() {
-  return mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
-}
-
 // The sources of a row and where they come from; what is left of them.
 struct Sources {
   QString kind;
   QString folder;  // the local folder, or the FTP folder on the peer's disk
   QString ftpPath; // the folder's name on the FTP server
-  std::unique_ptr<ScriptedPop3> scripted;
+  std::unique_ptr<Pop3Source> mailbox;
   QStringList expected;
 
   // Writes the sources and sets import 1 up to collect them; false when
@@ -274,26 +250,17 @@ struct Sources {
                                                         mdrtest::peerEnv("MDR_PEER_FTP_PASSWORD"))}
               << std::pair{"DataSourceFTPFolder", ftpPath};
     } else {
-      QString port, user, password;
-      if (kind == QLatin1String("pop3")) {
-        if (maildirOf().isEmpty()) {
-          return false;
-        }
-        if (!fillMaildir(maildirOf(), messages.mid(0, kSources))) {
-          return false;
-        }
-        port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
-        user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
-        password = mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2");
-      } else {
-        scripted = std::make_unique<ScriptedPop3>(messages);
-        port = QString::number(scripted->port());
-        user = password = QStringLiteral("shop");
+      const bool uidl = kind == QLatin1String("pop3");
+      mailbox = std::make_unique<Pop3Source>(uidl, uidl ? messages.mid(0, kSources) : messages);
+      if (!mailbox->ready) {
+        return false;
       }
       options << std::pair{"TriggerType", "2"} << std::pair{"DataSourceType", "2"}
-              << std::pair{"TriggerPOP3Server", "127.0.0.1"} << std::pair{"TriggerPOP3Port", port}
-              << std::pair{"TriggerPOP3UserID", user}
-              << std::pair{"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword(password)};
+              << std::pair{"TriggerPOP3Server", "127.0.0.1"}
+              << std::pair{"TriggerPOP3Port", mailbox->port}
+              << std::pair{"TriggerPOP3UserID", mailbox->user}
+              << std::pair{"TriggerPOP3Password",
+                           gEncryptionLegacy().EncryptPassword(mailbox->password)};
     }
     for (const auto &[name, value] : options) {
       option(1, QLatin1String(name), value);
@@ -302,12 +269,8 @@ struct Sources {
   }
 
   int left() const {
-    if (scripted) {
-      return int(scripted->messages().size());
-    }
-    if (kind == QLatin1String("pop3")) {
-      return int(QDir(maildirOf() + QStringLiteral("/new")).entryList(QDir::Files).size() +
-                 QDir(maildirOf() + QStringLiteral("/cur")).entryList(QDir::Files).size());
+    if (mailbox) {
+      return mailbox->left();
     }
     return int(QDir(folder).entryList(QDir::Files).size());
   }

@@ -200,29 +200,13 @@ private slots:
       expected << QStringLiteral("%1|customer %1").arg(n);
     }
     expected.sort();
-    const QString maildir = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
-    std::unique_ptr<ScriptedPop3> scripted;
-    QString port, user, password;
-    if (uidl) {
-      if (maildir.isEmpty()) {
-        QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
-      }
-      QVERIFY(fillMaildir(maildir, messages));
-      port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
-      user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
-      password = mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2");
-    } else {
-      scripted = std::make_unique<ScriptedPop3>(messages);
-      port = QString::number(scripted->port());
-      user = password = QStringLiteral("shop");
+    if (uidl && Pop3Source::maildir().isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    const auto left = [&] {
-      if (scripted) {
-        return int(scripted->messages().size());
-      }
-      return int(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
-                 QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
-    };
+    const Pop3Source mailbox(uidl, messages);
+    QVERIFY(mailbox.ready);
+    const QString &port = mailbox.port, &user = mailbox.user, &password = mailbox.password;
+    const auto left = [&] { return mailbox.left(); };
 
     const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
     const QStringList base = mailImport(port, user, password, out);
@@ -283,9 +267,7 @@ private slots:
                           "\": {\"taken\": {\"uidl " + uids.value(1).toUtf8() + "\": 1}}}}");
     QCOMPARE(runToTheEnd(base), 0);
     QCOMPARE(recordsIn(out).size(), 1);
-    QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
-                 QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size(),
-             0);
+    QCOMPARE(mailLeft(maildir), 0);
     QVERIFY(!QFileInfo::exists(record));
   }
 };
