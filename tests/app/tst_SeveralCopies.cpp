@@ -401,13 +401,7 @@ private slots:
     const QString &out = copies.out;
 
     ado::Connection watch = connect();
-    auto count = [&](const QString &sql) {
-      try {
-        return importcrash::number(watch, sql);
-      } catch (const std::exception &) {
-        return -1; // busy: asked again
-      }
-    };
+    auto count = [&](const QString &sql) { return importcrash::numberOr(watch, sql); };
     const QString imported = QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustNo>=%1 AND "
                                             "CustNo<=%2")
                                  .arg(customers.key(1), customers.key(kFiles * kRecordsPerFile));

@@ -102,6 +102,32 @@ inline int number(ado::Connection &c, const QString &sql) {
   return rs.Eof() || rs.value(0).isNull() ? 0 : rt::CLng(rs.value(0));
 }
 
+// The number, or `otherwise` while the shop cannot answer (busy with the
+// copies at work: asked again).
+inline int numberOr(ado::Connection &c, const QString &sql, int otherwise = -1) {
+  try {
+    return number(c, sql);
+  } catch (const std::exception &) {
+    return otherwise;
+  }
+}
+
+// The kind's source of `records` records as "crash.csv" in `drop`, come
+// whole into the folder: the program never sees half of it. False when it
+// cannot be written.
+inline bool writeSource(const Kind &kind, int records, const QString &drop) {
+  QByteArray bytes = kind.header + "\r\n";
+  for (int i = 1; i <= records; ++i) {
+    bytes += kind.record(i) + "\r\n";
+  }
+  QFile f(drop + QStringLiteral("crash.part"));
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+    return false;
+  }
+  f.close();
+  return QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv"));
+}
+
 inline QString quoted(const QString &text, int format) {
   return QLatin1Char('\'') + mod35General::QuoteSQLText(text, format) + QLatin1Char('\'');
 }
@@ -192,19 +218,9 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
     settings.setRecentFile(0, QStringLiteral("MYS|\\\\") + shop.server + QLatin1Char('\\') +
                                   shop.database);
   }
-  // The file comes whole into the folder: the program never sees half of it.
-  {
-    QByteArray bytes = kind.header + "\r\n";
-    for (int i = 1; i <= records; ++i) {
-      bytes += kind.record(i) + "\r\n";
-    }
-    QFile f(drop + QStringLiteral("crash.part"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-      r.failure = QStringLiteral("cannot write the source");
-      return r;
-    }
-    f.close();
-    QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv"));
+  if (!writeSource(kind, records, drop)) {
+    r.failure = QStringLiteral("cannot write the source");
+    return r;
   }
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -212,24 +228,14 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
   ado::Connection watch = openShop(shop);
-  auto count = [&] {
-    try {
-      return number(watch, kind.countSql);
-    } catch (const std::exception &) {
-      return -1; // busy: asked again
-    }
-  };
+  auto count = [&] { return numberOr(watch, kind.countSql); };
 
   // The drive takes as long as the machine needs: it ends only when the
   // import gets no further for kStallSeconds (no record stored, none of the
   // work after the last record done, no copy started), be it in one copy or
   // across several.
   auto unfinished = [&] {
-    try {
-      return kind.unfinishedSql.isEmpty() ? 0 : number(watch, kind.unfinishedSql);
-    } catch (const std::exception &) {
-      return -1;
-    }
+    return kind.unfinishedSql.isEmpty() ? 0 : numberOr(watch, kind.unfinishedSql);
   };
   mdrtest::ProgressDeadline progress(kStallSeconds);
   bool finished = false;
@@ -333,11 +339,7 @@ inline Result drive(const Kind &kind, const Shop &shop, const QString &program, 
   };
   r.lastResume = lastLine(QStringLiteral("Resuming the import of"));
   r.lastCompletion = lastLine(QStringLiteral("Completed importing"));
-  try {
-    r.marksLeft = number(db, QStringLiteral("SELECT COUNT(*) FROM ImportProgress"));
-  } catch (const std::exception &) {
-    r.marksLeft = -1;
-  }
+  r.marksLeft = numberOr(db, QStringLiteral("SELECT COUNT(*) FROM ImportProgress"));
   if (!kind.unfinishedSql.isEmpty()) {
     r.unfinished = number(db, kind.unfinishedSql);
   }

@@ -304,33 +304,19 @@ private slots:
       importcrash::addImport(db, 1, kind, drop);
       db.Close();
     }
-    {
-      QByteArray bytes = kind.header + "\r\n";
-      for (int i = 1; i <= kRecords; ++i) {
-        bytes += kind.record(i) + "\r\n";
-      }
-      QFile f(drop + QStringLiteral("crash.part"));
-      QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-      f.close();
-      QVERIFY(
-          QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv")));
-    }
+    QVERIFY(importcrash::writeSource(kind, kRecords, drop));
     pointAt(shopPath);
     gMDRRegistrySettings().setWillAutoOpenDatabase(true);
     ado::Connection watch = importcrash::openShop(shop);
-    auto count = [&] {
-      try {
-        return importcrash::number(watch, kind.countSql);
-      } catch (const std::exception &) {
-        return -1;
-      }
-    };
+    auto count = [&] { return importcrash::numberOr(watch, kind.countSql); };
     const int before = count();
     {
       Copy copy(program_, false);
       QVERIFY(copy.started());
-      QDeadlineTimer until(300000);
-      while (copy.running() && !until.hasExpired() && count() < before + 20) {
+      mdrtest::ProgressDeadline progress(kStallSeconds);
+      int stored = before;
+      while (copy.running() && progress.moved(stored = qMax(stored, count())) &&
+             stored < before + 20) {
         copy.poll();
       }
       QVERIFY2(copy.running(), qPrintable(copy.output()));
@@ -375,26 +361,10 @@ private slots:
       addLaterProcess(db);
       db.Close();
     }
-    {
-      QByteArray bytes = kind.header + "\r\n";
-      for (int i = 1; i <= kRecords; ++i) {
-        bytes += kind.record(i) + "\r\n";
-      }
-      QFile f(drop + QStringLiteral("crash.part"));
-      QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-      f.close();
-      QVERIFY(
-          QFile::rename(drop + QStringLiteral("crash.part"), drop + QStringLiteral("crash.csv")));
-    }
+    QVERIFY(importcrash::writeSource(kind, kRecords, drop));
     pointAt(shopPath);
     ado::Connection watch = importcrash::openShop(shop);
-    auto count = [&] {
-      try {
-        return importcrash::number(watch, kind.countSql);
-      } catch (const std::exception &) {
-        return -1;
-      }
-    };
+    auto count = [&] { return importcrash::numberOr(watch, kind.countSql); };
     int beforeStop = 0;
     {
       Copy copy(program_);
