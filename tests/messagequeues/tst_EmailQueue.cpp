@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -100,6 +101,33 @@ class tst_EmailQueue : public QObject {
     const qint32 key = addRow(r);
     makeEmailQueueDue();
     return key;
+  }
+
+  // A relay on `relay` to the SMTP peer for the program's sessions (kept in
+  // *clients, which the caller deletes): what the program sends goes on,
+  // and each answer of the server goes back when `passAnswer`, given all
+  // that the program has sent, says so.
+  static void relayToPeer(QTcpServer &relay, QList<QTcpSocket *> &clients,
+                          std::function<bool(const QByteArray &sent)> passAnswer) {
+    const quint16 peerPort = quint16(mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt());
+    connect(&relay, &QTcpServer::newConnection, [&relay, &clients, peerPort, passAnswer] {
+      QTcpSocket *client = relay.nextPendingConnection();
+      auto *server = new QTcpSocket(client);
+      auto sent = std::make_shared<QByteArray>();
+      server->connectToHost(QHostAddress::LocalHost, peerPort);
+      connect(client, &QTcpSocket::readyRead, server, [client, server, sent] {
+        const QByteArray bytes = client->readAll();
+        *sent += bytes;
+        server->write(bytes);
+      });
+      connect(server, &QTcpSocket::readyRead, client, [client, server, sent, passAnswer] {
+        const QByteArray bytes = server->readAll();
+        if (passAnswer(*sent)) {
+          client->write(bytes);
+        }
+      });
+      clients << client;
+    });
   }
 
 private slots:
@@ -677,24 +705,7 @@ private slots:
     QTcpServer relay;
     QVERIFY(relay.listen(QHostAddress::LocalHost));
     QList<QTcpSocket *> clients;
-    connect(&relay, &QTcpServer::newConnection, [&] {
-      QTcpSocket *client = relay.nextPendingConnection();
-      auto *server = new QTcpSocket(client);
-      auto sent = std::make_shared<QByteArray>();
-      server->connectToHost(QHostAddress::LocalHost, peerPort);
-      connect(client, &QTcpSocket::readyRead, server, [client, server, sent] {
-        const QByteArray bytes = client->readAll();
-        *sent += bytes;
-        server->write(bytes);
-      });
-      connect(server, &QTcpSocket::readyRead, client, [client, server, sent] {
-        const QByteArray bytes = server->readAll();
-        if (!sent->contains("\r\n.\r\n")) {
-          client->write(bytes);
-        }
-      });
-      clients << client;
-    });
+    relayToPeer(relay, clients, [](const QByteArray &sent) { return !sent.contains("\r\n.\r\n"); });
 
     const QStringList common{gDatabasePath, gInstalledRoot, gDataFolder};
     QProcess first;
@@ -752,24 +763,11 @@ private slots:
     QTcpServer relay;
     QVERIFY(relay.listen(QHostAddress::LocalHost));
     QList<QTcpSocket *> clients;
-    connect(&relay, &QTcpServer::newConnection, [&] {
-      QTcpSocket *client = relay.nextPendingConnection();
-      auto *server = new QTcpSocket(client);
-      auto sent = std::make_shared<QByteArray>();
-      server->connectToHost(QHostAddress::LocalHost, peerPort);
-      connect(client, &QTcpSocket::readyRead, server, [client, server, sent] {
-        const QByteArray bytes = client->readAll();
-        *sent += bytes;
-        server->write(bytes);
-      });
-      connect(server, &QTcpSocket::readyRead, client, [&, client, server, sent] {
-        const QByteArray bytes = server->readAll();
-        if (!locked && sent->contains("\r\n.\r\n")) {
-          locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        client->write(bytes);
-      });
-      clients << client;
+    relayToPeer(relay, clients, [&](const QByteArray &sent) {
+      if (!locked && sent.contains("\r\n.\r\n")) {
+        locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      }
+      return true;
     });
 
     const QStringList common{gDatabasePath, gInstalledRoot, gDataFolder};
