@@ -426,7 +426,7 @@ bool sessionAlive(QHash<qint32, bool> &alive, qint32 session) {
   if (live == alive.end()) {
     bool isAlive = true;
     try {
-      isAlive = session != 0 && session != gSessionID && mod35Session::IsSessionAlive(session);
+      isAlive = importclaims::OtherSessionAlive(session);
     } catch (const std::exception &) {
       // Not known: left to its copy.
     }

@@ -126,13 +126,15 @@ QList<Claim> ClaimsAt(int importKey, const QString &place) {
                    QStringLiteral(" AND ISCPlace=") + text(place.left(255)));
 }
 
+bool OtherSessionAlive(qint32 session) {
+  return session != 0 && session != gSessionID && mod35Session::IsSessionAlive(session);
+}
+
 Holder HolderOf(const Claim &claim, const QString &copyId) {
   if (claim.sessionID == gSessionID && claim.copy == copyId) {
     return Holder::Mine;
   }
-  const bool alive = claim.sessionID != 0 && claim.sessionID != gSessionID &&
-                     mod35Session::IsSessionAlive(claim.sessionID);
-  if (!alive) {
+  if (!OtherSessionAlive(claim.sessionID)) {
     return claim.copy == copyId ? Holder::Mine : Holder::Ended;
   }
   return claim.copy == copyId ? Holder::Twin : Holder::Running;

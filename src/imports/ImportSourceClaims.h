@@ -71,6 +71,9 @@ enum class Holder {
   Twin     // a running copy with this copy's id (logged by the caller)
 };
 Holder HolderOf(const Claim &claim, const QString &copyId);
+// Whether `session` is a session of another copy that is still running (not
+// this copy's session, not none).
+bool OtherSessionAlive(qint32 session);
 
 // Claims the item for this copy at step Claimed: a new claim, or the claim
 // `was` (of this copy or of a copy that ended) taken over as it was read.
