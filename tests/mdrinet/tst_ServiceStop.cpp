@@ -54,6 +54,26 @@ void addLaterProcess(ado::Connection &db) {
                  .arg(dueAt(0.5)));
 }
 
+// A shop whose queue holds the import of `kind` alone (and the later
+// process, where asked), with its source of `records` records waiting in a
+// drop folder of a new work folder named after `work`; the drop folder, or
+// empty when the source could not be written.
+QString importWaiting(const importcrash::Shop &shop, const importcrash::Kind &kind, int records,
+                      const QString &work, bool laterProcess = false) {
+  const QString drop =
+      QDir(newWork(work)).absoluteFilePath(QStringLiteral("drop")) + QLatin1Char('/');
+  QDir().mkpath(drop);
+  ado::Connection db = importcrash::openShop(shop);
+  db.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+  kind.prepare(db, records);
+  importcrash::addImport(db, 1, kind, drop);
+  if (laterProcess) {
+    addLaterProcess(db);
+  }
+  db.Close();
+  return importcrash::writeSource(kind, records, drop) ? drop : QString();
+}
+
 int logCount(ado::Connection &db, const QString &like) {
   return importcrash::number(
       db, QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE '") + like +
@@ -293,18 +313,7 @@ private slots:
     constexpr int kRecords = 3000;
     const QString shopPath = newShop();
     const importcrash::Shop shop{1, shopPath};
-    const QString drop =
-        QDir(newWork(QStringLiteral("desk"))).absoluteFilePath(QStringLiteral("drop")) +
-        QLatin1Char('/');
-    QDir().mkpath(drop);
-    {
-      ado::Connection db = importcrash::openShop(shop);
-      db.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-      kind.prepare(db, kRecords);
-      importcrash::addImport(db, 1, kind, drop);
-      db.Close();
-    }
-    QVERIFY(importcrash::writeSource(kind, kRecords, drop));
+    QVERIFY(!importWaiting(shop, kind, kRecords, QStringLiteral("desk")).isEmpty());
     pointAt(shopPath);
     gMDRRegistrySettings().setWillAutoOpenDatabase(true);
     ado::Connection watch = importcrash::openShop(shop);
@@ -349,19 +358,8 @@ private slots:
     constexpr int kRecords = 2000;
     const QString shopPath = newShop();
     const importcrash::Shop shop{1, shopPath};
-    const QString drop =
-        QDir(newWork(QStringLiteral("stop"))).absoluteFilePath(QStringLiteral("drop")) +
-        QLatin1Char('/');
-    QDir().mkpath(drop);
-    {
-      ado::Connection db = importcrash::openShop(shop);
-      db.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-      kind.prepare(db, kRecords);
-      importcrash::addImport(db, 1, kind, drop);
-      addLaterProcess(db);
-      db.Close();
-    }
-    QVERIFY(importcrash::writeSource(kind, kRecords, drop));
+    const QString drop = importWaiting(shop, kind, kRecords, QStringLiteral("stop"), true);
+    QVERIFY(!drop.isEmpty());
     pointAt(shopPath);
     ado::Connection watch = importcrash::openShop(shop);
     auto count = [&] { return importcrash::numberOr(watch, kind.countSql); };
