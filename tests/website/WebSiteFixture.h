@@ -760,6 +760,14 @@ const char *const kInstallation = MDR_BUILD_DIR "/share/mendora/";
 
 class WebSiteTest : public QObject {
 protected:
+  // The rows of a test run in each language of the site: its column
+  // "language" holds the language code (empty: English).
+  static void languageRows() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QString();
+    QTest::newRow("French") << QStringLiteral("F");
+    QTest::newRow("Spanish") << QStringLiteral("S");
+  }
   // For a class that starts a browser in its rows, made before its first
   // row. Qt Test's watchdog (five minutes a row) can count several rows as
   // one when its thread gets no processor between the end of one row and

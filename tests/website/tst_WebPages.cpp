@@ -160,12 +160,7 @@ private slots:
   // cleaned as when it loses the focus); the list opened in a new tab,
   // which has not searched, says what it needs and leads to the search,
   // its link and its button alike; the tab that searched keeps its list.
-  void searchesOnEnterAndLeadsANewTabToTheSearch_data() {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("English") << QString();
-    QTest::newRow("French") << QStringLiteral("F");
-    QTest::newRow("Spanish") << QStringLiteral("S");
-  }
+  void searchesOnEnterAndLeadsANewTabToTheSearch_data() { languageRows(); }
   void searchesOnEnterAndLeadsANewTabToTheSearch() {
     QFETCH(QString, language);
     publish(language);
@@ -254,12 +249,7 @@ private slots:
   // wide. The buttons still do what they do: search, answer an estimate,
   // go back to the page before (the form, the list). The amounts of the
   // result page line up on the right with the subtotals and the total.
-  void pagesFitTheWindow_data() {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("English") << QString();
-    QTest::newRow("French") << QStringLiteral("F");
-    QTest::newRow("Spanish") << QStringLiteral("S");
-  }
+  void pagesFitTheWindow_data() { languageRows(); }
   void pagesFitTheWindow() {
     QFETCH(QString, language);
     publish(language, false);

@@ -12,8 +12,7 @@
 namespace {
 
 QString axeEngine() {
-  static const QString source = QString::fromUtf8(
-      readBytes(QStringLiteral(MDR_AXE_ENGINE)));
+  static const QString source = QString::fromUtf8(readBytes(QStringLiteral(MDR_AXE_ENGINE)));
   return source;
 }
 
@@ -100,12 +99,7 @@ private slots:
   // found nothing, the list of a customer's repairs with its "more info"
   // links and its button in the window; the list keeps its columns where
   // they fit.
-  void pagesFitEveryWidth_data() {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("English") << QString();
-    QTest::newRow("French") << QStringLiteral("F");
-    QTest::newRow("Spanish") << QStringLiteral("S");
-  }
+  void pagesFitEveryWidth_data() { languageRows(); }
   void pagesFitEveryWidth() {
     QFETCH(QString, language);
     publishFor(language);
@@ -185,12 +179,7 @@ private slots:
   // and on a phone: the look-up forms, their refusals, a repair found and
   // one not found, a look-up that could not search, the list and its
   // messages, the extended look-up and its result.
-  void pagesPassAccessibilityRules_data() {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("English") << QString();
-    QTest::newRow("French") << QStringLiteral("F");
-    QTest::newRow("Spanish") << QStringLiteral("S");
-  }
+  void pagesPassAccessibilityRules_data() { languageRows(); }
   void pagesPassAccessibilityRules() {
     QFETCH(QString, language);
     publishFor(language);
