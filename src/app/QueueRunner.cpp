@@ -42,16 +42,17 @@ QString dateLiteral(double d) {
 
 // The runner's own bookkeeping around a run (before it: the log trim, the
 // marking and the start line; after it: the end line, the times, the
-// status and the release of "IQ") as one commit each on the embedded
-// format, where every commit costs several syncs of the file. Others see
-// each group at once and in order; a crash inside one leaves it undone, as
-// a crash before it would. The process itself runs outside both, so its
-// own work commits as it goes and others see the row running meanwhile.
-// The server formats keep a commit per statement.
+// status and the release of "IQ") as one commit each, on every format:
+// others see each group at once and in order, and a crash or a lost
+// connection inside one leaves it undone, as one before it would, so that
+// the run's end is written once, whole, when the database is back (on the
+// embedded format it also spares the several syncs of the file a commit
+// costs). The process itself runs outside both, so its own work commits as
+// it goes and others see the row running meanwhile.
 class BookkeepingBatch {
 public:
   BookkeepingBatch() {
-    if (gDatabaseFormat == dfAccess && gShopConnection.IsOpen() &&
+    if (gDatabaseFormat != dfNone && gShopConnection.IsOpen() &&
         !gShopConnection.InTransaction()) {
       gShopConnection.BeginWriteTrans();
       open_ = true;
@@ -127,10 +128,16 @@ struct RunStart {
 // had delivered ends as completed then, with the duration it had.
 void noteInterrupted(IMainWindowView &view, const ProcessRun &run, const RunStart &start) {
   ShopHealth &health = ShopHealth::instance();
-  ShopHealth::InterruptedRun cutOff{run.id,         run.type,     run.description,
-                                    run.processKey, run.logLevel, health.words()};
+  ShopHealth::InterruptedRun cutOff;
+  cutOff.id = run.id;
+  cutOff.type = run.type;
+  cutOff.description = run.description;
+  cutOff.processKey = run.processKey;
+  cutOff.logLevel = run.logLevel;
+  cutOff.words = health.words();
   if (health.delivered()) {
     cutOff.delivered = true;
+    cutOff.deliveryFailed = health.deliveryFailed();
     cutOff.start = start.server;
     cutOff.durationMs = subSecondMs() - start.ms;
   }
@@ -144,13 +151,15 @@ void noteInterrupted(IMainWindowView &view, const ProcessRun &run, const RunStar
 // the process's error action (its retry minutes, or a pause), then the
 // reschedule, the return to rest and the release of "IQ", once. A run that
 // had delivered ends as completed instead: its completion line, its last
-// run, duration and next time.
+// run, duration and next time; unless one of its deliveries failed, when it
+// ends as failed with a line that names that delivery.
 void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServices &services) {
   ShopHealth &health = ShopHealth::instance();
   if (!health.interrupted) {
     return;
   }
   const ShopHealth::InterruptedRun run = *health.interrupted;
+  const bool completed = run.delivered && run.deliveryFailed.isEmpty();
   const int failuresBefore = health.faultFailures();
   gLogProcessIDOverride = 0;
   gCurrentProcessID = run.id;
@@ -176,7 +185,7 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
       // ended may take the lock at any moment.
       const QString stillHeld =
           QStringLiteral(" AND ") + mod35Session::HeldLockCondition(QStringLiteral("IQ"), 0);
-      if (run.delivered) {
+      if (completed) {
         services.WriteProcessLog(
             QStringLiteral("The run had delivered when a database fault began; it is finished "
                            "now that the database answers: ") +
@@ -191,12 +200,18 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
             completionStatement(id, done,
                                 QueueRunner::DurationText(run.start, end, 0, run.durationMs)) +
             QStringLiteral(" AND (IUQStatus>=6)") + stillHeld);
+      } else if (run.delivered) {
+        services.WriteProcessLog(QStringLiteral("CRITICAL ERROR: The run had delivered when a "
+                                                "database fault began, but ") +
+                                     run.deliveryFailed + QStringLiteral("; the database fault: ") +
+                                     run.words,
+                                 0, -1, 0, 0, QString());
       } else {
         services.WriteProcessLog(
             QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: ") + run.words,
             0, -1, 0, 0, QString());
       }
-      if (!run.delivered && processHost().RetryMinutes() != 0) {
+      if (!completed && processHost().RetryMinutes() != 0) {
         services.WriteProcessLog(QStringLiteral("Rescheduling Failed Process: ") + run.description,
                                  0, -1, 0, 0, QString());
         const double retryAt =
@@ -227,8 +242,8 @@ void finishInterruptedRun(QueueRunner &runner, IMainWindowView &view, IShopServi
     view.DrawProcessQueue();
   } catch (const std::exception &) {
   }
-  showEndedRun(view, run.description, run.delivered);
-  emit runner.processFinished(run.id, run.delivered);
+  showEndedRun(view, run.description, completed);
+  emit runner.processFinished(run.id, completed);
 }
 
 } // namespace
@@ -252,7 +267,9 @@ static bool recoverDatabase(QueueRunner &runner, IMainWindowView &view, IShopSer
   }
   health.recovering = true;
   const bool back = health.tryRecover();
-  if (back) {
+  // What the run could not write while the database failed goes first: the
+  // run is finished only with its own writes made.
+  if (back && health.writeKept()) {
     finishInterruptedRun(runner, view, services);
   }
   health.recovering = false;
