@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <utility>
 
 namespace mdrapp {
 
@@ -269,16 +270,69 @@ bool ShopHealth::mayDeliver() {
   }
   if (!faulted() && gDatabaseFormat != dfNone && gShopConnection.IsOpen()) {
     // The file's look above sees an embedded file taken away or made
-    // read-only; a server that went away is seen only by asking it, through
-    // the connection the runner ends the run on.
+    // read-only by its permissions; one that refuses writes for another
+    // reason (made immutable, say) and a server that went away or takes no
+    // writes are seen only by asking: a write that changes nothing, of the
+    // running row, through the connection the runner ends the run on. A
+    // read would pass where the run's next write fails.
     try {
-      gShopConnection.OpenReadOnly(QStringLiteral("SELECT 1 AS Answer"));
+      if (gCurrentProcessID != 0 && !gShopConnection.InTransaction()) {
+        gShopConnection.Execute(
+            QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=IUQStatus WHERE IUQID=") +
+            QString::number(gCurrentProcessID));
+      } else {
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT 1 AS Answer"));
+      }
     } catch (const std::exception &) {
       // A fault is noted by the failure itself; any other failure of this
       // question is no reason to hold the delivery.
     }
   }
   return !faulted();
+}
+
+void ShopHealth::writeWhenBack(const QString &key, std::function<void()> write) {
+  dropWhenBack(key);
+  kept_.append({key, std::move(write)});
+}
+
+void ShopHealth::dropWhenBack(const QString &key) {
+  for (qsizetype i = kept_.size() - 1; i >= 0; --i) {
+    if (kept_[i].first == key) {
+      kept_.removeAt(i);
+    }
+  }
+}
+
+bool ShopHealth::writeKept() {
+  QList<QPair<QString, std::function<void()>>> left;
+  const QList<QPair<QString, std::function<void()>>> writes = std::exchange(kept_, {});
+  for (const auto &w : writes) {
+    if (faulted()) {
+      left.append(w);
+      continue;
+    }
+    try {
+      w.second();
+    } catch (const std::exception &) {
+      // Kept for the next try while the shop fails again; a write the shop
+      // refuses for a reason of its own would never go.
+      if (faulted()) {
+        left.append(w);
+      }
+    }
+  }
+  // One kept while these ran is newer than the same key's left here.
+  for (const auto &w : left) {
+    bool newer = false;
+    for (const auto &k : kept_) {
+      newer = newer || k.first == w.first;
+    }
+    if (!newer) {
+      kept_.append(w);
+    }
+  }
+  return kept_.isEmpty();
 }
 
 QString ShopHealth::statusText() const {
@@ -293,6 +347,8 @@ QString ShopHealth::statusText() const {
 void ShopHealth::reset() {
   interrupted.reset();
   delivered_ = false;
+  deliveryFailed_.clear();
+  kept_.clear();
   fault_ = ado::Fault::None;
   words_.clear();
   reopenWanted_ = false;

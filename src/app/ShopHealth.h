@@ -17,6 +17,8 @@
 #include "database/AdoFaults.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -63,17 +65,52 @@ public:
 
   // What the running process has delivered cannot be called back (a report
   // printed, sent or put into its folder, an export delivered). So a process
-  // asks before its first delivery whether the shop answers, and stops there
-  // as cut off when it does not (the runner retries it once the fault is
-  // over); once one delivery has gone, the rest go too, and the runner
-  // finishes a run that has delivered as completed once the shop answers,
-  // whatever the fault did to the rest of it, so that no retry delivers it
-  // again. True when the process may deliver.
+  // asks before its first delivery whether the shop takes a write, and stops
+  // there as cut off when it does not (the runner retries it once the fault
+  // is over); once one delivery has gone, the rest go too, without waiting
+  // on the shop (what they would write into it is kept for later, see
+  // writeWhenBack), and the runner finishes a run that has delivered all it
+  // had to as completed once the shop answers, whatever the fault did to the
+  // rest of it, so that no retry delivers it again. True when the process
+  // may deliver.
   bool mayDeliver();
   void noteDelivered() { delivered_ = true; }
   bool delivered() const { return delivered_; }
+  // A delivery of the run failed (its words say which, and why): a run cut
+  // off by a fault after it had delivered ends as failed, not as completed,
+  // with these words, as the line of the failure itself may not have been
+  // written. The first one is kept.
+  void noteDeliveryFailed(const QString &what) {
+    if (deliveryFailed_.isEmpty()) {
+      deliveryFailed_ = what;
+    }
+  }
+  QString deliveryFailed() const { return deliveryFailed_; }
   // A new run begins.
-  void clearDelivered() { delivered_ = false; }
+  void clearDelivered() {
+    delivered_ = false;
+    deliveryFailed_.clear();
+  }
+
+  // A write into the shop that a delivering process could not make while it
+  // failed (the record of an upload's passing files, say), made once the
+  // shop takes changes again, before the run it belongs to is finished. The
+  // last one given for a key replaces those before it; dropWhenBack forgets
+  // it (the shop holds what it should after all).
+  void writeWhenBack(const QString &key, std::function<void()> write);
+  void dropWhenBack(const QString &key);
+  // writeWhenBack for a run that has delivered; false before its first
+  // delivery, when the write's failure must stop the run.
+  bool keepAfterDelivery(const QString &key, std::function<void()> write) {
+    if (!delivered_) {
+      return false;
+    }
+    writeWhenBack(key, std::move(write));
+    return true;
+  }
+  // Makes the kept writes; those that fail again stay for the next try.
+  // True when none is left.
+  bool writeKept();
 
   // How the shop connections are opened anew (the program sets the
   // opener's ReopenShopConnections); without one a fault that needs it
@@ -90,8 +127,10 @@ public:
     int logLevel = 0;
     QString words; // the fault's words
     // It had delivered: it ends as completed, its run lasting from start
-    // (the server clock) for durationMs.
+    // (the server clock) for durationMs, unless one of its deliveries failed
+    // (deliveryFailed, its words).
     bool delivered = false;
+    QString deliveryFailed;
     double start = 0;
     qint64 durationMs = 0;
   };
@@ -129,6 +168,8 @@ private:
   bool reopenWanted_ = false;
   bool linesWritten_ = false;
   bool delivered_ = false;
+  QString deliveryFailed_;
+  QList<QPair<QString, std::function<void()>>> kept_;
 };
 
 } // namespace mdrapp
