@@ -338,16 +338,40 @@ void FtpControl::sendFileViaPassingName(const QString &localPath, const QString 
   try {
     sendFile(localPath, 0, passing, false);
     if (replaceExisting) {
-      deleteFile(remoteName);
+      try {
+        deleteFile(remoteName);
+        renameFile(passing, remoteName);
+      } catch (const FtpError &e) {
+        if (!isRefusedCommand(e.number())) {
+          throw;
+        }
+        // A server that refuses deletes may still let a complete file take
+        // the old one's place by the rename; when it does not either, the
+        // refusal of the delete is the failure.
+        try {
+          renameFile(passing, remoteName);
+        } catch (const FtpError &) {
+          throw e;
+        }
+      }
+    } else {
+      renameFile(passing, remoteName);
     }
-    renameFile(passing, remoteName);
   } catch (const FtpError &e) {
     // An aborted run ends at once; the record names the file for the next.
-    if (e.number() != ErrorBase + int(CURLE_ABORTED_BY_CALLBACK) && removeLeftFile(passingPath) &&
-        record) {
-      record->remove({entry});
+    if (e.number() == ErrorBase + int(CURLE_ABORTED_BY_CALLBACK)) {
+      throw;
     }
-    throw;
+    if (removeLeftFile(passingPath)) {
+      if (record) {
+        record->remove({entry});
+      }
+      throw;
+    }
+    // The record keeps it for the next run to delete; the failure says
+    // which file stays on the server meanwhile.
+    throw FtpError(e.number(), e.description() + QStringLiteral("; the passing file ") +
+                                   passingPath + QStringLiteral(" is left on the server"));
   }
   if (record) {
     record->remove({entry});
@@ -364,8 +388,28 @@ bool FtpControl::removeLeftFile(const QString &path) {
     deleteFile(path);
     return true;
   } catch (const FtpError &e) {
-    return isRefusedCommand(e.number());
+    // Refused: gone already, or a file the server will not let go.
+    return isRefusedCommand(e.number()) && !fileIsThere(path);
   }
+}
+
+bool FtpControl::fileIsThere(const QString &path) {
+  // MDTM answers for a file in either transfer type (SIZE not always) and
+  // refuses one that is not there.
+  requireConnected();
+  CURL *e = prepare(baseUrl());
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_slist *cmds =
+      curl_slist_append(nullptr, ("MDTM " + commandPath(path)).toUtf8().constData());
+  curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
+  bool there = true;
+  try {
+    run(QStringLiteral("Look for file ") + path);
+  } catch (const FtpError &error) {
+    there = !isRefusedCommand(error.number());
+  }
+  curl_slist_free_all(cmds);
+  return there;
 }
 
 bool FtpControl::isRefusedCommand(int number) {

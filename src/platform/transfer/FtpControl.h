@@ -76,19 +76,25 @@ public:
   // Sends the whole file under a passing name in the current folder and
   // only then gives it its own name, so that a broken transfer never leaves
   // a file that looks complete. With replaceExisting the file of that name
-  // (which must be there) is deleted just before the rename. The passing
+  // (which must be there) is deleted just before the rename; a server that
+  // refuses the delete is asked to rename over it instead. The passing
   // name is written down in `record` (when given) before the send and
   // struck off once the file is in place; when a step fails the passing
-  // file is removed again (removeLeftFile), unless the work was aborted.
+  // file is removed again (removeLeftFile), unless the work was aborted,
+  // and one the server will not let go stays in the record and is named in
+  // the error.
   void sendFileViaPassingName(const QString &localPath, const QString &remoteName,
                               bool replaceExisting, FtpPassingFiles *record = nullptr);
   // Deletes a file that a failed step left behind (a passing file), by its
   // absolute path, in a session of its own when the failure ended the one
   // before (a full disk or a lost connection breaks the transfer off); the
   // current folder stays the one it was. Never raises: true when the file is
-  // gone or the server refuses to delete it (it is not there), false when
-  // the server could not be asked.
+  // gone (deleted, or the delete refused as it is not there), false when it
+  // is still there or the server could not be asked.
   bool removeLeftFile(const QString &absolutePath);
+  // Whether the server has a file at that absolute path (true also when it
+  // cannot tell). Raises when it cannot be asked.
+  bool fileIsThere(const QString &absolutePath);
   // The absolute path that a command names for a name in the current folder.
   QString absolutePath(const QString &remoteName) const { return commandPath(remoteName); }
   // A failure of the transfer itself (the connection broke or stalled), which

@@ -24,13 +24,36 @@ QString FtpPassingFiles::destinationOf(const FtpControl &ftp) {
          kTab + ftp.userName() + kTab;
 }
 
+const QString &FtpPassingFiles::known() {
+  if (!m_loaded) {
+    m_stored = m_load();
+    m_wanted = m_stored;
+    m_loaded = true;
+  }
+  return m_wanted;
+}
+
 void FtpPassingFiles::update(const std::function<void(QStringList &)> &change) {
-  const QString before = m_load();
-  QStringList entries = entriesOf(before);
+  QStringList entries = entriesOf(known());
   change(entries);
-  const QString after = entries.isEmpty() ? QString() : entries.join(kLine) + kLine;
-  if (after != before) {
-    m_store(after);
+  m_wanted = entries.isEmpty() ? QString() : entries.join(kLine) + kLine;
+  if (m_wanted != m_stored) {
+    try {
+      m_store(m_wanted);
+      m_stored = m_wanted;
+    } catch (const std::exception &) {
+      if (!m_deferral.keep || !m_deferral.keep(m_wanted)) {
+        throw;
+      }
+      m_kept = true;
+      return;
+    }
+  }
+  if (m_kept) {
+    m_kept = false;
+    if (m_deferral.drop) {
+      m_deferral.drop();
+    }
   }
 }
 
@@ -53,22 +76,37 @@ void FtpPassingFiles::remove(const QStringList &struck) {
 
 int FtpPassingFiles::removeLeftovers(FtpControl &ftp) {
   const QString ours = destinationOf(ftp);
+  m_left.clear();
   QStringList struck;
   int deleted = 0;
-  for (const QString &entry : entriesOf(m_load())) {
+  for (const QString &entry : entriesOf(known())) {
     if (!entry.startsWith(ours)) {
       continue;
     }
+    const QString path = entry.mid(ours.size());
     try {
-      ftp.deleteFile(entry.mid(ours.size()));
+      ftp.deleteFile(path);
       struck << entry;
       ++deleted;
     } catch (const FtpError &e) {
-      if (FtpControl::isRefusedCommand(e.number())) {
-        // Refused: no longer there. Nothing is gained by asking again.
-        struck << entry;
-      } else if (ftp.currentState() == FtpControl::NotConnected) {
-        break;
+      if (!FtpControl::isRefusedCommand(e.number())) {
+        if (ftp.currentState() == FtpControl::NotConnected) {
+          break;
+        }
+        continue;
+      }
+      try {
+        if (ftp.fileIsThere(path)) {
+          // The server will not let it go: it stays written down, and said.
+          m_left << path;
+        } else {
+          // No longer there. Nothing is gained by asking again.
+          struck << entry;
+        }
+      } catch (const FtpError &) {
+        if (ftp.currentState() == FtpControl::NotConnected) {
+          break;
+        }
       }
     }
   }

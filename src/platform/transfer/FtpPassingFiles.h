@@ -14,6 +14,7 @@
 #include "platform/transfer/FtpControl.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace mdr::net {
@@ -22,7 +23,25 @@ class FtpPassingFiles {
 public:
   using Load = std::function<QString()>;
   using Store = std::function<void(const QString &)>;
+  // The record is read once, at its first use, and kept in step from then
+  // on: a record that a fault keeps from being stored (see Deferral) is not
+  // read back from a database that does not answer.
   FtpPassingFiles(Load load, Store store) : m_load(std::move(load)), m_store(std::move(store)) {}
+
+  // What is done with a record that cannot be stored. By default its failure
+  // is raised and nothing is sent. Once a process has delivered, what
+  // follows must not hang on the record: keep(text) takes the whole record
+  // to store later, in place of any text kept before, and answers whether
+  // it did (false: the failure is raised after all); drop() forgets a kept
+  // text once the stored record holds what it should.
+  struct Deferral {
+    std::function<bool(const QString &)> keep;
+    std::function<void()> drop;
+  };
+  void setDeferral(Deferral deferral) { m_deferral = std::move(deferral); }
+  // Reads the record now, while the database answers (before a process's
+  // first delivery), so that the uploads after it do not need to.
+  void load() { known(); }
 
   // The name of the record among the process's settings: a name every run
   // and every copy of the program reads alike.
@@ -41,18 +60,35 @@ public:
   // than one refused delete at the next run.
   void remove(const QStringList &entries);
   // Deletes every recorded passing file of the control's server and user in
-  // its session, by name. Those deleted, and those the server refuses (gone
-  // already), are struck off; those a lost connection left undecided, and
-  // other servers' and users', stay. Answers how many were deleted. Only a
-  // failure of the record is raised.
+  // its session, by name. Those deleted, and those the server refuses as
+  // they are gone already, are struck off; those it refuses to delete while
+  // they are there (leftOnServer), those a lost connection left undecided,
+  // and other servers' and users', stay. Answers how many were deleted.
+  // Only a failure of the record is raised.
   int removeLeftovers(FtpControl &ftp);
+  // The paths of the passing files the last removeLeftovers found on the
+  // server and could not delete.
+  QStringList leftOnServer() const { return m_left; }
+  // The log's line for one of them.
+  static QString leftText(const QString &path) {
+    return QStringLiteral("WARNING: The server refuses to delete the passing file %1 that an "
+                          "earlier run left; it stays written down for the next run")
+        .arg(path);
+  }
 
 private:
   static QString destinationOf(const FtpControl &ftp);
+  const QString &known();
   void update(const std::function<void(QStringList &)> &change);
 
   Load m_load;
   Store m_store;
+  Deferral m_deferral;
+  bool m_loaded = false;
+  QString m_stored; // what the database holds
+  QString m_wanted; // what it should hold
+  bool m_kept = false;
+  QStringList m_left;
 };
 
 } // namespace mdr::net
