@@ -7,6 +7,7 @@
 // that was killed or cut off left: the server's listing hides them.
 #include "app/AppGlobals.h"
 #include "app/ProcessHost.h"
+#include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "environment/clsEncryptionLegacy.h"
@@ -41,7 +42,7 @@ constexpr int kAbortWaitMs = 30000;
 
 } // namespace
 
-bool UploadExportFileFTP(int expKey) {
+bool UploadExportFileFTP(int expKey, QString *failure) {
   using mdr::net::FtpControl;
   const ExportRunState &s = gExportRun();
   auto option = [expKey](const char *key) {
@@ -65,6 +66,16 @@ bool UploadExportFileFTP(int expKey) {
   mdr::net::FtpPassingFiles passing(
       [&] { return mod35Scheduler::ReadExportMemo(expKey, record, QString()); },
       [&](const QString &text) { mod35Scheduler::WriteExportMemo(expKey, record, text); });
+  // Once the data file is delivered the trigger file goes also while the
+  // shop fails: the record is written once it answers again.
+  const QString keptAs = QStringLiteral("export %1 ").arg(expKey) + record;
+  passing.setDeferral({[expKey, record, keptAs](const QString &text) {
+                         return mdrapp::ShopHealth::instance().keepAfterDelivery(
+                             keptAs, [expKey, record, text] {
+                               mod35Scheduler::WriteExportMemo(expKey, record, text);
+                             });
+                       },
+                       [keptAs] { mdrapp::ShopHealth::instance().dropWhenBack(keptAs); }});
   FtpControl ftp;
   QObject::connect(&ftp, &FtpControl::fileTransferStatus,
                    [](const QString &, const QString &, qint64 size, qint64 done) {
@@ -83,6 +94,9 @@ bool UploadExportFileFTP(int expKey) {
     }
     if (const int removed = passing.removeLeftovers(ftp); removed > 0) {
       log(mdr::net::FtpPassingFiles::removedText(removed), 2);
+    }
+    for (const QString &left : passing.leftOnServer()) {
+      log(mdr::net::FtpPassingFiles::leftText(left), 1);
     }
     log(QStringLiteral("Reading file list from ") + q(location), 2);
     bool triggerExists = false;
@@ -146,6 +160,9 @@ bool UploadExportFileFTP(int expKey) {
     ftp.sendFileViaPassingName(s.gExportTempFile, exportRemote, overwrite && exportExists,
                                &passing);
     if (hasTrigger) {
+      // The data file is there under its own name: a retry would send it
+      // again, so the trigger file is the rest that goes too.
+      mdrapp::ShopHealth::instance().noteDelivered();
       log(QStringLiteral("Copying trigger file ") +
               q(QFileInfo(s.gExportTempTriggerFile).fileName()) + QStringLiteral(" to ") +
               q(location),
@@ -164,10 +181,16 @@ bool UploadExportFileFTP(int expKey) {
   } catch (const mdr::net::FtpError &e) {
     log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
         mod35Scheduler::LogCriticalError, e.number());
+    if (failure) {
+      *failure = QStringLiteral("Critical FTP Error: ") + e.description();
+    }
   } catch (const rt::RuntimeError &e) {
     // The record of the passing names could not be kept: nothing is sent.
     log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
         mod35Scheduler::LogCriticalError, e.number());
+    if (failure) {
+      *failure = QStringLiteral("Critical FTP Error: ") + e.description();
+    }
   } catch (const Refused &) {
   }
   log(QStringLiteral("Aborting FTP processes"), 2);

@@ -690,6 +690,8 @@ void DeliverToFolder() {
       2);
   moveInto(s.gExportTempFile, finalExport, overwrite);
   if (!s.gExportTempTriggerFile.isEmpty()) {
+    // The data file is delivered: its trigger file is the rest that goes too.
+    mdrapp::ShopHealth::instance().noteDelivered();
     log(QStringLiteral("Moving trigger file ") +
             quoted(QFileInfo(s.gExportTempTriggerFile).fileName()) + QStringLiteral(" to ") +
             quoted(folder),
@@ -706,8 +708,19 @@ void DeliverToFolder() {
   }
 }
 
+// A delivery did not go all the way (`why`, its failure's line): a run a
+// fault cuts off after its data file went is then not finished as
+// completed (see ShopHealth::noteDeliveryFailed).
+void noteDeliveryFailed(const QString &what, const QString &why) {
+  mdrapp::ShopHealth::instance().noteDeliveryFailed(
+      QStringLiteral("its ") + what + QStringLiteral(" failed") +
+      (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+}
+
 void DeliverToFTPFolder() {
-  if (!UploadExportFileFTP(run().ExpKey)) {
+  QString failure;
+  if (!UploadExportFileFTP(run().ExpKey, &failure)) {
+    noteDeliveryFailed(QStringLiteral("upload to the FTP server"), failure);
     throw KnownFailure{};
   }
 }
@@ -789,7 +802,13 @@ void DeliverExportFile() {
   status(gProgressCaption);
   switch (s.DestinationType) {
   case edFolder:
-    DeliverToFolder();
+    try {
+      DeliverToFolder();
+    } catch (const rt::RuntimeError &e) {
+      noteDeliveryFailed(QStringLiteral("delivery to the folder ") + quoted(s.DestinationFolder),
+                         QStringLiteral("Critical Error: ") + e.description());
+      throw;
+    }
     break;
   case edFTPFolder:
     DeliverToFTPFolder();

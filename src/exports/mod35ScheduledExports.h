@@ -33,9 +33,11 @@ QString ExpandExportPlaceholders(int expKey, const QString &text);
 
 // Delivers the run's file (and its trigger file) to the export's FTP folder:
 // each file is sent under a temporary name and takes its own once it is
-// there in full. True when everything was delivered; a failure is logged
-// here.
-bool UploadExportFileFTP(int expKey);
+// there in full. The data file under its own name is the run's delivery
+// (ShopHealth::noteDelivered): its trigger file follows it whatever the
+// shop does. True when everything was delivered; a failure is logged here,
+// and its line put into `failure` (when given).
+bool UploadExportFileFTP(int expKey, QString *failure = nullptr);
 
 // --- Writers. A writer takes no arguments: it reads the run state, writes
 // gExportTempFile and answers true when the file is written (or raises).

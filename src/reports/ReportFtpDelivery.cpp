@@ -6,6 +6,7 @@
 // session when the failure ended the old one), and what a killed run left
 // is deleted by name at the next, as the server's listing hides it.
 #include "app/ProcessHost.h"
+#include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
 #include "environment/clsEncryptionLegacy.h"
@@ -95,29 +96,64 @@ void FTPSendFile(const QString &localPath, const QString &remoteName, bool repla
   ftp.sendFileViaPassingName(localPath, remoteName, replaceExisting, record);
 }
 
+ReportFtpDestination ReadReportFtpDestination(int reportKey) {
+  ReportFtpDestination d;
+  d.server = text(reportKey, "DestinationFTPServer");
+  d.user = text(reportKey, "DestinationFTPUserID");
+  d.password = gEncryptionLegacy().DecryptPassword(text(reportKey, "DestinationFTPPassword"));
+  d.folder = text(reportKey, "DestinationFTPFolder");
+  d.folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (!d.folder.isEmpty() && !d.folder.endsWith(QLatin1Char('/'))) {
+    d.folder += QLatin1Char('/');
+  }
+  d.passingRecord = mod35Scheduler::ReadReportMemo(
+      reportKey, mdr::net::FtpPassingFiles::recordName(), QString());
+  return d;
+}
+
 bool UploadReportFileFTP(int reportKey) {
+  ReportFtpDestination d;
+  try {
+    d = ReadReportFtpDestination(reportKey);
+  } catch (const rt::RuntimeError &e) {
+    log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
+        mod35Scheduler::LogCriticalError, e.number());
+    return false;
+  }
+  return UploadReportFileFTP(reportKey, d);
+}
+
+bool UploadReportFileFTP(int reportKey, const ReportFtpDestination &d, QString *failure) {
   mdr::net::FtpControl &ftp = ftpControl();
   const QString record = mdr::net::FtpPassingFiles::recordName();
   mdr::net::FtpPassingFiles passing(
-      [&] { return mod35Scheduler::ReadReportMemo(reportKey, record, QString()); },
+      [&] { return d.passingRecord; },
       [&](const QString &text) { mod35Scheduler::WriteReportMemo(reportKey, record, text); });
-  try {
-    const QString server = text(reportKey, "DestinationFTPServer");
-    const QString user = text(reportKey, "DestinationFTPUserID");
-    const QString password =
-        gEncryptionLegacy().DecryptPassword(text(reportKey, "DestinationFTPPassword"));
-    QString folder = text(reportKey, "DestinationFTPFolder");
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) {
-      folder += QLatin1Char('/');
+  // After the run's first delivery the upload goes also while the shop
+  // fails: the record is written once it answers again.
+  const QString keptAs = QStringLiteral("report %1 ").arg(reportKey) + record;
+  passing.setDeferral({[reportKey, record, keptAs](const QString &text) {
+                         return mdrapp::ShopHealth::instance().keepAfterDelivery(
+                             keptAs, [reportKey, record, text] {
+                               mod35Scheduler::WriteReportMemo(reportKey, record, text);
+                             });
+                       },
+                       [keptAs] { mdrapp::ShopHealth::instance().dropWhenBack(keptAs); }});
+  auto failed = [failure](const QString &line) {
+    if (failure) {
+      *failure = line;
     }
+  };
+  try {
+    const QString &server = d.server;
+    const QString &folder = d.folder;
     const QString display = QStringLiteral("ftp://") + server + QLatin1Char('/') + folder;
     const QString remoteName = gReportFileName + gReportFileExtension;
 
     log(QStringLiteral("Connecting to FTP server ") + q(server));
     mdr::net::SetFtpServer(ftp, server);
-    ftp.setUserName(user);
-    ftp.setPassword(password);
+    ftp.setUserName(d.user);
+    ftp.setPassword(d.password);
     ftp.connectToServer();
     if (!folder.isEmpty()) {
       ftp.changeCurrentFolder(folder);
@@ -125,17 +161,21 @@ bool UploadReportFileFTP(int reportKey) {
     if (const int removed = passing.removeLeftovers(ftp); removed > 0) {
       log(mdr::net::FtpPassingFiles::removedText(removed));
     }
+    for (const QString &left : passing.leftOnServer()) {
+      log(mdr::net::FtpPassingFiles::leftText(left), 1);
+    }
     log(QStringLiteral("Reading file list from ") + q(display));
     bool exists = false;
     for (const mdr::net::FtpEntry &entry : ftp.listFolderContents(QString(), 0)) {
       if (entry.name == remoteName) {
         if (entry.kind != 0) {
-          log(QStringLiteral("Critical Error: The report filename ") + q(remoteName) +
-                  QStringLiteral(" is already in use as a ") +
-                  (entry.kind == 1   ? QStringLiteral("folder")
-                   : entry.kind == 2 ? QStringLiteral("link")
-                                     : QString()),
-              0);
+          const QString line = QStringLiteral("Critical Error: The report filename ") +
+                               q(remoteName) + QStringLiteral(" is already in use as a ") +
+                               (entry.kind == 1   ? QStringLiteral("folder")
+                                : entry.kind == 2 ? QStringLiteral("link")
+                                                  : QString());
+          log(line, 0);
+          failed(line);
           abortSequence(ftp);
           return false;
         }
@@ -144,9 +184,10 @@ bool UploadReportFileFTP(int reportKey) {
       processHost().processEvents();
     }
     if (exists && gReportFileExistsAction == feaAbort) {
-      log(QStringLiteral("Aborting Report: The report file ") + q(remoteName) +
-              QStringLiteral(" already exists in ") + q(display),
-          1);
+      const QString line = QStringLiteral("Aborting Report: The report file ") + q(remoteName) +
+                           QStringLiteral(" already exists in ") + q(display);
+      log(line, 1);
+      failed(line);
       abortSequence(ftp);
       return false;
     }
@@ -165,9 +206,11 @@ bool UploadReportFileFTP(int reportKey) {
   } catch (const mdr::net::FtpError &e) {
     log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
         mod35Scheduler::LogCriticalError, e.number());
+    failed(QStringLiteral("Critical FTP Error: ") + e.description());
   } catch (const rt::RuntimeError &e) {
     log(QStringLiteral("Critical FTP Error: ") + e.description(), 0,
         mod35Scheduler::LogCriticalError, e.number());
+    failed(QStringLiteral("Critical FTP Error: ") + e.description());
   }
   abortSequence(ftp);
   return false;

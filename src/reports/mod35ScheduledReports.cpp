@@ -57,16 +57,35 @@ struct PhaseFailed {};
 // database is back and retries it.
 struct CutOff {};
 
+// The delivery under way, in the words of the line that says it failed
+// ("its upload to the FTP server"); empty between deliveries.
+QString &delivering() {
+  static QString what;
+  return what;
+}
+
 // Before a delivery: the first one waits for a shop database that answers
 // (see ShopHealth::mayDeliver); after it, every delivery goes.
-void beforeDelivery() {
+void beforeDelivery(const QString &what) {
+  delivering() = what;
   if (!mdrapp::ShopHealth::instance().mayDeliver()) {
+    delivering().clear();
     throw CutOff();
   }
 }
 
 void delivered() {
   mdrapp::ShopHealth::instance().noteDelivered();
+  delivering().clear();
+}
+
+// A delivery did not go (`why`, its failure's line): a run a fault cuts off
+// after it has delivered something else is then not finished as completed.
+void deliveryFailed(const QString &what, const QString &why) {
+  mdrapp::ShopHealth::instance().noteDeliveryFailed(
+      QStringLiteral("its ") + what + QStringLiteral(" failed") +
+      (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+  delivering().clear();
 }
 
 // A component (POP3, zip, SMTP) refused: the error exit writes its line.
@@ -138,6 +157,7 @@ struct Run {
   bool disk = false;
   QString diskFolder;
   bool ftp = false;
+  ReportFtpDestination ftpDestination;
 
   int counter = 1;
   qint64 modulus = 0;
@@ -319,6 +339,9 @@ void readOptions(Run &run) {
     checkDiskFolder(run);
   }
   run.ftp = run.on("DestinationFTP");
+  if (run.ftp) {
+    run.ftpDestination = ReadReportFtpDestination(run.key);
+  }
   readFileOptions(run);
   run.preScript = run.memo("ScriptPreReportQueries");
   run.postScript = run.memo("ScriptPostReportQueries");
@@ -440,7 +463,7 @@ void printReport(Run &run) {
   // A printer that is missing, stopped or refusing the job costs the
   // printout only: the report is still written and delivered to its other
   // destinations, and the critical line applies the error action.
-  beforeDelivery();
+  beforeDelivery(QStringLiteral("printing"));
   try {
     mod35Print::SetReportPrinterNamed(run.printerName, true);
     mod35Print::SetReportPaperSource();
@@ -452,9 +475,10 @@ void printReport(Run &run) {
     int number = 0;
     QString description;
     mod35Print::DescribeError(std::current_exception(), &number, &description);
-    log(QStringLiteral("Critical Error: Report not printed to printer ") + q(run.printerName) +
-            QStringLiteral(": ") + description,
-        0, mod35Scheduler::LogCriticalError, number);
+    const QString line = QStringLiteral("Critical Error: Report not printed to printer ") +
+                         q(run.printerName) + QStringLiteral(": ") + description;
+    log(line, 0, mod35Scheduler::LogCriticalError, number);
+    deliveryFailed(QStringLiteral("printing"), line);
     run.printFailed = true;
     return;
   }
@@ -700,7 +724,7 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
-    beforeDelivery();
+    beforeDelivery(QStringLiteral("e-mail to ") + recipients);
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
              QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
@@ -767,7 +791,7 @@ void faxStep(Run &run) {
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,
                                                  gFaxReplyEmail,    QString()};
-    beforeDelivery();
+    beforeDelivery(QStringLiteral("fax to ") + recipients);
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
                  QStringLiteral(" via fax ") + recipients);
@@ -878,14 +902,17 @@ void finish(Run &run) {
   }
   deliveryCaption();
   if (run.disk) {
-    beforeDelivery();
+    beforeDelivery(QStringLiteral("delivery to the folder ") + q(run.diskFolder));
     deliverToFolder(run);
     delivered();
   }
   deliveryCaption();
   if (run.ftp) {
-    beforeDelivery();
-    if (!UploadReportFileFTP(run.key)) {
+    const QString what = QStringLiteral("upload to the FTP server ") + q(run.ftpDestination.server);
+    beforeDelivery(what);
+    QString failure;
+    if (!UploadReportFileFTP(run.key, run.ftpDestination, &failure)) {
+      deliveryFailed(what, failure);
       throw PhaseFailed();
     }
     delivered();
@@ -902,6 +929,9 @@ void finish(Run &run) {
 
 bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
   Run run(reportKey);
+  // The line of a failure that ends the run.
+  QString why;
+  delivering().clear();
   log(QStringLiteral("Determining configured trigger options"), 2);
   gReportRunAgain = false;
   std::optional<pop3trigger::Settings> mailbox;
@@ -966,11 +996,13 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
   } catch (const PhaseFailed &) {
   } catch (const CutOff &) {
   } catch (const NoMapiRecipients &) {
+    why = QStringLiteral("no MAPI recipients");
   } catch (const ComponentFailed &e) {
     log(e.line, 0, mod35Scheduler::LogCriticalError, e.code, e.details);
+    why = e.line;
   } catch (const mdr::mail::MapiError &e) {
-    log(QStringLiteral("Critical Error: ") + e.description(), 0, mod35Scheduler::LogCriticalError,
-        e.number());
+    why = QStringLiteral("Critical Error: ") + e.description();
+    log(why, 0, mod35Scheduler::LogCriticalError, e.number());
   } catch (const reportengine::ReportStopped &) {
     // Asked to end in the middle of a long report: no fault of the report,
     // so no error action; the unfinished file is not delivered, and the
@@ -992,8 +1024,11 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
       database = true;
     } catch (...) {
     }
-    log(QStringLiteral("Critical Error: ") + description, 0, mod35Scheduler::LogCriticalError,
-        number, database ? run.lastSql : QString());
+    why = QStringLiteral("Critical Error: ") + description;
+    log(why, 0, mod35Scheduler::LogCriticalError, number, database ? run.lastSql : QString());
+  }
+  if (!delivering().isEmpty()) {
+    deliveryFailed(delivering(), why);
   }
   try {
     deleteRunFiles(run);

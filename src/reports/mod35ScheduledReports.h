@@ -50,11 +50,22 @@ void CompleteReportTemplateRow();
 // with the database opener.
 void RegisterProcessRunner(mdrapp::ProcessRunnerTable &table);
 
+// The report's FTP destination as the shop holds it: the server, the
+// log-in, the folder (with "/" between names and at the end) and the
+// record of passing files. A run reads it while the shop answers, before
+// its first delivery, so that its upload does not need the shop.
+struct ReportFtpDestination {
+  QString server, user, password, folder;
+  QString passingRecord;
+};
+ReportFtpDestination ReadReportFtpDestination(int reportKey);
 // The FTP delivery of the run's report file (gReportFilePath, named
 // gReportFileName + gReportFileExtension on the server) with the report's
 // server settings; true when it was sent and the connection closed. What
-// went wrong is in the process log.
+// went wrong is in the process log, and in `failure` (when given) too.
 bool UploadReportFileFTP(int reportKey);
+bool UploadReportFileFTP(int reportKey, const ReportFtpDestination &destination,
+                         QString *failure = nullptr);
 // One send into the current remote folder under a passing name, then the
 // rename (replacing the file of that name when replaceExisting); a failure
 // of the transfer itself is tried again after a pause, reconnecting to
