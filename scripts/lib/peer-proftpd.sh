@@ -5,7 +5,8 @@
 # in <dir>/proftpd. Uses run_bg, wait_port, secret and $host of peers-start.
 #
 # Its one user is locked into its root folder, which is "/" over FTP;
-# uploads into the root's folder "slow" go at 256 kB/s. The sessions run as
+# uploads into the root's folder "slow" go at 256 kB/s, and in its folder
+# "nodelete" every delete is refused. The sessions run as
 # that user (nobody), so a folder a test makes there must be open to it; a
 # test can mount a small file system on such a folder for a full disk. The
 # root lives in the run folder under /tmp, which that account reaches (a
@@ -29,13 +30,13 @@ proftpd_peer_start() {
     return 0
   fi
   proftpd_root="$run/proftpd-root"
-  mkdir -p "$d" "$proftpd_root/slow"
+  mkdir -p "$d" "$proftpd_root/slow" "$proftpd_root/nodelete"
   ln -sfn "$proftpd_root" "$d/root"
   daemon_user=nobody
   daemon_group=$(id -gn nobody)
   uid=$(id -u nobody)
   gid=$(id -g nobody)
-  chown "$uid:$gid" "$proftpd_root" "$proftpd_root/slow"
+  chown "$uid:$gid" "$proftpd_root" "$proftpd_root/slow" "$proftpd_root/nodelete"
   proftpd_user=mdrproftpd
   proftpd_pass=$(secret)
   printf '%s:%s:%s:%s::%s:/bin/false\n' "$proftpd_user" \
