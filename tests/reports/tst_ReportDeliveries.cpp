@@ -4,8 +4,11 @@
 // the trigger in the mailbox; the trigger is taken only after success.
 #include "../messagequeues/QueueFixture.h"
 #include "ReportFixture.h"
+#include "ShopFaultRun.h"
 #include "SmallDisk.h"
 #include "app/AppGlobals.h"
+#include "app/ShopReconnect.h"
+#include "app/frmMainDatabase.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/mail/Pop3Mail.h"
@@ -215,7 +218,137 @@ private slots:
 
   void cleanup() {
     setProcessHost(nullptr);
+    mdrtest::forgetShopFault();
+    gRunningAsService = false;
     shop_.close();
+  }
+
+  // A report to e-mail, folder and FTP whose shop database fails around its
+  // deliveries, run by the queue runner. Struck before the first delivery,
+  // the run stops there and its retry delivers; struck after one, the rest
+  // go too (what the upload writes into the shop waits until it answers)
+  // and the run is finished as completed once the database is back. Each
+  // destination gets the report once. An FTP server that is down meanwhile
+  // fails the run with a line that names the upload.
+  void shopFaultAroundTheDeliveries_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("after"); // "nothing", "e-mail" or "folder"
+    QTest::addColumn<bool>("ftpDown");
+    QTest::newRow("immutable before the first delivery")
+        << int(dfAccess) << "immutable" << "nothing" << false;
+    QTest::newRow("immutable after the e-mail")
+        << int(dfAccess) << "immutable" << "e-mail" << false;
+    QTest::newRow("immutable after the folder")
+        << int(dfAccess) << "immutable" << "folder" << false;
+    QTest::newRow("moved after the e-mail") << int(dfAccess) << "moved" << "e-mail" << false;
+    QTest::newRow("moved after the folder, FTP server down")
+        << int(dfAccess) << "moved" << "folder" << true;
+    QTest::newRow("mariadb killed after the folder")
+        << int(dfMySQL) << "killed" << "folder" << false;
+    QTest::newRow("mariadb killed after the e-mail")
+        << int(dfMySQL) << "killed" << "e-mail" << false;
+  }
+  void shopFaultAroundTheDeliveries() {
+    QFETCH(int, format);
+    QFETCH(QString, fault);
+    QFETCH(QString, after);
+    QFETCH(bool, ftpDown);
+    if (format != dfAccess) {
+      shop_.close();
+      if (!open(shop_, outFolder_, format)) {
+        QSKIP("no MariaDB peer");
+      }
+      option(QStringLiteral("DestinationDisk"), QStringLiteral("0"));
+    }
+    setUpEmail(QStringLiteral("office@shop.example"));
+    setUpFtp(ftpDown ? peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_CLOSED_PORT")
+                     : ftpServer());
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    const int id = 12;
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Morning report',"
+                       "%2,1,")
+            .arg(id)
+            .arg(kKey) +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+        QStringLiteral(")"));
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    apptest::CountingWindow window;
+    apptest::TestServices services;
+    mdrapp::frmMainDatabase opener(window, services);
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [&opener](QString *why) {
+      return mdrapp::ReopenShopConnections(opener, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    mod35ScheduledReports::RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(window, services, table);
+    mdrtest::ShopFault shopFault(fault, format == dfMySQL
+                                            ? apptest::peerText(shop_.peerDatabase)
+                                            : QString());
+    const QString inFolder = QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"));
+    const QString daily = ftpDir() + QStringLiteral("/daily");
+    // Its name is set once the run has read its options: from there to the
+    // first delivery the run writes nothing into the shop.
+    gReportFileName.clear();
+    host_.hook = [&] {
+      const bool now = after == QLatin1String("nothing")  ? !gReportFileName.isEmpty()
+                       : after == QLatin1String("e-mail") ? health.delivered()
+                                                          : QFileInfo::exists(inFolder);
+      if (now) {
+        shopFault.strike();
+      }
+    };
+    setProcessHost(&host_);
+    mdrtest::tick(runner);
+    host_.hook = nullptr;
+    QVERIFY(shopFault.struck());
+    QVERIFY(health.interrupted.has_value());
+    const bool before = after == QLatin1String("nothing");
+    QCOMPARE(queuetest::received(token_).size(), before ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(inFolder), !before);
+    QCOMPARE(QFileInfo::exists(daily + QStringLiteral("/Open-007.pdf")), !before && !ftpDown);
+
+    QVERIFY(shopFault.mend());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    const auto lines = [&](const QString &start) { return shop_.log().filter(start).size(); };
+    QCOMPARE(lines(QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault")),
+             before ? 1 : 0);
+    if (ftpDown) {
+      const QStringList failed =
+          shop_.log().filter(QStringLiteral("CRITICAL ERROR: The run had delivered when a "
+                                            "database fault began, but its upload to the FTP "
+                                            "server \"") +
+                             peer("MDR_PEER_HOST"));
+      QCOMPARE(failed.size(), 1);
+      QCOMPARE(lines(QStringLiteral("Process Completed Successfully: Morning report")), 0);
+      QCOMPARE(lines(QStringLiteral("Rescheduling Failed Process: Morning report")), 1);
+      return;
+    }
+    if (before) {
+      // The retry, due once the error action's minutes have passed.
+      run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      mdrtest::tick(runner);
+    }
+    // Whatever is due now has run: nothing more is delivered.
+    mdrtest::tick(runner);
+    QCOMPARE(queuetest::received(token_).size(), 1);
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(QDir(daily).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QVERIFY(printtest::pdfText(daily + QStringLiteral("/Open-007.pdf"))
+                .contains(QLatin1String("Open orders: 2")));
+    QCOMPARE(lines(QStringLiteral("Process Completed Successfully: Morning report")), 1);
+    // The upload's record of passing files, kept while the shop failed,
+    // holds none.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='FTPPassingFiles' AND RptMemo<>''")),
+             QStringLiteral("0"));
   }
 
   // Three messages: one from an unknown sender (deleted), the trigger, and
