@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
+#include <optional>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +162,26 @@ class tst_ScheduledExports : public QObject {
       }
     }
     return true;
+  }
+
+  // The real FTP server as the destination, into a folder of this test's
+  // own below `under` (one of the server's folders, or empty): its path on
+  // this machine.
+  static QString deliverToProftpd(const QString &under) {
+    const QString folder = (under.isEmpty() ? QString() : under + QLatin1Char('/')) +
+                           QStringLiteral("exp") +
+                           QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString remote = mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT") + QLatin1Char('/') + folder;
+    QDir().mkpath(remote);
+    QFile::setPermissions(remote, QFileDevice::Permissions(0x7777));
+    option(QStringLiteral("DestinationType"), QStringLiteral("1"));
+    option(QStringLiteral("DestinationFTPServer"),
+           QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_PROFTPD_PORT"));
+    option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_PROFTPD_USER"));
+    option(QStringLiteral("DestinationFTPPassword"),
+           gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD")));
+    option(QStringLiteral("DestinationFTPFolder"), folder);
+    return remote;
   }
 
   // The export as the queue's one row, due now.
@@ -324,6 +345,92 @@ private slots:
     const double next = rt::CDbl(row.value(1));
     QVERIFY2(std::fabs(next - last - 60.0 / 1440) < 1e-6,
              qPrintable(QStringLiteral("%1 %2").arg(last).arg(next)));
+  }
+
+  // An export with a trigger file to the real FTP server, its shop failing
+  // once the data file has its own name there, before the trigger file is
+  // sent: the trigger file goes too (the record of its passing name waits
+  // until the shop answers), and the run is finished as completed once the
+  // database is back. The server holds one data file and one trigger.
+  void shopFaultBetweenDataAndTriggerFile_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("file made immutable") << QStringLiteral("access") << QStringLiteral("immutable");
+    QTest::newRow("file moved away") << QStringLiteral("access") << QStringLiteral("moved");
+    QTest::newRow("mariadb session killed") << QStringLiteral("mysql") << QStringLiteral("killed");
+    // A MariaDB of this test's own, so that the tests beside it keep theirs.
+    QTest::newRow("mariadb stopped") << QStringLiteral("mysql") << QStringLiteral("stopped");
+  }
+  void shopFaultBetweenDataAndTriggerFile() {
+    QFETCH(QString, backend);
+    QFETCH(QString, fault);
+    if (mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT").isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") +
+                       mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE")));
+    }
+    const bool stopped = fault == QLatin1String("stopped");
+    if (backend == QLatin1String("mysql")) {
+      if (!apptest::haveMySql()) {
+        QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+      }
+      if (stopped) {
+        QVERIFY(useOwnMariadb());
+      }
+    }
+    QVERIFY(open(backend));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
+    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("trg"));
+    const QString remote = deliverToProftpd(QString());
+    queueTheExport();
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop_.database, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    std::optional<mdrtest::ShopFault> shopFault;
+    if (!stopped) {
+      shopFault.emplace(fault, backend == QLatin1String("mysql")
+                                   ? apptest::peerText(shop_.peerDatabase)
+                                   : QString());
+    }
+    const QString data = remote + QStringLiteral("/Customers_0007.csv");
+    bool struck = false;
+    mdrtest::HookHost host;
+    host.hook = [&] {
+      if (!struck && QFileInfo::exists(data)) {
+        struck = stopped ? ownMariadb(QStringLiteral("stop")) : shopFault->strike();
+      }
+    };
+    setProcessHost(&host);
+    mdrtest::tick(runner);
+    host.hook = nullptr;
+    QVERIFY(struck);
+    QVERIFY(health.interrupted.has_value());
+    const QStringList both{QStringLiteral("Customers_0007.csv"),
+                           QStringLiteral("Customers_0007.trg")};
+    const auto files = [&] { return QDir(remote).entryList(QDir::Files | QDir::Hidden); };
+    QCOMPARE(files(), both);
+
+    QVERIFY(stopped ? ownMariadb(QStringLiteral("start")) : shopFault->mend());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    QCOMPARE(
+        logLines().filter(QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault"))
+            .size(),
+        0);
+    // Whatever is due now has run: nothing more is sent.
+    mdrtest::tick(runner);
+    QCOMPARE(files(), both);
+    QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+    QCOMPARE(mod35Scheduler::ReadExportMemo(kKey, QStringLiteral("FTPPassingFiles"), QString()),
+             QString());
   }
 
   // The service's work folder full (a real full tmpfs): the export fails
@@ -683,18 +790,7 @@ private slots:
       return true;
     });
     // Uploads into the server's "slow" folder take their time.
-    const QString folder =
-        QStringLiteral("slow/exp") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    const QString remote = root + QLatin1Char('/') + folder;
-    QVERIFY(QDir().mkpath(remote));
-    QFile::setPermissions(remote, QFileDevice::Permissions(0x7777));
-    option(QStringLiteral("DestinationType"), QStringLiteral("1"));
-    option(QStringLiteral("DestinationFTPServer"),
-           QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_PROFTPD_PORT"));
-    option(QStringLiteral("DestinationFTPUserID"), mdrtest::peerEnv("MDR_PEER_PROFTPD_USER"));
-    option(QStringLiteral("DestinationFTPPassword"),
-           gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD")));
-    option(QStringLiteral("DestinationFTPFolder"), folder);
+    const QString remote = deliverToProftpd(QStringLiteral("slow"));
     const auto files = [&] { return QDir(remote).entryList(QDir::Files | QDir::Hidden); };
 
     bytes = 16 * 1024 * 1024;
