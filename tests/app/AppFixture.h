@@ -79,12 +79,20 @@ public:
   int nextRunMinutes = 60;                           // next run: last run plus this
   std::function<int(const QString &, int)> lockHook; // replaces the lock when set
   int lockCalls = 0;
+  std::function<void(const QString &)> logHook; // told of each line once it is written
 
   QString GetProcessOption(int, int, const QString &name, const QString &def) override {
     return options.value(name, def);
   }
   std::optional<double> GetNextRunTime(int, int, double lastRun, double) override {
     return lastRun + nextRunMinutes / 1440.0;
+  }
+  void WriteProcessLog(const QString &message, int level, int processId, int logType = -1,
+                       int errorNumber = 0, const QString &details = QString()) override {
+    DefaultShopServices::WriteProcessLog(message, level, processId, logType, errorNumber, details);
+    if (logHook) {
+      logHook(message);
+    }
   }
   int SetRecordLock(const QString &code, int key) override {
     ++lockCalls;

@@ -342,6 +342,79 @@ private slots:
     QCOMPARE(shop.services->SetRecordLock(QStringLiteral("IQ"), 0), int(mdrapp::rlInUse));
     watch.Close();
   }
+
+  // A MariaDB session lost just after the completion line of a run that
+  // had delivered, before its last run and next time are written: the end
+  // of the run is one transaction, undone whole with the session, and
+  // written once when the database is back: one completion line.
+  void sessionLostAtTheCompletionWrite() {
+    if (!apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    apptest::BackendShop shop;
+    QVERIFY(shop.open(QStringLiteral("mysql")));
+    const auto closeShop = qScopeGuard([&] {
+      mdrapp::ShopHealth::instance().reconnect = nullptr;
+      mdrapp::ShopHealth::instance().reset();
+      try {
+        shop.close();
+      } catch (const std::exception &) {
+      }
+      gRunningAsService = false;
+      qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+    });
+    mdrapp::ShopHealth::instance().reset();
+    mdrapp::ShopHealth::instance().reconnect = [&](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop.database, why);
+    };
+    gRunningAsService = true;
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    gShopConnection.Execute(
+        QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (1,6,5,'Report 1',1,1,") +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+        QStringLiteral(")"));
+    const QString connectionId =
+        rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
+    ado::Connection watch;
+    watch.Open(apptest::peerText(shop.peerDatabase), dfMySQL);
+    bool killed = false;
+    shop.services->logHook = [&](const QString &message) {
+      if (!killed && message.startsWith(QLatin1String("Process Completed Successfully"))) {
+        watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
+        killed = true;
+      }
+    };
+    mdrapp::ProcessRunnerTable table;
+    table.registerRunner(6, [](const mdrapp::ProcessRun &) {
+      mdrapp::ShopHealth::instance().noteDelivered(); // as a report sent
+      return true;
+    });
+    mdrapp::QueueRunner runner(*shop.window, *shop.services, table);
+    runner.ResetLastRunMinute();
+    runner.timProcess_Timer();
+    QVERIFY(killed);
+    QVERIFY(mdrapp::ShopHealth::instance().interrupted.has_value());
+
+    QDeadlineTimer until(60000);
+    while (!until.hasExpired() && (mdrapp::ShopHealth::instance().faulted() ||
+                                   mdrapp::ShopHealth::instance().interrupted.has_value())) {
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+      QTest::qWait(100);
+    }
+    QVERIFY(!mdrapp::ShopHealth::instance().interrupted.has_value());
+    ado::Recordset lines = watch.OpenReadOnly(
+        QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE "
+                       "'Process Completed Successfully: Report 1%'"));
+    QCOMPARE(rt::CLng(lines.value(0)), 1);
+    ado::Recordset row = watch.OpenReadOnly(
+        QStringLiteral("SELECT IUQStatus,IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=1"));
+    QCOMPARE(rt::CLng(row.value(0)), 5);
+    QVERIFY(!row.value(1).isNull());
+    watch.Close();
+  }
 };
 
 MDR_TEST(tst_QueueTakeOver)
