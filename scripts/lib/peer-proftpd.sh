@@ -5,13 +5,13 @@
 # in <dir>/proftpd. Uses run_bg, wait_port, secret and $host of peers-start.
 #
 # Its one user is locked into its root folder, which is "/" over FTP;
-# uploads into the root's folder "slow" go at 256 kB/s, and in its folder
-# "nodelete" every delete is refused. The sessions run as
-# that user (nobody), so a folder a test makes there must be open to it; a
-# test can mount a small file system on such a folder for a full disk. The
-# root lives in the run folder under /tmp, which that account reaches (a
-# peer folder below root's private home it does not); <dir>/proftpd/root
-# points there.
+# uploads into the root's folder "slow" go at 256 kB/s, in its folder
+# "nodelete" every delete is refused, and in "keep" also every overwrite.
+# The sessions run as that user (nobody), so a folder a test makes there
+# must be open to it; a test can mount a small file system on such a folder
+# for a full disk. The root lives in the run folder under /tmp, which that
+# account reaches (a peer folder below root's private home it does not);
+# <dir>/proftpd/root points there.
 
 # proftpd_peer_start DIR RUN: starts the server on a free port, its root in
 # the run folder RUN; leaves $proftpd_port etc. set, or $proftpd_none with
@@ -30,13 +30,14 @@ proftpd_peer_start() {
     return 0
   fi
   proftpd_root="$run/proftpd-root"
-  mkdir -p "$d" "$proftpd_root/slow" "$proftpd_root/nodelete"
+  mkdir -p "$d" "$proftpd_root/slow" "$proftpd_root/nodelete" "$proftpd_root/keep"
   ln -sfn "$proftpd_root" "$d/root"
   daemon_user=nobody
   daemon_group=$(id -gn nobody)
   uid=$(id -u nobody)
   gid=$(id -g nobody)
-  chown "$uid:$gid" "$proftpd_root" "$proftpd_root/slow" "$proftpd_root/nodelete"
+  chown "$uid:$gid" "$proftpd_root" "$proftpd_root/slow" "$proftpd_root/nodelete" \
+    "$proftpd_root/keep"
   proftpd_user=mdrproftpd
   proftpd_pass=$(secret)
   printf '%s:%s:%s:%s::%s:/bin/false\n' "$proftpd_user" \

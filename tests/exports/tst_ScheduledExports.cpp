@@ -818,6 +818,82 @@ private slots:
     QVERIFY(logLines().contains(QStringLiteral("Removed 1 passing files left by an earlier run")));
   }
 
+  // An export set to overwrite, into a folder of the real FTP server that
+  // refuses every delete, with the old file there: the new file takes the
+  // old one's place by the rename, and no passing file stays. Where the
+  // server lets no file take another's name either, the run fails on the
+  // delete and names the passing file it cannot remove, which stays written
+  // down; the next run, refused again, says so and still keeps it.
+  void refusedDeleteLeavesNoPassingFileUnsaid_data() {
+    QTest::addColumn<QString>("under");
+    QTest::addColumn<bool>("renamesOver");
+    QTest::newRow("deletes refused") << QStringLiteral("nodelete") << true;
+    QTest::newRow("deletes and overwrites refused") << QStringLiteral("keep") << false;
+  }
+  void refusedDeleteLeavesNoPassingFileUnsaid() {
+    QFETCH(QString, under);
+    QFETCH(bool, renamesOver);
+    if (mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT").isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") +
+                       mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE")));
+    }
+    QVERIFY(open(QStringLiteral("access")));
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("C_1309"));
+    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
+    const QString remote = deliverToProftpd(under);
+    QFile old(remote + QStringLiteral("/C_1309.csv"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old export\n");
+    old.close();
+    const auto files = [&] { return QDir(remote).entryList(QDir::Files | QDir::Hidden); };
+    const auto record = [] {
+      return mod35Scheduler::ReadExportMemo(kKey, QStringLiteral("FTPPassingFiles"), QString());
+    };
+    const auto content = [&] {
+      QFile f(old.fileName());
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    QCOMPARE(ProcessScheduledExport(kKey, -1, 0, QString()), renamesOver);
+    if (renamesOver) {
+      QCOMPARE(files(), QStringList{QStringLiteral("C_1309.csv")});
+      QVERIFY(content().startsWith("\"CustNo\""));
+      QCOMPARE(record(), QString());
+      return;
+    }
+    QCOMPARE(content(), QByteArray("old export\n"));
+    const QStringList left = files().filter(QRegularExpression(QStringLiteral("^\\.C_1309")));
+    QCOMPARE(left.size(), 1);
+    const QString path = remote.mid(mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT").size()) +
+                         QLatin1Char('/') + left[0];
+    // The lines whole: a long one keeps its first 120 characters as the
+    // message and all of it in the details.
+    const auto said = [](const QString &start, const QString &part) {
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog ORDER BY LogKey"));
+      int n = 0;
+      for (; !rs.Eof(); rs.MoveNext()) {
+        const QString line = rt::TextOf(rs.value(0));
+        n += line.startsWith(start) && line.contains(part) ? 1 : 0;
+      }
+      return n;
+    };
+    QCOMPARE(said(QStringLiteral("Critical FTP Error: Delete file C_1309.csv"),
+                  QStringLiteral("; the passing file ") + path +
+                      QStringLiteral(" is left on the server")),
+             1);
+    QVERIFY2(record().contains(path), qPrintable(record()));
+
+    // The next run: the server refuses that delete too.
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    QCOMPARE(said(QStringLiteral("WARNING: The server refuses to delete the passing file ") + path,
+                  QStringLiteral("it stays written down for the next run")),
+             1);
+    QVERIFY(record().contains(path));
+    QVERIFY(files().contains(left[0]));
+  }
+
   // Failing pre- and post-export lines are logged and the run goes on; a
   // failing data query ends it with the last recorded SQL as details.
   void queryFailures() {
