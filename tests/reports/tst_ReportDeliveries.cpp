@@ -660,6 +660,29 @@ private slots:
     QCOMPARE(files(), QStringList{QStringLiteral("Open-007.pdf")});
   }
 
+  // The report set to overwrite, into a folder of the real FTP server that
+  // refuses every delete: the new report takes the old one's place by the
+  // rename, and no passing file stays.
+  void refusedDeleteStillReplacesTheReport() {
+    if (peer("MDR_PEER_PROFTPD_PORT").isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") + peer("MDR_PEER_PROFTPD_NONE")));
+    }
+    ftpFolder_ = QStringLiteral("nodelete/") + ftpFolder_;
+    const QString daily = setUpProftpd();
+    option(QStringLiteral("ReportFileExistsAction"), QStringLiteral("2"));
+    QFile old(daily + QStringLiteral("/Open-007.pdf"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old report");
+    old.close();
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(QDir(daily).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QVERIFY(printtest::pdfText(old.fileName()).contains(QLatin1String("Open orders: 2")));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='FTPPassingFiles' AND RptMemo<>''")),
+             QStringLiteral("0"));
+  }
+
   void ftpFileExistsActions_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("folder");
