@@ -304,6 +304,20 @@ void ShopHealth::dropWhenBack(const QString &key) {
   }
 }
 
+ShopHealth::Keeping ShopHealth::keepingAfterDelivery(const QString &key,
+                                                     std::function<void(const QString &)> store) {
+  Keeping k;
+  k.keep = [this, key, store](const QString &text) {
+    if (!delivered_) {
+      return false;
+    }
+    writeWhenBack(key, [store, text] { store(text); });
+    return true;
+  };
+  k.drop = [this, key] { dropWhenBack(key); };
+  return k;
+}
+
 bool ShopHealth::writeKept() {
   QList<QPair<QString, std::function<void()>>> left;
   const QList<QPair<QString, std::function<void()>>> writes = std::exchange(kept_, {});

@@ -99,15 +99,16 @@ public:
   // it (the shop holds what it should after all).
   void writeWhenBack(const QString &key, std::function<void()> write);
   void dropWhenBack(const QString &key);
-  // writeWhenBack for a run that has delivered; false before its first
-  // delivery, when the write's failure must stop the run.
-  bool keepAfterDelivery(const QString &key, std::function<void()> write) {
-    if (!delivered_) {
-      return false;
-    }
-    writeWhenBack(key, std::move(write));
-    return true;
-  }
+  // How a record a delivering process keeps in the shop (an FTP upload's
+  // passing files) waits for it: keep(text) has `store` write the text once
+  // the shop answers again (writeWhenBack under `key`), and answers false
+  // before the run's first delivery, when the store's failure must stop the
+  // run; drop() forgets a text kept.
+  struct Keeping {
+    std::function<bool(const QString &)> keep;
+    std::function<void()> drop;
+  };
+  Keeping keepingAfterDelivery(const QString &key, std::function<void(const QString &)> store);
   // Makes the kept writes; those that fail again stay for the next try.
   // True when none is left.
   bool writeKept();

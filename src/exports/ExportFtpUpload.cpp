@@ -63,19 +63,16 @@ bool UploadExportFileFTP(int expKey, QString *failure) {
   const bool hasTrigger = !s.gExportTempTriggerFile.isEmpty();
 
   const QString record = mdr::net::FtpPassingFiles::recordName();
+  const auto store = [expKey, record](const QString &text) {
+    mod35Scheduler::WriteExportMemo(expKey, record, text);
+  };
   mdr::net::FtpPassingFiles passing(
-      [&] { return mod35Scheduler::ReadExportMemo(expKey, record, QString()); },
-      [&](const QString &text) { mod35Scheduler::WriteExportMemo(expKey, record, text); });
+      [&] { return mod35Scheduler::ReadExportMemo(expKey, record, QString()); }, store);
   // Once the data file is delivered the trigger file goes also while the
   // shop fails: the record is written once it answers again.
-  const QString keptAs = QStringLiteral("export %1 ").arg(expKey) + record;
-  passing.setDeferral({[expKey, record, keptAs](const QString &text) {
-                         return mdrapp::ShopHealth::instance().keepAfterDelivery(
-                             keptAs, [expKey, record, text] {
-                               mod35Scheduler::WriteExportMemo(expKey, record, text);
-                             });
-                       },
-                       [keptAs] { mdrapp::ShopHealth::instance().dropWhenBack(keptAs); }});
+  const mdrapp::ShopHealth::Keeping keeping = mdrapp::ShopHealth::instance().keepingAfterDelivery(
+      QStringLiteral("export %1 ").arg(expKey) + record, store);
+  passing.setDeferral({keeping.keep, keeping.drop});
   FtpControl ftp;
   QObject::connect(&ftp, &FtpControl::fileTransferStatus,
                    [](const QString &, const QString &, qint64 size, qint64 done) {

@@ -126,19 +126,15 @@ bool UploadReportFileFTP(int reportKey) {
 bool UploadReportFileFTP(int reportKey, const ReportFtpDestination &d, QString *failure) {
   mdr::net::FtpControl &ftp = ftpControl();
   const QString record = mdr::net::FtpPassingFiles::recordName();
-  mdr::net::FtpPassingFiles passing(
-      [&] { return d.passingRecord; },
-      [&](const QString &text) { mod35Scheduler::WriteReportMemo(reportKey, record, text); });
+  const auto store = [reportKey, record](const QString &text) {
+    mod35Scheduler::WriteReportMemo(reportKey, record, text);
+  };
+  mdr::net::FtpPassingFiles passing([&] { return d.passingRecord; }, store);
   // After the run's first delivery the upload goes also while the shop
   // fails: the record is written once it answers again.
-  const QString keptAs = QStringLiteral("report %1 ").arg(reportKey) + record;
-  passing.setDeferral({[reportKey, record, keptAs](const QString &text) {
-                         return mdrapp::ShopHealth::instance().keepAfterDelivery(
-                             keptAs, [reportKey, record, text] {
-                               mod35Scheduler::WriteReportMemo(reportKey, record, text);
-                             });
-                       },
-                       [keptAs] { mdrapp::ShopHealth::instance().dropWhenBack(keptAs); }});
+  const mdrapp::ShopHealth::Keeping keeping = mdrapp::ShopHealth::instance().keepingAfterDelivery(
+      QStringLiteral("report %1 ").arg(reportKey) + record, store);
+  passing.setDeferral({keeping.keep, keeping.drop});
   auto failed = [failure](const QString &line) {
     if (failure) {
       *failure = line;

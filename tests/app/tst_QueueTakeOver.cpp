@@ -20,6 +20,56 @@
 
 namespace {
 
+// A MariaDB shop whose session a test cuts (KILL CONNECTION from a session
+// of its own, `watch`), the queue runner reopening it at a short pause;
+// closed, and the fault forgotten, whatever the test did.
+struct CutShop {
+  apptest::BackendShop shop;
+  QString session; // the connection id of gShopConnection
+  ado::Connection watch;
+
+  bool open() {
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "200");
+    if (!shop.open(QStringLiteral("mysql"))) {
+      return false;
+    }
+    mdrapp::ShopHealth::instance().reset();
+    mdrapp::ShopHealth::instance().reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop.database, why);
+    };
+    gRunningAsService = true;
+    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    session =
+        rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
+    watch.Open(apptest::peerText(shop.peerDatabase), dfMySQL);
+    return true;
+  }
+  void cut() { watch.Execute(QStringLiteral("KILL CONNECTION ") + session); }
+  // The runner's ticks until the session is back and the run it cut off is
+  // ended; false when that takes too long.
+  static bool tickUntilBack(mdrapp::QueueRunner &runner) {
+    const mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    QDeadlineTimer until(60000);
+    while (!until.hasExpired() && (health.faulted() || health.interrupted.has_value())) {
+      runner.ResetLastRunMinute();
+      runner.timProcess_Timer();
+      QTest::qWait(100);
+    }
+    return !health.faulted() && !health.interrupted.has_value();
+  }
+  ~CutShop() {
+    mdrapp::ShopHealth::instance().reconnect = nullptr;
+    mdrapp::ShopHealth::instance().reset();
+    try {
+      watch.Close();
+      shop.close(); // after a failure the connection may still be the cut one
+    } catch (const std::exception &) {
+    }
+    gRunningAsService = false;
+    qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+  }
+};
+
 struct Line {
   QByteArray what;
   int id = 0;
@@ -231,25 +281,10 @@ private slots:
     if (!apptest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
     }
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "200");
-    apptest::BackendShop shop;
-    QVERIFY(shop.open(QStringLiteral("mysql")));
-    const auto closeShop = qScopeGuard([&] {
-      mdrapp::ShopHealth::instance().reconnect = nullptr;
-      mdrapp::ShopHealth::instance().reset();
-      try {
-        shop.close(); // after a failure the connection may still be the cut one
-      } catch (const std::exception &) {
-      }
-      gRunningAsService = false;
-      qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
-    });
-    mdrapp::ShopHealth::instance().reset();
-    mdrapp::ShopHealth::instance().reconnect = [&](QString *why) {
-      return mdrapp::ReopenShopConnections(*shop.database, why);
-    };
-    gRunningAsService = true;
-    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    CutShop cutShop;
+    QVERIFY(cutShop.open());
+    apptest::BackendShop &shop = cutShop.shop;
+    ado::Connection &watch = cutShop.watch;
     // The long report first; the second only makes the other copy take "IQ".
     for (int id = 1; id <= 2; ++id) {
       gShopConnection.Execute(
@@ -259,10 +294,6 @@ private slots:
           mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 3 + id)) +
           QStringLiteral(")"));
     }
-    const QString connectionId =
-        rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
-    ado::Connection watch;
-    watch.Open(apptest::peerText(shop.peerDatabase), dfMySQL);
     auto queueValue = [&](const char *column, int id) {
       ado::Recordset rs = watch.OpenReadOnly(
           QStringLiteral("SELECT %1 FROM VavarazoRozezuvQueue WHERE IUQID=%2")
@@ -281,7 +312,7 @@ private slots:
     // This copy's run: its connection is cut in the middle.
     mdrapp::ProcessRunnerTable table;
     table.registerRunner(6, [&](const mdrapp::ProcessRun &) {
-      watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
+      cutShop.cut();
       try {
         gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM EmailQueue"));
       } catch (const std::exception &) {
@@ -320,15 +351,7 @@ private slots:
              1);
 
     // This copy's connection is back.
-    QDeadlineTimer until(60000);
-    while (!until.hasExpired() && (mdrapp::ShopHealth::instance().faulted() ||
-                                   mdrapp::ShopHealth::instance().interrupted.has_value())) {
-      runner.ResetLastRunMinute();
-      runner.timProcess_Timer();
-      QTest::qWait(100);
-    }
-    QVERIFY(!mdrapp::ShopHealth::instance().faulted());
-    QVERIFY(!mdrapp::ShopHealth::instance().interrupted.has_value());
+    QVERIFY(cutShop.tickUntilBack(runner));
     QCOMPARE(other.state(), QProcess::Running);
     // The row is still the other copy's run, as it left it.
     QCOMPARE(rt::CLng(queueValue("IUQStatus", 1)), 9);
@@ -340,7 +363,6 @@ private slots:
              1);
     // And "IQ" is the other copy's still.
     QCOMPARE(shop.services->SetRecordLock(QStringLiteral("IQ"), 0), int(mdrapp::rlInUse));
-    watch.Close();
   }
 
   // A MariaDB session lost just after the completion line of a run that
@@ -351,38 +373,18 @@ private slots:
     if (!apptest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
     }
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
-    apptest::BackendShop shop;
-    QVERIFY(shop.open(QStringLiteral("mysql")));
-    const auto closeShop = qScopeGuard([&] {
-      mdrapp::ShopHealth::instance().reconnect = nullptr;
-      mdrapp::ShopHealth::instance().reset();
-      try {
-        shop.close();
-      } catch (const std::exception &) {
-      }
-      gRunningAsService = false;
-      qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
-    });
-    mdrapp::ShopHealth::instance().reset();
-    mdrapp::ShopHealth::instance().reconnect = [&](QString *why) {
-      return mdrapp::ReopenShopConnections(*shop.database, why);
-    };
-    gRunningAsService = true;
-    gShopConnection.Execute(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    CutShop cutShop;
+    QVERIFY(cutShop.open());
+    apptest::BackendShop &shop = cutShop.shop;
     gShopConnection.Execute(
         QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
                        "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (1,6,5,'Report 1',1,1,") +
         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
         QStringLiteral(")"));
-    const QString connectionId =
-        rt::CStr(gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
-    ado::Connection watch;
-    watch.Open(apptest::peerText(shop.peerDatabase), dfMySQL);
     bool killed = false;
     shop.services->logHook = [&](const QString &message) {
       if (!killed && message.startsWith(QLatin1String("Process Completed Successfully"))) {
-        watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
+        cutShop.cut();
         killed = true;
       }
     };
@@ -397,23 +399,15 @@ private slots:
     QVERIFY(killed);
     QVERIFY(mdrapp::ShopHealth::instance().interrupted.has_value());
 
-    QDeadlineTimer until(60000);
-    while (!until.hasExpired() && (mdrapp::ShopHealth::instance().faulted() ||
-                                   mdrapp::ShopHealth::instance().interrupted.has_value())) {
-      runner.ResetLastRunMinute();
-      runner.timProcess_Timer();
-      QTest::qWait(100);
-    }
-    QVERIFY(!mdrapp::ShopHealth::instance().interrupted.has_value());
-    ado::Recordset lines = watch.OpenReadOnly(
+    QVERIFY(cutShop.tickUntilBack(runner));
+    ado::Recordset lines = cutShop.watch.OpenReadOnly(
         QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE LogMessage LIKE "
                        "'Process Completed Successfully: Report 1%'"));
     QCOMPARE(rt::CLng(lines.value(0)), 1);
-    ado::Recordset row = watch.OpenReadOnly(
+    ado::Recordset row = cutShop.watch.OpenReadOnly(
         QStringLiteral("SELECT IUQStatus,IUQLastTime FROM VavarazoRozezuvQueue WHERE IUQID=1"));
     QCOMPARE(rt::CLng(row.value(0)), 5);
     QVERIFY(!row.value(1).isNull());
-    watch.Close();
   }
 };
 

@@ -184,6 +184,21 @@ class tst_ScheduledExports : public QObject {
     return remote;
   }
 
+  // A fault test's export, numbered from 7 and due as the queue's one row,
+  // registered in `table`; a fault of the shop is mended at a short pause.
+  void setUpFaultRun(mdrapp::ProcessRunnerTable &table) {
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    queueTheExport();
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    mdrapp::ShopHealth::instance().reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop_.database, why);
+    };
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+  }
+
   // The export as the queue's one row, due now.
   static void queueTheExport() {
     exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
@@ -287,18 +302,9 @@ private slots:
       QVERIFY(useOwnMariadb());
     }
     QVERIFY(open(backend));
-    buildShop();
-    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
-    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
-    queueTheExport();
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
-    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    health.reconnect = [this](QString *why) {
-      return mdrapp::ReopenShopConnections(*shop_.database, why);
-    };
     mdrapp::ProcessRunnerTable table;
-    RegisterProcessRunner(table);
-    gRunningAsService = true;
+    setUpFaultRun(table);
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
     const QString folder = out_ + QStringLiteral("/sub");
     const QString delivered = folder + QStringLiteral("/Customers_0007.csv");
@@ -378,21 +384,12 @@ private slots:
       }
     }
     QVERIFY(open(backend));
-    buildShop();
-    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
-    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    mdrapp::ProcessRunnerTable table;
+    setUpFaultRun(table);
     option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
     option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("trg"));
     const QString remote = deliverToProftpd(QString());
-    queueTheExport();
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    health.reconnect = [this](QString *why) {
-      return mdrapp::ReopenShopConnections(*shop_.database, why);
-    };
-    mdrapp::ProcessRunnerTable table;
-    RegisterProcessRunner(table);
-    gRunningAsService = true;
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
     std::optional<mdrtest::ShopFault> shopFault;
     if (!stopped) {

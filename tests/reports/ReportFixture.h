@@ -2,8 +2,13 @@
 // A shop for the scheduled report tests: the shipped report templates, a
 // few repair orders and statuses, and report 41 delivering to a disk folder.
 #include "../printing/PrintFixture.h"
+#include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
+#include "app/ShopReconnect.h"
+#include "app/frmMainDatabase.h"
 #include "app/mod35Scheduler.h"
 #include "database/DatabaseGlobals.h"
+#include "reports/mod35ScheduledReports.h"
 #include "shopenv/ShopTemplates.h"
 
 namespace reporttest {
@@ -127,5 +132,41 @@ inline void reportCatalogue(const QString &folder) {
   c.Close();
   gProgramFolder = QDir(folder).absolutePath() + QLatin1Char('/');
 }
+
+// Report 41 run by the queue runner of a fault test, as the service runs
+// it: due as the queue's one row (`id`, named "Morning report", its lines
+// up to `logLevel`), and a fault of the shop mended at a short pause by
+// opening the connections anew.
+struct QueuedReport {
+  apptest::CountingWindow window;
+  apptest::TestServices services;
+  mdrapp::frmMainDatabase opener{window, services};
+  mdrapp::ProcessRunnerTable table;
+  std::unique_ptr<mdrapp::QueueRunner> runner;
+
+  QueuedReport(int id, int logLevel) {
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Morning report',"
+                       "%2,%3,")
+            .arg(id)
+            .arg(kKey)
+            .arg(logLevel) +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+        QStringLiteral(")"));
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    mdrapp::ShopHealth::instance().reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(opener, why);
+    };
+    mod35ScheduledReports::RegisterProcessRunner(table);
+    gRunningAsService = true;
+    runner = std::make_unique<mdrapp::QueueRunner>(window, services, table);
+  }
+  // The row due again now (its retry, say).
+  static void dueNow() {
+    run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+  }
+};
 
 } // namespace reporttest

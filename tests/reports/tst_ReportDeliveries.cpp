@@ -7,8 +7,6 @@
 #include "ShopFaultRun.h"
 #include "SmallDisk.h"
 #include "app/AppGlobals.h"
-#include "app/ShopReconnect.h"
-#include "app/frmMainDatabase.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/mail/Pop3Mail.h"
@@ -265,34 +263,17 @@ private slots:
     setUpFtp(ftpDown ? peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_CLOSED_PORT")
                      : ftpServer());
     option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
-    const int id = 12;
-    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
-                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Morning report',"
-                       "%2,1,")
-            .arg(id)
-            .arg(kKey) +
-        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
-        QStringLiteral(")"));
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
-    apptest::CountingWindow window;
-    apptest::TestServices services;
-    mdrapp::frmMainDatabase opener(window, services);
+    // Lines up to level 1: the run writes nothing into the shop between its
+    // options and its first delivery.
+    reporttest::QueuedReport queued(12, 1);
+    mdrapp::QueueRunner &runner = *queued.runner;
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    health.reconnect = [&opener](QString *why) {
-      return mdrapp::ReopenShopConnections(opener, why);
-    };
-    mdrapp::ProcessRunnerTable table;
-    mod35ScheduledReports::RegisterProcessRunner(table);
-    gRunningAsService = true;
-    mdrapp::QueueRunner runner(window, services, table);
     mdrtest::ShopFault shopFault(fault, format == dfMySQL
                                             ? apptest::peerText(shop_.peerDatabase)
                                             : QString());
     const QString inFolder = QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"));
     const QString daily = ftpDir() + QStringLiteral("/daily");
-    // Its name is set once the run has read its options: from there to the
-    // first delivery the run writes nothing into the shop.
+    // Its name is set once the run has read its options.
     gReportFileName.clear();
     host_.hook = [&] {
       const bool now = after == QLatin1String("nothing")  ? !gReportFileName.isEmpty()
@@ -330,8 +311,7 @@ private slots:
     }
     if (before) {
       // The retry, due once the error action's minutes have passed.
-      run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
-          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      reporttest::QueuedReport::dueNow();
       mdrtest::tick(runner);
     }
     // Whatever is due now has run: nothing more is delivered.

@@ -204,26 +204,9 @@ private slots:
     QFETCH(bool, afterDelivery);
     QVERIFY(open(dfAccess));
     const int id = 12;
-    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
-                       "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (%1,6,5,'Morning report',"
-                       "%2,2,")
-            .arg(id)
-            .arg(kKey) +
-        mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
-        QStringLiteral(")"));
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
-    apptest::CountingWindow window;
-    apptest::TestServices services;
-    mdrapp::frmMainDatabase opener(window, services);
+    reporttest::QueuedReport queued(id, 2);
+    mdrapp::QueueRunner &runner = *queued.runner;
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    health.reconnect = [&opener](QString *why) {
-      return mdrapp::ReopenShopConnections(opener, why);
-    };
-    mdrapp::ProcessRunnerTable table;
-    mod35ScheduledReports::RegisterProcessRunner(table);
-    gRunningAsService = true;
-    mdrapp::QueueRunner runner(window, services, table);
     mdrtest::ShopFileAside shopFile(gDatabasePath);
     bool struck = false;
     mdrtest::HookHost host;
@@ -250,8 +233,7 @@ private slots:
     if (!afterDelivery) {
       // The retry, due once the error action's minutes have passed.
       QVERIFY(!QFileInfo::exists(target()));
-      run(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
-          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+      reporttest::QueuedReport::dueNow();
       mdrtest::tick(runner);
     }
     // Whatever is due now has run: nothing more is delivered.
