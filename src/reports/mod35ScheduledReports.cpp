@@ -996,7 +996,6 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
   } catch (const PhaseFailed &) {
   } catch (const CutOff &) {
   } catch (const NoMapiRecipients &) {
-    why = QStringLiteral("no MAPI recipients");
   } catch (const ComponentFailed &e) {
     log(e.line, 0, mod35Scheduler::LogCriticalError, e.code, e.details);
     why = e.line;
