@@ -57,18 +57,6 @@ struct PhaseFailed {};
 // database is back and retries it.
 struct CutOff {};
 
-// Before a delivery: the first one waits for a shop database that answers
-// (see ShopHealth::mayDeliver); after it, every delivery goes.
-void beforeDelivery() {
-  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
-    throw CutOff();
-  }
-}
-
-void delivered() {
-  mdrapp::ShopHealth::instance().noteDelivered();
-}
-
 // A component (POP3, zip, SMTP) refused: the error exit writes its line.
 struct ComponentFailed {
   QString line;
@@ -141,6 +129,9 @@ struct Run {
 
   int counter = 1;
   qint64 modulus = 0;
+  // The next number is stored (see beforeDelivery); something has gone out.
+  bool numberTaken = false;
+  bool delivered = false;
   int compression = 0;
   QString zipPassword, archivePath;
   QString preScript, postScript;
@@ -172,6 +163,55 @@ struct Run {
     return c.OpenReadOnly(sql);
   }
 };
+
+// --- Deliveries and the running number.
+
+// Before a delivery: the first one waits for a shop database that answers
+// (see ShopHealth::mayDeliver) and takes the running number of the file's
+// name. A number is stored as taken before anything goes out under it: once
+// one delivery has gone the rest go whatever the database does, and a number
+// not stored then would be given to the next run, which would write over the
+// file already delivered under its name. A run that fails with nothing
+// delivered gives the number back (giveNumberBack), so that its retry uses
+// it again.
+void beforeDelivery(Run &run) {
+  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
+    throw CutOff();
+  }
+  if (run.modulus == 0 || run.numberTaken) {
+    return;
+  }
+  try {
+    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
+                                      reportfilename::NextCounter(run.counter, run.modulus));
+  } catch (...) {
+    if (mdrapp::ShopHealth::instance().faulted()) {
+      throw CutOff(); // nothing has gone yet: the retry delivers it all
+    }
+    throw;
+  }
+  run.numberTaken = true;
+}
+
+void delivered(Run &run) {
+  run.delivered = true;
+  mdrapp::ShopHealth::instance().noteDelivered();
+}
+
+// After a failed run: a number that nothing went out under is the next
+// run's again. When the database refuses that too the number is skipped,
+// which costs a gap in the names and never a file.
+void giveNumberBack(Run &run) {
+  if (!run.numberTaken || run.delivered) {
+    return;
+  }
+  try {
+    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
+                                      run.counter);
+    run.numberTaken = false;
+  } catch (...) {
+  }
+}
 
 // --- Work files.
 
@@ -440,12 +480,12 @@ void printReport(Run &run) {
   // A printer that is missing, stopped or refusing the job costs the
   // printout only: the report is still written and delivered to its other
   // destinations, and the critical line applies the error action.
-  beforeDelivery();
+  beforeDelivery(run);
   try {
     mod35Print::SetReportPrinterNamed(run.printerName, true);
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
-    delivered();
+    delivered(run);
   } catch (const reportengine::ReportStopped &) {
     throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
@@ -700,12 +740,12 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
-    beforeDelivery();
+    beforeDelivery(run);
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
              QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
                  QStringLiteral(" via e-mail ") + recipients);
-    delivered();
+    delivered(run);
     processHost().processEvents();
   }
 }
@@ -767,11 +807,11 @@ void faxStep(Run &run) {
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,
                                                  gFaxReplyEmail,    QString()};
-    beforeDelivery();
+    beforeDelivery(run);
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
                  QStringLiteral(" via fax ") + recipients);
-    delivered();
+    delivered(run);
     processHost().processEvents();
   }
 }
@@ -878,23 +918,19 @@ void finish(Run &run) {
   }
   deliveryCaption();
   if (run.disk) {
-    beforeDelivery();
+    beforeDelivery(run);
     deliverToFolder(run);
-    delivered();
+    delivered(run);
   }
   deliveryCaption();
   if (run.ftp) {
-    beforeDelivery();
+    beforeDelivery(run);
     if (!UploadReportFileFTP(run.key)) {
       throw PhaseFailed();
     }
-    delivered();
+    delivered(run);
   }
   runScript(run, run.postScript, false);
-  if (run.modulus != 0) {
-    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
-                                      reportfilename::NextCounter(run.counter, run.modulus));
-  }
   deleteRunFiles(run);
 }
 
@@ -995,6 +1031,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     log(QStringLiteral("Critical Error: ") + description, 0, mod35Scheduler::LogCriticalError,
         number, database ? run.lastSql : QString());
   }
+  giveNumberBack(run);
   try {
     deleteRunFiles(run);
   } catch (...) {

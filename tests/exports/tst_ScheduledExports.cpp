@@ -326,6 +326,69 @@ private slots:
              qPrintable(QStringLiteral("%1 %2").arg(last).arg(next)));
   }
 
+  // A numbered export that overwrites, whose shop faults as its file
+  // lands in the folder (before its trigger file follows; the embedded file
+  // moved away, the MariaDB connection killed): the number that file went
+  // out under is the next run's no more, so that run writes a file of its
+  // own beside it rather than over it.
+  void aDeliveredNumberIsNotUsedAgain_data() { backends(); }
+  void aDeliveredNumberIsNotUsedAgain() {
+    OPEN_BACKEND();
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
+    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
+    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("done"));
+    queueTheExport();
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [this](QString *why) {
+      return mdrapp::ReopenShopConnections(*shop_.database, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    const QString folder = out_ + QStringLiteral("/sub");
+    mdrtest::ShopFileAside shopFile(gDatabasePath);
+    ado::Connection watch;
+    QString connectionId;
+    if (backend == QLatin1String("mysql")) {
+      watch.Open(apptest::peerText(shop_.peerDatabase), dfMySQL);
+      connectionId = rt::CStr(
+          gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
+    }
+    bool struck = false;
+    mdrtest::HookHost host;
+    host.hook = [&] {
+      if (struck || !QFileInfo::exists(folder + QStringLiteral("/Customers_0007.csv"))) {
+        return;
+      }
+      if (connectionId.isEmpty()) {
+        struck = shopFile.moveAway();
+      } else {
+        watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
+        struck = true;
+      }
+    };
+    setProcessHost(&host);
+    mdrtest::tick(runner);
+    host.hook = nullptr;
+    QVERIFY(struck);
+    shopFile.putBack();
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("8"));
+    setProcessHost(nullptr);
+    queueTheExport();
+    mdrtest::tick(runner);
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"Customers_0007.csv", "Customers_0007.done", "Customers_0008.csv",
+                          "Customers_0008.done"}));
+  }
+
   // The service's work folder full (a real full tmpfs): the export fails
   // with its own line at each run, and the journal says once that the
   // folder is full, and once that it takes writes again.

@@ -271,6 +271,95 @@ private slots:
     QCOMPARE(rt::CLng(row.value(2)), 5);
   }
 
+  // A numbered report that overwrites, whose shop faults just before its
+  // delivery or just after it (the embedded file moved away, the MariaDB
+  // connection killed): the number a file went out under is never handed
+  // to a later run, and one that nothing went out under is the retry's.
+  void aDeliveredNumberIsNotUsedAgain_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("afterDelivery");
+    QTest::newRow("embedded, before the delivery") << int(dfAccess) << false;
+    QTest::newRow("embedded, after the delivery") << int(dfAccess) << true;
+    QTest::newRow("mariadb, before the delivery") << int(dfMySQL) << false;
+    QTest::newRow("mariadb, after the delivery") << int(dfMySQL) << true;
+  }
+  void aDeliveredNumberIsNotUsedAgain() {
+    QFETCH(int, format);
+    QFETCH(bool, afterDelivery);
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    auto makeDue = [] {
+      run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+      run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
+                         "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (12,6,5,'Summary',%1,2,")
+              .arg(kKey) +
+          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
+          QStringLiteral(")"));
+    };
+    makeDue();
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    apptest::CountingWindow window;
+    apptest::TestServices services;
+    mdrapp::frmMainDatabase opener(window, services);
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    health.reconnect = [&opener](QString *why) {
+      return mdrapp::ReopenShopConnections(opener, why);
+    };
+    mdrapp::ProcessRunnerTable table;
+    mod35ScheduledReports::RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(window, services, table);
+    mdrtest::ShopFileAside shopFile(gDatabasePath);
+    ado::Connection watch;
+    QString connectionId;
+    if (format == dfMySQL) {
+      watch.Open(apptest::peerText(shop_.peerDatabase), dfMySQL);
+      connectionId = rt::CStr(
+          gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
+    }
+    bool struck = false;
+    mdrtest::HookHost host;
+    host.hook = [&] {
+      const bool now = afterDelivery
+                           ? QFileInfo::exists(target())
+                           : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
+      if (struck || !now) {
+        return;
+      }
+      if (format == dfMySQL) {
+        watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
+        struck = true;
+      } else {
+        struck = shopFile.moveAway();
+      }
+    };
+    setProcessHost(&host);
+    mdrtest::tick(runner);
+    host.hook = nullptr;
+    QVERIFY(struck);
+    QCOMPARE(QFileInfo::exists(target()), afterDelivery);
+    shopFile.putBack();
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    if (!afterDelivery) {
+      // The retry delivers under the number nothing went out under.
+      QVERIFY(!QFileInfo::exists(target()));
+      makeDue();
+      mdrtest::tick(runner);
+    }
+    QVERIFY2(QFileInfo::exists(target()), qPrintable(shop_.log().join('\n')));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='ReportNextFileNumber'")),
+             QStringLiteral("8"));
+    // The next run has a name of its own: the report delivered stays.
+    setProcessHost(nullptr);
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("Open-007.pdf"), QStringLiteral("Open-008.pdf")}));
+  }
+
   // A run killed while it writes its report leaves its work file; the
   // report's next run (whose file has another name: the minute or the
   // counter moved on) removes it, and leaves another report's and one being
