@@ -433,15 +433,18 @@ private slots:
              qPrintable(events.join('\n')));
   }
 
-  // The work folder's disk full under the comma writer and the workbook
-  // writer: each run's line names the cause and the folder; the fault's end
-  // line counts the runs that failed; a disk given back a little room, too
-  // little for the export that failed, is not said to be mended.
+  // The work folder's disk full under the comma writer and each workbook
+  // writer: each run's line names the cause (the disk being full) and the
+  // folder; the fault's end line counts the runs that failed; a disk given
+  // back a little room, too little for the export that failed, is not said
+  // to be mended.
   void fullWorkFolderNamedAndCounted_data() {
     QTest::addColumn<QString>("fileType");
     QTest::addColumn<QString>("extension");
     QTest::newRow("comma file") << QStringLiteral("0") << QStringLiteral("csv");
     QTest::newRow("workbook") << QStringLiteral("5") << QStringLiteral("xlsx");
+    QTest::newRow("binary workbook") << QStringLiteral("4") << QStringLiteral("xlsb");
+    QTest::newRow("97-2003 workbook") << QStringLiteral("3") << QStringLiteral("xls");
   }
   void fullWorkFolderNamedAndCounted() {
     QFETCH(QString, fileType);
@@ -498,10 +501,9 @@ private slots:
     QCOMPARE(failed.size(), runs);
     // Nothing of the failed runs is held open: their room is given back.
     QCOMPARE(openRemovedFilesIn(work), QStringList());
-    const QString cause = fileType == QLatin1String("5")
-                              ? QStringLiteral("the disk of the folder \"") +
-                                    QDir::cleanPath(work) + QStringLiteral("\" is full")
-                              : QStringLiteral("No space left on device");
+    const QString cause = QStringLiteral("could not be written: the disk of the folder \"") +
+                          QDir::cleanPath(work) +
+                          QStringLiteral("\" is full (No space left on device");
     for (const QString &line : failed) {
       QVERIFY2(line.contains(cause), qPrintable(line));
     }
