@@ -776,9 +776,10 @@ void DeliverByEmail() {
 }
 
 // The running number of the file's name: stored as taken before the file
-// goes out under it, so that a database that fails after the delivery
-// cannot hand it to the next run, which would write over the file delivered;
-// given back by a run that fails with nothing delivered, for its retry.
+// goes out under it, so that a database that fails after the delivery (the
+// runner then ends the run as completed) cannot hand it to the next run,
+// which would write over the file delivered; given back by a run that fails
+// on its own account, for its retry.
 struct FileNumber {
   bool taken = false;
   bool delivered = false;
@@ -811,7 +812,8 @@ void takeFileNumber() {
 // names, never a file written over.
 void giveFileNumberBack() {
   const ExportRunState &s = run();
-  if (!fileNumber().taken || fileNumber().delivered) {
+  if (!fileNumber().taken ||
+      (fileNumber().delivered && mdrapp::ShopHealth::instance().faulted())) {
     return;
   }
   try {

@@ -169,11 +169,11 @@ struct Run {
 // Before a delivery: the first one waits for a shop database that answers
 // (see ShopHealth::mayDeliver) and takes the running number of the file's
 // name. A number is stored as taken before anything goes out under it: once
-// one delivery has gone the rest go whatever the database does, and a number
-// not stored then would be given to the next run, which would write over the
-// file already delivered under its name. A run that fails with nothing
-// delivered gives the number back (giveNumberBack), so that its retry uses
-// it again.
+// one delivery has gone the rest go whatever the database does, and the
+// runner finishes such a run as completed, so a number not stored by then
+// would be given to the next run, which would write over the file already
+// delivered under its name. A run that fails on its own account gives the
+// number back (giveNumberBack), so that its retry uses it again.
 void beforeDelivery(Run &run) {
   if (!mdrapp::ShopHealth::instance().mayDeliver()) {
     throw CutOff();
@@ -198,11 +198,12 @@ void delivered(Run &run) {
   mdrapp::ShopHealth::instance().noteDelivered();
 }
 
-// After a failed run: a number that nothing went out under is the next
-// run's again. When the database refuses that too the number is skipped,
-// which costs a gap in the names and never a file.
+// After a failed run: its number is the retry's again, unless the run had
+// delivered when the shop database failed (the runner ends it as completed,
+// and no retry comes). When the database refuses the number back, it is
+// skipped, which costs a gap in the names and never a file.
 void giveNumberBack(Run &run) {
-  if (!run.numberTaken || run.delivered) {
+  if (!run.numberTaken || (run.delivered && mdrapp::ShopHealth::instance().faulted())) {
     return;
   }
   try {
