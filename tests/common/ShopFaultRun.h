@@ -6,6 +6,10 @@
 #include "app/ProcessHost.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
+#include "core/Variant.h"
+#include "database/Ado.h"
+#include "database/DatabaseGlobals.h"
+#include "database/ShopGlobals.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +52,42 @@ private:
   QString aside() const { return path_ + QStringLiteral(".aside"); }
   QString path_;
   bool away_ = false;
+};
+
+// The shop struck once in the middle of a run: the embedded file moved
+// away (and back, see ShopFileAside), or, on a server, the program's
+// connection killed from a connection of the test's own (`serverText`; the
+// program opens its connections anew once the fault is seen).
+class ShopStrike {
+public:
+  explicit ShopStrike(const QString &serverText = QString()) : file_(gDatabasePath) {
+    if (!serverText.isEmpty()) {
+      watch_.Open(serverText, dfMySQL);
+      connection_ = rt::CStr(
+          gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
+    }
+  }
+  // True once struck (at the first call only).
+  bool strike() {
+    if (!struck_) {
+      if (connection_.isEmpty()) {
+        struck_ = file_.moveAway();
+      } else {
+        watch_.Execute(QStringLiteral("KILL CONNECTION ") + connection_);
+        struck_ = true;
+      }
+    }
+    return struck_;
+  }
+  bool struck() const { return struck_; }
+  // The file back; nothing to do for a server.
+  bool putBack() { return !connection_.isEmpty() || file_.putBack(); }
+
+private:
+  ShopFileAside file_;
+  ado::Connection watch_;
+  QString connection_;
+  bool struck_ = false;
 };
 
 // One tick as the timer gives it, the minute made new (Run Process Once Now).

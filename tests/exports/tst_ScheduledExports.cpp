@@ -240,11 +240,13 @@ private slots:
   }
 
   // The shop file taken away in the middle of a run from the queue runner,
-  // before the export is delivered or just after, and put back: the file is
-  // delivered once. A run cut off before its delivery delivers nothing and
-  // runs again once the database is back; one that had delivered is
-  // finished as completed then (its completion line, last run and next
-  // time), so that no retry delivers it again.
+  // before the export is delivered or just after its file (as its trigger
+  // file follows), and put back: the files are delivered once. A run cut
+  // off before its delivery delivers nothing and runs again once the
+  // database is back; one that had delivered is finished as completed then
+  // (its completion line, last run and next time), so that no retry
+  // delivers it again. The number in the files' name is the next run's no
+  // more: that run does not write over them (the export overwrites).
   void shopFaultDuringTheRun_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("afterDelivery");
@@ -269,6 +271,9 @@ private slots:
     buildShop();
     setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
     option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
+    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
+    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("done"));
     queueTheExport();
     qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
@@ -311,7 +316,8 @@ private slots:
     }
     // Whatever is due now has run: nothing more is delivered.
     mdrtest::tick(runner);
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Customers_0007.csv"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"Customers_0007.csv", "Customers_0007.done"}));
     QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
     // Its last run and next time are the completed run's (the schedule's
@@ -324,60 +330,6 @@ private slots:
     const double next = rt::CDbl(row.value(1));
     QVERIFY2(std::fabs(next - last - 60.0 / 1440) < 1e-6,
              qPrintable(QStringLiteral("%1 %2").arg(last).arg(next)));
-  }
-
-  // A numbered export that overwrites, whose shop faults as its file
-  // lands in the folder (before its trigger file follows; the embedded file
-  // moved away, the MariaDB connection killed): the number that file went
-  // out under is the next run's no more, so that run writes a file of its
-  // own beside it rather than over it.
-  void aDeliveredNumberIsNotUsedAgain_data() { backends(); }
-  void aDeliveredNumberIsNotUsedAgain() {
-    OPEN_BACKEND();
-    buildShop();
-    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
-    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
-    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
-    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
-    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("done"));
-    queueTheExport();
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
-    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    health.reconnect = [this](QString *why) {
-      return mdrapp::ReopenShopConnections(*shop_.database, why);
-    };
-    mdrapp::ProcessRunnerTable table;
-    RegisterProcessRunner(table);
-    gRunningAsService = true;
-    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
-    const QString folder = out_ + QStringLiteral("/sub");
-    mdrtest::ShopFileAside shopFile(gDatabasePath);
-    ado::Connection watch;
-    QString connectionId;
-    if (backend == QLatin1String("mysql")) {
-      watch.Open(apptest::peerText(shop_.peerDatabase), dfMySQL);
-      connectionId = rt::CStr(
-          gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
-    }
-    bool struck = false;
-    mdrtest::HookHost host;
-    host.hook = [&] {
-      if (struck || !QFileInfo::exists(folder + QStringLiteral("/Customers_0007.csv"))) {
-        return;
-      }
-      if (connectionId.isEmpty()) {
-        struck = shopFile.moveAway();
-      } else {
-        watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
-        struck = true;
-      }
-    };
-    setProcessHost(&host);
-    mdrtest::tick(runner);
-    host.hook = nullptr;
-    QVERIFY(struck);
-    shopFile.putBack();
-    QVERIFY(mdrtest::tickUntilRecovered(runner));
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
                  kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
              QStringLiteral("8"));

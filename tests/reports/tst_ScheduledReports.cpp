@@ -189,20 +189,28 @@ private slots:
                 .contains(QLatin1String("30000002")));
   }
 
-  // The shop file taken away in the middle of a run from the queue runner,
-  // before the report reaches its folder or just after, and put back: the
-  // report is delivered once. Cut off before its delivery, it delivers
-  // nothing and runs again once the database is back; once delivered, it is
-  // finished as completed then (its completion line, last run and next
-  // time), and no retry delivers it again.
+  // The shop struck in the middle of a run from the queue runner (the
+  // embedded file taken away and put back, the MariaDB connection killed),
+  // before the report reaches its folder or just after: the report is
+  // delivered once. Cut off before its delivery, it delivers nothing and
+  // runs again once the database is back; once delivered, it is finished as
+  // completed then (its completion line, last run and next time), and no
+  // retry delivers it again. The number in its name is the next run's no
+  // more: that run does not write over it (the report overwrites).
   void shopFaultDuringTheRun_data() {
+    QTest::addColumn<int>("format");
     QTest::addColumn<bool>("afterDelivery");
-    QTest::newRow("before the delivery") << false;
-    QTest::newRow("after the delivery") << true;
+    QTest::newRow("embedded, before the delivery") << int(dfAccess) << false;
+    QTest::newRow("embedded, after the delivery") << int(dfAccess) << true;
+    QTest::newRow("mariadb, before the delivery") << int(dfMySQL) << false;
+    QTest::newRow("mariadb, after the delivery") << int(dfMySQL) << true;
   }
   void shopFaultDuringTheRun() {
+    QFETCH(int, format);
     QFETCH(bool, afterDelivery);
-    QVERIFY(open(dfAccess));
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
     const int id = 12;
     run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
     run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
@@ -224,25 +232,25 @@ private slots:
     mod35ScheduledReports::RegisterProcessRunner(table);
     gRunningAsService = true;
     mdrapp::QueueRunner runner(window, services, table);
-    mdrtest::ShopFileAside shopFile(gDatabasePath);
-    bool struck = false;
+    mdrtest::ShopStrike shop(format == dfMySQL ? apptest::peerText(shop_.peerDatabase)
+                                               : QString());
     mdrtest::HookHost host;
     host.hook = [&] {
       const bool now = afterDelivery
                            ? QFileInfo::exists(target())
                            : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
-      if (!struck && now) {
-        struck = shopFile.moveAway();
+      if (now) {
+        shop.strike();
       }
     };
     setProcessHost(&host);
     mdrtest::tick(runner);
     host.hook = nullptr;
-    QVERIFY(struck);
+    QVERIFY(shop.struck());
     QVERIFY(health.interrupted.has_value());
     QCOMPARE(QFileInfo::exists(target()), afterDelivery);
 
-    QVERIFY(shopFile.putBack());
+    QVERIFY(shop.putBack());
     QVERIFY(mdrtest::tickUntilRecovered(runner));
     const QString cutOff =
         QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
@@ -269,90 +277,9 @@ private slots:
     // The schedule's next run is an hour after the last.
     QVERIFY(std::fabs(rt::CDbl(row.value(1)) - rt::CDbl(row.value(0)) - 60.0 / 1440) < 1e-6);
     QCOMPARE(rt::CLng(row.value(2)), 5);
-  }
-
-  // A numbered report that overwrites, whose shop faults just before its
-  // delivery or just after it (the embedded file moved away, the MariaDB
-  // connection killed): the number a file went out under is never handed
-  // to a later run, and one that nothing went out under is the retry's.
-  void aDeliveredNumberIsNotUsedAgain_data() {
-    QTest::addColumn<int>("format");
-    QTest::addColumn<bool>("afterDelivery");
-    QTest::newRow("embedded, before the delivery") << int(dfAccess) << false;
-    QTest::newRow("embedded, after the delivery") << int(dfAccess) << true;
-    QTest::newRow("mariadb, before the delivery") << int(dfMySQL) << false;
-    QTest::newRow("mariadb, after the delivery") << int(dfMySQL) << true;
-  }
-  void aDeliveredNumberIsNotUsedAgain() {
-    QFETCH(int, format);
-    QFETCH(bool, afterDelivery);
-    if (!open(format)) {
-      QSKIP("no MariaDB peer");
-    }
-    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-    auto makeDue = [] {
-      run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
-      run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQStatus,IUQDesc,"
-                         "IUQProcessKey,IUQLogLevel,IUQNextTime) VALUES (12,6,5,'Summary',%1,2,")
-              .arg(kKey) +
-          mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)) +
-          QStringLiteral(")"));
-    };
-    makeDue();
-    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
-    apptest::CountingWindow window;
-    apptest::TestServices services;
-    mdrapp::frmMainDatabase opener(window, services);
-    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    health.reconnect = [&opener](QString *why) {
-      return mdrapp::ReopenShopConnections(opener, why);
-    };
-    mdrapp::ProcessRunnerTable table;
-    mod35ScheduledReports::RegisterProcessRunner(table);
-    gRunningAsService = true;
-    mdrapp::QueueRunner runner(window, services, table);
-    mdrtest::ShopFileAside shopFile(gDatabasePath);
-    ado::Connection watch;
-    QString connectionId;
-    if (format == dfMySQL) {
-      watch.Open(apptest::peerText(shop_.peerDatabase), dfMySQL);
-      connectionId = rt::CStr(
-          gShopConnection.OpenReadOnly(QStringLiteral("SELECT CONNECTION_ID()")).value(0));
-    }
-    bool struck = false;
-    mdrtest::HookHost host;
-    host.hook = [&] {
-      const bool now = afterDelivery
-                           ? QFileInfo::exists(target())
-                           : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
-      if (struck || !now) {
-        return;
-      }
-      if (format == dfMySQL) {
-        watch.Execute(QStringLiteral("KILL CONNECTION ") + connectionId);
-        struck = true;
-      } else {
-        struck = shopFile.moveAway();
-      }
-    };
-    setProcessHost(&host);
-    mdrtest::tick(runner);
-    host.hook = nullptr;
-    QVERIFY(struck);
-    QCOMPARE(QFileInfo::exists(target()), afterDelivery);
-    shopFile.putBack();
-    QVERIFY(mdrtest::tickUntilRecovered(runner));
-    if (!afterDelivery) {
-      // The retry delivers under the number nothing went out under.
-      QVERIFY(!QFileInfo::exists(target()));
-      makeDue();
-      mdrtest::tick(runner);
-    }
-    QVERIFY2(QFileInfo::exists(target()), qPrintable(shop_.log().join('\n')));
     QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
                                    "RptProperty='ReportNextFileNumber'")),
              QStringLiteral("8"));
-    // The next run has a name of its own: the report delivered stays.
     setProcessHost(nullptr);
     QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
              qPrintable(shop_.log().join('\n')));
