@@ -1,8 +1,10 @@
 #include "exports/ExcelPackage.h"
 
 #include "core/Variant.h"
+#include "exports/ExportWriterFrame.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <zip.h>
 
 namespace mod35ScheduledExports {
@@ -87,10 +89,12 @@ void ExcelPackage::add(const QString &name, zip_source_t *source, int level) {
 
 void ExcelPackage::put(const QString &name, const QByteArray &bytes) {
   kept_ << bytes;
+  partBytes_ += bytes.size();
   add(name, zip_source_buffer(zip_, kept_.last().constData(), zip_uint64_t(bytes.size()), 0));
 }
 
 void ExcelPackage::putFile(const QString &name, const QString &file, int level) {
+  partBytes_ += QFileInfo(file).size();
   add(name, zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1), level);
 }
 
@@ -104,10 +108,13 @@ void ExcelPackage::remove(const QString &name) {
 void ExcelPackage::close() {
   if (zip_close(zip_) != 0) {
     const QString detail = QString::fromUtf8(zip_strerror(zip_));
+    zip_error_t *error = zip_get_error(zip_);
+    const int system =
+        zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
     zip_discard(zip_);
     zip_ = nullptr;
     QFile::remove(path_);
-    throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") + detail);
+    writerframe::FileNotWritten(QStringLiteral("The workbook"), path_, system, detail, partBytes_);
   }
   zip_ = nullptr;
   kept_.clear();

@@ -40,6 +40,7 @@ private:
   QString path_;
   zip_t *zip_ = nullptr;
   QList<QByteArray> kept_;
+  qint64 partBytes_ = 0; // of the parts put, before they are packed
 };
 
 // The target of a part relationship file names (a relative or absolute

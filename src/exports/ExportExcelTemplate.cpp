@@ -18,11 +18,13 @@
 #include "environment/clsMDRFileFolders.h"
 #include "environment/modMsgBox.h"
 #include "exports/ExportRunState.h"
+#include "exports/ExportWriterFrame.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -304,17 +306,26 @@ void copyAsNewFile(const QString &from, const QString &path) {
     throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") + path);
   }
   QByteArray block;
-  while (!(block = in.read(1 << 16)).isEmpty()) {
-    if (out.write(block) != block.size()) {
-      out.close();
-      QFile::remove(path);
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + path);
-    }
-  }
-  if (in.error() != QFileDevice::NoError || !out.flush()) {
+  qint64 copied = 0;
+  auto failed = [&](int error, const QString &words) {
     out.close();
     QFile::remove(path);
-    throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + path);
+    writerframe::FileNotWritten(QStringLiteral("The workbook"), path, error, words,
+                                copied + block.size());
+  };
+  errno = 0;
+  while (!(block = in.read(1 << 16)).isEmpty()) {
+    if (out.write(block) != block.size()) {
+      failed(errno, out.errorString());
+    }
+    copied += block.size();
+  }
+  if (in.error() != QFileDevice::NoError) {
+    failed(0, in.errorString());
+  }
+  errno = 0;
+  if (!out.flush()) {
+    failed(errno, out.errorString());
   }
 }
 
@@ -356,8 +367,9 @@ public:
     endRow();
     flushTemplateRows(kMaxRows);
     flush();
+    errno = 0;
     if (!body_.flush()) {
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + body_.fileName());
+      bodyFailed(errno);
     }
     writeSheetPart();
     QFile::remove(path_);
@@ -613,10 +625,18 @@ private:
   }
 
   void flush() {
+    errno = 0;
     if (!out_.isEmpty() && body_.write(out_) != out_.size()) {
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + body_.fileName());
+      bodyFailed(errno);
     }
+    bodyBytes_ += out_.size();
     out_.clear();
+  }
+  // The rows' scratch file (in the work folder) refused a write.
+  [[noreturn]] void bodyFailed(int error) {
+    writerframe::FileNotWritten(QStringLiteral("The workbook"), path_, error, body_.errorString(),
+                                bodyBytes_ + out_.size(),
+                                QFileInfo(body_.fileName()).absolutePath());
   }
 
   // The widths of the written columns over the template's own, a range of
@@ -700,6 +720,7 @@ private:
       throw rt::RuntimeError(75, QStringLiteral("Path/File access error: ") +
                                      sheetFile_.fileTemplate());
     }
+    errno = 0;
     bool ok = sheetFile_.write(whole.left(at)) == at;
     body_.seek(0);
     while (ok && !body_.atEnd()) {
@@ -708,17 +729,20 @@ private:
     }
     const QByteArray tail = whole.mid(at + comment.size());
     ok = ok && sheetFile_.write(tail) == tail.size() && sheetFile_.flush();
+    const int error = errno;
     body_.close();
     body_.remove();
     if (!ok) {
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") +
-                                     sheetFile_.fileName());
+      writerframe::FileNotWritten(QStringLiteral("The workbook"), path_, error,
+                                  sheetFile_.errorString(), bodyBytes_ + whole.size(),
+                                  QFileInfo(sheetFile_.fileName()).absolutePath());
     }
     sheetFile_.close();
   }
 
   QString templatePath_, path_;
   QTemporaryFile body_, sheetFile_;
+  qint64 bodyBytes_ = 0; // written to body_
   TemplateParts parts_;
   pugi::xml_node sheetData_, xfs_;
   QByteArray prefix_;

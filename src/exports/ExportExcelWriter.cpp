@@ -98,6 +98,11 @@ public:
   }
 
   FILE *file() const { return file_; }
+  // The errno of the first write or read of the rows that failed (0: none).
+  // The library does not look at what its rows' writes return, nor at what
+  // it reads back when it puts the sheet together: a file cut short (a full
+  // disk, a file-size limit) would make a workbook cut in its rows.
+  int failure() const { return failure_; }
 
   // After workbook_close: the stream the library left open is closed.
   void closeIfOpen() {
@@ -115,23 +120,33 @@ public:
 private:
   explicit ScratchStream(int fd) : fd_(fd) {}
 
+  void failed(int error) {
+    if (failure_ == 0) {
+      failure_ = error != 0 ? error : EIO;
+    }
+  }
   static ssize_t read(void *cookie, char *buffer, size_t size) {
+    auto *s = static_cast<ScratchStream *>(cookie);
     ssize_t n = 0;
     do {
-      n = ::read(static_cast<ScratchStream *>(cookie)->fd_, buffer, size);
+      n = ::read(s->fd_, buffer, size);
     } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      s->failed(errno);
+    }
     return n;
   }
   // The bytes taken; 0 on a failure (errno says which), as stdio asks.
   static ssize_t write(void *cookie, const char *buffer, size_t size) {
-    const int fd = static_cast<ScratchStream *>(cookie)->fd_;
+    auto *s = static_cast<ScratchStream *>(cookie);
     size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::write(fd, buffer + done, size - done);
+      const ssize_t n = ::write(s->fd_, buffer + done, size - done);
       if (n < 0 && errno == EINTR) {
         continue;
       }
       if (n <= 0) {
+        s->failed(n < 0 ? errno : 0);
         break;
       }
       done += size_t(n);
@@ -155,6 +170,7 @@ private:
 
   int fd_ = -1;
   FILE *file_ = nullptr;
+  int failure_ = 0;
 };
 
 class XlsxSheet : public ExcelSheet {
@@ -226,15 +242,28 @@ public:
       worksheet_set_column_opt(sheet_, lxw_col_t(first), lxw_col_t(last), look.width, nullptr,
                                &options);
     });
+    // Where the rows went to the library's own scratch file, what its
+    // writes left pending is written out here and its failures looked at
+    // (all but the last row's, which the library writes when it closes).
+    int scratchError = 0;
+    if (!scratch_ && sheet_->optimize_tmpfile) {
+      errno = 0;
+      if (std::fflush(sheet_->optimize_tmpfile) != 0 || std::ferror(sheet_->optimize_tmpfile)) {
+        scratchError = errno != 0 ? errno : EIO;
+      }
+    }
     lxw_workbook *book = book_;
     book_ = nullptr;
     errno = 0;
     const lxw_error e = workbook_close(book);
     const int error = errno;
+    if (scratch_ && scratchError == 0) {
+      scratchError = scratch_->failure();
+    }
     releaseScratch();
-    if (e != LXW_NO_ERROR) {
+    if (e != LXW_NO_ERROR || scratchError != 0) {
       QFile::remove(QFile::decodeName(path_));
-      writeFailed(e, error);
+      writeFailed(e, scratchError != 0 ? scratchError : error, scratchError != 0);
     }
   }
 
@@ -428,29 +457,19 @@ private:
   // The library names a failed file operation only by its own code (the
   // words "Zip generic error ZIP_ERRNO"): a full disk or a folder that
   // cannot be written is named with its folder, as the other writers name
-  // it, and told to the health of the program's folders.
-  [[noreturn]] void writeFailed(lxw_error e, int error) {
-    const QString words = QString::fromUtf8(lxw_strerror(e));
+  // it. A failure of the rows' scratch file is the work folder's; the
+  // library's own is the fuller disk's of the two where the disk is full.
+  [[noreturn]] void writeFailed(lxw_error e, int error, bool scratchFailed) {
+    const QString words = e != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(e)) : QString();
     const QString file = QFile::decodeName(path_);
     QString folder = QFileInfo(file).absolutePath();
     const QString scratch = QFileInfo(QFile::decodeName(tmpdir_)).absoluteFilePath();
-    const folderhealth::Fault fault = folderhealth::faultOfErrno(error);
-    if (fault == folderhealth::Fault::DiskFull &&
-        QStorageInfo(scratch).bytesAvailable() < QStorageInfo(folder).bytesAvailable()) {
+    if (scratchFailed ||
+        (folderhealth::faultOfErrno(error) == folderhealth::Fault::DiskFull &&
+         QStorageInfo(scratch).bytesAvailable() < QStorageInfo(folder).bytesAvailable())) {
       folder = scratch;
     }
-    folderhealth::noteFailure(folder + QStringLiteral("/"), qMax<qint64>(handed_, 1));
-    if (fault == folderhealth::Fault::None) {
-      throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") + words);
-    }
-    const QString cause = fault == folderhealth::Fault::DiskFull
-                              ? QStringLiteral("the disk of the folder \"%1\" is full")
-                              : QStringLiteral("the folder \"%1\" cannot be written");
-    throw rt::RuntimeError(fault == folderhealth::Fault::DiskFull ? 61 : 75,
-                           QStringLiteral("The workbook \"") + QFileInfo(file).fileName() +
-                               QStringLiteral("\" could not be written: ") + cause.arg(folder) +
-                               QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
-                               QStringLiteral("; ") + words + QLatin1Char(')'));
+    FileNotWritten(QStringLiteral("The workbook"), file, error, words, handed_, folder);
   }
 
   // After workbook_close, whatever it did: the scratch stream closed.

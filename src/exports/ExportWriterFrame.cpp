@@ -8,11 +8,14 @@
 #include "environment/FolderHealth.h"
 #include "platform/jet/JetText.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace mod35ScheduledExports::writerframe {
 
@@ -209,8 +212,9 @@ void ExportTextFile::line(const QString &text) {
 }
 
 void ExportTextFile::flush() {
+  errno = 0;
   if (used_ > 0 && file_.write(buffer_.data(), used_) != used_) {
-    failed(used_);
+    failed(used_, errno);
   }
   written_ += used_;
   used_ = 0;
@@ -218,17 +222,17 @@ void ExportTextFile::flush() {
 
 // The folder's health learns of the failed write with the size the file
 // would have had by now: a full disk is mended only once that fits.
-void ExportTextFile::failed(qint64 pending) {
-  folderhealth::noteFailure(file_.fileName(), written_ + pending);
-  throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + file_.fileName() +
-                                 QStringLiteral(" (") + file_.errorString() + QLatin1Char(')'));
+void ExportTextFile::failed(qint64 pending, int error) {
+  FileNotWritten(QStringLiteral("The export file"), file_.fileName(), error, file_.errorString(),
+                 written_ + pending);
 }
 
 void ExportTextFile::close() {
   flush();
+  errno = 0;
   file_.close();
   if (file_.error() != QFile::NoError) {
-    failed(0);
+    failed(0, errno);
   }
   if (replaced_ > 0) {
     mod35Scheduler::WriteProcessLog(
@@ -239,6 +243,33 @@ void ExportTextFile::close() {
             .arg(file_.fileName()),
         1, -1, mod35Scheduler::LogWarning);
   }
+}
+
+void FileNotWritten(const QString &what, const QString &path, int error, const QString &words,
+                    qint64 size, const QString &folder) {
+  const QString dir = folder.isEmpty() ? QFileInfo(path).absolutePath() : QDir::cleanPath(folder);
+  folderhealth::noteFailure(folder.isEmpty() ? path : dir + QLatin1Char('/'),
+                            qMax<qint64>(size, 1));
+  // A write the disk took only in part leaves the file with no reason of
+  // its own ("Unknown error"): the system's words are the reason then.
+  const QString system = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+  QString reason = system;
+  if (!words.isEmpty() && (system.isEmpty() || !words.contains(system)) &&
+      (error == 0 || words != QLatin1String("Unknown error"))) {
+    reason = system.isEmpty() ? words : system + QStringLiteral("; ") + words;
+  }
+  const folderhealth::Fault fault = folderhealth::faultOfErrno(error);
+  const QString head = what + QStringLiteral(" \"") + QFileInfo(path).fileName() +
+                       QStringLiteral("\" could not be written: ");
+  if (fault == folderhealth::Fault::None) {
+    throw rt::RuntimeError(57,
+                           head + (reason.isEmpty() ? QStringLiteral("Unknown error") : reason));
+  }
+  const QString cause = fault == folderhealth::Fault::DiskFull
+                            ? QStringLiteral("the disk of the folder \"%1\" is full")
+                            : QStringLiteral("the folder \"%1\" cannot be written");
+  throw rt::RuntimeError(fault == folderhealth::Fault::DiskFull ? 61 : 75,
+                         head + cause.arg(dir) + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }
 
 // --- The walk.

@@ -27,6 +27,16 @@ void LogDataError(const QString &message);
 // The verbose first line of a writer: text and the quoted path.
 void LogStart(const QString &text, const QString &path);
 
+// A file of the export that could not be written whole: the run's error,
+// which leads with the cause: a full disk or a folder that cannot be
+// written, named with its folder (`folder`, or the file's own), and the
+// system's words for `error` (the errno of the refused write; 0 when none
+// was given, and then `words` alone). The folder's health learns of it
+// with the size the file would have had by then.
+[[noreturn]] void FileNotWritten(const QString &what, const QString &path, int error,
+                                 const QString &words, qint64 size,
+                                 const QString &folder = QString());
+
 // The temporary export file: deleted when it exists, then written as
 // Windows-1252 (a character it cannot hold becomes "?", counted and named
 // in one warning line when the file is closed) or as UTF-16LE after a byte
@@ -66,7 +76,7 @@ private:
   void grow(qsizetype n);
   void append(const char *bytes, qsizetype n) { std::memcpy(room(n), bytes, size_t(n)); }
   void flush();
-  [[noreturn]] void failed(qint64 pending);
+  [[noreturn]] void failed(qint64 pending, int error);
   QFile file_;
   bool unicode_;
   // The bytes not written yet: the first used_ of the buffer, which keeps

@@ -4,9 +4,11 @@
 // A template's cells are carried with their formats, as far as the format
 // reaches (its rows and columns, its 4,000 cell formats, its 56 colours).
 #include "core/Variant.h"
+#include "exports/ExportWriterFrame.h"
 #include "exports/XlsSheet.h"
 #include "platform/excel/Biff8Workbook.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 namespace mod35ScheduledExports {
@@ -17,7 +19,8 @@ using mdr::excel::Biff8Workbook;
 
 class XlsSheet : public ExcelSheet {
 public:
-  XlsSheet(const QString &path, const QString &tempFolder, const QString &password) {
+  XlsSheet(const QString &path, const QString &tempFolder, const QString &password)
+      : path_(path) {
     check(book_.open(path, tempFolder, password));
   }
   void startFrom(std::shared_ptr<const TemplateCells> cells) override {
@@ -44,6 +47,7 @@ public:
           }
         });
     if (!book_.close()) {
+      fileFailed();
       throw rt::RuntimeError(75, QStringLiteral("The workbook could not be written: ") +
                                      book_.errorString());
     }
@@ -130,9 +134,21 @@ private:
   }
   void check(bool ok) {
     if (!ok) {
+      fileFailed();
       throw rt::RuntimeError(5, book_.errorString());
     }
   }
+  // A spool file or the workbook that could not be written: named by its
+  // cause (a full disk, a folder that cannot be written) as every writer
+  // names it.
+  void fileFailed() {
+    if (!book_.failedFile().isEmpty()) {
+      writerframe::FileNotWritten(QStringLiteral("The workbook"), path_, book_.systemError(),
+                                  book_.errorString(), book_.failedSize(),
+                                  QFileInfo(book_.failedFile()).absolutePath());
+    }
+  }
+  QString path_;
   Biff8Workbook book_;
   std::vector<int> formats_;
 };

@@ -8,18 +8,23 @@
 // the writer's own as cells first use them.
 #include "exports/ExcelPackage.h"
 #include "exports/ExcelSheet.h"
+#include "exports/ExportWriterFrame.h"
 
 #include "core/Variant.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <cstring>
 
 namespace mod35ScheduledExports {
+
+using writerframe::FileNotWritten;
 
 namespace {
 
@@ -160,8 +165,9 @@ public:
     finishTemplate();
     endRow();
     flushBody();
+    errno = 0;
     if (!body_.flush() || body_.error() != QFile::NoError) {
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + body_.fileName());
+      bodyFailed(errno);
     }
     writeSheetPart();
     QFile::remove(path_);
@@ -311,11 +317,18 @@ private:
 
   void flushBody() {
     if (!out_.bytes.isEmpty()) {
+      errno = 0;
       if (body_.write(out_.bytes) != out_.bytes.size()) {
-        throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + body_.fileName());
+        bodyFailed(errno);
       }
+      bodyBytes_ += out_.bytes.size();
       out_.bytes.clear();
     }
+  }
+  // The rows' scratch file (in the work folder) refused a write.
+  [[noreturn]] void bodyFailed(int error) {
+    FileNotWritten(QStringLiteral("The workbook"), path_, error, body_.errorString(),
+                   bodyBytes_ + out_.bytes.size(), QFileInfo(body_.fileName()).absolutePath());
   }
 
   // The sheet part: its dimension and widths ahead of the streamed rows.
@@ -365,6 +378,7 @@ private:
       tail.empty(EndMergeCells);
     }
     tail.empty(EndSheet);
+    errno = 0;
     bool ok = sheet_.write(head.bytes) == head.bytes.size();
     body_.seek(0);
     while (ok && !body_.atEnd()) {
@@ -372,10 +386,13 @@ private:
       ok = !chunk.isEmpty() && sheet_.write(chunk) == chunk.size();
     }
     ok = ok && sheet_.write(tail.bytes) == tail.bytes.size() && sheet_.flush();
+    const int error = errno;
     body_.close();
     body_.remove();
     if (!ok) {
-      throw rt::RuntimeError(57, QStringLiteral("Device I/O error writing ") + sheet_.fileName());
+      FileNotWritten(QStringLiteral("The workbook"), path_, error, sheet_.errorString(),
+                     bodyBytes_ + head.bytes.size() + tail.bytes.size(),
+                     QFileInfo(sheet_.fileName()).absolutePath());
     }
     sheet_.close();
   }
@@ -582,6 +599,7 @@ private:
 
   QString path_;
   QTemporaryFile body_, sheet_;
+  qint64 bodyBytes_ = 0; // written to body_
   Records out_, cells_;
   int row_ = -1, rowFirst_ = 0, rowLast_ = 0;
   int firstRow_ = -1, lastRow_ = -1, firstCol_ = -1, lastCol_ = -1;

@@ -788,6 +788,55 @@ void DeliverByEmail() {
   }
 }
 
+// The running number of the file's name: stored as taken before the file
+// goes out under it, so that a database that fails after the delivery (the
+// runner then ends the run as completed) cannot hand it to the next run,
+// which would write over the file delivered; given back by a run that fails
+// on its own account, for its retry.
+struct FileNumber {
+  bool taken = false;
+  bool delivered = false;
+};
+
+FileNumber &fileNumber() {
+  static FileNumber number;
+  return number;
+}
+
+void takeFileNumber() {
+  const ExportRunState &s = run();
+  if (s.FileNumberModulus == 0) {
+    return;
+  }
+  try {
+    mod35Scheduler::WriteExportOption(
+        s.ExpKey, QStringLiteral("ExportNextFileNumber"),
+        rt::Variant(xs::NextFileNumber(s.ExportNextFileNumber, s.FileNumberModulus)));
+  } catch (...) {
+    if (mdrapp::ShopHealth::instance().faulted()) {
+      throw KnownFailure{}; // nothing has gone yet: the retry delivers it
+    }
+    throw;
+  }
+  fileNumber().taken = true;
+}
+
+// When the database refuses this too, the number is skipped: a gap in the
+// names, never a file written over.
+void giveFileNumberBack() {
+  const ExportRunState &s = run();
+  if (!fileNumber().taken ||
+      (fileNumber().delivered && mdrapp::ShopHealth::instance().faulted())) {
+    return;
+  }
+  try {
+    mod35Scheduler::WriteExportOption(s.ExpKey, QStringLiteral("ExportNextFileNumber"),
+                                      rt::Variant(s.ExportNextFileNumber));
+    fileNumber().taken = false;
+  } catch (...) {
+  }
+}
+
 void DeliverExportFile() {
   ExportRunState &s = run();
   // What is delivered cannot be called back: a shop database that fails
@@ -796,6 +845,7 @@ void DeliverExportFile() {
   if (!mdrapp::ShopHealth::instance().mayDeliver()) {
     throw KnownFailure{};
   }
+  takeFileNumber();
   CreateTriggerFile();
   gProgressStarted = false;
   gProgressCaption = QStringLiteral("Delivering Exported Data...");
@@ -822,6 +872,7 @@ void DeliverExportFile() {
                         "to 2")
              .arg(s.DestinationType));
   }
+  fileNumber().delivered = true;
   mdrapp::ShopHealth::instance().noteDelivered();
 }
 
@@ -955,11 +1006,6 @@ bool exportRun(int logProcessID, int logFileType, const QString &logFolder) {
   }
   CompressExportFile();
   DeliverExportFile();
-  if (s.FileNumberModulus != 0) {
-    mod35Scheduler::SaveExportOption(
-        s.ExpKey, QStringLiteral("ExportNextFileNumber"),
-        rt::Variant(xs::NextFileNumber(s.ExportNextFileNumber, s.FileNumberModulus)));
-  }
   deleteTemporaryFiles();
   DeleteTriggerMail();
   return true;
@@ -972,6 +1018,7 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
   ExportRunState &s = run();
   s.clear();
   s.ExpKey = expKey;
+  fileNumber() = FileNumber();
   bool keepFiles = false;
   try {
     return exportRun(logProcessID, logFileType, logFolder);
@@ -990,6 +1037,7 @@ bool ProcessScheduledExport(int expKey, int logProcessID, int logFileType,
         mod35Scheduler::LogCriticalError, 0, s.LastSQL);
   }
   releaseRecordset();
+  giveFileNumberBack();
   if (!keepFiles) {
     deleteTemporaryFiles();
   }

@@ -57,37 +57,6 @@ struct PhaseFailed {};
 // database is back and retries it.
 struct CutOff {};
 
-// The delivery under way, in the words of the line that says it failed
-// ("its upload to the FTP server"); empty between deliveries.
-QString &delivering() {
-  static QString what;
-  return what;
-}
-
-// Before a delivery: the first one waits for a shop database that answers
-// (see ShopHealth::mayDeliver); after it, every delivery goes.
-void beforeDelivery(const QString &what) {
-  delivering() = what;
-  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
-    delivering().clear();
-    throw CutOff();
-  }
-}
-
-void delivered() {
-  mdrapp::ShopHealth::instance().noteDelivered();
-  delivering().clear();
-}
-
-// A delivery did not go (`why`, its failure's line): a run a fault cuts off
-// after it has delivered something else is then not finished as completed.
-void deliveryFailed(const QString &what, const QString &why) {
-  mdrapp::ShopHealth::instance().noteDeliveryFailed(
-      QStringLiteral("its ") + what + QStringLiteral(" failed") +
-      (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
-  delivering().clear();
-}
-
 // A component (POP3, zip, SMTP) refused: the error exit writes its line.
 struct ComponentFailed {
   QString line;
@@ -161,6 +130,9 @@ struct Run {
 
   int counter = 1;
   qint64 modulus = 0;
+  // The next number is stored (see beforeDelivery); something has gone out.
+  bool numberTaken = false;
+  bool delivered = false;
   int compression = 0;
   QString zipPassword, archivePath;
   QString preScript, postScript;
@@ -192,6 +164,76 @@ struct Run {
     return c.OpenReadOnly(sql);
   }
 };
+
+// --- Deliveries and the running number.
+
+// The delivery under way, in the words of the line that says it failed
+// ("its upload to the FTP server"); empty between deliveries.
+QString &delivering() {
+  static QString what;
+  return what;
+}
+
+// Before a delivery (`what`): the first one waits for a shop database that
+// answers (see ShopHealth::mayDeliver) and takes the running number of the
+// file's name; after it, every delivery goes. A number is stored as taken
+// before anything goes out under it: once one delivery has gone the rest go
+// whatever the database does, and the runner finishes such a run as
+// completed, so a number not stored by then would be given to the next run,
+// which would write over the file already delivered under its name. A run
+// that fails on its own account gives the number back (giveNumberBack), so
+// that its retry uses it again.
+void beforeDelivery(Run &run, const QString &what) {
+  if (!mdrapp::ShopHealth::instance().mayDeliver()) {
+    throw CutOff();
+  }
+  if (run.modulus != 0 && !run.numberTaken) {
+    try {
+      mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
+                                        reportfilename::NextCounter(run.counter, run.modulus));
+    } catch (...) {
+      if (mdrapp::ShopHealth::instance().faulted()) {
+        throw CutOff(); // nothing has gone yet: the retry delivers it all
+      }
+      throw;
+    }
+    run.numberTaken = true;
+  }
+  delivering() = what;
+}
+
+void delivered(Run &run) {
+  run.delivered = true;
+  mdrapp::ShopHealth::instance().noteDelivered();
+  delivering().clear();
+}
+
+// A delivery did not go (`why`, its failure's line): a run a fault cuts off
+// after it has delivered something else is then not finished as completed.
+void deliveryFailed(const QString &what, const QString &why) {
+  mdrapp::ShopHealth::instance().noteDeliveryFailed(
+      QStringLiteral("its ") + what + QStringLiteral(" failed") +
+      (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+  delivering().clear();
+}
+
+// After a failed run: its number is the retry's again, unless the run had
+// delivered when the shop database failed: the runner ends it as completed
+// then (no retry comes), or as failed when another of its deliveries failed,
+// and that retry takes the next number rather than write over what went out.
+// When the database refuses the number back, it is skipped, which costs a
+// gap in the names and never a file.
+void giveNumberBack(Run &run) {
+  if (!run.numberTaken || (run.delivered && mdrapp::ShopHealth::instance().faulted())) {
+    return;
+  }
+  try {
+    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
+                                      run.counter);
+    run.numberTaken = false;
+  } catch (...) {
+  }
+}
 
 // --- Work files.
 
@@ -463,12 +505,12 @@ void printReport(Run &run) {
   // A printer that is missing, stopped or refusing the job costs the
   // printout only: the report is still written and delivered to its other
   // destinations, and the critical line applies the error action.
-  beforeDelivery(QStringLiteral("printing"));
+  beforeDelivery(run, QStringLiteral("printing"));
   try {
     mod35Print::SetReportPrinterNamed(run.printerName, true);
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
-    delivered();
+    delivered(run);
   } catch (const reportengine::ReportStopped &) {
     throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
@@ -724,12 +766,12 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
-    beforeDelivery(QStringLiteral("e-mail to ") + recipients);
+    beforeDelivery(run, QStringLiteral("e-mail to ") + recipients);
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
              QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
                  QStringLiteral(" via e-mail ") + recipients);
-    delivered();
+    delivered(run);
     processHost().processEvents();
   }
 }
@@ -791,11 +833,11 @@ void faxStep(Run &run) {
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,
                                                  gFaxReplyEmail,    QString()};
-    beforeDelivery(QStringLiteral("fax to ") + recipients);
+    beforeDelivery(run, QStringLiteral("fax to ") + recipients);
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
                  QStringLiteral(" via fax ") + recipients);
-    delivered();
+    delivered(run);
     processHost().processEvents();
   }
 }
@@ -902,26 +944,22 @@ void finish(Run &run) {
   }
   deliveryCaption();
   if (run.disk) {
-    beforeDelivery(QStringLiteral("delivery to the folder ") + q(run.diskFolder));
+    beforeDelivery(run, QStringLiteral("delivery to the folder ") + q(run.diskFolder));
     deliverToFolder(run);
-    delivered();
+    delivered(run);
   }
   deliveryCaption();
   if (run.ftp) {
     const QString what = QStringLiteral("upload to the FTP server ") + q(run.ftpDestination.server);
-    beforeDelivery(what);
+    beforeDelivery(run, what);
     QString failure;
     if (!UploadReportFileFTP(run.key, run.ftpDestination, &failure)) {
       deliveryFailed(what, failure);
       throw PhaseFailed();
     }
-    delivered();
+    delivered(run);
   }
   runScript(run, run.postScript, false);
-  if (run.modulus != 0) {
-    mod35Scheduler::WriteReportOption(run.key, QStringLiteral("ReportNextFileNumber"),
-                                      reportfilename::NextCounter(run.counter, run.modulus));
-  }
   deleteRunFiles(run);
 }
 
@@ -1029,6 +1067,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
   if (!delivering().isEmpty()) {
     deliveryFailed(delivering(), why);
   }
+  giveNumberBack(run);
   try {
     deleteRunFiles(run);
   } catch (...) {

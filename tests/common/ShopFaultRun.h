@@ -7,6 +7,7 @@
 #include "app/ProcessHost.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
+#include "core/Variant.h"
 #include "database/Ado.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"

@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QXmlStreamReader>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace mod35ScheduledExports;
@@ -751,6 +753,73 @@ private slots:
       QVERIFY2(e.description().contains(QLatin1String("Broken.xltx")), qPrintable(e.description()));
     }
     QVERIFY(!QFileInfo::exists(out_));
+  }
+
+  // A file-size limit (RLIMIT_FSIZE) that the rows reach in whatever file
+  // they meet it: the rows' scratch file of an .xlsx (whose workbook packs
+  // far smaller than its rows), the spool files of an .xls, the workbook
+  // itself. The export fails with the system's reason, and no file is left
+  // under the export's name: a workbook cut short would be delivered as if
+  // whole.
+  void workbookCutShortIsNotWritten_data() {
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xlsx") << 5 << ".xlsx";
+    QTest::newRow("xlsb") << 4 << ".xlsb";
+    QTest::newRow("xls") << 3 << ".xls";
+  }
+  void workbookCutShortIsNotWritten() {
+    QFETCH(int, fileType);
+    QFETCH(QString, extension);
+    try {
+      gShopConnection.Execute(QStringLiteral("DROP TABLE Big"));
+    } catch (const std::exception &) {
+    }
+    gShopConnection.Execute(QStringLiteral("CREATE TABLE Big (K LONG, T MEMO)"));
+    gShopConnection.BeginTrans();
+    for (int k = 0; k < 64; ++k) {
+      gShopConnection.Execute(QStringLiteral("INSERT INTO Big VALUES (%1,'%2')")
+                                  .arg(k)
+                                  .arg(QString(2000, QLatin1Char('a' + k % 26))));
+    }
+    gShopConnection.CommitTrans();
+    ExportRunState &s = prepare(fileType, extension);
+    // 4,096 rows of 4,000 characters each, every text another.
+    s.gExportRecordset = gShopConnection.OpenReadOnly(QStringLiteral(
+        "SELECT a.K, b.K AS K2, a.T & b.T AS Note FROM Big a, Big b ORDER BY a.K, b.K"));
+    s.gExportFieldIncluded = QList<bool>(4, true);
+    s.gExportGroupColumns = 0;
+    s.gExportFirstChildColumn = 0;
+    s.gExportLastChildColumn = 0;
+    s.gExportHeaderQuery.clear();
+    s.gExportFooterQuery.clear();
+    // Above the shop's file, which takes the log's lines meanwhile; far
+    // below the rows' 16 MB.
+    const qint64 shopSize = QFileInfo(gDatabasePath).size();
+    QVERIFY2(shopSize > 0 && shopSize < 8 << 20, qPrintable(gDatabasePath));
+    const rlim_t limit = rlim_t(shopSize + (2 << 20));
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    // A write past the limit is refused (EFBIG) rather than ending the test.
+    void (*const signalBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = before;
+    cut.rlim_cur = limit;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &cut) == 0);
+    QString error;
+    try {
+      writeWorkbook();
+    } catch (const rt::RuntimeError &e) {
+      error = e.description();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    QVERIFY2(error.contains(QLatin1String("could not be written: File too large")),
+             qPrintable(error.isEmpty() ? QStringLiteral("written: ") +
+                                              QString::number(QFileInfo(out_).size())
+                                        : error));
+    QVERIFY(!QFileInfo::exists(out_));
+    // Nothing of the failed export is left beside it either.
+    QCOMPARE(QDir(s.gExportTempFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 
   // Beyond the sheet: a clear error and no file left.

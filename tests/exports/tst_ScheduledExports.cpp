@@ -276,11 +276,13 @@ private slots:
   }
 
   // The shop file taken away in the middle of a run from the queue runner,
-  // before the export is delivered or just after, and put back: the file is
-  // delivered once. A run cut off before its delivery delivers nothing and
-  // runs again once the database is back; one that had delivered is
-  // finished as completed then (its completion line, last run and next
-  // time), so that no retry delivers it again.
+  // before the export is delivered or just after its file (as its trigger
+  // file follows), and put back: the files are delivered once. A run cut
+  // off before its delivery delivers nothing and runs again once the
+  // database is back; one that had delivered is finished as completed then
+  // (its completion line, last run and next time), so that no retry
+  // delivers it again. The number in the files' name is the next run's no
+  // more: that run does not write over them (the export overwrites).
   void shopFaultDuringTheRun_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("afterDelivery");
@@ -304,6 +306,9 @@ private slots:
     QVERIFY(open(backend));
     mdrapp::ProcessRunnerTable table;
     setUpFaultRun(table);
+    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
+    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
+    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("done"));
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
     const QString folder = out_ + QStringLiteral("/sub");
@@ -338,7 +343,8 @@ private slots:
     }
     // Whatever is due now has run: nothing more is delivered.
     mdrtest::tick(runner);
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Customers_0007.csv"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"Customers_0007.csv", "Customers_0007.done"}));
     QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
     // Its last run and next time are the completed run's (the schedule's
@@ -351,6 +357,15 @@ private slots:
     const double next = rt::CDbl(row.value(1));
     QVERIFY2(std::fabs(next - last - 60.0 / 1440) < 1e-6,
              qPrintable(QStringLiteral("%1 %2").arg(last).arg(next)));
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("8"));
+    setProcessHost(nullptr);
+    queueTheExport();
+    mdrtest::tick(runner);
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"Customers_0007.csv", "Customers_0007.done", "Customers_0008.csv",
+                          "Customers_0008.done"}));
   }
 
   // An export with a trigger file to the real FTP server, its shop failing
@@ -474,15 +489,18 @@ private slots:
              qPrintable(events.join('\n')));
   }
 
-  // The work folder's disk full under the comma writer and the workbook
-  // writer: each run's line names the cause and the folder; the fault's end
-  // line counts the runs that failed; a disk given back a little room, too
-  // little for the export that failed, is not said to be mended.
+  // The work folder's disk full under the comma writer and each workbook
+  // writer: each run's line names the cause (the disk being full) and the
+  // folder; the fault's end line counts the runs that failed; a disk given
+  // back a little room, too little for the export that failed, is not said
+  // to be mended.
   void fullWorkFolderNamedAndCounted_data() {
     QTest::addColumn<QString>("fileType");
     QTest::addColumn<QString>("extension");
     QTest::newRow("comma file") << QStringLiteral("0") << QStringLiteral("csv");
     QTest::newRow("workbook") << QStringLiteral("5") << QStringLiteral("xlsx");
+    QTest::newRow("binary workbook") << QStringLiteral("4") << QStringLiteral("xlsb");
+    QTest::newRow("97-2003 workbook") << QStringLiteral("3") << QStringLiteral("xls");
   }
   void fullWorkFolderNamedAndCounted() {
     QFETCH(QString, fileType);
@@ -539,10 +557,9 @@ private slots:
     QCOMPARE(failed.size(), runs);
     // Nothing of the failed runs is held open: their room is given back.
     QCOMPARE(openRemovedFilesIn(work), QStringList());
-    const QString cause = fileType == QLatin1String("5")
-                              ? QStringLiteral("the disk of the folder \"") +
-                                    QDir::cleanPath(work) + QStringLiteral("\" is full")
-                              : QStringLiteral("No space left on device");
+    const QString cause = QStringLiteral("could not be written: the disk of the folder \"") +
+                          QDir::cleanPath(work) +
+                          QStringLiteral("\" is full (No space left on device");
     for (const QString &line : failed) {
       QVERIFY2(line.contains(cause), qPrintable(line));
     }

@@ -189,43 +189,51 @@ private slots:
                 .contains(QLatin1String("30000002")));
   }
 
-  // The shop file taken away in the middle of a run from the queue runner,
-  // before the report reaches its folder or just after, and put back: the
-  // report is delivered once. Cut off before its delivery, it delivers
-  // nothing and runs again once the database is back; once delivered, it is
-  // finished as completed then (its completion line, last run and next
-  // time), and no retry delivers it again.
+  // The shop struck in the middle of a run from the queue runner (the
+  // embedded file taken away and put back, the MariaDB connection killed),
+  // before the report reaches its folder or just after: the report is
+  // delivered once. Cut off before its delivery, it delivers nothing and
+  // runs again once the database is back; once delivered, it is finished as
+  // completed then (its completion line, last run and next time), and no
+  // retry delivers it again. The number in its name is the next run's no
+  // more: that run does not write over it (the report overwrites).
   void shopFaultDuringTheRun_data() {
+    QTest::addColumn<int>("format");
     QTest::addColumn<bool>("afterDelivery");
-    QTest::newRow("before the delivery") << false;
-    QTest::newRow("after the delivery") << true;
+    QTest::newRow("embedded, before the delivery") << int(dfAccess) << false;
+    QTest::newRow("embedded, after the delivery") << int(dfAccess) << true;
+    QTest::newRow("mariadb, before the delivery") << int(dfMySQL) << false;
+    QTest::newRow("mariadb, after the delivery") << int(dfMySQL) << true;
   }
   void shopFaultDuringTheRun() {
+    QFETCH(int, format);
     QFETCH(bool, afterDelivery);
-    QVERIFY(open(dfAccess));
+    if (!open(format)) {
+      QSKIP("no MariaDB peer");
+    }
     const int id = 12;
     reporttest::QueuedReport queued(id, 2);
     mdrapp::QueueRunner &runner = *queued.runner;
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    mdrtest::ShopFileAside shopFile(gDatabasePath);
-    bool struck = false;
+    mdrtest::ShopFault shop(format == dfMySQL ? QStringLiteral("killed") : QStringLiteral("moved"),
+                            format == dfMySQL ? apptest::peerText(shop_.peerDatabase) : QString());
     mdrtest::HookHost host;
     host.hook = [&] {
       const bool now = afterDelivery
                            ? QFileInfo::exists(target())
                            : !gReportFilePath.isEmpty() && QFileInfo::exists(gReportFilePath);
-      if (!struck && now) {
-        struck = shopFile.moveAway();
+      if (now) {
+        shop.strike();
       }
     };
     setProcessHost(&host);
     mdrtest::tick(runner);
     host.hook = nullptr;
-    QVERIFY(struck);
+    QVERIFY(shop.struck());
     QVERIFY(health.interrupted.has_value());
     QCOMPARE(QFileInfo::exists(target()), afterDelivery);
 
-    QVERIFY(shopFile.putBack());
+    QVERIFY(shop.mend());
     QVERIFY(mdrtest::tickUntilRecovered(runner));
     const QString cutOff =
         QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault");
@@ -251,6 +259,14 @@ private slots:
     // The schedule's next run is an hour after the last.
     QVERIFY(std::fabs(rt::CDbl(row.value(1)) - rt::CDbl(row.value(0)) - 60.0 / 1440) < 1e-6);
     QCOMPARE(rt::CLng(row.value(2)), 5);
+    QCOMPARE(scalar(QStringLiteral("SELECT RptValue FROM ReportOptions WHERE RptKey=41 AND "
+                                   "RptProperty='ReportNextFileNumber'")),
+             QStringLiteral("8"));
+    setProcessHost(nullptr);
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey),
+             qPrintable(shop_.log().join('\n')));
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("Open-007.pdf"), QStringLiteral("Open-008.pdf")}));
   }
 
   // A run killed while it writes its report leaves its work file; the

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <gcrypt.h>
@@ -198,7 +199,14 @@ public:
     buffer_.reserve(kBuffer);
     return true;
   }
-  QString errorString() const { return file_.errorString(); }
+  // The system's words where a write failed with them: a write the disk
+  // took only in part leaves the file with no reason of its own.
+  QString errorString() const {
+    return error_ != 0 ? QString::fromLocal8Bit(std::strerror(error_)) : file_.errorString();
+  }
+  // The errno of the write that failed (0: none given).
+  int systemError() const { return error_; }
+  QString fileName() const { return file_.fileName(); }
   qint64 size() const { return size_; }
   bool record(quint16 type, const char *data, qsizetype n) {
     char header[4];
@@ -211,7 +219,12 @@ public:
   }
   // From the start again, for reading.
   bool rewind() {
-    if (!flush() || !file_.flush() || !file_.seek(0)) {
+    if (!flush()) {
+      return false;
+    }
+    errno = 0;
+    if (!file_.flush() || !file_.seek(0)) {
+      noteFailure(errno);
       return false;
     }
     restart();
@@ -248,10 +261,19 @@ private:
       return true;
     }
     gcry_cipher_encrypt(cipher_, buffer_.data(), size_t(buffer_.size()), nullptr, 0);
+    errno = 0;
     const bool ok = file_.write(buffer_) == buffer_.size();
+    if (!ok) {
+      noteFailure(errno);
+    }
     buffer_.clear();
-    failed_ = failed_ || !ok;
     return ok;
+  }
+  void noteFailure(int error) {
+    if (!failed_) {
+      error_ = error;
+    }
+    failed_ = true;
   }
   bool take(char *out, qsizetype n) {
     while (n > 0) {
@@ -278,6 +300,7 @@ private:
   qsizetype readAt_ = 0;
   qint64 size_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // The shared string table: the SST record, kept in memory until its counts
@@ -689,8 +712,7 @@ bool Biff8Workbook::text(int row, int col, const QString &value, Style style) {
   }
   quint32 index = 0;
   if (!strings_->add(value, index)) {
-    return fail(QStringLiteral("The spool file of the workbook cannot be written: ") +
-                strings_->errorString());
+    return spoolFailed(strings_->spool());
   }
   c.sst = index;
   c.col = quint16(col);
@@ -843,10 +865,19 @@ bool Biff8Workbook::flushBlock() {
   dbcells_.push_back(quint32(sheet_->size()));
   sheet_->record(rtDbCell, d.b);
   if (sheet_->failed()) {
-    return fail(QStringLiteral("The spool file of the workbook cannot be written: ") +
-                sheet_->errorString());
+    return spoolFailed(*sheet_);
   }
   return true;
+}
+
+bool Biff8Workbook::spoolFailed(const Spool &spool) {
+  if (error_.isEmpty()) {
+    systemError_ = spool.systemError();
+    failedFile_ = spool.fileName();
+    failedSize_ = spool.size();
+  }
+  return fail(QStringLiteral("The spool file of the workbook cannot be written: ") +
+              spool.errorString());
 }
 
 bool Biff8Workbook::close() {
@@ -856,9 +887,14 @@ bool Biff8Workbook::close() {
   if (!error_.isEmpty()) {
     return false;
   }
-  if (!flushBlock() || !strings_->finish() || !sheet_->rewind()) {
-    return fail(QStringLiteral("The spool file of the workbook cannot be written: ") +
-                sheet_->errorString());
+  if (!flushBlock()) {
+    return false;
+  }
+  if (!strings_->finish()) {
+    return spoolFailed(strings_->spool());
+  }
+  if (!sheet_->rewind()) {
+    return spoolFailed(*sheet_);
   }
 
   // The workbook globals up to the shared strings.
@@ -1028,6 +1064,7 @@ bool Biff8Workbook::close() {
   }
 
   CompoundFileWriter file;
+  errno = 0;
   if (!file.open(path_) ||
       !file.setRootClassId(QByteArray::fromHex("2008020000000000c000000000000046")) ||
       !file.beginStream(QStringLiteral("Workbook"))) {
@@ -1073,6 +1110,11 @@ bool Biff8Workbook::close() {
   ok = ok && out.pad() && out.flush();
   if (!ok || out.position() < total || !file.close()) {
     const QString why = file.errorString();
+    if (error_.isEmpty()) {
+      systemError_ = errno;
+      failedFile_ = path_;
+      failedSize_ = total;
+    }
     file.discard();
     return fail(why.isEmpty() ? QStringLiteral("The workbook \"%1\" cannot be written").arg(path_)
                               : why);

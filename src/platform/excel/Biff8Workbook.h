@@ -70,6 +70,12 @@ public:
 
   bool close();
   QString errorString() const { return error_; }
+  // After a file that could not be written (a spool file in the spool
+  // folder, or the workbook): the errno of the refused write (0 when none
+  // was given), that file and the size it was to have by then.
+  int systemError() const { return systemError_; }
+  QString failedFile() const { return failedFile_; }
+  qint64 failedSize() const { return failedSize_; }
 
 private:
   struct Cell {
@@ -88,8 +94,12 @@ private:
   bool place(int row, int col, const Cell &cell);
   bool flushBlock();
   bool fail(const QString &message);
+  bool spoolFailed(const Spool &spool);
 
   QString path_, error_;
+  int systemError_ = 0;
+  QString failedFile_;
+  qint64 failedSize_ = 0;
   std::unique_ptr<Spool> sheet_;
   std::unique_ptr<SharedStrings> strings_;
   std::unique_ptr<Rc4CryptoApi> rc4_;

@@ -17,8 +17,16 @@ void(zip_discard)(zip_t *archive) {
   MDR_LAZY_CALL(kZip, zip_discard)(archive);
 }
 
+int(zip_error_code_system)(const zip_error_t *error) {
+  MDR_LAZY_CALL(kZip, zip_error_code_system)(error);
+}
+
 int(zip_error_code_zip)(const zip_error_t *error) {
   MDR_LAZY_CALL(kZip, zip_error_code_zip)(error);
+}
+
+int(zip_error_system_type)(const zip_error_t *error) {
+  MDR_LAZY_CALL(kZip, zip_error_system_type)(error);
 }
 
 int(zip_fclose)(zip_file_t *file) {
