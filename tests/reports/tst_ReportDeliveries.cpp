@@ -307,6 +307,9 @@ private slots:
       QCOMPARE(failed.size(), 1);
       QCOMPARE(lines(QStringLiteral("Process Completed Successfully: Morning report")), 0);
       QCOMPARE(lines(QStringLiteral("Rescheduling Failed Process: Morning report")), 1);
+      // The number the delivered report took stays taken: the retry writes
+      // a report of its own rather than over the one in the folder.
+      QCOMPARE(counter(), QStringLiteral("8"));
       return;
     }
     if (before) {
@@ -324,6 +327,7 @@ private slots:
     QVERIFY(printtest::pdfText(daily + QStringLiteral("/Open-007.pdf"))
                 .contains(QLatin1String("Open orders: 2")));
     QCOMPARE(lines(QStringLiteral("Process Completed Successfully: Morning report")), 1);
+    QCOMPARE(counter(), QStringLiteral("8"));
     // The upload's record of passing files, kept while the shop failed,
     // holds none.
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ReportMemos WHERE RptKey=41 AND "
