@@ -372,19 +372,28 @@ private slots:
   // once the data file has its own name there, before the trigger file is
   // sent: the trigger file goes too (the record of its passing name waits
   // until the shop answers), and the run is finished as completed once the
-  // database is back. The server holds one data file and one trigger.
+  // database is back. The server holds one data file and one trigger. A
+  // trigger file then kept out by a folder in its name ends the run as
+  // failed, with its retry; the number the data file took stays taken, so
+  // that the retry sends a file of its own rather than write over the one
+  // delivered (the export overwrites).
   void shopFaultBetweenDataAndTriggerFile_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("file made immutable") << QStringLiteral("access") << QStringLiteral("immutable");
-    QTest::newRow("file moved away") << QStringLiteral("access") << QStringLiteral("moved");
-    QTest::newRow("mariadb session killed") << QStringLiteral("mysql") << QStringLiteral("killed");
+    QTest::addColumn<bool>("triggerKeptOut");
+    QTest::newRow("file made immutable") << "access" << "immutable" << false;
+    QTest::newRow("file moved away") << "access" << "moved" << false;
+    QTest::newRow("mariadb session killed") << "mysql" << "killed" << false;
     // A MariaDB of this test's own, so that the tests beside it keep theirs.
-    QTest::newRow("mariadb stopped") << QStringLiteral("mysql") << QStringLiteral("stopped");
+    QTest::newRow("mariadb stopped") << "mysql" << "stopped" << false;
+    QTest::newRow("file made immutable, trigger kept out") << "access" << "immutable" << true;
+    QTest::newRow("file moved away, trigger kept out") << "access" << "moved" << true;
+    QTest::newRow("mariadb session killed, trigger kept out") << "mysql" << "killed" << true;
   }
   void shopFaultBetweenDataAndTriggerFile() {
     QFETCH(QString, backend);
     QFETCH(QString, fault);
+    QFETCH(bool, triggerKeptOut);
     if (mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT").isEmpty()) {
       QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") +
                        mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE")));
@@ -401,6 +410,7 @@ private slots:
     QVERIFY(open(backend));
     mdrapp::ProcessRunnerTable table;
     setUpFaultRun(table);
+    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
     option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
     option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("trg"));
     const QString remote = deliverToProftpd(QString());
@@ -413,10 +423,15 @@ private slots:
                                    : QString());
     }
     const QString data = remote + QStringLiteral("/Customers_0007.csv");
+    const QString inTheWay = remote + QStringLiteral("/Customers_0007.trg");
     bool struck = false;
     mdrtest::HookHost host;
     host.hook = [&] {
       if (!struck && QFileInfo::exists(data)) {
+        if (triggerKeptOut) {
+          QDir().mkpath(inTheWay);
+          QFile::setPermissions(inTheWay, QFileDevice::Permissions(0x7777));
+        }
         struck = stopped ? ownMariadb(QStringLiteral("stop")) : shopFault->strike();
       }
     };
@@ -428,7 +443,7 @@ private slots:
     const QStringList both{QStringLiteral("Customers_0007.csv"),
                            QStringLiteral("Customers_0007.trg")};
     const auto files = [&] { return QDir(remote).entryList(QDir::Files | QDir::Hidden); };
-    QCOMPARE(files(), both);
+    QCOMPARE(files(), triggerKeptOut ? QStringList{both[0]} : both);
 
     QVERIFY(stopped ? ownMariadb(QStringLiteral("start")) : shopFault->mend());
     QVERIFY(mdrtest::tickUntilRecovered(runner));
@@ -436,6 +451,25 @@ private slots:
         logLines().filter(QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault"))
             .size(),
         0);
+    if (triggerKeptOut) {
+      QCOMPARE(logLines()
+                   .filter(QStringLiteral("CRITICAL ERROR: The run had delivered when a database "
+                                          "fault began, but its upload to the FTP server failed"))
+                   .size(),
+               1);
+      QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(),
+               0);
+      QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                   kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+               QStringLiteral("8"));
+      // The retry, due once the error action's minutes have passed.
+      QVERIFY(QDir(inTheWay).removeRecursively());
+      queueTheExport();
+      mdrtest::tick(runner);
+      QCOMPARE(files(), (QStringList{"Customers_0007.csv", "Customers_0008.csv",
+                                     "Customers_0008.trg"}));
+      return;
+    }
     // Whatever is due now has run: nothing more is sent.
     mdrtest::tick(runner);
     QCOMPARE(files(), both);
@@ -443,77 +477,6 @@ private slots:
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
     QCOMPARE(mod35Scheduler::ReadExportMemo(kKey, QStringLiteral("FTPPassingFiles"), QString()),
              QString());
-  }
-
-  // An export with a trigger file to the real FTP server, its shop struck
-  // once the data file has its own name there, and its trigger file then
-  // kept out by a folder in its name: the run had delivered, and ends as
-  // failed with its retry. The number the data file took stays taken, so
-  // that the retry sends a file of its own rather than write over the one
-  // delivered (the export overwrites).
-  void triggerFileFailsAfterAShopFault_data() {
-    QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("file made immutable") << QStringLiteral("access") << QStringLiteral("immutable");
-    QTest::newRow("file moved away") << QStringLiteral("access") << QStringLiteral("moved");
-    QTest::newRow("mariadb session killed") << QStringLiteral("mysql") << QStringLiteral("killed");
-  }
-  void triggerFileFailsAfterAShopFault() {
-    QFETCH(QString, backend);
-    QFETCH(QString, fault);
-    if (mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT").isEmpty()) {
-      QSKIP(qPrintable(QStringLiteral("no ProFTPD peer: ") +
-                       mdrtest::peerEnv("MDR_PEER_PROFTPD_NONE")));
-    }
-    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
-      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
-    }
-    QVERIFY(open(backend));
-    mdrapp::ProcessRunnerTable table;
-    setUpFaultRun(table);
-    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
-    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
-    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("trg"));
-    const QString remote = deliverToProftpd(QString());
-    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
-    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
-    mdrtest::ShopFault shopFault(fault, backend == QLatin1String("mysql")
-                                            ? apptest::peerText(shop_.peerDatabase)
-                                            : QString());
-    const QString data = remote + QStringLiteral("/Customers_0007.csv");
-    const QString inTheWay = remote + QStringLiteral("/Customers_0007.trg");
-    mdrtest::HookHost host;
-    host.hook = [&] {
-      if (!shopFault.struck() && QFileInfo::exists(data)) {
-        QVERIFY(QDir().mkpath(inTheWay));
-        QFile::setPermissions(inTheWay, QFileDevice::Permissions(0x7777));
-        shopFault.strike();
-      }
-    };
-    setProcessHost(&host);
-    mdrtest::tick(runner);
-    host.hook = nullptr;
-    setProcessHost(nullptr);
-    QVERIFY(shopFault.struck());
-    QVERIFY(health.interrupted.has_value());
-
-    QVERIFY(shopFault.mend());
-    QVERIFY(mdrtest::tickUntilRecovered(runner));
-    QCOMPARE(logLines()
-                 .filter(QStringLiteral("CRITICAL ERROR: The run had delivered when a database "
-                                        "fault began, but its upload to the FTP server failed"))
-                 .size(),
-             1);
-    QCOMPARE(logLines().filter(QStringLiteral("Process Completed Successfully: Export")).size(), 0);
-    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
-                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
-             QStringLiteral("8"));
-    // The retry, due once the error action's minutes have passed.
-    QVERIFY(QDir(inTheWay).removeRecursively());
-    queueTheExport();
-    mdrtest::tick(runner);
-    QCOMPARE(QDir(remote).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"Customers_0007.csv", "Customers_0008.csv", "Customers_0008.trg"}));
   }
 
   // The service's work folder full (a real full tmpfs): the export fails
