@@ -184,12 +184,17 @@ class tst_ScheduledExports : public QObject {
     return remote;
   }
 
-  // A fault test's export, numbered from 7 and due as the queue's one row,
-  // registered in `table`; a fault of the shop is mended at a short pause.
-  void setUpFaultRun(mdrapp::ProcessRunnerTable &table) {
+  // A fault test's export, numbered from 7, set to overwrite, with a
+  // trigger file of its name (and `triggerExtension`), and due as the
+  // queue's one row, registered in `table`; a fault of the shop is mended
+  // at a short pause.
+  void setUpFaultRun(mdrapp::ProcessRunnerTable &table, const QString &triggerExtension) {
     buildShop();
     setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
     option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
+    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
+    option(QStringLiteral("ExportTriggerFileExtension"), triggerExtension);
     queueTheExport();
     qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
     mdrapp::ShopHealth::instance().reconnect = [this](QString *why) {
@@ -305,10 +310,7 @@ private slots:
     }
     QVERIFY(open(backend));
     mdrapp::ProcessRunnerTable table;
-    setUpFaultRun(table);
-    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
-    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
-    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("done"));
+    setUpFaultRun(table, QStringLiteral("done"));
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
     const QString folder = out_ + QStringLiteral("/sub");
@@ -409,10 +411,7 @@ private slots:
     }
     QVERIFY(open(backend));
     mdrapp::ProcessRunnerTable table;
-    setUpFaultRun(table);
-    option(QStringLiteral("ExportFileExistsAction"), QStringLiteral("2"));
-    option(QStringLiteral("ExportTriggerFileName"), QStringLiteral("{SameAsExportFile}"));
-    option(QStringLiteral("ExportTriggerFileExtension"), QStringLiteral("trg"));
+    setUpFaultRun(table, QStringLiteral("trg"));
     const QString remote = deliverToProftpd(QString());
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
     mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
