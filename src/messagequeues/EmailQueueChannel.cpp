@@ -57,9 +57,19 @@ SmtpSettings EmailChannelSmtpSettings() {
           gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
 }
 
-SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp) {
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result,
+                               const QString &details, MessageState &m) {
   using Reach = mdr::mail::SmtpMail::Reach;
   const mdr::mail::SmtpMail::Refusal f = smtp.failure();
+  // Only the server's own 4xx asks for patience; a connection that failed
+  // without a reply is a failure.
+  if (f.temporary && !smtp.failedReply().isEmpty()) {
+    m.laterReply = smtp.failedReply();
+    m.laterDetails = details;
+  } else {
+    LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
+                     result, details);
+  }
   if (f.reach == Reach::Session) {
     return SendOutcome::ChannelFailed;
   }
@@ -82,6 +92,26 @@ bool isPrivateFile(const QString &path) {
     }
   }
   return false;
+}
+
+// The addresses of "address: reply" lines.
+QStringList addressesOf(const QStringList &lines) {
+  QStringList out;
+  for (const QString &r : lines) {
+    out << r.section(QStringLiteral(": "), 0, 0);
+  }
+  return out;
+}
+
+// The recipients a message with this Message-ID still owes, from the
+// frame's stored text (the Message-ID's line, then one address a line);
+// empty for none, or for a text of another message that had the key.
+QStringList waitingOf(const QString &stored, const QString &messageId) {
+  QStringList lines = stored.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (lines.isEmpty() || lines.takeFirst() != messageId) {
+    return {};
+  }
+  return lines;
 }
 
 QStringList cleanList(const QString &list) {
@@ -301,9 +331,10 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     ssl_ = std::make_unique<mdr::mail::SslObject>();
     smtp_ = std::make_unique<mdr::mail::SmtpMail>();
     smtp_->setKeepSession(true);
+    // A message's bytes, without the counts: those stand for the messages.
     QObject::connect(smtp_.get(), &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
       if (!gProgressCaption.isEmpty()) {
-        mod35Scheduler::ShowProcessProgress(done, all, false);
+        mod35Scheduler::ShowProcessProgress(done, all, true);
       }
     });
   }
@@ -311,6 +342,13 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   smtp.newMessage();
   smtp.setOptionFlags(32);
   SetUpSmtp(smtp, *ssl_, EmailChannelSmtpSettings(), m.roNo);
+  // A recipient that asks to be tried later does not hold the message from
+  // the others; a message that went to the others at an earlier try goes
+  // to the ones that waited alone, the same message.
+  const QString id = messageId(m);
+  smtp.setSendPastWaitingRecipients(true);
+  const QStringList envelope = waitingOf(m.waiting, id);
+  smtp.setEnvelopeRecipients(envelope);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {
@@ -322,7 +360,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   }
   smtp.setSubject(subject_);
   smtp.setBodyText(body_);
-  smtp.setMessageId(messageId(m));
+  smtp.setMessageId(id);
   LogQueueStep(QStringLiteral(".BodyText=") + smtp.bodyText());
   addAttachments(m, attachmentList, true,
                  [&](const QString &path) { smtp.addAttachment(path, 0); });
@@ -331,10 +369,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   if (result == 0 || result == 30) {
     const QStringList refused = smtp.refusedRecipients();
     if (!refused.isEmpty()) {
-      QStringList addresses;
-      for (const QString &r : refused) {
-        addresses << r.section(QStringLiteral(": "), 0, 0);
-      }
+      const QStringList addresses = addressesOf(refused);
       mod35Scheduler::WriteProcessLog(
           QStringLiteral("Warning: The SMTP server refused the recipient") +
               (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
@@ -342,12 +377,22 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
               QStringLiteral("; the message was sent to the other recipients"),
           1, -1, mod35Scheduler::LogWarning, 0, refused.join(kCrLf) + kCrLf + m.description);
     }
+    const QStringList later = smtp.waitingRecipients();
+    if (!later.isEmpty()) {
+      m.waitingNames = addressesOf(later);
+      m.waiting = id + QLatin1Char('\n') + m.waitingNames.join(QLatin1Char('\n'));
+      m.laterDetails = later.join(kCrLf);
+      return SendOutcome::RecipientsWait;
+    }
     return SendOutcome::Sent;
   }
-  mod35Scheduler::WriteProcessLog(
-      QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0, -1,
-      mod35Scheduler::LogCriticalError, result, smtp.errorDesc());
-  return SmtpFailureOutcome(smtp);
+  const SendOutcome outcome = SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
+  if (outcome == SendOutcome::RowDeferred && !envelope.isEmpty()) {
+    // The ones that waited are still asked to wait: this try counts.
+    m.waitingNames = envelope;
+    return SendOutcome::RecipientsWait;
+  }
+  return outcome;
 }
 
 SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {

@@ -45,12 +45,16 @@ SmtpSettings EmailChannelSmtpSettings();
 void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
                qint32 roNo);
 
-// What a failed SMTP send means for the run, read from the server's reply:
-// a failure of the channel (the server cannot be reached, refuses the
-// log-in, the session or every message: every message would fail alike), a
-// message the server asks to be tried again later (it waits, costing no
-// attempt), or a refusal of this message alone.
-SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp);
+// What a failed SMTP send (its result and the log details) means for the
+// run, read from the server's reply: a failure of the channel (the server
+// cannot be reached, refuses the log-in, the session or every message:
+// every message would fail alike), a message the server asks to be tried
+// again later (it waits, costing no attempt), or a refusal of this message
+// alone. A failure is written as the critical SMTP line; a server that
+// asked to try again later is no failure: its reply goes to the state for
+// the frame's warning, and no critical line is written.
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result,
+                               const QString &details, MessageState &m);
 
 // Signs on to the local mail submission under the profile unless a session
 // is open (an open session is reused as it is) and starts a new message in

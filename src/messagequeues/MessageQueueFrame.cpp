@@ -114,6 +114,31 @@ private:
   Statements &sql_;
 };
 
+// The recipients a row still owes its message to (the channel's text, kept
+// as a shop-wide memo so that a forced retry of a set-aside message goes to
+// them alone too).
+class WaitingRecipients {
+public:
+  WaitingRecipients(int processType, Statements &sql) : type_(processType), sql_(sql) {}
+  QString get(qint32 key) const {
+    return mod35Scheduler::ReadQueueProcessMemo(type_, property(key), rt::Variant(QString()));
+  }
+  void set(qint32 key, const QString &text) {
+    mod35Scheduler::SaveQueueProcessMemo(type_, property(key), text);
+  }
+  void clear(qint32 key) {
+    sql_.execute(QStringLiteral("DELETE FROM GlobalMemos WHERE OptProperty=") +
+                 quoted(mod35Scheduler::QueueProcessPropertyName(type_, property(key))));
+  }
+
+private:
+  static QString property(qint32 key) {
+    return QStringLiteral("WaitingRecipients") + QString::number(key);
+  }
+  int type_;
+  Statements &sql_;
+};
+
 // Adds the lines to the private notes of the repair order.
 void writeNote(qint32 roNumber, const QStringList &lines, Statements &sql) {
   const QString roNo = QString::number(roNumber);
@@ -144,6 +169,7 @@ struct SentMessage {
   QString key;
   QString position; // "N of M"
   bool clearAttempts = false;
+  bool clearWaiting = false;
   qint32 noteOn = 0; // the repair order whose notes take `noteLines` (0: none)
   QStringList noteLines;
 };
@@ -234,6 +260,7 @@ bool RunQueue(QueueChannel &channel) {
   const QString &table = c.table;
   Statements sql;
   Attempts attempts(c.processType, sql);
+  WaitingRecipients waiting(c.processType, sql);
   // 3 marks a message as being sent; a message put back takes its status
   // again (1 or 2).
   const auto setStatus = [&](const QString &key, int status) {
@@ -272,6 +299,9 @@ bool RunQueue(QueueChannel &channel) {
                   sent->key);
       if (sent->clearAttempts) {
         attempts.clear(sent->key.toInt());
+      }
+      if (sent->clearWaiting) {
+        waiting.clear(sent->key.toInt());
       }
       if (!markKey.isEmpty()) {
         setStatus(markKey, 3);
@@ -348,6 +378,8 @@ bool RunQueue(QueueChannel &channel) {
     int index = 0;
     // Rows whose send failed in this run wait for the next one.
     QList<qint32> failedKeys;
+    // Of those, the ones back in the queue (not set aside).
+    int waitingMessages = 0;
     for (;;) {
       MessageState m;
       {
@@ -411,6 +443,8 @@ bool RunQueue(QueueChannel &channel) {
       // that goes out costs no extra write.
       const int failedBefore = attempts.get(m.key);
       const int attempt = failedBefore + 1;
+      m.waiting = waiting.get(m.key);
+      const bool hadWaiting = !m.waiting.isEmpty();
 
       if (m.roNo != 0) {
         m.description = kCrLf + QStringLiteral("RO No: ") + EightDigits(m.roNo);
@@ -449,6 +483,10 @@ bool RunQueue(QueueChannel &channel) {
       if (outcome == SendOutcome::ChannelFailed) {
         // Not the message's fault: it keeps its place and its attempts.
         setStatus(key, m.status);
+        if (!m.laterReply.isEmpty()) {
+          logLine(QStringLiteral("Warning: The server asked to try again later: ") + m.laterReply,
+                  1, mod35Scheduler::LogWarning, 0, m.laterDetails);
+        }
         logLine(QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
                     c.queueWords.mid(5) +
                     QStringLiteral("; the run ends and the messages wait for the next run"),
@@ -457,12 +495,54 @@ bool RunQueue(QueueChannel &channel) {
       }
       if (outcome == SendOutcome::RowDeferred) {
         // The server asked for a later try: no fault of the message, which
-        // keeps its attempts and waits for the next run.
+        // keeps its attempts and waits for the next run. Not a critical
+        // error: no error action, no error report.
         setStatus(key, m.status);
-        logLine(QStringLiteral("Warning: Message ") + position +
-                    QStringLiteral(" returned to the") + c.queueWords.mid(5) +
-                    QStringLiteral("; the server asked to try it again later"),
-                1, mod35Scheduler::LogWarning, 0, m.description);
+        logLine(QStringLiteral("Warning: The server asked to try message ") + position +
+                    QStringLiteral(" again later") +
+                    (m.laterReply.isEmpty() ? QString() : QStringLiteral(": ") + m.laterReply),
+                1, mod35Scheduler::LogWarning, 0,
+                QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
+                    c.queueWords.mid(5) + QStringLiteral("; the server asked to try it again later") +
+                    kCrLf + m.laterDetails + kCrLf + m.description);
+        failedKeys.append(m.key);
+        ++waitingMessages;
+      } else if (outcome == SendOutcome::RecipientsWait) {
+        // Gone to the others; the waiting recipients are the message's
+        // from now on, stored before the row leaves its mark of being sent
+        // (an end in between sends it to them alone).
+        if (!m.waiting.isEmpty()) {
+          waiting.set(m.key, m.waiting);
+        }
+        const QString names = m.waitingNames.join(QStringLiteral(", "));
+        const bool setAside = attempt >= kMaxSendAttempts;
+        const QString details =
+            QStringLiteral("The server asked to try again later for ") +
+            (names.isEmpty() ? QStringLiteral("the recipients still waiting") : names) +
+            QStringLiteral("; the other recipients have the message") +
+            (setAside ? QStringLiteral(" (held in the") + c.queueWords.mid(5) +
+                            QStringLiteral(" until forced)")
+                      : QString()) +
+            kCrLf + m.laterDetails + kCrLf + m.description;
+        if (setAside) {
+          sql.execute(QStringLiteral("UPDATE ") + table +
+                      QStringLiteral(" SET QueStatus=0,SessionID=") +
+                      QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
+          attempts.clear(m.key);
+          logLine(QStringLiteral("Data Error: Message ") + position +
+                      QStringLiteral(" set aside after ") + QString::number(attempt) +
+                      QStringLiteral(" attempts; it did not reach: ") + names,
+                  0, mod35Scheduler::LogDataError, 0, details);
+        } else {
+          setStatus(key, m.status);
+          attempts.set(m.key, attempt);
+          logLine(QStringLiteral("Warning: Message ") + position +
+                      QStringLiteral(" went to the others; waiting after attempt ") +
+                      QString::number(attempt) + QStringLiteral(" of ") +
+                      QString::number(kMaxSendAttempts) + QStringLiteral(": ") + names,
+                  1, mod35Scheduler::LogWarning, 0, details);
+          ++waitingMessages;
+        }
         failedKeys.append(m.key);
       } else if (outcome == SendOutcome::RowFailed) {
         if (attempt >= kMaxSendAttempts) {
@@ -484,13 +564,18 @@ bool RunQueue(QueueChannel &channel) {
                       QStringLiteral(" after failed attempt ") + QString::number(attempt) +
                       QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
                   1, mod35Scheduler::LogWarning, 0, m.description);
+          ++waitingMessages;
         }
         failedKeys.append(m.key);
       } else {
         // Taken off the queue with the next message's mark; the note's lines
         // are the channel's for this message.
-        sent = SentMessage{key, position, failedBefore > 0,
-                           valid && noteOn && m.roNo != 0 ? m.roNo : 0, QStringList()};
+        sent = SentMessage{key,
+                           position,
+                           failedBefore > 0,
+                           hadWaiting,
+                           valid && noteOn && m.roNo != 0 ? m.roNo : 0,
+                           QStringList()};
         if (sent->noteOn != 0) {
           sent->noteLines = channel.noteLines(
               [] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); });
@@ -503,9 +588,15 @@ bool RunQueue(QueueChannel &channel) {
     if (!settle(QString())) {
       return true;
     }
-    logLine(QString::number(index) + c.countWord + (index == 1 ? QString() : QStringLiteral("s")) +
-                QStringLiteral(" processed"),
-            0);
+    QString end = QString::number(index) + c.countWord +
+                  (index == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" processed");
+    if (waitingMessages > 0) {
+      end += QStringLiteral("; ") + QString::number(waitingMessages) +
+             (waitingMessages == 1 ? QStringLiteral(" waits") : QStringLiteral(" wait")) +
+             QStringLiteral(" in the") + c.queueWords.mid(5) +
+             QStringLiteral(" to be tried again");
+    }
+    logLine(end, 0);
     return true;
   } catch (const rt::RuntimeError &e) {
     logLine(QStringLiteral("Critical Error: ") + e.description(), 0,

@@ -12,7 +12,12 @@
 // dialog forces the held messages back) so it cannot block the others. A
 // failure of the channel itself (the mail server cannot be reached) ends the
 // run and leaves every row waiting; a message the server asks to be tried
-// again later waits for the next run. Neither counts as an attempt.
+// again later waits for the next run. Neither counts as an attempt, and
+// neither is a critical error (the process's error action is not taken for
+// a server that asked for patience). A message that went to some of its
+// recipients while others asked to be tried later waits for those alone:
+// each try for them counts as an attempt, and after kMaxSendAttempts the
+// message is set aside with their names.
 #include "database/Ado.h"
 
 #include <QString>
@@ -31,6 +36,8 @@ enum class SendOutcome {
   Sent,
   RowFailed,     // this message could not be sent; the others may
   RowDeferred,   // this message is to be tried again later (greylisting): no attempt counted
+  RecipientsWait, // it went to the other recipients (now or at an earlier try); those named
+                  // in MessageState::waiting asked to be tried later: an attempt counted
   ChannelFailed, // nothing can be sent now (server down, log-in refused)
 };
 
@@ -71,6 +78,17 @@ struct MessageState {
   // CR LF separated lines; the log details of the message.
   QString description;
   QString workFolder;
+  // The recipients still to get a message that went to the others at an
+  // earlier try, as the channel stored them (empty: the message went to
+  // no one yet). A send that leaves recipients waiting sets it anew, with
+  // `waitingNames` (their addresses, for the log lines) and answers
+  // RecipientsWait.
+  QString waiting;
+  QStringList waitingNames;
+  // A server that asked to try again later (RowDeferred, or a
+  // ChannelFailed it asked for): its reply, and the details of the send.
+  QString laterReply;
+  QString laterDetails;
 };
 
 class QueueChannel {

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
@@ -538,8 +539,9 @@ private slots:
   // Against a real mail server: greylisting, and a submission port that
   // wants STARTTLS while the setup chose no secure connection (530 at MAIL),
   // set no message aside however many runs meet them. Greylisting lets the
-  // run go on to the next message; the refused session ends it. The line
-  // names the server's own reply.
+  // run go on to the next message, a warning whose headline is the server's
+  // reply; the refused session ends it with a critical line whose details
+  // name the reply.
   void greylistingAndRefusedSessionSetNothingAside_data() {
     QTest::addColumn<QByteArray>("port");
     QTest::addColumn<QString>("to");
@@ -577,16 +579,249 @@ private slots:
     QVERIFY(!logHas(QStringLiteral("Data Error: ")));
     QVERIFY(!logHas(QStringLiteral("Warning: Message 1 of 2 returned to the e-mail message queue "
                                    "after failed attempt")));
-    const QString details = logDetails(QStringLiteral("Critical SMTP Error: "));
-    QVERIFY2(details.contains(reply) && !details.contains(QLatin1String("Bye")),
-             qPrintable(details));
     // Greylisting holds up only its own message; a refused session ends the run.
     QCOMPARE(logHas(QStringLiteral("Preparing message 2 of 2")), !login);
     if (!login) {
-      QVERIFY(logHas(QStringLiteral("Warning: Message 2 of 2 returned to the e-mail message queue; "
-                                    "the server asked to try it again later"),
+      QVERIFY(!logHas(QStringLiteral("Critical")));
+      QVERIFY(logHas(QStringLiteral("Warning: The server asked to try message 2 of 2 again later: ") +
+                         reply,
                      mod35Scheduler::LogWarning));
+      QVERIFY(logHas(QStringLiteral("2 e-mail messages processed; 2 wait in the e-mail message "
+                                    "queue to be tried again")));
+      return;
     }
+    const QString details = logDetails(QStringLiteral("Critical SMTP Error: "));
+    QVERIFY2(details.contains(reply) && !details.contains(QLatin1String("Bye")),
+             qPrintable(details));
+  }
+
+  // With "Pause Process" and an error report set up, a greylisting that
+  // lifts after two tries pauses nothing and reports nothing: its message
+  // waits (a warning naming the server's reply, and the run's end line
+  // counts it), the others go, and it goes once the greylisting has lifted.
+  void greylistingThatLiftsPausesNothing() {
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    const QString t = token();
+    const QString report = QStringLiteral("report-") + t + QStringLiteral("@example.com");
+    mod35Scheduler::SaveQueueProcessOption(1, QStringLiteral("ErrorAction"), rt::Variant(1));
+    mod35Scheduler::SaveQueueProcessOption(1, QStringLiteral("ErrorEmailTo"), rt::Variant(report));
+    const EmailCommunicationSettings settings = gCommunicationSettings;
+    const int processId = gCurrentProcessID;
+    const auto restore = qScopeGuard([&] {
+      gCommunicationSettings = settings;
+      gCurrentProcessID = processId;
+    });
+    gCommunicationSettings.EmailMethod = 2;
+    gCommunicationSettings.EmailSMTPServers = QStringLiteral("127.0.0.1");
+    gCommunicationSettings.EmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+    gCommunicationSettings.EmailSMTPReplyEmail = QStringLiteral("shop@shop.example");
+    {
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=1"));
+      QVERIFY(!rs.Eof());
+      gCurrentProcessID = rt::CLng(rs.value(0));
+    }
+    const QString running = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE "
+                                           "IUQType=1");
+    Row grey;
+    grey.to = QStringLiteral("customer+lift2.") + t.toLower() + QStringLiteral("@peer.test");
+    grey.subject = t + QStringLiteral(" grey");
+    const qint32 greyKey = addRow(grey);
+    Row plain;
+    plain.to = QStringLiteral("manager@peer.test");
+    plain.subject = t + QStringLiteral(" plain");
+    const qint32 plainKey = addRow(plain);
+    for (int run = 1; run <= 3; ++run) {
+      // Marked running, as the runner marks it: a pause would take it to 8.
+      gShopConnection.Execute(running);
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQType=1"));
+      QCOMPARE(rt::CLng(rs.value(0)), 9);
+      QCOMPARE(rowState(greyKey).first, run < 3 ? 1 : -1);
+      QCOMPARE(rowState(plainKey).first, -1);
+    }
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    QVERIFY(!logHas(QStringLiteral("Pausing Failed Process")));
+    QVERIFY(logHas(QStringLiteral("Warning: The server asked to try message 1 of 2 again later: "
+                                  "450 4.7.1 "),
+                   mod35Scheduler::LogWarning));
+    QVERIFY(logHas(QStringLiteral("2 e-mail messages processed; 1 waits in the e-mail message "
+                                  "queue to be tried again")));
+    QVERIFY(logHas(QStringLiteral("1 e-mail message processed; 1 waits in the e-mail message "
+                                  "queue to be tried again")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t + QStringLiteral(" grey")).size(),
+             1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t + QStringLiteral(" plain")).size(),
+             1);
+    // No error report reached the report's mail server.
+    QDir d(mdrtest::peerEnv("MDR_PEER_SMTP_MAILDIR") + QStringLiteral("/new"));
+    for (const QString &f : d.entryList(QDir::Files)) {
+      QFile file(d.filePath(f));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QVERIFY2(!file.readAll().contains(report.toUtf8()), "an error report was sent");
+    }
+  }
+
+  // A server with a size limit refuses a message too large for it at MAIL
+  // FROM (552 5.3.4), also with a log-in set up that the server does not
+  // offer: that message counts a failed attempt of its own and is set aside
+  // after the last one; the messages behind it go.
+  void sizeLimitCountsForItsMessageAlone_data() {
+    QTest::addColumn<bool>("login");
+    QTest::newRow("no log-in") << false;
+    QTest::newRow("log-in set up, none offered") << true;
+  }
+  void sizeLimitCountsForItsMessageAlone() {
+    QFETCH(bool, login);
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port("MDR_PEER_POSTFIX_SMALL_PORT");
+    gEmailESMTPAuthentication = login;
+    gEmailESMTPUserName = QStringLiteral("shop");
+    gEmailESMTPPassword = QStringLiteral("secret");
+    const QString t = token();
+    Row large;
+    large.to = QStringLiteral("office@peer.test");
+    large.subject = t + QStringLiteral(" large");
+    large.attachments = writeFile(QStringLiteral("large.bin"), QByteArray(200 * 1000, 'x'));
+    const qint32 largeKey = addRow(large);
+    QList<qint32> small;
+    for (int run = 1; run <= messagequeue::kMaxSendAttempts; ++run) {
+      Row r;
+      r.to = QStringLiteral("office@peer.test");
+      r.subject = t + QStringLiteral(" small ") + QString::number(run);
+      small << addRow(r);
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QCOMPARE(rowState(small.last()).first, -1);
+      QCOMPARE(postfixpeer::received(QStringLiteral("office"), r.subject).size(), 1);
+    }
+    QCOMPARE(rowState(largeKey), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+    QVERIFY(logHas(QStringLiteral("Critical SMTP Error: An error has occurred due to a problem "
+                                  "with the message body or attachments."),
+                   mod35Scheduler::LogCriticalError));
+    QVERIFY(logDetails(QStringLiteral("Critical SMTP Error: ")).contains(QLatin1String("552 5.3.4")));
+    QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 2 set aside after 3 failed attempts"),
+                   mod35Scheduler::LogDataError));
+    QVERIFY(!logHas(QStringLiteral("Critical SMTP Error: The selected ESMTP Authentication")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), large.subject, 1, 500).size(), 0);
+  }
+
+  // A recipient the server asks to try again later (a full mailbox, that
+  // lasts; a greylisting, that lifts) does not hold the message from the
+  // others: they get it in the first run, once. The waiting one is tried in
+  // the next runs alone, each try an attempt: it gets the same message when
+  // the server takes it, or the message is set aside with its name after
+  // the last attempt, and a forced retry is for it alone too.
+  void waitingRecipientDoesNotHoldTheOthers_data() {
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<bool>("lifts");
+    QTest::newRow("mailbox full") << "full@peer.test" << false;
+    QTest::newRow("greylisting that lifts") << "office+lift1.%1@peer.test" << true;
+  }
+  void waitingRecipientDoesNotHoldTheOthers() {
+    QFETCH(QString, waiting);
+    QFETCH(bool, lifts);
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    const QString t = token();
+    if (waiting.contains(QLatin1String("%1"))) {
+      waiting = waiting.arg(t.toLower());
+    }
+    Row r;
+    r.to = QStringLiteral("customer@peer.test;") + waiting;
+    r.cc = QStringLiteral("manager@peer.test");
+    r.subject = t;
+    const qint32 key = addRow(r);
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(rowState(key).first, 1);
+    const QList<mdr::mail::ParsedMail> first = postfixpeer::received(QStringLiteral("customer"), t);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
+    QVERIFY(logHas(QStringLiteral("Warning: Message 1 of 1 went to the others; waiting after "
+                                  "attempt 1 of 3: ") +
+                       waiting,
+                   mod35Scheduler::LogWarning));
+    QVERIFY(logDetails(QStringLiteral("Warning: Message 1 of 1 went to the others"))
+                .contains(waiting + QStringLiteral(": 45")));
+    QVERIFY(logHas(QStringLiteral("1 e-mail message processed; 1 waits in the e-mail message "
+                                  "queue to be tried again")));
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    if (lifts) {
+      QCOMPARE(rowState(key).first, -1);
+      const QList<mdr::mail::ParsedMail> late = postfixpeer::received(QStringLiteral("office"), t);
+      QCOMPARE(late.size(), 1);
+      QCOMPARE(late.first().messageId, first.first().messageId);
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT OptProperty FROM GlobalMemos WHERE OptProperty LIKE "
+                         "'%WaitingRecipients%'"));
+      QVERIFY(rs.Eof());
+    } else {
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QCOMPARE(rowState(key), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+      QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 1 set aside after 3 attempts; it "
+                                    "did not reach: ") +
+                         waiting,
+                     mod35Scheduler::LogDataError));
+      // Forced back, as the setup dialog forces the held messages: for the
+      // waiting recipient alone.
+      gShopConnection.Execute(QStringLiteral("UPDATE EmailQueue SET QueStatus=1,SessionID=") +
+                              QString::number(gSessionID) + QStringLiteral(" WHERE QueKey=") +
+                              QString::number(key));
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QCOMPARE(rowState(key).first, 1);
+    }
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t, 2, 1000).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t, 2, 1000).size(), 1);
+  }
+
+  // The status bar counts messages: a message's bytes are shown as its
+  // share alone, never as "N of M" messages.
+  void statusBarCountsMessages() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    const QString parts = writeFile(QStringLiteral("parts.bin"), QByteArray(300 * 1000, 'p'));
+    for (int i = 0; i < 3; ++i) {
+      Row r;
+      r.to = QStringLiteral("customer@customer.example");
+      r.subject = t;
+      r.attachments = parts;
+      addRow(r);
+    }
+    QStringList shown;
+    host_.hook = [&] {
+      const QString text = processHost().statusText();
+      if (shown.isEmpty() || shown.last() != text) {
+        shown << text;
+      }
+    };
+    gProgressStarted = false;
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    host_.hook = nullptr;
+    QCOMPARE(received(t).size(), 3);
+    int progress = 0;
+    for (const QString &text : shown) {
+      if (!text.startsWith(QLatin1String("Processing E-mail Message"))) {
+        continue;
+      }
+      ++progress;
+      const QRegularExpressionMatch counts =
+          QRegularExpression(QStringLiteral(" (\\d+) of (\\d+)\\.\\.\\.")).match(text);
+      QVERIFY2(!counts.hasMatch() || counts.captured(2) == QLatin1String("3"), qPrintable(text));
+    }
+    QVERIFY(progress > 0);
   }
 
   // One refused recipient: the others get the message, which leaves the
