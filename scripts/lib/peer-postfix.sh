@@ -15,15 +15,15 @@ postfix_master=/usr/lib/postfix/sbin/master
 have_postfix=0
 postfix_no_peer=""
 
-# postfix_free_ports TAKEN...: four free ports other than the TAKEN ones
+# postfix_free_ports TAKEN...: five free ports other than the TAKEN ones
 # (those are chosen but may not be listened on yet), in $pf_port,
-# $pf_submission_port, $pf_helo_port and $pf_small_port.
+# $pf_submission_port, $pf_helo_port, $pf_small_port and $pf_rate_port.
 postfix_free_ports() {
-  read -r pf_port pf_submission_port pf_helo_port pf_small_port < <("$py" -c '
+  read -r pf_port pf_submission_port pf_helo_port pf_small_port pf_rate_port < <("$py" -c '
 import socket, sys
 taken = set(int(p) for p in sys.argv[1:])
 ss = []
-while len(ss) < 4:
+while len(ss) < 5:
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     if s.getsockname()[1] in taken:
@@ -68,6 +68,7 @@ postfix_peer_start() {
     "$tpl/postfix/main.cf.in" >"$pf/conf/main.cf"
   sed -e "s#@PORT@#$pf_port#g" -e "s#@SUBMISSION_PORT@#$pf_submission_port#g" \
     -e "s#@HELO_PORT@#$pf_helo_port#g" -e "s#@SMALL_PORT@#$pf_small_port#g" \
+    -e "s#@RATE_PORT@#$pf_rate_port#g" \
     -e "s#@CONF@#$pf/conf#g" -e "s#@GREYLIFT@#$pf/greylift#g" \
     "$tpl/postfix/master.cf.in" >"$pf/conf/master.cf"
   # The mailboxes of peer.test (each a maildir under the mail folder); any
@@ -88,6 +89,8 @@ postfix_peer_start() {
   # (customer+lift2.abc@peer.test lands in customer's mailbox) is asked to
   # try again later at its first N tries.
   echo '/\+lift[0-9]+\./ greylifting' >"$pf/conf/greylift"
+  # A sender refused for a while, as a server with a local problem says it.
+  echo "busy@shop.example 451 4.3.0 Temporary lookup failure" >"$pf/conf/senders"
   pf_user=mdrsubmit
   pf_pass=$(secret)
   local home
@@ -110,6 +113,7 @@ postfix_peer_wait() {
   wait_port postfix-submission "$pf_submission_port" "$pf/maillog"
   wait_port postfix-helo "$pf_helo_port" "$pf/maillog"
   wait_port postfix-small "$pf_small_port" "$pf/maillog"
+  wait_port postfix-rate "$pf_rate_port" "$pf/maillog"
 }
 
 # The peer's lines of the environment file.
@@ -123,6 +127,7 @@ postfix_peer_env() {
   q MDR_PEER_POSTFIX_SUBMISSION_PORT "$pf_submission_port"
   q MDR_PEER_POSTFIX_HELO_PORT "$pf_helo_port"
   q MDR_PEER_POSTFIX_SMALL_PORT "$pf_small_port"
+  q MDR_PEER_POSTFIX_RATE_PORT "$pf_rate_port"
   q MDR_PEER_POSTFIX_USER "$pf_user"
   q MDR_PEER_POSTFIX_PASSWORD "$pf_pass"
   q MDR_PEER_POSTFIX_MAIL "$pf/mail"

@@ -667,6 +667,64 @@ private slots:
     }
   }
 
+  // A rate limit's 450 at MAIL FROM and a server's 451 are no failures: the
+  // messages they meet wait, each line headed by the server's reply, with
+  // no critical line and none of the component's texts for a sender or a
+  // recipient it refused.
+  void temporaryRefusalsAreWarnings_data() {
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("rate limit") << QByteArray("MDR_PEER_POSTFIX_RATE_PORT") << "queue@shop.example"
+                                << "450 4.7.1 Error: too much mail from ";
+    QTest::newRow("451") << QByteArray("MDR_PEER_POSTFIX_PORT") << "busy@shop.example"
+                         << "451 4.3.0 ";
+  }
+  void temporaryRefusalsAreWarnings() {
+    QFETCH(QByteArray, port);
+    QFETCH(QString, sender);
+    QFETCH(QString, reply);
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port(port.constData());
+    gEmailSMTPReplyEmail = sender;
+    const QString t = token();
+    QList<qint32> keys;
+    for (int i = 0; i < 3; ++i) {
+      Row r;
+      r.to = QStringLiteral("office@peer.test");
+      r.subject = t;
+      keys << addRow(r);
+    }
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    int waiting = 0;
+    for (qint32 k : keys) {
+      waiting += rowState(k).first == 1 ? 1 : 0;
+    }
+    QVERIFY(waiting >= 2);
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    QStringList warnings;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogErrType FROM VavarazoRozezuvLog ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const QString line = rt::TextOf(rs.value(0));
+      QVERIFY2(!line.contains(QLatin1String("formatted")) &&
+                   !line.contains(QLatin1String("unknown recipients")),
+               qPrintable(line));
+      if (line.startsWith(QLatin1String("Warning: The server asked to try message "))) {
+        QCOMPARE(rt::CLng(rs.value(1)), int(mod35Scheduler::LogWarning));
+        QVERIFY2(line.section(QStringLiteral(" again later: "), 1).startsWith(reply),
+                 qPrintable(line));
+        warnings << line;
+      }
+    }
+    QCOMPARE(warnings.size(), waiting);
+    QVERIFY(logHas(QStringLiteral("3 e-mail messages processed; ") + QString::number(waiting) +
+                   QStringLiteral(" wait in the e-mail message queue to be tried again")));
+  }
+
   // A server with a size limit refuses a message too large for it at MAIL
   // FROM (552 5.3.4), also with a log-in set up that the server does not
   // offer: that message counts a failed attempt of its own and is set aside
@@ -722,13 +780,18 @@ private slots:
   void waitingRecipientDoesNotHoldTheOthers_data() {
     QTest::addColumn<QString>("waiting");
     QTest::addColumn<bool>("lifts");
-    QTest::newRow("mailbox full") << "full@peer.test" << false;
-    QTest::newRow("greylisting that lifts") << "office+lift1.%1@peer.test" << true;
+    QTest::addColumn<int>("format");
+    QTest::newRow("mailbox full") << "full@peer.test" << false << int(dfAccess);
+    QTest::newRow("mailbox full, mysql") << "full@peer.test" << false << int(dfMySQL);
+    QTest::newRow("greylisting that lifts") << "office+lift1.%1@peer.test" << true << int(dfAccess);
+    QTest::newRow("greylisting that lifts, mysql")
+        << "office+lift1.%1@peer.test" << true << int(dfMySQL);
   }
   void waitingRecipientDoesNotHoldTheOthers() {
     QFETCH(QString, waiting);
     QFETCH(bool, lifts);
-    QUEUE_OPEN(shop_, dfAccess);
+    QFETCH(int, format);
+    QUEUE_OPEN(shop_, format);
     if (!postfixpeer::missing().isEmpty()) {
       QSKIP(qPrintable(postfixpeer::missing()));
     }
