@@ -18,6 +18,7 @@
 #include "printing/mod35PrintForms.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace messagequeue {
 
@@ -57,6 +58,27 @@ SmtpSettings EmailChannelSmtpSettings() {
           gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
 }
 
+namespace {
+
+// The addresses of "address: reply" lines.
+QStringList addressesOf(const QStringList &lines) {
+  QStringList out;
+  for (const QString &r : lines) {
+    out << r.section(QStringLiteral(": "), 0, 0);
+  }
+  return out;
+}
+
+// A recipient's refusal that lasts though it is temporary: its mailbox is
+// full (452, insufficient storage, or the enhanced code X.2.2), unlike a
+// greylisting, which lifts by itself.
+bool lasts(const QString &recipientLine) {
+  const QString reply = recipientLine.section(QStringLiteral(": "), 1);
+  return reply.startsWith(QLatin1String("452")) || reply.mid(4).startsWith(QLatin1String("4.2.2"));
+}
+
+} // namespace
+
 SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result,
                                const QString &details, MessageState &m) {
   using Reach = mdr::mail::SmtpMail::Reach;
@@ -73,7 +95,18 @@ SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result,
   if (f.reach == Reach::Session) {
     return SendOutcome::ChannelFailed;
   }
-  return f.temporary ? SendOutcome::RowDeferred : SendOutcome::RowFailed;
+  if (!f.temporary) {
+    return SendOutcome::RowFailed;
+  }
+  // Recipients that would wait for ever cost their tries, so that the
+  // message is set aside with their names after the last one.
+  const QStringList later = smtp.waitingRecipients();
+  if (f.result == mdr::mail::SmtpMail::RecipientRejected &&
+      std::any_of(later.begin(), later.end(), lasts)) {
+    m.waitingNames = addressesOf(later);
+    return SendOutcome::RecipientsWait;
+  }
+  return SendOutcome::RowDeferred;
 }
 
 namespace {
@@ -92,15 +125,6 @@ bool isPrivateFile(const QString &path) {
     }
   }
   return false;
-}
-
-// The addresses of "address: reply" lines.
-QStringList addressesOf(const QStringList &lines) {
-  QStringList out;
-  for (const QString &r : lines) {
-    out << r.section(QStringLiteral(": "), 0, 0);
-  }
-  return out;
 }
 
 // The recipients a message with this Message-ID still owes, from the
@@ -386,11 +410,14 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     }
     return SendOutcome::Sent;
   }
-  const SendOutcome outcome = SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
+  SendOutcome outcome = SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
   if (outcome == SendOutcome::RowDeferred && !envelope.isEmpty()) {
     // The ones that waited are still asked to wait: this try counts.
     m.waitingNames = envelope;
-    return SendOutcome::RecipientsWait;
+    outcome = SendOutcome::RecipientsWait;
+  }
+  if (outcome == SendOutcome::RecipientsWait) {
+    m.waiting = id + QLatin1Char('\n') + m.waitingNames.join(QLatin1Char('\n'));
   }
   return outcome;
 }

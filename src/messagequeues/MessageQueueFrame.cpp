@@ -519,7 +519,7 @@ bool RunQueue(QueueChannel &channel) {
         const QString details =
             QStringLiteral("The server asked to try again later for ") +
             (names.isEmpty() ? QStringLiteral("the recipients still waiting") : names) +
-            QStringLiteral("; the other recipients have the message") +
+            QStringLiteral("; any other recipients have the message") +
             (setAside ? QStringLiteral(" (held in the") + c.queueWords.mid(5) +
                             QStringLiteral(" until forced)")
                       : QString()) +
@@ -537,9 +537,9 @@ bool RunQueue(QueueChannel &channel) {
           setStatus(key, m.status);
           attempts.set(m.key, attempt);
           logLine(QStringLiteral("Warning: Message ") + position +
-                      QStringLiteral(" went to the others; waiting after attempt ") +
+                      QStringLiteral(" waits for recipients asked to try again later (attempt ") +
                       QString::number(attempt) + QStringLiteral(" of ") +
-                      QString::number(kMaxSendAttempts) + QStringLiteral(": ") + names,
+                      QString::number(kMaxSendAttempts) + QStringLiteral("): ") + names,
                   1, mod35Scheduler::LogWarning, 0, details);
           ++waitingMessages;
         }

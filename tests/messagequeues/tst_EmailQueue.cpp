@@ -810,12 +810,13 @@ private slots:
     const QList<mdr::mail::ParsedMail> first = postfixpeer::received(QStringLiteral("customer"), t);
     QCOMPARE(first.size(), 1);
     QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
-    QVERIFY(logHas(QStringLiteral("Warning: Message 1 of 1 went to the others; waiting after "
-                                  "attempt 1 of 3: ") +
-                       waiting,
-                   mod35Scheduler::LogWarning));
-    QVERIFY(logDetails(QStringLiteral("Warning: Message 1 of 1 went to the others"))
-                .contains(waiting + QStringLiteral(": 45")));
+    // The headline names the recipient as far as its 120 characters go; the
+    // details name it with the server's reply.
+    const QString line = QStringLiteral("Warning: Message 1 of 1 waits for recipients asked to try "
+                                        "again later (attempt 1 of 3): ") +
+                         waiting;
+    QVERIFY(logHas(line.left(120), mod35Scheduler::LogWarning));
+    QVERIFY(logDetails(line.left(120)).contains(waiting + QStringLiteral(": 45")));
     QVERIFY(logHas(QStringLiteral("1 e-mail message processed; 1 waits in the e-mail message "
                                   "queue to be tried again")));
     QVERIFY(!logHas(QStringLiteral("Critical")));
@@ -848,6 +849,32 @@ private slots:
     QVERIFY(!logHas(QStringLiteral("Critical")));
     QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t, 2, 1000).size(), 1);
     QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t, 2, 1000).size(), 1);
+  }
+
+  // A message whose only recipient's mailbox is full (a 4xx that lasts)
+  // costs its attempts: it is set aside after the last with that
+  // recipient's name, as a data error, never a critical one.
+  void fullMailboxCountsItsAttempts() {
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    Row r;
+    r.to = QStringLiteral("full@peer.test");
+    r.subject = token();
+    const qint32 key = addRow(r);
+    for (int run = 1; run <= messagequeue::kMaxSendAttempts; ++run) {
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    }
+    QCOMPARE(rowState(key), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+    QVERIFY(logHas(QStringLiteral("Warning: Message 1 of 1 waits for recipients asked to try "
+                                  "again later (attempt 2 of 3): full@peer.test"),
+                   mod35Scheduler::LogWarning));
+    QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 1 set aside after 3 attempts; it did "
+                                  "not reach: full@peer.test"),
+                   mod35Scheduler::LogDataError));
+    QVERIFY(!logHas(QStringLiteral("Critical")));
   }
 
   // The status bar counts messages: a message's bytes are shown as its
