@@ -79,8 +79,8 @@ bool lasts(const QString &recipientLine) {
 
 } // namespace
 
-SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result,
-                               const QString &details, MessageState &m) {
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result, const QString &details,
+                               MessageState &m) {
   using Reach = mdr::mail::SmtpMail::Reach;
   const mdr::mail::SmtpMail::Refusal f = smtp.failure();
   // Only the server's own 4xx asks for patience; a connection that failed

@@ -53,8 +53,8 @@ void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpS
 // alone. A failure is written as the critical SMTP line; a server that
 // asked to try again later is no failure: its reply goes to the state for
 // the frame's warning, and no critical line is written.
-SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result,
-                               const QString &details, MessageState &m);
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result, const QString &details,
+                               MessageState &m);
 
 // Signs on to the local mail submission under the profile unless a session
 // is open (an open session is reused as it is) and starts a new message in

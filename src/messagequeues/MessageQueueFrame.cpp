@@ -493,6 +493,29 @@ bool RunQueue(QueueChannel &channel) {
                 0);
         return false;
       }
+      // A failed attempt of the message: set aside after the last one (held
+      // until the setup dialog forces it back; the stored count may have
+      // reached the limit through interrupted sends), else back in the queue
+      // for the next run.
+      const auto countAttempt = [&](const QString &asideText, const QString &backText,
+                                    const QString &details) {
+        if (attempt >= kMaxSendAttempts) {
+          sql.execute(QStringLiteral("UPDATE ") + table +
+                      QStringLiteral(" SET QueStatus=0,SessionID=") +
+                      QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
+          attempts.clear(m.key);
+          logLine(QStringLiteral("Data Error: Message ") + position +
+                      QStringLiteral(" set aside after ") + QString::number(attempt) + asideText,
+                  0, mod35Scheduler::LogDataError, 0, details);
+        } else {
+          setStatus(key, m.status);
+          attempts.set(m.key, attempt);
+          logLine(QStringLiteral("Warning: Message ") + position + backText, 1,
+                  mod35Scheduler::LogWarning, 0, details);
+          ++waitingMessages;
+        }
+        failedKeys.append(m.key);
+      };
       if (outcome == SendOutcome::RowDeferred) {
         // The server asked for a later try: no fault of the message, which
         // keeps its attempts and waits for the next run. Not a critical
@@ -503,8 +526,9 @@ bool RunQueue(QueueChannel &channel) {
                     (m.laterReply.isEmpty() ? QString() : QStringLiteral(": ") + m.laterReply),
                 1, mod35Scheduler::LogWarning, 0,
                 QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
-                    c.queueWords.mid(5) + QStringLiteral("; the server asked to try it again later") +
-                    kCrLf + m.laterDetails + kCrLf + m.description);
+                    c.queueWords.mid(5) +
+                    QStringLiteral("; the server asked to try it again later") + kCrLf +
+                    m.laterDetails + kCrLf + m.description);
         failedKeys.append(m.key);
         ++waitingMessages;
       } else if (outcome == SendOutcome::RecipientsWait) {
@@ -515,58 +539,26 @@ bool RunQueue(QueueChannel &channel) {
           waiting.set(m.key, m.waiting);
         }
         const QString names = m.waitingNames.join(QStringLiteral(", "));
-        const bool setAside = attempt >= kMaxSendAttempts;
-        const QString details =
+        countAttempt(
+            QStringLiteral(" attempts; it did not reach: ") + names,
+            QStringLiteral(" waits for recipients asked to try again later (attempt ") +
+                QString::number(attempt) + QStringLiteral(" of ") +
+                QString::number(kMaxSendAttempts) + QStringLiteral("): ") + names,
             QStringLiteral("The server asked to try again later for ") +
-            (names.isEmpty() ? QStringLiteral("the recipients still waiting") : names) +
-            QStringLiteral("; any other recipients have the message") +
-            (setAside ? QStringLiteral(" (held in the") + c.queueWords.mid(5) +
-                            QStringLiteral(" until forced)")
-                      : QString()) +
-            kCrLf + m.laterDetails + kCrLf + m.description;
-        if (setAside) {
-          sql.execute(QStringLiteral("UPDATE ") + table +
-                      QStringLiteral(" SET QueStatus=0,SessionID=") +
-                      QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
-          attempts.clear(m.key);
-          logLine(QStringLiteral("Data Error: Message ") + position +
-                      QStringLiteral(" set aside after ") + QString::number(attempt) +
-                      QStringLiteral(" attempts; it did not reach: ") + names,
-                  0, mod35Scheduler::LogDataError, 0, details);
-        } else {
-          setStatus(key, m.status);
-          attempts.set(m.key, attempt);
-          logLine(QStringLiteral("Warning: Message ") + position +
-                      QStringLiteral(" waits for recipients asked to try again later (attempt ") +
-                      QString::number(attempt) + QStringLiteral(" of ") +
-                      QString::number(kMaxSendAttempts) + QStringLiteral("): ") + names,
-                  1, mod35Scheduler::LogWarning, 0, details);
-          ++waitingMessages;
-        }
-        failedKeys.append(m.key);
+                (names.isEmpty() ? QStringLiteral("the recipients still waiting") : names) +
+                QStringLiteral("; any other recipients have the message") +
+                (attempt >= kMaxSendAttempts
+                     ? QStringLiteral(" (held in the") + c.queueWords.mid(5) +
+                           QStringLiteral(" until forced)")
+                     : QString()) +
+                kCrLf + m.laterDetails + kCrLf + m.description);
       } else if (outcome == SendOutcome::RowFailed) {
-        if (attempt >= kMaxSendAttempts) {
-          // The stored count may have reached the limit through interrupted sends.
-          sql.execute(QStringLiteral("UPDATE ") + table +
-                      QStringLiteral(" SET QueStatus=0,SessionID=") +
-                      QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
-          attempts.clear(m.key);
-          logLine(QStringLiteral("Data Error: Message ") + position +
-                      QStringLiteral(" set aside after ") + QString::number(attempt) +
-                      QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
-                      QStringLiteral(" until forced)"),
-                  0, mod35Scheduler::LogDataError, 0, m.description);
-        } else {
-          setStatus(key, m.status);
-          attempts.set(m.key, attempt);
-          logLine(QStringLiteral("Warning: Message ") + position +
-                      QStringLiteral(" returned to the") + c.queueWords.mid(5) +
-                      QStringLiteral(" after failed attempt ") + QString::number(attempt) +
-                      QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
-                  1, mod35Scheduler::LogWarning, 0, m.description);
-          ++waitingMessages;
-        }
-        failedKeys.append(m.key);
+        countAttempt(QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
+                         QStringLiteral(" until forced)"),
+                     QStringLiteral(" returned to the") + c.queueWords.mid(5) +
+                         QStringLiteral(" after failed attempt ") + QString::number(attempt) +
+                         QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
+                     m.description);
       } else {
         // Taken off the queue with the next message's mark; the note's lines
         // are the channel's for this message.
@@ -593,8 +585,7 @@ bool RunQueue(QueueChannel &channel) {
     if (waitingMessages > 0) {
       end += QStringLiteral("; ") + QString::number(waitingMessages) +
              (waitingMessages == 1 ? QStringLiteral(" waits") : QStringLiteral(" wait")) +
-             QStringLiteral(" in the") + c.queueWords.mid(5) +
-             QStringLiteral(" to be tried again");
+             QStringLiteral(" in the") + c.queueWords.mid(5) + QStringLiteral(" to be tried again");
     }
     logLine(end, 0);
     return true;

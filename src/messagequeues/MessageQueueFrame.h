@@ -34,12 +34,12 @@ inline constexpr qint32 kSetAsideSessionID = -1;
 
 enum class SendOutcome {
   Sent,
-  RowFailed,     // this message could not be sent; the others may
-  RowDeferred,   // this message is to be tried again later (greylisting): no attempt counted
+  RowFailed,      // this message could not be sent; the others may
+  RowDeferred,    // this message is to be tried again later (greylisting): no attempt counted
   RecipientsWait, // recipients named in MessageState::waitingNames asked to be tried later,
                   // and the others have it (now or from an earlier try), or they would
                   // wait for ever (a full mailbox): an attempt counted
-  ChannelFailed, // nothing can be sent now (server down, log-in refused)
+  ChannelFailed,  // nothing can be sent now (server down, log-in refused)
 };
 
 // The per-queue texts and names.

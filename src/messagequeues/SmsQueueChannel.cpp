@@ -148,8 +148,8 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
   return SendOutcome::Sent;
 }
 
-SendOutcome SmsQueueChannel::sendSmtp(MessageState &m, const QString &number,
-                                      const QString &part, const QString &body) {
+SendOutcome SmsQueueChannel::sendSmtp(MessageState &m, const QString &number, const QString &part,
+                                      const QString &body) {
   const bool own = gSMSEmailMethod != 0;
   const SmtpSettings settings =
       own ? SmtpSettings{gSMSSMTPServers,         gSMSSMTPPort,      gSMSSSLType,

@@ -583,9 +583,9 @@ private slots:
     QCOMPARE(logHas(QStringLiteral("Preparing message 2 of 2")), !login);
     if (!login) {
       QVERIFY(!logHas(QStringLiteral("Critical")));
-      QVERIFY(logHas(QStringLiteral("Warning: The server asked to try message 2 of 2 again later: ") +
-                         reply,
-                     mod35Scheduler::LogWarning));
+      QVERIFY(logHas(
+          QStringLiteral("Warning: The server asked to try message 2 of 2 again later: ") + reply,
+          mod35Scheduler::LogWarning));
       QVERIFY(logHas(QStringLiteral("2 e-mail messages processed; 2 wait in the e-mail message "
                                     "queue to be tried again")));
       return;
@@ -764,7 +764,8 @@ private slots:
     QVERIFY(logHas(QStringLiteral("Critical SMTP Error: An error has occurred due to a problem "
                                   "with the message body or attachments."),
                    mod35Scheduler::LogCriticalError));
-    QVERIFY(logDetails(QStringLiteral("Critical SMTP Error: ")).contains(QLatin1String("552 5.3.4")));
+    QVERIFY(
+        logDetails(QStringLiteral("Critical SMTP Error: ")).contains(QLatin1String("552 5.3.4")));
     QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 2 set aside after 3 failed attempts"),
                    mod35Scheduler::LogDataError));
     QVERIFY(!logHas(QStringLiteral("Critical SMTP Error: The selected ESMTP Authentication")));

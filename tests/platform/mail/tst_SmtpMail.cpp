@@ -278,8 +278,8 @@ private slots:
         << Stage::MailFrom << 553 << "553 5.7.1 Sender address rejected" << true << 25 << S;
     QTest::newRow("MAIL 530 5.3.4 is still the log-in")
         << Stage::MailFrom << 530 << "530 5.3.4 Authentication required" << true << 25 << S;
-    QTest::newRow("RCPT 552 5.2.2 mailbox") << Stage::Recipient << 552
-                                            << "552 5.2.2 Mailbox full" << false << 8 << M;
+    QTest::newRow("RCPT 552 5.2.2 mailbox")
+        << Stage::Recipient << 552 << "552 5.2.2 Mailbox full" << false << 8 << M;
   }
   void repliesThatNameTheMessage() {
     QFETCH(Stage, stage);
@@ -308,8 +308,8 @@ private slots:
       QSKIP(qPrintable(postfixpeer::missing()));
     }
     const QString t = QStringLiteral("Z") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QString large = writeFile(QStringLiteral("large-%1.bin").arg(login),
-                                    QByteArray(200 * 1000, 'x'));
+    const QString large =
+        writeFile(QStringLiteral("large-%1.bin").arg(login), QByteArray(200 * 1000, 'x'));
     SmtpMail m;
     m.setKeepSession(true);
     auto next = [&](const QString &subject) {
@@ -340,8 +340,8 @@ private slots:
       QSKIP(qPrintable(postfixpeer::missing()));
     }
     const QString t = QStringLiteral("W") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QString lifting = QStringLiteral("manager+lift1.") + t.toLower() +
-                            QStringLiteral("@peer.test");
+    const QString lifting =
+        QStringLiteral("manager+lift1.") + t.toLower() + QStringLiteral("@peer.test");
     auto setUpMessage = [&](SmtpMail &m) {
       setUp(m, t, QStringLiteral("customer@peer.test"));
       m.setPort(postfixpeer::port());
@@ -354,7 +354,8 @@ private slots:
     QVERIFY2(first.send() == 0, qPrintable(first.errorDesc()));
     const QStringList waiting = first.waitingRecipients();
     QCOMPARE(waiting.size(), 2);
-    QVERIFY2(waiting[0].startsWith(lifting + QStringLiteral(": 450 4.7.1 ")), qPrintable(waiting[0]));
+    QVERIFY2(waiting[0].startsWith(lifting + QStringLiteral(": 450 4.7.1 ")),
+             qPrintable(waiting[0]));
     QVERIFY2(waiting[1].startsWith(QLatin1String("full@peer.test: 452 4.2.2 ")),
              qPrintable(waiting[1]));
     QVERIFY(first.refusedRecipients().isEmpty());
@@ -376,7 +377,8 @@ private slots:
     setUpMessage(last);
     last.setEnvelopeRecipients({QStringLiteral("full@peer.test")});
     QCOMPARE(last.send(), int(SmtpMail::RecipientRejected));
-    QCOMPARE(last.failure(), (SmtpMail::Refusal{SmtpMail::RecipientRejected, Reach::Message, true}));
+    QCOMPARE(last.failure(),
+             (SmtpMail::Refusal{SmtpMail::RecipientRejected, Reach::Message, true}));
     QVERIFY2(last.failedReply().startsWith(QLatin1String("452 4.2.2")),
              qPrintable(last.failedReply()));
   }
