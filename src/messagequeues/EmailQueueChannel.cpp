@@ -410,14 +410,13 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     }
     return SendOutcome::Sent;
   }
-  SendOutcome outcome = SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
+  // A message that reached no one keeps no list: it is tried for all of
+  // its recipients again.
+  const SendOutcome outcome = SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
   if (outcome == SendOutcome::RowDeferred && !envelope.isEmpty()) {
     // The ones that waited are still asked to wait: this try counts.
     m.waitingNames = envelope;
-    outcome = SendOutcome::RecipientsWait;
-  }
-  if (outcome == SendOutcome::RecipientsWait) {
-    m.waiting = id + QLatin1Char('\n') + m.waitingNames.join(QLatin1Char('\n'));
+    return SendOutcome::RecipientsWait;
   }
   return outcome;
 }

@@ -287,6 +287,16 @@ bool RunQueue(QueueChannel &channel) {
   // row and the commit (the channel's session with its server stays open
   // for the next message, and ends with the run).
   std::optional<SentMessage> sent;
+  const auto noteSent = [&](qint32 roNo, const QStringList &lines) {
+    logLine(QStringLiteral("Logging message to private notes on repair order #") +
+                EightDigits(roNo),
+            2);
+    writeNote(roNo, lines, sql);
+  };
+  const auto noteLines = [&] {
+    return channel.noteLines(
+        [] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); });
+  };
   const auto settle = [&](const QString &markKey) {
     if (!sent) {
       if (!markKey.isEmpty()) {
@@ -325,10 +335,7 @@ bool RunQueue(QueueChannel &channel) {
     const SentMessage went = *sent;
     sent.reset();
     if (went.noteOn != 0) {
-      logLine(QStringLiteral("Logging message to private notes on repair order #") +
-                  EightDigits(went.noteOn),
-              2);
-      writeNote(went.noteOn, went.noteLines, sql);
+      noteSent(went.noteOn, went.noteLines);
     }
     return true;
   };
@@ -539,6 +546,9 @@ bool RunQueue(QueueChannel &channel) {
           waiting.set(m.key, m.waiting);
         }
         const QString names = m.waitingNames.join(QStringLiteral(", "));
+        // The first try that reached anyone notes the message on its repair
+        // order, once: the try that reaches the last waiting one does not.
+        const bool firstGone = !hadWaiting && !m.waiting.isEmpty();
         countAttempt(
             QStringLiteral(" attempts; it did not reach: ") + names,
             QStringLiteral(" waits for recipients asked to try again later (attempt ") +
@@ -552,6 +562,9 @@ bool RunQueue(QueueChannel &channel) {
                            QStringLiteral(" until forced)")
                      : QString()) +
                 kCrLf + m.laterDetails + kCrLf + m.description);
+        if (firstGone && valid && noteOn && m.roNo != 0) {
+          noteSent(m.roNo, noteLines());
+        }
       } else if (outcome == SendOutcome::RowFailed) {
         countAttempt(QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
                          QStringLiteral(" until forced)"),
@@ -566,11 +579,10 @@ bool RunQueue(QueueChannel &channel) {
                            position,
                            failedBefore > 0,
                            hadWaiting,
-                           valid && noteOn && m.roNo != 0 ? m.roNo : 0,
+                           valid && noteOn && m.roNo != 0 && !hadWaiting ? m.roNo : 0,
                            QStringList()};
         if (sent->noteOn != 0) {
-          sent->noteLines = channel.noteLines(
-              [] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); });
+          sent->noteLines = noteLines();
         }
       }
       mod35Scheduler::ShowProcessProgress(index, total, false);

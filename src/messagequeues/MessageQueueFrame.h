@@ -81,9 +81,9 @@ struct MessageState {
   QString workFolder;
   // The recipients still to get a message that went to the others at an
   // earlier try, as the channel stored them (empty: the message went to
-  // no one yet). A send that leaves recipients waiting sets it anew, with
-  // `waitingNames` (their addresses, for the log lines) and answers
-  // RecipientsWait.
+  // no one yet). A send that goes to some recipients while others wait sets
+  // it anew, with `waitingNames` (their addresses, for the log lines), and
+  // answers RecipientsWait; one that reached no one leaves it as it was.
   QString waiting;
   QStringList waitingNames;
   // A server that asked to try again later (RowDeferred, or a

@@ -801,13 +801,18 @@ private slots:
     if (waiting.contains(QLatin1String("%1"))) {
       waiting = waiting.arg(t.toLower());
     }
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
     Row r;
+    r.roNo = kOrder;
     r.to = QStringLiteral("customer@peer.test;") + waiting;
     r.cc = QStringLiteral("manager@peer.test");
     r.subject = t;
     const qint32 key = addRow(r);
     QVERIFY(mod35MessageQueues::ProcessEmailQueue());
     QCOMPARE(rowState(key).first, 1);
+    // Noted on its repair order as it first went, and never again.
+    const QString note = QStringLiteral(" - E-mail message sent to: customer@peer.test;");
+    QCOMPARE(notesOf(kOrder).count(note), 1);
     const QList<mdr::mail::ParsedMail> first = postfixpeer::received(QStringLiteral("customer"), t);
     QCOMPARE(first.size(), 1);
     QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
@@ -850,6 +855,7 @@ private slots:
     QVERIFY(!logHas(QStringLiteral("Critical")));
     QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t, 2, 1000).size(), 1);
     QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t, 2, 1000).size(), 1);
+    QCOMPARE(notesOf(kOrder).count(note), 1);
   }
 
   // A message whose only recipient's mailbox is full (a 4xx that lasts)
@@ -861,7 +867,9 @@ private slots:
       QSKIP(qPrintable(postfixpeer::missing()));
     }
     gEmailSMTPPort = postfixpeer::port();
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
     Row r;
+    r.roNo = kOrder;
     r.to = QStringLiteral("full@peer.test");
     r.subject = token();
     const qint32 key = addRow(r);
@@ -876,6 +884,8 @@ private slots:
                                   "not reach: full@peer.test"),
                    mod35Scheduler::LogDataError));
     QVERIFY(!logHas(QStringLiteral("Critical")));
+    // Sent to no one: not noted as sent.
+    QVERIFY(notesOf(kOrder).isEmpty());
   }
 
   // The status bar counts messages: a message's bytes are shown as its

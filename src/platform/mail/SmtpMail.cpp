@@ -322,8 +322,10 @@ void SmtpMail::noteReply(const QString &line) {
 size_t SmtpMail::readUpload(char *ptr, size_t size, size_t n, void *ud) {
   auto *self = static_cast<SmtpMail *>(ud);
   // A recipient asked to be tried later while the others took the message:
-  // sent now, it would never reach that one. Ended before its first byte,
-  // no one gets it, and it goes to all of them at a later try.
+  // sent now, it would reach that one only if the sender tries it again for
+  // that one alone. A sender that does not is held back here: ended before
+  // its first byte, no one gets it, and it goes to all of them at a later
+  // try.
   if (self->m_uploadPos == 0 && self->m_talk.temporaryRecipients > 0 && !self->m_sendPastWaiting) {
     self->m_heldBack = true;
     return CURL_READFUNC_ABORT;

@@ -133,9 +133,10 @@ public:
   // for the others, each as "address: the server's reply"; empty when none
   // was.
   QStringList refusedRecipients() const { return m_refusedRecipients; }
-  // The recipients the server asked to try again later while it took the
-  // message for the others (only with setSendPastWaitingRecipients), each as
-  // "address: the server's reply".
+  // The recipients the server asked to try again later, each as "address:
+  // the server's reply": after a send that went to the others (only with
+  // setSendPastWaitingRecipients), the ones it did not reach; after a failed
+  // send, those whose refusal was temporary.
   QStringList waitingRecipients() const { return m_waitingRecipients; }
   // The server's reply that failed the last send (empty when none did, as
   // when the server could not be reached).
