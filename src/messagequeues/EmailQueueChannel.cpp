@@ -79,18 +79,24 @@ bool lasts(const QString &recipientLine) {
 
 } // namespace
 
+QString JudgeSmtpFailure(const mdr::mail::SmtpMail &smtp, int result, const QString &details) {
+  // Only the server's own 4xx asks for patience; a connection that failed
+  // without a reply is a failure.
+  if (smtp.failure().temporary && !smtp.failedReply().isEmpty()) {
+    return smtp.failedReply();
+  }
+  LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
+                   result, details);
+  return QString();
+}
+
 SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result, const QString &details,
                                MessageState &m) {
   using Reach = mdr::mail::SmtpMail::Reach;
   const mdr::mail::SmtpMail::Refusal f = smtp.failure();
-  // Only the server's own 4xx asks for patience; a connection that failed
-  // without a reply is a failure.
-  if (f.temporary && !smtp.failedReply().isEmpty()) {
-    m.laterReply = smtp.failedReply();
+  m.laterReply = JudgeSmtpFailure(smtp, result, details);
+  if (!m.laterReply.isEmpty()) {
     m.laterDetails = details;
-  } else {
-    LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
-                     result, details);
   }
   if (f.reach == Reach::Session) {
     return SendOutcome::ChannelFailed;

@@ -26,8 +26,8 @@ template <typename Add> void eachRecipient(const ProcessMail &mail, Add add) {
 
 } // namespace
 
-int SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
-                        const std::function<void()> &beforeSend, QString *errorDesc) {
+ProcessMailSent SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
+                                    const std::function<void()> &beforeSend, const QString &what) {
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
   QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
@@ -49,10 +49,27 @@ int SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
     beforeSend();
   }
   const int result = smtp.send();
-  if (errorDesc) {
-    *errorDesc = result == 0 || result == 30 ? QString() : smtp.errorDesc();
+  if (result == 0 || result == 30) {
+    return ProcessMailSent::Sent;
   }
-  return result;
+  const QString details = smtp.errorDesc();
+  const QString later = JudgeSmtpFailure(smtp, result, details);
+  if (later.isEmpty()) {
+    return ProcessMailSent::Failed;
+  }
+  // No fault of the process's: a warning, not a critical line, so neither a
+  // pause nor an error report; the run is still no success, and is tried
+  // again as a failed one is.
+  mod35Scheduler::WriteProcessLog(
+      QStringLiteral("Warning: The mail server asked to try again later: ") + later, 1, -1,
+      mod35Scheduler::LogWarning, 0, details);
+  const int minutes = mod35Scheduler::RetryRunningProcessLater();
+  mod35Scheduler::WriteProcessLog(what + QStringLiteral(" was not sent; the run is tried again in ") +
+                                      QString::number(minutes) +
+                                      (minutes == 1 ? QStringLiteral(" minute")
+                                                    : QStringLiteral(" minutes")),
+                                  0);
+  return ProcessMailSent::Later;
 }
 
 bool SendProcessMailMapi(const QString &profile, const ProcessMail &mail,
