@@ -69,15 +69,22 @@ QStringList addressesOf(const QStringList &lines) {
   return out;
 }
 
-// A recipient's refusal that lasts though it is temporary: its mailbox is
-// full (452, insufficient storage, or the enhanced code X.2.2), unlike a
-// greylisting, which lifts by itself.
-bool lasts(const QString &recipientLine) {
+} // namespace
+
+bool RefusalLasts(const QString &recipientLine) {
   const QString reply = recipientLine.section(QStringLiteral(": "), 1);
   return reply.startsWith(QLatin1String("452")) || reply.mid(4).startsWith(QLatin1String("4.2.2"));
 }
 
-} // namespace
+void WarnRefusedRecipients(const QStringList &refused, const QString &details) {
+  const QStringList addresses = addressesOf(refused);
+  mod35Scheduler::WriteProcessLog(
+      QStringLiteral("Warning: The SMTP server refused the recipient") +
+          (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
+          addresses.join(QStringLiteral(", ")) +
+          QStringLiteral("; the message was sent to the other recipients"),
+      1, -1, mod35Scheduler::LogWarning, 0, refused.join(kCrLf) + kCrLf + details);
+}
 
 QString JudgeSmtpFailure(const mdr::mail::SmtpMail &smtp, int result, const QString &details) {
   // Only the server's own 4xx asks for patience; a connection that failed
@@ -108,7 +115,7 @@ SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result, cons
   // message is set aside with their names after the last one.
   const QStringList later = smtp.waitingRecipients();
   if (f.result == mdr::mail::SmtpMail::RecipientRejected &&
-      std::any_of(later.begin(), later.end(), lasts)) {
+      std::any_of(later.begin(), later.end(), RefusalLasts)) {
     m.waitingNames = addressesOf(later);
     return SendOutcome::RecipientsWait;
   }
@@ -399,13 +406,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   if (result == 0 || result == 30) {
     const QStringList refused = smtp.refusedRecipients();
     if (!refused.isEmpty()) {
-      const QStringList addresses = addressesOf(refused);
-      mod35Scheduler::WriteProcessLog(
-          QStringLiteral("Warning: The SMTP server refused the recipient") +
-              (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
-              addresses.join(QStringLiteral(", ")) +
-              QStringLiteral("; the message was sent to the other recipients"),
-          1, -1, mod35Scheduler::LogWarning, 0, refused.join(kCrLf) + kCrLf + m.description);
+      WarnRefusedRecipients(refused, m.description);
     }
     const QStringList later = smtp.waitingRecipients();
     if (!later.isEmpty()) {

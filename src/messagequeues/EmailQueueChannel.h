@@ -45,6 +45,16 @@ SmtpSettings EmailChannelSmtpSettings();
 void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
                qint32 roNo);
 
+// A recipient's refusal ("address: the server's reply") that lasts though
+// it is temporary: its mailbox is full (452, insufficient storage, or the
+// enhanced code X.2.2), unlike a greylisting, which lifts by itself.
+bool RefusalLasts(const QString &recipientLine);
+
+// The warning that the server refused these recipients ("address: the
+// server's reply" lines) while the others got the message; the details
+// give the replies, then `details`.
+void WarnRefusedRecipients(const QStringList &refused, const QString &details);
+
 // Judges a failed SMTP send (its result and the log details) by the server's
 // reply. A server that asked to try again later (its own 4xx: greylisting, a
 // rate limit, a full mailbox) is no failure: its reply is answered and

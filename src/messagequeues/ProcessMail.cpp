@@ -7,6 +7,8 @@
 #include "platform/mail/MapiControls.h"
 #include "platform/mail/SmtpMail.h"
 
+#include <algorithm>
+
 namespace messagequeue {
 
 namespace {
@@ -22,6 +24,26 @@ template <typename Add> void eachRecipient(const ProcessMail &mail, Add add) {
       processHost().processEvents();
     }
   }
+}
+
+// The message's recipients (trimmed, as they are added) that are not among
+// these "address: reply" lines.
+QStringList acceptedOf(const ProcessMail &mail, const QStringList &notTaken) {
+  QStringList out;
+  for (const QStringList *list : {&mail.to, &mail.cc, &mail.bcc}) {
+    for (const QString &a : *list) {
+      const QString address = a.trimmed();
+      const bool taken =
+          std::none_of(notTaken.begin(), notTaken.end(), [&](const QString &line) {
+            return line.section(QStringLiteral(": "), 0, 0).compare(address, Qt::CaseInsensitive) ==
+                   0;
+          });
+      if (!address.isEmpty() && taken) {
+        out << address;
+      }
+    }
+  }
+  return out;
 }
 
 } // namespace
@@ -48,8 +70,40 @@ ProcessMailSent SendProcessMailSmtp(const SmtpSettings &settings, const ProcessM
   if (beforeSend) {
     beforeSend();
   }
-  const int result = smtp.send();
-  if (result == 0 || result == 30) {
+  int result = smtp.send();
+  // Recipients whose mailboxes are full hold the message from the others
+  // for as long as they stay full, and a process cannot try them again
+  // alone: when they are all that waits, the others get it now.
+  QStringList full, refused;
+  if (result != mdr::mail::SmtpMail::Ok && result != 30) {
+    const QStringList waiting = smtp.waitingRecipients();
+    const QStringList accepted = acceptedOf(mail, waiting + smtp.refusedRecipients());
+    if (smtp.failure().result == mdr::mail::SmtpMail::RecipientRejected && !waiting.isEmpty() &&
+        std::all_of(waiting.begin(), waiting.end(), RefusalLasts) && !accepted.isEmpty()) {
+      full = waiting;
+      refused = smtp.refusedRecipients();
+      smtp.setEnvelopeRecipients(accepted);
+      result = smtp.send();
+    }
+  }
+  if (result == mdr::mail::SmtpMail::Ok || result == 30) {
+    if (full.isEmpty()) {
+      refused = smtp.refusedRecipients();
+    }
+    if (!refused.isEmpty()) {
+      WarnRefusedRecipients(refused, QString());
+    }
+    if (!full.isEmpty()) {
+      QStringList names;
+      for (const QString &r : full) {
+        names << r.section(QStringLiteral(": "), 0, 0);
+      }
+      mod35Scheduler::WriteProcessLog(
+          QStringLiteral("Warning: The mailbox of ") + names.join(QStringLiteral(", ")) +
+              (names.size() == 1 ? QStringLiteral(" is full") : QStringLiteral(" are full")) +
+              QStringLiteral("; the message was sent to the other recipients"),
+          1, -1, mod35Scheduler::LogWarning, 0, full.join(QStringLiteral("\r\n")));
+    }
     return ProcessMailSent::Sent;
   }
   const QString details = smtp.errorDesc();

@@ -277,7 +277,7 @@ private slots:
         << "office+lift1.%1@peer.test"
         << "450 4.7.1 ";
     QTest::newRow("mailbox full") << "access"
-                                  << "office@peer.test;full@peer.test"
+                                  << "full@peer.test"
                                   << "452 4.2.2 ";
   }
   void mailServerAskingToWaitPausesNothing() {

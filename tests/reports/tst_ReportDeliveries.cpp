@@ -392,8 +392,7 @@ private slots:
     QTest::newRow("451") << QByteArray("MDR_PEER_POSTFIX_PORT") << "busy@shop.example"
                          << "customer@peer.test" << "451 4.3.0 " << int(dfAccess);
     QTest::newRow("mailbox full") << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
-                                  << "customer@peer.test;full@peer.test" << "452 4.2.2 "
-                                  << int(dfAccess);
+                                  << "full@peer.test" << "452 4.2.2 " << int(dfAccess);
   }
   void mailServerAskingToWaitPausesNothing() {
     QFETCH(QByteArray, port);
@@ -468,6 +467,43 @@ private slots:
     QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2, 1000).size(), 1);
     QCOMPARE(queueStatus(), 9);
     QVERIFY(!errorReportSent(report));
+  }
+
+  // A recipient the server refuses, or whose mailbox is full (a temporary
+  // refusal that lasts), does not hold the report from the others: they get
+  // it once, the run succeeds, and a warning names the one it missed.
+  void recipientThatCannotTakeItDoesNotHoldTheOthers_data() {
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("mailbox full") << "full@peer.test"
+                                  << "Warning: The mailbox of full@peer.test is full; the "
+                                     "message was sent to the other recipients";
+    QTest::newRow("unknown recipient") << "nobody@peer.test"
+                                       << "Warning: The SMTP server refused the recipient "
+                                          "nobody@peer.test; the message was sent to the other "
+                                          "recipients";
+  }
+  void recipientThatCannotTakeItDoesNotHoldTheOthers() {
+    QFETCH(QString, other);
+    QFETCH(QString, line);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    pauseOnError();
+    gEmailSMTPPort = postfixpeer::port();
+    setUpEmail(QStringLiteral("customer@peer.test;") + other);
+    option(QStringLiteral("DestinationEmailCC"), QStringLiteral("manager@peer.test"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(shop_.log(1).filter(line).size(), 1);
+    QVERIFY2(scalar(QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog WHERE LogErrType=1"))
+                 .contains(other + QStringLiteral(": ")),
+             qPrintable(logText()));
+    QVERIFY(shop_.log(3).isEmpty());
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), token_).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2, 1000).size(), 1);
+    QCOMPARE(counter(), QStringLiteral("8"));
+    QCOMPARE(queueStatus(), 9);
   }
 
   // A message too large for the server (552 5.3.4 at MAIL FROM), also with
