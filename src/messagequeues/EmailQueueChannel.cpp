@@ -83,7 +83,8 @@ void WarnRefusedRecipients(const QStringList &refused, const QString &details) {
           (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
           addresses.join(QStringLiteral(", ")) +
           QStringLiteral("; the message was sent to the other recipients"),
-      1, -1, mod35Scheduler::LogWarning, 0, refused.join(kCrLf) + kCrLf + details);
+      1, -1, mod35Scheduler::LogWarning, 0,
+      refused.join(kCrLf) + (details.isEmpty() ? QString() : kCrLf + details));
 }
 
 QString JudgeSmtpFailure(const mdr::mail::SmtpMail &smtp, int result, const QString &details) {

@@ -33,11 +33,9 @@ QStringList acceptedOf(const ProcessMail &mail, const QStringList &notTaken) {
   for (const QStringList *list : {&mail.to, &mail.cc, &mail.bcc}) {
     for (const QString &a : *list) {
       const QString address = a.trimmed();
-      const bool taken =
-          std::none_of(notTaken.begin(), notTaken.end(), [&](const QString &line) {
-            return line.section(QStringLiteral(": "), 0, 0).compare(address, Qt::CaseInsensitive) ==
-                   0;
-          });
+      const bool taken = std::none_of(notTaken.begin(), notTaken.end(), [&](const QString &line) {
+        return line.section(QStringLiteral(": "), 0, 0).compare(address, Qt::CaseInsensitive) == 0;
+      });
       if (!address.isEmpty() && taken) {
         out << address;
       }
@@ -118,11 +116,11 @@ ProcessMailSent SendProcessMailSmtp(const SmtpSettings &settings, const ProcessM
       QStringLiteral("Warning: The mail server asked to try again later: ") + later, 1, -1,
       mod35Scheduler::LogWarning, 0, details);
   const int minutes = mod35Scheduler::RetryRunningProcessLater();
-  mod35Scheduler::WriteProcessLog(what + QStringLiteral(" was not sent; the run is tried again in ") +
-                                      QString::number(minutes) +
-                                      (minutes == 1 ? QStringLiteral(" minute")
-                                                    : QStringLiteral(" minutes")),
-                                  0);
+  mod35Scheduler::WriteProcessLog(
+      what + QStringLiteral(" was not sent; the run is tried again in ") +
+          QString::number(minutes) +
+          (minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes")),
+      0);
   return ProcessMailSent::Later;
 }
 

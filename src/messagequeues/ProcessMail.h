@@ -34,7 +34,11 @@ enum class ProcessMailSent {
 // its own: greylisting, a rate limit, a full mailbox), a warning headed by
 // the server's reply and a line that `what` ("The report") was not sent and
 // the run is tried again after the process's retry minutes, without its
-// error action (Later). The caller then ends the run as failed.
+// error action (Later). The caller then ends the run as failed. A
+// recipient the server refuses, or whose mailbox is full when such ones are
+// all that waits, does not hold the message from the others: they get it
+// (Sent) and a warning names the one it missed; a greylisted recipient
+// holds it for all, so that a later try gives no one the message twice.
 ProcessMailSent SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
                                     const std::function<void()> &beforeSend, const QString &what);
 

@@ -268,14 +268,12 @@ private slots:
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("greylisting that lifts")
-        << "access"
-        << "office+lift1.%1@peer.test"
-        << "450 4.7.1 ";
-    QTest::newRow("greylisting that lifts, mysql")
-        << "mysql"
-        << "office+lift1.%1@peer.test"
-        << "450 4.7.1 ";
+    QTest::newRow("greylisting that lifts") << "access"
+                                            << "office+lift1.%1@peer.test"
+                                            << "450 4.7.1 ";
+    QTest::newRow("greylisting that lifts, mysql") << "mysql"
+                                                   << "office+lift1.%1@peer.test"
+                                                   << "450 4.7.1 ";
     QTest::newRow("mailbox full") << "access"
                                   << "full@peer.test"
                                   << "452 4.2.2 ";

@@ -276,8 +276,8 @@ private slots:
     QVERIFY(lines.filter(QStringLiteral("Pausing Failed Process")).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("Process Completed Successfully")).isEmpty());
     QVERIFY(lines.contains(QStringLiteral("Rescheduling Failed Process: Export")));
-    ado::Recordset row =
-        gShopConnection.OpenReadOnly(QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue"));
+    ado::Recordset row = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue"));
     QVERIFY(!row.Eof() && !row.value(0).isNull());
     const double next = rt::CDbl(row.value(0));
     QVERIFY2(next - before > 8.0 / 1440 && next - before < 11.0 / 1440,

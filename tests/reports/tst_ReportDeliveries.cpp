@@ -382,17 +382,22 @@ private slots:
     QTest::addColumn<int>("format");
     QTest::newRow("greylisting that lifts")
         << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
-        << "customer+lift1.%1@peer.test" << "450 4.7.1 " << int(dfAccess);
+        << "customer+lift1.%1@peer.test"
+        << "450 4.7.1 " << int(dfAccess);
     QTest::newRow("greylisting that lifts, mysql")
         << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
-        << "customer+lift1.%1@peer.test" << "450 4.7.1 " << int(dfMySQL);
+        << "customer+lift1.%1@peer.test"
+        << "450 4.7.1 " << int(dfMySQL);
     QTest::newRow("rate limit") << QByteArray("MDR_PEER_POSTFIX_RATE_PORT")
-                                << "reports@shop.example" << "customer@peer.test"
+                                << "reports@shop.example"
+                                << "customer@peer.test"
                                 << "450 4.7.1 Error: too much mail from " << int(dfAccess);
     QTest::newRow("451") << QByteArray("MDR_PEER_POSTFIX_PORT") << "busy@shop.example"
-                         << "customer@peer.test" << "451 4.3.0 " << int(dfAccess);
+                         << "customer@peer.test"
+                         << "451 4.3.0 " << int(dfAccess);
     QTest::newRow("mailbox full") << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
-                                  << "full@peer.test" << "452 4.2.2 " << int(dfAccess);
+                                  << "full@peer.test"
+                                  << "452 4.2.2 " << int(dfAccess);
   }
   void mailServerAskingToWaitPausesNothing() {
     QFETCH(QByteArray, port);
