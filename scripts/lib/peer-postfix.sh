@@ -15,15 +15,15 @@ postfix_master=/usr/lib/postfix/sbin/master
 have_postfix=0
 postfix_no_peer=""
 
-# postfix_free_ports TAKEN...: three free ports other than the TAKEN ones
+# postfix_free_ports TAKEN...: five free ports other than the TAKEN ones
 # (those are chosen but may not be listened on yet), in $pf_port,
-# $pf_submission_port and $pf_helo_port.
+# $pf_submission_port, $pf_helo_port, $pf_small_port and $pf_rate_port.
 postfix_free_ports() {
-  read -r pf_port pf_submission_port pf_helo_port < <("$py" -c '
+  read -r pf_port pf_submission_port pf_helo_port pf_small_port pf_rate_port < <("$py" -c '
 import socket, sys
 taken = set(int(p) for p in sys.argv[1:])
 ss = []
-while len(ss) < 3:
+while len(ss) < 5:
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     if s.getsockname()[1] in taken:
@@ -52,18 +52,25 @@ postfix_peer_start() {
   postfix_free_ports "$@"
   pf="$run/postfix"
   rm -rf "$pf"
-  mkdir -p "$pf/conf" "$pf/queue" "$pf/data" "$pf/mail"
+  mkdir -p "$pf/conf" "$pf/queue" "$pf/data" "$pf/mail" "$pf/greylift"
   ln -sfn "$pf" "$dir/postfix"
   local uid gid
   uid=$(id -u postfix)
   gid=$(id -g postfix)
   chown postfix: "$pf/data" "$pf/mail"
+  # The greylisting that lifts keeps its count of tries here, as the
+  # unprivileged user its policy service runs as.
+  chown nobody: "$pf/greylift"
+  cp "$tpl/postfix/greylift.py" "$pf/conf/greylift.py"
   sed -e "s#@CONF@#$pf/conf#g" -e "s#@QUEUE@#$pf/queue#g" -e "s#@DATA@#$pf/data#g" \
     -e "s#@LOG@#$pf/maillog#g" -e "s#@MAIL@#$pf/mail#g" -e "s#@UID@#$uid#g" -e "s#@GID@#$gid#g" \
     -e "s#@CERT@#$dir/tls/cert.pem#g" -e "s#@KEY@#$dir/tls/key.pem#g" -e "s#@SASL@#$sasl#g" \
     "$tpl/postfix/main.cf.in" >"$pf/conf/main.cf"
   sed -e "s#@PORT@#$pf_port#g" -e "s#@SUBMISSION_PORT@#$pf_submission_port#g" \
-    -e "s#@HELO_PORT@#$pf_helo_port#g" "$tpl/postfix/master.cf.in" >"$pf/conf/master.cf"
+    -e "s#@HELO_PORT@#$pf_helo_port#g" -e "s#@SMALL_PORT@#$pf_small_port#g" \
+    -e "s#@RATE_PORT@#$pf_rate_port#g" \
+    -e "s#@CONF@#$pf/conf#g" -e "s#@GREYLIFT@#$pf/greylift#g" \
+    "$tpl/postfix/master.cf.in" >"$pf/conf/master.cf"
   # The mailboxes of peer.test (each a maildir under the mail folder); any
   # other recipient there is unknown (550).
   pf_mailboxes=(customer manager office)
@@ -71,9 +78,19 @@ postfix_peer_start() {
   for b in "${pf_mailboxes[@]}"; do
     echo "$b@peer.test $b/" >>"$pf/conf/mailboxes"
   done
-  # Greylisting as such servers answer it: this recipient is always asked
-  # to try again later.
-  echo "greylisted@peer.test 450 4.7.1 Greylisted, try again later" >"$pf/conf/greylist"
+  # Greylisting as such servers answer it: the first recipient is always
+  # asked to try again later; the second one's mailbox is full, a
+  # temporary refusal that lasts.
+  {
+    echo "greylisted@peer.test 450 4.7.1 Greylisted, try again later"
+    echo "full@peer.test 452 4.2.2 Mailbox full"
+  } >"$pf/conf/greylist"
+  # Greylisting that lifts: a recipient with the extension +liftN.<token>
+  # (customer+lift2.abc@peer.test lands in customer's mailbox) is asked to
+  # try again later at its first N tries.
+  echo '/\+lift[0-9]+\./ greylifting' >"$pf/conf/greylift"
+  # A sender refused for a while, as a server with a local problem says it.
+  echo "busy@shop.example 451 4.3.0 Temporary lookup failure" >"$pf/conf/senders"
   pf_user=mdrsubmit
   pf_pass=$(secret)
   local home
@@ -95,6 +112,8 @@ postfix_peer_wait() {
   wait_port postfix "$pf_port" "$pf/maillog"
   wait_port postfix-submission "$pf_submission_port" "$pf/maillog"
   wait_port postfix-helo "$pf_helo_port" "$pf/maillog"
+  wait_port postfix-small "$pf_small_port" "$pf/maillog"
+  wait_port postfix-rate "$pf_rate_port" "$pf/maillog"
 }
 
 # The peer's lines of the environment file.
@@ -107,6 +126,8 @@ postfix_peer_env() {
   q MDR_PEER_POSTFIX_PORT "$pf_port"
   q MDR_PEER_POSTFIX_SUBMISSION_PORT "$pf_submission_port"
   q MDR_PEER_POSTFIX_HELO_PORT "$pf_helo_port"
+  q MDR_PEER_POSTFIX_SMALL_PORT "$pf_small_port"
+  q MDR_PEER_POSTFIX_RATE_PORT "$pf_rate_port"
   q MDR_PEER_POSTFIX_USER "$pf_user"
   q MDR_PEER_POSTFIX_PASSWORD "$pf_pass"
   q MDR_PEER_POSTFIX_MAIL "$pf/mail"

@@ -120,6 +120,33 @@ ErrorSettings errorSettingsOf(int type, int processKey) {
   return s;
 }
 
+// The error settings of the process of queue row `id`, and its description;
+// a row that cannot be read has none.
+ErrorSettings errorSettingsOfRow(int id, QString *description) {
+  int type = 0, processKey = 0;
+  try {
+    ado::Recordset rs = readConnection().OpenReadOnly(
+        QStringLiteral(
+            "SELECT IUQType,IUQDesc,IUQProcessKey FROM VavarazoRozezuvQueue %1WHERE IUQID=%2")
+            .arg(gNoLockHint)
+            .arg(id));
+    if (!rs.Eof()) {
+      type = int(rt::CDbl(rs.value(0)));
+      const rt::Variant d = rs.value(1);
+      *description = d.isNull() || d.isEmpty() ? QString() : rt::CStr(d);
+      const rt::Variant k = rs.value(2);
+      processKey = k.isNull() || k.isEmpty() ? 0 : int(rt::CDbl(k));
+    }
+  } catch (...) {
+    type = 0;
+  }
+  try {
+    return errorSettingsOf(type, processKey);
+  } catch (...) {
+    return ErrorSettings();
+  }
+}
+
 QStringList recipientsOf(const QString &list) {
   QStringList out;
   for (const QString &piece : list.split(QLatin1Char(';'))) {
@@ -373,30 +400,8 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
         QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogStatus=1 WHERE IUQID=%1").arg(id));
   } catch (...) {
   }
-  int type = 0, processKey = 0;
   QString description;
-  try {
-    ado::Recordset rs = readConnection().OpenReadOnly(
-        QStringLiteral(
-            "SELECT IUQType,IUQDesc,IUQProcessKey FROM VavarazoRozezuvQueue %1WHERE IUQID=%2")
-            .arg(gNoLockHint)
-            .arg(id));
-    if (!rs.Eof()) {
-      type = int(rt::CDbl(rs.value(0)));
-      const rt::Variant d = rs.value(1);
-      description = d.isNull() || d.isEmpty() ? QString() : rt::CStr(d);
-      const rt::Variant k = rs.value(2);
-      processKey = k.isNull() || k.isEmpty() ? 0 : int(rt::CDbl(k));
-    }
-  } catch (...) {
-    type = 0;
-  }
-  ErrorSettings settings;
-  try {
-    settings = errorSettingsOf(type, processKey);
-  } catch (...) {
-    settings = ErrorSettings();
-  }
+  const ErrorSettings settings = errorSettingsOfRow(id, &description);
   if (settings.pause) {
     if (forRunning)
       processHost().setRetryMinutes(0);
@@ -417,6 +422,25 @@ void WriteProcessLog(const QString &message, int level, int processID, int errTy
     return;
   sendErrorReport(to, ErrorReportSubject(),
                   ErrorReportBody(now, id, description, errNo, message, details));
+}
+
+int RetryRunningProcessLater() {
+  const int id = gLogProcessIDOverride != 0 ? gLogProcessIDOverride : gCurrentProcessID;
+  int minutes = processHost().RetryMinutes();
+  if (id != 0 && gDatabaseFormat != 0 && gShopConnection.IsOpen()) {
+    QString description;
+    const ErrorSettings settings = errorSettingsOfRow(id, &description);
+    // A process that would pause on an error has its retry minutes still
+    // (the setup keeps them): they are the ones of a run that waits.
+    if (settings.retryMinutes > 0) {
+      minutes = settings.retryMinutes;
+    }
+  }
+  if (minutes <= 0) {
+    minutes = 5;
+  }
+  processHost().setRetryMinutes(minutes);
+  return minutes;
 }
 
 // --- Progress ----------------------------------------------------------------

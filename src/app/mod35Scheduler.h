@@ -75,6 +75,13 @@ std::optional<double> GetNextRunTime(int processType, int processKey, std::optio
 // --- Process log. processID: negative for the running process, 0 for none.
 void WriteProcessLog(const QString &message, int level, int processID = -1, int errType = 0,
                      int errNo = 0, const QString &details = QString());
+// A run of the running process that ends without its work for a reason that
+// is no error (a mail server asked to try again later): the run is tried
+// again after the process's retry minutes, as a failed one is, whatever its
+// error action; the error action itself (a pause, an error report) is not
+// taken. Answers the minutes; the caller returns failure and the runner
+// reschedules.
+int RetryRunningProcessLater();
 // The error report e-mail's subject and body (also used by tests).
 QString ErrorReportSubject();
 QString ErrorReportBody(double serverTime, int processID, const QString &description, int errNo,

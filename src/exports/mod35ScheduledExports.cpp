@@ -770,12 +770,11 @@ void DeliverByEmail() {
     }
   } else if (gEmailMethod >= 2 && gEmailMethod <= 4) {
     log(QStringLiteral("Connecting to SMTP server ") + gEmailSMTPServers, 2);
-    QString detail;
-    const int result = messagequeue::SendProcessMailSmtp(messagequeue::EmailChannelSmtpSettings(),
-                                                         mail, sending, &detail);
-    if (result != 0 && result != 30) {
-      log(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0,
-          mod35Scheduler::LogCriticalError, result, detail);
+    // A failure, or a server that asked to try again later, has its lines:
+    // the run ends, to be tried again as a failed one is.
+    if (messagequeue::SendProcessMailSmtp(messagequeue::EmailChannelSmtpSettings(), mail, sending,
+                                          QStringLiteral("The export file")) !=
+        messagequeue::ProcessMailSent::Sent) {
       throw KnownFailure{};
     }
   } else {

@@ -18,6 +18,7 @@
 #include "printing/mod35PrintForms.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace messagequeue {
 
@@ -57,13 +58,69 @@ SmtpSettings EmailChannelSmtpSettings() {
           gEmailESMTPUserName, gEmailESMTPPassword, gEmailSMTPReplyEmail, QString()};
 }
 
-SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp) {
+namespace {
+
+// The addresses of "address: reply" lines.
+QStringList addressesOf(const QStringList &lines) {
+  QStringList out;
+  for (const QString &r : lines) {
+    out << r.section(QStringLiteral(": "), 0, 0);
+  }
+  return out;
+}
+
+} // namespace
+
+bool RefusalLasts(const QString &recipientLine) {
+  const QString reply = recipientLine.section(QStringLiteral(": "), 1);
+  return reply.startsWith(QLatin1String("452")) || reply.mid(4).startsWith(QLatin1String("4.2.2"));
+}
+
+void WarnRefusedRecipients(const QStringList &refused, const QString &details) {
+  const QStringList addresses = addressesOf(refused);
+  mod35Scheduler::WriteProcessLog(
+      QStringLiteral("Warning: The SMTP server refused the recipient") +
+          (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
+          addresses.join(QStringLiteral(", ")) +
+          QStringLiteral("; the message was sent to the other recipients"),
+      1, -1, mod35Scheduler::LogWarning, 0,
+      refused.join(kCrLf) + (details.isEmpty() ? QString() : kCrLf + details));
+}
+
+QString JudgeSmtpFailure(const mdr::mail::SmtpMail &smtp, int result, const QString &details) {
+  // Only the server's own 4xx asks for patience; a connection that failed
+  // without a reply is a failure.
+  if (smtp.failure().temporary && !smtp.failedReply().isEmpty()) {
+    return smtp.failedReply();
+  }
+  LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
+                   result, details);
+  return QString();
+}
+
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result, const QString &details,
+                               MessageState &m) {
   using Reach = mdr::mail::SmtpMail::Reach;
   const mdr::mail::SmtpMail::Refusal f = smtp.failure();
+  m.laterReply = JudgeSmtpFailure(smtp, result, details);
+  if (!m.laterReply.isEmpty()) {
+    m.laterDetails = details;
+  }
   if (f.reach == Reach::Session) {
     return SendOutcome::ChannelFailed;
   }
-  return f.temporary ? SendOutcome::RowDeferred : SendOutcome::RowFailed;
+  if (!f.temporary) {
+    return SendOutcome::RowFailed;
+  }
+  // Recipients that would wait for ever cost their tries, so that the
+  // message is set aside with their names after the last one.
+  const QStringList later = smtp.waitingRecipients();
+  if (f.result == mdr::mail::SmtpMail::RecipientRejected &&
+      std::any_of(later.begin(), later.end(), RefusalLasts)) {
+    m.waitingNames = addressesOf(later);
+    return SendOutcome::RecipientsWait;
+  }
+  return SendOutcome::RowDeferred;
 }
 
 namespace {
@@ -82,6 +139,17 @@ bool isPrivateFile(const QString &path) {
     }
   }
   return false;
+}
+
+// The recipients a message with this Message-ID still owes, from the
+// frame's stored text (the Message-ID's line, then one address a line);
+// empty for none, or for a text of another message that had the key.
+QStringList waitingOf(const QString &stored, const QString &messageId) {
+  QStringList lines = stored.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (lines.isEmpty() || lines.takeFirst() != messageId) {
+    return {};
+  }
+  return lines;
 }
 
 QStringList cleanList(const QString &list) {
@@ -301,9 +369,10 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
     ssl_ = std::make_unique<mdr::mail::SslObject>();
     smtp_ = std::make_unique<mdr::mail::SmtpMail>();
     smtp_->setKeepSession(true);
+    // A message's bytes, without the counts: those stand for the messages.
     QObject::connect(smtp_.get(), &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
       if (!gProgressCaption.isEmpty()) {
-        mod35Scheduler::ShowProcessProgress(done, all, false);
+        mod35Scheduler::ShowProcessProgress(done, all, true);
       }
     });
   }
@@ -311,6 +380,13 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   smtp.newMessage();
   smtp.setOptionFlags(32);
   SetUpSmtp(smtp, *ssl_, EmailChannelSmtpSettings(), m.roNo);
+  // A recipient that asks to be tried later does not hold the message from
+  // the others; a message that went to the others at an earlier try goes
+  // to the ones that waited alone, the same message.
+  const QString id = messageId(m);
+  smtp.setSendPastWaitingRecipients(true);
+  const QStringList envelope = waitingOf(m.waiting, id);
+  smtp.setEnvelopeRecipients(envelope);
   const int kinds[] = {mdr::mail::SmtpMail::To, mdr::mail::SmtpMail::CC, mdr::mail::SmtpMail::BCC};
   const QStringList *lists[] = {&toList_, &ccList_, &bccList_};
   for (int i = 0; i < 3; ++i) {
@@ -322,7 +398,7 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   }
   smtp.setSubject(subject_);
   smtp.setBodyText(body_);
-  smtp.setMessageId(messageId(m));
+  smtp.setMessageId(id);
   LogQueueStep(QStringLiteral(".BodyText=") + smtp.bodyText());
   addAttachments(m, attachmentList, true,
                  [&](const QString &path) { smtp.addAttachment(path, 0); });
@@ -331,23 +407,26 @@ SendOutcome EmailQueueChannel::sendSmtp(MessageState &m, const QString &attachme
   if (result == 0 || result == 30) {
     const QStringList refused = smtp.refusedRecipients();
     if (!refused.isEmpty()) {
-      QStringList addresses;
-      for (const QString &r : refused) {
-        addresses << r.section(QStringLiteral(": "), 0, 0);
-      }
-      mod35Scheduler::WriteProcessLog(
-          QStringLiteral("Warning: The SMTP server refused the recipient") +
-              (refused.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
-              addresses.join(QStringLiteral(", ")) +
-              QStringLiteral("; the message was sent to the other recipients"),
-          1, -1, mod35Scheduler::LogWarning, 0, refused.join(kCrLf) + kCrLf + m.description);
+      WarnRefusedRecipients(refused, m.description);
+    }
+    const QStringList later = smtp.waitingRecipients();
+    if (!later.isEmpty()) {
+      m.waitingNames = addressesOf(later);
+      m.waiting = id + QLatin1Char('\n') + m.waitingNames.join(QLatin1Char('\n'));
+      m.laterDetails = later.join(kCrLf);
+      return SendOutcome::RecipientsWait;
     }
     return SendOutcome::Sent;
   }
-  mod35Scheduler::WriteProcessLog(
-      QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result), 0, -1,
-      mod35Scheduler::LogCriticalError, result, smtp.errorDesc());
-  return SmtpFailureOutcome(smtp);
+  // A message that reached no one keeps no list: it is tried for all of
+  // its recipients again.
+  const SendOutcome outcome = SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
+  if (outcome == SendOutcome::RowDeferred && !envelope.isEmpty()) {
+    // The ones that waited are still asked to wait: this try counts.
+    m.waitingNames = envelope;
+    return SendOutcome::RecipientsWait;
+  }
+  return outcome;
 }
 
 SendOutcome EmailQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {

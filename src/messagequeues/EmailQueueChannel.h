@@ -45,12 +45,33 @@ SmtpSettings EmailChannelSmtpSettings();
 void SetUpSmtp(mdr::mail::SmtpMail &smtp, mdr::mail::SslObject &ssl, const SmtpSettings &s,
                qint32 roNo);
 
-// What a failed SMTP send means for the run, read from the server's reply:
-// a failure of the channel (the server cannot be reached, refuses the
-// log-in, the session or every message: every message would fail alike), a
-// message the server asks to be tried again later (it waits, costing no
-// attempt), or a refusal of this message alone.
-SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp);
+// A recipient's refusal ("address: the server's reply") that lasts though
+// it is temporary: its mailbox is full (452, insufficient storage, or the
+// enhanced code X.2.2), unlike a greylisting, which lifts by itself.
+bool RefusalLasts(const QString &recipientLine);
+
+// The warning that the server refused these recipients ("address: the
+// server's reply" lines) while the others got the message; the details
+// give the replies, then `details`.
+void WarnRefusedRecipients(const QStringList &refused, const QString &details);
+
+// Judges a failed SMTP send (its result and the log details) by the server's
+// reply. A server that asked to try again later (its own 4xx: greylisting, a
+// rate limit, a full mailbox) is no failure: its reply is answered and
+// nothing is written, so the process's error action is not taken. Any other
+// failure (a refusal for good, a connection that failed without a reply) is
+// written as the critical SMTP line, and the answer is empty.
+QString JudgeSmtpFailure(const mdr::mail::SmtpMail &smtp, int result, const QString &details);
+
+// What a failed SMTP send (its result and the log details) means for the
+// run, read from the server's reply: a failure of the channel (the server
+// cannot be reached, refuses the log-in, the session or every message:
+// every message would fail alike), a message the server asks to be tried
+// again later (it waits, costing no attempt), or a refusal of this message
+// alone. Judged by JudgeSmtpFailure: a server that asked to try again later
+// has its reply and the details put in the state for the frame's warning.
+SendOutcome SmtpFailureOutcome(const mdr::mail::SmtpMail &smtp, int result, const QString &details,
+                               MessageState &m);
 
 // Signs on to the local mail submission under the profile unless a session
 // is open (an open session is reused as it is) and starts a new message in

@@ -125,9 +125,7 @@ SendOutcome FaxQueueChannel::sendSmtp(MessageState &m, const QString &attachment
   if (result == 0 || result == 30) {
     return SendOutcome::Sent;
   }
-  LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
-                   result, smtp.errorDesc());
-  return SmtpFailureOutcome(smtp);
+  return SmtpFailureOutcome(smtp, result, smtp.errorDesc(), m);
 }
 
 SendOutcome FaxQueueChannel::sendMapi(MessageState &m, const QString &attachmentList) {

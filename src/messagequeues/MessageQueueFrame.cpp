@@ -114,6 +114,31 @@ private:
   Statements &sql_;
 };
 
+// The recipients a row still owes its message to (the channel's text, kept
+// as a shop-wide memo so that a forced retry of a set-aside message goes to
+// them alone too).
+class WaitingRecipients {
+public:
+  WaitingRecipients(int processType, Statements &sql) : type_(processType), sql_(sql) {}
+  QString get(qint32 key) const {
+    return mod35Scheduler::ReadQueueProcessMemo(type_, property(key), rt::Variant(QString()));
+  }
+  void set(qint32 key, const QString &text) {
+    mod35Scheduler::SaveQueueProcessMemo(type_, property(key), text);
+  }
+  void clear(qint32 key) {
+    sql_.execute(QStringLiteral("DELETE FROM GlobalMemos WHERE OptProperty=") +
+                 quoted(mod35Scheduler::QueueProcessPropertyName(type_, property(key))));
+  }
+
+private:
+  static QString property(qint32 key) {
+    return QStringLiteral("WaitingRecipients") + QString::number(key);
+  }
+  int type_;
+  Statements &sql_;
+};
+
 // Adds the lines to the private notes of the repair order.
 void writeNote(qint32 roNumber, const QStringList &lines, Statements &sql) {
   const QString roNo = QString::number(roNumber);
@@ -144,6 +169,7 @@ struct SentMessage {
   QString key;
   QString position; // "N of M"
   bool clearAttempts = false;
+  bool clearWaiting = false;
   qint32 noteOn = 0; // the repair order whose notes take `noteLines` (0: none)
   QStringList noteLines;
 };
@@ -234,6 +260,7 @@ bool RunQueue(QueueChannel &channel) {
   const QString &table = c.table;
   Statements sql;
   Attempts attempts(c.processType, sql);
+  WaitingRecipients waiting(c.processType, sql);
   // 3 marks a message as being sent; a message put back takes its status
   // again (1 or 2).
   const auto setStatus = [&](const QString &key, int status) {
@@ -260,6 +287,16 @@ bool RunQueue(QueueChannel &channel) {
   // row and the commit (the channel's session with its server stays open
   // for the next message, and ends with the run).
   std::optional<SentMessage> sent;
+  const auto noteSent = [&](qint32 roNo, const QStringList &lines) {
+    logLine(QStringLiteral("Logging message to private notes on repair order #") +
+                EightDigits(roNo),
+            2);
+    writeNote(roNo, lines, sql);
+  };
+  const auto noteLines = [&] {
+    return channel.noteLines(
+        [] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); });
+  };
   const auto settle = [&](const QString &markKey) {
     if (!sent) {
       if (!markKey.isEmpty()) {
@@ -272,6 +309,9 @@ bool RunQueue(QueueChannel &channel) {
                   sent->key);
       if (sent->clearAttempts) {
         attempts.clear(sent->key.toInt());
+      }
+      if (sent->clearWaiting) {
+        waiting.clear(sent->key.toInt());
       }
       if (!markKey.isEmpty()) {
         setStatus(markKey, 3);
@@ -295,10 +335,7 @@ bool RunQueue(QueueChannel &channel) {
     const SentMessage went = *sent;
     sent.reset();
     if (went.noteOn != 0) {
-      logLine(QStringLiteral("Logging message to private notes on repair order #") +
-                  EightDigits(went.noteOn),
-              2);
-      writeNote(went.noteOn, went.noteLines, sql);
+      noteSent(went.noteOn, went.noteLines);
     }
     return true;
   };
@@ -348,6 +385,8 @@ bool RunQueue(QueueChannel &channel) {
     int index = 0;
     // Rows whose send failed in this run wait for the next one.
     QList<qint32> failedKeys;
+    // Of those, the ones back in the queue (not set aside).
+    int waitingMessages = 0;
     for (;;) {
       MessageState m;
       {
@@ -411,6 +450,8 @@ bool RunQueue(QueueChannel &channel) {
       // that goes out costs no extra write.
       const int failedBefore = attempts.get(m.key);
       const int attempt = failedBefore + 1;
+      m.waiting = waiting.get(m.key);
+      const bool hadWaiting = !m.waiting.isEmpty();
 
       if (m.roNo != 0) {
         m.description = kCrLf + QStringLiteral("RO No: ") + EightDigits(m.roNo);
@@ -449,51 +490,99 @@ bool RunQueue(QueueChannel &channel) {
       if (outcome == SendOutcome::ChannelFailed) {
         // Not the message's fault: it keeps its place and its attempts.
         setStatus(key, m.status);
+        if (!m.laterReply.isEmpty()) {
+          logLine(QStringLiteral("Warning: The server asked to try again later: ") + m.laterReply,
+                  1, mod35Scheduler::LogWarning, 0, m.laterDetails);
+        }
         logLine(QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
                     c.queueWords.mid(5) +
                     QStringLiteral("; the run ends and the messages wait for the next run"),
                 0);
         return false;
       }
-      if (outcome == SendOutcome::RowDeferred) {
-        // The server asked for a later try: no fault of the message, which
-        // keeps its attempts and waits for the next run.
-        setStatus(key, m.status);
-        logLine(QStringLiteral("Warning: Message ") + position +
-                    QStringLiteral(" returned to the") + c.queueWords.mid(5) +
-                    QStringLiteral("; the server asked to try it again later"),
-                1, mod35Scheduler::LogWarning, 0, m.description);
-        failedKeys.append(m.key);
-      } else if (outcome == SendOutcome::RowFailed) {
+      // A failed attempt of the message: set aside after the last one (held
+      // until the setup dialog forces it back; the stored count may have
+      // reached the limit through interrupted sends), else back in the queue
+      // for the next run.
+      const auto countAttempt = [&](const QString &asideText, const QString &backText,
+                                    const QString &details) {
         if (attempt >= kMaxSendAttempts) {
-          // The stored count may have reached the limit through interrupted sends.
           sql.execute(QStringLiteral("UPDATE ") + table +
                       QStringLiteral(" SET QueStatus=0,SessionID=") +
                       QString::number(kSetAsideSessionID) + QStringLiteral(" WHERE QueKey=") + key);
           attempts.clear(m.key);
           logLine(QStringLiteral("Data Error: Message ") + position +
-                      QStringLiteral(" set aside after ") + QString::number(attempt) +
-                      QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
-                      QStringLiteral(" until forced)"),
-                  0, mod35Scheduler::LogDataError, 0, m.description);
+                      QStringLiteral(" set aside after ") + QString::number(attempt) + asideText,
+                  0, mod35Scheduler::LogDataError, 0, details);
         } else {
           setStatus(key, m.status);
           attempts.set(m.key, attempt);
-          logLine(QStringLiteral("Warning: Message ") + position +
-                      QStringLiteral(" returned to the") + c.queueWords.mid(5) +
-                      QStringLiteral(" after failed attempt ") + QString::number(attempt) +
-                      QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
-                  1, mod35Scheduler::LogWarning, 0, m.description);
+          logLine(QStringLiteral("Warning: Message ") + position + backText, 1,
+                  mod35Scheduler::LogWarning, 0, details);
+          ++waitingMessages;
         }
         failedKeys.append(m.key);
+      };
+      if (outcome == SendOutcome::RowDeferred) {
+        // The server asked for a later try: no fault of the message, which
+        // keeps its attempts and waits for the next run. Not a critical
+        // error: no error action, no error report.
+        setStatus(key, m.status);
+        logLine(QStringLiteral("Warning: The server asked to try message ") + position +
+                    QStringLiteral(" again later") +
+                    (m.laterReply.isEmpty() ? QString() : QStringLiteral(": ") + m.laterReply),
+                1, mod35Scheduler::LogWarning, 0,
+                QStringLiteral("Message ") + position + QStringLiteral(" returned to the") +
+                    c.queueWords.mid(5) +
+                    QStringLiteral("; the server asked to try it again later") + kCrLf +
+                    m.laterDetails + kCrLf + m.description);
+        failedKeys.append(m.key);
+        ++waitingMessages;
+      } else if (outcome == SendOutcome::RecipientsWait) {
+        // Gone to the others; the waiting recipients are the message's
+        // from now on, stored before the row leaves its mark of being sent
+        // (an end in between sends it to them alone).
+        if (!m.waiting.isEmpty()) {
+          waiting.set(m.key, m.waiting);
+        }
+        const QString names = m.waitingNames.join(QStringLiteral(", "));
+        // The first try that reached anyone notes the message on its repair
+        // order, once: the try that reaches the last waiting one does not.
+        const bool firstGone = !hadWaiting && !m.waiting.isEmpty();
+        countAttempt(
+            QStringLiteral(" attempts; it did not reach: ") + names,
+            QStringLiteral(" waits for recipients asked to try again later (attempt ") +
+                QString::number(attempt) + QStringLiteral(" of ") +
+                QString::number(kMaxSendAttempts) + QStringLiteral("): ") + names,
+            QStringLiteral("The server asked to try again later for ") +
+                (names.isEmpty() ? QStringLiteral("the recipients still waiting") : names) +
+                QStringLiteral("; any other recipients have the message") +
+                (attempt >= kMaxSendAttempts
+                     ? QStringLiteral(" (held in the") + c.queueWords.mid(5) +
+                           QStringLiteral(" until forced)")
+                     : QString()) +
+                kCrLf + m.laterDetails + kCrLf + m.description);
+        if (firstGone && valid && noteOn && m.roNo != 0) {
+          noteSent(m.roNo, noteLines());
+        }
+      } else if (outcome == SendOutcome::RowFailed) {
+        countAttempt(QStringLiteral(" failed attempts (held in the") + c.queueWords.mid(5) +
+                         QStringLiteral(" until forced)"),
+                     QStringLiteral(" returned to the") + c.queueWords.mid(5) +
+                         QStringLiteral(" after failed attempt ") + QString::number(attempt) +
+                         QStringLiteral(" of ") + QString::number(kMaxSendAttempts),
+                     m.description);
       } else {
         // Taken off the queue with the next message's mark; the note's lines
         // are the channel's for this message.
-        sent = SentMessage{key, position, failedBefore > 0,
-                           valid && noteOn && m.roNo != 0 ? m.roNo : 0, QStringList()};
+        sent = SentMessage{key,
+                           position,
+                           failedBefore > 0,
+                           hadWaiting,
+                           valid && noteOn && m.roNo != 0 && !hadWaiting ? m.roNo : 0,
+                           QStringList()};
         if (sent->noteOn != 0) {
-          sent->noteLines = channel.noteLines(
-              [] { return rt::CStr(rt::Variant::fromDate(mod35General::GetServerNow())); });
+          sent->noteLines = noteLines();
         }
       }
       mod35Scheduler::ShowProcessProgress(index, total, false);
@@ -503,9 +592,14 @@ bool RunQueue(QueueChannel &channel) {
     if (!settle(QString())) {
       return true;
     }
-    logLine(QString::number(index) + c.countWord + (index == 1 ? QString() : QStringLiteral("s")) +
-                QStringLiteral(" processed"),
-            0);
+    QString end = QString::number(index) + c.countWord +
+                  (index == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" processed");
+    if (waitingMessages > 0) {
+      end += QStringLiteral("; ") + QString::number(waitingMessages) +
+             (waitingMessages == 1 ? QStringLiteral(" waits") : QStringLiteral(" wait")) +
+             QStringLiteral(" in the") + c.queueWords.mid(5) + QStringLiteral(" to be tried again");
+    }
+    logLine(end, 0);
     return true;
   } catch (const rt::RuntimeError &e) {
     logLine(QStringLiteral("Critical Error: ") + e.description(), 0,

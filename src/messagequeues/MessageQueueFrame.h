@@ -12,7 +12,12 @@
 // dialog forces the held messages back) so it cannot block the others. A
 // failure of the channel itself (the mail server cannot be reached) ends the
 // run and leaves every row waiting; a message the server asks to be tried
-// again later waits for the next run. Neither counts as an attempt.
+// again later waits for the next run. Neither counts as an attempt, and
+// neither is a critical error (the process's error action is not taken for
+// a server that asked for patience). A message that went to some of its
+// recipients while others asked to be tried later waits for those alone:
+// each try for them counts as an attempt, and after kMaxSendAttempts the
+// message is set aside with their names.
 #include "database/Ado.h"
 
 #include <QString>
@@ -29,9 +34,12 @@ inline constexpr qint32 kSetAsideSessionID = -1;
 
 enum class SendOutcome {
   Sent,
-  RowFailed,     // this message could not be sent; the others may
-  RowDeferred,   // this message is to be tried again later (greylisting): no attempt counted
-  ChannelFailed, // nothing can be sent now (server down, log-in refused)
+  RowFailed,      // this message could not be sent; the others may
+  RowDeferred,    // this message is to be tried again later (greylisting): no attempt counted
+  RecipientsWait, // recipients named in MessageState::waitingNames asked to be tried later,
+                  // and the others have it (now or from an earlier try), or they would
+                  // wait for ever (a full mailbox): an attempt counted
+  ChannelFailed,  // nothing can be sent now (server down, log-in refused)
 };
 
 // The per-queue texts and names.
@@ -71,6 +79,17 @@ struct MessageState {
   // CR LF separated lines; the log details of the message.
   QString description;
   QString workFolder;
+  // The recipients still to get a message that went to the others at an
+  // earlier try, as the channel stored them (empty: the message went to
+  // no one yet). A send that goes to some recipients while others wait sets
+  // it anew, with `waitingNames` (their addresses, for the log lines), and
+  // answers RecipientsWait; one that reached no one leaves it as it was.
+  QString waiting;
+  QStringList waitingNames;
+  // A server that asked to try again later (RowDeferred, or a
+  // ChannelFailed it asked for): its reply, and the details of the send.
+  QString laterReply;
+  QString laterDetails;
 };
 
 class QueueChannel {

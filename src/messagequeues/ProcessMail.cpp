@@ -7,6 +7,8 @@
 #include "platform/mail/MapiControls.h"
 #include "platform/mail/SmtpMail.h"
 
+#include <algorithm>
+
 namespace messagequeue {
 
 namespace {
@@ -24,10 +26,28 @@ template <typename Add> void eachRecipient(const ProcessMail &mail, Add add) {
   }
 }
 
+// The message's recipients (trimmed, as they are added) that are not among
+// these "address: reply" lines.
+QStringList acceptedOf(const ProcessMail &mail, const QStringList &notTaken) {
+  QStringList out;
+  for (const QStringList *list : {&mail.to, &mail.cc, &mail.bcc}) {
+    for (const QString &a : *list) {
+      const QString address = a.trimmed();
+      const bool taken = std::none_of(notTaken.begin(), notTaken.end(), [&](const QString &line) {
+        return line.section(QStringLiteral(": "), 0, 0).compare(address, Qt::CaseInsensitive) == 0;
+      });
+      if (!address.isEmpty() && taken) {
+        out << address;
+      }
+    }
+  }
+  return out;
+}
+
 } // namespace
 
-int SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
-                        const std::function<void()> &beforeSend, QString *errorDesc) {
+ProcessMailSent SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
+                                    const std::function<void()> &beforeSend, const QString &what) {
   mdr::mail::SmtpMail smtp;
   mdr::mail::SslObject ssl;
   QObject::connect(&smtp, &mdr::mail::SmtpMail::progress, [](qint64 done, qint64 all) {
@@ -48,11 +68,60 @@ int SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
   if (beforeSend) {
     beforeSend();
   }
-  const int result = smtp.send();
-  if (errorDesc) {
-    *errorDesc = result == 0 || result == 30 ? QString() : smtp.errorDesc();
+  int result = smtp.send();
+  // Recipients whose mailboxes are full hold the message from the others
+  // for as long as they stay full, and a process cannot try them again
+  // alone: when they are all that waits, the others get it now.
+  QStringList full, refused;
+  if (result != mdr::mail::SmtpMail::Ok && result != 30) {
+    const QStringList waiting = smtp.waitingRecipients();
+    const QStringList accepted = acceptedOf(mail, waiting + smtp.refusedRecipients());
+    if (smtp.failure().result == mdr::mail::SmtpMail::RecipientRejected && !waiting.isEmpty() &&
+        std::all_of(waiting.begin(), waiting.end(), RefusalLasts) && !accepted.isEmpty()) {
+      full = waiting;
+      refused = smtp.refusedRecipients();
+      smtp.setEnvelopeRecipients(accepted);
+      result = smtp.send();
+    }
   }
-  return result;
+  if (result == mdr::mail::SmtpMail::Ok || result == 30) {
+    if (full.isEmpty()) {
+      refused = smtp.refusedRecipients();
+    }
+    if (!refused.isEmpty()) {
+      WarnRefusedRecipients(refused, QString());
+    }
+    if (!full.isEmpty()) {
+      QStringList names;
+      for (const QString &r : full) {
+        names << r.section(QStringLiteral(": "), 0, 0);
+      }
+      mod35Scheduler::WriteProcessLog(
+          QStringLiteral("Warning: The mailbox of ") + names.join(QStringLiteral(", ")) +
+              (names.size() == 1 ? QStringLiteral(" is full") : QStringLiteral(" are full")) +
+              QStringLiteral("; the message was sent to the other recipients"),
+          1, -1, mod35Scheduler::LogWarning, 0, full.join(QStringLiteral("\r\n")));
+    }
+    return ProcessMailSent::Sent;
+  }
+  const QString details = smtp.errorDesc();
+  const QString later = JudgeSmtpFailure(smtp, result, details);
+  if (later.isEmpty()) {
+    return ProcessMailSent::Failed;
+  }
+  // No fault of the process's: a warning, not a critical line, so neither a
+  // pause nor an error report; the run is still no success, and is tried
+  // again as a failed one is.
+  mod35Scheduler::WriteProcessLog(
+      QStringLiteral("Warning: The mail server asked to try again later: ") + later, 1, -1,
+      mod35Scheduler::LogWarning, 0, details);
+  const int minutes = mod35Scheduler::RetryRunningProcessLater();
+  mod35Scheduler::WriteProcessLog(
+      what + QStringLiteral(" was not sent; the run is tried again in ") +
+          QString::number(minutes) +
+          (minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes")),
+      0);
+  return ProcessMailSent::Later;
 }
 
 bool SendProcessMailMapi(const QString &profile, const ProcessMail &mail,

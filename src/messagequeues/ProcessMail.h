@@ -20,12 +20,27 @@ struct ProcessMail {
   QStringList attachments; // file paths
 };
 
+enum class ProcessMailSent {
+  Sent,
+  Failed, // the critical SMTP line is written: the process's error action applies
+  Later,  // the server asked to try again later: the run is to be tried again
+};
+
 // Sends by SMTP with the shop's own name and the settings' sender address
 // (no document, so no location). `beforeSend` runs once the message is set
-// up (the process's sending line). The component's result: 0 or 30 sent,
-// otherwise a failure code with the server's detail in *errorDesc.
-int SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
-                        const std::function<void()> &beforeSend, QString *errorDesc);
+// up (the process's sending line). A send that fails writes its lines, as
+// JudgeSmtpFailure judges it: the critical SMTP line with the server's
+// detail (Failed); or, for a server that asked to try again later (a 4xx of
+// its own: greylisting, a rate limit, a full mailbox), a warning headed by
+// the server's reply and a line that `what` ("The report") was not sent and
+// the run is tried again after the process's retry minutes, without its
+// error action (Later). The caller then ends the run as failed. A
+// recipient the server refuses, or whose mailbox is full when such ones are
+// all that waits, does not hold the message from the others: they get it
+// (Sent) and a warning names the one it missed; a greylisted recipient
+// holds it for all, so that a later try gives no one the message twice.
+ProcessMailSent SendProcessMailSmtp(const SmtpSettings &settings, const ProcessMail &mail,
+                                    const std::function<void()> &beforeSend, const QString &what);
 
 // Hands the message to the local mail submission under that profile (an
 // open session is reused as it is). A recipient the submission cannot

@@ -148,8 +148,8 @@ SendOutcome SmsQueueChannel::send(MessageState &m) {
   return SendOutcome::Sent;
 }
 
-SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &number,
-                                      const QString &part, const QString &body) {
+SendOutcome SmsQueueChannel::sendSmtp(MessageState &m, const QString &number, const QString &part,
+                                      const QString &body) {
   const bool own = gSMSEmailMethod != 0;
   const SmtpSettings settings =
       own ? SmtpSettings{gSMSSMTPServers,         gSMSSMTPPort,      gSMSSSLType,
@@ -175,9 +175,7 @@ SendOutcome SmsQueueChannel::sendSmtp(const MessageState &m, const QString &numb
   if (!gSMSPassword.isEmpty()) {
     detail.replace(gSMSPassword, QStringLiteral("***"));
   }
-  LogQueueCritical(QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
-                   result, detail);
-  return SmtpFailureOutcome(smtp);
+  return SmtpFailureOutcome(smtp, result, detail, m);
 }
 
 SendOutcome SmsQueueChannel::sendMapi(const MessageState &m, const QString &number,

@@ -40,7 +40,7 @@ private:
   SendOutcome sendHttp(const MessageState &m, const QString &part);
   SendOutcome sendMapi(const MessageState &m, const QString &number, const QString &part,
                        const QString &body);
-  SendOutcome sendSmtp(const MessageState &m, const QString &number, const QString &part,
+  SendOutcome sendSmtp(MessageState &m, const QString &number, const QString &part,
                        const QString &body);
   QString sendingLine(const MessageState &m, const QString &number) const;
 

@@ -700,18 +700,15 @@ QList<Pass> passesOf(const QString &list, const QString &numbers) {
   return passes;
 }
 
-void smtpFailed(int result, const QString &details) {
-  throw ComponentFailed{QStringLiteral("Critical SMTP Error: ") + mod35Comm::SMTPErrorText(result),
-                        result, details};
-}
-
 // The local mail submission found none of the recipients: the run ends
 // without a further line (the removals are logged).
 struct NoMapiRecipients {};
 
+// `what` names the delivery in the line of a server that asked to try again
+// later ("The report").
 void sendPass(const messagequeue::ProcessMail &mail, int method,
               const messagequeue::SmtpSettings &smtp, const QString &mapiProfile,
-              const QString &mapiLogProfile, const QString &sendingLine) {
+              const QString &mapiLogProfile, const QString &sendingLine, const QString &what) {
   auto sending = [&] { log(sendingLine, 2); };
   if (method == 1) {
     log(QStringLiteral("Connecting to MAPI account ") + mapiLogProfile, 2);
@@ -720,10 +717,11 @@ void sendPass(const messagequeue::ProcessMail &mail, int method,
     }
   } else if (method >= 2 && method <= 4) {
     log(QStringLiteral("Connecting to SMTP server ") + smtp.servers, 2);
-    QString details;
-    const int result = messagequeue::SendProcessMailSmtp(smtp, mail, sending, &details);
-    if (result != 0 && result != 30) {
-      smtpFailed(result, details);
+    // A failure, or a server that asked to try again later, has its lines:
+    // the run ends, to be tried again as a failed one is.
+    if (messagequeue::SendProcessMailSmtp(smtp, mail, sending, what) !=
+        messagequeue::ProcessMailSent::Sent) {
+      throw PhaseFailed();
     }
   }
 }
@@ -770,7 +768,8 @@ void emailStep(Run &run) {
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
              QStringLiteral("Sending Report file ") + QFileInfo(attachment).fileName() +
-                 QStringLiteral(" via e-mail ") + recipients);
+                 QStringLiteral(" via e-mail ") + recipients,
+             QStringLiteral("The report"));
     delivered(run);
     processHost().processEvents();
   }
@@ -836,7 +835,8 @@ void faxStep(Run &run) {
     beforeDelivery(run, QStringLiteral("fax to ") + recipients);
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
-                 QStringLiteral(" via fax ") + recipients);
+                 QStringLiteral(" via fax ") + recipients,
+             QStringLiteral("The report's fax"));
     delivered(run);
     processHost().processEvents();
   }

@@ -4,11 +4,14 @@
 // run follows for each further trigger e-mail.
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
+#include "PostfixPeer.h"
+#include "app/ProcessHost.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "exports/mod35ScheduledExports.h"
 #include "platform/mail/MimeMessage.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -92,8 +95,8 @@ class tst_ExportTriggered : public QObject {
     return all;
   }
 
-  void setUpExport(int destination) {
-    QVERIFY(shop_.open(QStringLiteral("access")));
+  void setUpExport(int destination, const QString &backend = QStringLiteral("access")) {
+    QVERIFY(shop_.open(backend));
     gCurrentProcessID = 7;
     gCurrentProcessLogLevel = 2;
     exec(QStringLiteral("INSERT INTO ScheduledExports (ExpKey,ExpName,ExpDesc) VALUES (%1,"
@@ -253,6 +256,142 @@ private slots:
         QStringLiteral("Data Error: E-mail message 1 is no mail message and cannot be read")));
     QCOMPARE(sentMail().size(), before + 1);
     QCOMPARE(mailbox(), autoDelete ? QStringList() : QStringList{QString()});
+  }
+
+  // Against a real mail server, with "Pause Process" and an error report
+  // set up: a greylisting, a rate limit or a full mailbox is a warning
+  // headed by the server's reply, no critical error: nothing pauses, no
+  // error report goes; the run is no success and is tried again after the
+  // export's retry minutes, as a line says, and the trigger e-mail and the
+  // running number stay. Once the greylisting lifts the export goes, once.
+  void mailServerAskingToWaitPausesNothing_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("greylisting that lifts") << "access"
+                                            << "office+lift1.%1@peer.test"
+                                            << "450 4.7.1 ";
+    QTest::newRow("greylisting that lifts, mysql") << "mysql"
+                                                   << "office+lift1.%1@peer.test"
+                                                   << "450 4.7.1 ";
+    QTest::newRow("mailbox full") << "access"
+                                  << "full@peer.test"
+                                  << "452 4.2.2 ";
+  }
+  void mailServerAskingToWaitPausesNothing() {
+    QFETCH(QString, backend);
+    QFETCH(QString, to);
+    QFETCH(QString, reply);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
+      QSKIP("MariaDB test peer not running");
+    }
+    setUpExport(2, backend);
+    sendBySmtp();
+    const QString t = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const bool lifts = to.contains(QLatin1String("%1"));
+    if (lifts) {
+      to = to.arg(t);
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    option(QStringLiteral("DestinationEmailTo"), to);
+    option(QStringLiteral("DestinationEmailCC"), QString());
+    option(QStringLiteral("DestinationEmailSubject"), QStringLiteral("Customers ") + t);
+    exec(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,"
+                        "IUQStatus) VALUES (7,8,'Customer list',%1,9)")
+             .arg(kKey));
+    option(QStringLiteral("ErrorAction"), QStringLiteral("1"));
+    option(QStringLiteral("ErrorRetryMinutes"), QStringLiteral("9"));
+    const QString report = QStringLiteral("errors-") + t + QStringLiteral("@example.com");
+    option(QStringLiteral("ErrorEmailTo"), report);
+    const EmailCommunicationSettings settings = gCommunicationSettings;
+    const auto restore = qScopeGuard([&] { gCommunicationSettings = settings; });
+    gCommunicationSettings.EmailMethod = 2;
+    gCommunicationSettings.EmailSMTPServers = QStringLiteral("127.0.0.1");
+    gCommunicationSettings.EmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+    gCommunicationSettings.EmailSMTPReplyEmail = QStringLiteral("shop@example.com");
+    processHost().setRetryMinutes(5);
+    drop(QStringLiteral("x@example.com"), QStringLiteral("run export"));
+    const auto status = [] {
+      return text(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=7"));
+    };
+    const auto errorReportSent = [&] {
+      const QString dir = smtpMaildir_ + QStringLiteral("/new");
+      for (const QString &f : filesIn(dir)) {
+        if (readAll(dir + QLatin1Char('/') + f).contains(report.toUtf8())) {
+          return true;
+        }
+      }
+      return false;
+    };
+
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    const QStringList log = logLines();
+    QCOMPARE(status(), QStringLiteral("9"));
+    QVERIFY2(log.filter(QStringLiteral("Critical")).isEmpty(), qPrintable(log.join('\n')));
+    QVERIFY(log.filter(QStringLiteral("Pausing Failed Process")).isEmpty());
+    const QStringList warnings =
+        log.filter(QRegularExpression(QStringLiteral("^Warning: The mail server asked to try "
+                                                     "again later: ") +
+                                      QRegularExpression::escape(reply)));
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(text(QStringLiteral("SELECT LogErrType FROM VavarazoRozezuvLog WHERE LogMessage "
+                                 "LIKE 'Warning: The mail server%'")),
+             QStringLiteral("1"));
+    QVERIFY2(log.contains(QStringLiteral("The export file was not sent; the run is tried again in "
+                                         "9 minutes")),
+             qPrintable(log.join('\n')));
+    QCOMPARE(processHost().RetryMinutes(), 9);
+    QCOMPARE(mailbox(), QStringList{"run export"});
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("4"));
+    QVERIFY(!errorReportSent());
+    if (!lifts) {
+      return;
+    }
+    QVERIFY2(ProcessScheduledExport(kKey, -1, 0, QString()), qPrintable(logLines().join('\n')));
+    QVERIFY(mailbox().isEmpty());
+    const QList<mdr::mail::ParsedMail> got =
+        postfixpeer::received(QStringLiteral("office"), QStringLiteral("Customers ") + t);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].attachments.size(), 1);
+    QCOMPARE(got[0].attachments[0].filename, QStringLiteral("Cust_004.zip"));
+    QCOMPARE(
+        postfixpeer::received(QStringLiteral("office"), QStringLiteral("Customers ") + t, 2, 1000)
+            .size(),
+        1);
+    QCOMPARE(status(), QStringLiteral("9"));
+    QVERIFY(!errorReportSent());
+  }
+
+  // A message too large for the server (552 5.3.4), also with a log-in set
+  // up that the server does not offer, is the export's own failure, named
+  // with the server's reply: never a log-in fault.
+  void messageTooLargeIsNoLoginFault() {
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    setUpExport(2);
+    sendBySmtp();
+    gEmailSMTPPort = postfixpeer::port("MDR_PEER_POSTFIX_SMALL_PORT");
+    gEmailESMTPAuthentication = true;
+    gEmailESMTPUserName = QStringLiteral("shop");
+    gEmailESMTPPassword = QStringLiteral("secret");
+    option(QStringLiteral("DestinationEmailTo"), QStringLiteral("office@peer.test"));
+    option(QStringLiteral("DestinationEmailCC"), QString());
+    memo(QStringLiteral("DestinationEmailBody"), QString(200 * 1000, QLatin1Char('x')));
+    drop(QStringLiteral("x@example.com"), QStringLiteral("run export"));
+    QVERIFY(!ProcessScheduledExport(kKey, -1, 0, QString()));
+    const QString line = QStringLiteral("Critical SMTP Error: An error has occurred due to a "
+                                        "problem with the message body or attachments.");
+    QVERIFY2(logLines().contains(line), qPrintable(logLines().join('\n')));
+    QVERIFY(logDetails(line).contains(QLatin1String("552 5.3.4")));
+    QVERIFY(logLines().filter(QStringLiteral("ESMTP Authentication")).isEmpty());
+    QCOMPARE(mailbox(), QStringList{"run export"});
+    gEmailESMTPAuthentication = false;
   }
 
   // Without an e-mail method nothing is sent, the trigger e-mail stays, and

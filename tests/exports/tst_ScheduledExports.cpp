@@ -4,6 +4,7 @@
 // number kept, the critical line with the last SQL) with recording writers.
 #include "../app/AppFixture.h"
 #include "ExportFixture.h"
+#include "PostfixPeer.h"
 #include "ShopFaultRun.h"
 #include "SmallDisk.h"
 #include "app/ShopReconnect.h"
@@ -278,6 +279,65 @@ private slots:
     QVERIFY(
         logLines().contains(QStringLiteral("Completed exporting Customers: 3 records exported")));
     QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+  }
+
+  // From the queue runner, with "Pause Process" set: a greylisting mail
+  // server pauses nothing; the run, no success, is rescheduled after the
+  // export's retry minutes, and its retry, once the greylisting has lifted,
+  // sends the export once and completes.
+  void mailServerAskingToWaitIsRetried_data() { backends(); }
+  void mailServerAskingToWaitIsRetried() {
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    OPEN_BACKEND();
+    buildShop();
+    setUp(QStringLiteral("CustomersExport"), QStringLiteral("Customers_{####}"));
+    option(QStringLiteral("ExportNextFileNumber"), QStringLiteral("7"));
+    useSmtpPeer();
+    gEmailSMTPPort = postfixpeer::port();
+    const QString t = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString subject = QStringLiteral("Customers ") + t;
+    option(QStringLiteral("DestinationType"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationEmailTo"),
+           QStringLiteral("manager+lift1.") + t + QStringLiteral("@peer.test"));
+    option(QStringLiteral("DestinationEmailSubject"), subject);
+    option(QStringLiteral("ErrorAction"), QStringLiteral("1"));
+    option(QStringLiteral("ErrorRetryMinutes"), QStringLiteral("9"));
+    queueTheExport();
+    mdrapp::ProcessRunnerTable table;
+    RegisterProcessRunner(table);
+    gRunningAsService = true;
+    mdrapp::QueueRunner runner(*shop_.window, *shop_.services, table);
+    const double before = rt::Now();
+    mdrtest::tick(runner);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+    QStringList lines = logLines();
+    QVERIFY2(lines.filter(QStringLiteral("Critical")).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter(QStringLiteral("Pausing Failed Process")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("Process Completed Successfully")).isEmpty());
+    QVERIFY(lines.contains(QStringLiteral("Rescheduling Failed Process: Export")));
+    ado::Recordset row = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT IUQNextTime FROM VavarazoRozezuvQueue"));
+    QVERIFY(!row.Eof() && !row.value(0).isNull());
+    const double next = rt::CDbl(row.value(0));
+    QVERIFY2(next - before > 8.0 / 1440 && next - before < 11.0 / 1440,
+             qPrintable(QString::number((next - before) * 1440)));
+    QVERIFY(postfixpeer::received(QStringLiteral("manager"), subject, 1, 500).isEmpty());
+
+    // The retry, due once its minutes have passed.
+    exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+         mod35General::SQLDateTime(rt::Variant::fromDate(rt::Now() - 1.0 / 1440)));
+    mdrtest::tick(runner);
+    mdrtest::tick(runner);
+    lines = logLines();
+    QCOMPARE(lines.filter(QStringLiteral("Process Completed Successfully: Export")).size(), 1);
+    QCOMPARE(apptest::queueInt(QStringLiteral("IUQStatus"), kProcessId), 5);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), subject).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), subject, 2, 1000).size(), 1);
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(
+                 kKey, QStringLiteral("ExportNextFileNumber"), rt::Variant())),
+             QStringLiteral("8"));
   }
 
   // The shop file taken away in the middle of a run from the queue runner,

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
@@ -538,8 +539,9 @@ private slots:
   // Against a real mail server: greylisting, and a submission port that
   // wants STARTTLS while the setup chose no secure connection (530 at MAIL),
   // set no message aside however many runs meet them. Greylisting lets the
-  // run go on to the next message; the refused session ends it. The line
-  // names the server's own reply.
+  // run go on to the next message, a warning whose headline is the server's
+  // reply; the refused session ends it with a critical line whose details
+  // name the reply.
   void greylistingAndRefusedSessionSetNothingAside_data() {
     QTest::addColumn<QByteArray>("port");
     QTest::addColumn<QString>("to");
@@ -577,16 +579,350 @@ private slots:
     QVERIFY(!logHas(QStringLiteral("Data Error: ")));
     QVERIFY(!logHas(QStringLiteral("Warning: Message 1 of 2 returned to the e-mail message queue "
                                    "after failed attempt")));
-    const QString details = logDetails(QStringLiteral("Critical SMTP Error: "));
-    QVERIFY2(details.contains(reply) && !details.contains(QLatin1String("Bye")),
-             qPrintable(details));
     // Greylisting holds up only its own message; a refused session ends the run.
     QCOMPARE(logHas(QStringLiteral("Preparing message 2 of 2")), !login);
     if (!login) {
-      QVERIFY(logHas(QStringLiteral("Warning: Message 2 of 2 returned to the e-mail message queue; "
-                                    "the server asked to try it again later"),
-                     mod35Scheduler::LogWarning));
+      QVERIFY(!logHas(QStringLiteral("Critical")));
+      QVERIFY(logHas(
+          QStringLiteral("Warning: The server asked to try message 2 of 2 again later: ") + reply,
+          mod35Scheduler::LogWarning));
+      QVERIFY(logHas(QStringLiteral("2 e-mail messages processed; 2 wait in the e-mail message "
+                                    "queue to be tried again")));
+      return;
     }
+    const QString details = logDetails(QStringLiteral("Critical SMTP Error: "));
+    QVERIFY2(details.contains(reply) && !details.contains(QLatin1String("Bye")),
+             qPrintable(details));
+  }
+
+  // With "Pause Process" and an error report set up, a greylisting that
+  // lifts after two tries pauses nothing and reports nothing: its message
+  // waits (a warning naming the server's reply, and the run's end line
+  // counts it), the others go, and it goes once the greylisting has lifted.
+  void greylistingThatLiftsPausesNothing() {
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    const QString t = token();
+    const QString report = QStringLiteral("report-") + t + QStringLiteral("@example.com");
+    mod35Scheduler::SaveQueueProcessOption(1, QStringLiteral("ErrorAction"), rt::Variant(1));
+    mod35Scheduler::SaveQueueProcessOption(1, QStringLiteral("ErrorEmailTo"), rt::Variant(report));
+    const EmailCommunicationSettings settings = gCommunicationSettings;
+    const int processId = gCurrentProcessID;
+    const auto restore = qScopeGuard([&] {
+      gCommunicationSettings = settings;
+      gCurrentProcessID = processId;
+    });
+    gCommunicationSettings.EmailMethod = 2;
+    gCommunicationSettings.EmailSMTPServers = QStringLiteral("127.0.0.1");
+    gCommunicationSettings.EmailSMTPPort = mdrtest::peerEnv("MDR_PEER_SMTP_PORT").toInt();
+    gCommunicationSettings.EmailSMTPReplyEmail = QStringLiteral("shop@shop.example");
+    {
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT IUQID FROM VavarazoRozezuvQueue WHERE IUQType=1"));
+      QVERIFY(!rs.Eof());
+      gCurrentProcessID = rt::CLng(rs.value(0));
+    }
+    const QString running = QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQStatus=9 WHERE "
+                                           "IUQType=1");
+    Row grey;
+    grey.to = QStringLiteral("customer+lift2.") + t.toLower() + QStringLiteral("@peer.test");
+    grey.subject = t + QStringLiteral(" grey");
+    const qint32 greyKey = addRow(grey);
+    Row plain;
+    plain.to = QStringLiteral("manager@peer.test");
+    plain.subject = t + QStringLiteral(" plain");
+    const qint32 plainKey = addRow(plain);
+    for (int run = 1; run <= 3; ++run) {
+      // Marked running, as the runner marks it: a pause would take it to 8.
+      gShopConnection.Execute(running);
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQType=1"));
+      QCOMPARE(rt::CLng(rs.value(0)), 9);
+      QCOMPARE(rowState(greyKey).first, run < 3 ? 1 : -1);
+      QCOMPARE(rowState(plainKey).first, -1);
+    }
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    QVERIFY(!logHas(QStringLiteral("Pausing Failed Process")));
+    QVERIFY(logHas(QStringLiteral("Warning: The server asked to try message 1 of 2 again later: "
+                                  "450 4.7.1 "),
+                   mod35Scheduler::LogWarning));
+    QVERIFY(logHas(QStringLiteral("2 e-mail messages processed; 1 waits in the e-mail message "
+                                  "queue to be tried again")));
+    QVERIFY(logHas(QStringLiteral("1 e-mail message processed; 1 waits in the e-mail message "
+                                  "queue to be tried again")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t + QStringLiteral(" grey")).size(),
+             1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t + QStringLiteral(" plain")).size(),
+             1);
+    // No error report reached the report's mail server.
+    QDir d(mdrtest::peerEnv("MDR_PEER_SMTP_MAILDIR") + QStringLiteral("/new"));
+    for (const QString &f : d.entryList(QDir::Files)) {
+      QFile file(d.filePath(f));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QVERIFY2(!file.readAll().contains(report.toUtf8()), "an error report was sent");
+    }
+  }
+
+  // A rate limit's 450 at MAIL FROM and a server's 451 are no failures: the
+  // messages they meet wait, each line headed by the server's reply, with
+  // no critical line and none of the component's texts for a sender or a
+  // recipient it refused.
+  void temporaryRefusalsAreWarnings_data() {
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("rate limit") << QByteArray("MDR_PEER_POSTFIX_RATE_PORT") << "queue@shop.example"
+                                << "450 4.7.1 Error: too much mail from ";
+    QTest::newRow("451") << QByteArray("MDR_PEER_POSTFIX_PORT") << "busy@shop.example"
+                         << "451 4.3.0 ";
+  }
+  void temporaryRefusalsAreWarnings() {
+    QFETCH(QByteArray, port);
+    QFETCH(QString, sender);
+    QFETCH(QString, reply);
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port(port.constData());
+    gEmailSMTPReplyEmail = sender;
+    const QString t = token();
+    QList<qint32> keys;
+    for (int i = 0; i < 3; ++i) {
+      Row r;
+      r.to = QStringLiteral("office@peer.test");
+      r.subject = t;
+      keys << addRow(r);
+    }
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    int waiting = 0;
+    for (qint32 k : keys) {
+      waiting += rowState(k).first == 1 ? 1 : 0;
+    }
+    QVERIFY(waiting >= 2);
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    QStringList warnings;
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT LogMessage,LogErrType FROM VavarazoRozezuvLog ORDER BY LogKey"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const QString line = rt::TextOf(rs.value(0));
+      QVERIFY2(!line.contains(QLatin1String("formatted")) &&
+                   !line.contains(QLatin1String("unknown recipients")),
+               qPrintable(line));
+      if (line.startsWith(QLatin1String("Warning: The server asked to try message "))) {
+        QCOMPARE(rt::CLng(rs.value(1)), int(mod35Scheduler::LogWarning));
+        QVERIFY2(line.section(QStringLiteral(" again later: "), 1).startsWith(reply),
+                 qPrintable(line));
+        warnings << line;
+      }
+    }
+    QCOMPARE(warnings.size(), waiting);
+    QVERIFY(logHas(QStringLiteral("3 e-mail messages processed; ") + QString::number(waiting) +
+                   QStringLiteral(" wait in the e-mail message queue to be tried again")));
+  }
+
+  // A server with a size limit refuses a message too large for it at MAIL
+  // FROM (552 5.3.4), also with a log-in set up that the server does not
+  // offer: that message counts a failed attempt of its own and is set aside
+  // after the last one; the messages behind it go.
+  void sizeLimitCountsForItsMessageAlone_data() {
+    QTest::addColumn<bool>("login");
+    QTest::newRow("no log-in") << false;
+    QTest::newRow("log-in set up, none offered") << true;
+  }
+  void sizeLimitCountsForItsMessageAlone() {
+    QFETCH(bool, login);
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port("MDR_PEER_POSTFIX_SMALL_PORT");
+    gEmailESMTPAuthentication = login;
+    gEmailESMTPUserName = QStringLiteral("shop");
+    gEmailESMTPPassword = QStringLiteral("secret");
+    const QString t = token();
+    Row large;
+    large.to = QStringLiteral("office@peer.test");
+    large.subject = t + QStringLiteral(" large");
+    large.attachments = writeFile(QStringLiteral("large.bin"), QByteArray(200 * 1000, 'x'));
+    const qint32 largeKey = addRow(large);
+    QList<qint32> small;
+    for (int run = 1; run <= messagequeue::kMaxSendAttempts; ++run) {
+      Row r;
+      r.to = QStringLiteral("office@peer.test");
+      r.subject = t + QStringLiteral(" small ") + QString::number(run);
+      small << addRow(r);
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QCOMPARE(rowState(small.last()).first, -1);
+      QCOMPARE(postfixpeer::received(QStringLiteral("office"), r.subject).size(), 1);
+    }
+    QCOMPARE(rowState(largeKey), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+    QVERIFY(logHas(QStringLiteral("Critical SMTP Error: An error has occurred due to a problem "
+                                  "with the message body or attachments."),
+                   mod35Scheduler::LogCriticalError));
+    QVERIFY(
+        logDetails(QStringLiteral("Critical SMTP Error: ")).contains(QLatin1String("552 5.3.4")));
+    QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 2 set aside after 3 failed attempts"),
+                   mod35Scheduler::LogDataError));
+    QVERIFY(!logHas(QStringLiteral("Critical SMTP Error: The selected ESMTP Authentication")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), large.subject, 1, 500).size(), 0);
+  }
+
+  // A recipient the server asks to try again later (a full mailbox, that
+  // lasts; a greylisting, that lifts) does not hold the message from the
+  // others: they get it in the first run, once. The waiting one is tried in
+  // the next runs alone, each try an attempt: it gets the same message when
+  // the server takes it, or the message is set aside with its name after
+  // the last attempt, and a forced retry is for it alone too.
+  void waitingRecipientDoesNotHoldTheOthers_data() {
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<bool>("lifts");
+    QTest::addColumn<int>("format");
+    QTest::newRow("mailbox full") << "full@peer.test" << false << int(dfAccess);
+    QTest::newRow("mailbox full, mysql") << "full@peer.test" << false << int(dfMySQL);
+    QTest::newRow("greylisting that lifts") << "office+lift1.%1@peer.test" << true << int(dfAccess);
+    QTest::newRow("greylisting that lifts, mysql")
+        << "office+lift1.%1@peer.test" << true << int(dfMySQL);
+  }
+  void waitingRecipientDoesNotHoldTheOthers() {
+    QFETCH(QString, waiting);
+    QFETCH(bool, lifts);
+    QFETCH(int, format);
+    QUEUE_OPEN(shop_, format);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    const QString t = token();
+    if (waiting.contains(QLatin1String("%1"))) {
+      waiting = waiting.arg(t.toLower());
+    }
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
+    Row r;
+    r.roNo = kOrder;
+    r.to = QStringLiteral("customer@peer.test;") + waiting;
+    r.cc = QStringLiteral("manager@peer.test");
+    r.subject = t;
+    const qint32 key = addRow(r);
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    QCOMPARE(rowState(key).first, 1);
+    // Noted on its repair order as it first went, and never again.
+    const QString note = QStringLiteral(" - E-mail message sent to: customer@peer.test;");
+    QCOMPARE(notesOf(kOrder).count(note), 1);
+    const QList<mdr::mail::ParsedMail> first = postfixpeer::received(QStringLiteral("customer"), t);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t).size(), 1);
+    // The headline names the recipient as far as its 120 characters go; the
+    // details name it with the server's reply.
+    const QString line = QStringLiteral("Warning: Message 1 of 1 waits for recipients asked to try "
+                                        "again later (attempt 1 of 3): ") +
+                         waiting;
+    QVERIFY(logHas(line.left(120), mod35Scheduler::LogWarning));
+    QVERIFY(logDetails(line.left(120)).contains(waiting + QStringLiteral(": 45")));
+    QVERIFY(logHas(QStringLiteral("1 e-mail message processed; 1 waits in the e-mail message "
+                                  "queue to be tried again")));
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    if (lifts) {
+      QCOMPARE(rowState(key).first, -1);
+      const QList<mdr::mail::ParsedMail> late = postfixpeer::received(QStringLiteral("office"), t);
+      QCOMPARE(late.size(), 1);
+      QCOMPARE(late.first().messageId, first.first().messageId);
+      ado::Recordset rs = gShopConnection.OpenReadOnly(
+          QStringLiteral("SELECT OptProperty FROM GlobalMemos WHERE OptProperty LIKE "
+                         "'%WaitingRecipients%'"));
+      QVERIFY(rs.Eof());
+    } else {
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QCOMPARE(rowState(key), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+      QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 1 set aside after 3 attempts; it "
+                                    "did not reach: ") +
+                         waiting,
+                     mod35Scheduler::LogDataError));
+      // Forced back, as the setup dialog forces the held messages: for the
+      // waiting recipient alone.
+      gShopConnection.Execute(QStringLiteral("UPDATE EmailQueue SET QueStatus=1,SessionID=") +
+                              QString::number(gSessionID) + QStringLiteral(" WHERE QueKey=") +
+                              QString::number(key));
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+      QCOMPARE(rowState(key).first, 1);
+    }
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t, 2, 1000).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), t, 2, 1000).size(), 1);
+    QCOMPARE(notesOf(kOrder).count(note), 1);
+  }
+
+  // A message whose only recipient's mailbox is full (a 4xx that lasts)
+  // costs its attempts: it is set aside after the last with that
+  // recipient's name, as a data error, never a critical one.
+  void fullMailboxCountsItsAttempts() {
+    QUEUE_OPEN(shop_, dfAccess);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port();
+    mod35Security::SaveGlobalSetting(QStringLiteral("StatusEmailLog"), rt::Variant(true));
+    Row r;
+    r.roNo = kOrder;
+    r.to = QStringLiteral("full@peer.test");
+    r.subject = token();
+    const qint32 key = addRow(r);
+    for (int run = 1; run <= messagequeue::kMaxSendAttempts; ++run) {
+      QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    }
+    QCOMPARE(rowState(key), std::make_pair(0, int(messagequeue::kSetAsideSessionID)));
+    QVERIFY(logHas(QStringLiteral("Warning: Message 1 of 1 waits for recipients asked to try "
+                                  "again later (attempt 2 of 3): full@peer.test"),
+                   mod35Scheduler::LogWarning));
+    QVERIFY(logHas(QStringLiteral("Data Error: Message 1 of 1 set aside after 3 attempts; it did "
+                                  "not reach: full@peer.test"),
+                   mod35Scheduler::LogDataError));
+    QVERIFY(!logHas(QStringLiteral("Critical")));
+    // Sent to no one: not noted as sent.
+    QVERIFY(notesOf(kOrder).isEmpty());
+  }
+
+  // The status bar counts messages: a message's bytes are shown as its
+  // share alone, never as "N of M" messages.
+  void statusBarCountsMessages() {
+    QUEUE_OPEN(shop_, dfAccess);
+    const QString t = token();
+    const QString parts = writeFile(QStringLiteral("parts.bin"), QByteArray(300 * 1000, 'p'));
+    for (int i = 0; i < 3; ++i) {
+      Row r;
+      r.to = QStringLiteral("customer@customer.example");
+      r.subject = t;
+      r.attachments = parts;
+      addRow(r);
+    }
+    QStringList shown;
+    host_.hook = [&] {
+      const QString text = processHost().statusText();
+      if (shown.isEmpty() || shown.last() != text) {
+        shown << text;
+      }
+    };
+    gProgressStarted = false;
+    QVERIFY(mod35MessageQueues::ProcessEmailQueue());
+    host_.hook = nullptr;
+    QCOMPARE(received(t).size(), 3);
+    int progress = 0;
+    for (const QString &text : shown) {
+      if (!text.startsWith(QLatin1String("Processing E-mail Message"))) {
+        continue;
+      }
+      ++progress;
+      const QRegularExpressionMatch counts =
+          QRegularExpression(QStringLiteral(" (\\d+) of (\\d+)\\.\\.\\.")).match(text);
+      QVERIFY2(!counts.hasMatch() || counts.captured(2) == QLatin1String("3"), qPrintable(text));
+    }
+    QVERIFY(progress > 0);
   }
 
   // One refused recipient: the others get the message, which leaves the

@@ -263,6 +263,31 @@ private slots:
     QVERIFY(!all.contains(QStringLiteral("w%2Brd")));
   }
 
+  // A gateway's mail server that asks to try again later fails nothing:
+  // the message waits, with the server's reply as the warning's headline
+  // and no critical line (no error action), and the password stays out.
+  void greylistedGatewayMailWaits() {
+    if (!open()) {
+      QSKIP("SMTP or HTTP test peer not running");
+    }
+    gSMSMethod = mod35Comm::smsByEmail;
+    const QString gateway = gSMSGatewayEmailAddress;
+    gSMSGatewayEmailAddress = QStringLiteral("greylisted-gateway@sms.example");
+    const qint32 key = addSms(QStringLiteral("5551234567"), QStringLiteral("Ready ") + token());
+    const bool ok = mod35MessageQueues::ProcessSMSQueue();
+    gSMSGatewayEmailAddress = gateway;
+    QVERIFY(ok);
+    QCOMPARE(smsStatus(key), 1);
+    const QString all = logLines().join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("Warning: The server asked to try message 1 of 1 again "
+                                         "later: 450 4.7.1 ")),
+             qPrintable(all));
+    QVERIFY(!all.contains(QStringLiteral("Critical")));
+    QVERIFY(all.contains(QStringLiteral("1 SMS message processed; 1 waits in the SMS message queue "
+                                        "to be tried again")));
+    QVERIFY(!all.contains(QStringLiteral("w+rd")));
+  }
+
   void noUsableNumber() {
     if (!open()) {
       QSKIP("SMTP or HTTP test peer not running");

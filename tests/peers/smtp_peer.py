@@ -4,9 +4,10 @@ Plain SMTP on --port (STARTTLS offered when a certificate is given, AUTH
 PLAIN/LOGIN accepted but not required) and, optionally, SMTP over implicit TLS
 on --tls-port. A wrong user or password is answered with 535.
 
-Two kinds of recipient let tests see a server that says no: one whose address
-begins with "refused" is refused at RCPT (550), and a message to one that
-begins with "rejected" is refused after its data (554) and not kept.
+Three kinds of recipient let tests see a server that says no: one whose
+address begins with "refused" is refused at RCPT (550), one that begins with
+"greylisted" is asked there to try again later (450), and a message to one
+that begins with "rejected" is refused after its data (554) and not kept.
 
 Two more let tests see a server that ends a session after a message: after
 a message to one that begins with "closing" it closes the connection at once;
@@ -75,6 +76,8 @@ class PeerMailbox(Mailbox):
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower().startswith("refused"):
             return "550 5.1.1 Recipient refused"
+        if address.lower().startswith("greylisted"):
+            return "450 4.7.1 Greylisted, try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 

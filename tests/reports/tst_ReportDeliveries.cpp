@@ -3,6 +3,7 @@
 // peers: what arrives is read back (and unzipped); a failing server leaves
 // the trigger in the mailbox; the trigger is taken only after success.
 #include "../messagequeues/QueueFixture.h"
+#include "PostfixPeer.h"
 #include "ReportFixture.h"
 #include "ShopFaultRun.h"
 #include "SmallDisk.h"
@@ -10,6 +11,7 @@
 #include "environment/clsEncryptionLegacy.h"
 #include "platform/mail/MapiControls.h"
 #include "platform/mail/Pop3Mail.h"
+#include "platform/mail/SmtpMail.h"
 #include "platform/zip/ZipArchive.h"
 #include "reports/mod35ScheduledReports.h"
 
@@ -34,6 +36,7 @@ class tst_ReportDeliveries : public QObject {
   QString token_;
   QString ftpFolder_;
   queuetest::HookHost host_;
+  EmailCommunicationSettings communication_;
 
   // Names the server has not seen before: it knows a message by its file name.
   QString mailboxFile(int n) const {
@@ -181,6 +184,44 @@ class tst_ReportDeliveries : public QObject {
     return daily;
   }
 
+  // The report's queue row, running as the runner marks it, with "Pause
+  // Process", retry minutes and an error report to the SMTP peer: a critical
+  // line would pause the row and send the report. Answers the report's
+  // address.
+  QString pauseOnError() {
+    run(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+    run(QStringLiteral("INSERT INTO VavarazoRozezuvQueue (IUQID,IUQType,IUQDesc,IUQProcessKey,"
+                       "IUQStatus) VALUES (1,6,'Morning summary',41,9)"));
+    gCurrentProcessID = 1;
+    option(QStringLiteral("ErrorAction"), QStringLiteral("1"));
+    option(QStringLiteral("ErrorRetryMinutes"), QStringLiteral("7"));
+    const QString report = QStringLiteral("errors-") + token_ + QStringLiteral("@example.com");
+    option(QStringLiteral("ErrorEmailTo"), report);
+    gCommunicationSettings.EmailMethod = 2;
+    gCommunicationSettings.EmailSMTPServers = peer("MDR_PEER_HOST");
+    gCommunicationSettings.EmailSMTPPort = peer("MDR_PEER_SMTP_PORT").toInt();
+    gCommunicationSettings.EmailSMTPReplyEmail = QStringLiteral("reports@shop.example");
+    processHost().setRetryMinutes(5);
+    return report;
+  }
+
+  // Whether an error report went to `address`.
+  static bool errorReportSent(const QString &address) {
+    const QDir d(peer("MDR_PEER_SMTP_MAILDIR") + QStringLiteral("/new"));
+    for (const QString &f : d.entryList(QDir::Files)) {
+      QFile file(d.filePath(f));
+      if (file.open(QIODevice::ReadOnly) && file.readAll().contains(address.toUtf8())) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int queueStatus() const {
+    return scalar(QStringLiteral("SELECT IUQStatus FROM VavarazoRozezuvQueue WHERE IUQID=1"))
+        .toInt();
+  }
+
 private slots:
   void initTestCase() {
     maildir_ = peer("MDR_PEER_POP3_MAILDIR3");
@@ -192,6 +233,7 @@ private slots:
 
   void init() {
     QVERIFY(open(shop_, outFolder_, dfAccess));
+    communication_ = gCommunicationSettings;
     for (const char *sub : {"new", "cur", "tmp"}) {
       QDir d(maildir_ + QLatin1Char('/') + QLatin1String(sub));
       for (const QString &f : d.entryList(QDir::Files)) {
@@ -218,6 +260,8 @@ private slots:
     setProcessHost(nullptr);
     mdrtest::forgetShopFault();
     gRunningAsService = false;
+    gCurrentProcessID = 0;
+    gCommunicationSettings = communication_;
     shop_.close();
   }
 
@@ -438,6 +482,188 @@ private slots:
     QCOMPARE(counter(), QStringLiteral("7"));
     QVERIFY(QDir(ftpDir() + QStringLiteral("/daily")).isEmpty());
     QVERIFY(!QFileInfo::exists(gReportFilePath));
+  }
+
+  // Against a real mail server, with "Pause Process" and an error report
+  // set up: a server that asks to try again later (a greylisting, a rate
+  // limit, a 451, a full mailbox) is a warning headed by its reply, not a
+  // critical error: nothing pauses, no error report goes, and the run, no
+  // success, is tried again after the report's retry minutes, as a line
+  // says. Nothing else was delivered; once the greylisting lifts the report
+  // goes, once.
+  void mailServerAskingToWaitPausesNothing_data() {
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("format");
+    QTest::newRow("greylisting that lifts")
+        << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
+        << "customer+lift1.%1@peer.test"
+        << "450 4.7.1 " << int(dfAccess);
+    QTest::newRow("greylisting that lifts, mysql")
+        << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
+        << "customer+lift1.%1@peer.test"
+        << "450 4.7.1 " << int(dfMySQL);
+    QTest::newRow("rate limit") << QByteArray("MDR_PEER_POSTFIX_RATE_PORT")
+                                << "reports@shop.example"
+                                << "customer@peer.test"
+                                << "450 4.7.1 Error: too much mail from " << int(dfAccess);
+    QTest::newRow("451") << QByteArray("MDR_PEER_POSTFIX_PORT") << "busy@shop.example"
+                         << "customer@peer.test"
+                         << "451 4.3.0 " << int(dfAccess);
+    QTest::newRow("mailbox full") << QByteArray("MDR_PEER_POSTFIX_PORT") << "reports@shop.example"
+                                  << "full@peer.test"
+                                  << "452 4.2.2 " << int(dfAccess);
+  }
+  void mailServerAskingToWaitPausesNothing() {
+    QFETCH(QByteArray, port);
+    QFETCH(QString, sender);
+    QFETCH(QString, to);
+    QFETCH(QString, reply);
+    QFETCH(int, format);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    if (format != dfAccess) {
+      shop_.close();
+      if (!open(shop_, outFolder_, format)) {
+        QSKIP("MariaDB test peer not running");
+      }
+    }
+    const bool lifts = to.contains(QLatin1String("%1"));
+    if (lifts) {
+      to = to.arg(token_.toLower());
+    }
+    const QString report = pauseOnError();
+    gEmailSMTPPort = postfixpeer::port(port.constData());
+    gEmailSMTPReplyEmail = sender;
+    setUpEmail(to);
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    if (port.contains("RATE")) {
+      // A rate limit refuses the second message of its minute: this one is
+      // the first (or an earlier test's was).
+      mdr::mail::SmtpMail first;
+      first.setMailServer(peer("MDR_PEER_HOST"));
+      first.setPort(gEmailSMTPPort);
+      first.setFromAddr(sender);
+      first.addRecipient(QString(), QStringLiteral("office@peer.test"), mdr::mail::SmtpMail::To);
+      first.setSubject(QStringLiteral("first of the minute"));
+      first.send();
+    }
+    QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(queueStatus(), 9);
+    QVERIFY2(shop_.log(3).isEmpty(), qPrintable(logText()));
+    QVERIFY(shop_.log().filter(QStringLiteral("Pausing Failed Process")).isEmpty());
+    const QStringList warnings = shop_.log(1).filter(
+        QRegularExpression(QStringLiteral("^Warning: The mail server asked to try again later: ")));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].section(QStringLiteral(" again later: "), 1).startsWith(reply),
+             qPrintable(warnings[0]));
+    for (const QString &line : shop_.log()) {
+      QVERIFY2(!line.contains(QLatin1String("formatted")) &&
+                   !line.contains(QLatin1String("unknown recipients")) &&
+                   !line.contains(QLatin1String("bad response")),
+               qPrintable(line));
+    }
+    QVERIFY2(shop_.log().contains(
+                 QStringLiteral("The report was not sent; the run is tried again in 7 minutes")),
+             qPrintable(logText()));
+    QCOMPARE(processHost().RetryMinutes(), 7);
+    // Nothing delivered, nothing counted: the run is tried again as a whole.
+    QVERIFY(!QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+    QCOMPARE(counter(), QStringLiteral("7"));
+    QVERIFY(!QFileInfo::exists(gReportFilePath));
+    QVERIFY(!errorReportSent(report));
+    if (!lifts) {
+      return;
+    }
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    const QList<mdr::mail::ParsedMail> got =
+        postfixpeer::received(QStringLiteral("customer"), token_);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].attachments.size(), 1);
+    QCOMPARE(got[0].attachments[0].filename, QStringLiteral("Open-007.pdf"));
+    QVERIFY(QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+    QCOMPARE(counter(), QStringLiteral("8"));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2, 1000).size(), 1);
+    QCOMPARE(queueStatus(), 9);
+    QVERIFY(!errorReportSent(report));
+  }
+
+  // A recipient the server refuses, or whose mailbox is full (a temporary
+  // refusal that lasts), does not hold the report from the others: they get
+  // it once, the run succeeds, and a warning names the one it missed.
+  void recipientThatCannotTakeItDoesNotHoldTheOthers_data() {
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("mailbox full") << "full@peer.test"
+                                  << "Warning: The mailbox of full@peer.test is full; the "
+                                     "message was sent to the other recipients";
+    QTest::newRow("unknown recipient") << "nobody@peer.test"
+                                       << "Warning: The SMTP server refused the recipient "
+                                          "nobody@peer.test; the message was sent to the other "
+                                          "recipients";
+  }
+  void recipientThatCannotTakeItDoesNotHoldTheOthers() {
+    QFETCH(QString, other);
+    QFETCH(QString, line);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    pauseOnError();
+    gEmailSMTPPort = postfixpeer::port();
+    setUpEmail(QStringLiteral("customer@peer.test;") + other);
+    option(QStringLiteral("DestinationEmailCC"), QStringLiteral("manager@peer.test"));
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(shop_.log(1).filter(line).size(), 1);
+    QVERIFY2(scalar(QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog WHERE LogErrType=1"))
+                 .contains(other + QStringLiteral(": ")),
+             qPrintable(logText()));
+    QVERIFY(shop_.log(3).isEmpty());
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("manager"), token_).size(), 1);
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2, 1000).size(), 1);
+    QCOMPARE(counter(), QStringLiteral("8"));
+    QCOMPARE(queueStatus(), 9);
+  }
+
+  // A message too large for the server (552 5.3.4 at MAIL FROM), also with
+  // a log-in set up that the server does not offer, is the report's own
+  // failure: its critical line says so with the server's reply, never a
+  // log-in fault. A fax of the report meets the same.
+  void messageTooLargeIsNoLoginFault_data() {
+    QTest::addColumn<bool>("fax");
+    QTest::newRow("e-mail") << false;
+    QTest::newRow("fax") << true;
+  }
+  void messageTooLargeIsNoLoginFault() {
+    QFETCH(bool, fax);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    gEmailSMTPPort = postfixpeer::port("MDR_PEER_POSTFIX_SMALL_PORT");
+    gEmailESMTPAuthentication = true;
+    gEmailESMTPUserName = QStringLiteral("shop");
+    gEmailESMTPPassword = QStringLiteral("secret");
+    const QString body = QString(200 * 1000, QLatin1Char('x'));
+    if (fax) {
+      option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+      option(QStringLiteral("DestinationFaxTo"), QStringLiteral("(555) 0101"));
+      memo(QStringLiteral("DestinationFaxBody"), body);
+    } else {
+      setUpEmail(QStringLiteral("office@peer.test"));
+      memo(QStringLiteral("DestinationEmailBody"), body);
+    }
+    QVERIFY(!mod35ScheduledReports::ProcessScheduledReport(kKey));
+    QCOMPARE(shop_.log(3), QStringList{QStringLiteral(
+                               "Critical SMTP Error: An error has occurred due to a problem with "
+                               "the message body or attachments.")});
+    QVERIFY(logText().indexOf(QLatin1String("ESMTP Authentication")) < 0);
+    QVERIFY2(scalar(QStringLiteral("SELECT LogDetails FROM VavarazoRozezuvLog WHERE LogErrType=3"))
+                 .contains(QLatin1String("552 5.3.4")),
+             qPrintable(logText()));
+    QCOMPARE(counter(), QStringLiteral("7"));
   }
 
   // A mailbox that cannot be reached is named with the reason: the port

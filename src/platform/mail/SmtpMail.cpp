@@ -126,7 +126,24 @@ QString localAddressLiteral(const QString &server) {
 
 } // namespace
 
-SmtpMail::Refusal SmtpMail::classifyReply(Stage stage, int code, bool authSkipped) {
+namespace {
+
+// The reply names the message itself: too large for the server (552), or an
+// enhanced status code of the message's size or content (5.3.x mail system:
+// 5.3.4 too big; 5.6.x content), after the three digits of the reply.
+bool namesTheMessage(int code, const QString &reply) {
+  if (code == 552) {
+    return true;
+  }
+  const QString rest = reply.mid(4).trimmed();
+  return code >= 500 &&
+         (rest.startsWith(QLatin1String("5.3.")) || rest.startsWith(QLatin1String("5.6.")));
+}
+
+} // namespace
+
+SmtpMail::Refusal SmtpMail::classifyReply(Stage stage, int code, bool authSkipped,
+                                          const QString &reply) {
   const bool temporary = code < 500;
   // The server closes the channel: nothing more goes through it now.
   if (code == 421) {
@@ -145,15 +162,21 @@ SmtpMail::Refusal SmtpMail::classifyReply(Stage stage, int code, bool authSkippe
     break;
   }
   // A log-in the server wants, at whatever command it says so, holds for
-  // every message; so does a sender refused when the log-in set up could
-  // not be done.
-  if (code == 530 || (stage == Stage::MailFrom && authSkipped && !temporary)) {
+  // every message.
+  if (code == 530) {
     return {authSkipped ? AuthNotSupported : AuthFailed, Reach::Session, false};
   }
-  // The rest concerns this message alone.
-  if (code == 552 && stage != Stage::Recipient) {
-    return {BodyOrAttachment, Reach::Message, false}; // too large for the server
+  // Too large for the server, or its content refused: this message's alone,
+  // whatever else went before.
+  if (stage != Stage::Recipient && namesTheMessage(code, reply)) {
+    return {BodyOrAttachment, Reach::Message, false};
   }
+  // A sender refused when the log-in set up could not be done: the server
+  // wants that log-in, for every message.
+  if (stage == Stage::MailFrom && authSkipped && !temporary) {
+    return {AuthNotSupported, Reach::Session, false};
+  }
+  // The rest concerns this message alone.
   switch (stage) {
   case Stage::MailFrom:
     return {FromRejected, Reach::Message, temporary};
@@ -262,7 +285,8 @@ void SmtpMail::noteReply(const QString &line) {
   }
   if (t.stage == Stage::Recipient) {
     if (code >= 400) {
-      m_refusedRecipients << QString::fromUtf8(t.recipient) + QStringLiteral(": ") + line;
+      (code < 500 ? m_waitingRecipients : m_refusedRecipients)
+          << QString::fromUtf8(t.recipient) + QStringLiteral(": ") + line;
       if (code < 500 && t.temporaryRecipients++ == 0) {
         t.laterReply = line;
         t.laterCode = code;
@@ -298,9 +322,11 @@ void SmtpMail::noteReply(const QString &line) {
 size_t SmtpMail::readUpload(char *ptr, size_t size, size_t n, void *ud) {
   auto *self = static_cast<SmtpMail *>(ud);
   // A recipient asked to be tried later while the others took the message:
-  // sent now, it would never reach that one. Ended before its first byte,
-  // no one gets it, and it goes to all of them at a later try.
-  if (self->m_uploadPos == 0 && self->m_talk.temporaryRecipients > 0) {
+  // sent now, it would reach that one only if the sender tries it again for
+  // that one alone. A sender that does not is held back here: ended before
+  // its first byte, no one gets it, and it goes to all of them at a later
+  // try.
+  if (self->m_uploadPos == 0 && self->m_talk.temporaryRecipients > 0 && !self->m_sendPastWaiting) {
     self->m_heldBack = true;
     return CURL_READFUNC_ABORT;
   }
@@ -352,6 +378,7 @@ CURLcode SmtpMail::transfer() {
   m_heldBack = false;
   m_serverReplies.clear();
   m_refusedRecipients.clear();
+  m_waitingRecipients.clear();
   m_talk = Conversation();
   return m_pump.perform();
 }
@@ -378,6 +405,9 @@ void SmtpMail::newMessage() {
   m_mail = OutgoingMail();
   m_errorDesc.clear();
   m_refusedRecipients.clear();
+  m_waitingRecipients.clear();
+  m_envelope.clear();
+  m_failedReply.clear();
   m_failure = Refusal();
   m_lastMessage.clear();
 }
@@ -405,7 +435,9 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
   curl_slist *rcpt = nullptr;
   for (const auto *list : {&m_mail.to, &m_mail.cc, &m_mail.bcc}) {
     for (const auto &a : *list) {
-      rcpt = curl_slist_append(rcpt, ("<" + a.address.toUtf8() + ">").constData());
+      if (m_envelope.isEmpty() || m_envelope.contains(a.address, Qt::CaseInsensitive)) {
+        rcpt = curl_slist_append(rcpt, ("<" + a.address.toUtf8() + ">").constData());
+      }
     }
   }
   m_upload = &message;
@@ -471,14 +503,16 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
     m_failure = Refusal();
   } else if (m_heldBack) {
     m_talk.failedReply = m_talk.laterReply;
-    m_failure = classifyReply(Stage::Recipient, m_talk.laterCode, authSkipped);
+    m_failure = classifyReply(Stage::Recipient, m_talk.laterCode, authSkipped, m_talk.laterReply);
   } else if (!m_talk.failedReply.isEmpty() && rc != CURLE_ABORTED_BY_CALLBACK) {
-    m_failure = classifyReply(m_talk.failedStage, m_talk.failedCode, authSkipped);
+    m_failure =
+        classifyReply(m_talk.failedStage, m_talk.failedCode, authSkipped, m_talk.failedReply);
   } else {
     const int r = resultFor(rc, connectCode != 0);
     m_failure = {r, reachesSession(r) ? Reach::Session : Reach::Message, false};
   }
   const int result = m_failure.result;
+  m_failedReply = result == Ok ? QString() : m_talk.failedReply;
   if (result != Ok) {
     QString detail = host + QLatin1Char(':') + QString::number(port) + QStringLiteral(": ");
     if (m_heldBack) {
@@ -511,6 +545,8 @@ int SmtpMail::sendTo(const QString &server, const QByteArray &message) {
 int SmtpMail::send() {
   m_errorDesc.clear();
   m_refusedRecipients.clear();
+  m_waitingRecipients.clear();
+  m_failedReply.clear();
   auto fail = [this](int result, Reach reach, const QString &why) {
     m_errorDesc = why;
     m_failure = {result, reach, false};
@@ -530,6 +566,18 @@ int SmtpMail::send() {
   }
   if (m_mail.to.isEmpty() && m_mail.cc.isEmpty() && m_mail.bcc.isEmpty()) {
     return fail(RecipientRejected, Reach::Message, QStringLiteral("No recipients."));
+  }
+  if (!m_envelope.isEmpty()) {
+    bool any = false;
+    for (const auto *list : {&m_mail.to, &m_mail.cc, &m_mail.bcc}) {
+      for (const auto &a : *list) {
+        any = any || m_envelope.contains(a.address, Qt::CaseInsensitive);
+      }
+    }
+    if (!any) {
+      return fail(RecipientRejected, Reach::Message,
+                  QStringLiteral("None of the recipients to try again is the message's."));
+    }
   }
   for (const QString &path : m_mail.attachments) {
     if (!QFileInfo(path).isFile()) {

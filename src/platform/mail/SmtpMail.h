@@ -54,10 +54,15 @@ public:
     bool temporary = false;
     bool operator==(const Refusal &) const = default;
   };
-  // Reads a reply of code `code` (400-599) at `stage`. `authSkipped`: a log-in
-  // was set up but not done, as the server offered none (it offers it only
-  // over TLS, say): a server that then refuses the sender wants that log-in.
-  static Refusal classifyReply(Stage stage, int code, bool authSkipped);
+  // Reads a reply of code `code` (400-599) at `stage`; `reply` is its whole
+  // line, whose enhanced status code (RFC 3463) may name what it refuses.
+  // `authSkipped`: a log-in was set up but not done, as the server offered
+  // none (it offers it only over TLS, say): a server that then refuses the
+  // sender wants that log-in, unless the reply names the message itself (too
+  // large: 552, or an enhanced code of the message's content or size, 5.3.x
+  // or 5.6.x).
+  static Refusal classifyReply(Stage stage, int code, bool authSkipped,
+                               const QString &reply = QString());
 
   explicit SmtpMail(QObject *parent = nullptr);
   ~SmtpMail() override;
@@ -104,17 +109,38 @@ public:
   void setKeepSession(bool keep) { m_keepSession = keep; }
   void closeSession();
   // Forgets the last message (sender, recipients, subject, body,
-  // attachments, Message-ID) and its outcome; the server, log-in, SSL and
-  // the open session stay.
+  // attachments, Message-ID, envelope recipients) and its outcome; the
+  // server, log-in, SSL, the open session and the way of waiting recipients
+  // stay.
   void newMessage();
+  // With true, a recipient the server asks to try again later (a 4xx to its
+  // RCPT: greylisting, a full mailbox) does not hold the message back from
+  // the recipients it took: they get it, the send counts as sent and
+  // waitingRecipients() names the ones still to be tried. With false (the
+  // default) such a recipient holds the message back from every recipient,
+  // for a sender that cannot try it again for that recipient alone.
+  void setSendPastWaitingRecipients(bool on) { m_sendPastWaiting = on; }
+  // Only these of the message's recipients (by address, in any letter case)
+  // are given the message (the envelope); its headers still name them all.
+  // Empty: every recipient. A later try for the recipients that waited.
+  void setEnvelopeRecipients(const QStringList &addresses) { m_envelope = addresses; }
 
   int send();
   QString errorDesc() const { return m_errorDesc; }
   // What the last send's failure says (Reach::None when it was sent).
   Refusal failure() const { return m_failure; }
-  // The recipients the server refused while it took the message for the
-  // others, each as "address: the server's reply"; empty when none was.
+  // The recipients the server refused for good while it took the message
+  // for the others, each as "address: the server's reply"; empty when none
+  // was.
   QStringList refusedRecipients() const { return m_refusedRecipients; }
+  // The recipients the server asked to try again later, each as "address:
+  // the server's reply": after a send that went to the others (only with
+  // setSendPastWaitingRecipients), the ones it did not reach; after a failed
+  // send, those whose refusal was temporary.
+  QStringList waitingRecipients() const { return m_waitingRecipients; }
+  // The server's reply that failed the last send (empty when none did, as
+  // when the server could not be reached).
+  QString failedReply() const { return m_failedReply; }
   // The name the program greets servers with (EHLO): the computer's fully
   // qualified name, or an address literal of this computer (as "[10.0.0.5]")
   // when it has none; `server` is the host it will connect to.
@@ -178,6 +204,10 @@ private:
   QString m_errorDesc;
   QStringList m_serverReplies;
   QStringList m_refusedRecipients;
+  QStringList m_waitingRecipients;
+  QStringList m_envelope;
+  bool m_sendPastWaiting = false;
+  QString m_failedReply;
   Refusal m_failure;
   QByteArray m_lastMessage;
 };

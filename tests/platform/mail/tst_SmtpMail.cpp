@@ -254,6 +254,135 @@ private slots:
     QCOMPARE(r.temporary, temporary);
   }
 
+  // A reply that names the message (too large: 552; an enhanced code of the
+  // message's size or content, 5.3.x or 5.6.x) is the message's own, also
+  // when a log-in was set up that the server did not offer; another refusal
+  // of the sender then is the log-in the server wants.
+  void repliesThatNameTheMessage_data() {
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("authSkipped");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<Reach>("reach");
+    const Reach S = Reach::Session, M = Reach::Message;
+    QTest::newRow("MAIL 552 5.3.4 log-in skipped")
+        << Stage::MailFrom << 552 << "552 5.3.4 Message size exceeds fixed limit" << true << 4 << M;
+    QTest::newRow("MAIL 552 log-in skipped")
+        << Stage::MailFrom << 552 << "552 Message too big" << true << 4 << M;
+    QTest::newRow("MAIL 554 5.3.4 log-in skipped")
+        << Stage::MailFrom << 554 << "554 5.3.4 Message too big for system" << true << 4 << M;
+    QTest::newRow("after DATA 554 5.6.0 content")
+        << Stage::MessageEnd << 554 << "554 5.6.0 Invalid message content" << false << 4 << M;
+    QTest::newRow("MAIL 553 5.7.1 log-in skipped")
+        << Stage::MailFrom << 553 << "553 5.7.1 Sender address rejected" << true << 25 << S;
+    QTest::newRow("MAIL 530 5.3.4 is still the log-in")
+        << Stage::MailFrom << 530 << "530 5.3.4 Authentication required" << true << 25 << S;
+    QTest::newRow("RCPT 552 5.2.2 mailbox")
+        << Stage::Recipient << 552 << "552 5.2.2 Mailbox full" << false << 8 << M;
+  }
+  void repliesThatNameTheMessage() {
+    QFETCH(Stage, stage);
+    QFETCH(int, code);
+    QFETCH(QString, reply);
+    QFETCH(bool, authSkipped);
+    QFETCH(int, result);
+    QFETCH(Reach, reach);
+    const SmtpMail::Refusal r = SmtpMail::classifyReply(stage, code, authSkipped, reply);
+    QCOMPARE(r.result, result);
+    QCOMPARE(r.reach, reach);
+    QVERIFY(!r.temporary);
+  }
+
+  // A server with a size limit refuses a larger message at MAIL FROM with
+  // 552 5.3.4, also when the log-in set up was not offered: that message
+  // fails alone, and the next one on the same object goes.
+  void sizeLimitRefusesTheMessageAlone_data() {
+    QTest::addColumn<bool>("login");
+    QTest::newRow("no log-in") << false;
+    QTest::newRow("log-in set up, none offered") << true;
+  }
+  void sizeLimitRefusesTheMessageAlone() {
+    QFETCH(bool, login);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    const QString t = QStringLiteral("Z") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString large =
+        writeFile(QStringLiteral("large-%1.bin").arg(login), QByteArray(200 * 1000, 'x'));
+    SmtpMail m;
+    m.setKeepSession(true);
+    auto next = [&](const QString &subject) {
+      m.newMessage();
+      setUp(m, subject, QStringLiteral("office@peer.test"));
+      m.setPort(postfixpeer::port("MDR_PEER_POSTFIX_SMALL_PORT"));
+      m.setAuthMode(login ? 1 : 0);
+      m.setUserName(login ? QStringLiteral("shop") : QString());
+      m.setPassword(login ? QStringLiteral("secret") : QString());
+    };
+    next(t + QStringLiteral(" too large"));
+    m.addAttachment(large);
+    QCOMPARE(m.send(), int(SmtpMail::BodyOrAttachment));
+    QCOMPARE(m.failure(), (SmtpMail::Refusal{SmtpMail::BodyOrAttachment, Reach::Message, false}));
+    QVERIFY2(m.failedReply().startsWith(QLatin1String("552 5.3.4")), qPrintable(m.failedReply()));
+    next(t + QStringLiteral(" small"));
+    QVERIFY2(m.send() == 0, qPrintable(m.errorDesc()));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), t + QStringLiteral(" small")).size(),
+             1);
+  }
+
+  // Sent past the recipients the server asks to try later, the message goes
+  // to the ones it took and names the waiting ones; a later send of the
+  // same message for those alone (the envelope) reaches them, and no one
+  // else gets it again.
+  void waitingRecipientsDoNotHoldTheOthers() {
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    const QString t = QStringLiteral("W") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString lifting =
+        QStringLiteral("manager+lift1.") + t.toLower() + QStringLiteral("@peer.test");
+    auto setUpMessage = [&](SmtpMail &m) {
+      setUp(m, t, QStringLiteral("customer@peer.test"));
+      m.setPort(postfixpeer::port());
+      m.addRecipient(QString(), lifting, SmtpMail::CC);
+      m.addRecipient(QString(), QStringLiteral("full@peer.test"), SmtpMail::BCC);
+      m.setSendPastWaitingRecipients(true);
+    };
+    SmtpMail first;
+    setUpMessage(first);
+    QVERIFY2(first.send() == 0, qPrintable(first.errorDesc()));
+    const QStringList waiting = first.waitingRecipients();
+    QCOMPARE(waiting.size(), 2);
+    QVERIFY2(waiting[0].startsWith(lifting + QStringLiteral(": 450 4.7.1 ")),
+             qPrintable(waiting[0]));
+    QVERIFY2(waiting[1].startsWith(QLatin1String("full@peer.test: 452 4.2.2 ")),
+             qPrintable(waiting[1]));
+    QVERIFY(first.refusedRecipients().isEmpty());
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t).size(), 1);
+
+    SmtpMail again;
+    setUpMessage(again);
+    again.setEnvelopeRecipients({lifting.toUpper(), QStringLiteral("full@peer.test")});
+    QVERIFY2(again.send() == 0, qPrintable(again.errorDesc()));
+    QCOMPARE(again.waitingRecipients().size(), 1);
+    const QList<ParsedMail> lifted = postfixpeer::received(QStringLiteral("manager"), t);
+    QCOMPARE(lifted.size(), 1);
+    // The headers name every recipient but the blind copy's.
+    QVERIFY(lifted.first().raw.contains("customer@peer.test"));
+    QVERIFY(!lifted.first().raw.contains("full@peer.test"));
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), t, 2, 1000).size(), 1);
+
+    SmtpMail last;
+    setUpMessage(last);
+    last.setEnvelopeRecipients({QStringLiteral("full@peer.test")});
+    QCOMPARE(last.send(), int(SmtpMail::RecipientRejected));
+    QCOMPARE(last.failure(),
+             (SmtpMail::Refusal{SmtpMail::RecipientRejected, Reach::Message, true}));
+    QVERIFY2(last.failedReply().startsWith(QLatin1String("452 4.2.2")),
+             qPrintable(last.failedReply()));
+  }
+
   // The submission port wants STARTTLS before anything: sent in the clear
   // with a log-in set up, the server never offers it and refuses the sender
   // with 530, a refusal of the session that names the server's reply.
