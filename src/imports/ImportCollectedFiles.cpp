@@ -284,10 +284,21 @@ bool mayTakeOver(const importclaims::Claim &claim, const QString &name) {
 
 ClaimToCollect claimToCollect(int key, const QString &claim, const QString &place,
                               const QString &name, const QString &keptLine,
-                              const std::function<void()> &removeSource) {
-  const std::optional<importclaims::Claim> was = importclaims::Find(key, claim);
+                              const std::function<void()> &removeSource,
+                              const std::function<bool(const QString &digest)> &isKeptVersion) {
+  std::optional<importclaims::Claim> was = importclaims::Find(key, claim);
   if (was && !mayTakeOver(*was, name)) {
     return ClaimToCollect::Refused;
+  }
+  if (was && was->step >= importclaims::Kept && !was->digest.isEmpty() &&
+      !isKeptVersion(was->digest)) {
+    // Written since with the same size and time: the version kept is gone.
+    log(QStringLiteral("The file ") + q(name) +
+            QStringLiteral(" is a new version of a file of that name, size and time that was "
+                           "kept in the shop database before; it is collected"),
+        1);
+    importclaims::Release(key, claim);
+    was.reset();
   }
   if (was && was->step >= importclaims::Kept) {
     // Whole in the shop already: only the removal is left to do.
@@ -302,6 +313,10 @@ ClaimToCollect claimToCollect(int key, const QString &claim, const QString &plac
     return ClaimToCollect::Refused;
   }
   return ClaimToCollect::Taken;
+}
+
+QString digestOf(const QString &path) {
+  return importprogress::IdentifyWorkFile(path, yieldNow).digest;
 }
 
 void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
@@ -583,7 +598,15 @@ void finishInterruptedMoves() {
     }
     const QString claim = folderClaimOf(e);
     if (e.kept) {
-      if (sameAsFound(e) && !QFile::remove(e.origin)) {
+      // Removed only as the version kept: one written since with the same
+      // size and time is another file, collected by the walk.
+      const bool kept = sameAsFound(e);
+      if (kept && QFileInfo::exists(e.path) && digestOf(e.origin) != digestOf(e.path)) {
+        log(QStringLiteral("The file ") + q(e.origin) +
+                QStringLiteral(" is a new version of the file kept in the shop database before; "
+                               "it is collected"),
+            1);
+      } else if (kept && !QFile::remove(e.origin)) {
         fileError(QStringLiteral("cannot delete"), e.origin);
       }
       importclaims::Release(e.importKey, claim);

@@ -101,7 +101,8 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
         if (!QFile::remove(source) && QFileInfo::exists(source)) {
           fileError(QStringLiteral("cannot delete"), source);
         }
-      })) {
+      },
+      [&](const QString &digest) { return !QFileInfo::exists(source) || digestOf(source) == digest; })) {
   case ClaimToCollect::Refused:
     return false;
   case ClaimToCollect::AlreadyKept:
@@ -140,8 +141,10 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     return false;
   }
   try {
+    const QString digest = digestOf(workPath);
     QList<DataSourceEntry> one{s.mDataSourceList.last()};
-    keepInShop(one, [&] { importclaims::Advance(key, claim, copyId(), importclaims::Kept); });
+    keepInShop(one,
+               [&] { importclaims::Advance(key, claim, copyId(), importclaims::Kept, digest); });
     s.mDataSourceList.last() = one.first();
   } catch (...) {
     // Not whole in the shop, so not the shop's to import: the file stays
@@ -388,9 +391,28 @@ private:
       log(QStringLiteral("Found trigger file ") + q(name));
     }
     if (mode == Named) {
+      // Deleted only once the files it announces are collected (kept in the
+      // shop): a run cut off before finds the trigger again and finishes
+      // them. One written anew meanwhile announces new files and stays.
+      const std::optional<SourceFolder::Stamp> trigger = folder_.stampNow(name);
+      if (!correspondingSearch(base, items)) {
+        log(QStringLiteral("The trigger file ") + q(name) +
+            QStringLiteral(" stays in ") + q(folder_.display()) +
+            QStringLiteral(" for a later run, which collects the files left"));
+        return;
+      }
+      const std::optional<SourceFolder::Stamp> now = folder_.stampNow(name);
+      if (!now) {
+        return;
+      }
+      if (now != trigger) {
+        log(QStringLiteral("The trigger file ") + q(name) +
+            QStringLiteral(" was written again while its files were collected and stays in ") +
+            q(folder_.display()) + QStringLiteral(" for a later run"));
+        return;
+      }
       log(QStringLiteral("Deleting trigger file ") + q(name));
       folder_.deleteTrigger(name);
-      correspondingSearch(base, items);
       return;
     }
     QString workName = name;
@@ -424,8 +446,11 @@ private:
     }
   }
 
-  void correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
+  // False when a file found was left where it is (it changed while it was
+  // taken, or another copy has it).
+  bool correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
     importFound_ = false;
+    bool allTaken = true;
     const QString pattern = s_.mTriggerSameAsImportFile ? triggerBase : s_.mImportFileName;
     log(QStringLiteral("Looking for import file ") + q(pattern + importSuffix()) +
         QStringLiteral(" in ") + q(folder_.display()));
@@ -444,6 +469,7 @@ private:
                                       (folder_.remote() ? QStringLiteral("Copying file ")
                                                         : QStringLiteral("Moving file ")) +
                                           q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+          allTaken = allTaken && lastTest_;
         }
       }
       yieldNow();
@@ -452,6 +478,7 @@ private:
       critical(QStringLiteral("Critical Error:") +
                QStringLiteral("No import files found that correspond with the found trigger file"));
     }
+    return allTaken;
   }
 
   int key_;
@@ -480,6 +507,13 @@ public:
     return items;
   }
   std::optional<Item> current(const QString &name) override { return look(name); }
+  std::optional<Stamp> stampNow(const QString &name) override {
+    const std::optional<Item> now = look(name);
+    if (!now) {
+      return std::nullopt;
+    }
+    return Stamp{now->size, now->changed};
+  }
   bool openForWriting(const QString &name) override {
     if (!writing_) {
       writing_ = openfiles::OpenForWritingIn(folder_);

@@ -86,11 +86,16 @@ bool mayTakeOver(const importclaims::Claim &claim, const QString &name);
 // another running copy has it (said in the log). AlreadyKept: a copy cut off
 // before it removed the source had kept it whole in the shop; `keptLine` is
 // logged, `removeSource` run and the claim released, and the item is not
-// collected again.
+// collected again. A source of the same name, size and time that is not
+// the version kept (`isKeptVersion` given the kept bytes' digest says so)
+// is another file: the kept one is gone, and this one is taken as new.
 enum class ClaimToCollect { Taken, Refused, AlreadyKept };
 ClaimToCollect claimToCollect(int key, const QString &claim, const QString &place,
                               const QString &name, const QString &keptLine,
-                              const std::function<void()> &removeSource);
+                              const std::function<void()> &removeSource,
+                              const std::function<bool(const QString &digest)> &isKeptVersion);
+// The SHA-256 (hex) of a file's bytes, as the claims keep it.
+QString digestOf(const QString &path);
 // Releases the claims at a place (a folder) whose items are no longer
 // listed there (`listed`: the keys of those that are).
 void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
@@ -141,6 +146,15 @@ public:
   // The file as it is now, looked at again after the last list(); nothing
   // when it is gone.
   virtual std::optional<Item> current(const QString &name) = 0;
+  // What tells this version of the file from a later one, looked at now as
+  // finely as the folder tells it (its size and time of change); nothing
+  // when the file is gone.
+  struct Stamp {
+    qint64 size = -1;
+    QString changed;
+    bool operator==(const Stamp &) const = default;
+  };
+  virtual std::optional<Stamp> stampNow(const QString &name) = 0;
   // Whether a program still has the file open for writing, where the
   // folder can tell.
   virtual bool openForWriting(const QString &) { return false; }

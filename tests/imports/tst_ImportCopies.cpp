@@ -320,6 +320,25 @@ Copy newCopy(const QString &name) {
 class tst_ImportCopies : public QObject {
   Q_OBJECT
 
+  // Rows of the back ends and kinds of source with the steps of each (all
+  // its steps of collecting when none are named).
+  static void sourceFileRows(const QStringList &kinds, const QStringList &steps) {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    for (const QString backend : {"embedded", "mariadb"}) {
+      for (const QString &kind : kinds) {
+        if (!wanted(kind, backend)) {
+          continue;
+        }
+        for (const QString &step : steps.isEmpty() ? stepsOf(kind) : steps) {
+          QTest::newRow(qPrintable(backend + QLatin1Char(' ') + kind + QLatin1Char(' ') + step))
+              << backend << kind << step;
+        }
+      }
+    }
+  }
+
   bool setUp(Row &row, const QString &backend, const QString &kind) {
     if (backend == QLatin1String("mariadb") && !apptest::haveMySql()) {
       QTest::qSkip("MariaDB peer not running (MDR_PEER_MYSQL_* not set)", __FILE__, __LINE__);
@@ -396,6 +415,80 @@ private slots:
     }
     // A last check by each: what a copy cut off left on a server is
     // cleared up at the next check that finds it.
+    QVERIFY(row.run(row.a));
+    QVERIFY(row.run(row.b));
+    row.verify();
+  }
+
+  // Each file announced by a trigger file named like it ("orders2.ok" for
+  // "orders2.csv"): copy A killed at a step of collecting the second, then
+  // the copies in turn. No file is left without its trigger, and every
+  // trigger goes.
+  void triggerNamedLikeItsFile_data() { sourceFileRows({"folder", "ftp"}, {}); }
+  void triggerNamedLikeItsFile() {
+    if (!QTest::currentDataTag()) {
+      QSKIP("no rows (MDR_TEST_ROWS)");
+    }
+    QFETCH(QString, backend);
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    Row row;
+    if (!setUp(row, backend, kind)) {
+      return;
+    }
+    option(1, QStringLiteral("ImportTriggerFileName"), QStringLiteral("{SameAsImportFile}"));
+    option(1, QStringLiteral("ImportTriggerFileExtension"), QStringLiteral("ok"));
+    for (int n = 1; n <= kSources; ++n) {
+      writeFile(row.sources.folder + QStringLiteral("orders%1.ok").arg(n), "");
+    }
+    QVERIFY(row.killAt(row.a, step, kKilledAt));
+    QVERIFY(row.run(row.a));
+    QVERIFY(row.run(row.b));
+    QVERIFY(row.run(row.a));
+    QVERIFY(row.run(row.b));
+    row.verify();
+  }
+
+  // Copy A killed once it has kept the second file in the shop, or once it
+  // has removed it at its source; then the sender writes a new version of
+  // that file with the same name, size and time of change. The new version
+  // is another file: imported too, never removed unimported.
+  void sameSizeReplacementAfterAKill_data() { sourceFileRows({"folder", "ftp"}, {"kept", "removed"}); }
+  void sameSizeReplacementAfterAKill() {
+    if (!QTest::currentDataTag()) {
+      QSKIP("no rows (MDR_TEST_ROWS)");
+    }
+    QFETCH(QString, backend);
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    Row row;
+    if (!setUp(row, backend, kind)) {
+      return;
+    }
+    QHash<QString, QDateTime> times;
+    for (const QString &name : QDir(row.sources.folder).entryList(QDir::Files)) {
+      times.insert(name, QFileInfo(row.sources.folder + name).lastModified());
+    }
+    QVERIFY(row.killAt(row.a, step, kKilledAt));
+    ado::Recordset kept = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT ISCName FROM ImportSourceClaims WHERE ISCStep=2"));
+    QVERIFY(!kept.Eof());
+    const QString name = rt::TextOf(kept.value(0));
+    kept.Close();
+    QVERIFY2(times.contains(name), qPrintable(name));
+    const QString n = name.mid(6).section(QLatin1Char('.'), 0, 0);
+    // "N,customer X" is as long as "N,customer N".
+    const QString path = row.sources.folder + name;
+    writeFile(path, n.toLatin1() + ",customer X\r\n");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(times.value(name), QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(QFileInfo(path).lastModified(), times.value(name));
+    row.sources.expected << n + QStringLiteral("|customer X");
+    row.sources.expected.sort();
+    QVERIFY(row.run(row.a));
+    QVERIFY(row.run(row.b));
     QVERIFY(row.run(row.a));
     QVERIFY(row.run(row.b));
     row.verify();
