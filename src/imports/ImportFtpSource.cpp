@@ -91,16 +91,17 @@ public:
     return std::nullopt;
   }
   void deleteTrigger(const QString &name) override { ftp_.deleteFile(name); }
-  // The size and time the server gives for the file alone (SIZE, MDTM), or,
-  // from a server that gives neither, as it lists the file now.
+  // The size and time the server gives for the file alone (SIZE, MDTM);
+  // what it does not give there, as it lists the file now.
   std::optional<Stamp> stampNow(const QString &name) override {
     const std::optional<mdr::net::FtpFileStamp> now = ftp_.fileStamp(name);
-    if (now && now->known()) {
+    if (now && now->size >= 0) {
       return Stamp{now->size, QString::number(now->modified)};
     }
     for (const Item &item : listing()) {
       if (item.name == name) {
-        return Stamp{item.size, item.changed};
+        return Stamp{item.size, now && now->modified >= 0 ? QString::number(now->modified)
+                                                          : item.changed};
       }
     }
     return std::nullopt;

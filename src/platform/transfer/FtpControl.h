@@ -44,7 +44,6 @@ struct FtpEntry {
 struct FtpFileStamp {
   qint64 size = -1;
   qint64 modified = -1;
-  bool known() const { return size >= 0 || modified >= 0; }
   bool operator==(const FtpFileStamp &) const = default;
 };
 
