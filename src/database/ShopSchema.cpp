@@ -454,8 +454,8 @@ QString addColumnStatement(const TableDef &table, const ColumnDef &column, int f
                 typeIn(column, format);
   if (format != 1 && !column.defaultLiteral.isEmpty() &&
       column.type != QLatin1String("AutoNumber") &&
-      !(format == 3 && (column.type == QLatin1String("Memo") ||
-                        column.type == QLatin1String("LongBinary")))) {
+      !(format == 3 &&
+        (column.type == QLatin1String("Memo") || column.type == QLatin1String("LongBinary")))) {
     sql += QStringLiteral(" DEFAULT ") + defaultIn(column, format);
   }
   return sql;

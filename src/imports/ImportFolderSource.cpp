@@ -102,7 +102,9 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
           fileError(QStringLiteral("cannot delete"), source);
         }
       },
-      [&](const QString &digest) { return !QFileInfo::exists(source) || digestOf(source) == digest; })) {
+      [&](const QString &digest) {
+        return !QFileInfo::exists(source) || digestOf(source) == digest;
+      })) {
   case ClaimToCollect::Refused:
     return false;
   case ClaimToCollect::AlreadyKept:
@@ -396,8 +398,8 @@ private:
       // them. One written anew meanwhile announces new files and stays.
       const std::optional<SourceFolder::Stamp> trigger = folder_.stampNow(name);
       if (!correspondingSearch(base, items)) {
-        log(QStringLiteral("The trigger file ") + q(name) +
-            QStringLiteral(" stays in ") + q(folder_.display()) +
+        log(QStringLiteral("The trigger file ") + q(name) + QStringLiteral(" stays in ") +
+            q(folder_.display()) +
             QStringLiteral(" for a later run, which collects the files left"));
         return;
       }

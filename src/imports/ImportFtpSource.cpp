@@ -100,8 +100,8 @@ public:
     }
     for (const Item &item : listing()) {
       if (item.name == name) {
-        return Stamp{item.size, now && now->modified >= 0 ? QString::number(now->modified)
-                                                          : item.changed};
+        return Stamp{item.size,
+                     now && now->modified >= 0 ? QString::number(now->modified) : item.changed};
       }
     }
     return std::nullopt;

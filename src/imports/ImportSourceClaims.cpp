@@ -150,8 +150,9 @@ bool Take(int importKey, const QString &source, const QString &place, const QStr
                    text(copyId) + QStringLiteral(",ISCWorkstation=") +
                    text(importprogress::Workstation()) + QStringLiteral(",ISCSessionID=") +
                    QString::number(gSessionID) + QStringLiteral(",ISCStep=") +
-                   QString::number(Claimed) + QStringLiteral(",ISCDigest='',ISCPlace=") + text(place.left(255)) +
-                   itemIs(importKey, source) + QStringLiteral(" AND ISCCopy=") + text(was->copy) +
+                   QString::number(Claimed) + QStringLiteral(",ISCDigest='',ISCPlace=") +
+                   text(place.left(255)) + itemIs(importKey, source) +
+                   QStringLiteral(" AND ISCCopy=") + text(was->copy) +
                    QStringLiteral(" AND ISCSessionID=") + QString::number(was->sessionID) +
                    QStringLiteral(" AND ISCStep=") + QString::number(was->step)) == 1;
   }
@@ -176,8 +177,9 @@ void Advance(int importKey, const QString &source, const QString &copyId, int st
              const QString &digest) {
   const int moved =
       execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ISCStep=") +
-              QString::number(step) + QStringLiteral(",ISCDigest=") + text(digest) + itemIs(importKey, source) + QStringLiteral(" AND ISCCopy=") +
-              text(copyId) + QStringLiteral(" AND ISCSessionID=") + QString::number(gSessionID));
+              QString::number(step) + QStringLiteral(",ISCDigest=") + text(digest) +
+              itemIs(importKey, source) + QStringLiteral(" AND ISCCopy=") + text(copyId) +
+              QStringLiteral(" AND ISCSessionID=") + QString::number(gSessionID));
   if (moved != 1) {
     throw rt::RuntimeError(3197, QStringLiteral("The source was taken over by another copy of "
                                                 "the program"));

@@ -13,8 +13,10 @@
 // folder's CMakeLists.txt); without it every row runs.
 #include "ImportFixture.h"
 #include "SourceFixtures.h"
+#include "database/ShopSchema.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
+#include "imports/ImportSourceClaims.h"
 
 #include <QProcess>
 #include <csignal>
@@ -300,6 +302,14 @@ struct Row {
     }
     return connection;
   }
+  // Copy A, then B, twice, and the checks.
+  void runInTurnAndVerify() {
+    for (int round = 0; round < 2; ++round) {
+      QVERIFY(run(a));
+      QVERIFY(run(b));
+    }
+    verify();
+  }
   void verify() {
     QCOMPARE(recordsIn(out), sources.expected);
     QCOMPARE(sources.left(), 0);
@@ -337,6 +347,18 @@ class tst_ImportCopies : public QObject {
         }
       }
     }
+  }
+
+  // The row of a test of sourceFileRows, set up; false when it does not
+  // run (skipped, or failed with the reason).
+  bool setUpFileRow(Row &row) {
+    if (!QTest::currentDataTag()) {
+      QTest::qSkip("no rows (MDR_TEST_ROWS)", __FILE__, __LINE__);
+      return false;
+    }
+    QFETCH(QString, backend);
+    QFETCH(QString, kind);
+    return setUp(row, backend, kind);
   }
 
   bool setUp(Row &row, const QString &backend, const QString &kind) {
@@ -426,14 +448,9 @@ private slots:
   // trigger goes.
   void triggerNamedLikeItsFile_data() { sourceFileRows({"folder", "ftp"}, {}); }
   void triggerNamedLikeItsFile() {
-    if (!QTest::currentDataTag()) {
-      QSKIP("no rows (MDR_TEST_ROWS)");
-    }
-    QFETCH(QString, backend);
-    QFETCH(QString, kind);
     QFETCH(QString, step);
     Row row;
-    if (!setUp(row, backend, kind)) {
+    if (!setUpFileRow(row)) {
       return;
     }
     option(1, QStringLiteral("ImportTriggerFileName"), QStringLiteral("{SameAsImportFile}"));
@@ -442,27 +459,20 @@ private slots:
       writeFile(row.sources.folder + QStringLiteral("orders%1.ok").arg(n), "");
     }
     QVERIFY(row.killAt(row.a, step, kKilledAt));
-    QVERIFY(row.run(row.a));
-    QVERIFY(row.run(row.b));
-    QVERIFY(row.run(row.a));
-    QVERIFY(row.run(row.b));
-    row.verify();
+    row.runInTurnAndVerify();
   }
 
   // Copy A killed once it has kept the second file in the shop, or once it
   // has removed it at its source; then the sender writes a new version of
   // that file with the same name, size and time of change. The new version
   // is another file: imported too, never removed unimported.
-  void sameSizeReplacementAfterAKill_data() { sourceFileRows({"folder", "ftp"}, {"kept", "removed"}); }
+  void sameSizeReplacementAfterAKill_data() {
+    sourceFileRows({"folder", "ftp"}, {"kept", "removed"});
+  }
   void sameSizeReplacementAfterAKill() {
-    if (!QTest::currentDataTag()) {
-      QSKIP("no rows (MDR_TEST_ROWS)");
-    }
-    QFETCH(QString, backend);
-    QFETCH(QString, kind);
     QFETCH(QString, step);
     Row row;
-    if (!setUp(row, backend, kind)) {
+    if (!setUpFileRow(row)) {
       return;
     }
     QHash<QString, QDateTime> times;
@@ -487,11 +497,34 @@ private slots:
     QCOMPARE(QFileInfo(path).lastModified(), times.value(name));
     row.sources.expected << n + QStringLiteral("|customer X");
     row.sources.expected.sort();
-    QVERIFY(row.run(row.a));
-    QVERIFY(row.run(row.b));
+    row.runInTurnAndVerify();
+  }
+
+  // A shop whose table of claims an earlier version made, before a claim
+  // held the digest of the bytes kept: the copies give it the column, and a
+  // copy killed once it has kept a file loses nothing.
+  void olderTableOfClaims_data() { sourceFileRows({"folder"}, {"kept"}); }
+  void olderTableOfClaims() {
+    QFETCH(QString, step);
+    Row row;
+    if (!setUpFileRow(row)) {
+      return;
+    }
+    gShopConnection.Execute(QStringLiteral("DROP TABLE ImportSourceClaims"));
+    QString older = importclaims::TableDefinition();
+    older.remove(QStringLiteral("ISCDigest Text(64) DEFAULT ''\n"));
+    shopschema::Schema schema;
+    QString error;
+    QVERIFY2(shopschema::parse(older, &schema, &error), qPrintable(error));
+    for (const QString &sql : shopschema::createStatements(schema, gShopConnection.Format())) {
+      gShopConnection.Execute(sql);
+    }
+    QVERIFY(row.killAt(row.a, step, kKilledAt));
     QVERIFY(row.run(row.a));
     QVERIFY(row.run(row.b));
     row.verify();
+    // The column is there.
+    QCOMPARE(row.shop.count(QStringLiteral("ImportSourceClaims WHERE ISCDigest<>''")), 0);
   }
 
   // Two machines cloned with one computer name and the same work-folder

@@ -6,9 +6,7 @@
 // and a shop made before the mark table gets it.
 #include "ImportFixture.h"
 #include "database/ShopGlobals.h"
-#include "database/ShopSchema.h"
 #include "imports/ImportProgress.h"
-#include "imports/ImportSourceClaims.h"
 #include "imports/mod35Import.h"
 
 using namespace importtest;
@@ -214,27 +212,6 @@ private slots:
     QVERIFY(!imp::ProcessScheduledImport(1));
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM ImportPending")), 0);
     QCOMPARE(rows(QStringLiteral("SELECT IPRecordNumber FROM ImportProgress")), 1);
-  }
-
-  // A shop whose table of claims was made before a claim held the digest
-  // of the bytes kept: the column is added, and a file is claimed, kept and
-  // imported as on a new shop.
-  void olderShopGetsTheClaimsDigest() {
-    gShopConnection.Execute(QStringLiteral("DROP TABLE ImportSourceClaims"));
-    QString older = importclaims::TableDefinition();
-    older.remove(QStringLiteral("ISCDigest Text(64) DEFAULT ''\n"));
-    shopschema::Schema schema;
-    QString error;
-    QVERIFY2(shopschema::parse(older, &schema, &error), qPrintable(error));
-    for (const QString &sql : shopschema::createStatements(schema, gShopConnection.Format())) {
-      gShopConnection.Execute(sql);
-    }
-    importprogress::ForgetTableForTests();
-    const QString folder = startImport(2);
-    QVERIFY(imp::ProcessScheduledImport(1));
-    QCOMPARE(seen_, (QStringList{"C1", "C2"}));
-    QVERIFY(filesIn(folder).isEmpty());
-    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM ImportSourceClaims WHERE ISCDigest<>''")), 0);
   }
 
   // The shop template's blocks and the ones a shop without the tables gets

@@ -323,8 +323,8 @@ class tst_ImportRemoteSources : public QObject {
     QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
     ftpImport(QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_PROFTPD_PORT"), extra);
     options({{"DataSourceFTPUserID", mdrtest::peerEnv("MDR_PEER_PROFTPD_USER")},
-             {"DataSourceFTPPassword", gEncryptionLegacy().EncryptPassword(
-                                           mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD"))}});
+             {"DataSourceFTPPassword",
+              gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD"))}});
     return dir;
   }
 
@@ -1033,7 +1033,8 @@ private slots:
     QTest::addColumn<QString>("step");
     for (const char *peer : {"pyftpdlib", "ProFTPD"}) {
       for (const char *step : {"moving", "moved", "kept"}) {
-        QTest::addRow("%s, %s", peer, step) << QString::fromLatin1(peer) << QString::fromLatin1(step);
+        QTest::addRow("%s, %s", peer, step)
+            << QString::fromLatin1(peer) << QString::fromLatin1(step);
       }
     }
   }
@@ -1042,7 +1043,8 @@ private slots:
     QFETCH(QString, step);
     const QString dir = usePeer(peer);
     if (dir.isEmpty()) {
-      QSKIP(qPrintable(peer + QStringLiteral(" test peer not running (start scripts/peers-start)")));
+      QSKIP(
+          qPrintable(peer + QStringLiteral(" test peer not running (start scripts/peers-start)")));
     }
     const SettleTime settle(0);
     writeFile(dir + QStringLiteral("orders1.csv"), "1,Ann\r\n");
@@ -1085,9 +1087,11 @@ private slots:
     QFETCH(QString, peer);
     QFETCH(QByteArray, name);
     QFETCH(QString, extension);
-    const QString dir = usePeer(peer, {{"ImportFileName", "*"}, {"ImportFileExtension", extension}});
+    const QString dir =
+        usePeer(peer, {{"ImportFileName", "*"}, {"ImportFileExtension", extension}});
     if (dir.isEmpty()) {
-      QSKIP(qPrintable(peer + QStringLiteral(" test peer not running (start scripts/peers-start)")));
+      QSKIP(
+          qPrintable(peer + QStringLiteral(" test peer not running (start scripts/peers-start)")));
     }
     const SettleTime settle(0);
     // The name's own bytes on the server's disk.

@@ -6,10 +6,10 @@
 // password: PASS and ACCT arguments are masked.
 #include "platform/transfer/CurlPump.h"
 
-#include <QObject>
-#include <QString>
 #include <QHash>
 #include <QList>
+#include <QObject>
+#include <QString>
 #include <optional>
 #include <stdexcept>
 
@@ -44,7 +44,6 @@ struct FtpEntry {
 struct FtpFileStamp {
   qint64 size = -1;
   qint64 modified = -1;
-  bool operator==(const FtpFileStamp &) const = default;
 };
 
 class FtpControl : public QObject {
