@@ -319,9 +319,14 @@ QString digestOf(const QString &path) {
   return importprogress::IdentifyWorkFile(path, yieldNow).digest;
 }
 
-void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
+QSet<QString> releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
+  QSet<QString> left;
   for (const importclaims::Claim &c : importclaims::ClaimsAt(key, place)) {
     if (listed.contains(c.source)) {
+      const importclaims::Holder holder = importclaims::HolderOf(c, copyId());
+      if (holder == importclaims::Holder::Mine || holder == importclaims::Holder::Ended) {
+        left << c.source;
+      }
       continue;
     }
     // Gone from its place: removed after it was kept (by a copy cut off
@@ -331,6 +336,7 @@ void releaseGoneClaims(int key, const QString &place, const QSet<QString> &liste
       importclaims::Release(key, c.source);
     }
   }
+  return left;
 }
 
 namespace {
@@ -641,7 +647,10 @@ void finishInterruptedMoves() {
               QStringLiteral("; this copy leaves its copy of it"),
           1);
     }
-    const std::optional<importclaims::Claim> c = importclaims::Find(e.importKey, claim);
+    // A source still there as found keeps its claim for the walk to take
+    // over: it stands for the trigger that announced it, which may be gone.
+    const std::optional<importclaims::Claim> c =
+        sourceThere ? std::nullopt : importclaims::Find(e.importKey, claim);
     if (c && c->step < importclaims::Kept &&
         importclaims::HolderOf(*c, me) == importclaims::Holder::Mine) {
       importclaims::Release(e.importKey, claim);

@@ -238,6 +238,9 @@ public:
         examine(mode, items, i);
         yieldNow();
       }
+      if (mode == Named) {
+        finishClaimed(items);
+      }
       yieldNow();
     } while (lastTest_);
     if (folder_.remote()) {
@@ -448,6 +451,34 @@ private:
     }
   }
 
+  // An import file whose collection was cut off after its trigger had
+  // gone (as an earlier version deleted the trigger first) stands as its
+  // own trigger: its claim says that a trigger announced it.
+  void finishClaimed(const QList<SourceFolder::Item> &items) {
+    for (const SourceFolder::Item &item : items) {
+      QString base, ext;
+      splitName(item.name, base, ext);
+      if (collected_.contains(item.name) || !item.plainFile || !isPlainFileName(item.name) ||
+          !folder_.claimedBefore(item) || !importTest(s_.mImportFileName, base, ext)) {
+        continue;
+      }
+      processstop::throwIfRequested();
+      log(QStringLiteral("Found import file ") + q(item.name) +
+          QStringLiteral(", whose collection was cut off before"));
+      collectFound(item.name);
+      yieldNow();
+    }
+  }
+
+  // Collects an import file that a trigger announces.
+  bool collectFound(const QString &name) {
+    collected_ << name;
+    return folder_.collect(
+        name, newWorkPath(name),
+        (folder_.remote() ? QStringLiteral("Copying file ") : QStringLiteral("Moving file ")) +
+            q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+  }
+
   // False when a file found was left where it is (it changed while it was
   // taken, or another copy has it).
   bool correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
@@ -467,10 +498,7 @@ private:
         if (lastTest_) {
           importFound_ = true;
           log(QStringLiteral("Found import file ") + q(name));
-          lastTest_ = folder_.collect(name, newWorkPath(name),
-                                      (folder_.remote() ? QStringLiteral("Copying file ")
-                                                        : QStringLiteral("Moving file ")) +
-                                          q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+          lastTest_ = collectFound(name);
           allTaken = allTaken && lastTest_;
         }
       }
@@ -487,6 +515,8 @@ private:
   SourceFolder &folder_;
   ModuleState &s_;
   qint64 listedAt_ = 0;
+  // The files this walk has tried to collect.
+  QSet<QString> collected_;
   bool triggerFound_ = false;
   bool importFound_ = false;
   bool lastTest_ = false;
@@ -505,8 +535,11 @@ public:
       listed << folderClaimOf(QFileInfo(folder_ + name).fileName(), items.last().size,
                               items.last().changed.toLongLong());
     }
-    releaseGoneClaims(key_, QFileInfo(folder_ + QStringLiteral("x")).path(), listed);
+    claimed_ = releaseGoneClaims(key_, QFileInfo(folder_ + QStringLiteral("x")).path(), listed);
     return items;
+  }
+  bool claimedBefore(const Item &item) const override {
+    return claimed_.contains(folderClaimOf(item.name, item.size, item.changed.toLongLong()));
   }
   std::optional<Item> current(const QString &name) override { return look(name); }
   std::optional<Stamp> stampNow(const QString &name) override {
@@ -559,6 +592,7 @@ private:
   int key_;
   QString folder_;
   std::optional<QSet<QString>> writing_;
+  QSet<QString> claimed_;
 };
 
 } // namespace

@@ -74,9 +74,10 @@ public:
     for (const Item &item : std::as_const(last_)) {
       listed << claimOf(item);
     }
-    detail::releaseGoneClaims(key_, display_, listed);
+    claimed_ = detail::releaseGoneClaims(key_, display_, listed);
     return last_;
   }
+  bool claimedBefore(const Item &item) const override { return claimed_.contains(claimOf(item)); }
   // The folder is listed again once for all the files of a pass: the walk
   // asks only after the settle time since the pass's listing.
   std::optional<Item> current(const QString &name) override {
@@ -260,6 +261,7 @@ private:
   QString display_;
   QList<Item> last_;
   std::optional<QList<Item>> again_;
+  QSet<QString> claimed_;
 };
 
 void abortFTP(mdr::net::FtpControl &ftp) {

@@ -97,8 +97,9 @@ ClaimToCollect claimToCollect(int key, const QString &claim, const QString &plac
 // The SHA-256 (hex) of a file's bytes, as the claims keep it.
 QString digestOf(const QString &path);
 // Releases the claims at a place (a folder) whose items are no longer
-// listed there (`listed`: the keys of those that are).
-void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
+// listed there (`listed`: the keys of those that are). The keys of the
+// listed items left claimed by a collection that this copy may finish.
+QSet<QString> releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
 // Keeps the entries' files in the shop as this copy's, made whole in one
 // transaction with `also` (a claim's next step); they are marked kept and
 // known to store(). Raises when that fails: none of them is kept then.
@@ -159,6 +160,9 @@ public:
   // folder can tell.
   virtual bool openForWriting(const QString &) { return false; }
   virtual void deleteTrigger(const QString &name) = 0;
+  // Whether the last list() found the item claimed by a collection that
+  // this copy may finish (one cut off, of this copy or of one that ended).
+  virtual bool claimedBefore(const Item &item) const = 0;
   // Brings the file into the work folder as workPath and queues it; `line`
   // is the log line that announces the move. False when the file changed
   // while it was taken and stays where it is (logged).

@@ -181,6 +181,12 @@ struct RowShop : apptest::BackendShop {
         gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") + table);
     return rt::CLng(rs.value(0));
   }
+  // The name of the item claimed (the first, when there are more).
+  QString claimedName() {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT ISCName FROM ImportSourceClaims ORDER BY ISCName"));
+    return rs.Eof() ? QString() : rt::TextOf(rs.value(0));
+  }
   // What the shop still holds of the collection, table by table.
   QString leftOver() {
     QStringList left;
@@ -332,18 +338,28 @@ class tst_ImportCopies : public QObject {
 
   // Rows of the back ends and kinds of source with the steps of each (all
   // its steps of collecting when none are named).
-  static void sourceFileRows(const QStringList &kinds, const QStringList &steps) {
+  // With `alsoTriggerGone`, the steps at which the file is claimed come
+  // again with column triggerGone set.
+  static void sourceFileRows(const QStringList &kinds, const QStringList &steps,
+                             bool alsoTriggerGone = false) {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("triggerGone");
     for (const QString backend : {"embedded", "mariadb"}) {
       for (const QString &kind : kinds) {
         if (!wanted(kind, backend)) {
           continue;
         }
         for (const QString &step : steps.isEmpty() ? stepsOf(kind) : steps) {
-          QTest::newRow(qPrintable(backend + QLatin1Char(' ') + kind + QLatin1Char(' ') + step))
-              << backend << kind << step;
+          const QString tag = backend + QLatin1Char(' ') + kind + QLatin1Char(' ') + step;
+          QTest::newRow(qPrintable(tag)) << backend << kind << step << false;
+          if (alsoTriggerGone &&
+              (step == QLatin1String("moving") || step == QLatin1String("moved") ||
+               step == QLatin1String("kept"))) {
+            QTest::newRow(qPrintable(tag + QStringLiteral(", trigger gone")))
+                << backend << kind << step << true;
+          }
         }
       }
     }
@@ -445,10 +461,13 @@ private slots:
   // Each file announced by a trigger file named like it ("orders2.ok" for
   // "orders2.csv"): copy A killed at a step of collecting the second, then
   // the copies in turn. No file is left without its trigger, and every
-  // trigger goes.
-  void triggerNamedLikeItsFile_data() { sourceFileRows({"folder", "ftp"}, {}); }
+  // trigger goes. With triggerGone, the trigger of the file A was
+  // collecting is gone after the kill, as an earlier version deleted it
+  // first: the file's claim stands as its trigger.
+  void triggerNamedLikeItsFile_data() { sourceFileRows({"folder", "ftp"}, {}, true); }
   void triggerNamedLikeItsFile() {
     QFETCH(QString, step);
+    QFETCH(bool, triggerGone);
     Row row;
     if (!setUpFileRow(row)) {
       return;
@@ -459,6 +478,12 @@ private slots:
       writeFile(row.sources.folder + QStringLiteral("orders%1.ok").arg(n), "");
     }
     QVERIFY(row.killAt(row.a, step, kKilledAt));
+    if (triggerGone) {
+      const QString name = row.shop.claimedName();
+      QVERIFY(!name.isEmpty());
+      QVERIFY(QFile::remove(row.sources.folder + name.section(QLatin1Char('.'), 0, 0) +
+                            QStringLiteral(".ok")));
+    }
     row.runInTurnAndVerify();
   }
 
@@ -480,11 +505,7 @@ private slots:
       times.insert(name, QFileInfo(row.sources.folder + name).lastModified());
     }
     QVERIFY(row.killAt(row.a, step, kKilledAt));
-    ado::Recordset kept = gShopConnection.OpenReadOnly(
-        QStringLiteral("SELECT ISCName FROM ImportSourceClaims WHERE ISCStep=2"));
-    QVERIFY(!kept.Eof());
-    const QString name = rt::TextOf(kept.value(0));
-    kept.Close();
+    const QString name = row.shop.claimedName();
     QVERIFY2(times.contains(name), qPrintable(name));
     const QString n = name.mid(6).section(QLatin1Char('.'), 0, 0);
     // "N,customer X" is as long as "N,customer N".
