@@ -487,12 +487,13 @@ private slots:
     row.runInTurnAndVerify();
   }
 
-  // Copy A killed once it has kept the second file in the shop, or once it
-  // has removed it at its source; then the sender writes a new version of
-  // that file with the same name, size and time of change. The new version
-  // is another file: imported too, never removed unimported.
+  // Copy A killed at a step of collecting the second file; then the sender
+  // writes a new version of that file with the same name, size and time of
+  // change. Once the old version is kept in the shop, the new one is
+  // another file: imported too, never removed unimported. Before, it takes
+  // the old one's place.
   void sameSizeReplacementAfterAKill_data() {
-    sourceFileRows({"folder", "ftp"}, {"kept", "removed"});
+    sourceFileRows({"folder", "ftp"}, {"moving", "moved", "kept", "removed"});
   }
   void sameSizeReplacementAfterAKill() {
     QFETCH(QString, step);
@@ -516,6 +517,9 @@ private slots:
     QVERIFY(file.setFileTime(times.value(name), QFileDevice::FileModificationTime));
     file.close();
     QCOMPARE(QFileInfo(path).lastModified(), times.value(name));
+    if (step == QLatin1String("moving") || step == QLatin1String("moved")) {
+      row.sources.expected.removeOne(n + QStringLiteral("|customer ") + n);
+    }
     row.sources.expected << n + QStringLiteral("|customer X");
     row.sources.expected.sort();
     row.runInTurnAndVerify();
