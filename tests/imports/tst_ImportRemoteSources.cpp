@@ -382,7 +382,7 @@ private slots:
     QTest::newRow("not a zip") << QByteArray("PK not really") << "invalid"
                                << "is not a valid zip file";
     QTest::newRow("wrong password") << QByteArray() << "password"
-                                    << "is not a valid zip file";
+                                    << "cannot be unzipped: The password is missing or wrong.";
     QTest::newRow("parent entry") << QByteArray() << "parent"
                                   << "";
     QTest::newRow("oversize entry") << QByteArray() << "oversize"
