@@ -693,6 +693,65 @@ private slots:
     QVERIFY(imp::PendingDataSources().isEmpty());
   }
 
+  // The attempts of a message that failed are forgotten once it has left
+  // the mailbox, also by a check that finds the mailbox empty: met again,
+  // the message has all its attempts before it is set aside.
+  void attemptsForgottenByACheckOfAnEmptyMailbox() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    const QString archive = newFolder(QStringLiteral("arc"));
+    mdrtest::SmallDisk disk;
+    if (!disk.mount(archive, QStringLiteral("64k"))) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    mailImport({{"ArchiveFolder", archive}});
+    const QByteArray big =
+        message("a@b.c", "big", "text", {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}});
+    drop(big);
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(mailboxSize(), 1);
+    clearMailbox();
+    QVERIFY(imp::ProcessScheduledImport(1));
+    drop(big);
+    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
+      clearLog();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      checkBigMessageAttempt(run, logLines());
+      if (QTest::currentTestFailed()) {
+        return;
+      }
+    }
+    QCOMPARE(mailboxSize(), 0);
+  }
+
+  // A server whose unique ids do not tell every message apart (one id for
+  // two messages; none for two, with ids for numbers the mailbox lacks, so
+  // that the list is as long as the mailbox): those messages are told apart
+  // by their bytes, and every message is imported once and deleted.
+  void uniqueIdsThatDoNotTellMessagesApart_data() {
+    QTest::addColumn<QList<QByteArray>>("uids");
+    QTest::newRow("one id twice") << QList<QByteArray>{"same", "same", "other"};
+    QTest::newRow("numbers missing") << QList<QByteArray>{"", "", "three", "four", "five"};
+    QTest::newRow("one id twice, the other ids unique")
+        << QList<QByteArray>{"first", "same", "same"};
+  }
+  void uniqueIdsThatDoNotTellMessagesApart() {
+    QFETCH(QList<QByteArray>, uids);
+    ScriptedPop3 server({customerMessage(1), customerMessage(2), customerMessage(3)}, uids);
+    mailImport({{"TriggerPOP3Port", QString::number(server.port())},
+                {"TriggerPOP3UserID", "shop"},
+                {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword("shop")}});
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    // A later check finds what the first left.
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(sorted(imported_), (QStringList{"orders1.csv: 1|customer 1",
+                                             "orders2.csv: 2|customer 2",
+                                             "orders3.csv: 3|customer 3"}));
+    QCOMPARE(server.messages().size(), 0);
+    QVERIFY(logLines().filter(QStringLiteral("being taken by another copy")).isEmpty());
+  }
+
   // A message that the work folder's disk has no room for holds up none of
   // the messages around it: they are imported and deleted from the server
   // (the session ends with QUIT), while the big one stays in the mailbox
