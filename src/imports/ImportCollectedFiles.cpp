@@ -16,12 +16,17 @@
 #include "imports/ImportRunContext.h"
 #include "imports/ImportSourceClaims.h"
 #include "imports/ImportWorkFiles.h"
+#include "platform/files/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 using importsources::DataSourceEntry;
@@ -247,6 +252,71 @@ QString newArchivePath(const QString &name) {
 
 QString copyId() {
   return importclaims::CopyId(st().mWorkFolder);
+}
+
+namespace {
+
+// The archive copies of the items being collected, by import and by the
+// item's claim (ImportArchiveCopies.json in the work folder).
+class ArchiveCopies {
+public:
+  explicit ArchiveCopies(int key)
+      : key_(QString::number(key)),
+        file_(st().mWorkFolder + QStringLiteral("ImportArchiveCopies.json")) {
+    QFile f(file_);
+    if (f.open(QIODevice::ReadOnly)) {
+      all_ = QJsonDocument::fromJson(f.readAll()).object();
+    }
+    mine_ = all_.value(key_).toObject();
+  }
+  QStringList claims() const { return mine_.keys(); }
+  QStringList paths(const QString &claim) const {
+    QStringList paths;
+    for (const QJsonValue &v : mine_.value(claim).toArray()) {
+      paths << v.toString();
+    }
+    return paths;
+  }
+  void add(const QString &claim, const QString &path) {
+    QJsonArray paths = mine_.value(claim).toArray();
+    paths.append(path);
+    mine_.insert(claim, paths);
+    if (!save()) {
+      fileError(QStringLiteral("cannot record the archive copies in"), file_);
+    }
+  }
+  void forget(const QString &claim) {
+    if (mine_.contains(claim)) {
+      mine_.remove(claim);
+      // Left stored, the copies are only kept by the next run as well.
+      save();
+    }
+  }
+
+private:
+  bool save() {
+    if (mine_.isEmpty()) {
+      all_.remove(key_);
+    } else {
+      all_.insert(key_, mine_);
+    }
+    QSaveFile f(file_);
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
+           durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath());
+  }
+
+  QString key_, file_;
+  QJsonObject all_, mine_;
+};
+
+} // namespace
+
+void archiveCopyStarts(int key, const QString &claim, const QString &path) {
+  ArchiveCopies(key).add(claim, path);
+}
+
+void archiveCopiesSettled(int key, const QString &claim) {
+  ArchiveCopies(key).forget(claim);
 }
 
 namespace {
@@ -628,6 +698,28 @@ void finishInterruptedMoves() {
   }
 }
 
+// Removes the archive copies of collections cut off before their item was
+// kept in the shop by this copy: the item is collected again (by this copy
+// or another), with copies of its own. Copies of an item this copy kept
+// stay.
+void removeCutOffArchiveCopies(int key) {
+  ArchiveCopies record(key);
+  const QString me = copyId();
+  for (const QString &claim : record.claims()) {
+    const std::optional<importclaims::Claim> c = importclaims::Find(key, claim);
+    if (!(c && c->step >= importclaims::Kept && c->copy == me)) {
+      for (const QString &path : record.paths(claim)) {
+        if (QFile::remove(path)) {
+          log(QStringLiteral("The archive copy ") + q(path) +
+                  QStringLiteral(" was made by a collection that was cut off; it is removed"),
+              1);
+        }
+      }
+    }
+    record.forget(claim);
+  }
+}
+
 } // namespace
 
 void ensureLoaded() {
@@ -656,6 +748,7 @@ void ensureLoaded() {
 void recoverCollected(int key, int dataSourceType) {
   if (matchKeptFiles(key, dataSourceType)) {
     takeOverKeptFiles(key, dataSourceType);
+    removeCutOffArchiveCopies(key);
     finishInterruptedMoves();
     try {
       AdoptMailTakenRecord();

@@ -112,7 +112,8 @@ void saveAttachment(const MailboxMessage &m, int j, const QString &path, QString
   }
 }
 
-void takeAttachments(int key, const MailboxMessage &m, QStringList &made,
+// claim: the message's claim, by which its archive copies are recorded.
+void takeAttachments(int key, const QString &claim, const MailboxMessage &m, QStringList &made,
                      QList<DataSourceEntry> &queued) {
   using detail::q;
   detail::ModuleState &s = detail::st();
@@ -152,7 +153,9 @@ void takeAttachments(int key, const MailboxMessage &m, QStringList &made,
       const QString target = detail::newArchivePath(n);
       detail::log(QStringLiteral("Archiving attachment ") + q(n) + QStringLiteral(" to ") +
                   q(target));
+      detail::archiveCopyStarts(key, claim, target);
       saveAttachment(m, j, target, made);
+      detail::observe("mail archived", m.file());
     }
     detail::log(QStringLiteral("Copying attachment ") + q(n) + QStringLiteral(" to ") +
                 q(s.mWorkFolder));
@@ -307,6 +310,8 @@ public:
     importclaims::Advance(key_, keyOf(id), detail::copyId(), importclaims::Kept);
   }
   void release(const QString &id) { importclaims::ReleaseQuietly(key_, keyOf(id)); }
+  // The key of the message's claim.
+  QString keyOf(const QString &id) const { return mailClaimKey(mailbox_, id); }
   // Deleted in this session: gone once it ends well.
   void deleted(const QString &id) { deleted_ << id; }
   // The session has ended with QUIT: what it deleted is gone, and the
@@ -341,7 +346,6 @@ public:
 
 private:
   static bool byPlace(const QString &id) { return id.startsWith(QLatin1String("sha256 ")); }
-  QString keyOf(const QString &id) const { return mailClaimKey(mailbox_, id); }
 
   int key_;
   QString mailbox_;
@@ -461,11 +465,12 @@ Take takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAtt
     claimed = true;
     detail::observe("mail recorded", m.file());
     if (o.source == 0) {
-      takeAttachments(key, m, made, queued);
+      takeAttachments(key, claims.keyOf(id), m, made, queued);
     } else if (o.source == 1) {
       takeBody(key, m, made, queued);
     }
     detail::keepInShop(queued, [&] { claims.kept(id); });
+    detail::archiveCopiesSettled(key, claims.keyOf(id));
     detail::observe("mail queued", m.file());
     // Kept: from here on nothing of it is undone.
     s.mDataSourceList << queued;
@@ -485,6 +490,7 @@ Take takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAtt
   for (const QString &path : std::as_const(made)) {
     QFile::remove(path);
   }
+  detail::archiveCopiesSettled(key, claims.keyOf(id));
   setAsideNow = messageFailed(messageTitle(m), MailAttempts::idOf(m), attempts, why, number,
                               [&m] { return setAside(m); });
   return Take::Failed;

@@ -115,6 +115,13 @@ QString newWorkPath(const QString &name);
 // The archive copy's path for a file: the server time and the name, with a
 // number added when a copy of that name is already there.
 QString newArchivePath(const QString &name);
+// An item's archive copies are recorded in the work folder, by the item's
+// claim, before each is made (raises when that cannot be recorded), until
+// the item is kept in the shop or given up with its copies removed
+// (settled): a collection cut off in between leaves copies of an item that
+// is collected again, which the next run removes (recoverCollected).
+void archiveCopyStarts(int key, const QString &claim, const QString &path);
+void archiveCopiesSettled(int key, const QString &claim);
 // Moves the entry's file to the error folder, drops the entry and writes a
 // critical line with the reason.
 void moveToErrorFolder(const importsources::DataSourceEntry &e, const QString &why);

@@ -9,6 +9,8 @@
 #include "platform/mail/Pop3Mail.h"
 
 #include <QProcess>
+#include <memory>
+#include <optional>
 
 using namespace importtest;
 
@@ -141,6 +143,71 @@ private slots:
     mod35ScheduledImports::ForgetDataSourcesForTests();
     QVERIFY(mod35ScheduledImports::PendingDataSources().isEmpty());
     QVERIFY(noCopiesLeft());
+  }
+
+  // A copy killed in the middle of collecting with an archive folder set,
+  // then started again: the archive holds one copy of each source, as a run
+  // that was not cut off leaves it. From a folder (the archive copy made,
+  // the file not yet copied in; copied in; kept) and from a mailbox (an
+  // attachment's archive copy made, the message not yet kept; kept).
+  void archiveCopiesAfterAKill_data() {
+    QTest::addColumn<bool>("mail");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("nth");
+    QTest::newRow("folder, entry stored, file not copied") << false << "moving" << 2;
+    QTest::newRow("folder, file copied, source still there") << false << "moved" << 3;
+    QTest::newRow("folder, file kept") << false << "kept" << 2;
+    QTest::newRow("mailbox, attachment archived") << true << "mail archived" << 2;
+    QTest::newRow("mailbox, sources kept") << true << "mail queued" << 2;
+  }
+  void archiveCopiesAfterAKill() {
+    QFETCH(bool, mail);
+    QFETCH(QString, step);
+    QFETCH(int, nth);
+    const QString archive = newFolder(QStringLiteral("archive"));
+    std::optional<FourFiles> files;
+    std::unique_ptr<ScriptedPop3> server;
+    QStringList args, records, copies;
+    QString out;
+    if (mail) {
+      QList<QByteArray> messages;
+      for (int n = 1; n <= 4; ++n) {
+        messages << customerMessage(n);
+        records << QStringLiteral("%1|customer %1").arg(n);
+        copies << QStringLiteral("%1,customer %1").arg(n);
+      }
+      server = std::make_unique<ScriptedPop3>(messages);
+      out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
+      args = mailImport(QString::number(server->port()), QStringLiteral("shop"),
+                        QStringLiteral("shop"), out);
+    } else {
+      files.emplace();
+      args = files->args;
+      out = files->out;
+      records = FourFiles::records();
+      for (const char *name : {"a", "b", "c", "d"}) {
+        copies << QLatin1String(name) + QStringLiteral(",customer ") + QLatin1String(name);
+      }
+    }
+    QVERIFY(!args.isEmpty());
+    {
+      Shop shop;
+      QVERIFY(shop.open(args.first()));
+      option(1, QStringLiteral("ArchiveFolder"), archive);
+      shop.close();
+    }
+
+    QVERIFY(killAt(args + QStringList{step, QString::number(nth)}));
+    QCOMPARE(runToTheEnd(args), 0);
+    QCOMPARE(recordsIn(out), records);
+    QStringList archived;
+    for (const QString &name : filesIn(archive)) {
+      QFile f(archive + name);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      archived << QString::fromUtf8(f.readAll()).trimmed();
+    }
+    archived.sort();
+    QCOMPARE(archived, copies);
   }
 
   // A copy killed once it has copied the third file into its work folder,
