@@ -254,59 +254,65 @@ QString copyId() {
   return importclaims::CopyId(st().mWorkFolder);
 }
 
+WorkFolderRecord::WorkFolderRecord(const QString &fileName, int key)
+    : key_(QString::number(key)), file_(st().mWorkFolder + fileName) {
+  QFile f(file_);
+  if (f.open(QIODevice::ReadOnly)) {
+    all_ = QJsonDocument::fromJson(f.readAll()).object();
+  }
+  mine_ = all_.value(key_).toObject();
+}
+
+bool WorkFolderRecord::save(QString *why) {
+  if (mine_.isEmpty()) {
+    all_.remove(key_);
+  } else {
+    all_.insert(key_, mine_);
+  }
+  QSaveFile f(file_);
+  if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
+      durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath())) {
+    return true;
+  }
+  if (why) {
+    *why = f.errorString();
+  }
+  return false;
+}
+
 namespace {
 
 // The archive copies of the items being collected, by import and by the
-// item's claim (ImportArchiveCopies.json in the work folder).
+// item's claim.
 class ArchiveCopies {
 public:
-  explicit ArchiveCopies(int key)
-      : key_(QString::number(key)),
-        file_(st().mWorkFolder + QStringLiteral("ImportArchiveCopies.json")) {
-    QFile f(file_);
-    if (f.open(QIODevice::ReadOnly)) {
-      all_ = QJsonDocument::fromJson(f.readAll()).object();
-    }
-    mine_ = all_.value(key_).toObject();
-  }
-  QStringList claims() const { return mine_.keys(); }
-  QStringList paths(const QString &claim) const {
+  explicit ArchiveCopies(int key) : record_(QStringLiteral("ImportArchiveCopies.json"), key) {}
+  QStringList claims() const { return record_.mine().keys(); }
+  QStringList paths(const QString &claim) {
     QStringList paths;
-    for (const QJsonValue &v : mine_.value(claim).toArray()) {
+    for (const QJsonValue &v : record_.mine().value(claim).toArray()) {
       paths << v.toString();
     }
     return paths;
   }
   void add(const QString &claim, const QString &path) {
-    QJsonArray paths = mine_.value(claim).toArray();
+    QJsonArray paths = record_.mine().value(claim).toArray();
     paths.append(path);
-    mine_.insert(claim, paths);
-    if (!save()) {
-      fileError(QStringLiteral("cannot record the archive copies in"), file_);
+    record_.mine().insert(claim, paths);
+    if (!record_.save()) {
+      fileError(QStringLiteral("cannot record the archive copies in"), record_.file());
     }
   }
   void forget(const QString &claim) {
-    if (mine_.contains(claim)) {
-      mine_.remove(claim);
+    if (record_.mine().contains(claim)) {
+      record_.mine().remove(claim);
       // Left stored, the copies are only kept by the next run as well.
-      save();
+      record_.save();
     }
   }
 
 private:
-  bool save() {
-    if (mine_.isEmpty()) {
-      all_.remove(key_);
-    } else {
-      all_.insert(key_, mine_);
-    }
-    QSaveFile f(file_);
-    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
-           durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath());
-  }
-
-  QString key_, file_;
-  QJsonObject all_, mine_;
+  mutable WorkFolderRecord record_;
 };
 
 } // namespace

@@ -200,14 +200,7 @@ void takeBody(int key, const MailboxMessage &m, QStringList &made, QList<DataSou
 class MailAttempts {
 public:
   explicit MailAttempts(int key)
-      : key_(QString::number(key)),
-        file_(detail::st().mWorkFolder + QStringLiteral("ImportMailAttempts.json")) {
-    QFile f(file_);
-    if (f.open(QIODevice::ReadOnly)) {
-      all_ = QJsonDocument::fromJson(f.readAll()).object();
-    }
-    counts_ = all_.value(key_).toObject();
-  }
+      : record_(QStringLiteral("ImportMailAttempts.json"), key), counts_(record_.mine()) {}
 
   // A message as it came: the same message is met again at every check.
   static QString idOf(const MailboxMessage &m) { return m.digest(); }
@@ -251,25 +244,18 @@ private:
   static QString asideKey(const QString &id) { return kAside + id; }
 
   void save() {
-    if (counts_.isEmpty()) {
-      all_.remove(key_);
-    } else {
-      all_.insert(key_, counts_);
-    }
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(all_).toJson()) < 0 ||
-        !durable::commitWhole(f)) {
+    if (QString why; !record_.save(&why)) {
       // Counted again from the count stored last: the message is only set
       // aside later.
       detail::log(QStringLiteral("Warning: The attempts of the e-mail messages could not be "
                                  "stored in ") +
-                      detail::q(file_) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'),
+                      detail::q(record_.file()) + QStringLiteral(" (") + why + QLatin1Char(')'),
                   1);
     }
   }
 
-  QString key_, file_;
-  QJsonObject all_, counts_;
+  detail::WorkFolderRecord record_;
+  QJsonObject &counts_;
 };
 
 // The claims of the messages of one mailbox (ImportSourceClaims.h). A

@@ -272,6 +272,22 @@ class tst_ImportRemoteSources : public QObject {
     }
   }
 
+  // A mailbox import whose archive folder is on a disk (mounted as `disk`)
+  // too small for the attachment of bigMessage(); the folder, or nothing
+  // when no such disk can be made (disk.why() says why).
+  QString mailImportWithSmallArchive(mdrtest::SmallDisk &disk) {
+    const QString archive = newFolder(QStringLiteral("arc"));
+    if (!disk.mount(archive, QStringLiteral("64k"))) {
+      return QString();
+    }
+    mailImport({{"ArchiveFolder", archive}});
+    return archive;
+  }
+  static QByteArray bigMessage() {
+    return message("a@b.c", "big", "text",
+                   {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}});
+  }
+
   int mailboxSize() {
     return int(filesIn(maildir_ + QStringLiteral("/new")).size() +
                filesIn(maildir_ + QStringLiteral("/cur")).size());
@@ -657,14 +673,12 @@ private slots:
     if (maildir_.isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    const QString archive = newFolder(QStringLiteral("arc"));
     mdrtest::SmallDisk disk;
-    if (!disk.mount(archive, QStringLiteral("64k"))) {
+    const QString archive = mailImportWithSmallArchive(disk);
+    if (archive.isEmpty()) {
       QSKIP(qPrintable(disk.why()));
     }
-    mailImport({{"ArchiveFolder", archive}});
-    drop(message("a@b.c", "big", "text",
-                 {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}}));
+    drop(bigMessage());
     drop(message("a@b.c", "small", "text", {{"orders2.csv", "2,Bo\r\n"}}));
     const QString kept = QStringLiteral("the e-mail message \"big\" from \"a@b.c\" stays in the "
                                         "mailbox for the next check");
@@ -700,20 +714,16 @@ private slots:
     if (maildir_.isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    const QString archive = newFolder(QStringLiteral("arc"));
     mdrtest::SmallDisk disk;
-    if (!disk.mount(archive, QStringLiteral("64k"))) {
+    if (mailImportWithSmallArchive(disk).isEmpty()) {
       QSKIP(qPrintable(disk.why()));
     }
-    mailImport({{"ArchiveFolder", archive}});
-    const QByteArray big =
-        message("a@b.c", "big", "text", {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}});
-    drop(big);
+    drop(bigMessage());
     QVERIFY(!imp::ProcessScheduledImport(1));
     QCOMPARE(mailboxSize(), 1);
     clearMailbox();
     QVERIFY(imp::ProcessScheduledImport(1));
-    drop(big);
+    drop(bigMessage());
     for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
       clearLog();
       QVERIFY(!imp::ProcessScheduledImport(1));
