@@ -325,6 +325,14 @@ void archiveCopiesSettled(int key, const QString &claim) {
   ArchiveCopies(key).forget(claim);
 }
 
+void dropArchiveCopies(int key, const QString &claim) {
+  ArchiveCopies record(key);
+  for (const QString &path : record.paths(claim)) {
+    QFile::remove(path);
+  }
+  record.forget(claim);
+}
+
 namespace {
 
 // Says once a run that a running copy with this copy's name or id was met.

@@ -494,13 +494,13 @@ public:
     }
   }
   bool collect(const QString &name, const QString &workPath, const QString &line) override {
-    QString archived, claimOfIt;
-    // The archive copy of a file that is not collected now goes: it is of
-    // a file not yet complete, or the file is collected again later.
+    // The archive copy of a file that is not collected now goes (unless
+    // it was kept after all): it is of a file not yet complete, or the
+    // file is collected again later.
+    QString claimOfIt;
     const auto dropArchived = [&] {
-      if (!archived.isEmpty()) {
-        QFile::remove(archived);
-        archiveCopiesSettled(key_, claimOfIt);
+      if (!claimOfIt.isEmpty()) {
+        dropArchiveCopies(key_, claimOfIt);
       }
     };
     bool moved = false;
@@ -509,13 +509,12 @@ public:
         if (!st().mArchiveFolder.isEmpty()) {
           const QString target = newArchivePath(name);
           log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+          claimOfIt = claim;
           archiveCopyStarts(key_, claim, target);
           if (!QFile::copy(folder_ + name, target)) {
             archiveCopiesSettled(key_, claim);
             fileError(QStringLiteral("cannot copy to"), target);
           }
-          archived = target;
-          claimOfIt = claim;
         }
         log(line);
       });

@@ -124,7 +124,9 @@ public:
     if (!s.mArchiveFolder.isEmpty()) {
       const QString target = detail::newArchivePath(name);
       detail::log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+      detail::archiveCopyStarts(key_, claim, target);
       if (!QFile::copy(workPath, target)) {
+        detail::archiveCopiesSettled(key_, claim);
         QFile::remove(workPath);
         release();
         detail::fileError(QStringLiteral("cannot copy to"), target);
@@ -134,7 +136,10 @@ public:
     try {
       detail::keepInShop(
           one, [&] { importclaims::Advance(key_, claim, detail::copyId(), importclaims::Kept); });
+      detail::archiveCopiesSettled(key_, claim);
     } catch (...) {
+      // Collected again later, with a copy of its own.
+      detail::dropArchiveCopies(key_, claim);
       QFile::remove(workPath);
       release();
       throw;

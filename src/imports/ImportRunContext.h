@@ -137,6 +137,9 @@ private:
 // is collected again, which the next run removes (recoverCollected).
 void archiveCopyStarts(int key, const QString &claim, const QString &path);
 void archiveCopiesSettled(int key, const QString &claim);
+// The item is given up before it was kept: its archive copies not yet
+// settled go.
+void dropArchiveCopies(int key, const QString &claim);
 // Moves the entry's file to the error folder, drops the entry and writes a
 // critical line with the reason.
 void moveToErrorFolder(const importsources::DataSourceEntry &e, const QString &why);
