@@ -16,12 +16,17 @@
 #include "imports/ImportRunContext.h"
 #include "imports/ImportSourceClaims.h"
 #include "imports/ImportWorkFiles.h"
+#include "platform/files/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 using importsources::DataSourceEntry;
@@ -247,6 +252,85 @@ QString newArchivePath(const QString &name) {
 
 QString copyId() {
   return importclaims::CopyId(st().mWorkFolder);
+}
+
+WorkFolderRecord::WorkFolderRecord(const QString &fileName, int key)
+    : key_(QString::number(key)), file_(st().mWorkFolder + fileName) {
+  QFile f(file_);
+  if (f.open(QIODevice::ReadOnly)) {
+    all_ = QJsonDocument::fromJson(f.readAll()).object();
+  }
+  mine_ = all_.value(key_).toObject();
+}
+
+bool WorkFolderRecord::save(QString *why) {
+  if (mine_.isEmpty()) {
+    all_.remove(key_);
+  } else {
+    all_.insert(key_, mine_);
+  }
+  QSaveFile f(file_);
+  if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
+      durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath())) {
+    return true;
+  }
+  if (why) {
+    *why = f.errorString();
+  }
+  return false;
+}
+
+namespace {
+
+// The archive copies of the items being collected, by import and by the
+// item's claim.
+class ArchiveCopies {
+public:
+  explicit ArchiveCopies(int key) : record_(QStringLiteral("ImportArchiveCopies.json"), key) {}
+  QStringList claims() const { return record_.mine().keys(); }
+  QStringList paths(const QString &claim) {
+    QStringList paths;
+    for (const QJsonValue &v : record_.mine().value(claim).toArray()) {
+      paths << v.toString();
+    }
+    return paths;
+  }
+  void add(const QString &claim, const QString &path) {
+    QJsonArray paths = record_.mine().value(claim).toArray();
+    paths.append(path);
+    record_.mine().insert(claim, paths);
+    if (!record_.save()) {
+      fileError(QStringLiteral("cannot record the archive copies in"), record_.file());
+    }
+  }
+  void forget(const QString &claim) {
+    if (record_.mine().contains(claim)) {
+      record_.mine().remove(claim);
+      // Left stored, the copies are only kept by the next run as well.
+      record_.save();
+    }
+  }
+
+private:
+  mutable WorkFolderRecord record_;
+};
+
+} // namespace
+
+void archiveCopyStarts(int key, const QString &claim, const QString &path) {
+  ArchiveCopies(key).add(claim, path);
+}
+
+void archiveCopiesSettled(int key, const QString &claim) {
+  ArchiveCopies(key).forget(claim);
+}
+
+void dropArchiveCopies(int key, const QString &claim) {
+  ArchiveCopies record(key);
+  for (const QString &path : record.paths(claim)) {
+    QFile::remove(path);
+  }
+  record.forget(claim);
 }
 
 namespace {
@@ -660,6 +744,28 @@ void finishInterruptedMoves() {
   }
 }
 
+// Removes the archive copies of collections cut off before their item was
+// kept in the shop by this copy: the item is collected again (by this copy
+// or another), with copies of its own. Copies of an item this copy kept
+// stay.
+void removeCutOffArchiveCopies(int key) {
+  ArchiveCopies record(key);
+  const QString me = copyId();
+  for (const QString &claim : record.claims()) {
+    const std::optional<importclaims::Claim> c = importclaims::Find(key, claim);
+    if (!(c && c->step >= importclaims::Kept && c->copy == me)) {
+      for (const QString &path : record.paths(claim)) {
+        if (QFile::remove(path)) {
+          log(QStringLiteral("The archive copy ") + q(path) +
+                  QStringLiteral(" was made by a collection that was cut off; it is removed"),
+              1);
+        }
+      }
+    }
+    record.forget(claim);
+  }
+}
+
 } // namespace
 
 void ensureLoaded() {
@@ -688,6 +794,7 @@ void ensureLoaded() {
 void recoverCollected(int key, int dataSourceType) {
   if (matchKeptFiles(key, dataSourceType)) {
     takeOverKeptFiles(key, dataSourceType);
+    removeCutOffArchiveCopies(key);
     finishInterruptedMoves();
     try {
       AdoptMailTakenRecord();

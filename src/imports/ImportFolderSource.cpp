@@ -79,9 +79,10 @@ using namespace detail;
 // the claim of the file records: claimed, copied, kept whole in the shop,
 // source removed. False, with the source left and nothing queued, when the
 // source changed while it was copied or another copy has it (said in the
-// log). `claimed` runs once the file is this copy's (its archive copy).
+// log). `claimed` runs once the file is this copy's, with its claim's key
+// (its archive copy); its archive copies are settled once it is kept.
 bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
-                        const std::function<void()> &claimed) {
+                        const std::function<void(const QString &)> &claimed) {
   ModuleState &s = st();
   const QFileInfo info(source);
   DataSourceEntry e;
@@ -113,7 +114,7 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     break;
   }
   try {
-    claimed();
+    claimed(claim);
   } catch (...) {
     importclaims::Release(key, claim);
     throw;
@@ -148,6 +149,7 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     keepInShop(one,
                [&] { importclaims::Advance(key, claim, copyId(), importclaims::Kept, digest); });
     s.mDataSourceList.last() = one.first();
+    archiveCopiesSettled(key, claim);
   } catch (...) {
     // Not whole in the shop, so not the shop's to import: the file stays
     // at its source for a later run, and this run fails with the shop's
@@ -561,20 +563,36 @@ public:
     }
   }
   bool collect(const QString &name, const QString &workPath, const QString &line) override {
-    QString archived;
-    const bool moved = moveIntoWorkFolder(key_, folder_ + name, workPath, [&] {
-      if (!st().mArchiveFolder.isEmpty()) {
-        archived = newArchivePath(name);
-        log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(archived));
-        if (!QFile::copy(folder_ + name, archived)) {
-          fileError(QStringLiteral("cannot copy to"), archived);
-        }
+    // The archive copy of a file that is not collected now goes (unless
+    // it was kept after all): it is of a file not yet complete, or the
+    // file is collected again later.
+    QString claimOfIt;
+    const auto dropArchived = [&] {
+      if (!claimOfIt.isEmpty()) {
+        dropArchiveCopies(key_, claimOfIt);
       }
-      log(line);
-    });
-    if (!moved && !archived.isEmpty()) {
-      // Its archive copy is of a file not yet complete.
-      QFile::remove(archived);
+    };
+    bool moved = false;
+    try {
+      moved = moveIntoWorkFolder(key_, folder_ + name, workPath, [&](const QString &claim) {
+        if (!st().mArchiveFolder.isEmpty()) {
+          const QString target = newArchivePath(name);
+          log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+          claimOfIt = claim;
+          archiveCopyStarts(key_, claim, target);
+          if (!QFile::copy(folder_ + name, target)) {
+            archiveCopiesSettled(key_, claim);
+            fileError(QStringLiteral("cannot copy to"), target);
+          }
+        }
+        log(line);
+      });
+    } catch (...) {
+      dropArchived();
+      throw;
+    }
+    if (!moved) {
+      dropArchived();
     }
     return moved;
   }

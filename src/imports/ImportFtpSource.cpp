@@ -174,7 +174,9 @@ public:
     if (!s.mArchiveFolder.isEmpty()) {
       const QString target = detail::newArchivePath(name);
       detail::log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+      detail::archiveCopyStarts(key_, claim, target);
       if (!QFile::copy(workPath, target)) {
+        detail::archiveCopiesSettled(key_, claim);
         QFile::remove(workPath);
         release();
         detail::fileError(QStringLiteral("cannot copy to"), target);
@@ -186,7 +188,10 @@ public:
       detail::keepInShop(one, [&] {
         importclaims::Advance(key_, claim, detail::copyId(), importclaims::Kept, digest);
       });
+      detail::archiveCopiesSettled(key_, claim);
     } catch (...) {
+      // Collected again later, with a copy of its own.
+      detail::dropArchiveCopies(key_, claim);
       QFile::remove(workPath);
       release();
       throw;

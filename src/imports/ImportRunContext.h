@@ -10,6 +10,7 @@
 #include "imports/mod35ScheduledImports.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSet>
@@ -121,6 +122,30 @@ QString newWorkPath(const QString &name);
 // The archive copy's path for a file: the server time and the name, with a
 // number added when a copy of that name is already there.
 QString newArchivePath(const QString &name);
+// A record kept in a file of the work folder (JSON), one object for each
+// import: the object of import `key`, read when made; save() writes it
+// back whole (false, with the file's words in `why`, when that failed).
+class WorkFolderRecord {
+public:
+  WorkFolderRecord(const QString &fileName, int key);
+  QJsonObject &mine() { return mine_; }
+  const QString &file() const { return file_; }
+  bool save(QString *why = nullptr);
+
+private:
+  QString key_, file_;
+  QJsonObject all_, mine_;
+};
+// An item's archive copies are recorded in the work folder, by the item's
+// claim, before each is made (raises when that cannot be recorded), until
+// the item is kept in the shop or given up with its copies removed
+// (settled): a collection cut off in between leaves copies of an item that
+// is collected again, which the next run removes (recoverCollected).
+void archiveCopyStarts(int key, const QString &claim, const QString &path);
+void archiveCopiesSettled(int key, const QString &claim);
+// The item is given up before it was kept: its archive copies not yet
+// settled go.
+void dropArchiveCopies(int key, const QString &claim);
 // Moves the entry's file to the error folder, drops the entry and writes a
 // critical line with the reason.
 void moveToErrorFolder(const importsources::DataSourceEntry &e, const QString &why);

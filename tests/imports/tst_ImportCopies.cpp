@@ -6,7 +6,8 @@
 // is imported exactly once, the sources are gone, and nothing is left in the
 // shop's tables of the collection or in the work folders. Also two copies
 // that share a computer name and a work-folder path (a cloned machine), and
-// a copy whose database connection is cut in the middle of a check.
+// a copy whose database connection is cut in the middle of a check. The
+// import keeps archive copies: one of each source is left there.
 //
 // The rows are many: CTest runs them as several tests side by side, each
 // given the kinds and back ends of its rows in MDR_TEST_ROWS (see the
@@ -19,6 +20,7 @@
 #include "imports/ImportSourceClaims.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
@@ -38,7 +40,7 @@ QStringList stepsOf(const QString &kind) {
     return {"moving", "moved", "kept", "removed", "importing"};
   }
   if (kind.startsWith(QLatin1String("pop3"))) {
-    return {"mail recorded", "mail queued", "mail taken", "importing"};
+    return {"mail recorded", "mail archived", "mail queued", "mail taken", "importing"};
   }
   return {"kept", "removed", "unzipped", "unzip kept", "unzip queued", "importing"};
 }
@@ -152,7 +154,8 @@ QStringList leftIn(const Copy &copy) {
   QStringList left;
   for (const QString &name : QDir(copy.work()).entryList(QDir::Files | QDir::Hidden)) {
     if (name != QLatin1String("ImportDataSources.json") && name != QLatin1String("ImportCopy.id") &&
-        name != QLatin1String("ImportMailAttempts.json")) {
+        name != QLatin1String("ImportMailAttempts.json") &&
+        name != QLatin1String("ImportArchiveCopies.json")) {
       left << name;
     }
   }
@@ -208,19 +211,29 @@ struct Sources {
   QString ftpPath; // the folder's name on the FTP server
   std::unique_ptr<Pop3Source> mailbox;
   QStringList expected;
+  // The archive folder, and the names each source has there (once each).
+  QString archive = newFolder(QStringLiteral("archive"));
+  QStringList archived;
 
   // Writes the sources and sets import 1 up to collect them; false when
   // the peer it needs is not running.
   bool make(const QString &which) {
     kind = which;
-    QList<std::pair<const char *, QString>> options{
-        {"ImportProcessID", "8"}, {"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}};
+    QList<std::pair<const char *, QString>> options{{"ImportProcessID", "8"},
+                                                    {"ImportFileName", "orders*"},
+                                                    {"ImportFileExtension", "csv"},
+                                                    {"ArchiveFolder", archive}};
     QList<QByteArray> messages;
     for (int n = 1; n <= kSources * (kind == QLatin1String("zip") ? 2 : 1); ++n) {
       expected << QStringLiteral("%1|customer %1").arg(n);
       messages << customerMessage(n);
     }
     expected.sort();
+    for (int n = 1; n <= kSources; ++n) {
+      archived << (kind == QLatin1String("zip") ? QStringLiteral("batch%1.zip")
+                                                : QStringLiteral("orders%1.csv"))
+                      .arg(n);
+    }
     const auto order = [](int n) {
       return QByteArray::number(n) + ",customer " + QByteArray::number(n) + "\r\n";
     };
@@ -276,6 +289,18 @@ struct Sources {
     return true;
   }
 
+  // The names in the archive folder, each without its stamp and the
+  // number a name already there adds.
+  QStringList inArchive() const {
+    static const QRegularExpression added(QStringLiteral(" \\(\\d+\\)(?=\\.[^.]*$)"));
+    QStringList names;
+    for (const QString &name : QDir(archive).entryList(QDir::Files)) {
+      names << name.mid(15).remove(added);
+    }
+    names.sort();
+    return names;
+  }
+
   int left() const {
     if (mailbox) {
       return mailbox->left();
@@ -319,6 +344,7 @@ struct Row {
   void verify() {
     QCOMPARE(recordsIn(out), sources.expected);
     QCOMPARE(sources.left(), 0);
+    QCOMPARE(sources.inArchive(), sources.archived);
     QCOMPARE(shop.leftOver(), QString());
     QCOMPARE(leftIn(a), QStringList());
     QCOMPARE(leftIn(b), QStringList());
@@ -628,6 +654,7 @@ private slots:
     QVERIFY(row.run(row.a));
     QCOMPARE(recordsIn(row.out), row.sources.expected);
     QCOMPARE(row.sources.left(), 0);
+    QCOMPARE(row.sources.inArchive(), row.sources.archived);
     QCOMPARE(row.shop.leftOver(), QString());
     QCOMPARE(leftIn(row.a), QStringList());
     swap(aside, other);

@@ -273,6 +273,22 @@ class tst_ImportRemoteSources : public QObject {
     }
   }
 
+  // A mailbox import whose archive folder is on a disk (mounted as `disk`)
+  // too small for the attachment of bigMessage(); the folder, or nothing
+  // when no such disk can be made (disk.why() says why).
+  QString mailImportWithSmallArchive(mdrtest::SmallDisk &disk) {
+    const QString archive = newFolder(QStringLiteral("arc"));
+    if (!disk.mount(archive, QStringLiteral("64k"))) {
+      return QString();
+    }
+    mailImport({{"ArchiveFolder", archive}});
+    return archive;
+  }
+  static QByteArray bigMessage() {
+    return message("a@b.c", "big", "text",
+                   {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}});
+  }
+
   int mailboxSize() {
     return int(filesIn(maildir_ + QStringLiteral("/new")).size() +
                filesIn(maildir_ + QStringLiteral("/cur")).size());
@@ -407,7 +423,7 @@ private slots:
     QTest::newRow("not a zip") << QByteArray("PK not really") << "invalid"
                                << "is not a valid zip file";
     QTest::newRow("wrong password") << QByteArray() << "password"
-                                    << "is not a valid zip file";
+                                    << "cannot be unzipped: The password is missing or wrong.";
     QTest::newRow("parent entry") << QByteArray() << "parent"
                                   << "";
     QTest::newRow("oversize entry") << QByteArray() << "oversize"
@@ -682,14 +698,12 @@ private slots:
     if (maildir_.isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    const QString archive = newFolder(QStringLiteral("arc"));
     mdrtest::SmallDisk disk;
-    if (!disk.mount(archive, QStringLiteral("64k"))) {
+    const QString archive = mailImportWithSmallArchive(disk);
+    if (archive.isEmpty()) {
       QSKIP(qPrintable(disk.why()));
     }
-    mailImport({{"ArchiveFolder", archive}});
-    drop(message("a@b.c", "big", "text",
-                 {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}}));
+    drop(bigMessage());
     drop(message("a@b.c", "small", "text", {{"orders2.csv", "2,Bo\r\n"}}));
     const QString kept = QStringLiteral("the e-mail message \"big\" from \"a@b.c\" stays in the "
                                         "mailbox for the next check");
@@ -716,6 +730,61 @@ private slots:
     QVERIFY(eml.readAll().contains("Subject: big"));
     QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
     QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+
+  // The attempts of a message that failed are forgotten once it has left
+  // the mailbox, also by a check that finds the mailbox empty: met again,
+  // the message has all its attempts before it is set aside.
+  void attemptsForgottenByACheckOfAnEmptyMailbox() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mdrtest::SmallDisk disk;
+    if (mailImportWithSmallArchive(disk).isEmpty()) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    drop(bigMessage());
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(mailboxSize(), 1);
+    clearMailbox();
+    QVERIFY(imp::ProcessScheduledImport(1));
+    drop(bigMessage());
+    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
+      clearLog();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      checkBigMessageAttempt(run, logLines());
+      if (QTest::currentTestFailed()) {
+        return;
+      }
+    }
+    QCOMPARE(mailboxSize(), 0);
+  }
+
+  // A server whose unique ids do not tell every message apart (one id for
+  // two messages; none for two, with ids for numbers the mailbox lacks, so
+  // that the list is as long as the mailbox): those messages are told apart
+  // by their bytes, and every message is imported once and deleted.
+  void uniqueIdsThatDoNotTellMessagesApart_data() {
+    QTest::addColumn<QList<QByteArray>>("uids");
+    QTest::newRow("one id twice") << QList<QByteArray>{"same", "same", "other"};
+    QTest::newRow("numbers missing") << QList<QByteArray>{"", "", "three", "four", "five"};
+    QTest::newRow("one id twice, the other ids unique")
+        << QList<QByteArray>{"first", "same", "same"};
+  }
+  void uniqueIdsThatDoNotTellMessagesApart() {
+    QFETCH(QList<QByteArray>, uids);
+    ScriptedPop3 server({customerMessage(1), customerMessage(2), customerMessage(3)}, uids);
+    mailImport({{"TriggerPOP3Port", QString::number(server.port())},
+                {"TriggerPOP3UserID", "shop"},
+                {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword("shop")}});
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    // A later check finds what the first left.
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(sorted(imported_), (QStringList{"orders1.csv: 1|customer 1",
+                                             "orders2.csv: 2|customer 2",
+                                             "orders3.csv: 3|customer 3"}));
+    QCOMPARE(server.messages().size(), 0);
+    QVERIFY(logLines().filter(QStringLiteral("being taken by another copy")).isEmpty());
   }
 
   // A message that the work folder's disk has no room for holds up none of
