@@ -545,6 +545,11 @@ private slots:
     QCOMPARE(QFileInfo(path).lastModified(), times.value(name));
     if (step == QLatin1String("moving") || step == QLatin1String("moved")) {
       row.sources.expected.removeOne(n + QStringLiteral("|customer ") + n);
+    } else {
+      // The version kept was archived before the kill; the new one is
+      // archived as a file of its own.
+      row.sources.archived << name;
+      row.sources.archived.sort();
     }
     row.sources.expected << n + QStringLiteral("|customer X");
     row.sources.expected.sort();
