@@ -601,25 +601,6 @@ void deleteTakenAgain(mdr::mail::Pop3Mail &pop, int n) {
   detail::yieldNow();
 }
 
-// The messages that the server's unique ids tell apart, by number: an id
-// is trusted only for a number of the mailbox (1 to count) and only when no
-// other message is listed with it, so that no two messages share a claim.
-// The others are told apart by their bytes, as in a mailbox without ids.
-QHash<int, QString> distinctIds(const QMap<int, QString> &uids, int count) {
-  QHash<QString, int> uses;
-  for (const QString &uid : uids) {
-    ++uses[uid];
-  }
-  QHash<int, QString> ids;
-  for (auto it = uids.cbegin(); it != uids.cend(); ++it) {
-    if (it.key() >= 1 && it.key() <= count && !it.value().isEmpty() &&
-        uses.value(it.value()) == 1) {
-      ids.insert(it.key(), it.value());
-    }
-  }
-  return ids;
-}
-
 } // namespace
 
 namespace detail {
@@ -725,8 +706,12 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
       pop.disconnect();
       return failed(listed);
     }
-    const QHash<int, QString> uidOf =
-        listed == 0 ? distinctIds(uids, count) : QHash<int, QString>();
+    // Only ids that tell messages apart are claims (no two messages may
+    // share one); the others are told apart by their bytes, as in a mailbox
+    // without ids.
+    const QMap<int, QString> uidOf = listed == 0
+                                         ? mdr::mail::Pop3Mail::distinctUniqueIds(uids, count)
+                                         : QMap<int, QString>();
     const bool byUid = uidOf.size() == count;
     if (uidOf.isEmpty()) {
       log(QStringLiteral("The POP3 server gives no unique id for each message; the messages are "

@@ -106,6 +106,10 @@ private:
         say(c, out + ".\r\n");
       } else if (cmd == "RETR" && valid) {
         say(c, "+OK\r\n" + box[n - 1] + ".\r\n");
+      } else if (cmd == "TOP" && valid) {
+        // The header block alone, whatever number of body lines is asked.
+        const qsizetype end = box[n - 1].indexOf("\r\n\r\n");
+        say(c, "+OK\r\n" + (end < 0 ? box[n - 1] : box[n - 1].left(end + 4)) + ".\r\n");
       } else if (cmd == "DELE" && valid) {
         deleted.insert(n);
         say(c, "+OK deleted\r\n");
