@@ -32,26 +32,31 @@ void setUp(mdr::mail::Pop3Mail &pop, mdr::mail::SslObject &ssl, const Settings &
 // check renumber the mailbox. 0 when it is no longer there.
 int currentNumber(mdr::mail::Pop3Mail &pop, const Check &found, int *code) {
   *code = 0;
+  const int count = pop.getMessageCount();
+  if (count < 0) {
+    *code = -count;
+    return 0;
+  }
   if (!found.uniqueId.isEmpty()) {
     QMap<int, QString> ids;
     if (const int r = pop.listUniqueIds(ids); r != 0) {
       *code = r;
       return 0;
     }
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+    // Only an id that no other message shares is the trigger e-mail's.
+    const QMap<int, QString> distinct = mdr::mail::Pop3Mail::distinctUniqueIds(ids, count);
+    for (auto it = distinct.cbegin(); it != distinct.cend(); ++it) {
       if (it.value() == found.uniqueId) {
         return it.key();
       }
     }
-    return 0;
+    if (distinct.size() == count) {
+      return 0; // every message has an id of its own, none the trigger's
+    }
+    // The list no longer tells the messages apart: as without server ids.
   }
   // Without server ids the message is known by its Message-ID alone.
   if (found.messageId.isEmpty()) {
-    return 0;
-  }
-  const int count = pop.getMessageCount();
-  if (count < 0) {
-    *code = -count;
     return 0;
   }
   for (int n = 1; n <= count; ++n) {
@@ -196,7 +201,10 @@ Check FindTrigger(const Settings &s) {
         c.errorCode = r;
         return c;
       }
-      c.uniqueId = ids.value(i);
+      // An id that another message shares (also one listed for a number the
+      // mailbox lacks) could delete that other message in the trigger's
+      // place: the trigger e-mail is then known by its Message-ID.
+      c.uniqueId = mdr::mail::Pop3Mail::distinctUniqueIds(ids, n).value(i);
       log(QStringLiteral("Found trigger e-mail"));
       break;
     }

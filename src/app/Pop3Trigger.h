@@ -45,7 +45,7 @@ struct Check {
   bool found = false;
   bool moreWaiting = false; // messages behind the trigger e-mail
   int number = 0;           // the trigger e-mail's number in that session
-  QString uniqueId;         // its server id; empty when the server has none
+  QString uniqueId;         // its server id; empty when the server has none of its own
   QString messageId;
   int errorCode = 0; // POP3 error code of a failed step, 0 when none
   QString errorDesc; // the transfer library's words for it (Pop3Mail::errorDesc())

@@ -447,6 +447,20 @@ QString columnName(const TableDef &table, const ColumnDef &column, int format) {
   return column.name;
 }
 
+QString addColumnStatement(const TableDef &table, const ColumnDef &column, int format) {
+  QString sql = QStringLiteral("ALTER TABLE ") + bracket(table.name, format) +
+                (format == 2 ? QStringLiteral(" ADD ") : QStringLiteral(" ADD COLUMN ")) +
+                bracket(columnName(table, column, format), format) + QLatin1Char(' ') +
+                typeIn(column, format);
+  if (format != 1 && !column.defaultLiteral.isEmpty() &&
+      column.type != QLatin1String("AutoNumber") &&
+      !(format == 3 &&
+        (column.type == QLatin1String("Memo") || column.type == QLatin1String("LongBinary")))) {
+    sql += QStringLiteral(" DEFAULT ") + defaultIn(column, format);
+  }
+  return sql;
+}
+
 QStringList createStatements(const Schema &schema, int format) {
   QStringList out;
   for (const TableDef &t : schema.tables) {

@@ -69,6 +69,10 @@ QString columnName(const TableDef &table, const ColumnDef &column, int format);
 // The statements that create the schema's tables: Jet DDL for the Access
 // stand-in (1), SQL Server (2) and MySQL (3) DDL.
 QStringList createStatements(const Schema &schema, int format);
+// The statement that adds the column to the table of an older shop that
+// lacks it, in the format's dialect (the default only where the dialect
+// takes one there).
+QString addColumnStatement(const TableDef &table, const ColumnDef &column, int format);
 // The CREATE INDEX statements of the table's INDEX lines in the format's
 // dialect (part of createStatements).
 QStringList indexStatements(const TableDef &table, int format);

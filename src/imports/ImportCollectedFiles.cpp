@@ -16,12 +16,17 @@
 #include "imports/ImportRunContext.h"
 #include "imports/ImportSourceClaims.h"
 #include "imports/ImportWorkFiles.h"
+#include "platform/files/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 using importsources::DataSourceEntry;
@@ -249,6 +254,85 @@ QString copyId() {
   return importclaims::CopyId(st().mWorkFolder);
 }
 
+WorkFolderRecord::WorkFolderRecord(const QString &fileName, int key)
+    : key_(QString::number(key)), file_(st().mWorkFolder + fileName) {
+  QFile f(file_);
+  if (f.open(QIODevice::ReadOnly)) {
+    all_ = QJsonDocument::fromJson(f.readAll()).object();
+  }
+  mine_ = all_.value(key_).toObject();
+}
+
+bool WorkFolderRecord::save(QString *why) {
+  if (mine_.isEmpty()) {
+    all_.remove(key_);
+  } else {
+    all_.insert(key_, mine_);
+  }
+  QSaveFile f(file_);
+  if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all_).toJson()) >= 0 &&
+      durable::commitWhole(f) && durable::syncFolder(QFileInfo(file_).absolutePath())) {
+    return true;
+  }
+  if (why) {
+    *why = f.errorString();
+  }
+  return false;
+}
+
+namespace {
+
+// The archive copies of the items being collected, by import and by the
+// item's claim.
+class ArchiveCopies {
+public:
+  explicit ArchiveCopies(int key) : record_(QStringLiteral("ImportArchiveCopies.json"), key) {}
+  QStringList claims() const { return record_.mine().keys(); }
+  QStringList paths(const QString &claim) {
+    QStringList paths;
+    for (const QJsonValue &v : record_.mine().value(claim).toArray()) {
+      paths << v.toString();
+    }
+    return paths;
+  }
+  void add(const QString &claim, const QString &path) {
+    QJsonArray paths = record_.mine().value(claim).toArray();
+    paths.append(path);
+    record_.mine().insert(claim, paths);
+    if (!record_.save()) {
+      fileError(QStringLiteral("cannot record the archive copies in"), record_.file());
+    }
+  }
+  void forget(const QString &claim) {
+    if (record_.mine().contains(claim)) {
+      record_.mine().remove(claim);
+      // Left stored, the copies are only kept by the next run as well.
+      record_.save();
+    }
+  }
+
+private:
+  mutable WorkFolderRecord record_;
+};
+
+} // namespace
+
+void archiveCopyStarts(int key, const QString &claim, const QString &path) {
+  ArchiveCopies(key).add(claim, path);
+}
+
+void archiveCopiesSettled(int key, const QString &claim) {
+  ArchiveCopies(key).forget(claim);
+}
+
+void dropArchiveCopies(int key, const QString &claim) {
+  ArchiveCopies record(key);
+  for (const QString &path : record.paths(claim)) {
+    QFile::remove(path);
+  }
+  record.forget(claim);
+}
+
 namespace {
 
 // Says once a run that a running copy with this copy's name or id was met.
@@ -284,10 +368,21 @@ bool mayTakeOver(const importclaims::Claim &claim, const QString &name) {
 
 ClaimToCollect claimToCollect(int key, const QString &claim, const QString &place,
                               const QString &name, const QString &keptLine,
-                              const std::function<void()> &removeSource) {
-  const std::optional<importclaims::Claim> was = importclaims::Find(key, claim);
+                              const std::function<void()> &removeSource,
+                              const std::function<bool(const QString &digest)> &isKeptVersion) {
+  std::optional<importclaims::Claim> was = importclaims::Find(key, claim);
   if (was && !mayTakeOver(*was, name)) {
     return ClaimToCollect::Refused;
+  }
+  if (was && was->step >= importclaims::Kept && !was->digest.isEmpty() &&
+      !isKeptVersion(was->digest)) {
+    // Written since with the same size and time: the version kept is gone.
+    log(QStringLiteral("The file ") + q(name) +
+            QStringLiteral(" is a new version of a file of that name, size and time that was "
+                           "kept in the shop database before; it is collected"),
+        1);
+    importclaims::Release(key, claim);
+    was.reset();
   }
   if (was && was->step >= importclaims::Kept) {
     // Whole in the shop already: only the removal is left to do.
@@ -304,9 +399,18 @@ ClaimToCollect claimToCollect(int key, const QString &claim, const QString &plac
   return ClaimToCollect::Taken;
 }
 
-void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
+QString digestOf(const QString &path) {
+  return importprogress::IdentifyWorkFile(path, yieldNow).digest;
+}
+
+QSet<QString> releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed) {
+  QSet<QString> left;
   for (const importclaims::Claim &c : importclaims::ClaimsAt(key, place)) {
     if (listed.contains(c.source)) {
+      const importclaims::Holder holder = importclaims::HolderOf(c, copyId());
+      if (holder == importclaims::Holder::Mine || holder == importclaims::Holder::Ended) {
+        left << c.source;
+      }
       continue;
     }
     // Gone from its place: removed after it was kept (by a copy cut off
@@ -316,6 +420,7 @@ void releaseGoneClaims(int key, const QString &place, const QSet<QString> &liste
       importclaims::Release(key, c.source);
     }
   }
+  return left;
 }
 
 namespace {
@@ -583,7 +688,15 @@ void finishInterruptedMoves() {
     }
     const QString claim = folderClaimOf(e);
     if (e.kept) {
-      if (sameAsFound(e) && !QFile::remove(e.origin)) {
+      // Removed only as the version kept: one written since with the same
+      // size and time is another file, collected by the walk.
+      const bool kept = sameAsFound(e);
+      if (kept && QFileInfo::exists(e.path) && digestOf(e.origin) != digestOf(e.path)) {
+        log(QStringLiteral("The file ") + q(e.origin) +
+                QStringLiteral(" is a new version of the file kept in the shop database before; "
+                               "it is collected"),
+            1);
+      } else if (kept && !QFile::remove(e.origin)) {
         fileError(QStringLiteral("cannot delete"), e.origin);
       }
       importclaims::Release(e.importKey, claim);
@@ -618,13 +731,38 @@ void finishInterruptedMoves() {
               QStringLiteral("; this copy leaves its copy of it"),
           1);
     }
-    const std::optional<importclaims::Claim> c = importclaims::Find(e.importKey, claim);
+    // A source still there as found keeps its claim for the walk to take
+    // over: it stands for the trigger that announced it, which may be gone.
+    const std::optional<importclaims::Claim> c =
+        sourceThere ? std::nullopt : importclaims::Find(e.importKey, claim);
     if (c && c->step < importclaims::Kept &&
         importclaims::HolderOf(*c, me) == importclaims::Holder::Mine) {
       importclaims::Release(e.importKey, claim);
     }
     QFile::remove(e.path);
     s.mDataSourceList.removeAt(i);
+  }
+}
+
+// Removes the archive copies of collections cut off before their item was
+// kept in the shop by this copy: the item is collected again (by this copy
+// or another), with copies of its own. Copies of an item this copy kept
+// stay.
+void removeCutOffArchiveCopies(int key) {
+  ArchiveCopies record(key);
+  const QString me = copyId();
+  for (const QString &claim : record.claims()) {
+    const std::optional<importclaims::Claim> c = importclaims::Find(key, claim);
+    if (!(c && c->step >= importclaims::Kept && c->copy == me)) {
+      for (const QString &path : record.paths(claim)) {
+        if (QFile::remove(path)) {
+          log(QStringLiteral("The archive copy ") + q(path) +
+                  QStringLiteral(" was made by a collection that was cut off; it is removed"),
+              1);
+        }
+      }
+    }
+    record.forget(claim);
   }
 }
 
@@ -656,6 +794,7 @@ void ensureLoaded() {
 void recoverCollected(int key, int dataSourceType) {
   if (matchKeptFiles(key, dataSourceType)) {
     takeOverKeptFiles(key, dataSourceType);
+    removeCutOffArchiveCopies(key);
     finishInterruptedMoves();
     try {
       AdoptMailTakenRecord();

@@ -79,9 +79,10 @@ using namespace detail;
 // the claim of the file records: claimed, copied, kept whole in the shop,
 // source removed. False, with the source left and nothing queued, when the
 // source changed while it was copied or another copy has it (said in the
-// log). `claimed` runs once the file is this copy's (its archive copy).
+// log). `claimed` runs once the file is this copy's, with its claim's key
+// (its archive copy); its archive copies are settled once it is kept.
 bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
-                        const std::function<void()> &claimed) {
+                        const std::function<void(const QString &)> &claimed) {
   ModuleState &s = st();
   const QFileInfo info(source);
   DataSourceEntry e;
@@ -101,6 +102,9 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
         if (!QFile::remove(source) && QFileInfo::exists(source)) {
           fileError(QStringLiteral("cannot delete"), source);
         }
+      },
+      [&](const QString &digest) {
+        return !QFileInfo::exists(source) || digestOf(source) == digest;
       })) {
   case ClaimToCollect::Refused:
     return false;
@@ -110,7 +114,7 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     break;
   }
   try {
-    claimed();
+    claimed(claim);
   } catch (...) {
     importclaims::Release(key, claim);
     throw;
@@ -140,9 +144,12 @@ bool moveIntoWorkFolder(int key, const QString &source, const QString &workPath,
     return false;
   }
   try {
+    const QString digest = digestOf(workPath);
     QList<DataSourceEntry> one{s.mDataSourceList.last()};
-    keepInShop(one, [&] { importclaims::Advance(key, claim, copyId(), importclaims::Kept); });
+    keepInShop(one,
+               [&] { importclaims::Advance(key, claim, copyId(), importclaims::Kept, digest); });
     s.mDataSourceList.last() = one.first();
+    archiveCopiesSettled(key, claim);
   } catch (...) {
     // Not whole in the shop, so not the shop's to import: the file stays
     // at its source for a later run, and this run fails with the shop's
@@ -232,6 +239,9 @@ public:
         processstop::throwIfRequested();
         examine(mode, items, i);
         yieldNow();
+      }
+      if (mode == Named) {
+        finishClaimed(items);
       }
       yieldNow();
     } while (lastTest_);
@@ -388,9 +398,28 @@ private:
       log(QStringLiteral("Found trigger file ") + q(name));
     }
     if (mode == Named) {
+      // Deleted only once the files it announces are collected (kept in the
+      // shop): a run cut off before finds the trigger again and finishes
+      // them. One written anew meanwhile announces new files and stays.
+      const std::optional<SourceFolder::Stamp> trigger = folder_.stampNow(name);
+      if (!correspondingSearch(base, items)) {
+        log(QStringLiteral("The trigger file ") + q(name) + QStringLiteral(" stays in ") +
+            q(folder_.display()) +
+            QStringLiteral(" for a later run, which collects the files left"));
+        return;
+      }
+      const std::optional<SourceFolder::Stamp> now = folder_.stampNow(name);
+      if (!now) {
+        return;
+      }
+      if (now != trigger) {
+        log(QStringLiteral("The trigger file ") + q(name) +
+            QStringLiteral(" was written again while its files were collected and stays in ") +
+            q(folder_.display()) + QStringLiteral(" for a later run"));
+        return;
+      }
       log(QStringLiteral("Deleting trigger file ") + q(name));
       folder_.deleteTrigger(name);
-      correspondingSearch(base, items);
       return;
     }
     QString workName = name;
@@ -424,8 +453,39 @@ private:
     }
   }
 
-  void correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
+  // An import file whose collection was cut off after its trigger had
+  // gone (as an earlier version deleted the trigger first) stands as its
+  // own trigger: its claim says that a trigger announced it.
+  void finishClaimed(const QList<SourceFolder::Item> &items) {
+    for (const SourceFolder::Item &item : items) {
+      QString base, ext;
+      splitName(item.name, base, ext);
+      if (collected_.contains(item.name) || !item.plainFile || !isPlainFileName(item.name) ||
+          !folder_.claimedBefore(item) || !importTest(s_.mImportFileName, base, ext)) {
+        continue;
+      }
+      processstop::throwIfRequested();
+      log(QStringLiteral("Found import file ") + q(item.name) +
+          QStringLiteral(", whose collection was cut off before"));
+      collectFound(item.name);
+      yieldNow();
+    }
+  }
+
+  // Collects an import file that a trigger announces.
+  bool collectFound(const QString &name) {
+    collected_ << name;
+    return folder_.collect(
+        name, newWorkPath(name),
+        (folder_.remote() ? QStringLiteral("Copying file ") : QStringLiteral("Moving file ")) +
+            q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+  }
+
+  // False when a file found was left where it is (it changed while it was
+  // taken, or another copy has it).
+  bool correspondingSearch(const QString &triggerBase, const QList<SourceFolder::Item> &pass) {
     importFound_ = false;
+    bool allTaken = true;
     const QString pattern = s_.mTriggerSameAsImportFile ? triggerBase : s_.mImportFileName;
     log(QStringLiteral("Looking for import file ") + q(pattern + importSuffix()) +
         QStringLiteral(" in ") + q(folder_.display()));
@@ -440,10 +500,8 @@ private:
         if (lastTest_) {
           importFound_ = true;
           log(QStringLiteral("Found import file ") + q(name));
-          lastTest_ = folder_.collect(name, newWorkPath(name),
-                                      (folder_.remote() ? QStringLiteral("Copying file ")
-                                                        : QStringLiteral("Moving file ")) +
-                                          q(name) + QStringLiteral(" to ") + q(s_.mWorkFolder));
+          lastTest_ = collectFound(name);
+          allTaken = allTaken && lastTest_;
         }
       }
       yieldNow();
@@ -452,12 +510,15 @@ private:
       critical(QStringLiteral("Critical Error:") +
                QStringLiteral("No import files found that correspond with the found trigger file"));
     }
+    return allTaken;
   }
 
   int key_;
   SourceFolder &folder_;
   ModuleState &s_;
   qint64 listedAt_ = 0;
+  // The files this walk has tried to collect.
+  QSet<QString> collected_;
   bool triggerFound_ = false;
   bool importFound_ = false;
   bool lastTest_ = false;
@@ -476,10 +537,20 @@ public:
       listed << folderClaimOf(QFileInfo(folder_ + name).fileName(), items.last().size,
                               items.last().changed.toLongLong());
     }
-    releaseGoneClaims(key_, QFileInfo(folder_ + QStringLiteral("x")).path(), listed);
+    claimed_ = releaseGoneClaims(key_, QFileInfo(folder_ + QStringLiteral("x")).path(), listed);
     return items;
   }
+  bool claimedBefore(const Item &item) const override {
+    return claimed_.contains(folderClaimOf(item.name, item.size, item.changed.toLongLong()));
+  }
   std::optional<Item> current(const QString &name) override { return look(name); }
+  std::optional<Stamp> stampNow(const QString &name) override {
+    const std::optional<Item> now = look(name);
+    if (!now) {
+      return std::nullopt;
+    }
+    return Stamp{now->size, now->changed};
+  }
   bool openForWriting(const QString &name) override {
     if (!writing_) {
       writing_ = openfiles::OpenForWritingIn(folder_);
@@ -492,20 +563,36 @@ public:
     }
   }
   bool collect(const QString &name, const QString &workPath, const QString &line) override {
-    QString archived;
-    const bool moved = moveIntoWorkFolder(key_, folder_ + name, workPath, [&] {
-      if (!st().mArchiveFolder.isEmpty()) {
-        archived = newArchivePath(name);
-        log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(archived));
-        if (!QFile::copy(folder_ + name, archived)) {
-          fileError(QStringLiteral("cannot copy to"), archived);
-        }
+    // The archive copy of a file that is not collected now goes (unless
+    // it was kept after all): it is of a file not yet complete, or the
+    // file is collected again later.
+    QString claimOfIt;
+    const auto dropArchived = [&] {
+      if (!claimOfIt.isEmpty()) {
+        dropArchiveCopies(key_, claimOfIt);
       }
-      log(line);
-    });
-    if (!moved && !archived.isEmpty()) {
-      // Its archive copy is of a file not yet complete.
-      QFile::remove(archived);
+    };
+    bool moved = false;
+    try {
+      moved = moveIntoWorkFolder(key_, folder_ + name, workPath, [&](const QString &claim) {
+        if (!st().mArchiveFolder.isEmpty()) {
+          const QString target = newArchivePath(name);
+          log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+          claimOfIt = claim;
+          archiveCopyStarts(key_, claim, target);
+          if (!QFile::copy(folder_ + name, target)) {
+            archiveCopiesSettled(key_, claim);
+            fileError(QStringLiteral("cannot copy to"), target);
+          }
+        }
+        log(line);
+      });
+    } catch (...) {
+      dropArchived();
+      throw;
+    }
+    if (!moved) {
+      dropArchived();
     }
     return moved;
   }
@@ -523,6 +610,7 @@ private:
   int key_;
   QString folder_;
   std::optional<QSet<QString>> writing_;
+  QSet<QString> claimed_;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/transfer/FtpTransfers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <optional>
 
@@ -73,9 +74,10 @@ public:
     for (const Item &item : std::as_const(last_)) {
       listed << claimOf(item);
     }
-    detail::releaseGoneClaims(key_, display_, listed);
+    claimed_ = detail::releaseGoneClaims(key_, display_, listed);
     return last_;
   }
+  bool claimedBefore(const Item &item) const override { return claimed_.contains(claimOf(item)); }
   // The folder is listed again once for all the files of a pass: the walk
   // asks only after the settle time since the pass's listing.
   std::optional<Item> current(const QString &name) override {
@@ -90,20 +92,40 @@ public:
     return std::nullopt;
   }
   void deleteTrigger(const QString &name) override { ftp_.deleteFile(name); }
+  // The size and time the server gives for the file alone (SIZE, MDTM);
+  // what it does not give there, as it lists the file now.
+  std::optional<Stamp> stampNow(const QString &name) override {
+    const std::optional<mdr::net::FtpFileStamp> now = ftp_.fileStamp(name);
+    if (now && now->size >= 0) {
+      return Stamp{now->size, QString::number(now->modified)};
+    }
+    for (const Item &item : listing()) {
+      if (item.name == name) {
+        return Stamp{item.size,
+                     now && now->modified >= 0 ? QString::number(now->modified) : item.changed};
+      }
+    }
+    return std::nullopt;
+  }
   // Received, kept whole in the shop, and only then deleted on the server,
   // each step claimed first (see ImportSourceClaims.h): a copy cut off
   // leaves the file on the server either untouched (collected again) or
   // kept (deleted by whichever copy lists it next, never received again).
+  // The file is looked at before and after it is received and again right
+  // before it is deleted: a version the sender wrote in between is another
+  // file, left on the server for a later run.
   bool collect(const QString &name, const QString &workPath, const QString &line) override {
     using detail::q;
     detail::ModuleState &s = detail::st();
-    const QString claim = claimOf(listed(name));
+    const Item found = listed(name);
+    const QString claim = claimOf(found);
     switch (detail::claimToCollect(
         key_, claim, display_, name,
         QStringLiteral("The file ") + q(name) +
             QStringLiteral(" was kept in the shop database by a copy of the program that was cut "
                            "off before it deleted the file on the server; it is deleted now"),
-        [&] { ftp_.deleteFile(name); })) {
+        [&] { ftp_.deleteFile(name); },
+        [&](const QString &digest) { return isKeptVersion(name, workPath, digest); })) {
     case detail::ClaimToCollect::Refused:
       return false;
     case detail::ClaimToCollect::AlreadyKept:
@@ -112,19 +134,49 @@ public:
       break;
     }
     const auto release = [&] { importclaims::ReleaseQuietly(key_, claim); };
+    const auto changed = [&] {
+      detail::log(QStringLiteral("The file ") + q(name) +
+                  QStringLiteral(" changed while it was moved and stays in ") + q(display_) +
+                  QStringLiteral(" for a later run"));
+    };
     detail::log(line);
     detail::observe("moving", name);
+    std::optional<Stamp> before;
     try {
-      DownloadFTPFile(name, workPath);
+      before = stampNow(name);
+      if (before && before->size == found.size) {
+        DownloadFTPFile(name, workPath);
+      }
     } catch (...) {
       release();
       throw;
+    }
+    if (!before || before->size != found.size) {
+      release();
+      changed();
+      return false;
+    }
+    std::optional<Stamp> after;
+    try {
+      after = stampNow(name);
+    } catch (...) {
+      QFile::remove(workPath);
+      release();
+      throw;
+    }
+    if (after != before || QFileInfo(workPath).size() != before->size) {
+      QFile::remove(workPath);
+      release();
+      changed();
+      return false;
     }
     detail::observe("moved", name);
     if (!s.mArchiveFolder.isEmpty()) {
       const QString target = detail::newArchivePath(name);
       detail::log(QStringLiteral("Archiving file ") + q(name) + QStringLiteral(" to ") + q(target));
+      detail::archiveCopyStarts(key_, claim, target);
       if (!QFile::copy(workPath, target)) {
+        detail::archiveCopiesSettled(key_, claim);
         QFile::remove(workPath);
         release();
         detail::fileError(QStringLiteral("cannot copy to"), target);
@@ -132,18 +184,32 @@ public:
     }
     QList<DataSourceEntry> one{fileEntry(key_, SourceKind::File, workPath)};
     try {
-      detail::keepInShop(
-          one, [&] { importclaims::Advance(key_, claim, detail::copyId(), importclaims::Kept); });
+      const QString digest = detail::digestOf(workPath);
+      detail::keepInShop(one, [&] {
+        importclaims::Advance(key_, claim, detail::copyId(), importclaims::Kept, digest);
+      });
+      detail::archiveCopiesSettled(key_, claim);
     } catch (...) {
+      // Collected again later, with a copy of its own.
+      detail::dropArchiveCopies(key_, claim);
       QFile::remove(workPath);
       release();
       throw;
     }
     AppendDataSource(one.first());
     detail::observe("kept", name);
-    detail::log(QStringLiteral("Deleting file ") + q(name) + QStringLiteral(" from ") +
-                q(display_));
-    ftp_.deleteFile(name);
+    if (stampNow(name) == before) {
+      detail::log(QStringLiteral("Deleting file ") + q(name) + QStringLiteral(" from ") +
+                  q(display_));
+      ftp_.deleteFile(name);
+    } else {
+      // The version kept is gone from the server: the claim goes with it.
+      detail::log(QStringLiteral("The file ") + q(name) +
+                      QStringLiteral(" was written again on the server while it was collected; "
+                                     "the new version stays in ") +
+                      q(display_) + QStringLiteral(" for a later run"),
+                  1);
+    }
     detail::observe("removed", name);
     importclaims::Release(key_, claim);
     return true;
@@ -157,6 +223,25 @@ private:
       items << Item{e.name, e.kind == 0, e.size, e.modified};
     }
     return items;
+  }
+
+  // Whether the file on the server is still the version whose bytes were
+  // kept (their digest): received once more beside the work file and
+  // compared. A file gone is no other version.
+  bool isKeptVersion(const QString &name, const QString &workPath, const QString &digest) {
+    const QString check = workPath + QStringLiteral(".check");
+    try {
+      DownloadFTPFile(name, check);
+    } catch (const mdr::net::FtpError &e) {
+      QFile::remove(check);
+      if (mdr::net::FtpControl::isMissingFile(e.number())) {
+        return true;
+      }
+      throw;
+    }
+    const bool same = detail::digestOf(check) == digest;
+    QFile::remove(check);
+    return same;
   }
 
   QString claimOf(const Item &item) const {
@@ -181,6 +266,7 @@ private:
   QString display_;
   QList<Item> last_;
   std::optional<QList<Item>> again_;
+  QSet<QString> claimed_;
 };
 
 void abortFTP(mdr::net::FtpControl &ftp) {

@@ -112,7 +112,8 @@ void saveAttachment(const MailboxMessage &m, int j, const QString &path, QString
   }
 }
 
-void takeAttachments(int key, const MailboxMessage &m, QStringList &made,
+// claim: the message's claim, by which its archive copies are recorded.
+void takeAttachments(int key, const QString &claim, const MailboxMessage &m, QStringList &made,
                      QList<DataSourceEntry> &queued) {
   using detail::q;
   detail::ModuleState &s = detail::st();
@@ -152,7 +153,9 @@ void takeAttachments(int key, const MailboxMessage &m, QStringList &made,
       const QString target = detail::newArchivePath(n);
       detail::log(QStringLiteral("Archiving attachment ") + q(n) + QStringLiteral(" to ") +
                   q(target));
+      detail::archiveCopyStarts(key, claim, target);
       saveAttachment(m, j, target, made);
+      detail::observe("mail archived", m.file());
     }
     detail::log(QStringLiteral("Copying attachment ") + q(n) + QStringLiteral(" to ") +
                 q(s.mWorkFolder));
@@ -197,14 +200,7 @@ void takeBody(int key, const MailboxMessage &m, QStringList &made, QList<DataSou
 class MailAttempts {
 public:
   explicit MailAttempts(int key)
-      : key_(QString::number(key)),
-        file_(detail::st().mWorkFolder + QStringLiteral("ImportMailAttempts.json")) {
-    QFile f(file_);
-    if (f.open(QIODevice::ReadOnly)) {
-      all_ = QJsonDocument::fromJson(f.readAll()).object();
-    }
-    counts_ = all_.value(key_).toObject();
-  }
+      : record_(QStringLiteral("ImportMailAttempts.json"), key), counts_(record_.mine()) {}
 
   // A message as it came: the same message is met again at every check.
   static QString idOf(const MailboxMessage &m) { return m.digest(); }
@@ -248,25 +244,18 @@ private:
   static QString asideKey(const QString &id) { return kAside + id; }
 
   void save() {
-    if (counts_.isEmpty()) {
-      all_.remove(key_);
-    } else {
-      all_.insert(key_, counts_);
-    }
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(all_).toJson()) < 0 ||
-        !durable::commitWhole(f)) {
+    if (QString why; !record_.save(&why)) {
       // Counted again from the count stored last: the message is only set
       // aside later.
       detail::log(QStringLiteral("Warning: The attempts of the e-mail messages could not be "
                                  "stored in ") +
-                      detail::q(file_) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'),
+                      detail::q(record_.file()) + QStringLiteral(" (") + why + QLatin1Char(')'),
                   1);
     }
   }
 
-  QString key_, file_;
-  QJsonObject all_, counts_;
+  detail::WorkFolderRecord record_;
+  QJsonObject &counts_;
 };
 
 // The claims of the messages of one mailbox (ImportSourceClaims.h). A
@@ -307,12 +296,19 @@ public:
     importclaims::Advance(key_, keyOf(id), detail::copyId(), importclaims::Kept);
   }
   void release(const QString &id) { importclaims::ReleaseQuietly(key_, keyOf(id)); }
+  // The key of the message's claim.
+  QString keyOf(const QString &id) const { return mailClaimKey(mailbox_, id); }
   // Deleted in this session: gone once it ends well.
   void deleted(const QString &id) { deleted_ << id; }
-  // The session has ended with QUIT: what it deleted is gone.
+  // The session has ended with QUIT: what it deleted is gone, and the
+  // places of the messages known by their bytes have changed. (A message
+  // known by its unique id keeps its claim until a check no longer finds
+  // the id.)
   void sessionEnded() {
     for (const QString &id : std::as_const(deleted_)) {
-      release(id);
+      if (byPlace(id)) {
+        release(id);
+      }
     }
   }
   // Forgets the claims of messages the mailbox no longer holds.
@@ -328,8 +324,14 @@ public:
     }
   }
 
+  static QString byUid(const QString &uid) { return QStringLiteral("uidl ") + uid; }
+  // The n-th message of these bytes in the mailbox.
+  static QString byBytes(const QString &digest, int n) {
+    return QStringLiteral("sha256 %1 #%2").arg(digest).arg(n);
+  }
+
 private:
-  QString keyOf(const QString &id) const { return mailClaimKey(mailbox_, id); }
+  static bool byPlace(const QString &id) { return id.startsWith(QLatin1String("sha256 ")); }
 
   int key_;
   QString mailbox_;
@@ -449,11 +451,12 @@ Take takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAtt
     claimed = true;
     detail::observe("mail recorded", m.file());
     if (o.source == 0) {
-      takeAttachments(key, m, made, queued);
+      takeAttachments(key, claims.keyOf(id), m, made, queued);
     } else if (o.source == 1) {
       takeBody(key, m, made, queued);
     }
     detail::keepInShop(queued, [&] { claims.kept(id); });
+    detail::archiveCopiesSettled(key, claims.keyOf(id));
     detail::observe("mail queued", m.file());
     // Kept: from here on nothing of it is undone.
     s.mDataSourceList << queued;
@@ -473,6 +476,7 @@ Take takeSources(int key, const MailOptions &o, const MailboxMessage &m, MailAtt
   for (const QString &path : std::as_const(made)) {
     QFile::remove(path);
   }
+  detail::archiveCopiesSettled(key, claims.keyOf(id));
   setAsideNow = messageFailed(messageTitle(m), MailAttempts::idOf(m), attempts, why, number,
                               [&m] { return setAside(m); });
   return Take::Failed;
@@ -617,25 +621,33 @@ void AdoptMailTakenRecord() {
     const int key = ofKey.key().toInt();
     const QJsonObject mailboxes = ofKey.value().toObject();
     for (auto box = mailboxes.begin(); box != mailboxes.end(); ++box) {
-      QStringList ids;
+      // How many messages of each id were taken: "uidl " and the server's
+      // id, or "sha256 " and the digest of the bytes, of which the first so
+      // many in the mailbox were taken.
+      QHash<QString, int> counts;
       const QJsonObject record = box.value().toObject();
       const QJsonObject taken = record.value(QStringLiteral("taken")).toObject();
       for (auto it = taken.begin(); it != taken.end(); ++it) {
-        if (it.key().startsWith(QLatin1String("uidl "))) {
-          ids << it.key();
-        }
-        for (int n = 1; !it.key().startsWith(QLatin1String("uidl ")) && n <= it.value().toInt();
-             ++n) {
-          ids << it.key() + QStringLiteral(" #%1").arg(n);
-        }
+        counts[it.key()] += it.value().toInt();
       }
-      // A take left pending counts when its files are listed.
+      // A take left pending happened when its files are listed: one more
+      // message of its id.
       const QJsonObject pending = record.value(QStringLiteral("pending")).toObject();
       for (const QJsonValue &v : pending.value(QStringLiteral("paths")).toArray()) {
         if (std::any_of(st().mDataSourceList.cbegin(), st().mDataSourceList.cend(),
                         [&](const DataSourceEntry &e) { return e.path == v.toString(); })) {
-          ids << pending.value(QStringLiteral("id")).toString();
+          ++counts[pending.value(QStringLiteral("id")).toString()];
           break;
+        }
+      }
+      QStringList ids;
+      for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("uidl "))) {
+          ids << MailClaims::byUid(it.key().mid(5));
+        } else if (it.key().startsWith(QLatin1String("sha256 "))) {
+          for (int n = 1; n <= it.value(); ++n) {
+            ids << MailClaims::byBytes(it.key().mid(7), n);
+          }
         }
       }
       for (const QString &id : std::as_const(ids)) {
@@ -685,6 +697,7 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
   MailClaims claims(key, mailbox);
   if (count == 0) {
     claims.keepOnly({});
+    MailAttempts(key).keepOnly({});
   } else {
     log(QStringLiteral("Downloading %1 bytes").arg(pop.getMailboxSize()));
     QMap<int, QString> uids;
@@ -693,19 +706,31 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
       pop.disconnect();
       return failed(listed);
     }
-    const bool byUid = listed == 0 && uids.size() == count;
-    if (!byUid) {
+    // Only ids that tell messages apart are claims (no two messages may
+    // share one); the others are told apart by their bytes, as in a mailbox
+    // without ids.
+    const QMap<int, QString> uidOf = listed == 0
+                                         ? mdr::mail::Pop3Mail::distinctUniqueIds(uids, count)
+                                         : QMap<int, QString>();
+    const bool byUid = uidOf.size() == count;
+    if (uidOf.isEmpty()) {
       log(QStringLiteral("The POP3 server gives no unique id for each message; the messages are "
                          "told apart by their contents"));
+    } else if (!byUid) {
+      log(QStringLiteral("The POP3 server gives %1 of the %2 messages no unique id of their own; "
+                         "those messages are told apart by their contents")
+              .arg(count - uidOf.size())
+              .arg(count),
+          1);
     }
     // What the whole mailbox holds, by the ids of the claims; known at once
     // from the unique ids, else once every message has been read.
     QSet<QString> inMailbox;
     QHash<QString, int> sameBytes;
+    for (const QString &uid : uidOf) {
+      inMailbox << MailClaims::byUid(uid);
+    }
     if (byUid) {
-      for (const QString &uid : std::as_const(uids)) {
-        inMailbox << QStringLiteral("uidl ") + uid;
-      }
       claims.keepOnly(inMailbox);
     }
     // Whether the message was claimed before: one kept is only deleted, one
@@ -736,8 +761,9 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
         processstop::throwIfRequested();
         log(QStringLiteral("Processing e-mail message %1 of %2").arg(n).arg(count));
         QString id;
-        if (byUid) {
-          id = QStringLiteral("uidl ") + uids.value(n);
+        const bool itsUid = uidOf.contains(n);
+        if (itsUid) {
+          id = MailClaims::byUid(uidOf.value(n));
           if (claimedBefore(id, n)) {
             continue;
           }
@@ -750,9 +776,9 @@ std::optional<bool> CheckPOP3Trigger(int key, int dataSourceType, bool &messageF
         }
         const QString digest = QString::fromLatin1(sha256.toHex());
         seen.insert(digest);
-        if (!byUid) {
+        if (!itsUid) {
           // Messages of the same bytes are told apart by their order.
-          id = QStringLiteral("sha256 %1 #%2").arg(digest).arg(++sameBytes[digest]);
+          id = MailClaims::byBytes(digest, ++sameBytes[digest]);
           inMailbox << id;
           if (claimedBefore(id, n)) {
             QFile::remove(file);

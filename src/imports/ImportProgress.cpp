@@ -85,6 +85,17 @@ void ensureTables() {
            shopschema::createStatements(shopschema::Schema{{table}}, gShopConnection.Format())) {
         execute(sql);
       }
+      continue;
+    }
+    // A table made by an earlier version is given the columns added since.
+    for (const shopschema::ColumnDef &column : table.columns) {
+      const QString name = shopschema::columnName(table, column, gShopConnection.Format());
+      try {
+        gShopConnection.OpenReadOnly(QStringLiteral("SELECT ") + name + QStringLiteral(" FROM ") +
+                                     table.name + QStringLiteral(" WHERE 1=0"));
+      } catch (const std::exception &) {
+        execute(shopschema::addColumnStatement(table, column, gShopConnection.Format()));
+      }
     }
   }
   gTableSeenOn = on;

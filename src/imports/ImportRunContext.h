@@ -10,6 +10,7 @@
 #include "imports/mod35ScheduledImports.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSet>
@@ -86,14 +87,20 @@ bool mayTakeOver(const importclaims::Claim &claim, const QString &name);
 // another running copy has it (said in the log). AlreadyKept: a copy cut off
 // before it removed the source had kept it whole in the shop; `keptLine` is
 // logged, `removeSource` run and the claim released, and the item is not
-// collected again.
+// collected again. A source of the same name, size and time that is not
+// the version kept (`isKeptVersion` given the kept bytes' digest says so)
+// is another file: the kept one is gone, and this one is taken as new.
 enum class ClaimToCollect { Taken, Refused, AlreadyKept };
 ClaimToCollect claimToCollect(int key, const QString &claim, const QString &place,
                               const QString &name, const QString &keptLine,
-                              const std::function<void()> &removeSource);
+                              const std::function<void()> &removeSource,
+                              const std::function<bool(const QString &digest)> &isKeptVersion);
+// The SHA-256 (hex) of a file's bytes, as the claims keep it.
+QString digestOf(const QString &path);
 // Releases the claims at a place (a folder) whose items are no longer
-// listed there (`listed`: the keys of those that are).
-void releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
+// listed there (`listed`: the keys of those that are). The keys of the
+// listed items left claimed by a collection that this copy may finish.
+QSet<QString> releaseGoneClaims(int key, const QString &place, const QSet<QString> &listed);
 // Keeps the entries' files in the shop as this copy's, made whole in one
 // transaction with `also` (a claim's next step); they are marked kept and
 // known to store(). Raises when that fails: none of them is kept then.
@@ -115,6 +122,30 @@ QString newWorkPath(const QString &name);
 // The archive copy's path for a file: the server time and the name, with a
 // number added when a copy of that name is already there.
 QString newArchivePath(const QString &name);
+// A record kept in a file of the work folder (JSON), one object for each
+// import: the object of import `key`, read when made; save() writes it
+// back whole (false, with the file's words in `why`, when that failed).
+class WorkFolderRecord {
+public:
+  WorkFolderRecord(const QString &fileName, int key);
+  QJsonObject &mine() { return mine_; }
+  const QString &file() const { return file_; }
+  bool save(QString *why = nullptr);
+
+private:
+  QString key_, file_;
+  QJsonObject all_, mine_;
+};
+// An item's archive copies are recorded in the work folder, by the item's
+// claim, before each is made (raises when that cannot be recorded), until
+// the item is kept in the shop or given up with its copies removed
+// (settled): a collection cut off in between leaves copies of an item that
+// is collected again, which the next run removes (recoverCollected).
+void archiveCopyStarts(int key, const QString &claim, const QString &path);
+void archiveCopiesSettled(int key, const QString &claim);
+// The item is given up before it was kept: its archive copies not yet
+// settled go.
+void dropArchiveCopies(int key, const QString &claim);
 // Moves the entry's file to the error folder, drops the entry and writes a
 // critical line with the reason.
 void moveToErrorFolder(const importsources::DataSourceEntry &e, const QString &why);
@@ -141,10 +172,22 @@ public:
   // The file as it is now, looked at again after the last list(); nothing
   // when it is gone.
   virtual std::optional<Item> current(const QString &name) = 0;
+  // What tells this version of the file from a later one, looked at now as
+  // finely as the folder tells it (its size and time of change); nothing
+  // when the file is gone.
+  struct Stamp {
+    qint64 size = -1;
+    QString changed;
+    bool operator==(const Stamp &) const = default;
+  };
+  virtual std::optional<Stamp> stampNow(const QString &name) = 0;
   // Whether a program still has the file open for writing, where the
   // folder can tell.
   virtual bool openForWriting(const QString &) { return false; }
   virtual void deleteTrigger(const QString &name) = 0;
+  // Whether the last list() found the item claimed by a collection that
+  // this copy may finish (one cut off, of this copy or of one that ended).
+  virtual bool claimedBefore(const Item &item) const = 0;
   // Brings the file into the work folder as workPath and queues it; `line`
   // is the log line that announces the move. False when the file changed
   // while it was taken and stays where it is (logged).

@@ -21,7 +21,7 @@ namespace {
 
 const QString kTable = QStringLiteral("ImportSourceClaims");
 const QString kColumns = QStringLiteral("ISCImportKey,ISCSource,ISCPlace,ISCName,ISCCopy,"
-                                        "ISCWorkstation,ISCSessionID,ISCStep");
+                                        "ISCWorkstation,ISCSessionID,ISCStep,ISCDigest");
 
 QString text(const QString &value) {
   return importprogress::QuotedText(value);
@@ -52,6 +52,7 @@ QList<Claim> rowsWhere(const QString &where) {
     c.workstation = rt::TextOf(rs.value(5));
     c.sessionID = rt::CLng(rs.value(6));
     c.step = rt::CLng(rs.value(7));
+    c.digest = rt::TextOf(rs.value(8));
     claims << c;
   }
   return claims;
@@ -149,8 +150,9 @@ bool Take(int importKey, const QString &source, const QString &place, const QStr
                    text(copyId) + QStringLiteral(",ISCWorkstation=") +
                    text(importprogress::Workstation()) + QStringLiteral(",ISCSessionID=") +
                    QString::number(gSessionID) + QStringLiteral(",ISCStep=") +
-                   QString::number(Claimed) + QStringLiteral(",ISCPlace=") + text(place.left(255)) +
-                   itemIs(importKey, source) + QStringLiteral(" AND ISCCopy=") + text(was->copy) +
+                   QString::number(Claimed) + QStringLiteral(",ISCDigest='',ISCPlace=") +
+                   text(place.left(255)) + itemIs(importKey, source) +
+                   QStringLiteral(" AND ISCCopy=") + text(was->copy) +
                    QStringLiteral(" AND ISCSessionID=") + QString::number(was->sessionID) +
                    QStringLiteral(" AND ISCStep=") + QString::number(was->step)) == 1;
   }
@@ -160,7 +162,7 @@ bool Take(int importKey, const QString &source, const QString &place, const QStr
             text(source) + QLatin1Char(',') + text(place.left(255)) + QLatin1Char(',') +
             text(name.left(255)) + QLatin1Char(',') + text(copyId) + QLatin1Char(',') +
             text(importprogress::Workstation()) + QLatin1Char(',') + QString::number(gSessionID) +
-            QLatin1Char(',') + QString::number(Claimed) + QLatin1Char(')'));
+            QLatin1Char(',') + QString::number(Claimed) + QStringLiteral(",'')"));
   } catch (const std::exception &) {
     // The key is taken: another copy claimed the item first.
     if (Find(importKey, source)) {
@@ -171,11 +173,13 @@ bool Take(int importKey, const QString &source, const QString &place, const QStr
   return true;
 }
 
-void Advance(int importKey, const QString &source, const QString &copyId, int step) {
+void Advance(int importKey, const QString &source, const QString &copyId, int step,
+             const QString &digest) {
   const int moved =
       execute(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ISCStep=") +
-              QString::number(step) + itemIs(importKey, source) + QStringLiteral(" AND ISCCopy=") +
-              text(copyId) + QStringLiteral(" AND ISCSessionID=") + QString::number(gSessionID));
+              QString::number(step) + QStringLiteral(",ISCDigest=") + text(digest) +
+              itemIs(importKey, source) + QStringLiteral(" AND ISCCopy=") + text(copyId) +
+              QStringLiteral(" AND ISCSessionID=") + QString::number(gSessionID));
   if (moved != 1) {
     throw rt::RuntimeError(3197, QStringLiteral("The source was taken over by another copy of "
                                                 "the program"));
@@ -219,7 +223,8 @@ QString TableDefinition() {
                         "ISCCopy Text(40) DEFAULT ''\n"
                         "ISCWorkstation Text(50) DEFAULT ''\n"
                         "ISCSessionID Long DEFAULT 0\n"
-                        "ISCStep Long DEFAULT 0\n");
+                        "ISCStep Long DEFAULT 0\n"
+                        "ISCDigest Text(64) DEFAULT ''\n");
 }
 
 } // namespace importclaims

@@ -48,6 +48,10 @@ struct Claim {
   QString workstation;
   qint32 sessionID = 0;
   int step = 0;
+  // From step Kept on: the SHA-256 (hex) of the bytes kept, which tells the
+  // claimed version from a later one of the same name, size and time.
+  // Empty for a claim of an earlier version.
+  QString digest;
 };
 
 // This copy's id, made the first time and kept in `workFolder`.
@@ -80,10 +84,12 @@ bool OtherSessionAlive(qint32 session);
 // False when another copy was quicker.
 bool Take(int importKey, const QString &source, const QString &place, const QString &name,
           const QString &copyId, const std::optional<Claim> &was = std::nullopt);
-// Moves this copy's claim on to `step`, inside the caller's transaction.
-// Raises when the claim is no longer this session's: another copy took it
-// over (this one was taken for ended) and the caller's work is undone.
-void Advance(int importKey, const QString &source, const QString &copyId, int step);
+// Moves this copy's claim on to `step`, inside the caller's transaction,
+// with the digest of the bytes kept at step Kept. Raises when the claim is
+// no longer this session's: another copy took it over (this one was taken
+// for ended) and the caller's work is undone.
+void Advance(int importKey, const QString &source, const QString &copyId, int step,
+             const QString &digest = QString());
 // The item's source is gone: its claim goes.
 void Release(int importKey, const QString &source);
 // Release for a collection that gave up on the item: a claim the shop does

@@ -78,8 +78,13 @@ Unzipped unzipArchive(const DataSourceEntry &archive, int depth, QHash<QString, 
                    });
   zip.setZipFilename(path);
   zip.setEncryptionPassword(password);
-  if (zip.testZipFile() != 0) {
+  if (const int code = zip.testZipFile(); code != 0) {
     result.status = Unzipped::Invalid;
+    // What the test found, where it is more than a broken archive (a
+    // wrong password).
+    if (code != mdr::zip::ZipArchive::InvalidArchive) {
+      result.why = zip.getErrorDescription(0, code);
+    }
     return result;
   }
   QList<mdr::zip::ZipEntry> entries;

@@ -3,6 +3,7 @@
 // trigger e-mail leaves the mailbox only once its run has succeeded, and a
 // run follows for each further trigger e-mail.
 #include "../app/AppFixture.h"
+#include "../imports/SourceFixtures.h"
 #include "ExportFixture.h"
 #include "PostfixPeer.h"
 #include "app/ProcessHost.h"
@@ -392,6 +393,52 @@ private slots:
     QVERIFY(logLines().filter(QStringLiteral("ESMTP Authentication")).isEmpty());
     QCOMPARE(mailbox(), QStringList{"run export"});
     gEmailESMTPAuthentication = false;
+
+  // A server whose unique ids do not tell every message apart (one id for
+  // several messages; numbers left out of the list, with ids for numbers
+  // the mailbox lacks): the trigger e-mail is known by its Message-ID, and
+  // each run deletes the trigger e-mail it ran for and no other message.
+  void uniqueIdsThatDoNotTellMessagesApart_data() {
+    QTest::addColumn<QList<QByteArray>>("messages"); // "T" a trigger e-mail, "-" none
+    QTest::addColumn<QList<QByteArray>>("uids");
+    QTest::newRow("one id twice") << QList<QByteArray>{"-", "T"}
+                                  << QList<QByteArray>{"same", "same"};
+    QTest::newRow("one id for all, two trigger e-mails")
+        << QList<QByteArray>{"-", "T", "-", "T"}
+        << QList<QByteArray>{"same", "same", "same", "same"};
+    QTest::newRow("one id twice, the other ids unique")
+        << QList<QByteArray>{"-", "-", "T", "T"}
+        << QList<QByteArray>{"first", "same", "same", "last"};
+    QTest::newRow("numbers missing")
+        << QList<QByteArray>{"-", "T", "T", "-"}
+        << QList<QByteArray>{"", "", "three", "", "five"};
+  }
+  void uniqueIdsThatDoNotTellMessagesApart() {
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QList<QByteArray>, uids);
+    setUpExport(0);
+    const QString folder = QDir(mdrtest::scratchDir()).filePath(
+        QStringLiteral("to") + QUuid::createUuid().toString(QUuid::Id128).left(8));
+    QVERIFY(QDir().mkpath(folder));
+    option(QStringLiteral("DestinationDiskFolder"), folder);
+    QList<QByteArray> box, others;
+    for (int i = 1; i <= messages.size(); ++i) {
+      const bool trigger = messages[i - 1] == "T";
+      box << "From: " + QByteArray(trigger ? "x@example.com" : "x@elsewhere.net") +
+                 "\r\nSubject: run export " + QByteArray::number(i) + "\r\nMessage-ID: <m" +
+                 QByteArray::number(i) + "@example.com>\r\n\r\nplease\r\n";
+      if (!trigger) {
+        others << box.last();
+      }
+    }
+    importtest::ScriptedPop3 server(box, uids);
+    option(QStringLiteral("TriggerPOP3Port"), QString::number(server.port()));
+    int runs = 0;
+    QVERIFY2(runAsQueue(&runs), qPrintable(logLines().join('\n')));
+    QVERIFY2(logLines().filter(QStringLiteral("Critical")).isEmpty(),
+             qPrintable(logLines().join('\n')));
+    QCOMPARE(server.messages(), others);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), int(messages.count("T")));
   }
 
   // Without an e-mail method nothing is sent, the trigger e-mail stays, and

@@ -1,6 +1,7 @@
 #pragma once
 // Sources of the import tests made here: archives written with libzip, and
-// a POP3 server of a few lines (in this process) that knows no UIDL.
+// a POP3 server of a few lines (in this process) that knows no UIDL or gives
+// the ids it is told.
 #include "LoopbackServer.h"
 #include "mdrtest.h"
 
@@ -40,12 +41,16 @@ inline void makeZip(const QString &path, const Files &files, const QString &pass
   QCOMPARE(zip_close(za), 0);
 }
 
-// A POP3 server of a few lines that knows no UIDL, as some servers do. As
-// any POP3 server, it deletes messages only when the session ends with
-// QUIT; a session that breaks off deletes nothing.
+// A POP3 server of a few lines that knows no UIDL, as some servers do, or
+// that gives the ids it is told, as a faulty server may (one id for two
+// messages, none for some: an empty id is not listed, and ids beyond the
+// messages are listed for numbers the mailbox does not have). As any POP3
+// server, it deletes messages only when the session ends with QUIT; a
+// session that breaks off deletes nothing.
 class ScriptedPop3 {
 public:
-  explicit ScriptedPop3(QList<QByteArray> messages) : messages_(std::move(messages)) {}
+  explicit ScriptedPop3(QList<QByteArray> messages, QList<QByteArray> uids = {})
+      : messages_(std::move(messages)), uids_(std::move(uids)) {}
   int port() const { return server_.port(); }
   QList<QByteArray> messages() const {
     QMutexLocker lock(&mutex_);
@@ -58,6 +63,11 @@ private:
   void session(int c) {
     say(c, "+OK ready\r\n");
     const QList<QByteArray> box = messages();
+    QList<QByteArray> uids;
+    {
+      QMutexLocker lock(&mutex_);
+      uids = uids_;
+    }
     QSet<int> deleted;
     for (;;) {
       const QByteArray line = readLine(c);
@@ -68,7 +78,16 @@ private:
       const int n = line.split(' ').value(1).toInt();
       const bool valid = n >= 1 && n <= box.size() && !deleted.contains(n);
       if (cmd == "CAPA") {
-        say(c, "+OK\r\nUSER\r\n.\r\n");
+        say(c, uids.isEmpty() ? QByteArray("+OK\r\nUSER\r\n.\r\n")
+                              : QByteArray("+OK\r\nUSER\r\nUIDL\r\n.\r\n"));
+      } else if (cmd == "UIDL" && !uids.isEmpty() && !line.contains(' ')) {
+        QByteArray out = "+OK\r\n";
+        for (int i = 1; i <= uids.size(); ++i) {
+          if (!deleted.contains(i) && !uids[i - 1].isEmpty()) {
+            out += QByteArray::number(i) + ' ' + uids[i - 1] + "\r\n";
+          }
+        }
+        say(c, out + ".\r\n");
       } else if (cmd == "USER" || cmd == "PASS" || cmd == "NOOP") {
         say(c, "+OK\r\n");
       } else if (cmd == "STAT") {
@@ -87,6 +106,10 @@ private:
         say(c, out + ".\r\n");
       } else if (cmd == "RETR" && valid) {
         say(c, "+OK\r\n" + box[n - 1] + ".\r\n");
+      } else if (cmd == "TOP" && valid) {
+        // The header block alone, whatever number of body lines is asked.
+        const qsizetype end = box[n - 1].indexOf("\r\n\r\n");
+        say(c, "+OK\r\n" + (end < 0 ? box[n - 1] : box[n - 1].left(end + 4)) + ".\r\n");
       } else if (cmd == "DELE" && valid) {
         deleted.insert(n);
         say(c, "+OK deleted\r\n");
@@ -95,13 +118,15 @@ private:
         say(c, "+OK\r\n");
       } else if (cmd == "QUIT") {
         QMutexLocker lock(&mutex_);
-        QList<QByteArray> kept;
+        QList<QByteArray> kept, keptIds;
         for (int i = 1; i <= box.size(); ++i) {
           if (!deleted.contains(i)) {
             kept << box[i - 1];
+            keptIds << uids.value(i - 1);
           }
         }
         messages_ = kept;
+        uids_ = uids.isEmpty() ? uids : keptIds + uids.mid(box.size());
         say(c, "+OK bye\r\n");
         return;
       } else {
@@ -112,6 +137,7 @@ private:
 
   mutable QMutex mutex_;
   QList<QByteArray> messages_;
+  QList<QByteArray> uids_;
   LoopbackServer server_{[this](int c) { session(c); }};
 };
 

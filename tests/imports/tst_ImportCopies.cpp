@@ -6,17 +6,21 @@
 // is imported exactly once, the sources are gone, and nothing is left in the
 // shop's tables of the collection or in the work folders. Also two copies
 // that share a computer name and a work-folder path (a cloned machine), and
-// a copy whose database connection is cut in the middle of a check.
+// a copy whose database connection is cut in the middle of a check. The
+// import keeps archive copies: one of each source is left there.
 //
 // The rows are many: CTest runs them as several tests side by side, each
 // given the kinds and back ends of its rows in MDR_TEST_ROWS (see the
 // folder's CMakeLists.txt); without it every row runs.
 #include "ImportFixture.h"
 #include "SourceFixtures.h"
+#include "database/ShopSchema.h"
 #include "environment/clsEncryptionLegacy.h"
 #include "imports/ImportDataSources.h"
+#include "imports/ImportSourceClaims.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
@@ -36,7 +40,7 @@ QStringList stepsOf(const QString &kind) {
     return {"moving", "moved", "kept", "removed", "importing"};
   }
   if (kind.startsWith(QLatin1String("pop3"))) {
-    return {"mail recorded", "mail queued", "mail taken", "importing"};
+    return {"mail recorded", "mail archived", "mail queued", "mail taken", "importing"};
   }
   return {"kept", "removed", "unzipped", "unzip kept", "unzip queued", "importing"};
 }
@@ -150,7 +154,8 @@ QStringList leftIn(const Copy &copy) {
   QStringList left;
   for (const QString &name : QDir(copy.work()).entryList(QDir::Files | QDir::Hidden)) {
     if (name != QLatin1String("ImportDataSources.json") && name != QLatin1String("ImportCopy.id") &&
-        name != QLatin1String("ImportMailAttempts.json")) {
+        name != QLatin1String("ImportMailAttempts.json") &&
+        name != QLatin1String("ImportArchiveCopies.json")) {
       left << name;
     }
   }
@@ -179,6 +184,12 @@ struct RowShop : apptest::BackendShop {
         gShopConnection.OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ") + table);
     return rt::CLng(rs.value(0));
   }
+  // The name of the item claimed (the first, when there are more).
+  QString claimedName() {
+    ado::Recordset rs = gShopConnection.OpenReadOnly(
+        QStringLiteral("SELECT ISCName FROM ImportSourceClaims ORDER BY ISCName"));
+    return rs.Eof() ? QString() : rt::TextOf(rs.value(0));
+  }
   // What the shop still holds of the collection, table by table.
   QString leftOver() {
     QStringList left;
@@ -200,19 +211,29 @@ struct Sources {
   QString ftpPath; // the folder's name on the FTP server
   std::unique_ptr<Pop3Source> mailbox;
   QStringList expected;
+  // The archive folder, and the names each source has there (once each).
+  QString archive = newFolder(QStringLiteral("archive"));
+  QStringList archived;
 
   // Writes the sources and sets import 1 up to collect them; false when
   // the peer it needs is not running.
   bool make(const QString &which) {
     kind = which;
-    QList<std::pair<const char *, QString>> options{
-        {"ImportProcessID", "8"}, {"ImportFileName", "orders*"}, {"ImportFileExtension", "csv"}};
+    QList<std::pair<const char *, QString>> options{{"ImportProcessID", "8"},
+                                                    {"ImportFileName", "orders*"},
+                                                    {"ImportFileExtension", "csv"},
+                                                    {"ArchiveFolder", archive}};
     QList<QByteArray> messages;
     for (int n = 1; n <= kSources * (kind == QLatin1String("zip") ? 2 : 1); ++n) {
       expected << QStringLiteral("%1|customer %1").arg(n);
       messages << customerMessage(n);
     }
     expected.sort();
+    for (int n = 1; n <= kSources; ++n) {
+      archived << (kind == QLatin1String("zip") ? QStringLiteral("batch%1.zip")
+                                                : QStringLiteral("orders%1.csv"))
+                      .arg(n);
+    }
     const auto order = [](int n) {
       return QByteArray::number(n) + ",customer " + QByteArray::number(n) + "\r\n";
     };
@@ -268,6 +289,18 @@ struct Sources {
     return true;
   }
 
+  // The names in the archive folder, each without its stamp and the
+  // number a name already there adds.
+  QStringList inArchive() const {
+    static const QRegularExpression added(QStringLiteral(" \\(\\d+\\)(?=\\.[^.]*$)"));
+    QStringList names;
+    for (const QString &name : QDir(archive).entryList(QDir::Files)) {
+      names << name.mid(15).remove(added);
+    }
+    names.sort();
+    return names;
+  }
+
   int left() const {
     if (mailbox) {
       return mailbox->left();
@@ -300,9 +333,18 @@ struct Row {
     }
     return connection;
   }
+  // Copy A, then B, twice, and the checks.
+  void runInTurnAndVerify() {
+    for (int round = 0; round < 2; ++round) {
+      QVERIFY(run(a));
+      QVERIFY(run(b));
+    }
+    verify();
+  }
   void verify() {
     QCOMPARE(recordsIn(out), sources.expected);
     QCOMPARE(sources.left(), 0);
+    QCOMPARE(sources.inArchive(), sources.archived);
     QCOMPARE(shop.leftOver(), QString());
     QCOMPARE(leftIn(a), QStringList());
     QCOMPARE(leftIn(b), QStringList());
@@ -319,6 +361,47 @@ Copy newCopy(const QString &name) {
 
 class tst_ImportCopies : public QObject {
   Q_OBJECT
+
+  // Rows of the back ends and kinds of source with the steps of each (all
+  // its steps of collecting when none are named).
+  // With `alsoTriggerGone`, the steps at which the file is claimed come
+  // again with column triggerGone set.
+  static void sourceFileRows(const QStringList &kinds, const QStringList &steps,
+                             bool alsoTriggerGone = false) {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("triggerGone");
+    for (const QString backend : {"embedded", "mariadb"}) {
+      for (const QString &kind : kinds) {
+        if (!wanted(kind, backend)) {
+          continue;
+        }
+        for (const QString &step : steps.isEmpty() ? stepsOf(kind) : steps) {
+          const QString tag = backend + QLatin1Char(' ') + kind + QLatin1Char(' ') + step;
+          QTest::newRow(qPrintable(tag)) << backend << kind << step << false;
+          if (alsoTriggerGone &&
+              (step == QLatin1String("moving") || step == QLatin1String("moved") ||
+               step == QLatin1String("kept"))) {
+            QTest::newRow(qPrintable(tag + QStringLiteral(", trigger gone")))
+                << backend << kind << step << true;
+          }
+        }
+      }
+    }
+  }
+
+  // The row of a test of sourceFileRows, set up; false when it does not
+  // run (skipped, or failed with the reason).
+  bool setUpFileRow(Row &row) {
+    if (!QTest::currentDataTag()) {
+      QTest::qSkip("no rows (MDR_TEST_ROWS)", __FILE__, __LINE__);
+      return false;
+    }
+    QFETCH(QString, backend);
+    QFETCH(QString, kind);
+    return setUp(row, backend, kind);
+  }
 
   bool setUp(Row &row, const QString &backend, const QString &kind) {
     if (backend == QLatin1String("mariadb") && !apptest::haveMySql()) {
@@ -401,6 +484,105 @@ private slots:
     row.verify();
   }
 
+  // Each file announced by a trigger file named like it ("orders2.ok" for
+  // "orders2.csv"): copy A killed at a step of collecting the second, then
+  // the copies in turn. No file is left without its trigger, and every
+  // trigger goes. With triggerGone, the trigger of the file A was
+  // collecting is gone after the kill, as an earlier version deleted it
+  // first: the file's claim stands as its trigger.
+  void triggerNamedLikeItsFile_data() { sourceFileRows({"folder", "ftp"}, {}, true); }
+  void triggerNamedLikeItsFile() {
+    QFETCH(QString, step);
+    QFETCH(bool, triggerGone);
+    Row row;
+    if (!setUpFileRow(row)) {
+      return;
+    }
+    option(1, QStringLiteral("ImportTriggerFileName"), QStringLiteral("{SameAsImportFile}"));
+    option(1, QStringLiteral("ImportTriggerFileExtension"), QStringLiteral("ok"));
+    for (int n = 1; n <= kSources; ++n) {
+      writeFile(row.sources.folder + QStringLiteral("orders%1.ok").arg(n), "");
+    }
+    QVERIFY(row.killAt(row.a, step, kKilledAt));
+    if (triggerGone) {
+      const QString name = row.shop.claimedName();
+      QVERIFY(!name.isEmpty());
+      QVERIFY(QFile::remove(row.sources.folder + name.section(QLatin1Char('.'), 0, 0) +
+                            QStringLiteral(".ok")));
+    }
+    row.runInTurnAndVerify();
+  }
+
+  // Copy A killed at a step of collecting the second file; then the sender
+  // writes a new version of that file with the same name, size and time of
+  // change. Once the old version is kept in the shop, the new one is
+  // another file: imported too, never removed unimported. Before, it takes
+  // the old one's place.
+  void sameSizeReplacementAfterAKill_data() {
+    sourceFileRows({"folder", "ftp"}, {"moving", "moved", "kept", "removed"});
+  }
+  void sameSizeReplacementAfterAKill() {
+    QFETCH(QString, step);
+    Row row;
+    if (!setUpFileRow(row)) {
+      return;
+    }
+    QHash<QString, QDateTime> times;
+    for (const QString &name : QDir(row.sources.folder).entryList(QDir::Files)) {
+      times.insert(name, QFileInfo(row.sources.folder + name).lastModified());
+    }
+    QVERIFY(row.killAt(row.a, step, kKilledAt));
+    const QString name = row.shop.claimedName();
+    QVERIFY2(times.contains(name), qPrintable(name));
+    const QString n = name.mid(6).section(QLatin1Char('.'), 0, 0);
+    // "N,customer X" is as long as "N,customer N".
+    const QString path = row.sources.folder + name;
+    writeFile(path, n.toLatin1() + ",customer X\r\n");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(times.value(name), QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(QFileInfo(path).lastModified(), times.value(name));
+    if (step == QLatin1String("moving") || step == QLatin1String("moved")) {
+      row.sources.expected.removeOne(n + QStringLiteral("|customer ") + n);
+    } else {
+      // The version kept was archived before the kill; the new one is
+      // archived as a file of its own.
+      row.sources.archived << name;
+      row.sources.archived.sort();
+    }
+    row.sources.expected << n + QStringLiteral("|customer X");
+    row.sources.expected.sort();
+    row.runInTurnAndVerify();
+  }
+
+  // A shop whose table of claims an earlier version made, before a claim
+  // held the digest of the bytes kept: the copies give it the column, and a
+  // copy killed once it has kept a file loses nothing.
+  void olderTableOfClaims_data() { sourceFileRows({"folder"}, {"kept"}); }
+  void olderTableOfClaims() {
+    QFETCH(QString, step);
+    Row row;
+    if (!setUpFileRow(row)) {
+      return;
+    }
+    gShopConnection.Execute(QStringLiteral("DROP TABLE ImportSourceClaims"));
+    QString older = importclaims::TableDefinition();
+    older.remove(QStringLiteral("ISCDigest Text(64) DEFAULT ''\n"));
+    shopschema::Schema schema;
+    QString error;
+    QVERIFY2(shopschema::parse(older, &schema, &error), qPrintable(error));
+    for (const QString &sql : shopschema::createStatements(schema, gShopConnection.Format())) {
+      gShopConnection.Execute(sql);
+    }
+    QVERIFY(row.killAt(row.a, step, kKilledAt));
+    QVERIFY(row.run(row.a));
+    QVERIFY(row.run(row.b));
+    row.verify();
+    // The column is there.
+    QCOMPARE(row.shop.count(QStringLiteral("ImportSourceClaims WHERE ISCDigest<>''")), 0);
+  }
+
   // Two machines cloned with one computer name and the same work-folder
   // path: A killed in the middle of its imports, then B (with a copy of A's
   // work folder as the clone had it, or with a fresh one), then A again.
@@ -477,6 +659,7 @@ private slots:
     QVERIFY(row.run(row.a));
     QCOMPARE(recordsIn(row.out), row.sources.expected);
     QCOMPARE(row.sources.left(), 0);
+    QCOMPARE(row.sources.inArchive(), row.sources.archived);
     QCOMPARE(row.shop.leftOver(), QString());
     QCOMPARE(leftIn(row.a), QStringList());
     swap(aside, other);

@@ -9,6 +9,8 @@
 #include "platform/mail/Pop3Mail.h"
 
 #include <QProcess>
+#include <memory>
+#include <optional>
 
 using namespace importtest;
 
@@ -143,6 +145,71 @@ private slots:
     QVERIFY(noCopiesLeft());
   }
 
+  // A copy killed in the middle of collecting with an archive folder set,
+  // then started again: the archive holds one copy of each source, as a run
+  // that was not cut off leaves it. From a folder (the archive copy made,
+  // the file not yet copied in; copied in; kept) and from a mailbox (an
+  // attachment's archive copy made, the message not yet kept; kept).
+  void archiveCopiesAfterAKill_data() {
+    QTest::addColumn<bool>("mail");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("nth");
+    QTest::newRow("folder, entry stored, file not copied") << false << "moving" << 2;
+    QTest::newRow("folder, file copied, source still there") << false << "moved" << 3;
+    QTest::newRow("folder, file kept") << false << "kept" << 2;
+    QTest::newRow("mailbox, attachment archived") << true << "mail archived" << 2;
+    QTest::newRow("mailbox, sources kept") << true << "mail queued" << 2;
+  }
+  void archiveCopiesAfterAKill() {
+    QFETCH(bool, mail);
+    QFETCH(QString, step);
+    QFETCH(int, nth);
+    const QString archive = newFolder(QStringLiteral("archive"));
+    std::optional<FourFiles> files;
+    std::unique_ptr<ScriptedPop3> server;
+    QStringList args, records, copies;
+    QString out;
+    if (mail) {
+      QList<QByteArray> messages;
+      for (int n = 1; n <= 4; ++n) {
+        messages << customerMessage(n);
+        records << QStringLiteral("%1|customer %1").arg(n);
+        copies << QStringLiteral("%1,customer %1").arg(n);
+      }
+      server = std::make_unique<ScriptedPop3>(messages);
+      out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
+      args = mailImport(QString::number(server->port()), QStringLiteral("shop"),
+                        QStringLiteral("shop"), out);
+    } else {
+      files.emplace();
+      args = files->args;
+      out = files->out;
+      records = FourFiles::records();
+      for (const char *name : {"a", "b", "c", "d"}) {
+        copies << QLatin1String(name) + QStringLiteral(",customer ") + QLatin1String(name);
+      }
+    }
+    QVERIFY(!args.isEmpty());
+    {
+      Shop shop;
+      QVERIFY(shop.open(args.first()));
+      option(1, QStringLiteral("ArchiveFolder"), archive);
+      shop.close();
+    }
+
+    QVERIFY(killAt(args + QStringList{step, QString::number(nth)}));
+    QCOMPARE(runToTheEnd(args), 0);
+    QCOMPARE(recordsIn(out), records);
+    QStringList archived;
+    for (const QString &name : filesIn(archive)) {
+      QFile f(archive + name);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      archived << QString::fromUtf8(f.readAll()).trimmed();
+    }
+    archived.sort();
+    QCOMPARE(archived, copies);
+  }
+
   // A copy killed once it has copied the third file into its work folder,
   // before it has kept that copy in the shop or removed the source. Another
   // copy of the program (its own work folder) then takes over the two files
@@ -237,37 +304,72 @@ private slots:
   }
 
   // The work folder of an earlier version, which recorded the messages that
-  // a check cut off had taken in ImportMailTaken.json: such a message is
-  // only deleted, never imported again, and the record goes.
+  // a check cut off had taken in ImportMailTaken.json (by the server's
+  // unique id, or by the digest of the bytes and how many of them), and a
+  // take left pending with the files it queued: such a message is only
+  // deleted, never imported again, a pending take whose files are listed
+  // counts as taken, and the record goes.
+  void mailTakenRecordOfAnEarlierVersion_data() {
+    QTest::addColumn<bool>("uidl");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("unique ids, taken") << true << false;
+    QTest::newRow("unique ids, pending") << true << true;
+    QTest::newRow("no unique ids, taken") << false << false;
+    QTest::newRow("no unique ids, pending") << false << true;
+  }
   void mailTakenRecordOfAnEarlierVersion() {
-    const QString maildir = mdrtest::peerEnv("MDR_PEER_POP3_MAILDIR2");
-    if (maildir.isEmpty()) {
+    QFETCH(bool, uidl);
+    QFETCH(bool, pending);
+    if (uidl && Pop3Source::maildir().isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    QVERIFY(fillMaildir(maildir, {customerMessage(1), customerMessage(2)}));
-    const QString port = mdrtest::peerEnv("MDR_PEER_POP3_PORT");
-    const QString user = mdrtest::peerEnv("MDR_PEER_POP3_USER2");
-    mdr::mail::Pop3Mail pop;
-    pop.setMailServer(QStringLiteral("127.0.0.1"));
-    pop.setPort(port.toInt());
-    pop.setAccount(user);
-    pop.setPassword(mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"));
-    QCOMPARE(pop.connect(), 0);
-    QMap<int, QString> uids;
-    QCOMPARE(pop.listUniqueIds(uids), 0);
-    pop.disconnect();
-    QCOMPARE(uids.size(), 2);
+    const Pop3Source mailbox(uidl, {customerMessage(1), customerMessage(2)});
+    QVERIFY(mailbox.ready);
+    // The id the earlier version knew the first message by.
+    QByteArray id;
+    {
+      mdr::mail::Pop3Mail pop;
+      pop.setMailServer(QStringLiteral("127.0.0.1"));
+      pop.setPort(mailbox.port.toInt());
+      pop.setAccount(mailbox.user);
+      pop.setPassword(mailbox.password);
+      QCOMPARE(pop.connect(), 0);
+      if (uidl) {
+        QMap<int, QString> uids;
+        QCOMPARE(pop.listUniqueIds(uids), 0);
+        QCOMPARE(uids.size(), 2);
+        id = "uidl " + uids.value(1).toUtf8();
+      } else {
+        QByteArray sha256;
+        QCOMPARE(pop.downloadMessageToFile(1, newFolder() + QStringLiteral("m.eml"), &sha256), 0);
+        id = "sha256 " + sha256.toHex();
+      }
+      pop.disconnect();
+    }
     const QString out = newFolder(QStringLiteral("out")) + QStringLiteral("imported.txt");
-    const QStringList base =
-        mailImport(port, user, mdrtest::peerEnv("MDR_PEER_POP3_PASSWORD2"), out);
+    const QStringList base = mailImport(mailbox.port, mailbox.user, mailbox.password, out);
     QVERIFY(!base.isEmpty());
-    const QString record = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path() +
-                           QStringLiteral("/ImportMailTaken.json");
-    writeFile(record, "{\"1\": {\"" + user.toUtf8() + "@127.0.0.1:" + port.toUtf8() +
-                          "\": {\"taken\": {\"uidl " + uids.value(1).toUtf8() + "\": 1}}}}");
+    const QString work = QFileInfo(mod35ScheduledImports::DataSourceListFile()).path();
+    QStringList expected{QStringLiteral("2|customer 2")};
+    QByteArray taken;
+    if (pending) {
+      // The message's attachment queued, its take not yet counted.
+      importsources::DataSourceEntry e;
+      e.importKey = 1;
+      e.path = work + QStringLiteral("/000000000000000001orders1.csv");
+      writeFile(e.path, "1,customer 1\r\n");
+      importsources::Save(mod35ScheduledImports::DataSourceListFile(), {e});
+      taken = "{\"pending\": {\"id\": \"" + id + "\", \"paths\": [\"" + e.path.toUtf8() + "\"]}}";
+      expected.prepend(QStringLiteral("1|customer 1"));
+    } else {
+      taken = "{\"taken\": {\"" + id + "\": 1}}";
+    }
+    const QString record = work + QStringLiteral("/ImportMailTaken.json");
+    writeFile(record, "{\"1\": {\"" + mailbox.user.toUtf8() + "@127.0.0.1:" +
+                          mailbox.port.toUtf8() + "\": " + taken + "}}");
     QCOMPARE(runToTheEnd(base), 0);
-    QCOMPARE(recordsIn(out).size(), 1);
-    QCOMPARE(mailLeft(maildir), 0);
+    QCOMPARE(recordsIn(out), expected);
+    QCOMPARE(mailbox.left(), 0);
     QVERIFY(!QFileInfo::exists(record));
   }
 };

@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -272,6 +273,22 @@ class tst_ImportRemoteSources : public QObject {
     }
   }
 
+  // A mailbox import whose archive folder is on a disk (mounted as `disk`)
+  // too small for the attachment of bigMessage(); the folder, or nothing
+  // when no such disk can be made (disk.why() says why).
+  QString mailImportWithSmallArchive(mdrtest::SmallDisk &disk) {
+    const QString archive = newFolder(QStringLiteral("arc"));
+    if (!disk.mount(archive, QStringLiteral("64k"))) {
+      return QString();
+    }
+    mailImport({{"ArchiveFolder", archive}});
+    return archive;
+  }
+  static QByteArray bigMessage() {
+    return message("a@b.c", "big", "text",
+                   {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}});
+  }
+
   int mailboxSize() {
     return int(filesIn(maildir_ + QStringLiteral("/new")).size() +
                filesIn(maildir_ + QStringLiteral("/cur")).size());
@@ -302,6 +319,30 @@ class tst_ImportRemoteSources : public QObject {
     return QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_FTP_PORT");
   }
   QString ftpDir() const { return ftpRoot_ + QLatin1Char('/') + ftpFolder_ + QLatin1Char('/'); }
+  // An FTP import of a folder of its own on the peer (pyftpdlib, or
+  // ProFTPD, whose sessions run as a user that must be let in); the folder
+  // on the peer's disk, empty when the peer is not running.
+  QString usePeer(const QString &peer, const QMap<QString, QString> &extra = {}) {
+    if (peer == QLatin1String("pyftpdlib")) {
+      if (ftpRoot_.isEmpty()) {
+        return QString();
+      }
+      ftpImport(ftpServer(), extra);
+      return ftpDir();
+    }
+    const QString root = mdrtest::peerEnv("MDR_PEER_PROFTPD_ROOT");
+    if (root.isEmpty()) {
+      return QString();
+    }
+    const QString dir = root + QLatin1Char('/') + ftpFolder_ + QLatin1Char('/');
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
+    ftpImport(QStringLiteral("127.0.0.1:") + mdrtest::peerEnv("MDR_PEER_PROFTPD_PORT"), extra);
+    options({{"DataSourceFTPUserID", mdrtest::peerEnv("MDR_PEER_PROFTPD_USER")},
+             {"DataSourceFTPPassword",
+              gEncryptionLegacy().EncryptPassword(mdrtest::peerEnv("MDR_PEER_PROFTPD_PASSWORD"))}});
+    return dir;
+  }
 
   // A folder import of the archives put into the folder.
   QString zipFolderImport(const QMap<QString, QString> &extra = {}) {
@@ -382,7 +423,7 @@ private slots:
     QTest::newRow("not a zip") << QByteArray("PK not really") << "invalid"
                                << "is not a valid zip file";
     QTest::newRow("wrong password") << QByteArray() << "password"
-                                    << "is not a valid zip file";
+                                    << "cannot be unzipped: The password is missing or wrong.";
     QTest::newRow("parent entry") << QByteArray() << "parent"
                                   << "";
     QTest::newRow("oversize entry") << QByteArray() << "oversize"
@@ -657,14 +698,12 @@ private slots:
     if (maildir_.isEmpty()) {
       QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
     }
-    const QString archive = newFolder(QStringLiteral("arc"));
     mdrtest::SmallDisk disk;
-    if (!disk.mount(archive, QStringLiteral("64k"))) {
+    const QString archive = mailImportWithSmallArchive(disk);
+    if (archive.isEmpty()) {
       QSKIP(qPrintable(disk.why()));
     }
-    mailImport({{"ArchiveFolder", archive}});
-    drop(message("a@b.c", "big", "text",
-                 {{"orders1.csv", QByteArray("1,Ann\r\n").repeated(20000)}}));
+    drop(bigMessage());
     drop(message("a@b.c", "small", "text", {{"orders2.csv", "2,Bo\r\n"}}));
     const QString kept = QStringLiteral("the e-mail message \"big\" from \"a@b.c\" stays in the "
                                         "mailbox for the next check");
@@ -691,6 +730,61 @@ private slots:
     QVERIFY(eml.readAll().contains("Subject: big"));
     QCOMPARE(imported_, QStringList{"orders2.csv: 2|Bo"});
     QVERIFY(imp::PendingDataSources().isEmpty());
+  }
+
+  // The attempts of a message that failed are forgotten once it has left
+  // the mailbox, also by a check that finds the mailbox empty: met again,
+  // the message has all its attempts before it is set aside.
+  void attemptsForgottenByACheckOfAnEmptyMailbox() {
+    if (maildir_.isEmpty()) {
+      QSKIP("POP3 test peer not running (MDR_PEER_POP3_* not set; start scripts/peers-start)");
+    }
+    mdrtest::SmallDisk disk;
+    if (mailImportWithSmallArchive(disk).isEmpty()) {
+      QSKIP(qPrintable(disk.why()));
+    }
+    drop(bigMessage());
+    QVERIFY(!imp::ProcessScheduledImport(1));
+    QCOMPARE(mailboxSize(), 1);
+    clearMailbox();
+    QVERIFY(imp::ProcessScheduledImport(1));
+    drop(bigMessage());
+    for (int run = 1; run <= imp::kMaximumAttempts; ++run) {
+      clearLog();
+      QVERIFY(!imp::ProcessScheduledImport(1));
+      checkBigMessageAttempt(run, logLines());
+      if (QTest::currentTestFailed()) {
+        return;
+      }
+    }
+    QCOMPARE(mailboxSize(), 0);
+  }
+
+  // A server whose unique ids do not tell every message apart (one id for
+  // two messages; none for two, with ids for numbers the mailbox lacks, so
+  // that the list is as long as the mailbox): those messages are told apart
+  // by their bytes, and every message is imported once and deleted.
+  void uniqueIdsThatDoNotTellMessagesApart_data() {
+    QTest::addColumn<QList<QByteArray>>("uids");
+    QTest::newRow("one id twice") << QList<QByteArray>{"same", "same", "other"};
+    QTest::newRow("numbers missing") << QList<QByteArray>{"", "", "three", "four", "five"};
+    QTest::newRow("one id twice, the other ids unique")
+        << QList<QByteArray>{"first", "same", "same"};
+  }
+  void uniqueIdsThatDoNotTellMessagesApart() {
+    QFETCH(QList<QByteArray>, uids);
+    ScriptedPop3 server({customerMessage(1), customerMessage(2), customerMessage(3)}, uids);
+    mailImport({{"TriggerPOP3Port", QString::number(server.port())},
+                {"TriggerPOP3UserID", "shop"},
+                {"TriggerPOP3Password", gEncryptionLegacy().EncryptPassword("shop")}});
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    // A later check finds what the first left.
+    QVERIFY2(imp::ProcessScheduledImport(1), qPrintable(logLines().join('\n')));
+    QCOMPARE(sorted(imported_), (QStringList{"orders1.csv: 1|customer 1",
+                                             "orders2.csv: 2|customer 2",
+                                             "orders3.csv: 3|customer 3"}));
+    QCOMPARE(server.messages().size(), 0);
+    QVERIFY(logLines().filter(QStringLiteral("being taken by another copy")).isEmpty());
   }
 
   // A message that the work folder's disk has no room for holds up none of
@@ -999,6 +1093,88 @@ private slots:
                           [](const QString &f) { return f.contains(QLatin1String("orders2")); }),
              qPrintable(work.join(QLatin1Char(' '))));
   }
+  // The sender writes a new version of the file while a run collects it,
+  // at the step: the new version stays on the server and the next run
+  // imports it, the old one is imported once (or never, when it was
+  // replaced before it was received). On pyftpdlib and on ProFTPD.
+  void ftpFileReplacedWhileCollected_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("step");
+    for (const char *peer : {"pyftpdlib", "ProFTPD"}) {
+      for (const char *step : {"moving", "moved", "kept"}) {
+        QTest::addRow("%s, %s", peer, step)
+            << QString::fromLatin1(peer) << QString::fromLatin1(step);
+      }
+    }
+  }
+  void ftpFileReplacedWhileCollected() {
+    QFETCH(QString, peer);
+    QFETCH(QString, step);
+    const QString dir = usePeer(peer);
+    if (dir.isEmpty()) {
+      QSKIP(
+          qPrintable(peer + QStringLiteral(" test peer not running (start scripts/peers-start)")));
+    }
+    const SettleTime settle(0);
+    writeFile(dir + QStringLiteral("orders1.csv"), "1,Ann\r\n");
+    bool replaced = false;
+    imp::SetStepObserver([&](const QString &at, const QString &) {
+      if (at == step && !replaced) {
+        replaced = true;
+        writeFile(dir + QStringLiteral("orders1.csv"), "2,Bob the newer\r\n");
+      }
+    });
+    const auto observerGoes = qScopeGuard([] { imp::SetStepObserver(nullptr); });
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QVERIFY(replaced);
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QStringList expected{QStringLiteral("orders1.csv: 2|Bob the newer")};
+    if (step != QLatin1String("moving")) {
+      expected.prepend(QStringLiteral("orders1.csv: 1|Ann"));
+    }
+    QCOMPARE(imported_, expected);
+    QCOMPARE(filesIn(dir), QStringList());
+    QCOMPARE(rt::CLng(gShopConnection
+                          .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM ImportSourceClaims"))
+                          .value(0)),
+             0);
+  }
+
+  // Names as the server lists them: one in Latin-1 from an older server,
+  // one that ends in a blank. Each is received and deleted by its own name.
+  void ftpNamesAsListed_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("Latin-1") << "ProFTPD" << QByteArray("M\xe4rz.csv") << "csv";
+    for (const char *peer : {"pyftpdlib", "ProFTPD"}) {
+      QTest::addRow("blank at the end, %s", peer)
+          << QString::fromLatin1(peer) << QByteArray("orders9.csv ") << "csv*";
+    }
+  }
+  void ftpNamesAsListed() {
+    QFETCH(QString, peer);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, extension);
+    const QString dir =
+        usePeer(peer, {{"ImportFileName", "*"}, {"ImportFileExtension", extension}});
+    if (dir.isEmpty()) {
+      QSKIP(
+          qPrintable(peer + QStringLiteral(" test peer not running (start scripts/peers-start)")));
+    }
+    const SettleTime settle(0);
+    // The name's own bytes on the server's disk.
+    const QByteArray path = QFile::encodeName(dir) + name;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "9,Ann\r\n", 7), ssize_t(7));
+    ::close(fd);
+    QVERIFY(imp::ProcessScheduledImport(1));
+    QCOMPARE(imported_.size(), 1);
+    QVERIFY2(imported_.first().endsWith(QLatin1String(": 9|Ann")), qPrintable(imported_.first()));
+    QVERIFY(::access(path.constData(), F_OK) != 0);
+  }
+
   // Listed names that are not plain file names are passed over.
   void unsafeListedNames() {
     DroppingFtpServer server;

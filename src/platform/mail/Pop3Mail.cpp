@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -349,6 +350,21 @@ int Pop3Mail::listUniqueIds(QMap<int, QString> &ids) {
     }
   }
   return Ok;
+}
+
+QMap<int, QString> Pop3Mail::distinctUniqueIds(const QMap<int, QString> &ids, int count) {
+  QHash<QString, int> uses;
+  for (const QString &id : ids) {
+    ++uses[id];
+  }
+  QMap<int, QString> distinct;
+  for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+    if (it.key() >= 1 && it.key() <= count && !it.value().isEmpty() &&
+        uses.value(it.value()) == 1) {
+      distinct.insert(it.key(), it.value());
+    }
+  }
+  return distinct;
 }
 
 int Pop3Mail::disconnect() {

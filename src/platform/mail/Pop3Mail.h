@@ -111,6 +111,11 @@ public:
   // The server's unique id of every message (UIDL), by message number; 0 or a
   // code (a server without UIDL answers InvalidResponse).
   int listUniqueIds(QMap<int, QString> &ids);
+  // The ids of such a list that tell messages apart, by number: an id is
+  // trusted only for a number of the mailbox (1 to count) and only when no
+  // other message is listed with it. A faulty server may give one id to two
+  // messages, or leave numbers out; those messages have no id to be known by.
+  static QMap<int, QString> distinctUniqueIds(const QMap<int, QString> &ids, int count);
   int disconnect();
   void cancel() { m_pump.abort(); }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QUuid>
 #include <cstdio>
@@ -106,8 +107,28 @@ QString FtpControl::commandPath(const QString &remoteName) const {
   return m_entryPath + m_folder + remoteName;
 }
 
+QByteArray FtpControl::serverBytes(const QString &path) const {
+  const auto it = m_listedBytes.find(path);
+  return it != m_listedBytes.end() ? it.value() : path.toUtf8();
+}
+
+QByteArray FtpControl::commandBytes(const QString &remoteName) const {
+  if (remoteName.startsWith(QLatin1Char('/'))) {
+    return remoteName.toUtf8();
+  }
+  return m_entryPath.toUtf8() + serverBytes(remotePath(remoteName));
+}
+
 QByteArray FtpControl::urlFor(const QString &remoteName) const {
-  return baseUrl() + encodePath(remotePath(remoteName));
+  QByteArray out = baseUrl();
+  const QList<QByteArray> parts = serverBytes(remotePath(remoteName)).split('/');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i) {
+      out += '/';
+    }
+    out += parts[i].toPercentEncoding("~");
+  }
+  return out;
 }
 
 CURL *FtpControl::prepare(const QByteArray &url) {
@@ -173,6 +194,7 @@ void FtpControl::connectToServer() {
     disconnectFromServer();
   }
   m_folder.clear();
+  m_listedBytes.clear();
   CURL *e = prepare(baseUrl());
   curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   run(QStringLiteral("Connect"));
@@ -257,13 +279,58 @@ QList<FtpEntry> FtpControl::listFolderContents(const QString &mask, int format) 
   const QRegularExpression re(mask.isEmpty() ? QString()
                                              : QRegularExpression::wildcardToRegularExpression(mask),
                               QRegularExpression::CaseInsensitiveOption);
-  for (const QString &line : QString::fromUtf8(body).split(QLatin1Char('\n'))) {
+  for (QByteArray bytes : body.split('\n')) {
+    // Only the line's end goes: a name may end in blanks.
+    if (bytes.endsWith('\r')) {
+      bytes.chop(1);
+    }
+    qsizetype lead = 0;
+    while (lead < bytes.size() && (bytes[lead] == ' ' || bytes[lead] == '\t')) {
+      ++lead;
+    }
+    bytes.remove(0, lead);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString line = utf8(bytes);
+    const bool latin1 = utf8.hasError();
+    if (latin1) {
+      line = QString::fromLatin1(bytes);
+    }
     FtpEntry entry;
-    if (parseListLine(line.trimmed(), entry) && (mask.isEmpty() || re.match(entry.name).hasMatch())) {
+    if (parseListLine(line, entry) && (mask.isEmpty() || re.match(entry.name).hasMatch())) {
+      if (latin1) {
+        m_listedBytes.insert(m_folder + entry.name, m_folder.toUtf8() + entry.name.toLatin1());
+      }
       out.append(entry);
     }
   }
   return out;
+}
+
+std::optional<FtpFileStamp> FtpControl::fileStamp(const QString &remoteName) {
+  requireConnected();
+  CURL *e = prepare(urlFor(remoteName));
+  // What the library makes of the answers as headers is not wanted.
+  QByteArray said;
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToBuffer);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &said);
+  curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(e, CURLOPT_FILETIME, 1L);
+  try {
+    run(QStringLiteral("Look at file ") + remoteName);
+  } catch (const FtpError &err) {
+    if (isMissingFile(err.number())) {
+      return std::nullopt;
+    }
+    throw;
+  }
+  FtpFileStamp stamp;
+  curl_off_t size = -1;
+  curl_off_t time = -1;
+  curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  curl_easy_getinfo(e, CURLINFO_FILETIME_T, &time);
+  stamp.size = size;
+  stamp.modified = time;
+  return stamp;
 }
 
 void FtpControl::sendFile(const QString &localPath, qint64 startOffset, const QString &remoteName, bool append) {
@@ -416,6 +483,10 @@ bool FtpControl::isRefusedCommand(int number) {
   return number == ErrorBase + int(CURLE_QUOTE_ERROR);
 }
 
+bool FtpControl::isMissingFile(int number) {
+  return number == ErrorBase + int(CURLE_REMOTE_FILE_NOT_FOUND);
+}
+
 bool FtpControl::isTransientError(int number) {
   for (const CURLcode c : {CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_PARTIAL_FILE,
                            CURLE_OPERATION_TIMEDOUT, CURLE_GOT_NOTHING}) {
@@ -430,7 +501,7 @@ void FtpControl::deleteFile(const QString &remoteName) {
   requireConnected();
   CURL *e = prepare(baseUrl());
   curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  curl_slist *cmds = curl_slist_append(nullptr, ("DELE " + commandPath(remoteName)).toUtf8().constData());
+  curl_slist *cmds = curl_slist_append(nullptr, ("DELE " + commandBytes(remoteName)).constData());
   curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
   try {
     run(QStringLiteral("Delete file ") + remoteName);
@@ -445,8 +516,8 @@ void FtpControl::renameFile(const QString &oldName, const QString &newName) {
   requireConnected();
   CURL *e = prepare(baseUrl());
   curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  curl_slist *cmds = curl_slist_append(nullptr, ("RNFR " + commandPath(oldName)).toUtf8().constData());
-  cmds = curl_slist_append(cmds, ("RNTO " + commandPath(newName)).toUtf8().constData());
+  curl_slist *cmds = curl_slist_append(nullptr, ("RNFR " + commandBytes(oldName)).constData());
+  cmds = curl_slist_append(cmds, ("RNTO " + commandBytes(newName)).constData());
   curl_easy_setopt(e, CURLOPT_QUOTE, cmds);
   try {
     run(QStringLiteral("Rename file ") + oldName);

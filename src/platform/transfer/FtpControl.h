@@ -6,9 +6,11 @@
 // password: PASS and ACCT arguments are masked.
 #include "platform/transfer/CurlPump.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QList>
+#include <optional>
 #include <stdexcept>
 
 namespace mdr::net {
@@ -34,6 +36,14 @@ struct FtpEntry {
   qint64 size = 0;
   // The date and time of the last change as the listing gives it.
   QString modified;
+};
+
+// What the server says of one file when asked for it alone: its size (SIZE)
+// and the time of its last change in seconds since 1970 (MDTM), each -1
+// where the server does not tell it.
+struct FtpFileStamp {
+  qint64 size = -1;
+  qint64 modified = -1;
 };
 
 class FtpControl : public QObject {
@@ -70,7 +80,14 @@ public:
   void connectToServer();
   void changeCurrentFolder(const QString &folder);
   QString currentFolder() const { return m_folder; }
+  // The entries of the current folder. A name is given as the server
+  // listed it, blanks at its end too; one whose bytes are not UTF-8 (an
+  // older server's Latin-1) reads as Latin-1, and the commands that name it
+  // later (receive, delete, rename, stamp) send the server its own bytes.
   QList<FtpEntry> listFolderContents(const QString &mask = QString(), int format = 0);
+  // The file's size and time as the server tells them now; nothing when
+  // the file is not there.
+  std::optional<FtpFileStamp> fileStamp(const QString &remoteName);
   void sendFile(const QString &localPath, qint64 startOffset, const QString &remoteName, bool append);
   void receiveFile(const QString &remoteName, qint64 startOffset, const QString &localPath);
   // Sends the whole file under a passing name in the current folder and
@@ -103,6 +120,8 @@ public:
   // The server refused the command itself (for a delete: the file is not
   // there, or not this user's to remove).
   static bool isRefusedCommand(int number);
+  // The server says the file asked for is not there.
+  static bool isMissingFile(int number);
   void deleteFile(const QString &remoteName);
   void renameFile(const QString &oldName, const QString &newName);
   void createFolder(const QString &name);
@@ -126,6 +145,9 @@ private:
   QByteArray urlFor(const QString &remoteName) const;
   QString remotePath(const QString &remoteName) const;
   QString commandPath(const QString &remoteName) const;
+  // The path's bytes as the server knows them (see listFolderContents).
+  QByteArray serverBytes(const QString &path) const;
+  QByteArray commandBytes(const QString &remoteName) const;
   CURL *prepare(const QByteArray &url);
   void run(const QString &what);
   void requireConnected() const;
@@ -138,6 +160,9 @@ private:
   TlsSettings m_tls;
   QString m_folder;
   QString m_entryPath = QStringLiteral("/");
+  // The listed names that are not UTF-8, by their path from the entry
+  // folder: the bytes the server listed.
+  QHash<QString, QByteArray> m_listedBytes;
   bool m_connected = false;
   QString m_lastReply;
   QString m_localFile, m_remoteFile;

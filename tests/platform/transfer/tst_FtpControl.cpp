@@ -121,6 +121,28 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(FtpError, ftp.deleteFile(QStringLiteral("no-such-file.csv")));
   }
 
+  // A file's size and time of change as the server gives them for it
+  // alone; nothing for a file that is not there.
+  void fileStampOfOneFile() {
+    QDir(root).mkpath(QStringLiteral("stamps"));
+    const QString path = writeFile(root + "/stamps/a.csv", "12345");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000);
+    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    f.close();
+    FtpControl ftp;
+    setUp(ftp, password);
+    ftp.connectToServer();
+    ftp.changeCurrentFolder(QStringLiteral("stamps/"));
+    const std::optional<mdr::net::FtpFileStamp> stamp = ftp.fileStamp(QStringLiteral("a.csv"));
+    QVERIFY(stamp);
+    QCOMPARE(stamp->size, qint64(5));
+    QCOMPARE(stamp->modified, when.toSecsSinceEpoch());
+    QVERIFY(!ftp.fileStamp(QStringLiteral("none.csv")));
+    QCOMPARE(ftp.currentState(), 2);
+  }
+
   void wrongPasswordAndRefusedConnection() {
     FtpControl ftp;
     setUp(ftp, QStringLiteral("wrong-") + password);
