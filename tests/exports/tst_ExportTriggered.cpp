@@ -393,6 +393,7 @@ private slots:
     QVERIFY(logLines().filter(QStringLiteral("ESMTP Authentication")).isEmpty());
     QCOMPARE(mailbox(), QStringList{"run export"});
     gEmailESMTPAuthentication = false;
+  }
 
   // A server whose unique ids do not tell every message apart (one id for
   // several messages; numbers left out of the list, with ids for numbers
