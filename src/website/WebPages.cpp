@@ -480,7 +480,7 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
        QLatin1Char(';'));
   line(QStringLiteral("function tooLong(fld, max, cut) { var n = "
                       "document.getElementById(fld.id + 'Long'); if (n) n.innerHTML = cut ? "
-                      "mdrTooLong.replace('%1', max) : ''; }"));
+                      "mdrTooLong.replace(/%1/g, max) : ''; }"));
   line(QStringLiteral(
       "function keepLength(fld, max, e, num) { if (e && e.isComposing) return; var v = fld.value, "
       "over = significant(v, num).length - max; if (over <= 0) { fld.mdrKept = v; if "
@@ -1257,7 +1257,7 @@ function show(q) {
     message('error hcenter', tx.nr + '<br>' + tx.rc);
   }
   tb.setAttribute('data-done', y ? 'rows' : ff2 ? 'none' : ps > 0 ? 'nomore' : 'nomatch');
-  tell(y ? tx.fn.replace('%1', y) : ff2 ? tx.no : ps > 0 ? tx.nm : tx.nr + ' ' + tx.rc);
+  tell(y ? tx.fn.replace(/%1/g, y) : ff2 ? tx.no : ps > 0 ? tx.nm : tx.nr + ' ' + tx.rc);
 }
 
 // The list as a table where its columns fit the window; on a screen, one

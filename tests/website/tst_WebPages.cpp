@@ -424,7 +424,8 @@ private slots:
         workFolder(), QStringLiteral("mdrsearch.htm"),
         {record + QStringLiteral(" var f = doc.frmSearch; f.txtRONo.value = '1234'; "
                                  "w.validateEntry(); f.txtRONo.value = '12x'; f.txtRefNo.value = "
-                                 "'AB12C'; w.validateEntry(); f.txtRONo.value = '1234'; "
+                                 "'AB12C'; w.validateEntry(); f.txtRONo.value = '123456789'; "
+                                 "w.validateEntry(); f.txtRONo.value = '1234'; "
                                  "w.validateEntry();"),
          record + QStringLiteral(" w.location.href = 'mdr4search.htm?00001234??WRONG';"),
          record + QStringLiteral(" w.location.href = 'mdrmultisearch.htm';"),
@@ -489,7 +490,14 @@ private slots:
           q(mod35Language::TranslationKey(text)));
       const QString translated = rs.Eof() ? QString() : rt::TextOf(rs.value(0));
       rs.Close();
-      if (translated.isEmpty() || !seen.contains(QString(translated).remove(tag))) {
+      // A number put into a text ("%1") as any number.
+      const QStringList pieces = QString(translated).remove(tag).split(QStringLiteral("%1"));
+      QStringList quoted;
+      for (const QString &piece : pieces) {
+        quoted << QRegularExpression::escape(piece);
+      }
+      if (translated.isEmpty() ||
+          !QRegularExpression(quoted.join(QStringLiteral("\\d+"))).match(seen).hasMatch()) {
         missing << text + QStringLiteral(" => ") + translated;
       }
     }
