@@ -289,7 +289,7 @@ QString identifierCell(const char *input, int size, bool number = false) {
       .arg(QLatin1String(input))
       .arg(size)
       .arg(number ? QStringLiteral(", 1") : QString())
-      .arg(number ? QStringLiteral("<div id=\"%1Long\" class=\"error\" role=\"status\"></div>")
+      .arg(number ? QStringLiteral("<div id=\"%1Long\" role=\"status\"></div>")
                         .arg(QLatin1String(input))
                     : QString());
 }
@@ -478,9 +478,12 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
                       "v.replace(/^0+/, '') : v; }"));
   line(QStringLiteral("var mdrTooLong = ") + sq(bi(WebPhrase::NumberTooLong)) +
        QLatin1Char(';'));
+  // Styled as an error only while it says something: empty, it takes no
+  // room under its field.
   line(QStringLiteral("function tooLong(fld, max, cut) { var n = "
-                      "document.getElementById(fld.id + 'Long'); if (n) n.innerHTML = cut ? "
-                      "mdrTooLong.replace(/%1/g, max) : ''; }"));
+                      "document.getElementById(fld.id + 'Long'); if (!n) return; n.className = "
+                      "cut ? 'error' : ''; n.innerHTML = cut ? mdrTooLong.replace(/%1/g, max) : "
+                      "''; }"));
   line(QStringLiteral(
       "function keepLength(fld, max, e, num) { if (e && e.isComposing) return; var v = fld.value, "
       "over = significant(v, num).length - max; if (over <= 0) { fld.mdrKept = v; if "

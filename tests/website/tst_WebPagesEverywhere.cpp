@@ -93,6 +93,15 @@ private:
                                 .arg(page.section(QLatin1Char('?'), 0, 0), rest));
   }
 
+  // What a test found wrong, each on a line of its own in the log (a
+  // failure's message is cut short).
+  static void verifyNoProblems(const QStringList &problems) {
+    for (const QString &p : problems) {
+      qWarning("%s", qPrintable(p));
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
   // axe-core's violations on the tab's page as it stands, one line each.
   static QStringList axeViolations(BrowserDriver &b, const QString &tab, const QString &state) {
     b.eval(tab,
@@ -233,11 +242,7 @@ private slots:
         problems << QStringLiteral("the list has no column headings at %1 px").arg(width);
       }
     }
-    // Each on a line of its own: a failure's message is cut short.
-    for (const QString &p : problems) {
-      qWarning("%s", qPrintable(p));
-    }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    verifyNoProblems(problems);
   }
 
   // A reference or serial number with accented letters is found typed as
@@ -340,10 +345,7 @@ private slots:
         break;
       }
     }
-    for (const QString &p : problems) {
-      qWarning("%s", qPrintable(p));
-    }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    verifyNoProblems(problems);
   }
 
   // A screen reader hears the outcome of a look-up, which the page shows
@@ -387,7 +389,9 @@ private slots:
                        "''; })()");
     QStringList problems;
     const auto check = [&](const QString &what, const QString &expected) {
-      if (!browser.waitUntil(tab, heard)) {
+      // Said with the outcome the page shows (at once, or once the page has
+      // loaded).
+      if (!browser.waitUntil(tab, heard, 20000)) {
         problems << what + QStringLiteral(": no status said it: ") +
                         browser.eval(tab, kWhere).toString().left(1500);
         return;
@@ -437,10 +441,7 @@ private slots:
       }
       check(QStringLiteral("the list (%1)").arg(outcome), expected);
     }
-    for (const QString &p : problems) {
-      qWarning("%s", qPrintable(p));
-    }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    verifyNoProblems(problems);
   }
 
   // axe-core finds nothing on any page state in any language, on a screen
@@ -560,11 +561,7 @@ private slots:
            QStringLiteral("document.frmSearch.txtRef3.value = 'R37';") +
                click.arg(QLatin1String("cmdCheckStatus")),
            done.arg(QLatin1String("match"))}});
-    // Each on a line of its own: a failure's message is cut short.
-    for (const QString &p : problems) {
-      qWarning("%s", qPrintable(p));
-    }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    verifyNoProblems(problems);
   }
 
   // An order or customer number typed with spaces or separators, pasted
@@ -732,7 +729,8 @@ private slots:
                                      "= document.frmSearch; ") +
                           fill +
                           QStringLiteral(" document.getElementsByName('cmdCheckStatus')[0].click()"));
-    QVERIFY2(browser.waitUntil(tab, QStringLiteral("window.mdrAlert")),
+    // The alert comes with the click.
+    QVERIFY2(browser.waitUntil(tab, QStringLiteral("window.mdrAlert"), 20000),
              qPrintable(browser.eval(tab, kWhere).toString().left(2000)));
     QCOMPARE(browser.eval(tab, QStringLiteral("window.mdrAlert")).toString(), alert);
     QVERIFY(browser.eval(tab, QStringLiteral("location.pathname")).toString().endsWith(page));

@@ -15,6 +15,18 @@
 class tst_WebSiteRun : public WebSiteTest {
   Q_OBJECT
 
+  // The fixture shop of the back end, its orders inside the publication
+  // window on either: on MariaDB the server's own clock decides, and the
+  // same orders fall inside the window when it ends 60 days after the
+  // newer completion date.
+  void openForPublishing(const QString &backend) {
+    open(backend);
+    if (backend == QLatin1String("mysql")) {
+      option(QStringLiteral("AdditionalDays"),
+             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
+    }
+  }
+
 private slots:
   void initTestCase() { startClock(); }
   void cleanupTestCase() { stopClock(); }
@@ -36,13 +48,7 @@ private slots:
     if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
     }
-    open(backend);
-    if (backend == QLatin1String("mysql")) {
-      // The server's own clock decides there: the same orders fall inside the
-      // window when it ends 60 days after the newer completion date.
-      option(QStringLiteral("AdditionalDays"),
-             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
-    }
+    openForPublishing(backend);
     option(QStringLiteral("ExtendedReferenceLookup"),
            extended ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(ProcessWebSiteRepairStatus());
@@ -86,11 +92,7 @@ private slots:
     if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
     }
-    open(backend);
-    if (backend == QLatin1String("mysql")) {
-      option(QStringLiteral("AdditionalDays"),
-             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
-    }
+    openForPublishing(backend);
     addOrder(Order{1252, 101, 101, 1, QStringLiteral("r\u00e9f. 1000/3"), QString(), QString(),
                    QStringLiteral("\u00c9C-18"), QStringLiteral("Alice Smith"),
                    QStringLiteral("Stra\u00dfe"), QStringLiteral("X6")});
