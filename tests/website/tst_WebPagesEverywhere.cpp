@@ -84,6 +84,16 @@ private:
     copyStaticFiles();
   }
 
+  // The fixture site in the language, served, and a browser on it; false
+  // where there is no browser or no server.
+  bool openSite(const QString &language, std::unique_ptr<BrowserSite> &site,
+                std::unique_ptr<BrowserDriver> &browser) {
+    publishFor(language);
+    site = std::make_unique<BrowserSite>(workFolder());
+    browser = std::make_unique<BrowserDriver>(*site);
+    return browser->ready();
+  }
+
   // Goes to the page and waits until it has come to rest there (the mark
   // goes with the page left, so that going to the same address waits too).
   static bool go(BrowserDriver &b, const QString &tab, const QString &page, const QString &rest) {
@@ -149,12 +159,12 @@ private slots:
   void pagesFitEveryWidth_data() { languageRows(); }
   void pagesFitEveryWidth() {
     QFETCH(QString, language);
-    publishFor(language);
-    BrowserSite site(workFolder());
-    BrowserDriver browser(site);
-    if (!browser.ready()) {
+    std::unique_ptr<BrowserSite> served;
+    std::unique_ptr<BrowserDriver> driven;
+    if (!openSite(language, served, driven)) {
       QSKIP("chromium or python3 not installed");
     }
+    BrowserDriver &browser = *driven;
     const QString tab = browser.openTab(QStringLiteral("mdrmultisearch.htm"));
     QVERIFY(browser.waitUntil(tab, kForm));
     // The list's key stays in the tab for its later visits.
@@ -252,12 +262,12 @@ private slots:
   void accentedIdentifiersFindTheirOrder_data() { languageRows(); }
   void accentedIdentifiersFindTheirOrder() {
     QFETCH(QString, language);
-    publishFor(language);
-    BrowserSite site(workFolder());
-    BrowserDriver browser(site);
-    if (!browser.ready()) {
+    std::unique_ptr<BrowserSite> served;
+    std::unique_ptr<BrowserDriver> driven;
+    if (!openSite(language, served, driven)) {
       QSKIP("chromium or python3 not installed");
     }
+    BrowserDriver &browser = *driven;
     const QString tab = browser.openTab(QStringLiteral("mdrsearch.htm"));
     browser.setWidth(tab, 360);
     QVERIFY(browser.waitUntil(tab, kForm));
@@ -355,12 +365,12 @@ private slots:
   void outcomeIsToldToAScreenReader_data() { languageRows(); }
   void outcomeIsToldToAScreenReader() {
     QFETCH(QString, language);
-    publishFor(language);
-    BrowserSite site(workFolder());
-    BrowserDriver browser(site);
-    if (!browser.ready()) {
+    std::unique_ptr<BrowserSite> served;
+    std::unique_ptr<BrowserDriver> driven;
+    if (!openSite(language, served, driven)) {
       QSKIP("chromium or python3 not installed");
     }
+    BrowserDriver &browser = *driven;
     QVERIFY(QFile::rename(workFolder() + QStringLiteral("mdrd3.js"),
                           workFolder() + QStringLiteral("mdrd3.off")));
     const auto plain = [](WebPhrase phrase) {
@@ -451,12 +461,12 @@ private slots:
   void pagesPassAccessibilityRules_data() { languageRows(); }
   void pagesPassAccessibilityRules() {
     QFETCH(QString, language);
-    publishFor(language);
-    BrowserSite site(workFolder());
-    BrowserDriver browser(site);
-    if (!browser.ready()) {
+    std::unique_ptr<BrowserSite> served;
+    std::unique_ptr<BrowserDriver> driven;
+    if (!openSite(language, served, driven)) {
       QSKIP("chromium or python3 not installed");
     }
+    BrowserDriver &browser = *driven;
     if (!QFile::exists(QStringLiteral(MDR_AXE_ENGINE))) {
       QSKIP("axe-core is not installed: the test website/accessibility_engine says why");
     }
@@ -717,12 +727,12 @@ private slots:
     QFETCH(QString, page);
     QFETCH(QString, fill);
     QFETCH(QString, alert);
-    publishFor(language);
-    BrowserSite site(workFolder());
-    BrowserDriver browser(site);
-    if (!browser.ready()) {
+    std::unique_ptr<BrowserSite> served;
+    std::unique_ptr<BrowserDriver> driven;
+    if (!openSite(language, served, driven)) {
       QSKIP("chromium or python3 not installed");
     }
+    BrowserDriver &browser = *driven;
     const QString tab = browser.openTab(page);
     QVERIFY(browser.waitUntil(tab, kForm));
     browser.eval(tab, QStringLiteral("window.alert = function (m) { window.mdrAlert = m; }; var f "
