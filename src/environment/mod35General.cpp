@@ -210,8 +210,68 @@ QString CleanWebText(const QString &text, bool lettersAndDigitsOnly) {
   return out;
 }
 
+const QList<PlainLetter> &PlainLetters() {
+  static const QList<PlainLetter> letters = {
+      {u'\u00df', "ss"}, {u'\u1e9e', "SS"}, {u'\u00e6', "ae"}, {u'\u00c6', "AE"},
+      {u'\u0153', "oe"}, {u'\u0152', "OE"}, {u'\u00f8', "o"},  {u'\u00d8', "O"},
+      {u'\u0111', "d"},  {u'\u0110', "D"},  {u'\u00f0', "d"},  {u'\u00d0', "D"},
+      {u'\u00fe', "th"}, {u'\u00de', "TH"}, {u'\u0142', "l"},  {u'\u0141', "L"},
+      {u'\u0131', "i"},  {u'\u0127', "h"},  {u'\u0126', "H"},  {u'\u0167', "t"},
+      {u'\u0166', "T"}};
+  return letters;
+}
+
+const QList<char32_t> &DecimalDigitZeros() {
+  static const QList<char32_t> zeros = [] {
+    QList<char32_t> out;
+    for (char32_t c = 128; c <= QChar::LastValidCodePoint; ++c) {
+      if (QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) == 0) {
+        out << c;
+      }
+    }
+    return out;
+  }();
+  return zeros;
+}
+
+namespace {
+
+// An identifier's letters and digits beyond ASCII: decomposed, so that an
+// accented letter leaves its plain letter and its accent (dropped below).
+void appendPlainLettersAndDigits(QString *out, QStringView text) {
+  const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
+  const QList<uint> codes = decomposed.toUcs4();
+  for (const uint u : codes) {
+    if (u < 128) {
+      const char16_t c = u >= u'a' && u <= u'z' ? char16_t(u - 32) : char16_t(u);
+      if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) {
+        out->append(QChar(c));
+      }
+    } else if (QChar::category(char32_t(u)) == QChar::Number_DecimalDigit) {
+      out->append(QChar(char16_t(u'0' + QChar::digitValue(char32_t(u)))));
+    } else {
+      for (const PlainLetter &p : PlainLetters()) {
+        if (p.letter == u) {
+          out->append(QString::fromLatin1(p.plain).toUpper());
+          break;
+        }
+      }
+    }
+  }
+}
+
+} // namespace
+
 void AppendCleanWebText(QString *out, QStringView text, bool lettersAndDigitsOnly) {
   out->reserve(out->size() + text.size());
+  if (lettersAndDigitsOnly) {
+    for (const QChar ch : text) {
+      if (ch.unicode() >= 128) {
+        appendPlainLettersAndDigits(out, text);
+        return;
+      }
+    }
+  }
   for (const QChar ch : text) {
     // ASCII, nearly every character, without the table look-up.
     const char16_t u = ch.unicode();

@@ -6,6 +6,7 @@
 // (The window helpers live with the windows; the SQL dialect builders with
 // the database access.)
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -27,9 +28,25 @@ QString GetKeyListValue(const QString &keyList, const QString &key);
 double TruncateToMinute(double dateTime);
 QString MakeSingular(const QString &caption);
 QString StripInvalidFilenameChars(const QString &text, bool keepWildcards);
+// With lettersAndDigitsOnly, an identifier as a visitor types it, with or
+// without its accents: each letter folded to its plain letter or letters
+// (\u00e9 to E, \u00df to SS, \u0153 to OE), each decimal digit of any script
+// read as its digit, then only A-Z and 0-9 kept. The repair-status pages'
+// scripts fold a typed identifier the same way (PlainLetters,
+// DecimalDigitZeros).
 QString CleanWebText(const QString &text, bool lettersAndDigitsOnly);
 // The same appended to *out (for records built of many fields).
 void AppendCleanWebText(QString *out, QStringView text, bool lettersAndDigitsOnly);
+// The letters that no decomposition takes to a plain letter, each with the
+// plain letters it stands for, in its own case.
+struct PlainLetter {
+  char16_t letter;
+  const char *plain;
+};
+const QList<PlainLetter> &PlainLetters();
+// The code of the digit zero of every run of decimal digits beyond ASCII;
+// the nine that follow it are its digits one to nine.
+const QList<char32_t> &DecimalDigitZeros();
 QString EscapeHTML(const QString &text);
 QString GetTimeZoneName();
 QString GetUNCPath(const QString &path);

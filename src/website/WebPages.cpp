@@ -115,9 +115,11 @@ bool english() {
   return gLanguageCode.isEmpty();
 }
 
+// The page's languages: English, the language of its first halves (its
+// lang), then the translated one.
 QString contentLanguage() {
   const QString translated = translatedLanguage();
-  return translated.isEmpty() ? QStringLiteral("en-us") : translated;
+  return translated.isEmpty() ? QStringLiteral("en-us") : QStringLiteral("en, ") + translated;
 }
 
 void openPage(WebSiteRun &run, const QString &name) {
@@ -128,6 +130,9 @@ void closePage() {
   line(QStringLiteral("</html>"));
   CloseCurrentWebFile();
 }
+
+// Where the page scripts tell a screen reader the outcome (tell()).
+const char *const kStatusRegion = "<div id=\"mdrstatus\" class=\"mdrsr\" role=\"status\"></div>";
 
 const char *const kDoctype = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"";
 
@@ -187,6 +192,44 @@ void scriptTag(const QString &source) {
        QStringLiteral("\"></script>"));
 }
 
+// plainText(s): what stays of a typed identifier, folded as the run folds
+// the published ones (mod35General::CleanWebText): each letter its plain
+// letter or letters (an accent dropped, \u00df as ss, \u0153 as oe), in its
+// case; each decimal digit of any script its digit; nothing else. A
+// reference typed without its accents, or with them, finds its order.
+QString plainTextScript() {
+  QString letters, zeros;
+  for (const mod35General::PlainLetter &p : mod35General::PlainLetters()) {
+    letters += (letters.isEmpty() ? QString() : QStringLiteral(", ")) +
+               QStringLiteral("'\\u%1': '%2'")
+                   .arg(uint(p.letter), 4, 16, QLatin1Char('0'))
+                   .arg(QLatin1String(p.plain));
+  }
+  for (const char32_t z : mod35General::DecimalDigitZeros()) {
+    zeros += (zeros.isEmpty() ? QString() : QStringLiteral(",")) +
+             QStringLiteral("0x%1").arg(uint(z), 0, 16);
+  }
+  return QStringLiteral("var plainLetters = {") + letters + QStringLiteral("}, digitZeros = [") +
+         zeros +
+         QStringLiteral(
+             "];\n"
+             "function plainText(s) { s = String(s == null ? '' : s); if (s.normalize) s = "
+             "s.normalize('NFKD'); var t = ''; for (var i = 0; i < s.length; i++) { var c = "
+             "s.charAt(i), u = s.charCodeAt(i); if ((u >= 48 && u <= 57) || (u >= 65 && u <= 90) "
+             "|| (u >= 97 && u <= 122)) { t += c; continue; } if (u < 128) continue; if (u >= "
+             "0xd800 && u < 0xdc00 && i + 1 < s.length) { var l = s.charCodeAt(i + 1); if (l >= "
+             "0xdc00 && l < 0xe000) { u = 0x10000 + (u - 0xd800) * 1024 + (l - 0xdc00); i++; c = "
+             "''; } } for (var k = 0; k < digitZeros.length; k++) if (u >= digitZeros[k] && u <= "
+             "digitZeros[k] + 9) { t += String(u - digitZeros[k]); c = ''; break; } if (c && "
+             "plainLetters.hasOwnProperty(c)) t += plainLetters[c]; } return t; }");
+}
+
+void writePlainTextScript() {
+  for (const QString &l : plainTextScript().split(QLatin1Char('\n'))) {
+    line(l);
+  }
+}
+
 // What a look-up or result page shows where its script never runs (scripts
 // turned off, the page script missing): the page's script, once there (the
 // function named), takes it away.
@@ -197,6 +240,27 @@ void writeNoScriptNotice(const char *resultFunction) {
                       "document.getElementById('mdrnosearch'); e.parentNode.removeChild(e); "
                       "}</script>")
            .arg(QLatin1String(resultFunction)));
+}
+
+// The alert of a number field holding other characters than digits. The
+// English half says what the translated one says; a site in English has
+// that half alone, as its other bilingual texts.
+QString numberAlert(WebCaption field) {
+  const QString name = CaptionDefault(field);
+  const QString reference = CaptionReference(field);
+  QString text = QStringLiteral("Please enter a numeric value in the ") +
+                 rt::CStr(mod35CustomCaptions::GetCustomCaption(name, reference)) +
+                 QStringLiteral(" field");
+  if (!english()) {
+    text += QLatin1Char('/') + tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
+            mod35CustomCaptions::GetCustomCaptionTranslated(name, reference);
+  }
+  return text + QLatin1Char('.');
+}
+
+// The alert of a number with more digits than its field takes.
+QString tooLongAlert(int digits) {
+  return biText(WebPhrase::NumberTooLong).replace(QStringLiteral("%1"), QString::number(digits));
 }
 
 // The look-up form's last row: its button, named cmdCheckStatus, that
@@ -216,13 +280,18 @@ QString labelCell(const char *input, const QString &captionHtml) {
 }
 
 // The cell of an identifier's field: cleaned on leaving it, its length
-// that of what stays (see keepLength).
-QString identifierCell(const char *input, int size) {
+// that of what stays (see keepLength). A number's leading zeros do not
+// count, and a number cut at its length says so under its field.
+QString identifierCell(const char *input, int size, bool number = false) {
   return QStringLiteral("<td><input type=\"text\" name=\"%1\" id=\"%1\" size=\"%2\" "
-                        "oninput=\"keepLength(this, %2, event)\" "
-                        "onblur=\"this.value=stripField(this)\"></td>")
+                        "oninput=\"keepLength(this, %2, event%3)\" "
+                        "onblur=\"this.value=stripField(this)\">%4</td>")
       .arg(QLatin1String(input))
-      .arg(size);
+      .arg(size)
+      .arg(number ? QStringLiteral(", 1") : QString())
+      .arg(number ? QStringLiteral("<div id=\"%1Long\" role=\"status\"></div>")
+                        .arg(QLatin1String(input))
+                    : QString());
 }
 
 void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataScript, bool doctype,
@@ -243,6 +312,7 @@ void writeResultPage(WebSiteRun &run, const QString &name, const QString &dataSc
   line(QStringLiteral("<table class=\"resultsTable\">"));
   line(QStringLiteral("<script language=\"JavaScript\">results();</script>"));
   line(QStringLiteral("</table>"));
+  line(QString::fromLatin1(kStatusRegion));
   writeNoScriptNotice("results");
   line(QStringLiteral("<div id=\"qrcode\"></div>"));
   if (!run.ReplyEmailAddress.isEmpty()) {
@@ -317,6 +387,15 @@ void WriteWebPageHead(const WebSiteRun &run, bool wide) {
   line(QStringLiteral("  #logotitle {float:left; display:table; margin:0 auto; clear:both;width: "
                       "99%;padding-bottom:4px; #padding-bottom:0;margin:0;}"));
   line(QStringLiteral("  .resultsTable td { text-align: left; }"));
+  // A long identifier of a repair found (a file number, a VIN, an IMEI)
+  // wraps where it does not fit, rather than widening the page past a
+  // phone.
+  line(QStringLiteral(
+      "  .resultsTable td.value { overflow-wrap: anywhere; word-break: break-word; }"));
+  // Read by a screen reader, out of sight.
+  line(QStringLiteral("  .mdrsr { position: absolute; width: 1px; height: 1px; margin: -1px; "
+                      "padding: 0; border: 0; overflow: hidden; clip: rect(0 0 0 0); "
+                      "white-space: nowrap; }"));
   // The amounts keep the right alignment of their cells, so that their
   // figures line up with the subtotals and the total.
   line(QStringLiteral("  .resultsTable td[align=\"right\"] { text-align: right; }"));
@@ -383,19 +462,33 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   // else, so the six characters between "Z" and "a" go with the others.
   line(QStringLiteral("function isAlpha(c) { return (((c >= 'A') && (c <= 'Z')) || ((c >= 'a') "
                       "&& (c <= 'z'))); }"));
-  // What stays of a typed identifier: its letters and digits, full-width
-  // ones (an Asian keyboard's) as the plain ones they stand for.
-  line(QStringLiteral("function cleanText(s) { s = String(s || ''); if (s.normalize) s = "
-                      "s.normalize('NFKC'); var t = ''; for (var i = 0; i < s.length; i++) { var "
-                      "c = s.charAt(i); if (isAlpha(c) || isDigit(c)) t += c; } return t; }"));
+  // What stays of a typed identifier: its letters and digits, an accented
+  // letter as its plain letter, full-width ones (an Asian keyboard's) and
+  // the digits of other scripts as the plain ones they stand for.
+  writePlainTextScript();
+  line(QStringLiteral("function cleanText(s) { return plainText(s); }"));
   line(QStringLiteral("function stripField(fld) { return cleanText(fld.value); }"));
   // A field's length counts what stays once it is cleaned, so that a number
-  // typed in groups ("3000 0035", "30.000.035") is not cut short. Beyond
-  // the length, what was just typed or pasted is cut, as a field's own
-  // limit does, with the blanks and signs that came with it.
+  // typed in groups ("3000 0035", "30.000.035") is not cut short, and for a
+  // number what follows its leading zeros ("030000035" is the number
+  // 30000035). Beyond the length, what was just typed or pasted is cut, as
+  // a field's own limit does, with the blanks and signs that came with it;
+  // under a number's field the page says so until the number is shorter.
+  line(QStringLiteral("function significant(v, num) { v = cleanText(v); return num ? "
+                      "v.replace(/^0+/, '') : v; }"));
+  line(QStringLiteral("var mdrTooLong = ") + sq(bi(WebPhrase::NumberTooLong)) +
+       QLatin1Char(';'));
+  // Styled as an error only while it says something: empty, it takes no
+  // room under its field.
+  line(QStringLiteral("function tooLong(fld, max, cut) { var n = "
+                      "document.getElementById(fld.id + 'Long'); if (!n) return; n.className = "
+                      "cut ? 'error' : ''; n.innerHTML = cut ? mdrTooLong.replace(/%1/g, max) : "
+                      "''; }"));
   line(QStringLiteral(
-      "function keepLength(fld, max, e) { if (e && e.isComposing) return; var v = fld.value, "
-      "over = cleanText(v).length - max; if (over <= 0) { fld.mdrKept = v; return; } var end = "
+      "function keepLength(fld, max, e, num) { if (e && e.isComposing) return; var v = fld.value, "
+      "over = significant(v, num).length - max; if (over <= 0) { fld.mdrKept = v; if "
+      "(significant(v, num).length < max) tooLong(fld, max, false); return; } tooLong(fld, max, "
+      "true); var end = "
       "typeof fld.selectionEnd == 'number' ? fld.selectionEnd : v.length, put = Math.max(0, "
       "v.length - String(fld.mdrKept || '').length), from = Math.max(0, end - put), i = end; "
       "while (over > 0 && i > from) { i--; over -= cleanText(v.charAt(i)).length; } while (i > "
@@ -422,22 +515,13 @@ void WriteLookupFormScripts(const WebSiteRun &run) {
   line(QStringLiteral("  if (o) c++; if (!isEmpty(f.txtRefNo.value)) c++; if "
                       "(!isEmpty(f.txtSerNo.value)) c++;"));
   if (!run.ExtendedReferenceLookup) {
-    const QString ro = CaptionDefault(WebCaption::RepairOrderNumber);
-    const QString roRef = CaptionReference(WebCaption::RepairOrderNumber);
     line(QStringLiteral("  if (c != 2) { alert(") + sq(biText(WebPhrase::EnterAnyTwo)) +
          QStringLiteral("); f.txtRONo.focus(); return; }"));
-    // The English half says what the translated one says; a site in
-    // English has that half alone, as its other bilingual texts.
-    QString numberAlert = QStringLiteral("Please enter a numeric value in the ") +
-                          rt::CStr(mod35CustomCaptions::GetCustomCaption(ro, roRef)) +
-                          QStringLiteral(" field");
-    if (!english()) {
-      numberAlert += QLatin1Char('/') + tr(WebPhrase::EnterANumeric) + QLatin1Char(' ') +
-                     mod35CustomCaptions::GetCustomCaptionTranslated(ro, roRef);
-    }
     line(QStringLiteral("  if (o && isNaN(f.txtRONo.value)) { alert(") +
-         sq(numberAlert + QLatin1Char('.')) +
+         sq(numberAlert(WebCaption::RepairOrderNumber)) +
          QStringLiteral("); f.txtRONo.value = ''; f.txtRONo.focus(); return; }"));
+    line(QStringLiteral("  if (o && significant(f.txtRONo.value, 1).length > 8) { alert(") +
+         sq(tooLongAlert(8)) + QStringLiteral("); f.txtRONo.focus(); return; }"));
   }
   line(QStringLiteral("  var ro = o ? ('00000000' + f.txtRONo.value).slice(-8) : '';"));
   line(QStringLiteral("  var rf = f.txtRefNo.value.toUpperCase(), sn = "
@@ -588,16 +672,17 @@ void WriteLookupPage(WebSiteRun &run) {
     WebCaption label;
     const char *input;
     int size;
+    bool number;
   };
   const Field fields[] = {
-      {"fieldRO", WebCaption::OurRepairOrderNo, "txtRONo", 8},
-      {"fieldRef1", WebCaption::YourReferenceNo, "txtRefNo", 30},
-      {"fieldRef3", WebCaption::ReferenceNo3, "txtRef3", 30},
-      {"fieldSerNo", WebCaption::SerialNo, "txtSerNo", 40},
+      {"fieldRO", WebCaption::OurRepairOrderNo, "txtRONo", 8, true},
+      {"fieldRef1", WebCaption::YourReferenceNo, "txtRefNo", 30, false},
+      {"fieldRef3", WebCaption::ReferenceNo3, "txtRef3", 30, false},
+      {"fieldSerNo", WebCaption::SerialNo, "txtSerNo", 40, false},
   };
   for (const Field &f : fields) {
     line(QStringLiteral("<tr id=\"%1\">").arg(QLatin1String(f.row)) +
-         labelCell(f.input, caption(f.label, true)) + identifierCell(f.input, f.size) +
+         labelCell(f.input, caption(f.label, true)) + identifierCell(f.input, f.size, f.number) +
          QStringLiteral("</tr>"));
   }
   writeSearchButtonRow(WebPhrase::CheckRepairStatus, "validateEntry()");
@@ -700,6 +785,21 @@ async function openEntry(m) {
   return null;
 }
 
+// The outcome of a look-up where a screen reader says it: in the page's
+// status region (hidden from sight, the page shows the outcome itself) and
+// at the head of the title, which a screen reader reads once the page has
+// loaded; the region, once there, for an outcome that comes after that.
+var mdrTitle = null;
+
+function tell(html) {
+  var e = document.createElement('div');
+  e.innerHTML = html;
+  if (mdrTitle === null) mdrTitle = document.title;
+  document.title = String(e.textContent || '').replace(/\s+/g, ' ').replace(/^ | $/g, '') + ' - ' + mdrTitle;
+  var put = function () { var s = document.getElementById('mdrstatus'); if (s) s.innerHTML = html; };
+  if (document.readyState == 'loading') document.addEventListener('DOMContentLoaded', put); else put();
+}
+
 // The look-up could not run: the cause on the console, and the page's
 // message for it.
 function failed(err) {
@@ -734,7 +834,7 @@ function und(a) { var s = ('0000000' + parseInt(a, 32)).slice(-8); if (s == '000
 
 function mon(a) { var v = Number(a); return (v < 0 ? '-' : '') + cur + Math.abs(v).toFixed(2); }
 
-function cl(t) { return typedText(t).toUpperCase().replace(/[^A-Z0-9]/g, ''); }
+function cl(t) { return plainText(typedText(t)).toUpperCase(); }
 
 function typedText(t) { t = String(t || ''); try { return decodeURIComponent(t); } catch (err) { return t; } }
 
@@ -767,13 +867,13 @@ function take(q) {
   f1 = rn != ''; f2 = rf != ''; f3 = sn != ''; ff2 = f2;
 }
 
-function row(l, v) { return '<tr><td>' + l + ':&nbsp;</td><td colspan="2"><b>' + v + '</b></td></tr>'; }
+function row(l, v) { return '<tr><td>' + l + ':&nbsp;</td><td colspan="2" class="value"><b>' + v + '</b></td></tr>'; }
 
 function amount(l, v, cls) { return '<tr><td>' + l + ':&nbsp;</td>' + (cls ? '<td class="total">' : '<td align="right" width="80">') + '<b>' + mon(v) + '</b></td><td></td></tr>'; }
 
 function shown() {
   var s = '';
-  if (rn) s += '<tr><td>' + tx.ro + ':&nbsp; </td><td colspan="2"><b>' + ('0000000' + parseInt(ar[0], 32)).slice(-8) + '</b></td></tr>';
+  if (rn) s += '<tr><td>' + tx.ro + ':&nbsp; </td><td colspan="2" class="value"><b>' + ('0000000' + parseInt(ar[0], 32)).slice(-8) + '</b></td></tr>';
   // The reference and the serial number as the shop stored them (as the
   // list shows them), where the data has them.
   s += row(tx.rf, h(da.length > 7 ? da[6] : ar[1]));
@@ -823,6 +923,7 @@ function results() {
       if (q) { take(q); t.innerHTML = shown(); } else if (problem) { done = 'error'; t.innerHTML = cannot(); } else { t.innerHTML = nomatch(); }
     } catch (err) { problem = failed(err); done = 'error'; t.innerHTML = cannot(); }
     t.setAttribute('data-done', done);
+    tell(done == 'match' ? tx.fd + (st ? ' ' + tx.st + ': ' + st : '') : done == 'error' ? problem : tx.nm + ' ' + tx.ta);
   });
 }
 
@@ -834,7 +935,7 @@ function reply() {
     if (!q || f != 2 || !ra) return;
     try { take(q); } catch (err) { return; }
     if (apc.indexOf(ds) < 0) return;
-    document.getElementById('mdrreply').innerHTML = '<div class="hcenter"><button type="button" name="cmdApprove" onclick="email(0)">' + tx.ap2 + '</button>&nbsp;&nbsp;&nbsp;<button type="button" name="cmdRefuse" onclick="email(1)">' + tx.rf2 + '</button></div>';
+    document.getElementById('mdrreply').innerHTML = '<div class="hcenter"><button type="button" name="cmdApprove" onclick="email(0)" style="margin-left:6px;margin-right:6px">' + tx.ap2 + '</button> <button type="button" name="cmdRefuse" onclick="email(1)" style="margin-left:6px;margin-right:6px">' + tx.rf2 + '</button></div>';
   });
 }
 )JS";
@@ -871,31 +972,34 @@ void WriteSingleLookupScript(WebSiteRun &run) {
     QString text;
   };
   QString noMatch = bi(WebPhrase::NoMatchingRecordFound);
+  // The labels of the rows may end a line after the slash of a bilingual
+  // one: "Prepared/Fecha" on one line made the result wider than a phone.
   const QList<Text> texts = {
-      {"ro", caption(WebCaption::OurRepairOrderNo)},
-      {"rf", caption(WebCaption::YourReferenceNo)},
-      {"r2", caption(WebCaption::OtherReferenceNo)},
-      {"r3", caption(WebCaption::ReferenceNo3)},
-      {"cu", caption(WebCaption::Customer)},
-      {"mk", caption(WebCaption::Make)},
-      {"md", caption(WebCaption::Model)},
-      {"sn", caption(WebCaption::SerialNo)},
-      {"st", bi(WebPhrase::Status)},
-      {"d0", bi(WebPhrase::DateReceived)},
-      {"d1", bi(WebPhrase::DateEstimatePrepared)},
-      {"d2", bi(WebPhrase::DateEstimateApproved)},
-      {"d3", bi(WebPhrase::EstimatedCompletionDate)},
-      {"d4", bi(WebPhrase::DateRepairCompleted)},
-      {"sv", caption(WebCaption::ShippedBy)},
-      {"ap", caption(WebCaption::Parts)},
-      {"al", caption(WebCaption::Labour)},
-      {"as", caption(WebCaption::Shipping)},
-      {"ah", caption(WebCaption::Handling)},
-      {"av", caption(WebCaption::Travel)},
-      {"sb", bi(WebPhrase::Subtotal)},
-      {"ds", bi(WebPhrase::Discount)},
-      {"tt", bi(WebPhrase::Total)},
+      {"ro", caption(WebCaption::OurRepairOrderNo, true)},
+      {"rf", caption(WebCaption::YourReferenceNo, true)},
+      {"r2", caption(WebCaption::OtherReferenceNo, true)},
+      {"r3", caption(WebCaption::ReferenceNo3, true)},
+      {"cu", caption(WebCaption::Customer, true)},
+      {"mk", caption(WebCaption::Make, true)},
+      {"md", caption(WebCaption::Model, true)},
+      {"sn", caption(WebCaption::SerialNo, true)},
+      {"st", bi(WebPhrase::Status, true)},
+      {"d0", bi(WebPhrase::DateReceived, true)},
+      {"d1", bi(WebPhrase::DateEstimatePrepared, true)},
+      {"d2", bi(WebPhrase::DateEstimateApproved, true)},
+      {"d3", bi(WebPhrase::EstimatedCompletionDate, true)},
+      {"d4", bi(WebPhrase::DateRepairCompleted, true)},
+      {"sv", caption(WebCaption::ShippedBy, true)},
+      {"ap", caption(WebCaption::Parts, true)},
+      {"al", caption(WebCaption::Labour, true)},
+      {"as", caption(WebCaption::Shipping, true)},
+      {"ah", caption(WebCaption::Handling, true)},
+      {"av", caption(WebCaption::Travel, true)},
+      {"sb", bi(WebPhrase::Subtotal, true)},
+      {"ds", bi(WebPhrase::Discount, true)},
+      {"tt", bi(WebPhrase::Total, true)},
       {"nm", noMatch},
+      {"fd", bi(WebPhrase::RepairFound)},
       {"ta", bi(WebPhrase::PleaseTryAgain)},
       {"ap2", bi(WebPhrase::ApproveEstimate)},
       {"rf2", bi(WebPhrase::RefuseEstimate)},
@@ -935,6 +1039,7 @@ void WriteSingleLookupScript(WebSiteRun &run) {
          QStringLiteral("];"));
   }
   line(QString());
+  writePlainTextScript();
   writeScriptText(kOpenEntry);
   writeScriptText(kSingleLookup);
   CloseCurrentWebFile();
@@ -952,8 +1057,15 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
   line(QStringLiteral("<script language=\"JavaScript\" type=\"text/javascript\">"));
   line(QStringLiteral("function validateMulti() {"));
   // A number longer than seven digits keeps all of them.
-  line(QStringLiteral("  var f = document.frmSearch, v = cleanText(f.txtCustNo.value), c = "
-                      "('0000000' + v).slice(-Math.max(7, v.length));"));
+  // Its leading zeros typed or not, the number's address is the same.
+  line(QStringLiteral("  var f = document.frmSearch, v = cleanText(f.txtCustNo.value), d = "
+                      "significant(v, 1), c = ('0000000' + d).slice(-Math.max(7, d.length));"));
+  // An e-mail address or a name is not the number the list is opened by.
+  line(QStringLiteral("  if (/[^0-9]/.test(v)) { alert(") +
+       sq(numberAlert(WebCaption::CustomerNumber)) +
+       QStringLiteral("); f.txtCustNo.focus(); return; }"));
+  line(QStringLiteral("  if (d.length > 8) { alert(") + sq(tooLongAlert(8)) +
+       QStringLiteral("); f.txtCustNo.focus(); return; }"));
   line(QStringLiteral("  f.txtCustNo.value = c;"));
   line(QStringLiteral("  if (c == '0000000' || isEmpty(f.txtPassword.value)) { alert(") +
        sq(biText(WebPhrase::EnterCustomerAndPassword)) +
@@ -982,7 +1094,7 @@ void WriteMultipleLookupPage(WebSiteRun &run) {
                       "onkeydown=\"return enterSearches(event, validateMulti)\">"));
   line(QStringLiteral("<table cellspacing=\"0\">"));
   line(QStringLiteral("<tr>") + labelCell("txtCustNo", caption(WebCaption::CustomerNumber, true)) +
-       identifierCell("txtCustNo", 8) + QStringLiteral("</tr>"));
+       identifierCell("txtCustNo", 8, true) + QStringLiteral("</tr>"));
   // The password is taken as typed: it may hold any character.
   line(QStringLiteral("<tr>") + labelCell("txtPassword", caption(WebCaption::Password, true)) +
        QStringLiteral("<td><input type=\"password\" name=\"txtPassword\" id=\"txtPassword\" "
@@ -1012,8 +1124,11 @@ void WriteMultipleLookupResultPage(WebSiteRun &run) {
         "  #multiTable.stacked, #multiTable.stacked tbody, #multiTable.stacked td { display: "
         "block; }",
         "  #multiTable.stacked tr.heading { display: none; }",
+        "  #multiTable.wrapped td { overflow-wrap: anywhere; word-break: break-word; }",
         "  #multiTable.stacked tr { display: flex; flex-wrap: wrap; }",
-        "  #multiTable.stacked td { flex: 1 0 100%; box-sizing: border-box; text-align: left; }",
+        // A long identifier (a file number, a VIN) wraps within the window.
+        "  #multiTable.stacked td { flex: 1 0 100%; box-sizing: border-box; text-align: left; "
+        "min-width: 0; overflow-wrap: anywhere; word-break: break-word; }",
         "  #multiTable.stacked td:empty { display: none; }",
         "  #multiTable.stacked tr.row td:first-child, #multiTable.stacked tr.rowAlt td:first-child "
         "{ flex: 1 0 auto; order: -2; font-weight: bold; }",
@@ -1032,6 +1147,7 @@ void WriteMultipleLookupResultPage(WebSiteRun &run) {
   line(QStringLiteral("<table cellspacing=\"0\" id=\"multiTable\" style=\"display:none\">"));
   line(QStringLiteral("<script language=\"JavaScript\">multiResults();</script>"));
   line(QStringLiteral("</table>"));
+  line(QString::fromLatin1(kStatusRegion));
   writeNoScriptNotice("multiResults");
   closeResultPage(WebPhrase::CheckOtherRepairs, QStringLiteral("history.back()"));
 }
@@ -1043,7 +1159,7 @@ namespace {
 // password) stays in the tab's storage for the paging links. Its record's
 // lines are the account line and one line per order; paging counts lines.
 const char *const kMultipleLookup =
-    R"JS(function alnum(t) { return String(t || '').replace(/[^A-Za-z0-9]/g, ''); }
+    R"JS(function alnum(t) { return plainText(t); }
 
 function keepPassword(c, pw) { try { sessionStorage.setItem('mdrmp' + parseInt(c, 10), pw); } catch (err) {} }
 
@@ -1098,6 +1214,7 @@ function show(q) {
     message('error hcenter', tx.nk + '<br><b><a href="mdrmultisearch.htm">' + tx.ml + '</a></b>');
     if (document.readyState == 'loading') document.addEventListener('DOMContentLoaded', backToSearch); else backToSearch();
     tb.setAttribute('data-done', 'nokey');
+    tell(tx.nk);
     return;
   }
   var lines = q || [];
@@ -1143,22 +1260,32 @@ function show(q) {
     message('error hcenter', tx.nr + '<br>' + tx.rc);
   }
   tb.setAttribute('data-done', y ? 'rows' : ff2 ? 'none' : ps > 0 ? 'nomore' : 'nomatch');
+  tell(y ? tx.fn.replace(/%1/g, y) : ff2 ? tx.no : ps > 0 ? tx.nm : tx.nr + ' ' + tx.rc);
 }
 
-// The list as a table where its columns fit the window; where they do not
-// (a phone, a tablet), each order's lines stacked under its number, each
-// with its heading (the page's style sheet has the stacked layout).
+// The list as a table where its columns fit the window; on a screen, one
+// whose long identifiers (a file number, a VIN) wrap where that makes them
+// fit; elsewhere (a phone, a tablet), each order's lines stacked under its
+// number, each with its heading (the page's style sheet has the stacked
+// layout).
 function fit() {
   var tb = document.getElementById('multiTable'), de = document.documentElement;
   tb.className = '';
-  if (de.scrollWidth > de.clientWidth) tb.className = 'stacked';
+  if (de.scrollWidth <= de.clientWidth) return;
+  if (de.clientWidth >= 1024) {
+    tb.className = 'wrapped';
+    if (de.scrollWidth <= de.clientWidth) return;
+  }
+  tb.className = 'stacked';
 }
 
 function multiResults() {
   document.write('<tbody id="mdrmulti"></tbody>');
   account().then(show).catch(function (err) {
-    message('error hcenter', failed(err));
+    var m = failed(err);
+    message('error hcenter', m);
     document.getElementById('multiTable').setAttribute('data-done', 'error');
+    tell(m);
   });
 }
 )JS";
@@ -1199,6 +1326,7 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
       {"rb", biWithBold(WebPhrase::ReviewFromTheBeginning)},
       {"nk", bi(WebPhrase::CouldNotSearchNeedsCustomer)},
       {"ml", bi(WebPhrase::RepairStatusMultipleLookup)},
+      {"fn", bi(WebPhrase::RepairsFound)},
   };
   for (const auto &t : texts) {
     line(QStringLiteral("tx.") + QLatin1String(t.key) + QStringLiteral(" = ") + sq(t.text) +
@@ -1219,6 +1347,7 @@ void WriteMultipleLookupScript(WebSiteRun &run) {
   }
   rs.Close();
   line(QString());
+  writePlainTextScript();
   writeScriptText(kOpenEntry);
   writeScriptText(kMultipleLookup);
   CloseCurrentWebFile();

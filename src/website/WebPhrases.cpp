@@ -74,6 +74,12 @@ constexpr PhraseRow kPhrases[] = {
      "Click back on your browser or <b>here</b> to review from the beginning."},
     {WebPhrase::CouldNotSearchNeedsCustomer,
      "This page could not search: it needs your customer number and password."},
+    // Under a number's field and in its alert; "%1" is the field's length.
+    {WebPhrase::NumberTooLong, "This number has at most %1 digits."},
+    // What a screen reader hears, and the title says, once a look-up has
+    // found its repair, or a list its repairs ("%1" their count).
+    {WebPhrase::RepairFound, "Repair found."},
+    {WebPhrase::RepairsFound, "Repairs found: %1."},
     {WebPhrase::Phone, "Phone"},
     {WebPhrase::TollFree, "Toll-Free"},
     {WebPhrase::Fax, "Fax"},

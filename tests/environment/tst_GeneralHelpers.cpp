@@ -155,12 +155,46 @@ private slots:
     QCOMPARE(mod35General::StripInvalidFilenameChars("a:b*c", true), QString("ab*c"));
     QCOMPARE(mod35General::CleanWebText("Mr \"X\" | y", false), QString("MR 'X'  Y"));
     QCOMPARE(mod35General::CleanWebText("It's a-1 b", true), QString("ITSA1B"));
-    // Beyond ASCII each character takes its own upper case; only A-Z and
-    // 0-9 are letters and digits.
+    // Beyond ASCII each character takes its own upper case; as letters and
+    // digits each letter is its plain letter, as it is typed without its
+    // accent, and only A-Z and 0-9 stay.
     QCOMPARE(mod35General::CleanWebText(QStringLiteral("caf\u00e9 \u00df\u0101"), false),
              QStringLiteral("CAF\u00c9 \u00df\u0100"));
     QCOMPARE(mod35General::CleanWebText(QStringLiteral("caf\u00e9 \u00df\u0101"), true),
-             QStringLiteral("CAF"));
+             QStringLiteral("CAFESSA"));
+  }
+
+  // An identifier as letters and digits is what a visitor types for it,
+  // with its accents or without them.
+  void cleanWebTextFoldsLettersAndDigits_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("acute") << QStringLiteral("r\u00e9f. 1000/3") << QStringLiteral("REF10003");
+    QTest::newRow("capital acute") << QStringLiteral("\u00c9C-18") << QStringLiteral("EC18");
+    QTest::newRow("decomposed accent") << QStringLiteral("re\u0301f") << QStringLiteral("REF");
+    QTest::newRow("tilde, cedilla") << QStringLiteral("a\u00f1o-fa\u00e7ade")
+                                    << QStringLiteral("ANOFACADE");
+    QTest::newRow("ligatures") << QStringLiteral("\u00e6\u0153 \u00c6\u0152 \ufb01")
+                               << QStringLiteral("AEOEAEOEFI");
+    QTest::newRow("sharp s") << QStringLiteral("Stra\u00dfe \u1e9e") << QStringLiteral("STRASSESS");
+    QTest::newRow("stroke") << QStringLiteral("\u00f8\u0142\u0111\u00fe")
+                            << QStringLiteral("OLDTH");
+    QTest::newRow("full-width") << QStringLiteral("\uff21\uff42\uff13") << QStringLiteral("AB3");
+    QTest::newRow("Arabic-Indic digits")
+        << QStringLiteral("\u0663\u0660\u0660\u0660") << QStringLiteral("3000");
+    QTest::newRow("Devanagari digits") << QStringLiteral("\u0967\u0968") << QStringLiteral("12");
+    QTest::newRow("other scripts' letters") << QStringLiteral("\u03a9-\u0416 7")
+                                            << QStringLiteral("7");
+    QTest::newRow("ASCII") << QStringLiteral("ab-12/c") << QStringLiteral("AB12C");
+  }
+  void cleanWebTextFoldsLettersAndDigits() {
+    QFETCH(QString, text);
+    QFETCH(QString, cleaned);
+    QCOMPARE(mod35General::CleanWebText(text, true), cleaned);
+    // Appended to a record's text as well.
+    QString record = QStringLiteral("x-");
+    mod35General::AppendCleanWebText(&record, text, true);
+    QCOMPARE(record, QStringLiteral("x-") + cleaned);
   }
 
   void truncateToMinute_data() {

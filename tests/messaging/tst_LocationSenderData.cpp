@@ -115,6 +115,11 @@ private slots:
       row("generic page, reference cleaned")
           << generic << QStringLiteral("ab-12 c") << QStringLiteral("SN1") << QStringLiteral("in")
           << 10 << false << -1 << -1 << QString() << QString() << page + QStringLiteral("??AB12C");
+      // The page finds the order by the reference its letters fold to.
+      row("generic page, accented reference folded")
+          << generic << QStringLiteral("r\u00e9f. 1000/3") << QStringLiteral("\u00c9C-18")
+          << QStringLiteral("in") << 10 << false << -1 << -1 << QString() << QString()
+          << page + QStringLiteral("??REF10003");
       row("generic page, serial number only")
           << generic << QString() << QStringLiteral("s n/1") << QStringLiteral("in") << 10 << false
           << -1 << -1 << QString() << QString() << page + QStringLiteral("?SN1?");

@@ -37,6 +37,7 @@
 #include <QThread>
 #include <fcntl.h>
 #include <poll.h>
+#include <functional>
 #include <unistd.h>
 
 using namespace mod35ProcessWebSiteRepairStatus;
@@ -1106,9 +1107,9 @@ protected:
   // fields, one in both languages; a status waiting for the customer's
   // answer, its caption with characters to escape; a logo. Without the
   // shop's own captions every field has its default caption; the statements
-  // run before the site is published.
+  // run before the site is published, then setUp.
   void publish(const QString &language, bool ownCaptions = true,
-               const QStringList &statements = {}) {
+               const QStringList &statements = {}, const std::function<void()> &setUp = {}) {
     open(QStringLiteral("access"));
     gLanguageCode = language;
     shopservices::translatePhrase = [](const QString &t) {
@@ -1126,6 +1127,9 @@ protected:
     }
     for (const QString &sql : statements) {
       exec(sql);
+    }
+    if (setUp) {
+      setUp();
     }
     for (const auto &o : options_) {
       option(o.first, o.second);

@@ -86,6 +86,33 @@ private slots:
     compareGolden(actual, golden);
   }
 
+  // Every page says one language in its lang and its Content-Language:
+  // English, of its first halves, first; the translated one after it.
+  void pagesSayOneLanguage_data() { languageRows(); }
+  void pagesSayOneLanguage() {
+    QFETCH(QString, language);
+    publish(language);
+    static const QRegularExpression lang(QStringLiteral("<html lang=\"([^\"]*)\">"));
+    static const QRegularExpression content(
+        QStringLiteral("<meta http-equiv=\"Content-Language\" content=\"([^\"]*)\">"));
+    const QString translated = language == QLatin1String("F")   ? QStringLiteral("fr")
+                               : language == QLatin1String("S") ? QStringLiteral("es")
+                                                                : QString();
+    const QStringList pages =
+        QDir(workFolder()).entryList({QStringLiteral("*.htm"), QStringLiteral("*.shtml")});
+    QVERIFY(pages.size() >= 24);
+    for (const QString &name : pages) {
+      const QString page = QString::fromLatin1(readBytes(workFolder() + name));
+      const QString primary = lang.match(page).captured(1);
+      const QStringList said = content.match(page).captured(1).split(QStringLiteral(", "));
+      QVERIFY2(!primary.isEmpty(), qPrintable(name));
+      QVERIFY2(said.first().section(QLatin1Char('-'), 0, 0) == primary,
+               qPrintable(name + QStringLiteral(": lang ") + primary +
+                          QStringLiteral(", Content-Language ") + said.join(QStringLiteral(", "))));
+      QCOMPARE(said.value(1), translated);
+    }
+  }
+
   // The footer in the site's language whatever the machine's: the update
   // interval's sentence in bilingual form, and the time of the update in
   // the language's order, month names and clock.
@@ -397,7 +424,8 @@ private slots:
         workFolder(), QStringLiteral("mdrsearch.htm"),
         {record + QStringLiteral(" var f = doc.frmSearch; f.txtRONo.value = '1234'; "
                                  "w.validateEntry(); f.txtRONo.value = '12x'; f.txtRefNo.value = "
-                                 "'AB12C'; w.validateEntry(); f.txtRONo.value = '1234'; "
+                                 "'AB12C'; w.validateEntry(); f.txtRONo.value = '123456789'; "
+                                 "w.validateEntry(); f.txtRONo.value = '1234'; "
                                  "w.validateEntry();"),
          record + QStringLiteral(" w.location.href = 'mdr4search.htm?00001234??WRONG';"),
          record + QStringLiteral(" w.location.href = 'mdrmultisearch.htm';"),
@@ -462,7 +490,14 @@ private slots:
           q(mod35Language::TranslationKey(text)));
       const QString translated = rs.Eof() ? QString() : rt::TextOf(rs.value(0));
       rs.Close();
-      if (translated.isEmpty() || !seen.contains(QString(translated).remove(tag))) {
+      // A number put into a text ("%1") as any number.
+      const QStringList pieces = QString(translated).remove(tag).split(QStringLiteral("%1"));
+      QStringList quoted;
+      for (const QString &piece : pieces) {
+        quoted << QRegularExpression::escape(piece);
+      }
+      if (translated.isEmpty() ||
+          !QRegularExpression(quoted.join(QStringLiteral("\\d+"))).match(seen).hasMatch()) {
         missing << text + QStringLiteral(" => ") + translated;
       }
     }

@@ -15,6 +15,18 @@
 class tst_WebSiteRun : public WebSiteTest {
   Q_OBJECT
 
+  // The fixture shop of the back end, its orders inside the publication
+  // window on either: on MariaDB the server's own clock decides, and the
+  // same orders fall inside the window when it ends 60 days after the
+  // newer completion date.
+  void openForPublishing(const QString &backend) {
+    open(backend);
+    if (backend == QLatin1String("mysql")) {
+      option(QStringLiteral("AdditionalDays"),
+             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
+    }
+  }
+
 private slots:
   void initTestCase() { startClock(); }
   void cleanupTestCase() { stopClock(); }
@@ -36,13 +48,7 @@ private slots:
     if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
     }
-    open(backend);
-    if (backend == QLatin1String("mysql")) {
-      // The server's own clock decides there: the same orders fall inside the
-      // window when it ends 60 days after the newer completion date.
-      option(QStringLiteral("AdditionalDays"),
-             QString::number(QDate(2024, 2, 20).daysTo(QDate::currentDate()) + 60));
-    }
+    openForPublishing(backend);
     option(QStringLiteral("ExtendedReferenceLookup"),
            extended ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(ProcessWebSiteRepairStatus());
@@ -70,6 +76,43 @@ private slots:
     QCOMPARE(gWebAddressBlock,
              QStringLiteral("1 Main St<br>Springfield, IL&nbsp;&nbsp;62701<br>USA"));
     QCOMPARE(gWebUpdateInterval, QStringLiteral("hour"));
+  }
+
+  // A reference and a serial number with accented letters are published
+  // by what a visitor types for them, with the accents or without (the
+  // page folds the letters as the run does): the plain letters, in both
+  // dialects.
+  void publishesAccentedIdentifiersFolded_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("embedded") << QStringLiteral("access");
+    QTest::newRow("mysql") << QStringLiteral("mysql");
+  }
+  void publishesAccentedIdentifiersFolded() {
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("mysql") && !apptest::haveMySql()) {
+      QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");
+    }
+    openForPublishing(backend);
+    addOrder(Order{1252, 101, 101, 1, QStringLiteral("r\u00e9f. 1000/3"), QString(), QString(),
+                   QStringLiteral("\u00c9C-18"), QStringLiteral("Alice Smith"),
+                   QStringLiteral("Stra\u00dfe"), QStringLiteral("X6")});
+    QVERIFY(ProcessWebSiteRepairStatus());
+    const int it = webpublish::kLookupIterations;
+    const QList<Candidate> typed = {{QStringLiteral("R=REF10003&S=EC18"), it},
+                                    {QStringLiteral("O=1252&R=REF10003"), it},
+                                    {QStringLiteral("O=1252&S=EC18"), it}};
+    QHash<QString, webpublish::DerivedKey> keys;
+    // By number in the file of its last digit; by reference in the file of
+    // the folded reference's last character (3).
+    const QString byNumber = readBack(workFolder() + QStringLiteral("mdrd2.js"), typed, keys);
+    const QString byReference = readBack(workFolder() + QStringLiteral("mdrx1.js"), typed, keys);
+    QVERIFY2(byNumber.contains(QStringLiteral("O=1252&R=REF10003 => ")), qPrintable(byNumber));
+    QVERIFY2(byNumber.contains(QStringLiteral("O=1252&S=EC18 => ")), qPrintable(byNumber));
+    QVERIFY2(byReference.contains(QStringLiteral("R=REF10003&S=EC18 => ")),
+             qPrintable(byReference));
+    // The stored texts still show as the shop wrote them.
+    QVERIFY2(byReference.contains(QStringLiteral("R\u00c9F. 1000/3|\u00c9C-18")),
+             qPrintable(byReference));
   }
 
   // The address above the results holds the lines the shop has, each
