@@ -17,8 +17,8 @@
 #include "environment/mod35General.h"
 #include "environment/modMsgBox.h"
 #include "mdrinet/ProgramServices.h"
-#include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/SetupDialogs.h"
+#include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "platform/service/ServiceManager.h"
 #include "platform/service/StopSignal.h"
@@ -235,7 +235,7 @@ frmMain *runSteps(QString &step, int *exitCode) {
   auto *window = new frmMain();
   const QPointer<frmMain> guardedWindow(window);
   if (gRunningAsService) {
-    // The service control's start event; SIGTERM (or SIGINT) is the service
+    // The service control's start event; SIGTERM (or SIGINT, SIGHUP) is the service
     // manager's stop.
     bool started = true;
     window->NTService_Start(&started);
@@ -245,7 +245,7 @@ frmMain *runSteps(QString &step, int *exitCode) {
       }
     });
   } else {
-    // On the desktop SIGTERM and SIGINT end the program as File > Exit does:
+    // On the desktop SIGTERM, SIGINT and SIGHUP end the program as File > Exit does:
     // the session row and its print file go with it.
     service::onStopRequest([guardedWindow] {
       if (guardedWindow) {
