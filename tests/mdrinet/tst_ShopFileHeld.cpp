@@ -4,6 +4,12 @@
 // run), says that another program holds the file, and Cancel ends the wait
 // at once; a file let go meanwhile opens as usual.
 #include "MainWindowFixture.h"
+#include "ProgressDeadline.h"
+#include "app/ProcessQueue.h"
+#include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
+#include "app/mod35Scheduler.h"
+#include "database/mod35General.h"
 #include "mdrinet/ShopFileWait.h"
 
 #include <QAction>
@@ -11,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -166,6 +173,127 @@ private slots:
     if (!openFirst && !cancel) {
       QCOMPARE(frm_->statusText(1), QStringLiteral("Idle..."));
     }
+  }
+
+  // Cancel in the wait of a run: the run cannot write its end while the
+  // file is held, so it ends as a database fault ends it once the file
+  // answers (the cut-off line, its retry time, back to wait); meanwhile no
+  // wait asks again, the queue goes on after the hold, and Exit ends the
+  // program at once.
+  void cancelInARunsWaitEndsTheRunAsAFault_data() {
+    QTest::addColumn<bool>("processLogsIt"); // as the imports do; or the error ends the process
+    QTest::addColumn<bool>("exitWhileHeld");
+    QTest::newRow("process logs the error") << true << false;
+    QTest::newRow("error ends the process") << false << false;
+    QTest::newRow("Exit while the file is held") << true << true;
+  }
+  void cancelInARunsWaitEndsTheRunAsAFault() {
+    QFETCH(bool, processLogsIt);
+    QFETCH(bool, exitWhileHeld);
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    const auto restore = qScopeGuard([] {
+      qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+      mdrapp::processRunners().unregisterRunner(mdrapp::ptImport);
+    });
+    const QString shop = mwtest::newShopFile();
+    frm_->OpenRecentDatabase(shop, dfAccess);
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+    mwtest::setQueue({{7, mdrapp::ptImport, QStringLiteral("Long Import"), 5, 1, 0}});
+
+    std::unique_ptr<OtherProgram> other;
+    bool ran = false;
+    int waitsShown = 0;
+    mdrapp::processRunners().registerRunner(mdrapp::ptImport, [&](const mdrapp::ProcessRun &) {
+      ran = true;
+      // Another program takes the file in the middle of the run, for longer
+      // than the run's statement would wait.
+      other = std::make_unique<OtherProgram>(shop, 600000);
+      try {
+        mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=1 WHERE IUQID=7"));
+      } catch (const std::exception &e) {
+        if (!processLogsIt) {
+          throw;
+        }
+        mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") +
+                                            QString::fromUtf8(e.what()),
+                                        0, -1, mod35Scheduler::LogCriticalError);
+        return false;
+      }
+      return true;
+    });
+    QTimer clicker;
+    clicker.setInterval(20);
+    bool shown = false;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+      QDialog *wait = frm_->shopFileWait()->dialog();
+      if (wait && !shown) {
+        ++waitsShown;
+        wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+      }
+      shown = wait != nullptr;
+    });
+    clicker.start();
+    // The runner starts its passes a few ticks after the program's start.
+    for (int tick = 0; tick < 8 && !ran; ++tick) {
+      frm_->queueRunner().ResetLastRunMinute();
+      frm_->queueRunner().timProcess_Timer();
+    }
+    QVERIFY(ran);
+    QVERIFY(other && other->held());
+    QCOMPARE(waitsShown, 1);
+    QVERIFY(!frm_->queueRunner().IsProcessing());
+    QVERIFY(frm_->CanUnloadNow());
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    QVERIFY(health.faulted());
+    QVERIFY(health.interrupted);
+    // The small window goes, and the tries to end the run while the file is
+    // still held ask nothing.
+    QTRY_VERIFY(!frm_->shopFileWait()->dialog());
+    for (int tick = 0; tick < 5; ++tick) {
+      QTest::qWait(120);
+      frm_->queueRunner().timProcess_Timer();
+      QVERIFY(!frm_->shopFileWait()->dialog());
+    }
+    QVERIFY2(frm_->statusText(1).startsWith(
+                 QStringLiteral("Database fault (file held by another program) since ")),
+             qPrintable(frm_->statusText(1)));
+    QCOMPARE(waitsShown, 1);
+    if (exitWhileHeld) {
+      frm_->mnuFileExit_Click();
+      QVERIFY(frm_->IsUnloaded());
+      QCOMPARE(env_->endProgramCalls, 1);
+      other.reset();
+      return;
+    }
+    other.reset(); // the other program lets the file go
+    mdrtest::ProgressDeadline progress(60);
+    while (health.faulted() || health.interrupted) {
+      QVERIFY2(progress.moved(0), qPrintable(progress.why()));
+      QTest::qWait(50);
+      frm_->queueRunner().timProcess_Timer();
+    }
+    clicker.stop();
+    QCOMPARE(waitsShown, 1);
+    QVERIFY2(env_->boxes.isEmpty(), qPrintable(env_->boxes.join('\n')));
+    const auto lines = [](const QString &like) {
+      return mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE "
+                                          "LogMessage LIKE '") +
+                           like + QLatin1Char('\''));
+    };
+    QCOMPARE(lines(QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: The "
+                                  "wait for the database file %")),
+             1);
+    QCOMPARE(lines(QStringLiteral("Rescheduling Failed Process: Long Import")), 1);
+    QCOMPARE(lines(QStringLiteral("Database Fault Ended: %")), 1);
+    // Back to wait, due again at its retry time; nothing left running.
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 5);
+    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE "
+                                          "IUQID=7 AND IUQNextTime>") +
+                           mod35General::SQLNow()),
+             1);
+    QVERIFY(!frm_->queueRunner().IsProcessing());
+    frm_->mnuFileExit_Click();
+    QVERIFY(frm_->IsUnloaded());
   }
 };
 
