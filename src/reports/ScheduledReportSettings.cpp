@@ -437,8 +437,8 @@ EditResult openReport(int rptKey, int iuqid,
   }
   // The row as it is now, under the lock (the list may be two seconds old).
   ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-      QStringLiteral("SELECT RptName,RptDesc,RptExternalKey FROM ScheduledReports ") +
-      gNoLockHint + QStringLiteral("WHERE RptKey=") + QString::number(rptKey));
+      QStringLiteral("SELECT RptName,RptDesc,RptExternalKey FROM ScheduledReports ") + gNoLockHint +
+      QStringLiteral("WHERE RptKey=") + QString::number(rptKey));
   if (rs.Eof()) {
     lock->releaseLock();
     return EditResult::Gone;
@@ -474,7 +474,14 @@ SaveResult save(ScheduledReportSettings &s, setupkit::ProcessDialogSession *sess
     return r;
   }
   const int savedStatus = s.newReport ? 0 : session->statusAtOpening();
-  gShopConnection.BeginWriteTrans();
+  try {
+    // Its failure too is the save's (the shop file held by another program
+    // past the wait, the wait cancelled): nothing was written.
+    gShopConnection.BeginWriteTrans();
+  } catch (const std::exception &e) {
+    r.error = QString::fromLocal8Bit(e.what());
+    return r;
+  }
   try {
     ado::Recordset rs = gShopConnection.OpenKeyset(
         QStringLiteral("SELECT RptKey,RptName,RptDesc,RptExternalKey FROM ScheduledReports "

@@ -124,7 +124,17 @@ int QueueStatusNow(int iuqid) {
 }
 
 bool InWriteTransaction(const std::function<bool()> &fn, QString *error) {
-  gShopConnection.BeginWriteTrans();
+  try {
+    // Its failure too is the save's (the shop file held by another program
+    // past the wait, the wait cancelled): said by the caller with the
+    // reason, and nothing was written.
+    gShopConnection.BeginWriteTrans();
+  } catch (const std::exception &e) {
+    if (error) {
+      *error = QString::fromUtf8(e.what());
+    }
+    return false;
+  }
   try {
     if (!fn()) {
       gShopConnection.RollbackTrans();
