@@ -2,10 +2,12 @@
 
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
+#include "database/AdoError.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
+#include "environment/modMsgBox.h"
 
 #include <QStringList>
 #include <exception>
@@ -151,6 +153,20 @@ bool InWriteTransaction(const std::function<bool()> &fn, QString *error) {
     }
     return false;
   }
+}
+
+bool SaveOrSayWhyNot(const QString &notSaved, const std::function<void()> &save) {
+  try {
+    save();
+    return true;
+  } catch (const ado::Error &e) {
+    SayNotSaved(notSaved, e.description());
+    return false;
+  }
+}
+
+void SayNotSaved(const QString &notSaved, const QString &why) {
+  modMsgBox::MsgBox(notSaved + QStringLiteral("\r\n\r\n") + why, modMsgBox::vbExclamation);
 }
 
 bool DeleteProcess(const ProcessTables &tables, int key, int iuqid) {

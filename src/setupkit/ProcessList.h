@@ -38,7 +38,6 @@ struct Commands {
 // empty status (-1) counts as 1.
 std::optional<Commands> CommandsFor(int status);
 
-
 // The list's query in the open database's dialect: the process table's key,
 // name and external-key columns, IUQID, IUQStatus, the description, the
 // status caption, the next and the last run, by description.
@@ -71,6 +70,15 @@ int QueueStatusNow(int iuqid);
 // when it returns true, undone when it returns false or raises (then false,
 // with the database's words in *error).
 bool InWriteTransaction(const std::function<bool()> &fn, QString *error = nullptr);
+
+// A Save's checks and writes: a failure of the shop database on the way (the
+// shop file that another program holds past the wait, the wait cancelled, a
+// connection lost) ends the save unsaved and is said at once as notSaved
+// ("The scheduled export was not saved; nothing was changed.") with the
+// database's words; the dialog stays for another Save or Cancel. False then.
+bool SaveOrSayWhyNot(const QString &notSaved, const std::function<void()> &save);
+// The message of a save the database refused: notSaved, then why.
+void SayNotSaved(const QString &notSaved, const QString &why);
 
 // Disable: a paused or waiting row (as the database has it now, not as the
 // list showed it) becomes disabled in one guarded update, and the

@@ -4,6 +4,7 @@
 // run), says that another program holds the file, and Cancel ends the wait
 // at once; a file let go meanwhile opens as usual.
 #include "MainWindowFixture.h"
+#include "OtherProgram.h"
 #include "ProgressDeadline.h"
 #include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
@@ -21,61 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sqlite3.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-namespace {
-
-// The other program: holds the file's lock from its start until it is let
-// go or holdMs have passed.
-class OtherProgram {
-public:
-  OtherProgram(const QString &path, int holdMs) {
-    thread_ = std::thread([this, path, holdMs] {
-      sqlite3 *db = nullptr;
-      const bool opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                          SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-      const bool locked =
-          opened && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-      std::unique_lock<std::mutex> lock(mutex_);
-      held_ = locked;
-      started_ = true;
-      changed_.notify_all();
-      changed_.wait_for(lock, std::chrono::milliseconds(holdMs), [this] { return letGo_; });
-      if (locked) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      }
-      held_ = false;
-      lock.unlock();
-      sqlite3_close_v2(db);
-    });
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return started_; });
-  }
-  ~OtherProgram() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      letGo_ = true;
-      changed_.notify_all();
-    }
-    thread_.join();
-  }
-  bool held() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return held_;
-  }
-
-private:
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool started_ = false, held_ = false, letGo_ = false;
-};
-
-} // namespace
+using mdrtest::OtherProgram;
 
 class tst_ShopFileHeld : public QObject {
   Q_OBJECT
