@@ -3,6 +3,7 @@
 // the shop or runs a command on it: the window keeps answering (its timers
 // run), says that another program holds the file, and Cancel ends the wait
 // at once; a file let go meanwhile opens as usual.
+#include "ImportCrashDriver.h"
 #include "MainWindowFixture.h"
 #include "OtherProgram.h"
 #include "ProgressDeadline.h"
@@ -11,7 +12,9 @@
 #include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
 #include "database/mod35General.h"
+#include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ShopFileWait.h"
+#include "referenceimports/ReferenceImporters.h"
 
 #include <QAction>
 #include <QDialog>
@@ -128,46 +131,77 @@ private slots:
   // wait asks again, the queue goes on after the hold, and Exit ends the
   // program at once.
   void cancelInARunsWaitEndsTheRunAsAFault_data() {
-    QTest::addColumn<bool>("processLogsIt"); // as the imports do; or the error ends the process
+    // The process: 0 logs the error and fails, as the imports do; 1 lets
+    // the error end it; 2 the scheduled import itself, of customers.
+    QTest::addColumn<int>("process");
     QTest::addColumn<bool>("exitWhileHeld");
-    QTest::newRow("process logs the error") << true << false;
-    QTest::newRow("error ends the process") << false << false;
-    QTest::newRow("Exit while the file is held") << true << true;
+    QTest::newRow("process logs the error") << 0 << false;
+    QTest::newRow("error ends the process") << 1 << false;
+    QTest::newRow("customers import") << 2 << false;
+    QTest::newRow("Exit while the file is held") << 0 << true;
   }
   void cancelInARunsWaitEndsTheRunAsAFault() {
-    QFETCH(bool, processLogsIt);
+    QFETCH(int, process);
     QFETCH(bool, exitWhileHeld);
     qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
     const auto restore = qScopeGuard([] {
       qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
       mdrapp::processRunners().unregisterRunner(mdrapp::ptImport);
+      mod35ScheduledImports::SetStepObserver({});
     });
     const QString shop = mwtest::newShopFile();
     frm_->OpenRecentDatabase(shop, dfAccess);
     QCOMPARE(gDatabaseFormat, int(dfAccess));
-    mwtest::setQueue({{7, mdrapp::ptImport, QStringLiteral("Long Import"), 5, 1, 0}});
 
     std::unique_ptr<OtherProgram> other;
     bool ran = false;
     int waitsShown = 0;
-    mdrapp::processRunners().registerRunner(mdrapp::ptImport, [&](const mdrapp::ProcessRun &) {
-      ran = true;
-      // Another program takes the file in the middle of the run, for longer
-      // than the run's statement would wait.
-      other = std::make_unique<OtherProgram>(shop, 600000);
-      try {
-        mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=1 WHERE IUQID=7"));
-      } catch (const std::exception &e) {
-        if (!processLogsIt) {
-          throw;
+    int id = 7;
+    QString description = QStringLiteral("Long Import");
+    QString drop;
+    const importcrash::Kind kind = importcrash::kindNamed(QStringLiteral("Customers"));
+    constexpr int kRecords = 300;
+    if (process == 2) {
+      // Another program takes the file as the import begins to store its
+      // records.
+      drop = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("drop")) + QLatin1Char('/');
+      QDir().mkpath(drop);
+      mwtest::exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+      kind.prepare(gShopConnection, kRecords);
+      importcrash::addImport(gShopConnection, 1, kind, drop);
+      QVERIFY(importcrash::writeSource(kind, kRecords, drop));
+      id = mwtest::count(QStringLiteral("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue"));
+      description = kind.name + QStringLiteral(" Import");
+      referenceimports::RegisterImporters(importkinds::importers());
+      mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+      mod35ScheduledImports::SetStepObserver([&](const QString &step, const QString &) {
+        if (step == QLatin1String("importing") && !ran) {
+          ran = true;
+          other = std::make_unique<OtherProgram>(shop, 600000);
         }
-        mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") +
-                                            QString::fromUtf8(e.what()),
-                                        0, -1, mod35Scheduler::LogCriticalError);
-        return false;
-      }
-      return true;
-    });
+      });
+    } else {
+      mwtest::setQueue({{id, mdrapp::ptImport, description, 5, 1, 0}});
+      mdrapp::processRunners().registerRunner(mdrapp::ptImport, [&](const mdrapp::ProcessRun &) {
+        ran = true;
+        // Another program takes the file in the middle of the run, for
+        // longer than the run's statement would wait.
+        other = std::make_unique<OtherProgram>(shop, 600000);
+        try {
+          mwtest::exec(
+              QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=1 WHERE IUQID=7"));
+        } catch (const std::exception &e) {
+          if (process == 1) {
+            throw;
+          }
+          mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") +
+                                              QString::fromUtf8(e.what()),
+                                          0, -1, mod35Scheduler::LogCriticalError);
+          return false;
+        }
+        return true;
+      });
+    }
     QTimer clicker;
     clicker.setInterval(20);
     bool shown = false;
@@ -230,14 +264,42 @@ private slots:
     QCOMPARE(lines(QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: The "
                                   "wait for the database file %")),
              1);
-    QCOMPARE(lines(QStringLiteral("Rescheduling Failed Process: Long Import")), 1);
+    QCOMPARE(lines(QStringLiteral("Rescheduling Failed Process: ") + description), 1);
     QCOMPARE(lines(QStringLiteral("Database Fault Ended: %")), 1);
     // Back to wait, due again at its retry time; nothing left running.
-    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), 7), 5);
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), id), 5);
     QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE "
-                                          "IUQID=7 AND IUQNextTime>") +
+                                          "IUQID=%1 AND IUQNextTime>")
+                               .arg(id) +
                            mod35General::SQLNow()),
              1);
+    if (!drop.isEmpty()) {
+      // A fault of the shop, not the source's: the source waits for the
+      // retry, not set aside.
+      QVERIFY(!importcrash::sourceDone(drop));
+      QVERIFY(QDir(gMDRFileFolders().UserLocalDataRoot() + QStringLiteral("Import Errors/"))
+                  .entryList(QDir::Files)
+                  .isEmpty());
+      // Its retry, due at once here, stores every record once.
+      mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                   mod35General::SQLNow() + QStringLiteral("-(2/1440) WHERE IUQID=") +
+                   QString::number(id));
+      mdrtest::ProgressDeadline retry(120);
+      while (!importcrash::sourceDone(drop)) {
+        QVERIFY2(retry.moved(importcrash::numberOr(gShopConnection, kind.countSql)),
+                 qPrintable(retry.why()));
+        frm_->queueRunner().ResetLastRunMinute();
+        frm_->queueRunner().timProcess_Timer();
+      }
+      QHash<QString, int> found;
+      for (ado::Recordset rs = gShopConnection.OpenReadOnly(kind.keysSql); !rs.Eof();
+           rs.MoveNext()) {
+        ++found[rt::TextOf(rs.value(0))];
+      }
+      for (int i = 1; i <= kRecords; ++i) {
+        QCOMPARE(found.value(kind.key(i)), 1);
+      }
+    }
     QVERIFY(!frm_->queueRunner().IsProcessing());
     frm_->mnuFileExit_Click();
     QVERIFY(frm_->IsUnloaded());
