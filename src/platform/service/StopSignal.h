@@ -14,9 +14,9 @@ namespace service {
 // action ends the event loop.
 void onStopRequest(std::function<void()> action = {});
 
-// True once SIGTERM, SIGINT or SIGHUP arrived after the handler was installed, or
-// the program asked for its own stop (waits that do not run the event loop
-// look at it).
+// True once SIGTERM, SIGINT or SIGHUP arrived after the handler was
+// installed, or the program asked for its own stop (waits that do not run
+// the event loop look at it).
 bool stopRequested();
 
 // The program's own stop (the desktop's File > Exit during a run): from here
