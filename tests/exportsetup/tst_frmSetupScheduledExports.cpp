@@ -44,6 +44,14 @@ class tst_frmSetupScheduledExports : public QObject {
         .value(0);
   }
 
+  // The record locks of export setups ("IE") held now.
+  static int exportLocks() {
+    return gShopConnection
+        .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IE'"))
+        .value(0)
+        .intValue();
+  }
+
   static int queueOf(const QString &desc, const QString &column) {
     return rt::CLng(gShopConnection
                         .OpenReadOnly(QStringLiteral("SELECT ") + column +
@@ -141,12 +149,7 @@ private slots:
     QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
     const double next = rt::CDate(queue(QStringLiteral("IUQNextTime")));
     QCOMPARE(qRound64(next * 1440), qRound64(std::floor(lastRun * 1440 + 1e-6)) + 7);
-    QCOMPARE(
-        gShopConnection
-            .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IE'"))
-            .value(0)
-            .intValue(),
-        0);
+    QCOMPARE(exportLocks(), 0);
   }
 
   // The file name pattern changed and saved: the next run writes the new
@@ -477,12 +480,7 @@ private slots:
     boxes_.clear();
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "TriggerEveryXMinutesInterval", 0)),
              before);
-    QCOMPARE(
-        gShopConnection
-            .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IE'"))
-            .value(0)
-            .intValue(),
-        0);
+    QCOMPARE(exportLocks(), 0);
   }
 
   // A refused save leaves the boxes its checks looked at trimmed; a box
