@@ -711,8 +711,8 @@ bool QueueRunner::runOneRow() {
         gShopConnection.RollbackTrans();
       } catch (const std::exception &) {
       }
-      log(QStringLiteral("Rolled back a transaction the process left open: ") + run.description, 0,
-          leWarning);
+      log(QStringLiteral("Rolled back a transaction the process left open: ") + run.description,
+          0, leWarning);
     }
     if (ShopHealth::instance().faulted()) {
       // The database failed under the run: nothing more of it can be

@@ -437,8 +437,8 @@ EditResult openReport(int rptKey, int iuqid,
   }
   // The row as it is now, under the lock (the list may be two seconds old).
   ado::Recordset rs = gShopReadConnection.OpenReadOnly(
-      QStringLiteral("SELECT RptName,RptDesc,RptExternalKey FROM ScheduledReports ") + gNoLockHint +
-      QStringLiteral("WHERE RptKey=") + QString::number(rptKey));
+      QStringLiteral("SELECT RptName,RptDesc,RptExternalKey FROM ScheduledReports ") +
+      gNoLockHint + QStringLiteral("WHERE RptKey=") + QString::number(rptKey));
   if (rs.Eof()) {
     lock->releaseLock();
     return EditResult::Gone;

@@ -38,6 +38,7 @@ struct Commands {
 // empty status (-1) counts as 1.
 std::optional<Commands> CommandsFor(int status);
 
+
 // The list's query in the open database's dialect: the process table's key,
 // name and external-key columns, IUQID, IUQStatus, the description, the
 // status caption, the next and the last run, by description.
