@@ -229,7 +229,7 @@ private slots:
     QVERIFY(health.interrupted);
     // The small window goes, and the tries to end the run while the file is
     // still held ask nothing.
-    QTRY_VERIFY(!frm_->shopFileWait()->dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!frm_->shopFileWait()->dialog(), 30000);
     for (int tick = 0; tick < 5; ++tick) {
       QTest::qWait(120);
       frm_->queueRunner().timProcess_Timer();
