@@ -14,6 +14,7 @@
 #include "database/mod35General.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ShopFileWait.h"
+#include "platform/service/StopSignal.h"
 #include "referenceimports/ReferenceImporters.h"
 
 #include <QAction>
@@ -129,22 +130,28 @@ private slots:
   // file is held, so it ends as a database fault ends it once the file
   // answers (the cut-off line, its retry time, back to wait); meanwhile no
   // wait asks again, the queue goes on after the hold, and Exit ends the
-  // program at once.
+  // program at once. Exit in the wait (SIGTERM takes the same way) gives the
+  // wait up as Cancel does and ends the program after the run.
   void cancelInARunsWaitEndsTheRunAsAFault_data() {
     // The process: 0 logs the error and fails, as the imports do; 1 lets
     // the error end it; 2 the scheduled import itself, of customers.
     QTest::addColumn<int>("process");
     QTest::addColumn<bool>("exitWhileHeld");
-    QTest::newRow("process logs the error") << 0 << false;
-    QTest::newRow("error ends the process") << 1 << false;
-    QTest::newRow("customers import") << 2 << false;
-    QTest::newRow("Exit while the file is held") << 0 << true;
+    QTest::addColumn<bool>("exitInTheWait"); // in place of Cancel
+    QTest::newRow("process logs the error") << 0 << false << false;
+    QTest::newRow("error ends the process") << 1 << false << false;
+    QTest::newRow("customers import") << 2 << false << false;
+    QTest::newRow("Exit while the file is held") << 0 << true << false;
+    QTest::newRow("Exit in the wait") << 2 << false << true;
   }
   void cancelInARunsWaitEndsTheRunAsAFault() {
     QFETCH(int, process);
     QFETCH(bool, exitWhileHeld);
+    QFETCH(bool, exitInTheWait);
     qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    service::onStopRequest([] {});
     const auto restore = qScopeGuard([] {
+      service::onStopRequest([] {}); // the stop asked for is over
       qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
       mdrapp::processRunners().unregisterRunner(mdrapp::ptImport);
       mod35ScheduledImports::SetStepObserver({});
@@ -209,7 +216,11 @@ private slots:
       QDialog *wait = frm_->shopFileWait()->dialog();
       if (wait && !shown) {
         ++waitsShown;
-        wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        if (exitInTheWait) {
+          frm_->mnuFileExit_Click();
+        } else {
+          wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        }
       }
       shown = wait != nullptr;
     });
@@ -222,6 +233,14 @@ private slots:
     QVERIFY(ran);
     QVERIFY(other && other->held());
     QCOMPARE(waitsShown, 1);
+    if (exitInTheWait) {
+      // The run ended at once and the program with it, the file still held.
+      QVERIFY(frm_->IsUnloaded());
+      QCOMPARE(env_->endProgramCalls, 1);
+      QVERIFY(!frm_->queueRunner().IsProcessing());
+      other.reset();
+      return;
+    }
     QVERIFY(!frm_->queueRunner().IsProcessing());
     QVERIFY(frm_->CanUnloadNow());
     mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
