@@ -1,13 +1,13 @@
 // Another program holds the shop file (its write lock, taken on a thread of
 // its own, as another program on the machine would) while the window opens
-// the shop or runs a command on it: the window keeps answering (its timers
-// run), says that another program holds the file, and Cancel ends the wait
-// at once; a file let go meanwhile opens as usual.
+// the shop, runs a command on it or runs a process of the queue: the window
+// keeps answering (its timers run), says that another program holds the
+// file, and Cancel ends the wait at once; a file let go meanwhile opens as
+// usual, and a run whose wait was given up ends once the file answers.
 #include "ImportCrashDriver.h"
 #include "MainWindowFixture.h"
 #include "OtherProgram.h"
 #include "ProgressDeadline.h"
-#include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
