@@ -8,6 +8,7 @@
 #include "MainWindowFixture.h"
 #include "OtherProgram.h"
 #include "ProgressDeadline.h"
+#include "app/ProcessQueue.h"
 #include "app/QueueRunner.h"
 #include "app/ShopHealth.h"
 #include "app/mod35Scheduler.h"
