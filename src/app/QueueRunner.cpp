@@ -339,7 +339,14 @@ void QueueRunner::timProcess_Timer() {
   lastRunMinute_ = minute;
   if (tickCount_ > 5) {
     isProcessing_ = true;
-    runPass();
+    try {
+      runPass();
+    } catch (...) {
+      // Whatever left the pass, it is over: the next pass, Exit and the
+      // stop must not wait for it.
+      isProcessing_ = false;
+      throw;
+    }
     if (!isProcessing_) {
       return; // ended on an unexpected error; the stop request waits
     }
@@ -364,6 +371,14 @@ void QueueRunner::redrawBetweenRuns() {
     view_.DrawProcessQueue();
   } catch (const std::exception &e) {
     // A lost connection shows at the next run; the next tick tries again.
+    gCurrentStep = QString::fromUtf8(e.what());
+  }
+}
+
+void QueueRunner::redrawAfterFailure() {
+  try {
+    view_.DrawProcessQueue();
+  } catch (const std::exception &e) {
     gCurrentStep = QString::fromUtf8(e.what());
   }
 }
@@ -854,7 +869,9 @@ bool QueueRunner::runOneRow() {
         ProcessQueue::EndRun(run.id);
       } catch (const std::exception &) {
       }
-      view_.DrawProcessQueue();
+      // Nothing in here may leave: the pass would stay in progress for good
+      // (no later pass, no Exit, no stop).
+      redrawAfterFailure();
       showLastRun(run, false);
       emit processFinished(run.id, false);
     }

@@ -98,6 +98,9 @@ signals:
 private:
   void runPass();
   void redrawBetweenRuns();
+  // The grid after a run that failed: a failure of the redraw itself is
+  // noted, not raised.
+  void redrawAfterFailure();
   // Status bar panel 2: which process ran last, when, and how it ended.
   void showLastRun(const ProcessRun &run, bool ok);
   bool runOneRow(); // false: no due row left, or the pass ended on an error

@@ -78,6 +78,15 @@ void ShopHealth::noteFailure(ado::Fault fault, const QString &words) {
   if (fault == ado::Fault::Other || fault == ado::Fault::None) {
     return;
   }
+  if (fault == ado::Fault::Held && fault_ != ado::Fault::Held) {
+    // A wait for the held file given up outside a run is the command's own
+    // end (its caller says it). Under a run it is a fault: the run cannot
+    // write its end while the file is held, and it ends as cut off once the
+    // file answers. Under another fault it changes nothing.
+    if (fault_ != ado::Fault::None || gCurrentProcessID == 0) {
+      return;
+    }
+  }
   ++faultFailures_;
   if (fault_ == ado::Fault::None) {
     begin(fault, words);
@@ -117,8 +126,10 @@ void ShopHealth::begin(ado::Fault fault, const QString &words) {
   linesWritten_ = false;
   pauseMs_ = firstPauseMs();
   nextTryMs_ = pauseMs_;
-  announce(fault == ado::Fault::ReadOnly || fault == ado::Fault::DiskFull ? eventlog::Warning
-                                                                          : eventlog::Error,
+  announce(fault == ado::Fault::ReadOnly || fault == ado::Fault::DiskFull ||
+                   fault == ado::Fault::Held
+               ? eventlog::Warning
+               : eventlog::Error,
            beginText(true));
 }
 
@@ -133,6 +144,9 @@ QString ShopHealth::beginText(bool withNextTry) const {
     break;
   case ado::Fault::ReadOnly:
     what = QStringLiteral("the shop database %1 cannot be written");
+    break;
+  case ado::Fault::Held:
+    what = QStringLiteral("another program holds the shop database file %1");
     break;
   default:
     what = QStringLiteral("the disk of the shop database %1 is full");
@@ -238,6 +252,11 @@ bool ShopHealth::tryRecover() {
   if (!faulted()) {
     return true; // a reopen nobody had to hear of
   }
+  if (fault_ == ado::Fault::Held && !fileTakesWrites()) {
+    // Still held: the lines would be given up too.
+    schedule(true);
+    return false;
+  }
   if (ado::isReadOnly(gShopConnection)) {
     // Still read-only: nothing to write with, nothing to end.
     if (fault_ != ado::Fault::ReadOnly) {
@@ -259,6 +278,21 @@ bool ShopHealth::tryRecover() {
   linesWritten_ = true;
   end();
   return true;
+}
+
+bool ShopHealth::fileTakesWrites() {
+  if (!gShopConnection.IsOpen() || gShopConnection.InTransaction()) {
+    return gShopConnection.IsOpen();
+  }
+  // The write lock taken and let go at once; while the fault lasts no wait
+  // comes with it (see heldFileWaitsGiveUp).
+  try {
+    gShopConnection.BeginWriteTrans();
+    gShopConnection.RollbackTrans();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 bool ShopHealth::mayDeliver() {

@@ -41,6 +41,11 @@ public:
 
   bool faulted() const { return fault_ != ado::Fault::None; }
   ado::Fault fault() const { return fault_; }
+  // While a run's wait for the held file was given up and the file has not
+  // answered since, every further wait for it gives up at once: the run's
+  // remaining statements and the tries to end it fail at once instead of
+  // each waiting (and asking) again.
+  bool heldFileWaitsGiveUp() const { return fault_ == ado::Fault::Held; }
   // The database's words of the fault's first failure.
   QString words() const { return words_; }
   // Whether the runner must come to tryRecover (a fault, or a connection
@@ -155,6 +160,8 @@ private:
   QString beginText(bool withNextTry) const;
   void schedule(bool failedTry);
   void writeFaultLines();
+  // The embedded file's write lock can be had (the held file was let go).
+  static bool fileTakesWrites();
 
   ado::Fault fault_ = ado::Fault::None;
   QString words_;

@@ -299,6 +299,18 @@ QString cancelledWaitText(const QString &path) {
       .arg(path);
 }
 
+// The file still held when the wait for it ran out (or with no wait at all):
+// the engine's words ("database is locked") name neither the file nor why.
+QString heldFileText(const QString &path, qint64 waitLimitMs, const QString &engineWords) {
+  if (waitLimitMs >= 1000) {
+    return QStringLiteral("Another program holds the database file '%1' and did not let it go "
+                          "within %2 s (%3).")
+        .arg(path, QString::number(waitLimitMs / 1000), engineWords);
+  }
+  return QStringLiteral("Another program holds the database file '%1' (%2).")
+      .arg(path, engineWords);
+}
+
 // The engine calls it each time the file it needs is still held (count is 0
 // at a statement's first try).
 int busyHandler(void *context, int count) {
@@ -393,6 +405,8 @@ void Connection::Impl::applyBusyTimeout() {
     // said as such, and no busy file that an error routine would try again.
     number = ErrCancelled;
     message = cancelledWaitText(path);
+  } else if (primary == SQLITE_BUSY && !path.isEmpty()) {
+    message = heldFileText(path, busyLimitMs, message);
   }
   // An I/O error on a file that refuses to be opened for writing (made
   // immutable, its file system remounted read-only) is a read-only file,
@@ -467,7 +481,8 @@ Error Connection::Impl::failed(Error error) const {
       // SQLite rolled the transaction back itself (a full disk, an I/O
       // error): the next BeginTrans must not find it still pending.
       ended();
-    } else if (faultOf(format, error) != Fault::Other) {
+    } else if (const Fault fault = faultOf(format, error);
+               fault != Fault::Other && fault != Fault::Held) {
       // The database can no longer finish it: undone here, so that the
       // connection is never left with a transaction pending.
       ended();
@@ -940,6 +955,7 @@ void Connection::Open(const QString &connectionString, int format, const QString
       const int code = sqlite3_extended_errcode(d_->handle);
       const QString message = QString::fromUtf8(sqlite3_errmsg(d_->handle));
       const bool givenUp = (code & 0xff) == SQLITE_BUSY && d_->busyGivenUp;
+      const qint64 waitLimitMs = d_->busyLimitMs;
       d_->close();
       if (givenUp) {
         throw Error(ErrCancelled, cancelledWaitText(path), QString::number(code));
@@ -949,6 +965,8 @@ void Connection::Open(const QString &connectionString, int format, const QString
                   number == ErrUnrecognizedFormat
                       ? QStringLiteral("The file '%1' is not a database or is damaged (%2).")
                             .arg(path, message)
+                  : (code & 0xff) == SQLITE_BUSY
+                      ? heldFileText(path, waitLimitMs, message)
                       : QStringLiteral("The database '%1' cannot be read: %2.").arg(path, message),
                   QString::number(code));
     };

@@ -145,6 +145,9 @@ Fault faultOf(int format, const Error &error) {
     if (native == SQLITE_READONLY_DBMOVED) {
       return Fault::FileGone;
     }
+    if ((native & 0xff) == SQLITE_BUSY && error.number() == ErrCancelled) {
+      return Fault::Held;
+    }
     switch (native & 0xff) {
     case SQLITE_FULL:
       return Fault::DiskFull;
@@ -215,6 +218,8 @@ QString faultName(Fault fault) {
     return QStringLiteral("read-only");
   case Fault::DiskFull:
     return QStringLiteral("disk full");
+  case Fault::Held:
+    return QStringLiteral("file held by another program");
   default:
     return QStringLiteral("other");
   }

@@ -15,12 +15,16 @@ namespace ado {
 // or network error on the file), the file was removed or replaced under the
 // open connection, it cannot be written (read-only; also a file whose
 // attributes or file system refuse writing, which SQLite reports as an I/O
-// error), or its disk is full;
+// error), or its disk is full; or a wait for the embedded file that another
+// program holds was given up (its Cancel, the program's stop): Held, which
+// the health owner takes as a fault only under a run, whose end must then
+// wait until the file answers again;
 // everything else (a statement's own error, a busy row, a duplicate key) is
 // Other and stays the caller's to handle.
-enum class Fault : int { None = 0, LostConnection, FileGone, ReadOnly, DiskFull, Other };
+enum class Fault : int { None = 0, LostConnection, FileGone, ReadOnly, DiskFull, Held, Other };
 Fault faultOf(int format, const Error &error);
-// "lost connection", "file gone or replaced", "read-only", "disk full", "other".
+// "lost connection", "file gone or replaced", "read-only", "disk full",
+// "file held by another program", "other".
 QString faultName(Fault fault);
 
 // Every statement that fails on a connection passes here, after the layer

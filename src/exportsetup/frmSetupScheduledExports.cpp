@@ -9,6 +9,7 @@
 #include "exportsetup/ExportFileOptionsPage.h"
 #include "setupkit/BrowseList.h"
 #include "setupkit/CustomOptionsPanel.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
@@ -616,7 +617,17 @@ QWidget *frmSetupScheduledExports::checkControl(int page, const QString &name) c
   }
 }
 
+namespace {
+const char kNotSaved[] = "The scheduled export was not saved; nothing was changed.";
+} // namespace
+
 void frmSetupScheduledExports::cmdSave_Click() {
+  if (!setupkit::SaveOrSayWhyNot(QString::fromLatin1(kNotSaved), [this] { saveEdit(); })) {
+    fraSave_->setVisible(true);
+  }
+}
+
+void frmSetupScheduledExports::saveEdit() {
   fileOptions_->finishEditing();
   fields_->finishEditing();
   edit_.description = txtExportDesc_->text();
@@ -674,9 +685,7 @@ void frmSetupScheduledExports::cmdSave_Click() {
   }
   if (!ok) {
     fraSave_->setVisible(true);
-    modMsgBox::MsgBox(QStringLiteral("The scheduled export was not saved; nothing was changed.") +
-                          QStringLiteral("\r\n\r\n") + error,
-                      modMsgBox::vbExclamation);
+    setupkit::SayNotSaved(QString::fromLatin1(kNotSaved), error);
     return;
   }
   session_.reset(); // releases the "IE" lock

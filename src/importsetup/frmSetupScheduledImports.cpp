@@ -11,6 +11,7 @@
 #include "setupkit/BrowseList.h"
 #include "setupkit/ConnectionTests.h"
 #include "setupkit/InputWidgets.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
@@ -989,7 +990,17 @@ void frmSetupScheduledImports::showFailure(int page, const QString &control,
   setupkit::showFailedControl(w, message);
 }
 
+namespace {
+const char kNotSaved[] = "The scheduled import was not saved; nothing was changed.";
+} // namespace
+
 void frmSetupScheduledImports::cmdSave_Click() {
+  if (!setupkit::SaveOrSayWhyNot(QString::fromLatin1(kNotSaved), [this] { saveEdit(); })) {
+    fraSave_->setVisible(true);
+  }
+}
+
+void frmSetupScheduledImports::saveEdit() {
   edit_.description = txtImportDesc_->text();
   edit_.enabled = chkImportEnabled_->isChecked();
   edit_.schedule = schedule_->settings();
@@ -1013,9 +1024,7 @@ void frmSetupScheduledImports::cmdSave_Click() {
       &error);
   if (!ok) {
     fraSave_->setVisible(true);
-    modMsgBox::MsgBox(QStringLiteral("The scheduled import was not saved; nothing was changed.") +
-                          QStringLiteral("\r\n\r\n") + error,
-                      modMsgBox::vbExclamation);
+    setupkit::SayNotSaved(QString::fromLatin1(kNotSaved), error);
     return;
   }
   session_.reset(); // releases the "II" lock

@@ -1,6 +1,7 @@
 #include "mdrinet/ShopFileWait.h"
 
 #include "app/AppGlobals.h"
+#include "app/ShopHealth.h"
 #include "mdrinet/frmMain.h"
 #include "platform/service/StopSignal.h"
 
@@ -42,6 +43,11 @@ void ShopFileWait::cancel() {
 }
 
 bool ShopFileWait::wait(const ado::BusyFileWait &w) {
+  if (mdrapp::ShopHealth::instance().heldFileWaitsGiveUp()) {
+    // The fault's own tries: given up at once, and nothing shows (the
+    // status bar tells of the fault and its next try).
+    return false;
+  }
   if (!lastTry_.isValid() || lastTry_.elapsed() > kLingerMs) {
     // A new spell of waits: an earlier Cancel is over.
     episode_.start();

@@ -9,6 +9,9 @@
 // the main window starts inside the statement that waits; the program's own
 // timers that run statements leave their ticks out meanwhile
 // (ado::isWaitingForBusyFile). The program's stop gives the wait up too.
+// A wait given up under a run is a fault of the shop database (the run ends
+// as cut off once the file answers): while it lasts, every wait for the file
+// gives up at once, and the status bar tells of the fault and its next try.
 
 #include "database/BusyFileWait.h"
 

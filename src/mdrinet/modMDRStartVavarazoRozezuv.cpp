@@ -235,8 +235,8 @@ frmMain *runSteps(QString &step, int *exitCode) {
   auto *window = new frmMain();
   const QPointer<frmMain> guardedWindow(window);
   if (gRunningAsService) {
-    // The service control's start event; SIGTERM (or SIGINT) is the service
-    // manager's stop.
+    // The service control's start event; SIGTERM (or SIGINT, SIGHUP) is the
+    // service manager's stop.
     bool started = true;
     window->NTService_Start(&started);
     service::onStopRequest([guardedWindow] {
@@ -245,7 +245,8 @@ frmMain *runSteps(QString &step, int *exitCode) {
       }
     });
   } else {
-    // On the desktop SIGTERM and SIGINT end the program as File > Exit does:
+    // On the desktop SIGTERM, SIGINT and SIGHUP (the terminal it was started
+    // from closed, the session's logout) end the program as File > Exit does:
     // the session row and its print file go with it.
     service::onStopRequest([guardedWindow] {
       if (guardedWindow) {

@@ -2,6 +2,7 @@
 
 #include "environment/modMsgBox.h"
 #include "setupkit/InputWidgets.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
@@ -261,6 +262,10 @@ void frmSetupOutgoingMessageQueue::collect() {
   setup_.error.emailTo = s.errorEmailTo;
 }
 
+QString frmSetupOutgoingMessageQueue::notSavedText() const {
+  return QStringLiteral("The message queue settings were not saved; nothing was changed.");
+}
+
 bool frmSetupOutgoingMessageQueue::saveSettings() {
   collect();
   if (const std::optional<int> failed = setup_.check()) {
@@ -270,10 +275,7 @@ bool frmSetupOutgoingMessageQueue::saveSettings() {
   QString error;
   if (!writeHidingButtons([&] { return setup_.save(&error); })) {
     // The rows are still being configured: Save again or Cancel.
-    modMsgBox::MsgBox(
-        QStringLiteral("The message queue settings were not saved; nothing was changed.") +
-            QStringLiteral("\r\n\r\n") + error,
-        modMsgBox::vbExclamation);
+    setupkit::SayNotSaved(notSavedText(), error);
     return false;
   }
   return true;

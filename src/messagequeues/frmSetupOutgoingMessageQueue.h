@@ -39,6 +39,7 @@ public:
 
 protected:
   bool saveSettings() override;
+  QString notSavedText() const override;
   void restoreRows() override;
 
 private:

@@ -237,6 +237,10 @@ QWidget *frmSetupScheduledPurchaseOrders::controlNamed(const QString &name) cons
   return schedule_->control(name);
 }
 
+QString frmSetupScheduledPurchaseOrders::notSavedText() const {
+  return QStringLiteral("The purchase order settings were not saved; nothing was changed.");
+}
+
 bool frmSetupScheduledPurchaseOrders::saveSettings() {
   const PurchaseOrderSettings s = settings();
   if (const std::optional<CheckFailure> f = check(s)) {
@@ -257,10 +261,7 @@ bool frmSetupScheduledPurchaseOrders::saveSettings() {
   if (!saved) {
     // The row is still being configured: Save again or Cancel.
     session()->resumeAfterUndoneSave();
-    modMsgBox::MsgBox(
-        QStringLiteral("The purchase order settings were not saved; nothing was changed.") +
-            QStringLiteral("\r\n\r\n") + error,
-        modMsgBox::vbExclamation);
+    setupkit::SayNotSaved(notSavedText(), error);
     return false;
   }
   return true;

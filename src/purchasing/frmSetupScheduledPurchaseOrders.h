@@ -34,6 +34,7 @@ public:
 
 protected:
   bool saveSettings() override;
+  QString notSavedText() const override;
 
 private:
   QWidget *buildStatusPage();

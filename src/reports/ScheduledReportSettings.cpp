@@ -474,7 +474,14 @@ SaveResult save(ScheduledReportSettings &s, setupkit::ProcessDialogSession *sess
     return r;
   }
   const int savedStatus = s.newReport ? 0 : session->statusAtOpening();
-  gShopConnection.BeginWriteTrans();
+  try {
+    // Its failure too is the save's (the shop file held by another program
+    // past the wait, the wait cancelled): nothing was written.
+    gShopConnection.BeginWriteTrans();
+  } catch (const std::exception &e) {
+    r.error = QString::fromLocal8Bit(e.what());
+    return r;
+  }
   try {
     ado::Recordset rs = gShopConnection.OpenKeyset(
         QStringLiteral("SELECT RptKey,RptName,RptDesc,RptExternalKey FROM ScheduledReports "

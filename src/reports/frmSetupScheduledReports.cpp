@@ -17,6 +17,7 @@
 #include "setupkit/InputWidgets.h"
 #include "setupkit/ProcessDialogFrame.h"
 #include "setupkit/ProcessDialogSession.h"
+#include "setupkit/ProcessList.h"
 #include "setupkit/ScheduleEditor.h"
 
 #include <QApplication>
@@ -687,7 +688,17 @@ void frmSetupScheduledReports::cmdDelete_Click() {
   timBrowse_.start();
 }
 
+namespace {
+const char kNotSaved[] = "The scheduled report was not saved; nothing was changed.";
+} // namespace
+
 void frmSetupScheduledReports::cmdSave_Click() {
+  if (!setupkit::SaveOrSayWhyNot(QString::fromLatin1(kNotSaved), [this] { saveEdit(); })) {
+    fraSave_->setVisible(true);
+  }
+}
+
+void frmSetupScheduledReports::saveEdit() {
   if (!editing_) {
     return;
   }
@@ -724,9 +735,7 @@ void frmSetupScheduledReports::cmdSave_Click() {
   });
   if (!r.ok) {
     fraSave_->setVisible(true);
-    modMsgBox::MsgBox(QStringLiteral("The scheduled report was not saved; nothing was changed.") +
-                          QStringLiteral("\r\n\r\n") + r.error,
-                      modMsgBox::vbExclamation);
+    setupkit::SayNotSaved(QString::fromLatin1(kNotSaved), r.error);
     return;
   }
   session_.reset(); // releases the "IR" lock

@@ -97,6 +97,9 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // Save's checks and writes; cmdSave_Click says a failure of the
+  // database on the way.
+  void saveEdit();
   void enterEditMode();
   void browseMode();
   bool confirm(const QString &question);

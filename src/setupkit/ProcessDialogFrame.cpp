@@ -3,6 +3,7 @@
 #include "environment/mod35GeneralUi.h"
 #include "environment/modMsgBox.h"
 #include "setupkit/BrowseList.h"
+#include "setupkit/ProcessList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -180,7 +181,10 @@ bool ProcessDialogFrame::writeHidingButtons(const std::function<bool()> &writes)
 void ProcessDialogFrame::save() {
   // The checks show their messages over the whole dialog; the band goes
   // only while the writes run (writeHidingButtons).
-  if (!saveSettings()) {
+  // A failure of the database on the way (the shop file held past the
+  // wait, say) is said, and the dialog stays for another Save or Cancel.
+  bool saved = false;
+  if (!SaveOrSayWhyNot(notSavedText(), [this, &saved] { saved = saveSettings(); }) || !saved) {
     return;
   }
   state_.saved = true;

@@ -87,6 +87,12 @@ protected:
   // The dialog's checks and writes; return false to stay open (a check
   // failed and was shown). The writes run inside writeHidingButtons().
   virtual bool saveSettings() = 0;
+  // The start of the message of a save that was not made ("The message
+  // queue settings were not saved; nothing was changed."), the database's
+  // words after it.
+  virtual QString notSavedText() const {
+    return QStringLiteral("The settings were not saved; nothing was changed.");
+  }
   // Runs the save's writes with the button band hidden (no second Save
   // while they run). The band is hidden only here, after the checks, and is
   // back before the function returns false or raises: a check message or

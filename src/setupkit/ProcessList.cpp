@@ -2,10 +2,12 @@
 
 #include "app/mod35Scheduler.h"
 #include "core/Variant.h"
+#include "database/AdoError.h"
 #include "database/DatabaseGlobals.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
 #include "database/mod35Session.h"
+#include "environment/modMsgBox.h"
 
 #include <QStringList>
 #include <exception>
@@ -124,7 +126,17 @@ int QueueStatusNow(int iuqid) {
 }
 
 bool InWriteTransaction(const std::function<bool()> &fn, QString *error) {
-  gShopConnection.BeginWriteTrans();
+  try {
+    // Its failure too is the save's (the shop file held by another program
+    // past the wait, the wait cancelled): said by the caller with the
+    // reason, and nothing was written.
+    gShopConnection.BeginWriteTrans();
+  } catch (const std::exception &e) {
+    if (error) {
+      *error = QString::fromUtf8(e.what());
+    }
+    return false;
+  }
   try {
     if (!fn()) {
       gShopConnection.RollbackTrans();
@@ -141,6 +153,20 @@ bool InWriteTransaction(const std::function<bool()> &fn, QString *error) {
     }
     return false;
   }
+}
+
+bool SaveOrSayWhyNot(const QString &notSaved, const std::function<void()> &save) {
+  try {
+    save();
+    return true;
+  } catch (const ado::Error &e) {
+    SayNotSaved(notSaved, e.description());
+    return false;
+  }
+}
+
+void SayNotSaved(const QString &notSaved, const QString &why) {
+  modMsgBox::MsgBox(notSaved + QStringLiteral("\r\n\r\n") + why, modMsgBox::vbExclamation);
 }
 
 bool DeleteProcess(const ProcessTables &tables, int key, int iuqid) {

@@ -72,6 +72,15 @@ int QueueStatusNow(int iuqid);
 // with the database's words in *error).
 bool InWriteTransaction(const std::function<bool()> &fn, QString *error = nullptr);
 
+// A Save's checks and writes: a failure of the shop database on the way (the
+// shop file that another program holds past the wait, the wait cancelled, a
+// connection lost) ends the save unsaved and is said at once as notSaved
+// ("The scheduled export was not saved; nothing was changed.") with the
+// database's words; the dialog stays for another Save or Cancel. False then.
+bool SaveOrSayWhyNot(const QString &notSaved, const std::function<void()> &save);
+// The message of a save the database refused: notSaved, then why.
+void SayNotSaved(const QString &notSaved, const QString &why);
+
 // Disable: a paused or waiting row (as the database has it now, not as the
 // list showed it) becomes disabled in one guarded update, and the
 // "Disabling Process: " line is written; false when it was not at rest.

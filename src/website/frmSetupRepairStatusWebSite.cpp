@@ -733,6 +733,10 @@ void frmSetupRepairStatusWebSite::cmdTestSFTP_Click() {
 
 // --- Save and close.
 
+QString frmSetupRepairStatusWebSite::notSavedText() const {
+  return QStringLiteral("The web site settings were not saved; nothing was changed.");
+}
+
 bool frmSetupRepairStatusWebSite::saveSettings() {
   WebSiteSettings s = settings();
   const std::optional<CheckFailure> failure = Check(s);
@@ -769,10 +773,7 @@ bool frmSetupRepairStatusWebSite::saveSettings() {
   if (!saved) {
     // The row is still being configured: Save again or Cancel.
     session()->resumeAfterUndoneSave();
-    modMsgBox::MsgBox(
-        QStringLiteral("The web site settings were not saved; nothing was changed.") +
-            QStringLiteral("\r\n\r\n") + error,
-        modMsgBox::vbExclamation);
+    setupkit::SayNotSaved(notSavedText(), error);
     return false;
   }
   return true;

@@ -52,6 +52,7 @@ public:
 
 protected:
   bool saveSettings() override;
+  QString notSavedText() const override;
   void afterClose() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 

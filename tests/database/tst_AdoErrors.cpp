@@ -90,6 +90,48 @@ private slots:
     c.RollbackTrans();
   }
 
+  // A file that another program holds past the wait: the error names the
+  // file and its holder (the engine's words name neither), with the wait
+  // it was given.
+  void heldFileNamesTheFileAndItsHolder_data() {
+    QTest::addColumn<int>("lockRetry");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no wait") << 0
+                             << QStringLiteral("Another program holds the database file '%1' "
+                                               "(database is locked).");
+    QTest::newRow("wait of 1 s") << 1
+                                 << QStringLiteral("Another program holds the database file '%1' "
+                                                   "and did not let it go within 1 s (database "
+                                                   "is locked).");
+  }
+  void heldFileNamesTheFileAndItsHolder() {
+    QFETCH(int, lockRetry);
+    QFETCH(QString, expected);
+    const QString path = dbtest::newAccessFile();
+    Connection holder;
+    holder.Open(dbtest::accessText(path), 1);
+    holder.Execute(QStringLiteral("CREATE TABLE T (K LONG CONSTRAINT PrimaryKey PRIMARY KEY, "
+                                  "S TEXT(5))"));
+    holder.Execute(QStringLiteral("INSERT INTO T (K, S) VALUES (1, 'a')"));
+    holder.BeginWriteTrans();
+    holder.Execute(QStringLiteral("UPDATE T SET S='b'"));
+    Connection w;
+    w.Open(dbtest::accessText(path), 1);
+    w.setProperty(QStringLiteral("Jet OLEDB:Lock Retry"), rt::Variant(lockRetry));
+    w.setCommandTimeout(1);
+    QString said;
+    int number = 0;
+    try {
+      w.Execute(QStringLiteral("UPDATE T SET S='c'"));
+    } catch (const Error &e) {
+      said = e.description();
+      number = e.number();
+    }
+    holder.RollbackTrans();
+    QCOMPARE(number, int(ErrCouldNotUpdateLocked));
+    QCOMPARE(said, expected.arg(path));
+  }
+
   void realFailuresOnMariaDb() {
     if (!dbtest::haveMySql()) {
       QSKIP("MariaDB peer not running (MDR_PEER_MYSQL_* not set)");

@@ -1,4 +1,5 @@
 #include "DemoShop.h"
+#include "OtherProgram.h"
 #include "app/mod35Scheduler.h"
 #include "database/ShopGlobals.h"
 #include "database/mod35General.h"
@@ -41,6 +42,14 @@ class tst_frmSetupScheduledExports : public QObject {
             QStringLiteral("SELECT ") + column +
             QStringLiteral(" FROM VavarazoRozezuvQueue WHERE IUQDesc='Nightly Parts Export'"))
         .value(0);
+  }
+
+  // The record locks of export setups ("IE") held now.
+  static int exportLocks() {
+    return gShopConnection
+        .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IE'"))
+        .value(0)
+        .intValue();
   }
 
   static int queueOf(const QString &desc, const QString &column) {
@@ -140,12 +149,7 @@ private slots:
     QCOMPARE(rt::CLng(queue(QStringLiteral("IUQStatus"))), 5);
     const double next = rt::CDate(queue(QStringLiteral("IUQNextTime")));
     QCOMPARE(qRound64(next * 1440), qRound64(std::floor(lastRun * 1440 + 1e-6)) + 7);
-    QCOMPARE(
-        gShopConnection
-            .OpenReadOnly(QStringLiteral("SELECT COUNT(*) FROM RecordLocks WHERE LockModule='IE'"))
-            .value(0)
-            .intValue(),
-        0);
+    QCOMPARE(exportLocks(), 0);
   }
 
   // The file name pattern changed and saved: the next run writes the new
@@ -428,6 +432,55 @@ private slots:
     }
     QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "CustomOptionNumber1", "")),
              QStringLiteral("30"));
+  }
+
+  // Save while another program holds the shop file past the wait (no
+  // Cancel): the save says that nothing was saved and why, nothing is
+  // stored, and the export stays open for another Save.
+  void aSaveThatOutlastsTheWaitSaysSo() {
+    boxes_.clear();
+    const int expKey = rt::CLng(queue(QStringLiteral("IUQProcessKey")));
+    const QString before =
+        rt::TextOf(mod35Scheduler::GetExportOption(expKey, "TriggerEveryXMinutesInterval", 0));
+    const int writeWait = gShopConnection.CommandTimeout();
+    const int readWait = gShopReadConnection.CommandTimeout();
+    const auto restore = qScopeGuard([&] {
+      gShopConnection.setCommandTimeout(writeWait);
+      gShopReadConnection.setCommandTimeout(readWait);
+      answerYes_ = false;
+    });
+    inDialog([&](frmSetupScheduledExports *dialog) {
+      dialog->selectExport(expKey);
+      dialog->cmdEdit_Click();
+      QVERIFY(dialog->isEditing());
+      dialog->findChild<QTabWidget *>(QStringLiteral("tabExports"))
+          ->setCurrentIndex(frmSetupScheduledExports::pgTrigger);
+      qobject_cast<setupkit::NumberEdit *>(
+          dialog->scheduleEditor()->control(QStringLiteral("numEveryXMinutes")))
+          ->setValue(before.toInt() + 4);
+      // The statements wait a second for the file, not the minute they
+      // are given.
+      gShopConnection.setCommandTimeout(1);
+      gShopReadConnection.setCommandTimeout(1);
+      {
+        mdrtest::OtherProgram other(gDatabasePath, 600000);
+        QVERIFY(other.held());
+        dialog->cmdSave_Click();
+      }
+      QVERIFY(dialog->isEditing());
+      QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->isVisible());
+      QCOMPARE(boxes_.size(), 1);
+      QVERIFY2(boxes_.first().startsWith(
+                   QStringLiteral("The scheduled export was not saved; nothing was changed.\r\n"
+                                  "\r\nAnother program holds the database file '") +
+                   gDatabasePath + QStringLiteral("' and did not let it go within 1 s")),
+               qPrintable(boxes_.first()));
+      answerYes_ = true; // the changes are discarded as the dialog closes
+    });
+    boxes_.clear();
+    QCOMPARE(rt::TextOf(mod35Scheduler::GetExportOption(expKey, "TriggerEveryXMinutesInterval", 0)),
+             before);
+    QCOMPARE(exportLocks(), 0);
   }
 
   // A refused save leaves the boxes its checks looked at trimmed; a box

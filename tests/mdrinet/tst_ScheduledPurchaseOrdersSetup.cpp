@@ -1,4 +1,5 @@
 #include "DemoShop.h"
+#include "OtherProgram.h"
 #include "app/AppGlobals.h"
 #include "app/QueueRunner.h"
 #include "database/ShopGlobals.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -154,6 +156,64 @@ private slots:
     QVERIFY(seen);
     QCOMPARE(shown, QStringList({"Shared - All Locations [ ]", "EAST - Eastville [x]", "&Close"}));
     QVERIFY(boxes_.isEmpty());
+    QCOMPARE(poRow(QStringLiteral("IUQStatus")), QStringLiteral("5"));
+    QCOMPARE(locks(), 0);
+  }
+
+  // Save while another program holds the shop file past the wait: the
+  // dialog says that nothing was saved and why and stays open; the Save
+  // after the file is let go stores the choice.
+  void aSaveThatOutlastsTheWaitSaysSo() {
+    boxes_.clear();
+    const auto location0 = [] {
+      return scalar(QStringLiteral(
+          "SELECT OptValue FROM GlobalOptions WHERE OptProperty='SchedPOLocation00000000'"));
+    };
+    const QString before = location0();
+    const int writeWait = gShopConnection.CommandTimeout();
+    const int readWait = gShopReadConnection.CommandTimeout();
+    const auto restore = qScopeGuard([&] {
+      gShopConnection.setCommandTimeout(writeWait);
+      gShopReadConnection.setCommandTimeout(readWait);
+    });
+    window_->mnuSetup_Click();
+    bool seen = false;
+    QStringList said;
+    bool openAfterRefusal = false;
+    QTimer::singleShot(0, this, [&] {
+      auto *d = qobject_cast<frmSetupScheduledPurchaseOrders *>(QApplication::activeModalWidget());
+      if (!d) {
+        return;
+      }
+      seen = true;
+      d->tabs()->setCurrentIndex(2);
+      QListWidget *list = d->findChild<QListWidget *>(QStringLiteral("lstLocations"));
+      list->item(0)->setCheckState(list->item(0)->checkState() == Qt::Checked ? Qt::Unchecked
+                                                                              : Qt::Checked);
+      // The statements wait a second for the file, not the minute they
+      // are given.
+      gShopConnection.setCommandTimeout(1);
+      gShopReadConnection.setCommandTimeout(1);
+      {
+        mdrtest::OtherProgram other(gDatabasePath, 600000);
+        d->cmdSave()->click();
+      }
+      said = boxes_;
+      openAfterRefusal = d->isVisible() && d->cmdSave()->isVisible();
+      boxes_.clear();
+      d->cmdSave()->click();
+    });
+    window_->findChild<QAction *>(QStringLiteral("mnuSetupScheduledPurchaseOrders"))->trigger();
+    QVERIFY(seen);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QStringLiteral("The purchase order settings were not saved; "
+                                                    "nothing was changed.\r\n\r\nAnother "
+                                                    "program holds the database file '") +
+                                     gDatabasePath),
+             qPrintable(said.first()));
+    QVERIFY(openAfterRefusal);
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+    QCOMPARE(location0(), before == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(poRow(QStringLiteral("IUQStatus")), QStringLiteral("5"));
     QCOMPARE(locks(), 0);
   }

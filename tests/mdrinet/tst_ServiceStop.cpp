@@ -1,5 +1,6 @@
-// The service told to stop (SIGTERM, as the service manager stops it) in the
-// middle of a long process: the program ends within a few seconds, at the
+// The service told to stop (SIGTERM, as the service manager stops it; SIGHUP,
+// as a terminal that closes or a session that logs out ends what it started)
+// in the middle of a long process: the program ends within a few seconds, at the
 // next safe point of the running process, without starting the process that
 // was next in its pass; the stopped process is back to wait, still due; and
 // a copy started again finishes the work with nothing lost and nothing done
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <QUuid>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -99,6 +102,8 @@ public:
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p_.setProcessEnvironment(env);
     p_.setProcessChannelMode(QProcess::MergedChannels);
+    // Started as from a terminal: SIGHUP as it comes, whatever the suite's.
+    p_.setChildProcessModifier([] { ::signal(SIGHUP, SIG_DFL); });
     p_.start(program, QStringList());
   }
   ~Copy() {
@@ -114,11 +119,12 @@ public:
     output_ += QString::fromLocal8Bit(p_.readAll());
     output_ = output_.right(20000);
   }
-  // SIGTERM; how long the copy took to end (-1: it did not end in time).
-  qint64 stop(qint64 limitMs) {
+  // The signal (SIGTERM unless told); how long the copy took to end (-1: it
+  // did not end in time).
+  qint64 stop(qint64 limitMs, int signal = SIGTERM) {
     QElapsedTimer took;
     took.start();
-    p_.terminate();
+    ::kill(pid_t(p_.processId()), signal);
     if (!p_.waitForFinished(int(limitMs))) {
       return -1;
     }
@@ -177,6 +183,13 @@ private:
   QHash<QString, int> count_;
 };
 
+// The signals that ask for the stop, one row each.
+void addStopSignalRows() {
+  QTest::addColumn<int>("signal");
+  QTest::newRow("SIGTERM") << int(SIGTERM);
+  QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 } // namespace
 
 class tst_ServiceStop : public QObject {
@@ -200,7 +213,9 @@ private slots:
   // Thousands of queued e-mails: the stop ends the run between two
   // messages; the restarted copy sends the rest; every message reaches the
   // peer once.
+  void emailQueueStoppedMidRun_data() { addStopSignalRows(); }
   void emailQueueStoppedMidRun() {
+    QFETCH(int, signal);
     const QString port = mdrtest::peerEnv("MDR_PEER_SMTP_PORT");
     if (port.isEmpty()) {
       QSKIP("SMTP peer not running (MDR_PEER_SMTP_* not set)");
@@ -252,7 +267,7 @@ private slots:
         }
       }
       QVERIFY2(copy.running(), qPrintable(copy.output()));
-      const qint64 took = copy.stop(60000);
+      const qint64 took = copy.stop(60000, signal);
       QVERIFY2(took >= 0 && took < kStopMs,
                qPrintable(QStringLiteral("ended after %1 ms\n").arg(took) + copy.output()));
       QVERIFY2(copy.endedNormally(), qPrintable(copy.output()));
@@ -305,10 +320,13 @@ private slots:
   }
 
   // The desktop program told to stop (SIGTERM, as the desktop's session
-  // ends it) in the middle of a large import stops as the service does: the
-  // import leaves its work between two records, the stop line is written
-  // and the row is back to wait, nothing left running.
+  // ends it; SIGHUP, as the terminal it was started from closes) in the
+  // middle of a large import stops as the service does: the import leaves
+  // its work between two records, the stop line is written and the row is
+  // back to wait, nothing left running.
+  void desktopCopyStoppedMidImport_data() { addStopSignalRows(); }
   void desktopCopyStoppedMidImport() {
+    QFETCH(int, signal);
     const importcrash::Kind kind = importcrash::kindNamed(QStringLiteral("Customers"));
     constexpr int kRecords = 3000;
     const QString shopPath = newShop();
@@ -329,7 +347,7 @@ private slots:
         copy.poll();
       }
       QVERIFY2(copy.running(), qPrintable(copy.output()));
-      const qint64 took = copy.stop(60000);
+      const qint64 took = copy.stop(60000, signal);
       QVERIFY2(took >= 0 && took < kStopMs,
                qPrintable(QStringLiteral("ended after %1 ms\n").arg(took) + copy.output()));
       QVERIFY2(copy.endedNormally(), qPrintable(copy.output()));

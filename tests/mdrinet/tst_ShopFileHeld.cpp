@@ -1,74 +1,33 @@
 // Another program holds the shop file (its write lock, taken on a thread of
 // its own, as another program on the machine would) while the window opens
-// the shop or runs a command on it: the window keeps answering (its timers
-// run), says that another program holds the file, and Cancel ends the wait
-// at once; a file let go meanwhile opens as usual.
+// the shop, runs a command on it or runs a process of the queue: the window
+// keeps answering (its timers run), says that another program holds the
+// file, and Cancel ends the wait at once; a file let go meanwhile opens as
+// usual, and a run whose wait was given up ends once the file answers.
+#include "ImportCrashDriver.h"
 #include "MainWindowFixture.h"
+#include "OtherProgram.h"
+#include "ProgressDeadline.h"
+#include "app/ProcessQueue.h"
+#include "app/QueueRunner.h"
+#include "app/ShopHealth.h"
+#include "app/mod35Scheduler.h"
+#include "database/mod35General.h"
+#include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ShopFileWait.h"
+#include "platform/service/StopSignal.h"
+#include "referenceimports/ReferenceImporters.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
-#include <sqlite3.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-namespace {
-
-// The other program: holds the file's lock from its start until it is let
-// go or holdMs have passed.
-class OtherProgram {
-public:
-  OtherProgram(const QString &path, int holdMs) {
-    thread_ = std::thread([this, path, holdMs] {
-      sqlite3 *db = nullptr;
-      const bool opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                          SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-      const bool locked =
-          opened && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-      std::unique_lock<std::mutex> lock(mutex_);
-      held_ = locked;
-      started_ = true;
-      changed_.notify_all();
-      changed_.wait_for(lock, std::chrono::milliseconds(holdMs), [this] { return letGo_; });
-      if (locked) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      }
-      held_ = false;
-      lock.unlock();
-      sqlite3_close_v2(db);
-    });
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return started_; });
-  }
-  ~OtherProgram() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      letGo_ = true;
-      changed_.notify_all();
-    }
-    thread_.join();
-  }
-  bool held() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return held_;
-  }
-
-private:
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool started_ = false, held_ = false, letGo_ = false;
-};
-
-} // namespace
+using mdrtest::OtherProgram;
 
 class tst_ShopFileHeld : public QObject {
   Q_OBJECT
@@ -166,6 +125,204 @@ private slots:
     if (!openFirst && !cancel) {
       QCOMPARE(frm_->statusText(1), QStringLiteral("Idle..."));
     }
+  }
+
+  // Cancel in the wait of a run: the run cannot write its end while the
+  // file is held, so it ends as a database fault ends it once the file
+  // answers (the cut-off line, its retry time, back to wait); meanwhile no
+  // wait asks again, the queue goes on after the hold, and Exit ends the
+  // program at once. Exit in the wait (SIGTERM takes the same way) gives the
+  // wait up as Cancel does and ends the program after the run.
+  void cancelInARunsWaitEndsTheRunAsAFault_data() {
+    // The process: 0 logs the error and fails, as the imports do; 1 lets
+    // the error end it; 2 the scheduled import itself, of customers.
+    QTest::addColumn<int>("process");
+    QTest::addColumn<bool>("exitWhileHeld");
+    QTest::addColumn<bool>("exitInTheWait"); // in place of Cancel
+    QTest::newRow("process logs the error") << 0 << false << false;
+    QTest::newRow("error ends the process") << 1 << false << false;
+    QTest::newRow("customers import") << 2 << false << false;
+    QTest::newRow("Exit while the file is held") << 0 << true << false;
+    QTest::newRow("Exit in the wait") << 2 << false << true;
+  }
+  void cancelInARunsWaitEndsTheRunAsAFault() {
+    QFETCH(int, process);
+    QFETCH(bool, exitWhileHeld);
+    QFETCH(bool, exitInTheWait);
+    qputenv("MDR_DATABASE_RETRY_PAUSE_MS", "100");
+    service::onStopRequest([] {});
+    const auto restore = qScopeGuard([] {
+      service::onStopRequest([] {}); // the stop asked for is over
+      qunsetenv("MDR_DATABASE_RETRY_PAUSE_MS");
+      mdrapp::processRunners().unregisterRunner(mdrapp::ptImport);
+      mod35ScheduledImports::SetStepObserver({});
+    });
+    const QString shop = mwtest::newShopFile();
+    frm_->OpenRecentDatabase(shop, dfAccess);
+    QCOMPARE(gDatabaseFormat, int(dfAccess));
+
+    std::unique_ptr<OtherProgram> other;
+    bool ran = false;
+    int waitsShown = 0;
+    int id = 7;
+    QString description = QStringLiteral("Long Import");
+    QString drop;
+    const importcrash::Kind kind = importcrash::kindNamed(QStringLiteral("Customers"));
+    constexpr int kRecords = 300;
+    if (process == 2) {
+      // Another program takes the file as the import begins to store its
+      // records.
+      drop = QDir(mdrtest::scratchDir()).filePath(QStringLiteral("drop")) + QLatin1Char('/');
+      QDir().mkpath(drop);
+      mwtest::exec(QStringLiteral("DELETE FROM VavarazoRozezuvQueue"));
+      kind.prepare(gShopConnection, kRecords);
+      importcrash::addImport(gShopConnection, 1, kind, drop);
+      QVERIFY(importcrash::writeSource(kind, kRecords, drop));
+      id = mwtest::count(QStringLiteral("SELECT MAX(IUQID) FROM VavarazoRozezuvQueue"));
+      description = kind.name + QStringLiteral(" Import");
+      referenceimports::RegisterImporters(importkinds::importers());
+      mod35ScheduledImports::RegisterProcessRunner(mdrapp::processRunners());
+      mod35ScheduledImports::SetStepObserver([&](const QString &step, const QString &) {
+        if (step == QLatin1String("importing") && !ran) {
+          ran = true;
+          other = std::make_unique<OtherProgram>(shop, 600000);
+        }
+      });
+    } else {
+      mwtest::setQueue({{id, mdrapp::ptImport, description, 5, 1, 0}});
+      mdrapp::processRunners().registerRunner(mdrapp::ptImport, [&](const mdrapp::ProcessRun &) {
+        ran = true;
+        // Another program takes the file in the middle of the run, for
+        // longer than the run's statement would wait.
+        other = std::make_unique<OtherProgram>(shop, 600000);
+        try {
+          mwtest::exec(
+              QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQLogLevel=1 WHERE IUQID=7"));
+        } catch (const std::exception &e) {
+          if (process == 1) {
+            throw;
+          }
+          mod35Scheduler::WriteProcessLog(QStringLiteral("Critical Error: ") +
+                                              QString::fromUtf8(e.what()),
+                                          0, -1, mod35Scheduler::LogCriticalError);
+          return false;
+        }
+        return true;
+      });
+    }
+    QTimer clicker;
+    clicker.setInterval(20);
+    bool shown = false;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+      QDialog *wait = frm_->shopFileWait()->dialog();
+      if (wait && !shown) {
+        ++waitsShown;
+        if (exitInTheWait) {
+          frm_->mnuFileExit_Click();
+        } else {
+          wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        }
+      }
+      shown = wait != nullptr;
+    });
+    clicker.start();
+    // The runner starts its passes a few ticks after the program's start.
+    for (int tick = 0; tick < 8 && !ran; ++tick) {
+      frm_->queueRunner().ResetLastRunMinute();
+      frm_->queueRunner().timProcess_Timer();
+    }
+    QVERIFY(ran);
+    QVERIFY(other && other->held());
+    QCOMPARE(waitsShown, 1);
+    if (exitInTheWait) {
+      // The run ended at once and the program with it, the file still held.
+      QVERIFY(frm_->IsUnloaded());
+      QCOMPARE(env_->endProgramCalls, 1);
+      QVERIFY(!frm_->queueRunner().IsProcessing());
+      other.reset();
+      return;
+    }
+    QVERIFY(!frm_->queueRunner().IsProcessing());
+    QVERIFY(frm_->CanUnloadNow());
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    QVERIFY(health.faulted());
+    QVERIFY(health.interrupted);
+    // The small window goes, and the tries to end the run while the file is
+    // still held ask nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!frm_->shopFileWait()->dialog(), 30000);
+    for (int tick = 0; tick < 5; ++tick) {
+      QTest::qWait(120);
+      frm_->queueRunner().timProcess_Timer();
+      QVERIFY(!frm_->shopFileWait()->dialog());
+    }
+    QVERIFY2(frm_->statusText(1).startsWith(
+                 QStringLiteral("Database fault (file held by another program) since ")),
+             qPrintable(frm_->statusText(1)));
+    QCOMPARE(waitsShown, 1);
+    if (exitWhileHeld) {
+      frm_->mnuFileExit_Click();
+      QVERIFY(frm_->IsUnloaded());
+      QCOMPARE(env_->endProgramCalls, 1);
+      other.reset();
+      return;
+    }
+    other.reset(); // the other program lets the file go
+    mdrtest::ProgressDeadline progress(60);
+    while (health.faulted() || health.interrupted) {
+      QVERIFY2(progress.moved(0), qPrintable(progress.why()));
+      QTest::qWait(50);
+      frm_->queueRunner().timProcess_Timer();
+    }
+    clicker.stop();
+    QCOMPARE(waitsShown, 1);
+    QVERIFY2(env_->boxes.isEmpty(), qPrintable(env_->boxes.join('\n')));
+    const auto lines = [](const QString &like) {
+      return mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvLog WHERE "
+                                          "LogMessage LIKE '") +
+                           like + QLatin1Char('\''));
+    };
+    QCOMPARE(lines(QStringLiteral("CRITICAL ERROR: The run was cut off by a database fault: The "
+                                  "wait for the database file %")),
+             1);
+    QCOMPARE(lines(QStringLiteral("Rescheduling Failed Process: ") + description), 1);
+    QCOMPARE(lines(QStringLiteral("Database Fault Ended: %")), 1);
+    // Back to wait, due again at its retry time; nothing left running.
+    QCOMPARE(mwtest::queueInt(QStringLiteral("IUQStatus"), id), 5);
+    QCOMPARE(mwtest::count(QStringLiteral("SELECT COUNT(*) FROM VavarazoRozezuvQueue WHERE "
+                                          "IUQID=%1 AND IUQNextTime>")
+                               .arg(id) +
+                           mod35General::SQLNow()),
+             1);
+    if (!drop.isEmpty()) {
+      // A fault of the shop, not the source's: the source waits for the
+      // retry, not set aside.
+      QVERIFY(!importcrash::sourceDone(drop));
+      QVERIFY(QDir(gMDRFileFolders().UserLocalDataRoot() + QStringLiteral("Import Errors/"))
+                  .entryList(QDir::Files)
+                  .isEmpty());
+      // Its retry, due at once here, stores every record once.
+      mwtest::exec(QStringLiteral("UPDATE VavarazoRozezuvQueue SET IUQNextTime=") +
+                   mod35General::SQLNow() + QStringLiteral("-(2/1440) WHERE IUQID=") +
+                   QString::number(id));
+      mdrtest::ProgressDeadline retry(120);
+      while (!importcrash::sourceDone(drop)) {
+        QVERIFY2(retry.moved(importcrash::numberOr(gShopConnection, kind.countSql)),
+                 qPrintable(retry.why()));
+        frm_->queueRunner().ResetLastRunMinute();
+        frm_->queueRunner().timProcess_Timer();
+      }
+      QHash<QString, int> found;
+      for (ado::Recordset rs = gShopConnection.OpenReadOnly(kind.keysSql); !rs.Eof();
+           rs.MoveNext()) {
+        ++found[rt::TextOf(rs.value(0))];
+      }
+      for (int i = 1; i <= kRecords; ++i) {
+        QCOMPARE(found.value(kind.key(i)), 1);
+      }
+    }
+    QVERIFY(!frm_->queueRunner().IsProcessing());
+    frm_->mnuFileExit_Click();
+    QVERIFY(frm_->IsUnloaded());
   }
 };
 
