@@ -1,6 +1,7 @@
 #include "mdrinet/ShopFileWait.h"
 
 #include "app/AppGlobals.h"
+#include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "platform/service/StopSignal.h"
 
@@ -97,6 +98,10 @@ void ShopFileWait::show(const ado::BusyFileWait &w) {
       QStringLiteral("Another program holds the shop file: waiting (%1 s)...").arg(seconds);
   if (!dialog_->isVisible()) {
     statusBefore_ = window_.statusText(1);
+    // The start's splash window stays on top of everything: the small
+    // window, whose Cancel is the only way out of the wait, would open
+    // behind it, so the splash goes first (as it does for a message box).
+    gSplashWindow().CloseForm();
     dialog_->show();
     endCheck_.start();
   }
