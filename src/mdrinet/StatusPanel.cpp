@@ -37,7 +37,6 @@ QList<Line> wrapped(const QString &text, const QFont &font, int width) {
 void StatusPanel::setStatusText(const QString &text) {
   setText(text);
   setToolTip(text);
-  shownLines_ = 1 + extraLines();
 }
 
 QString StatusPanel::shownText() const {
