@@ -2,8 +2,8 @@
 // the entry the main program writes starts the built auto-start program,
 // which starts the main program beside it, minimised, only while the flag
 // is on.
-#include "environment/clsMDRRegistrySettings.h"
 #include "ProgressDeadline.h"
+#include "environment/clsMDRRegistrySettings.h"
 #include "mdrtest.h"
 #include "platform/registry/AutoStartFlag.h"
 

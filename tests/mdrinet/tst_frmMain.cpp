@@ -991,9 +991,10 @@ private slots:
   void longStatusTextShowsWhole_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("whole");
-    QTest::newRow("a fault") << QStringLiteral(
-        "Database fault (lost connection) since 10:05:16: Lost connection to server during query "
-        "(2013) on the shop database MDR_Main at db.shop-office.example:3306 - next try in 6 s")
+    QTest::newRow("a fault") << QStringLiteral("Database fault (lost connection) since 10:05:16: "
+                                               "Lost connection to server during query "
+                                               "(2013) on the shop database MDR_Main at "
+                                               "db.shop-office.example:3306 - next try in 6 s")
                              << true;
     QTest::newRow("longer than the panel's lines")
         << QStringLiteral("Database fault (lost connection) since 10:05:16: ") +
@@ -1018,11 +1019,10 @@ private slots:
     // The status bar takes the panel's new height once its layout has run.
     const QFontMetrics metrics = panel->fontMetrics();
     const auto lines = [&] { return int(panel->shownText().count(QLatin1Char('\n'))) + 1; };
-    QTRY_VERIFY2(panel->contentsRect().height() >=
-                     metrics.height() + (lines() - 1) * metrics.lineSpacing(),
-                 qPrintable(QStringLiteral("%1 lines in %2 px")
-                                .arg(lines())
-                                .arg(panel->contentsRect().height())));
+    QTRY_VERIFY2(
+        panel->contentsRect().height() >= metrics.height() + (lines() - 1) * metrics.lineSpacing(),
+        qPrintable(
+            QStringLiteral("%1 lines in %2 px").arg(lines()).arg(panel->contentsRect().height())));
     QCOMPARE(frm_->statusText(1), text);
     QCOMPARE(panel->toolTip(), text);
     const QString shown = panel->shownText();
@@ -1035,7 +1035,8 @@ private slots:
       QCOMPARE(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), text);
     } else {
       QVERIFY2(shown.size() < text.size(), qPrintable(shown));
-      QVERIFY2(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' '))
+      QVERIFY2(QString(shown)
+                   .replace(QLatin1Char('\n'), QLatin1Char(' '))
                    .startsWith(QStringLiteral("Database fault (lost connection) since 10:05:16")),
                qPrintable(shown));
       QVERIFY2(shown.endsWith(QStringLiteral("next try in 5 s")), qPrintable(shown));
