@@ -85,6 +85,12 @@ DesktopHooks &hooks() {
   return h;
 }
 
+void closeSplashWindow() {
+  if (hooks().closeSplashWindow) {
+    hooks().closeSplashWindow();
+  }
+}
+
 bool isHeadless() {
   return gRunningAsService || qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr;
 }

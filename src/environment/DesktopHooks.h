@@ -59,6 +59,11 @@ struct DesktopHooks {
 
 DesktopHooks &hooks();
 
+// Closes the start's splash window, if it is up, before a window that the
+// user must answer opens: the splash stays on top of everything, and the
+// window would open behind it.
+void closeSplashWindow();
+
 // Restores the hooks on leaving the scope (tests).
 class ScopedHooks {
 public:

@@ -32,6 +32,7 @@ int ShowSkippableMessage(const QString &prompt, const QString &noticeId, int def
         QStringLiteral("Message box not shown (answer %1): %2").arg(defaultAnswer).arg(prompt));
     return defaultAnswer;
   }
+  desktop::closeSplashWindow();
   frmMsgBoxSkip form(prompt, defaultAnswer, caption1, caption2, QApplication::activeWindow());
   form.exec();
   if (form.skipTicked()) {
@@ -57,6 +58,7 @@ int MsgBoxWithCustomButtons(const QString &prompt, const QString &caption1, cons
         QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
     return answer;
   }
+  desktop::closeSplashWindow();
   QMessageBox box(modMsgBox::iconForStyle(style), title.isEmpty() ? desktop::programTitle() : title,
                   prompt, QMessageBox::NoButton, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);

@@ -226,11 +226,7 @@ int MessageBoxUnicode(const QString &prompt, int style) {
         QStringLiteral("Message box not shown (answer %1): %2").arg(answer).arg(prompt));
     return answer;
   }
-  // The splash window stays on top of everything: a box shown while it is
-  // up would sit behind it, so it goes first.
-  if (desktop::hooks().closeSplashWindow) {
-    desktop::hooks().closeSplashWindow();
-  }
+  desktop::closeSplashWindow();
   if (currentPresenter()) {
     return currentPresenter()(prompt, style, MessageBoxTitle());
   }

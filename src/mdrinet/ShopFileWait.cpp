@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ShopHealth.h"
+#include "mdrinet/clsSplashWindow.h"
 #include "mdrinet/frmMain.h"
 #include "platform/service/StopSignal.h"
 
@@ -103,6 +104,10 @@ void ShopFileWait::show(const ado::BusyFileWait &w) {
       QStringLiteral("Another program holds the shop file: waiting (%1 s)...").arg(seconds);
   if (!dialog_->isVisible()) {
     statusBefore_ = window_.statusText(1);
+    // The start's splash window stays on top of everything: the small
+    // window, whose Cancel is the only way out of the wait, would open
+    // behind it, so the splash goes first (as it does for a message box).
+    gSplashWindow().CloseForm();
     dialog_->show();
     endCheck_.start();
   }

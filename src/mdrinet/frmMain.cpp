@@ -201,9 +201,12 @@ void frmMain::buildWindow() {
     if (gRunningAsService) {
       statusPanels_[i]->hide();
     } else if (i == 0) {
+      // The step or fault text keeps the most of a narrow bar.
       statusBar()->addWidget(statusPanels_[i], 1);
+      statusPanels_[i]->setLeastShareOfBar(67);
     } else {
       statusBar()->addPermanentWidget(statusPanels_[i]);
+      statusPanels_[i]->setLeastShareOfBar(33);
     }
   }
   setMinimumSize(twipsToPixels(kMinimumWidthTwips), twipsToPixels(kMinimumHeightTwips));

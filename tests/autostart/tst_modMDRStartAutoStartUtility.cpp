@@ -2,6 +2,7 @@
 // the entry the main program writes starts the built auto-start program,
 // which starts the main program beside it, minimised, only while the flag
 // is on.
+#include "ProgressDeadline.h"
 #include "environment/clsMDRRegistrySettings.h"
 #include "mdrtest.h"
 #include "platform/registry/AutoStartFlag.h"
@@ -38,7 +39,10 @@ class tst_modMDRStartAutoStartUtility : public QObject {
   }
 
   // Runs the entry's Exec line; true when the main program was started.
-  bool runEntry() {
+  // The main program is started without waiting for it: a start it was
+  // expected to make is waited for for as long as a busy machine may take,
+  // one it was not expected to make for a few seconds.
+  bool runEntry(bool expected) {
     QFile::remove(record_);
     const QString program =
         execProgram(clsMDRRegistrySettings::AutoStartEntryText(bin_ + "/MDRINetAutoStart"));
@@ -52,10 +56,10 @@ class tst_modMDRStartAutoStartUtility : public QObject {
       qWarning() << "the auto-start program did not end by itself";
       return false;
     }
-    // The main program is started without waiting for it.
+    const qint64 limitMs = expected ? mdrtest::stallLimitMs(120) : 3000;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 3000 && !QFile::exists(record_)) {
+    while (t.elapsed() < limitMs && !QFile::exists(record_)) {
       QTest::qWait(50);
     }
     return QFile::exists(record_);
@@ -71,8 +75,12 @@ private slots:
     QFile main(bin_ + "/MDRINet");
     QVERIFY(main.open(QIODevice::WriteOnly));
     // Records how it was started: minimised (the variable) and its arguments.
-    main.write(
-        "#!/bin/sh\nprintf '%s|%s' \"$MDR_START_MINIMIZED\" \"$*\" > \"$MDR_TEST_RECORD\"\n");
+    // The record is written under another name and then given its own, so
+    // that it is whole once it is there: a busy machine may keep the writer
+    // between making the file and filling it.
+    main.write("#!/bin/sh\nprintf '%s|%s' \"$MDR_START_MINIMIZED\" \"$*\" > "
+               "\"$MDR_TEST_RECORD.part\" && mv -f \"$MDR_TEST_RECORD.part\" "
+               "\"$MDR_TEST_RECORD\"\n");
     main.close();
     QFile::setPermissions(bin_ + "/MDRINet", QFile::ReadOwner | QFile::WriteOwner |
                                                  QFile::ExeOwner | QFile::ReadGroup |
@@ -82,7 +90,7 @@ private slots:
 
   void startsTheMainProgramMinimisedWhileTheFlagIsOn() {
     setFlag(true);
-    QVERIFY(runEntry());
+    QVERIFY(runEntry(true));
     QFile f(record_);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1|"));
@@ -90,13 +98,13 @@ private slots:
 
   void startsNothingWhileTheFlagIsOff() {
     setFlag(false);
-    QVERIFY(!runEntry());
+    QVERIFY(!runEntry(false));
   }
 
   void endsSilentlyWithoutTheMainProgram() {
     setFlag(true);
     QVERIFY(QFile::rename(bin_ + "/MDRINet", bin_ + "/MDRINet.away"));
-    QVERIFY(!runEntry());
+    QVERIFY(!runEntry(false));
     QVERIFY(QFile::rename(bin_ + "/MDRINet.away", bin_ + "/MDRINet"));
   }
 

@@ -26,6 +26,11 @@ int main(int argc, char **argv) {
       QDir().mkpath(dir);
       qputenv(root, dir.toLocal8Bit());
     }
+    // The ODBC driver manager takes the user's home from the account, not
+    // from HOME: its user file (made at its first look when missing) is
+    // named here, in the scratch home. The machine's driver list stays
+    // where it is; a test that needs its own names ODBCSYSINI.
+    qputenv("ODBCINI", (roots + "/HOME/.odbc.ini").toLocal8Bit());
     qputenv("MDR_TEST_ROOTS", roots.toLocal8Bit());
   }
   // The tests' scratch installation folders hold no schema and no content

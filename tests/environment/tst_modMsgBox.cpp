@@ -109,6 +109,44 @@ private slots:
     QCOMPARE(title, QStringLiteral("Mendora - Version 2026 December Release (26.12.101)"));
   }
 
+  // The start's splash window stays on top of everything: every kind of box
+  // closes it before it shows, or the box would open behind it.
+  void everyBoxClosesTheSplashWindowFirst_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("message box") << 0;
+    QTest::newRow("box with captions of its own") << 1;
+    QTest::newRow("box that can be skipped") << 2;
+  }
+  void everyBoxClosesTheSplashWindowFirst() {
+    QFETCH(int, kind);
+    desktop::ScopedHooks scoped;
+    int closed = 0;
+    desktop::hooks().closeSplashWindow = [&] { ++closed; };
+    int closedWhenShown = -1;
+    QTimer::singleShot(0, this, [&] {
+      QWidget *box = QApplication::activeModalWidget();
+      QVERIFY(box);
+      closedWhenShown = closed;
+      for (QPushButton *b : box->findChildren<QPushButton *>()) {
+        if (b->isVisible()) {
+          b->click();
+          break;
+        }
+      }
+    });
+    const QString prompt = QStringLiteral("The shop database was moved.");
+    if (kind == 0) {
+      MsgBox(prompt, vbOKOnly);
+    } else if (kind == 1) {
+      mod35General::MsgBoxWithCustomButtons(prompt, QStringLiteral("&OK"), QString(), QString(),
+                                            vbExclamation, QString());
+    } else {
+      mod35General::ShowSkippableMessage(prompt, QStringLiteral("ShopMoved"), 1,
+                                         QStringLiteral("&OK"), QString());
+    }
+    QCOMPARE(closedWhenShown, 1);
+  }
+
   void customCaptions_data() {
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("third");

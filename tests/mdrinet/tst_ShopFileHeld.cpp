@@ -15,6 +15,7 @@
 #include "database/mod35General.h"
 #include "imports/mod35ScheduledImports.h"
 #include "mdrinet/ShopFileWait.h"
+#include "mdrinet/clsSplashWindow.h"
 #include "platform/service/StopSignal.h"
 #include "referenceimports/ReferenceImporters.h"
 
@@ -22,6 +23,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -46,6 +48,37 @@ private slots:
     frm_->Form_Unload();
     frm_.reset();
     env_.reset();
+  }
+
+  // The start opens the shop while its splash window, which stays on top
+  // of everything, is up: the small window of the wait, whose Cancel is the
+  // only way out, shows with the splash gone.
+  void theWaitShowsOverTheSplashWindow() {
+    const QString shop = mwtest::newShopFile();
+    auto other = std::make_unique<OtherProgram>(shop, 40000);
+    QVERIFY(other->held());
+    gSplashWindow().OpenForm();
+    QVERIFY(gSplashWindow().form() && gSplashWindow().form()->isVisible());
+    QPointer<frmSplash> splash = gSplashWindow().form();
+    bool seen = false, splashShown = true;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [&] {
+      QDialog *wait = frm_->shopFileWait() ? frm_->shopFileWait()->dialog() : nullptr;
+      if (!wait || seen) {
+        return;
+      }
+      seen = true;
+      splashShown = gSplashWindow().IsFormOpen() || (splash && splash->isVisible());
+      wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    });
+    timer.start();
+    frm_->OpenRecentDatabase(shop, dfAccess);
+    timer.stop();
+    gSplashWindow().CloseForm();
+    QVERIFY(seen);
+    QVERIFY(!splashShown);
+    QCOMPARE(gDatabaseFormat, int(dfNone));
   }
 
   void windowAnswersWhileTheFileIsHeld_data() {

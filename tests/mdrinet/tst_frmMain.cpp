@@ -983,31 +983,64 @@ private slots:
     c.Close();
   }
 
-  // A status text longer than its panel shows its start and its end (a
-  // fault's kind and time, its next try) and the whole of it as the tooltip.
-  void longStatusTextShowsItsEnds() {
-    frm_->resize(frm_->minimumSize());
+  // A status text longer than its panel shows whole on a narrow window,
+  // beside the last run's text, in as many lines as it needs (the status bar
+  // grows to hold them); one longer than the panel's lines still shows its
+  // start and its end (a fault's kind and time, its next try). The whole of
+  // it is the tooltip.
+  void longStatusTextShowsWhole_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("a fault") << QStringLiteral("Database fault (lost connection) since 10:05:16: "
+                                               "Lost connection to server during query "
+                                               "(2013) on the shop database MDR_Main at "
+                                               "db.shop-office.example:3306 - next try in 6 s")
+                             << true;
+    QTest::newRow("longer than the panel's lines")
+        << QStringLiteral("Database fault (lost connection) since 10:05:16: ") +
+               QStringLiteral("The database '/srv/shop/Mendora Shop Database.mdr' cannot be read: "
+                              "disk I/O error. ")
+                   .repeated(8) +
+               QStringLiteral("- next try in 5 s")
+        << false;
+  }
+  void longStatusTextShowsWhole() {
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    frm_->resize(640, frm_->minimumSize().height());
     frm_->show();
     QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
-    const QString text =
-        QStringLiteral("Database fault (lost connection) since 10:05:16: ") +
-        QStringLiteral("The database '/srv/shop/Mendora Shop Database.mdr' cannot be read: disk "
-                       "I/O error. ")
-            .repeated(3) +
-        QStringLiteral("- next try in 5 s");
+    frm_->SetStatusText(2, QStringLiteral("Last run: Long Customer Import at 10:05, failed (see "
+                                          "the log)"));
     frm_->SetStatusText(1, text);
-    QCoreApplication::processEvents();
     auto *panel =
         dynamic_cast<StatusPanel *>(frm_->findChild<QLabel *>(QStringLiteral("StatusBarPanel1")));
     QVERIFY(panel);
+    // The status bar takes the panel's new height once its layout has run.
+    const QFontMetrics metrics = panel->fontMetrics();
+    const auto lines = [&] { return int(panel->shownText().count(QLatin1Char('\n'))) + 1; };
+    QTRY_VERIFY2(
+        panel->contentsRect().height() >= metrics.height() + (lines() - 1) * metrics.lineSpacing(),
+        qPrintable(
+            QStringLiteral("%1 lines in %2 px").arg(lines()).arg(panel->contentsRect().height())));
     QCOMPARE(frm_->statusText(1), text);
     QCOMPARE(panel->toolTip(), text);
     const QString shown = panel->shownText();
-    QVERIFY2(shown.size() < text.size(), qPrintable(shown));
-    QVERIFY2(shown.startsWith(QStringLiteral("Database fault (lost connection) since 10:05:16")),
-             qPrintable(shown));
-    QVERIFY2(shown.endsWith(QStringLiteral("next try in 5 s")), qPrintable(shown));
-    QVERIFY(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width());
+    QVERIFY2(lines() > 1, qPrintable(shown));
+    QVERIFY(lines() <= StatusPanel::kMostLines);
+    for (const QString &line : shown.split(QLatin1Char('\n'))) {
+      QVERIFY2(metrics.horizontalAdvance(line) <= panel->contentsRect().width(), qPrintable(line));
+    }
+    if (whole) {
+      QCOMPARE(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), text);
+    } else {
+      QVERIFY2(shown.size() < text.size(), qPrintable(shown));
+      QVERIFY2(QString(shown)
+                   .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                   .startsWith(QStringLiteral("Database fault (lost connection) since 10:05:16")),
+               qPrintable(shown));
+      QVERIFY2(shown.endsWith(QStringLiteral("next try in 5 s")), qPrintable(shown));
+    }
   }
 
   void communicationSettings() {
