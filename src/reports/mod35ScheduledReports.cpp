@@ -145,6 +145,13 @@ struct Run {
   QHash<QString, QString> customerPdf;
   QHash<QString, QString> customerArchive;
 
+  // The e-mail and fax passes an earlier try of this same run delivered
+  // (see passesOfEarlierTry), and those of this try, under the run's
+  // identity; stored is whether the shop holds a record to clear.
+  QString identity;
+  QStringList passesSent;
+  bool passesStored = false;
+
   rt::Variant option(const char *name, const rt::Variant &def) const {
     return mod35Scheduler::ReadReportOption(key, QLatin1String(name), def);
   }
@@ -232,6 +239,104 @@ void giveNumberBack(Run &run) {
                                       run.counter);
     run.numberTaken = false;
   } catch (...) {
+  }
+}
+
+// --- Passes an earlier try of this run delivered.
+
+// A run that sends one message a customer (or an e-mail and a fax) and is
+// cut off at a later one, by a server that asks to wait or by a failure, is
+// tried again: its retry must not send the messages that went already. The
+// report keeps them in a memo of its own until the run completes: its first
+// line is the run's identity, each line after it a pass delivered.
+const QLatin1String kDeliveredPasses("DeliveredPasses");
+
+// What tells the retry of a run from the report's next run: the report
+// file's name, which holds the running number a failed run gives back (so
+// the retry's files are named as the ones that went); the queue row's last
+// completion, which every completed run moves, however it was ended; and
+// the trigger e-mail of a run that one started, which stays in the mailbox
+// until its run has succeeded.
+QString runIdentity(Run &run, const pop3trigger::Check &trigger) {
+  QString identity = gReportFileName;
+  const int id = gLogProcessIDOverride != 0 ? gLogProcessIDOverride : gCurrentProcessID;
+  if (id != 0) {
+    ado::Recordset rs =
+        run.read(QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue ") + gNoLockHint +
+                 QStringLiteral("WHERE IUQID=") + QString::number(id));
+    identity += QLatin1Char('\t') + QString::number(id) + QLatin1Char('\t') +
+                (rs.Eof() ? QString() : rt::TextOf(rs.value(0)));
+    rs.Close();
+  }
+  if (trigger.found) {
+    identity += QLatin1Char('\t') + trigger.uniqueId + QLatin1Char('\t') + trigger.messageId;
+  }
+  return identity;
+}
+
+// Reads what an earlier try of this run delivered; a record of another run
+// (one that was ended without clearing it) is of no account.
+void passesOfEarlierTry(Run &run, const pop3trigger::Check &trigger) {
+  run.identity = runIdentity(run, trigger);
+  const QString stored = mod35Scheduler::ReadReportMemo(run.key, kDeliveredPasses, QString());
+  run.passesStored = !stored.isEmpty();
+  QStringList lines = stored.split(QLatin1Char('\n'));
+  if (lines.size() > 1 && lines.takeFirst() == run.identity) {
+    run.passesSent = lines;
+  }
+}
+
+// Whether pass `pass` (its kind, recipients and file) went in an earlier try
+// of this run: then it does not go again, and the running number it went
+// under is taken as a delivery's is.
+bool sentByEarlierTry(Run &run, const QString &pass, const QString &what) {
+  if (!run.passesSent.contains(pass)) {
+    return false;
+  }
+  beforeDelivery(run, what);
+  delivering().clear();
+  log(QStringLiteral("The report's ") + what +
+          QStringLiteral(" went in an earlier try of this run; it is not sent again"),
+      2);
+  return true;
+}
+
+void storePasses(int reportKey, const QString &text) {
+  mod35Scheduler::WriteReportMemo(reportKey, kDeliveredPasses, text);
+}
+
+// Notes a pass delivered. A shop that fails now has it written once it
+// answers again; one that refuses it for good costs that pass a second copy
+// at the retry, never a message.
+void notePassSent(Run &run, const QString &pass) {
+  run.passesSent << pass;
+  const QString text = run.identity + QLatin1Char('\n') + run.passesSent.join(QLatin1Char('\n'));
+  const int key = run.key;
+  try {
+    storePasses(key, text);
+    run.passesStored = true;
+  } catch (...) {
+    if (mdrapp::ShopHealth::instance().faulted()) {
+      const mdrapp::ShopHealth::Keeping keeping =
+          mdrapp::ShopHealth::instance().keepingAfterDelivery(
+              QStringLiteral("report %1 ").arg(key) + kDeliveredPasses,
+              [key](const QString &t) { storePasses(key, t); });
+      run.passesStored = keeping.keep(text);
+    }
+  }
+}
+
+// The run has completed: its retry will not come.
+void forgetPasses(Run &run) {
+  if (!run.passesStored) {
+    return;
+  }
+  try {
+    storePasses(run.key, QString());
+    run.passesStored = false;
+  } catch (...) {
+    // The next run has another identity (the queue row's last completion,
+    // a new number): the record is of no account to it.
   }
 }
 
@@ -764,6 +869,11 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
+    const QString sentAs = QStringLiteral("e-mail\t") + recipients + QLatin1Char('\t') +
+                         QFileInfo(attachment).fileName();
+    if (sentByEarlierTry(run, sentAs, QStringLiteral("e-mail to ") + recipients)) {
+      continue;
+    }
     beforeDelivery(run, QStringLiteral("e-mail to ") + recipients);
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
@@ -771,6 +881,7 @@ void emailStep(Run &run) {
                  QStringLiteral(" via e-mail ") + recipients,
              QStringLiteral("The report"));
     delivered(run);
+    notePassSent(run, sentAs);
     processHost().processEvents();
   }
 }
@@ -832,12 +943,18 @@ void faxStep(Run &run) {
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,
                                                  gFaxReplyEmail,    QString()};
+    const QString sentAs =
+        QStringLiteral("fax\t") + recipients + QLatin1Char('\t') + QFileInfo(pdf).fileName();
+    if (sentByEarlierTry(run, sentAs, QStringLiteral("fax to ") + recipients)) {
+      continue;
+    }
     beforeDelivery(run, QStringLiteral("fax to ") + recipients);
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
                  QStringLiteral(" via fax ") + recipients,
              QStringLiteral("The report's fax"));
     delivered(run);
+    notePassSent(run, sentAs);
     processHost().processEvents();
   }
 }
@@ -1012,6 +1129,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     printReport(run);
     writeReportFile(run);
     writeCustomerFiles(run);
+    passesOfEarlierTry(run, trigger);
     emailStep(run);
     faxStep(run);
     finish(run);
@@ -1029,6 +1147,9 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
         return false;
       }
       gReportRunAgain = trigger.moreWaiting;
+    }
+    if (!run.printFailed) {
+      forgetPasses(run);
     }
     return !run.printFailed;
   } catch (const PhaseFailed &) {

@@ -591,6 +591,66 @@ private slots:
     QVERIFY(!errorReportSent(report));
   }
 
+  // One message a customer against the real mail server, whose second
+  // customer is greylisted at first: the run is cut off there and tried
+  // again; its retry sends the second customer's message under the same
+  // running number and not the first one's again. The run after it is a
+  // new one, which sends both.
+  void retrySendsNoCustomerTwice_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("embedded") << int(dfAccess);
+    QTest::newRow("mysql") << int(dfMySQL);
+  }
+  void retrySendsNoCustomerTwice() {
+    QFETCH(int, format);
+    if (!postfixpeer::missing().isEmpty()) {
+      QSKIP(qPrintable(postfixpeer::missing()));
+    }
+    if (format != dfAccess) {
+      shop_.close();
+      if (!open(shop_, outFolder_, format)) {
+        QSKIP("MariaDB test peer not running");
+      }
+    }
+    const QString report = pauseOnError();
+    gEmailSMTPPort = postfixpeer::port();
+    addStatementCustomers();
+    run(QStringLiteral("UPDATE Customers SET CustEmail='office@peer.test' WHERE CustNo=501"));
+    run(QStringLiteral("UPDATE Customers SET CustEmail='customer+lift1.%1@peer.test' WHERE "
+                       "CustNo=502")
+            .arg(token_.toLower()));
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
+    setUpEmail(QString());
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
+
+    QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QVERIFY2(shop_.log().contains(
+                 QStringLiteral("The report was not sent; the run is tried again in 7 minutes")),
+             qPrintable(logText()));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), token_).size(), 1);
+    QCOMPARE(counter(), QStringLiteral("7"));
+
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    const QList<mdr::mail::ParsedMail> second =
+        postfixpeer::received(QStringLiteral("customer"), token_);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(second[0].attachments.size(), 1);
+    QCOMPARE(second[0].attachments[0].filename, QStringLiteral("Open-007-502.pdf"));
+    QVERIFY(reportText(saved(second[0].attachments[0]), QString()).contains(QLatin1String("70002")));
+    const QList<mdr::mail::ParsedMail> first =
+        postfixpeer::received(QStringLiteral("office"), token_, 2, 1000);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first[0].attachments[0].filename, QStringLiteral("Open-007-501.pdf"));
+    QCOMPARE(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).size(), 1);
+    QCOMPARE(counter(), QStringLiteral("8"));
+    QVERIFY(!errorReportSent(report));
+
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), token_, 2).size(), 2);
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2).size(), 2);
+    QCOMPARE(counter(), QStringLiteral("9"));
+  }
+
   // A recipient the server refuses, or whose mailbox is full (a temporary
   // refusal that lasts), does not hold the report from the others: they get
   // it once, the run succeeds, and a warning names the one it missed.
