@@ -145,9 +145,10 @@ struct Run {
   QHash<QString, QString> customerPdf;
   QHash<QString, QString> customerArchive;
 
-  // The e-mail and fax passes an earlier try of this same run delivered
-  // (see passesOfEarlierTry), and those of this try, under the run's
-  // identity; stored is whether the shop holds a record to clear.
+  // The deliveries (e-mail and fax passes, folder, FTP) an earlier try of
+  // this same run made (see passesOfEarlierTry), and those of this try,
+  // under the run's identity; stored is whether the shop holds a record to
+  // clear.
   QString identity;
   QStringList passesSent;
   bool passesStored = false;
@@ -244,11 +245,13 @@ void giveNumberBack(Run &run) {
 
 // --- Passes an earlier try of this run delivered.
 
-// A run that sends one message a customer (or an e-mail and a fax) and is
-// cut off at a later one, by a server that asks to wait or by a failure, is
-// tried again: its retry must not send the messages that went already. The
-// report keeps them in a memo of its own until the run completes: its first
-// line is the run's identity, each line after it a pass delivered.
+// A run that sends one message a customer (or an e-mail, a fax, the folder
+// and the FTP server) and is cut off at a later delivery, by a server that
+// asks to wait or by a failure, is tried again: its retry must not make the
+// deliveries that went already (a folder whose report is not to be written
+// over would fail it for good). The report keeps them in a memo of its own
+// until the run completes: its first line is the run's identity, each line
+// after it a delivery made.
 const QLatin1String kDeliveredPasses("DeliveredPasses");
 
 // What tells the retry of a run from the report's next run: the report
@@ -286,9 +289,9 @@ void passesOfEarlierTry(Run &run, const pop3trigger::Check &trigger) {
   }
 }
 
-// Whether pass `pass` (its kind, recipients and file) went in an earlier try
-// of this run: then it does not go again, and the running number it went
-// under is taken as a delivery's is.
+// Whether delivery `pass` (its kind, destination and file) went in an
+// earlier try of this run: then it does not go again, and the running
+// number it went under is taken as a delivery's is.
 bool sentByEarlierTry(Run &run, const QString &pass, const QString &what) {
   if (!run.passesSent.contains(pass)) {
     return false;
@@ -296,7 +299,7 @@ bool sentByEarlierTry(Run &run, const QString &pass, const QString &what) {
   beforeDelivery(run, what);
   delivering().clear();
   log(QStringLiteral("The report's ") + what +
-          QStringLiteral(" went in an earlier try of this run; it is not sent again"),
+          QStringLiteral(" went in an earlier try of this run; it does not go again"),
       2);
   return true;
 }
@@ -870,7 +873,7 @@ void emailStep(Run &run) {
       return;
     }
     const QString sentAs = QStringLiteral("e-mail\t") + recipients + QLatin1Char('\t') +
-                         QFileInfo(attachment).fileName();
+                           QFileInfo(attachment).fileName();
     if (sentByEarlierTry(run, sentAs, QStringLiteral("e-mail to ") + recipients)) {
       continue;
     }
@@ -1060,21 +1063,34 @@ void finish(Run &run) {
     compressReport(run);
   }
   deliveryCaption();
+  const QString fileName = gReportFileName + gReportFileExtension;
   if (run.disk) {
-    beforeDelivery(run, QStringLiteral("delivery to the folder ") + q(run.diskFolder));
-    deliverToFolder(run);
-    delivered(run);
+    const QString what = QStringLiteral("delivery to the folder ") + q(run.diskFolder);
+    const QString sentAs =
+        QStringLiteral("folder\t") + run.diskFolder + QLatin1Char('\t') + fileName;
+    if (!sentByEarlierTry(run, sentAs, what)) {
+      beforeDelivery(run, what);
+      deliverToFolder(run);
+      delivered(run);
+      notePassSent(run, sentAs);
+    }
   }
   deliveryCaption();
   if (run.ftp) {
     const QString what = QStringLiteral("upload to the FTP server ") + q(run.ftpDestination.server);
-    beforeDelivery(run, what);
-    QString failure;
-    if (!UploadReportFileFTP(run.key, run.ftpDestination, &failure)) {
-      deliveryFailed(what, failure);
-      throw PhaseFailed();
+    const QString sentAs = QStringLiteral("ftp\t") + run.ftpDestination.server +
+                           QLatin1Char('\t') + run.ftpDestination.folder + QLatin1Char('\t') +
+                           fileName;
+    if (!sentByEarlierTry(run, sentAs, what)) {
+      beforeDelivery(run, what);
+      QString failure;
+      if (!UploadReportFileFTP(run.key, run.ftpDestination, &failure)) {
+        deliveryFailed(what, failure);
+        throw PhaseFailed();
+      }
+      delivered(run);
+      notePassSent(run, sentAs);
     }
-    delivered(run);
   }
   runScript(run, run.postScript, false);
   deleteRunFiles(run);

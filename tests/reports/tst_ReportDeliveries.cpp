@@ -636,7 +636,8 @@ private slots:
     QCOMPARE(second.size(), 1);
     QCOMPARE(second[0].attachments.size(), 1);
     QCOMPARE(second[0].attachments[0].filename, QStringLiteral("Open-007-502.pdf"));
-    QVERIFY(reportText(saved(second[0].attachments[0]), QString()).contains(QLatin1String("70002")));
+    QVERIFY(
+        reportText(saved(second[0].attachments[0]), QString()).contains(QLatin1String("70002")));
     const QList<mdr::mail::ParsedMail> first =
         postfixpeer::received(QStringLiteral("office"), token_, 2, 1000);
     QCOMPARE(first.size(), 1);
@@ -649,6 +650,37 @@ private slots:
     QCOMPARE(postfixpeer::received(QStringLiteral("office"), token_, 2).size(), 2);
     QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2).size(), 2);
     QCOMPARE(counter(), QStringLiteral("9"));
+  }
+
+  // A report to e-mail, fax, folder and FTP whose upload fails (the FTP
+  // server is down): its retry makes the upload alone, under the same
+  // number; the e-mail and the fax do not go again, and the folder, whose
+  // report is not to be written over, is not tried again.
+  void retryMakesOnlyTheMissingDelivery() {
+    setUpEmail(QStringLiteral("office@shop.example"));
+    option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationFaxTo"), QStringLiteral("(555) 0101"));
+    memo(QStringLiteral("DestinationFaxBody"), QStringLiteral("Fax ") + token_);
+    setUpFtp(peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_CLOSED_PORT"));
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    option(QStringLiteral("ReportFileExistsAction"),
+           QString::number(mod35ScheduledReports::feaAbort));
+    const QString daily = ftpDir() + QStringLiteral("/daily");
+    QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(queuetest::received(token_).size(), 2);
+    QVERIFY(QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+    QVERIFY(QDir(daily).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(counter(), QStringLiteral("7"));
+
+    option(QStringLiteral("DestinationFTPServer"), ftpServer());
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(queuetest::received(token_).size(), 2);
+    QCOMPARE(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).size(), 3);
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(QDir(daily).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(counter(), QStringLiteral("8"));
   }
 
   // A recipient the server refuses, or whose mailbox is full (a temporary
