@@ -222,6 +222,21 @@ class tst_ReportDeliveries : public QObject {
         .toInt();
   }
 
+  // The Postfix peer and a shop of `format` (the embedded one is open
+  // already): why a test cannot run, or empty.
+  QString postfixAndShop(int format) {
+    if (!postfixpeer::missing().isEmpty()) {
+      return postfixpeer::missing();
+    }
+    if (format != dfAccess) {
+      shop_.close();
+      if (!open(shop_, outFolder_, format)) {
+        return QStringLiteral("MariaDB test peer not running");
+      }
+    }
+    return QString();
+  }
+
 private slots:
   void initTestCase() {
     maildir_ = peer("MDR_PEER_POP3_MAILDIR3");
@@ -522,14 +537,8 @@ private slots:
     QFETCH(QString, to);
     QFETCH(QString, reply);
     QFETCH(int, format);
-    if (!postfixpeer::missing().isEmpty()) {
-      QSKIP(qPrintable(postfixpeer::missing()));
-    }
-    if (format != dfAccess) {
-      shop_.close();
-      if (!open(shop_, outFolder_, format)) {
-        QSKIP("MariaDB test peer not running");
-      }
+    if (const QString why = postfixAndShop(format); !why.isEmpty()) {
+      QSKIP(qPrintable(why));
     }
     const bool lifts = to.contains(QLatin1String("%1"));
     if (lifts) {
@@ -603,14 +612,8 @@ private slots:
   }
   void retrySendsNoCustomerTwice() {
     QFETCH(int, format);
-    if (!postfixpeer::missing().isEmpty()) {
-      QSKIP(qPrintable(postfixpeer::missing()));
-    }
-    if (format != dfAccess) {
-      shop_.close();
-      if (!open(shop_, outFolder_, format)) {
-        QSKIP("MariaDB test peer not running");
-      }
+    if (const QString why = postfixAndShop(format); !why.isEmpty()) {
+      QSKIP(qPrintable(why));
     }
     const QString report = pauseOnError();
     gEmailSMTPPort = postfixpeer::port();
