@@ -145,10 +145,10 @@ struct Run {
   QHash<QString, QString> customerPdf;
   QHash<QString, QString> customerArchive;
 
-  // The deliveries (e-mail and fax passes, folder, FTP) an earlier try of
-  // this same run made (see passesOfEarlierTry), and those of this try,
-  // under the run's identity; stored is whether the shop holds a record to
-  // clear.
+  // The deliveries (printout, e-mail and fax passes, folder, FTP) an
+  // earlier try of this same run made (see passesOfEarlierTry), and those
+  // of this try, under the run's identity; stored is whether the shop holds
+  // a record to clear.
   QString identity;
   QStringList passesSent;
   bool passesStored = false;
@@ -243,13 +243,13 @@ void giveNumberBack(Run &run) {
   }
 }
 
-// --- Passes an earlier try of this run delivered.
+// --- Deliveries an earlier try of this run made.
 
-// A run that sends one message a customer (or an e-mail, a fax, the folder
-// and the FTP server) and is cut off at a later delivery, by a server that
-// asks to wait or by a failure, is tried again: its retry must not make the
-// deliveries that went already (a folder whose report is not to be written
-// over would fail it for good). The report keeps them in a memo of its own
+// A run that sends one message a customer (or prints, e-mails, faxes and
+// delivers to the folder and the FTP server) and is cut off at a later
+// delivery, by a server that asks to wait or by a failure, is tried again:
+// its retry must not make the deliveries that went already (a folder whose
+// report is not to be written over would fail it for good). The report keeps them in a memo of its own
 // until the run completes: its first line is the run's identity, each line
 // after it a delivery made.
 const QLatin1String kDeliveredPasses("DeliveredPasses");
@@ -609,6 +609,11 @@ void printReport(Run &run) {
       return;
     }
   }
+  const QString sentAs = QStringLiteral("printer\t") + run.printerName + QLatin1Char('\t') +
+                         gReportFileName + QLatin1Char('\t') + QString::number(run.copies);
+  if (sentByEarlierTry(run, sentAs, QStringLiteral("printout on ") + q(run.printerName))) {
+    return;
+  }
   openTemplate(run);
   // A printer that is missing, stopped or refusing the job costs the
   // printout only: the report is still written and delivered to its other
@@ -619,6 +624,7 @@ void printReport(Run &run) {
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
     delivered(run);
+    notePassSent(run, sentAs);
   } catch (const reportengine::ReportStopped &) {
     throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
@@ -1142,10 +1148,10 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     collectCustomerLists(run);
     checkCustomerFilter(run);
     runScript(run, run.preScript, true);
+    passesOfEarlierTry(run, trigger);
     printReport(run);
     writeReportFile(run);
     writeCustomerFiles(run);
-    passesOfEarlierTry(run, trigger);
     emailStep(run);
     faxStep(run);
     finish(run);

@@ -655,11 +655,13 @@ private slots:
     QCOMPARE(counter(), QStringLiteral("9"));
   }
 
-  // A report to e-mail, fax, folder and FTP whose upload fails (the FTP
-  // server is down): its retry makes the upload alone, under the same
-  // number; the e-mail and the fax do not go again, and the folder, whose
-  // report is not to be written over, is not tried again.
+  // A report to the printer, e-mail, fax, folder and FTP whose upload fails
+  // (the FTP server is down): its retry makes the upload alone, under the
+  // same number; the printout, the e-mail and the fax do not go again, and
+  // the folder, whose report is not to be written over, is not tried again.
   void retryMakesOnlyTheMissingDelivery() {
+    option(QStringLiteral("DestinationPrinterWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationPrinter"), QStringLiteral("Counter Laser"));
     setUpEmail(QStringLiteral("office@shop.example"));
     option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
     option(QStringLiteral("DestinationFaxTo"), QStringLiteral("(555) 0101"));
@@ -671,6 +673,7 @@ private slots:
     const QString daily = ftpDir() + QStringLiteral("/daily");
     QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
     QCOMPARE(queuetest::received(token_).size(), 2);
+    QCOMPARE(shop_.printed->jobs().size(), 1);
     QVERIFY(QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
     QVERIFY(QDir(daily).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(counter(), QStringLiteral("7"));
@@ -678,7 +681,8 @@ private slots:
     option(QStringLiteral("DestinationFTPServer"), ftpServer());
     QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
     QCOMPARE(queuetest::received(token_).size(), 2);
-    QCOMPARE(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).size(), 3);
+    QCOMPARE(shop_.printed->jobs().size(), 1);
+    QCOMPARE(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).size(), 4);
     QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Open-007.pdf")});
     QCOMPARE(QDir(daily).entryList(QDir::Files | QDir::Hidden),
