@@ -690,6 +690,47 @@ private slots:
     QCOMPARE(counter(), QStringLiteral("8"));
   }
 
+  // A run the runner finishes as completed after a shop fault that came
+  // after its e-mail keeps the record of its deliveries (written once the
+  // shop answers): the report's next run, under the same file name (one
+  // without a running number), is a new run all the same and delivers
+  // everything again.
+  void nextRunAfterAFaultDeliversAgain() {
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open"));
+    setUpEmail(QStringLiteral("office@shop.example"));
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    reporttest::QueuedReport queued(12, 1);
+    mdrapp::QueueRunner &runner = *queued.runner;
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    mdrtest::ShopFault shopFault(QStringLiteral("immutable"), QString());
+    host_.hook = [&] {
+      if (health.delivered()) {
+        shopFault.strike();
+      }
+    };
+    setProcessHost(&host_);
+    mdrtest::tick(runner);
+    host_.hook = nullptr;
+    QVERIFY(shopFault.struck());
+    QVERIFY(shopFault.mend());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    QCOMPARE(queuetest::received(token_).size(), 1);
+    QCOMPARE(shop_.log().filter(QStringLiteral("Process Completed Successfully")).size(), 1);
+    QVERIFY(!scalar(QStringLiteral("SELECT RptMemo FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='DeliveredPasses'"))
+                 .isEmpty());
+
+    reporttest::QueuedReport::dueNow();
+    mdrtest::tick(runner);
+    QCOMPARE(shop_.log().filter(QStringLiteral("Process Completed Successfully")).size(), 2);
+    QCOMPARE(queuetest::received(token_).size(), 2);
+    QVERIFY2(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).isEmpty(),
+             qPrintable(logText()));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptMemo FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='DeliveredPasses'")),
+             QString());
+  }
+
   // A recipient the server refuses, or whose mailbox is full (a temporary
   // refusal that lasts), does not hold the report from the others: they get
   // it once, the run succeeds, and a warning names the one it missed.
