@@ -145,6 +145,14 @@ struct Run {
   QHash<QString, QString> customerPdf;
   QHash<QString, QString> customerArchive;
 
+  // The deliveries (printout, e-mail and fax passes, folder, FTP) an
+  // earlier try of this same run made (see passesOfEarlierTry), and those
+  // of this try, under the run's identity; stored is whether the shop holds
+  // a record to clear.
+  QString identity;
+  QStringList passesSent;
+  bool passesStored = false;
+
   rt::Variant option(const char *name, const rt::Variant &def) const {
     return mod35Scheduler::ReadReportOption(key, QLatin1String(name), def);
   }
@@ -232,6 +240,106 @@ void giveNumberBack(Run &run) {
                                       run.counter);
     run.numberTaken = false;
   } catch (...) {
+  }
+}
+
+// --- Deliveries an earlier try of this run made.
+
+// A run that sends one message a customer (or prints, e-mails, faxes and
+// delivers to the folder and the FTP server) and is cut off at a later
+// delivery, by a server that asks to wait or by a failure, is tried again:
+// its retry must not make the deliveries that went already (a folder whose
+// report is not to be written over would fail it for good). The report keeps them in a memo of its own
+// until the run completes: its first line is the run's identity, each line
+// after it a delivery made.
+const QLatin1String kDeliveredPasses("DeliveredPasses");
+
+// What tells the retry of a run from the report's next run: the report
+// file's name, which holds the running number a failed run gives back (so
+// the retry's files are named as the ones that went); the queue row's last
+// completion, which every completed run moves, however it was ended; and
+// the trigger e-mail of a run that one started, which stays in the mailbox
+// until its run has succeeded.
+QString runIdentity(Run &run, const pop3trigger::Check &trigger) {
+  QString identity = gReportFileName;
+  const int id = gLogProcessIDOverride != 0 ? gLogProcessIDOverride : gCurrentProcessID;
+  if (id != 0) {
+    ado::Recordset rs =
+        run.read(QStringLiteral("SELECT IUQLastTime FROM VavarazoRozezuvQueue ") + gNoLockHint +
+                 QStringLiteral("WHERE IUQID=") + QString::number(id));
+    identity += QLatin1Char('\t') + QString::number(id) + QLatin1Char('\t') +
+                (rs.Eof() ? QString() : rt::TextOf(rs.value(0)));
+    rs.Close();
+  }
+  if (trigger.found) {
+    identity += QLatin1Char('\t') + trigger.uniqueId + QLatin1Char('\t') + trigger.messageId;
+  }
+  return identity;
+}
+
+// Reads what an earlier try of this run delivered; a record of another run
+// (one that was ended without clearing it) is of no account.
+void passesOfEarlierTry(Run &run, const pop3trigger::Check &trigger) {
+  run.identity = runIdentity(run, trigger);
+  const QString stored = mod35Scheduler::ReadReportMemo(run.key, kDeliveredPasses, QString());
+  run.passesStored = !stored.isEmpty();
+  QStringList lines = stored.split(QLatin1Char('\n'));
+  if (lines.size() > 1 && lines.takeFirst() == run.identity) {
+    run.passesSent = lines;
+  }
+}
+
+// Whether delivery `pass` (its kind, destination and file) went in an
+// earlier try of this run: then it does not go again, and the running
+// number it went under is taken as a delivery's is.
+bool sentByEarlierTry(Run &run, const QString &pass, const QString &what) {
+  if (!run.passesSent.contains(pass)) {
+    return false;
+  }
+  beforeDelivery(run, what);
+  delivering().clear();
+  log(QStringLiteral("The report's ") + what +
+          QStringLiteral(" went in an earlier try of this run; it does not go again"),
+      2);
+  return true;
+}
+
+void storePasses(int reportKey, const QString &text) {
+  mod35Scheduler::WriteReportMemo(reportKey, kDeliveredPasses, text);
+}
+
+// Notes a pass delivered. A shop that fails now has it written once it
+// answers again; one that refuses it for good costs that pass a second copy
+// at the retry, never a message.
+void notePassSent(Run &run, const QString &pass) {
+  run.passesSent << pass;
+  const QString text = run.identity + QLatin1Char('\n') + run.passesSent.join(QLatin1Char('\n'));
+  const int key = run.key;
+  try {
+    storePasses(key, text);
+    run.passesStored = true;
+  } catch (...) {
+    if (mdrapp::ShopHealth::instance().faulted()) {
+      const mdrapp::ShopHealth::Keeping keeping =
+          mdrapp::ShopHealth::instance().keepingAfterDelivery(
+              QStringLiteral("report %1 ").arg(key) + kDeliveredPasses,
+              [key](const QString &t) { storePasses(key, t); });
+      run.passesStored = keeping.keep(text);
+    }
+  }
+}
+
+// The run has completed: its retry will not come.
+void forgetPasses(Run &run) {
+  if (!run.passesStored) {
+    return;
+  }
+  try {
+    storePasses(run.key, QString());
+    run.passesStored = false;
+  } catch (...) {
+    // The next run has another identity (the queue row's last completion,
+    // a new number): the record is of no account to it.
   }
 }
 
@@ -501,6 +609,11 @@ void printReport(Run &run) {
       return;
     }
   }
+  const QString sentAs = QStringLiteral("printer\t") + run.printerName + QLatin1Char('\t') +
+                         gReportFileName + QLatin1Char('\t') + QString::number(run.copies);
+  if (sentByEarlierTry(run, sentAs, QStringLiteral("printout on ") + q(run.printerName))) {
+    return;
+  }
   openTemplate(run);
   // A printer that is missing, stopped or refusing the job costs the
   // printout only: the report is still written and delivered to its other
@@ -511,6 +624,7 @@ void printReport(Run &run) {
     mod35Print::SetReportPaperSource();
     CurrentReport->PrintOut(false, run.copies);
     delivered(run);
+    notePassSent(run, sentAs);
   } catch (const reportengine::ReportStopped &) {
     throw; // the program is ending: the run ends here
   } catch (const reportengine::ReportError &e) {
@@ -764,6 +878,11 @@ void emailStep(Run &run) {
       notSetUp(QStringLiteral("E-mail"), gEmailMethod);
       return;
     }
+    const QString sentAs = QStringLiteral("e-mail\t") + recipients + QLatin1Char('\t') +
+                           QFileInfo(attachment).fileName();
+    if (sentByEarlierTry(run, sentAs, QStringLiteral("e-mail to ") + recipients)) {
+      continue;
+    }
     beforeDelivery(run, QStringLiteral("e-mail to ") + recipients);
     sendPass(mail, gEmailMethod, messagequeue::EmailChannelSmtpSettings(), gEmailMAPIProfile,
              gEmailMAPIProfile,
@@ -771,6 +890,7 @@ void emailStep(Run &run) {
                  QStringLiteral(" via e-mail ") + recipients,
              QStringLiteral("The report"));
     delivered(run);
+    notePassSent(run, sentAs);
     processHost().processEvents();
   }
 }
@@ -832,12 +952,18 @@ void faxStep(Run &run) {
                                                  gFaxSSLType,       gFaxESMTPAuthentication,
                                                  gFaxESMTPUserName, gFaxESMTPPassword,
                                                  gFaxReplyEmail,    QString()};
+    const QString sentAs =
+        QStringLiteral("fax\t") + recipients + QLatin1Char('\t') + QFileInfo(pdf).fileName();
+    if (sentByEarlierTry(run, sentAs, QStringLiteral("fax to ") + recipients)) {
+      continue;
+    }
     beforeDelivery(run, QStringLiteral("fax to ") + recipients);
     sendPass(mail, method, smtp, sameAsEmail ? gEmailMAPIProfile : gFaxMAPIProfile, gFaxMAPIProfile,
              QStringLiteral("Sending report file ") + QFileInfo(pdf).fileName() +
                  QStringLiteral(" via fax ") + recipients,
              QStringLiteral("The report's fax"));
     delivered(run);
+    notePassSent(run, sentAs);
     processHost().processEvents();
   }
 }
@@ -943,21 +1069,34 @@ void finish(Run &run) {
     compressReport(run);
   }
   deliveryCaption();
+  const QString fileName = gReportFileName + gReportFileExtension;
   if (run.disk) {
-    beforeDelivery(run, QStringLiteral("delivery to the folder ") + q(run.diskFolder));
-    deliverToFolder(run);
-    delivered(run);
+    const QString what = QStringLiteral("delivery to the folder ") + q(run.diskFolder);
+    const QString sentAs =
+        QStringLiteral("folder\t") + run.diskFolder + QLatin1Char('\t') + fileName;
+    if (!sentByEarlierTry(run, sentAs, what)) {
+      beforeDelivery(run, what);
+      deliverToFolder(run);
+      delivered(run);
+      notePassSent(run, sentAs);
+    }
   }
   deliveryCaption();
   if (run.ftp) {
     const QString what = QStringLiteral("upload to the FTP server ") + q(run.ftpDestination.server);
-    beforeDelivery(run, what);
-    QString failure;
-    if (!UploadReportFileFTP(run.key, run.ftpDestination, &failure)) {
-      deliveryFailed(what, failure);
-      throw PhaseFailed();
+    const QString sentAs = QStringLiteral("ftp\t") + run.ftpDestination.server +
+                           QLatin1Char('\t') + run.ftpDestination.folder + QLatin1Char('\t') +
+                           fileName;
+    if (!sentByEarlierTry(run, sentAs, what)) {
+      beforeDelivery(run, what);
+      QString failure;
+      if (!UploadReportFileFTP(run.key, run.ftpDestination, &failure)) {
+        deliveryFailed(what, failure);
+        throw PhaseFailed();
+      }
+      delivered(run);
+      notePassSent(run, sentAs);
     }
-    delivered(run);
   }
   runScript(run, run.postScript, false);
   deleteRunFiles(run);
@@ -1009,6 +1148,7 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
     collectCustomerLists(run);
     checkCustomerFilter(run);
     runScript(run, run.preScript, true);
+    passesOfEarlierTry(run, trigger);
     printReport(run);
     writeReportFile(run);
     writeCustomerFiles(run);
@@ -1029,6 +1169,9 @@ bool ProcessScheduledReport(int reportKey, int, int, const QString &) {
         return false;
       }
       gReportRunAgain = trigger.moreWaiting;
+    }
+    if (!run.printFailed) {
+      forgetPasses(run);
     }
     return !run.printFailed;
   } catch (const PhaseFailed &) {

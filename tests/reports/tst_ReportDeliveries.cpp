@@ -222,6 +222,21 @@ class tst_ReportDeliveries : public QObject {
         .toInt();
   }
 
+  // The Postfix peer and a shop of `format` (the embedded one is open
+  // already): why a test cannot run, or empty.
+  QString postfixAndShop(int format) {
+    if (!postfixpeer::missing().isEmpty()) {
+      return postfixpeer::missing();
+    }
+    if (format != dfAccess) {
+      shop_.close();
+      if (!open(shop_, outFolder_, format)) {
+        return QStringLiteral("MariaDB test peer not running");
+      }
+    }
+    return QString();
+  }
+
 private slots:
   void initTestCase() {
     maildir_ = peer("MDR_PEER_POP3_MAILDIR3");
@@ -522,14 +537,8 @@ private slots:
     QFETCH(QString, to);
     QFETCH(QString, reply);
     QFETCH(int, format);
-    if (!postfixpeer::missing().isEmpty()) {
-      QSKIP(qPrintable(postfixpeer::missing()));
-    }
-    if (format != dfAccess) {
-      shop_.close();
-      if (!open(shop_, outFolder_, format)) {
-        QSKIP("MariaDB test peer not running");
-      }
+    if (const QString why = postfixAndShop(format); !why.isEmpty()) {
+      QSKIP(qPrintable(why));
     }
     const bool lifts = to.contains(QLatin1String("%1"));
     if (lifts) {
@@ -589,6 +598,137 @@ private slots:
     QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2, 1000).size(), 1);
     QCOMPARE(queueStatus(), 9);
     QVERIFY(!errorReportSent(report));
+  }
+
+  // One message a customer against the real mail server, whose second
+  // customer is greylisted at first: the run is cut off there and tried
+  // again; its retry sends the second customer's message under the same
+  // running number and not the first one's again. The run after it is a
+  // new one, which sends both.
+  void retrySendsNoCustomerTwice_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("embedded") << int(dfAccess);
+    QTest::newRow("mysql") << int(dfMySQL);
+  }
+  void retrySendsNoCustomerTwice() {
+    QFETCH(int, format);
+    if (const QString why = postfixAndShop(format); !why.isEmpty()) {
+      QSKIP(qPrintable(why));
+    }
+    const QString report = pauseOnError();
+    gEmailSMTPPort = postfixpeer::port();
+    addStatementCustomers();
+    run(QStringLiteral("UPDATE Customers SET CustEmail='office@peer.test' WHERE CustNo=501"));
+    run(QStringLiteral("UPDATE Customers SET CustEmail='customer+lift1.%1@peer.test' WHERE "
+                       "CustNo=502")
+            .arg(token_.toLower()));
+    option(QStringLiteral("ReportFileNameRPT"), QStringLiteral("ReportCustomerStatement"));
+    setUpEmail(QString());
+    option(QStringLiteral("DestinationEmailToSpecial"), QStringLiteral("5"));
+
+    QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QVERIFY2(shop_.log().contains(
+                 QStringLiteral("The report was not sent; the run is tried again in 7 minutes")),
+             qPrintable(logText()));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), token_).size(), 1);
+    QCOMPARE(counter(), QStringLiteral("7"));
+
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    const QList<mdr::mail::ParsedMail> second =
+        postfixpeer::received(QStringLiteral("customer"), token_);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(second[0].attachments.size(), 1);
+    QCOMPARE(second[0].attachments[0].filename, QStringLiteral("Open-007-502.pdf"));
+    QVERIFY(
+        reportText(saved(second[0].attachments[0]), QString()).contains(QLatin1String("70002")));
+    const QList<mdr::mail::ParsedMail> first =
+        postfixpeer::received(QStringLiteral("office"), token_, 2, 1000);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first[0].attachments[0].filename, QStringLiteral("Open-007-501.pdf"));
+    QCOMPARE(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).size(), 1);
+    QCOMPARE(counter(), QStringLiteral("8"));
+    QVERIFY(!errorReportSent(report));
+
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(postfixpeer::received(QStringLiteral("office"), token_, 2).size(), 2);
+    QCOMPARE(postfixpeer::received(QStringLiteral("customer"), token_, 2).size(), 2);
+    QCOMPARE(counter(), QStringLiteral("9"));
+  }
+
+  // A report to the printer, e-mail, fax, folder and FTP whose upload fails
+  // (the FTP server is down): its retry makes the upload alone, under the
+  // same number; the printout, the e-mail and the fax do not go again, and
+  // the folder, whose report is not to be written over, is not tried again.
+  void retryMakesOnlyTheMissingDelivery() {
+    option(QStringLiteral("DestinationPrinterWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationPrinter"), QStringLiteral("Counter Laser"));
+    setUpEmail(QStringLiteral("office@shop.example"));
+    option(QStringLiteral("DestinationFaxWhen"), QStringLiteral("2"));
+    option(QStringLiteral("DestinationFaxTo"), QStringLiteral("(555) 0101"));
+    memo(QStringLiteral("DestinationFaxBody"), QStringLiteral("Fax ") + token_);
+    setUpFtp(peer("MDR_PEER_HOST") + QLatin1Char(':') + peer("MDR_PEER_CLOSED_PORT"));
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    option(QStringLiteral("ReportFileExistsAction"),
+           QString::number(mod35ScheduledReports::feaAbort));
+    const QString daily = ftpDir() + QStringLiteral("/daily");
+    QVERIFY2(!mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(queuetest::received(token_).size(), 2);
+    QCOMPARE(shop_.printed->jobs().size(), 1);
+    QVERIFY(QFileInfo::exists(QDir(outFolder_).filePath(QStringLiteral("Open-007.pdf"))));
+    QVERIFY(QDir(daily).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(counter(), QStringLiteral("7"));
+
+    option(QStringLiteral("DestinationFTPServer"), ftpServer());
+    QVERIFY2(mod35ScheduledReports::ProcessScheduledReport(kKey), qPrintable(logText()));
+    QCOMPARE(queuetest::received(token_).size(), 2);
+    QCOMPARE(shop_.printed->jobs().size(), 1);
+    QCOMPARE(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).size(), 4);
+    QCOMPARE(QDir(outFolder_).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(QDir(daily).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Open-007.pdf")});
+    QCOMPARE(counter(), QStringLiteral("8"));
+  }
+
+  // A run the runner finishes as completed after a shop fault that came
+  // after its e-mail keeps the record of its deliveries (written once the
+  // shop answers): the report's next run, under the same file name (one
+  // without a running number), is a new run all the same and delivers
+  // everything again.
+  void nextRunAfterAFaultDeliversAgain() {
+    option(QStringLiteral("ReportFileName"), QStringLiteral("Open"));
+    setUpEmail(QStringLiteral("office@shop.example"));
+    option(QStringLiteral("DestinationDisk"), QStringLiteral("1"));
+    reporttest::QueuedReport queued(12, 1);
+    mdrapp::QueueRunner &runner = *queued.runner;
+    mdrapp::ShopHealth &health = mdrapp::ShopHealth::instance();
+    mdrtest::ShopFault shopFault(QStringLiteral("immutable"), QString());
+    host_.hook = [&] {
+      if (health.delivered()) {
+        shopFault.strike();
+      }
+    };
+    setProcessHost(&host_);
+    mdrtest::tick(runner);
+    host_.hook = nullptr;
+    QVERIFY(shopFault.struck());
+    QVERIFY(shopFault.mend());
+    QVERIFY(mdrtest::tickUntilRecovered(runner));
+    QCOMPARE(queuetest::received(token_).size(), 1);
+    QCOMPARE(shop_.log().filter(QStringLiteral("Process Completed Successfully")).size(), 1);
+    QVERIFY(!scalar(QStringLiteral("SELECT RptMemo FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='DeliveredPasses'"))
+                 .isEmpty());
+
+    reporttest::QueuedReport::dueNow();
+    mdrtest::tick(runner);
+    QCOMPARE(shop_.log().filter(QStringLiteral("Process Completed Successfully")).size(), 2);
+    QCOMPARE(queuetest::received(token_).size(), 2);
+    QVERIFY2(shop_.log().filter(QStringLiteral("went in an earlier try of this run")).isEmpty(),
+             qPrintable(logText()));
+    QCOMPARE(scalar(QStringLiteral("SELECT RptMemo FROM ReportMemos WHERE RptKey=41 AND "
+                                   "RptProperty='DeliveredPasses'")),
+             QString());
   }
 
   // A recipient the server refuses, or whose mailbox is full (a temporary
